@@ -1,0 +1,1 @@
+"""Value classes that zorva hands to and takes from the database."""

@@ -1,0 +1,5 @@
+"""Exceptions raised by zorva and its native core."""
+
+
+class ZorvaError(Exception):
+    """Base class of every zorva error."""
