@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/migration/steps.hpp"
+
+namespace {
+
+using zorva::migration::parse_steps;
+using zorva::migration::split_statements;
+using zorva::migration::Step;
+using Strings = std::vector<std::string>;
+
+TEST(MigrationSteps, ParseSteps) {
+    struct Case {
+        std::string body;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"", {{true, ""}}},
+        {"A;\nB;\n", {{true, "A;\nB;\n"}}},
+        {"A;\n-- zorva:step\nB;\n-- zorva:step non-transactional\nC;",
+         {{true, "A;\n"}, {true, "B;\n"}, {false, "C;"}}},
+        {"A;\n-- zorva:step non-transactional\nB;\n-- zorva:step\nC;\n",
+         {{true, "A;\n"}, {false, "B;\n"}, {true, "C;\n"}}},
+        {"A;\n-- zorva:step\n", {{true, "A;\n"}, {true, ""}}},
+        {"A;\n-- zorva:step", {{true, "A;\n"}, {true, ""}}},
+        {"-- zorva:step non-transactional\nA;\n", {{true, ""}, {false, "A;\n"}}},
+        {"  -- zorva:step non-transactional \r\nA\r\n", {{true, ""}, {false, "A\r\n"}}},
+        // Look-alikes are ordinary lines of the step.
+        {"-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n",
+         {{true, "-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n"}}},
+        // The scan knows nothing of SQL: a marker inside a body still divides.
+        {"AS $$\n-- zorva:step\n$$;\n", {{true, "AS $$\n"}, {true, "$$;\n"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_steps(c.body), c.steps) << c.body;
+}
+
+TEST(MigrationSteps, SplitStatements) {
+    struct Case {
+        std::string sql;
+        Strings statements;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {" ; \n ;;\t", {}},
+        {"SELECT 1; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"SELECT 1;", {"SELECT 1"}},
+        {"SELECT 1;;  ; \n;SELECT 2;;", {"SELECT 1", "SELECT 2"}},
+        {"\u3000SELECT 1\u00a0;\n", {"SELECT 1"}},
+        // Quoted sections.
+        {"SELECT 'a;b'; SELECT 2", {"SELECT 'a;b'", "SELECT 2"}},
+        {"SELECT \"x;y\" FROM t; X", {"SELECT \"x;y\" FROM t", "X"}},
+        {"SELECT 'it''s; ok'; X", {"SELECT 'it''s; ok'", "X"}},
+        {"SELECT 'a''';X", {"SELECT 'a'''", "X"}},
+        {"SELECT 'open; rest", {"SELECT 'open; rest"}},
+        {"SELECT E'it\\'s; x'; Y", {"SELECT E'it\\'s", "x'; Y"}},
+        // Comments.
+        {"SELECT 1 -- a; b\n; SELECT 2", {"SELECT 1 -- a; b", "SELECT 2"}},
+        {"SELECT /* a /* b; */ c; */ 1; X", {"SELECT /* a /* b; */ c; */ 1", "X"}},
+        {"/*/ ; */ X; Y", {"/*/ ; */ X", "Y"}},
+        {"SELECT 1 /* ; unclosed", {"SELECT 1 /* ; unclosed"}},
+        {"SELECT 1; -- done", {"SELECT 1", "-- done"}},
+        {"SELECT 1; -- done\n", {"SELECT 1", "-- done"}},
+        {"SELECT 1; /* tail */", {"SELECT 1", "/* tail */"}},
+        {"SELECT 1 - -1; X", {"SELECT 1 - -1", "X"}},
+        // Dollar quoting.
+        {"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql; SELECT 2",
+         {"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql", "SELECT 2"}},
+        {"DO $fn$ BEGIN PERFORM $$;$$; END $fn$; X", {"DO $fn$ BEGIN PERFORM $$;$$; END $fn$", "X"}},
+        {"DO $_f1$ ; $_f1$; X", {"DO $_f1$ ; $_f1$", "X"}},
+        {"DO $A$ ; $a$ ; $A$; X", {"DO $A$ ; $a$ ; $A$", "X"}},
+        {"SELECT $1, $2; SELECT 3", {"SELECT $1, $2", "SELECT 3"}},
+        {"SELECT $a b$; X", {"SELECT $a b$", "X"}},
+        {"SELECT $1a$; X", {"SELECT $1a$", "X"}},
+        {"SELECT $", {"SELECT $"}},
+        {"SELECT 1; CREATE FUNCTION f() AS $body$ SELECT 1; SELECT 2; ",
+         {"SELECT 1", "CREATE FUNCTION f() AS $body$ SELECT 1; SELECT 2;"}},
+        // Multi-byte text passes through untouched.
+        {"SELECT '\u65e5;\u672c'; SELECT \"\u00e9\"", {"SELECT '\u65e5;\u672c'", "SELECT \"\u00e9\""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_statements(c.sql), c.statements) << c.sql;
+}
+
+}  // namespace
