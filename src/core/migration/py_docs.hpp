@@ -3,6 +3,19 @@
 // files, kept beside the core so the bindings and their tests share one copy.
 // Each function docstring starts with its text signature and "--" so that
 // CPython derives __text_signature__ from it.
+//
+// Each Python function is one core call (migration_file.hpp, chain.hpp):
+//   parse_migration(content, filename)     parse(); runs without the GIL
+//   validate_migration_chain(migrations)   validate_chain() on copies of the
+//                                          files; returns the chain's IDs
+//   compute_migration_id(body, onto, squashed=None)        compute_id()
+//   compute_migration_short_id(body, onto, squashed=None)  compute_short_id()
+//   render_migration_file(onto, body, squashed=None)       render_file()
+//   blank_migration_body()                 kBlankBody
+// A MigrationError becomes ValueError(error.display()). Text arguments are
+// str only; `squashed` is None or a sequence of str (a str itself is refused).
+// The attributes short_id and is_first are MigrationFile::short_id() and
+// MigrationFile::is_first(); squashed is a new list on every access.
 
 namespace zorva::migration::py {
 
