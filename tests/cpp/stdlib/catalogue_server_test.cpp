@@ -1,0 +1,236 @@
+// The catalogue's SQL against a real server: every overload carried out by a PostgreSQL
+// function, a template or an operator must be accepted for arguments of its declared
+// types, and the rows that cast or parenthesise their arguments give the right values.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/handle.hpp"
+#include "core/stdlib/registry.hpp"
+#include "support/pg.hpp"
+
+namespace {
+
+using namespace zorva::stdlib;
+using Kind = ZorvaType::Kind;
+
+using Conn = zorva::CHandle<PGconn, PQfinish>;
+using Result = zorva::CHandle<PGresult, PQclear>;
+
+struct Outcome {
+    bool ok = false;
+    std::optional<std::string> value;  // first column of the first row; none for NULL or no row
+    std::string error;
+};
+
+Outcome run(PGconn* c, const std::string& sql) {
+    Result r{PQexec(c, sql.c_str())};
+    const auto st = PQresultStatus(r.get());
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) return {false, std::nullopt, PQresultErrorMessage(r.get())};
+    Outcome out{true, std::nullopt, {}};
+    if (PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0 && !PQgetisnull(r.get(), 0, 0)) {
+        out.value = PQgetvalue(r.get(), 0, 0);
+    }
+    return out;
+}
+
+// The polymorphic kinds stand for whatever a call passes; bigint is as good as any.
+ZorvaType concrete(const ZorvaType& t) {
+    switch (t.kind()) {
+        case Kind::Any:
+        case Kind::AnyOrderable:
+        case Kind::AnyPoint: return Kind::Int64;
+        case Kind::Array: return ZorvaType::array(concrete(t.element()));
+        case Kind::Set: return ZorvaType::set(concrete(t.element()));
+        case Kind::Optional: return ZorvaType::optional(concrete(t.element()));
+        case Kind::Range: return ZorvaType::range(concrete(t.element()));
+        case Kind::Multirange: return ZorvaType::multirange(concrete(t.element()));
+        default: return t;
+    }
+}
+
+// Replaces $1..$n by the argument texts as they are, without parentheses: a cast
+// such as NULL::int8 is a realistic argument that templates must cope with.
+std::string fill(std::string_view templ, const std::vector<std::string>& args) {
+    std::string out;
+    for (std::size_t i = 0; i < templ.size(); ++i) {
+        if (templ[i] == '$' && i + 1 < templ.size() && std::isdigit(static_cast<unsigned char>(templ[i + 1]))) {
+            std::size_t n = 0;
+            while (i + 1 < templ.size() && std::isdigit(static_cast<unsigned char>(templ[i + 1]))) {
+                n = n * 10 + static_cast<std::size_t>(templ[++i] - '0');
+            }
+            out += args.at(n - 1);
+        } else {
+            out += templ[i];
+        }
+    }
+    return out;
+}
+
+std::string call_sql(const FnDescriptor& d, const std::vector<std::string>& args) {
+    const auto& impl = d.implementation;
+    switch (impl.kind) {
+        case FnImpl::Kind::Function: {
+            std::string out = std::string(impl.text) + "(";
+            for (std::size_t i = 0; i < args.size(); ++i) out += (i > 0 ? ", " : "") + args[i];
+            return out + ")";
+        }
+        case FnImpl::Kind::Template: return fill(impl.text, args);
+        case FnImpl::Kind::Operator: return "(" + args.at(0) + " " + std::string(impl.text) + " " + args.at(1) + ")";
+        default: return {};
+    }
+}
+
+std::string signature(const FnDescriptor& d) {
+    std::string out = std::string(d.namespace_) + "::" + std::string(d.name) + "(";
+    for (std::size_t i = 0; i < d.params.size(); ++i) out += (i > 0 ? ", " : "") + d.params[i].type.vexl_name();
+    return out + ")";
+}
+
+const FnDescriptor& overload(std::string_view ns, std::string_view name, std::string_view params) {
+    const std::string want = std::string(ns) + "::" + std::string(name) + "(" + std::string(params) + ")";
+    for (const auto* d : lookup(ns, name)) {
+        if (signature(*d) == want) return *d;
+    }
+    throw std::runtime_error("no overload " + want);
+}
+
+class CatalogueOnServer : public zorva::testing::PgTest {
+protected:
+    void SetUp() override {
+        PgTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        conn_.reset(PQconnectdb(dsn().c_str()));
+        ASSERT_EQ(PQstatus(conn_.get()), CONNECTION_OK) << PQerrorMessage(conn_.get());
+    }
+    PGconn* conn() { return conn_.get(); }
+
+private:
+    Conn conn_;
+};
+
+TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
+    // The format-checking templates call this function of the internal schema; only its
+    // signature matters here, since a null format never reaches it.
+    ASSERT_TRUE(run(conn(),
+                    "CREATE SCHEMA _zorva; CREATE FUNCTION _zorva.raise_invalid_parameter(msg text) RETURNS text "
+                    "LANGUAGE plpgsql IMMUTABLE STRICT AS $$ BEGIN RAISE EXCEPTION '%', msg USING ERRCODE = "
+                    "'invalid_parameter_value'; END $$;")
+                    .ok);
+    const bool have_pgcrypto = run(conn(), "CREATE EXTENSION pgcrypto").ok;
+    const bool have_vector = run(conn(), "CREATE EXTENSION vector").ok;
+
+    std::size_t checked = 0;
+    std::vector<std::string> failures;
+    for (const auto& d : registry()) {
+        if (d.implementation.kind == FnImpl::Kind::Helper ||
+            d.implementation.kind == FnImpl::Kind::TranspilerIntrinsic) {
+            continue;
+        }
+        if ((d.namespace_ == "crypto" && !have_pgcrypto) || (d.namespace_ == "pgvector" && !have_vector)) continue;
+        // Relies on a generate_series over one range, which the server must provide;
+        // PostgreSQL itself has none.
+        if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
+
+        std::vector<std::string> args;
+        std::string from;
+        for (const auto& p : d.params) {
+            const auto t = concrete(p.type);
+            if (t.kind() == Kind::Set) {
+                // An aggregate's argument is a column of the rows it runs over.
+                args.push_back("x");
+                from = " FROM (VALUES (NULL::" + t.element().pg_type() + ")) AS t(x)";
+            } else {
+                args.push_back("NULL::" + t.pg_type());
+            }
+        }
+        // Preparing resolves every function, operator and cast without running anything, so
+        // null arguments cannot trip checks that only real values pass.
+        const auto sql = "SELECT " + call_sql(d, args) + from;
+        Result r{PQprepare(conn(), "", sql.c_str(), 0, nullptr)};
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            failures.push_back(signature(d) + ": " + sql + ": " + PQresultErrorMessage(r.get()));
+        }
+        ++checked;
+    }
+    EXPECT_TRUE(failures.empty()) << [&] {
+        std::string all;
+        for (const auto& f : failures) all += f + "\n";
+        return all;
+    }();
+    // Everything but the 57 helpers, the 6 intrinsics and range_unpack over one range.
+    EXPECT_EQ(checked, 267u - (have_pgcrypto ? 0u : 8u) - (have_vector ? 0u : 4u));
+}
+
+TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
+    struct Case {
+        const char* ns;
+        const char* name;
+        const char* params;
+        std::vector<std::string> args;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        // int64 counts and positions reach int4-only PostgreSQL functions.
+        {"std", "str_pad_start", "str, int64", {"'7'::text", "3::int8"}, "  7"},
+        {"std", "str_pad_start", "str, int64, str", {"'7'::text", "3::int8", "'0'::text"}, "007"},
+        {"std", "str_pad_end", "str, int64", {"'ab'::text", "4::int8"}, "ab  "},
+        {"std", "str_pad_end", "str, int64, str", {"'ab'::text", "4::int8", "'.'::text"}, "ab.."},
+        {"std", "str_repeat", "str, int64", {"'ab'::text", "3::int8"}, "ababab"},
+        {"std", "str_slice", "str, int64", {"'hello'::text", "1::int8"}, "ello"},
+        {"std", "str_slice", "str, int64, int64", {"'hello'::text", "1::int8", "3::int8"}, "el"},
+        {"std", "bit_lshift", "int16, int64", {"1::int2", "3::int8"}, "8"},
+        {"std", "bit_lshift", "int32, int64", {"1::int4", "30::int8"}, "1073741824"},
+        {"std", "bit_lshift", "int64, int64", {"1::int8", "40::int8"}, "1099511627776"},
+        {"std", "bit_rshift", "int16, int64", {"-16::int2", "2::int8"}, "-4"},
+        {"std", "bit_rshift", "int32, int64", {"256::int4", "4::int8"}, "16"},
+        {"std", "bit_rshift", "int64, int64", {"1099511627776::int8", "40::int8"}, "1"},
+        {"std", "bytes_get", "bytes, int64", {"'\\x0102ff'::bytea", "2::int8"}, "255"},
+        {"cal",
+         "to_local_datetime",
+         "int64, int64, int64, int64, int64, float64",
+         {"2024::int8", "2::int8", "29::int8", "13::int8", "5::int8", "7.5::float8"},
+         "2024-02-29 13:05:07.5"},
+        {"cal", "to_local_date", "int64, int64, int64", {"2024::int8", "2::int8", "29::int8"}, "2024-02-29"},
+        {"cal", "to_local_time", "int64, int64, float64", {"13::int8", "5::int8", "7.5::float8"}, "13:05:07.5"},
+        // A literal or a cast array is subscripted only inside parentheses.
+        {"std", "array_slice", "array<any>, int64", {"'{1,2,3,4}'::int8[]", "1::int8"}, "{2,3,4}"},
+        {"std", "array_slice", "array<any>, int64, int64", {"ARRAY[1,2,3,4]", "1::int8", "3::int8"}, "{2,3}"},
+        {"std", "array_slice", "array<any>, int64", {"ARRAY[1,2]", "5::int8"}, "{}"},
+        // log of a float64 in base 2 goes through numeric and comes back as float64.
+        {"math", "log2", "float64", {"8::float8"}, "3"},
+        {"math", "log2", "float64", {"NULL::float8"}, std::nullopt},
+        // The length of an empty array is 0; a null array has none.
+        {"std", "len", "array<any>", {"'{}'::int8[]"}, "0"},
+        {"std", "len", "array<any>", {"ARRAY[[1,2],[3,4],[5,6]]"}, "3"},
+        {"std", "len", "array<any>", {"NULL::int8[]"}, std::nullopt},
+        // An integer is its own ceiling and floor, also beyond float8's 53 bits.
+        {"math", "ceil", "int64", {"9007199254740993::int8"}, "9007199254740993"},
+        {"math", "floor", "int64", {"-9007199254740993::int8"}, "-9007199254740993"},
+    };
+    for (const auto& c : cases) {
+        const auto& d = overload(c.ns, c.name, c.params);
+        const auto sql = "SELECT (" + call_sql(d, c.args) + ")::text";
+        const auto outcome = run(conn(), sql);
+        ASSERT_TRUE(outcome.ok) << sql << ": " << outcome.error;
+        EXPECT_EQ(outcome.value, c.want) << sql;
+    }
+    // The declared result types hold for the rows whose casts changed them.
+    for (const auto& [ns, name, params, args, type] : {
+             std::tuple{"math", "log2", "float64", std::vector<std::string>{"2::float8"}, "double precision"},
+             std::tuple{"math", "ceil", "int64", std::vector<std::string>{"2::int8"}, "bigint"},
+             std::tuple{"std", "bit_lshift", "int16, int64", std::vector<std::string>{"1::int2", "1::int8"},
+                        "smallint"},
+         }) {
+        const auto sql = "SELECT pg_typeof(" + call_sql(overload(ns, name, params), args) + ")::text";
+        EXPECT_EQ(run(conn(), sql).value, std::optional<std::string>(type)) << sql;
+    }
+}
+
+}  // namespace
