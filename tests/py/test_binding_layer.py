@@ -218,6 +218,16 @@ def test_methods():
     assert str(inspect.signature(native.Box.copy_of)) == "(other)"
 
 
+def test_values_copied_out_of_a_sequence_of_instances():
+    first, second = native.Box("a", ["x"]), native.Box("b", ["y", "z"])
+    joined = native.Box.joined((first, second))
+    assert (joined.name, joined.tags) == ("ab", ["x", "y", "z"])
+    assert first.tags == ["x"]
+    with pytest.raises(TypeError, match="'int' object cannot be converted to 'Box'") as info:
+        native.Box.joined([first, 1])
+    assert info.value.__notes__ == ["while processing 'boxes'"]
+
+
 def test_instance_converter_refuses_other_objects():
     with pytest.raises(TypeError, match="'str' object cannot be converted to 'Box'") as info:
         native.Box.copy_of("b")

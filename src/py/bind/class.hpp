@@ -25,8 +25,9 @@
 //   py::add_class<OnDeletePolicyClass>(module, spec);     // frame/registry.hpp
 //
 // Elsewhere: Policy::wrap(value) makes a new instance, Policy::value(obj)
-// reads one, and the converter py::instance<OnDeletePolicyClass> accepts one
-// as an argument (as a py::Obj that keeps it alive).
+// reads one, and the converters py::instance<OnDeletePolicyClass> (a py::Obj
+// that keeps the instance alive) and py::value_of<OnDeletePolicyClass> (a
+// copy of its value) accept one as an argument.
 //
 // A tag whose value holds Python references declares
 //   static int traverse(const Value&, visitproc, void*);   static void clear(Value&);
@@ -161,6 +162,18 @@ struct InstanceConverter {
 };
 template <class Tag>
 inline constexpr InstanceConverter<Tag> instance{};
+
+// Converter: a copy of the value of an instance of Class<Tag>, for
+// constructors that copy the records of the instances they are given.
+template <class Tag>
+struct ValueConverter {
+    typename Tag::Value operator()(PyObject* obj) const {
+        if (!Class<Tag>::check(obj)) raise_cannot_convert(obj, Tag::name);
+        return Class<Tag>::value(obj);
+    }
+};
+template <class Tag>
+inline constexpr ValueConverter<Tag> value_of{};
 
 // tp_new from F(const CallArgs&) -> Value.
 template <class Tag, auto F>

@@ -88,6 +88,21 @@ py::Ref copy_of(PyObject*, const py::CallArgs& call) {
     return BoxPy::wrap(*other);
 }
 
+const py::Signature kJoined{"joined(boxes)"};
+
+// Copies the values out of a sequence of instances.
+Box joined(PyObject*, const py::CallArgs& call) {
+    auto [boxes] = kJoined.bind(call, py::seq(py::value_of<BoxClass>));
+    Box out;
+    for (Box& box : boxes) {
+        out.name += box.name;
+        for (auto& tag : box.tags) out.tags.push_back(std::move(tag));
+    }
+    return out;
+}
+
+py::Ref joined_box(PyObject* self, const py::CallArgs& call) { return BoxPy::wrap(joined(self, call)); }
+
 py::ClassSpec box_spec() {
     return py::ClassSpec{
         .constructor = &kBoxNew,
@@ -104,6 +119,7 @@ py::ClassSpec box_spec() {
             {
                 py::method<&describe>(kDescribe, "Describe the box."),
                 py::static_method<&copy_of>(kCopyOf),
+                py::static_method<&joined_box>(kJoined),
             },
     };
 }
