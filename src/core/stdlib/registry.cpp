@@ -12,7 +12,7 @@ std::atomic<std::size_t> g_builds{0};
 std::vector<FnDescriptor> build() {
     g_builds.fetch_add(1, std::memory_order_relaxed);
     std::vector<FnDescriptor> table;
-    table.reserve(331);
+    table.reserve(953);
     // std with enc: the two enc overloads stand among the std byte functions.
     catalogue::add_std_aggregates(table);
     catalogue::add_std_strings(table);
@@ -27,6 +27,7 @@ std::vector<FnDescriptor> build() {
     catalogue::add_sys(table);
     catalogue::add_pgvector(table);
     catalogue::add_crypto(table);
+    catalogue::add_postgis(table);
     return table;
 }
 

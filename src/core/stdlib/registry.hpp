@@ -10,7 +10,7 @@
 namespace zorva::stdlib {
 
 // The whole table in registry order: std with enc, then math, cal, sys, pgvector,
-// crypto. Built on the first call from any thread (others wait for it), then read
+// crypto, postgis. Built on the first call from any thread (others wait for it), then read
 // without locks; the table and every reference into it live until the process ends.
 std::span<const FnDescriptor> registry();
 

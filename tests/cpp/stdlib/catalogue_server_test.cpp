@@ -125,6 +125,7 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
                     .ok);
     const bool have_pgcrypto = run(conn(), "CREATE EXTENSION pgcrypto").ok;
     const bool have_vector = run(conn(), "CREATE EXTENSION vector").ok;
+    const bool have_postgis = run(conn(), "CREATE EXTENSION postgis").ok;
 
     std::size_t checked = 0;
     std::vector<std::string> failures;
@@ -133,7 +134,10 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
             d.implementation.kind == FnImpl::Kind::TranspilerIntrinsic) {
             continue;
         }
-        if ((d.namespace_ == "crypto" && !have_pgcrypto) || (d.namespace_ == "pgvector" && !have_vector)) continue;
+        if ((d.namespace_ == "crypto" && !have_pgcrypto) || (d.namespace_ == "pgvector" && !have_vector) ||
+            (d.namespace_ == "postgis" && !have_postgis)) {
+            continue;
+        }
         // Relies on a generate_series over one range, which the server must provide;
         // PostgreSQL itself has none.
         if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
@@ -164,8 +168,9 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
         for (const auto& f : failures) all += f + "\n";
         return all;
     }();
-    // Everything but the 57 helpers, the 6 intrinsics and range_unpack over one range.
-    EXPECT_EQ(checked, 267u - (have_pgcrypto ? 0u : 8u) - (have_vector ? 0u : 4u));
+    // Everything but the 57 helpers, the 6 intrinsics and range_unpack over one range;
+    // the extensions' rows only where the server has them.
+    EXPECT_EQ(checked, 889u - (have_pgcrypto ? 0u : 8u) - (have_vector ? 0u : 4u) - (have_postgis ? 0u : 622u));
 }
 
 TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {

@@ -6,8 +6,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/stdlib/registry.hpp"
@@ -66,10 +68,23 @@ TEST(Registry, CountsByNamespaceAndImplementation) {
     const std::map<std::string, Counts> want{
         {"std", {251, 70, 118, 12, 45, 6}}, {"enc", {2, 0, 0, 0, 2, 0}},      {"math", {43, 34, 9, 0, 0, 0}},
         {"cal", {20, 0, 10, 0, 10, 0}},     {"sys", {3, 1, 2, 0, 0, 0}},       {"pgvector", {4, 0, 4, 0, 0, 0}},
-        {"crypto", {8, 6, 2, 0, 0, 0}},
+        {"crypto", {8, 6, 2, 0, 0, 0}},     {"postgis", {622, 349, 237, 36, 0, 0}},
     };
     EXPECT_EQ(got, want);
-    EXPECT_EQ(registry().size(), 331u);
+    Counts all;
+    for (const auto& [ns, c] : got) {
+        all.total += c.total;
+        all.function += c.function;
+        all.templ += c.templ;
+        all.op += c.op;
+        all.helper += c.helper;
+        all.intrinsic += c.intrinsic;
+    }
+    EXPECT_EQ(all, (Counts{953, 460, 382, 48, 57, 6}));
+    EXPECT_EQ(registry().size(), 953u);
+    std::set<std::pair<std::string_view, std::string_view>> functions;
+    for (const auto& d : registry()) functions.emplace(d.namespace_, d.name);
+    EXPECT_EQ(functions.size(), 513u);
 }
 
 TEST(Registry, PositionsOfEachGroup) {
@@ -102,6 +117,10 @@ TEST(Registry, PositionsOfEachGroup) {
         {322, "pgvector::inner_product"},
         {323, "crypto::digest"},
         {330, "crypto::crypt"},
+        {331, "postgis::letters"},
+        {469, "postgis::makepoint"},
+        {917, "postgis::op_neq"},
+        {952, "postgis::op_same_3d"},
     };
     const auto table = registry();
     for (const auto& [pos, name] : want) {
@@ -113,7 +132,7 @@ TEST(Registry, PositionsOfEachGroup) {
     for (const auto& d : table) {
         if (runs.empty() || runs.back() != d.namespace_) runs.emplace_back(d.namespace_);
     }
-    EXPECT_EQ(runs, (std::vector<std::string>{"std", "enc", "std", "math", "cal", "sys", "pgvector", "crypto"}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"std", "enc", "std", "math", "cal", "sys", "pgvector", "crypto", "postgis"}));
 }
 
 TEST(Registry, LookupOrder) {
@@ -197,7 +216,7 @@ TEST(Registry, Volatility) {
     EXPECT_EQ(by[Volatility::Modifying], (std::set<std::string>{"std::sequence_next", "std::sequence_reset"}));
     std::map<Volatility, int> counts;
     for (const auto& d : registry()) ++counts[d.volatility];
-    EXPECT_EQ(counts, (std::map<Volatility, int>{{Volatility::Immutable, 310},
+    EXPECT_EQ(counts, (std::map<Volatility, int>{{Volatility::Immutable, 932},
                                                   {Volatility::Stable, 11},
                                                   {Volatility::Volatile, 7},
                                                   {Volatility::Modifying, 3}}));
@@ -299,7 +318,7 @@ TEST(Registry, RulesEveryRowKeeps) {
             EXPECT_FALSE(d.implementation.text.empty()) << sig;
         }
     }
-    EXPECT_EQ(without_params, 12u);
+    EXPECT_EQ(without_params, 30u);
     EXPECT_EQ(intrinsics, (std::set<std::string>{"range", "multirange", "sequence_next", "sequence_reset"}));
 }
 
@@ -340,7 +359,7 @@ TEST(Registry, HelperRecords) {
     std::thread b(race, 1);
     a.join();
     b.join();
-    const bool ok = detail::registry_build_count() == 1 && found[0] == 6 && found[1] == 331;
+    const bool ok = detail::registry_build_count() == 1 && found[0] == 6 && found[1] == 953;
     std::_Exit(ok ? 0 : 1);
 }
 

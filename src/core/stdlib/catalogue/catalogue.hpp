@@ -74,5 +74,13 @@ void add_cal(std::vector<FnDescriptor>& out);
 void add_sys(std::vector<FnDescriptor>& out);
 void add_pgvector(std::vector<FnDescriptor>& out);
 void add_crypto(std::vector<FnDescriptor>& out);
+// postgis, last in the registry: the four runs below, one after the other.
+void add_postgis(std::vector<FnDescriptor>& out);
+// Consecutive runs of the postgis rows, kept in separate files so that they compile in
+// parallel.
+void add_postgis_rows1(std::vector<FnDescriptor>& out);
+void add_postgis_rows2(std::vector<FnDescriptor>& out);
+void add_postgis_rows3(std::vector<FnDescriptor>& out);
+void add_postgis_rows4(std::vector<FnDescriptor>& out);
 
 }  // namespace zorva::stdlib::catalogue
