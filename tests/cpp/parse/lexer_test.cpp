@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,49 @@ TEST(Lexer, MalformedUtf8) {
     EXPECT_EQ((*ok)[0].token.text, "€😀");
     EXPECT_EQ((*ok)[1].token.text, "名前");
     EXPECT_EQ((*ok)[2].token.text, "ü");
+}
+
+// Random texts over the bytes that matter to the lexer (under the sanitizer
+// build this also checks that no input makes it read outside the text).
+TEST(Lexer, RandomTextsKeepTheInvariants) {
+    const std::vector<std::string> pieces = {
+        "'", "\"", "`", "\\", "r", "R", "e", "E", "n", "u", "0", "7", "9", ".", "+", "-", "?", "!", "=", ":",
+        "*", "/", "<", ">", "#", "\n", " ", "\t", "\v", "x", "_", "select", "\xc3", "\xa9", "\xe2\x82\xac",
+        "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\xff", "\x80", "{", "}", "$", "@", "&", std::string(1, '\0'),
+    };
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int i = length(rng); i > 0; --i) text += pieces[pick(rng)];
+        // A copy of exactly the text's size, so reading past it is caught.
+        const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+        std::copy(text.begin(), text.end(), exact.get());
+        const std::string_view view(exact.get(), text.size());
+        const auto lines_before = [&](std::size_t offset) {
+            return 1 + static_cast<std::uint32_t>(std::count(view.begin(), view.begin() + offset, '\n'));
+        };
+
+        auto toks = tokenize(view);
+        if (!toks) {
+            EXPECT_GE(toks.error().line, 1u) << text;
+            EXPECT_LE(toks.error().line, lines_before(view.size())) << text;
+            EXPECT_GE(toks.error().col, 1u) << text;
+            continue;
+        }
+        ASSERT_FALSE(toks->empty());
+        EXPECT_EQ(toks->back().token.kind, TokenKind::End) << text;
+        EXPECT_EQ(toks->back().offset, view.size()) << text;
+        for (std::size_t i = 0; i < toks->size(); ++i) {
+            const auto& t = (*toks)[i];
+            if (i + 1 < toks->size()) {
+                EXPECT_NE(t.token.kind, TokenKind::End) << text;
+                EXPECT_LT(t.offset, (*toks)[i + 1].offset) << text;
+            }
+            EXPECT_EQ(t.line, lines_before(t.offset)) << text;
+        }
+    }
 }
 
 }  // namespace
