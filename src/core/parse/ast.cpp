@@ -143,4 +143,16 @@ Expr::~Expr() {
     }
 }
 
+Stmt& Stmt::operator=(const Stmt& o) {
+    Node copy(o.node);
+    node = std::move(copy);
+    return *this;
+}
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+    Node taken(std::move(o.node));
+    node = std::move(taken);
+    return *this;
+}
+
 }  // namespace zorva::parse

@@ -427,8 +427,10 @@ struct Stmt {
     Stmt(T&& alt) : node(std::forward<T>(alt)) {}  // NOLINT(google-explicit-constructor)
     Stmt(const Stmt&) = default;
     Stmt(Stmt&&) noexcept = default;
-    Stmt& operator=(const Stmt&) = default;
-    Stmt& operator=(Stmt&&) noexcept = default;
+    // Both assignments take the source before releasing the old contents, so a
+    // statement may be assigned a statement nested inside it.
+    Stmt& operator=(const Stmt& o);
+    Stmt& operator=(Stmt&& o) noexcept;
     ~Stmt() = default;
 
     template <class T>

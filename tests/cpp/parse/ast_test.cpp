@@ -109,6 +109,12 @@ TEST(SyntaxTree, CopiesAreIndependent) {
     Expr inner_copy = *e.get_if<Expr::Detached>()->expr;
     e = std::move(*e.get_if<Expr::Detached>()->expr);
     EXPECT_TRUE(e == inner_copy);
+    Stmt s = Stmt::Analyze{Stmt(select_of(i64(1)))};
+    s = std::move(*s.get_if<Stmt::Analyze>()->stmt);
+    EXPECT_TRUE(s == Stmt(select_of(i64(1))));
+    Stmt t = Stmt::Analyze{Stmt(select_of(i64(2)))};
+    t = *t.get_if<Stmt::Analyze>()->stmt;
+    EXPECT_TRUE(t == Stmt(select_of(i64(2))));
 }
 
 TEST(DebugText, Expressions) {
