@@ -12,13 +12,19 @@ std::size_t default_worker_threads() noexcept {
     return std::max<unsigned>(std::thread::hardware_concurrency(), 1u);
 }
 
+namespace {
+std::size_t worker_count(const Config& config) {
+    return std::max<std::size_t>(config.worker_threads.value_or(default_worker_threads()), 1);
+}
+}  // namespace
+
 Runtime::Runtime(const Config& config)
-    : io_(static_cast<int>(config.worker_threads.value_or(default_worker_threads()))),
+    : io_(static_cast<int>(worker_count(config))),
       keep_running_(std::in_place, io_.get_executor()),
       blocking_(config.max_blocking_threads.value_or(default_max_blocking_threads),
                 config.blocking_keep_alive.value_or(default_blocking_keep_alive),
                 config.blocking_name.value_or(default_blocking_name)) {
-    const std::size_t count = std::max<std::size_t>(config.worker_threads.value_or(default_worker_threads()), 1);
+    const std::size_t count = worker_count(config);
     const std::string name = config.worker_name.value_or(default_worker_name);
     threads_.reserve(count);
     running_ = count;

@@ -140,6 +140,9 @@ void set_python_error(std::exception_ptr error) {
 
 // The pending Python exception as an instance (new reference), cleared.
 PyObject* take_exception() {
+#if PY_VERSION_HEX >= 0x030C0000
+    return PyErr_GetRaisedException();
+#else
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     PyErr_NormalizeException(&type, &value, &traceback);
@@ -147,6 +150,7 @@ PyObject* take_exception() {
     Py_XDECREF(type);
     Py_XDECREF(traceback);
     return value;
+#endif
 }
 
 // Sets the result (non-null) or the pending Python exception on the future.

@@ -98,26 +98,39 @@ TEST(Metrics, ExecutionCountsTimesAndClassifiesFailures) {
         {"1000000000000004", "connection", 0ns, 0},
         {"1000000000000005", "timeout", 10s, 12},
     };
+    const auto histogram = [](const std::string& shape, const std::string& outcome) {
+        auto h = child(w::query_duration_seconds().snapshot(), {shape, outcome});
+        if (!h) {
+            h.emplace();
+            h->cumulative.assign(14, 0);
+        }
+        return *h;
+    };
+    const auto errors_of = [](const std::string& shape, std::string_view cls) {
+        const auto e = child(w::query_errors_total().snapshot(), {shape, std::string(cls)});
+        return e ? e->value : 0;
+    };
     for (const auto& c : cases) {
         const std::string outcome = c.error_class ? "error" : "success";
         const auto before = counter(w::queries_total(), {"execute", outcome});
+        const auto hist_before = histogram(c.shape, outcome);
+        const auto errors_before = c.error_class ? errors_of(c.shape, *c.error_class) : 0;
+
         w::record_query_execution(c.shape, c.error_class, c.elapsed);
+
         EXPECT_EQ(counter(w::queries_total(), {"execute", outcome}) - before, 1u) << c.shape;
-
-        const auto hist = child(w::query_duration_seconds().snapshot(), {c.shape, outcome});
-        ASSERT_TRUE(hist.has_value()) << c.shape;
-        ASSERT_EQ(hist->cumulative.size(), 14u);
-        for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(hist->cumulative[i], i >= c.bucket ? 1u : 0u) << c.shape << " " << i;
-        EXPECT_DOUBLE_EQ(hist->sum, w::to_seconds(c.elapsed));
-
-        const auto errors = w::query_errors_total().snapshot();
-        if (c.error_class) {
-            const auto e = child(errors, {c.shape, std::string(*c.error_class)});
-            ASSERT_TRUE(e.has_value()) << c.shape;
-            EXPECT_EQ(e->value, 1u);
+        const auto hist = histogram(c.shape, outcome);
+        ASSERT_EQ(hist.cumulative.size(), 14u);
+        for (std::size_t i = 0; i < 14; ++i) {
+            EXPECT_EQ(hist.cumulative[i] - hist_before.cumulative[i], i >= c.bucket ? 1u : 0u) << c.shape << " " << i;
         }
-        if (!c.error_class) {
-            for (const auto& s : errors.samples) EXPECT_NE(s.labels[0], c.shape) << "a success counted as an error";
+        EXPECT_DOUBLE_EQ(hist.sum - hist_before.sum, w::to_seconds(c.elapsed));
+        if (c.error_class) {
+            EXPECT_EQ(errors_of(c.shape, *c.error_class) - errors_before, 1u) << c.shape;
+        } else {
+            for (const auto& s : w::query_errors_total().snapshot().samples) {
+                EXPECT_NE(s.labels[0], c.shape) << "a success counted as an error";
+            }
         }
     }
 }
@@ -131,6 +144,8 @@ TEST(Metrics, SecondsAreWholeSecondsPlusNanoseconds) {
 TEST(Metrics, ConcurrentRecordingLosesNothing) {
     constexpr int threads = 8, each = 5000;
     const auto before = counter(w::queries_total(), {"compile", "success"});
+    const auto hist_before = child(w::query_duration_seconds().snapshot(), {"2000000000000000", "success"});
+    const std::uint64_t base = hist_before ? hist_before->value : 0;
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([] {
@@ -144,9 +159,9 @@ TEST(Metrics, ConcurrentRecordingLosesNothing) {
     EXPECT_EQ(counter(w::queries_total(), {"compile", "success"}) - before, std::uint64_t(threads * each));
     const auto hist = child(w::query_duration_seconds().snapshot(), {"2000000000000000", "success"});
     ASSERT_TRUE(hist.has_value());
-    EXPECT_EQ(hist->value, std::uint64_t(threads * each));
+    EXPECT_EQ(hist->value - base, std::uint64_t(threads * each));
     EXPECT_EQ(hist->cumulative[1], 0u);
-    EXPECT_EQ(hist->cumulative[2], std::uint64_t(threads * each));
+    EXPECT_EQ(hist->cumulative[2] - base, std::uint64_t(threads * each));
 }
 
 TEST(Metrics, LabelCountMustMatch) {
