@@ -59,11 +59,9 @@ public:
     bool is_locked() const;
     std::size_t waiters() const;
 
-    // Implementation hooks for the waiting operation.
+private:
     bool acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter);
     void cancel(const std::shared_ptr<Waiter>& waiter);
-
-private:
     void unlock() noexcept;
 
     mutable std::mutex state_;
