@@ -78,6 +78,14 @@ IrSelect select(IrSource source, std::vector<IrShapePointer> shape, std::optiona
 IrSelect free_select(IrFreeExpr row);
 IrSelect scalar_select(IrExpr value);
 IrPathSelect path_select(IrSource root, std::vector<IrPathJoin> joins, IrPathResult result);
+// A forward single-link step from the rows under `source_alias` along `fk_col`.
+IrPathJoin single_step(std::string source_alias, std::string fk_col, IrSource target);
+IrPathResult object_result(std::string alias, std::string type_name, std::vector<IrShapePointer> shape);
+IrPathResult scalar_result(IrExpr value);
+// Link targets taken from the rows of a CTE, without link properties.
+IrMultiLinkValues cte_values(std::string cte);
+// A loop over a literal set of values cast to `pg_type`.
+IrFor for_values(std::string var_name, std::vector<IrExpr> values, std::string pg_type, IrStmt body);
 IrInsert insert(IrSource target, std::vector<NamedIrExpr> assignments);
 IrUpdate update(IrSource target, std::optional<IrExpr> filter, std::vector<NamedIrExpr> assignments);
 IrDelete delete_(IrSource target, std::optional<IrExpr> filter);

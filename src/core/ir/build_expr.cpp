@@ -8,13 +8,26 @@ IrExpr col(std::string alias, std::string column, std::string pg_type) {
 
 IrExpr param(std::uint64_t index) { return IrExpr::Param{index}; }
 
-IrExpr str(std::string v) { return IrLiteral{std::move(v)}; }
+namespace {
 
-IrExpr int64(std::int64_t v) { return IrLiteral{v}; }
+// Filled in place: moving a finished literal into the expression trips a false
+// "may be used uninitialized" warning of GCC 12 in sanitizer builds.
+template <class T>
+IrExpr literal(T v) {
+    IrExpr e(IrExpr::Node(std::in_place_type<IrLiteral>));
+    std::get<IrLiteral>(e.node).value = std::move(v);
+    return e;
+}
 
-IrExpr float64(double v) { return IrLiteral{v}; }
+}  // namespace
 
-IrExpr boolean(bool v) { return IrLiteral{v}; }
+IrExpr str(std::string v) { return literal(std::move(v)); }
+
+IrExpr int64(std::int64_t v) { return literal(v); }
+
+IrExpr float64(double v) { return literal(v); }
+
+IrExpr boolean(bool v) { return literal(v); }
 
 IrExpr null() { return IrExpr::Null{}; }
 

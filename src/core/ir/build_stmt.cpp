@@ -91,6 +91,28 @@ IrPathSelect path_select(IrSource root, std::vector<IrPathJoin> joins, IrPathRes
     return p;
 }
 
+IrPathJoin single_step(std::string source_alias, std::string fk_col, IrSource target) {
+    return IrPathJoin::Single{std::move(source_alias), std::move(fk_col), std::move(target)};
+}
+
+IrPathResult object_result(std::string alias, std::string type_name, std::vector<IrShapePointer> shape) {
+    return IrPathResult::Object{std::move(alias), std::move(type_name), std::move(shape)};
+}
+
+IrPathResult scalar_result(IrExpr value) { return IrPathResult::Scalar{std::move(value), std::nullopt}; }
+
+IrMultiLinkValues cte_values(std::string cte) {
+    return IrMultiLinkValues{IrMultiLinkValueSource::CteRef{std::move(cte)}, {}};
+}
+
+IrFor for_values(std::string var_name, std::vector<IrExpr> values, std::string pg_type, IrStmt body) {
+    IrFor f;
+    f.var_name = std::move(var_name);
+    f.iterator = IrForIterator::Values{std::move(values), std::move(pg_type)};
+    f.body = std::move(body);
+    return f;
+}
+
 IrInsert insert(IrSource target, std::vector<NamedIrExpr> assignments) {
     IrInsert s;
     s.target = std::move(target);

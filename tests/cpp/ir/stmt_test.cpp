@@ -143,9 +143,10 @@ std::optional<std::string> literal_type(const IrExpr& e) {
 }
 
 TEST(CteStmtType, FollowsTheStatementKind) {
-    IrPathSelect to_object = path_select(source("default::User", "User", "t0"), {},
-                                         IrPathResult::Object{"t1", "default::Tag", {}});
-    IrPathSelect to_value = path_select(source("default::User", "User", "t0"), {}, IrPathResult::Scalar{int64(1), {}});
+    IrPathSelect to_object =
+        path_select(source("default::User", "User", "t0"), {single_step("t0", "tag_id", source("default::Tag", "Tag", "t1"))},
+                    object_result("t1", "default::Tag", {}));
+    IrPathSelect to_value = path_select(source("default::User", "User", "t0"), {}, scalar_result(int64(1)));
     IrGroup group;
     group.source = source("default::Post", "Post", "t0");
     IrFunctionSelect fn;
@@ -154,8 +155,7 @@ TEST(CteStmtType, FollowsTheStatementKind) {
     vs.source = source("default::Doc", "Doc", "t0");
     IrFtsSearch fts;
     fts.source = source("default::Doc", "Doc", "t0");
-    IrFor loop;
-    loop.body = IrStmt(insert(source("default::Tag", "Tag", "t1"), {}));
+    IrFor loop = for_values("x", {int64(1), int64(2)}, "int8", IrStmt(insert(source("default::Tag", "Tag", "t1"), {})));
     IrStmt::ScalarUnion values{{IrStmt(scalar_select(int64(1))), IrStmt(scalar_select(str("a")))}};
 
     const std::vector<std::pair<IrStmt, std::string>> cases = {
