@@ -29,6 +29,10 @@ Range& Range::operator=(const Range& other) {
     return *this;
 }
 
+Range Range::make_empty() { return Range(nullptr, nullptr, false, false, true); }
+
+Range::Range(Range&&) noexcept = default;
+Range& Range::operator=(Range&&) noexcept = default;
 Range::~Range() = default;
 
 const char* kind_name(Kind kind) noexcept {

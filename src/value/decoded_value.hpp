@@ -88,11 +88,12 @@ struct Range {
           bool inc_upper_flag, bool is_empty) noexcept;
     Range(const Range& other);
     Range& operator=(const Range& other);
-    Range(Range&&) noexcept = default;
-    Range& operator=(Range&&) noexcept = default;
+    // Defined where DecodedValue is complete, so the bounds can be destroyed.
+    Range(Range&&) noexcept;
+    Range& operator=(Range&&) noexcept;
     ~Range();
 
-    static Range make_empty() { return Range(nullptr, nullptr, false, false, true); }
+    static Range make_empty();
 };
 // A JSON number that is not an integer within the signed 64-bit range, kept as
 // its exact text.
