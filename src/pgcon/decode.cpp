@@ -114,6 +114,8 @@ Result array_at(WireBytes b, const ExtensionOids& reg, std::size_t depth) {
         if (!item) return item;
         items.push_back(std::move(*item));
     }
+    // Bytes beyond the elements mean the dimensions announced too few.
+    if (pos != b.size()) return malformed(fmt::format("array: {} bytes after the last element", b.size() - pos));
     // More dimensions nest row-major: the last dimension varies fastest.
     for (std::size_t d = dims.size(); d-- > 1;) {
         std::vector<DecodedValue> outer;
@@ -171,6 +173,7 @@ Result multirange_at(WireBytes b, std::uint32_t element_oid, const ExtensionOids
         if (!r) return r;
         ranges.push_back(std::move(*r));
     }
+    if (pos != b.size()) return malformed(fmt::format("multirange: {} bytes after the last range", b.size() - pos));
     return DecodedValue{value::Array{std::move(ranges)}};
 }
 
@@ -199,6 +202,7 @@ Result record_at(WireBytes b, const ExtensionOids& reg, std::size_t depth) {
         if (!f) return f;
         fields.push_back(std::move(*f));
     }
+    if (pos != b.size()) return malformed(fmt::format("record: {} bytes after the last field", b.size() - pos));
     return DecodedValue{value::Composite{std::move(fields)}};
 }
 

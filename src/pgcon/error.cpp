@@ -23,7 +23,7 @@ std::string TextError::debug() const { return quoted(text_); }
 
 ClientError ClientError::from_db(DbError db) {
     ClientError e(db.severity.empty() ? db.message : db.severity + ": " + db.message);
-    e.db_ = std::move(db);
+    e.db_ = std::make_shared<const DbError>(std::move(db));
     return e;
 }
 

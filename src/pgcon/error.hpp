@@ -60,7 +60,7 @@ public:
         : text_(std::move(text)), source_(std::move(source)) {}
     static ClientError from_db(DbError db);
 
-    const DbError* db_error() const noexcept { return db_ ? &*db_ : nullptr; }
+    const DbError* db_error() const noexcept { return db_.get(); }
     std::string display() const override;
     std::string debug() const override;
     const ErrorCause* source() const override { return source_.get(); }
@@ -68,7 +68,9 @@ public:
 private:
     std::string text_;
     CausePtr source_;
-    std::optional<DbError> db_;
+    // Shared, so that errors stay small to move around: they travel inside
+    // every fallible result.
+    std::shared_ptr<const DbError> db_;
 };
 
 // An error of the connection pool.
