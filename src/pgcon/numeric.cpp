@@ -111,13 +111,9 @@ std::expected<std::string, Error> decode(std::span<const std::uint8_t> body) {
     }
     const auto group = [&](long i) { return i >= 0 && i < ndigits ? groups[static_cast<std::size_t>(i)] : 0; };
 
-    std::string text;
-    if (weight < 0) {
-        text = "0";
-    } else {
-        text = fmt::format("{}", group(0));
-        for (long i = 1; i <= weight; ++i) append_group4(text, group(i));
-    }
+    // The integer part; with a negative weight there are only fraction groups.
+    std::string text = fmt::format("{}", weight < 0 ? 0 : group(0));
+    for (long i = 1; i <= weight; ++i) append_group4(text, group(i));
     if (dscale < 0) return std::unexpected(malformed("negative dscale"));
     if (dscale > 0) {
         std::string fraction;
@@ -129,8 +125,12 @@ std::expected<std::string, Error> decode(std::span<const std::uint8_t> body) {
         text += fraction;
     }
     const bool zero = text.find_first_not_of("0.") == std::string::npos;
-    if (sign == kNegative && !zero) text.insert(text.begin(), '-');
-    return text;
+    if (sign != kNegative || zero) return text;
+    std::string negative;
+    negative.reserve(text.size() + 1);
+    negative += '-';
+    negative += text;
+    return negative;
 }
 
 Error invalid(std::string_view text) {
