@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <clocale>
+#include <cstdlib>
 #include <limits>
 #include <locale.h>
 

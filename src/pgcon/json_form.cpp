@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "pgcon/whitespace.hpp"
 #include "value/float_text.hpp"

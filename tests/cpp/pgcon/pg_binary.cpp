@@ -1,7 +1,5 @@
 #include "pgcon/pg_binary.hpp"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace zorva::testing {
