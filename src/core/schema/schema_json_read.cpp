@@ -65,8 +65,9 @@ const std::array<double, 309>& powers_of_ten() {
     return table;
 }
 
-// A double in the shortest decimal form that reads back as the same value, without exponent,
-// with ".0" added when it has no fraction: how the error texts show floating-point numbers.
+// A double as the error texts show it: the shortest digits that read back as the same value,
+// written out in full with ".0" added to a whole number while the decimal exponent lies in
+// -5..=15, and as "d.ddde+N" / "d.ddde-N" beyond that.
 std::string describe_float(double f) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
@@ -83,11 +84,22 @@ std::string describe_float(double f) {
     }
     int exp = 0;
     std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp);
+    if (exp < -5 || exp > 15) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += exp < 0 ? "e-" : "e+";
+        out += std::to_string(exp < 0 ? -exp : exp);
+        return out;
+    }
     if (exp >= 0) {
         const auto int_len = static_cast<std::size_t>(exp) + 1;
         if (digits.size() <= int_len) {
             out += digits;
             out.append(int_len - digits.size(), '0');
+            out += ".0";
         } else {
             out += digits.substr(0, int_len);
             out += '.';
@@ -98,7 +110,6 @@ std::string describe_float(double f) {
         out.append(static_cast<std::size_t>(-exp - 1), '0');
         out += digits;
     }
-    if (out.find('.') == std::string::npos) out += ".0";
     return out;
 }
 
@@ -509,15 +520,17 @@ private:
         }
     }
 
+    // Four hex digits, all consumed before they are checked.
     bool decode_hex_escape(std::uint32_t& n) {
         if (s_.size() - i_ < 4) {
             i_ = s_.size();
             return fail(kEofString);
         }
         n = 0;
+        bool valid = true;
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
-            std::uint32_t v;
+            std::uint32_t v = 0;
             if (c >= '0' && c <= '9') {
                 v = static_cast<std::uint32_t>(c - '0');
             } else if (c >= 'a' && c <= 'f') {
@@ -525,11 +538,11 @@ private:
             } else if (c >= 'A' && c <= 'F') {
                 v = static_cast<std::uint32_t>(c - 'A' + 10);
             } else {
-                return fail(kInvalidEscape);
+                valid = false;
             }
             n = (n << 4) | v;
         }
-        return true;
+        return valid || fail(kInvalidEscape);
     }
 
     bool parse_unicode_escape(std::string& out) {
@@ -560,9 +573,8 @@ private:
         for (;;) {
             while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' && static_cast<unsigned char>(s_[i_]) >= 0x20) ++i_;
             if (i_ == s_.size()) return fail(kEofString);
-            const char c = s_[i_++];
-            if (c == '"') return true;
-            if (c != '\\') return fail(kControlCharacter);
+            if (s_[i_] != '"' && s_[i_] != '\\') return fail(kControlCharacter);  // not consumed
+            if (s_[i_++] == '"') return true;
             const int e = next_char();
             if (e < 0) return fail(kEofString);
             if (e == 'u') {
@@ -1054,7 +1066,7 @@ private:
     template <std::size_t N>
     bool read_variant_key(const std::array<std::string_view, N>& names, std::size_t& index) {
         const int c = parse_whitespace();
-        if (c < 0) return peek_fail(kEofValue);
+        if (c < 0) return peek_fail(kEofObject);
         if (c == '}') return peek_fail(kExpectedValue);
         if (c != '"') return peek_fail(kKeyMustBeString);
         eat();
