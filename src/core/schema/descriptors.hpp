@@ -30,14 +30,14 @@ inline constexpr std::uint8_t kOnDelete = 4;
 
 struct RewriteEntry {
     std::uint8_t on = 0;
-    std::string handler;
+    std::string handler{};
     friend bool operator==(const RewriteEntry&, const RewriteEntry&) = default;
 };
 
 struct TriggerDescriptor {
     std::uint8_t on = 0;
-    std::string timing;  // "Before", "After" or "InsteadOf"; other texts reach the DDL as they are
-    std::string handler;
+    std::string timing{};  // "Before", "After" or "InsteadOf"; other texts reach the DDL as they are
+    std::string handler{};
     friend bool operator==(const TriggerDescriptor&, const TriggerDescriptor&) = default;
 };
 
@@ -51,57 +51,65 @@ struct SignalEntry {
 
 struct TupleMemberDescriptor;
 
-struct TupleMemberKind {
-    // A PostgreSQL type text, or a named-tuple reference "__nt__:[module::]name[[]]".
-    struct Scalar {
-        std::string pg_type;
-        friend bool operator==(const Scalar&, const Scalar&) = default;
-    };
-    struct Enum {
-        std::string module;
-        std::string name;
-        friend bool operator==(const Enum&, const Enum&) = default;
-    };
-    struct NamedTuple {
-        std::string module;
-        std::string name;
-        friend bool operator==(const NamedTuple&, const NamedTuple&) = default;
-    };
-    // A nested anonymous tuple; may be empty.
-    struct Tuple {
-        std::vector<TupleMemberDescriptor> members;
-        friend bool operator==(const Tuple&, const Tuple&);
-    };
+// The alternatives of TupleMemberKind, reached as TupleMemberKind::Scalar and so on.
+namespace tuple_member_kind {
+// A PostgreSQL type text, or a named-tuple reference "__nt__:[module::]name[[]]".
+struct Scalar {
+    std::string pg_type{};
+    friend bool operator==(const Scalar&, const Scalar&) = default;
+};
+struct Enum {
+    std::string module{};
+    std::string name{};
+    friend bool operator==(const Enum&, const Enum&) = default;
+};
+struct NamedTuple {
+    std::string module{};
+    std::string name{};
+    friend bool operator==(const NamedTuple&, const NamedTuple&) = default;
+};
+// A nested anonymous tuple; may be empty.
+struct Tuple {
+    std::vector<TupleMemberDescriptor> members{};
+    friend bool operator==(const Tuple&, const Tuple&);
+};
+}  // namespace tuple_member_kind
 
-    std::variant<Scalar, Enum, NamedTuple, Tuple> value;
+struct TupleMemberKind {
+    using Scalar = tuple_member_kind::Scalar;
+    using Enum = tuple_member_kind::Enum;
+    using NamedTuple = tuple_member_kind::NamedTuple;
+    using Tuple = tuple_member_kind::Tuple;
+
+    std::variant<Scalar, Enum, NamedTuple, Tuple> value{};
 
     friend bool operator==(const TupleMemberKind&, const TupleMemberKind&) = default;
 };
 
 struct TupleMemberDescriptor {
-    std::optional<std::string> name;  // absent for a positional member
-    TupleMemberKind kind;
+    std::optional<std::string> name{};  // absent for a positional member
+    TupleMemberKind kind{};
     friend bool operator==(const TupleMemberDescriptor&, const TupleMemberDescriptor&) = default;
 };
 
-inline bool operator==(const TupleMemberKind::Tuple& a, const TupleMemberKind::Tuple& b) {
-    return a.members == b.members;
-}
+namespace tuple_member_kind {
+inline bool operator==(const Tuple& a, const Tuple& b) { return a.members == b.members; }
+}  // namespace tuple_member_kind
 
 struct ScalarDescriptor {
-    std::string name;
-    std::string module;
-    std::string base;
-    std::string pg_type;
-    std::vector<std::string> check_constraints;
+    std::string name{};
+    std::string module{};
+    std::string base{};
+    std::string pg_type{};
+    std::vector<std::string> check_constraints{};
     bool is_sequence = false;
     friend bool operator==(const ScalarDescriptor&, const ScalarDescriptor&) = default;
 };
 
 struct NamedTupleDescriptor {
-    std::string name;
-    std::string module;
-    std::vector<TupleMemberDescriptor> members;
+    std::string name{};
+    std::string module{};
+    std::vector<TupleMemberDescriptor> members{};
     friend bool operator==(const NamedTupleDescriptor&, const NamedTupleDescriptor&) = default;
 };
 
@@ -126,27 +134,27 @@ std::expected<TupleMemberDescriptor, std::string> make_tuple_member(std::optiona
 // Properties and computed pointers.
 
 struct PropertyDescriptor {
-    std::string name;
-    std::string pg_type;
+    std::string name{};
+    std::string pg_type{};
     bool nullable = false;
-    std::optional<std::string> default_sql;
-    std::optional<std::string> default_vexl;
-    std::optional<std::string> description;
-    std::vector<std::string> check_constraints;
+    std::optional<std::string> default_sql{};
+    std::optional<std::string> default_vexl{};
+    std::optional<std::string> description{};
+    std::vector<std::string> check_constraints{};
     bool is_exclusive = false;
     bool is_pk = false;
     bool is_readonly = false;
-    std::vector<RewriteEntry> rewrites;
-    std::optional<std::vector<TupleMemberDescriptor>> tuple_members;
-    std::optional<std::string> column_type;
+    std::vector<RewriteEntry> rewrites{};
+    std::optional<std::vector<TupleMemberDescriptor>> tuple_members{};
+    std::optional<std::string> column_type{};
     friend bool operator==(const PropertyDescriptor&, const PropertyDescriptor&) = default;
 };
 
 struct ComputedDescriptor {
-    std::string name;
-    std::string expression;
-    std::optional<std::string> return_type;
-    std::optional<std::string> link_target;
+    std::string name{};
+    std::string expression{};
+    std::optional<std::string> return_type{};
+    std::optional<std::string> link_target{};
     bool link_multi = false;
     friend bool operator==(const ComputedDescriptor&, const ComputedDescriptor&) = default;
 };
@@ -172,27 +180,27 @@ struct OnDeletePolicy {
 };
 
 struct LinkDescriptor {
-    std::string name;
-    std::string target;
+    std::string name{};
+    std::string target{};
     bool nullable = false;
-    std::optional<std::string> description;
-    std::optional<std::string> default_vexl;
+    std::optional<std::string> description{};
+    std::optional<std::string> default_vexl{};
     bool is_exclusive = false;
     bool is_readonly = false;
-    std::vector<RewriteEntry> rewrites;
-    std::vector<OnDeletePolicy> on_delete;
-    std::optional<std::string> through;
+    std::vector<RewriteEntry> rewrites{};
+    std::vector<OnDeletePolicy> on_delete{};
+    std::optional<std::string> through{};
     friend bool operator==(const LinkDescriptor&, const LinkDescriptor&) = default;
 };
 
 struct MultiLinkDescriptor {
-    std::string name;
-    std::string target;
-    std::optional<std::string> through;
+    std::string name{};
+    std::string target{};
+    std::optional<std::string> through{};
     bool nullable = false;
-    std::optional<std::string> description;
-    std::optional<std::string> default_vexl;
-    std::vector<OnDeletePolicy> on_delete;
+    std::optional<std::string> description{};
+    std::optional<std::string> default_vexl{};
+    std::vector<OnDeletePolicy> on_delete{};
     bool is_exclusive = false;
     friend bool operator==(const MultiLinkDescriptor&, const MultiLinkDescriptor&) = default;
 };
@@ -213,20 +221,20 @@ EffectiveDeletePolicy effective_delete_policy(const std::vector<OnDeletePolicy>&
 // Indexes, partitions and type constraints.
 
 struct IndexDescriptor {
-    std::vector<std::string> pointers;
-    std::optional<std::string> expression;
+    std::vector<std::string> pointers{};
+    std::optional<std::string> expression{};
     bool unique = false;
-    std::optional<std::string> unless;
+    std::optional<std::string> unless{};
     friend bool operator==(const IndexDescriptor&, const IndexDescriptor&) = default;
 };
 
 enum class PartitionInterval : std::uint8_t { Daily, Weekly, Monthly, Yearly };
 
 struct PartitionDescriptor {
-    std::string pointer;
+    std::string pointer{};
     PartitionInterval interval = PartitionInterval::Daily;
     std::uint32_t premake = 0;
-    std::optional<std::uint32_t> retention;
+    std::optional<std::uint32_t> retention{};
 
     // "{n} days" / weeks / months / years, or nothing without a retention.
     std::optional<std::string> retention_interval() const;
@@ -234,18 +242,24 @@ struct PartitionDescriptor {
     friend bool operator==(const PartitionDescriptor&, const PartitionDescriptor&) = default;
 };
 
-struct TypeConstraint {
-    struct Exclusive {
-        std::vector<std::string> pointers;
-        std::optional<std::string> unless;
-        friend bool operator==(const Exclusive&, const Exclusive&) = default;
-    };
-    struct Expression {
-        std::string expr;
-        friend bool operator==(const Expression&, const Expression&) = default;
-    };
+// The alternatives of TypeConstraint, reached as TypeConstraint::Exclusive and so on.
+namespace type_constraint {
+struct Exclusive {
+    std::vector<std::string> pointers{};
+    std::optional<std::string> unless{};
+    friend bool operator==(const Exclusive&, const Exclusive&) = default;
+};
+struct Expression {
+    std::string expr{};
+    friend bool operator==(const Expression&, const Expression&) = default;
+};
+}  // namespace type_constraint
 
-    std::variant<Exclusive, Expression> value;
+struct TypeConstraint {
+    using Exclusive = type_constraint::Exclusive;
+    using Expression = type_constraint::Expression;
+
+    std::variant<Exclusive, Expression> value{};
 
     friend bool operator==(const TypeConstraint&, const TypeConstraint&) = default;
 };
@@ -254,10 +268,10 @@ struct TypeConstraint {
 // Vector and search indexes.
 
 struct VectorIndexDescriptor {
-    std::optional<std::string> index_name;
-    std::vector<std::string> pointers;
-    std::string model;
-    std::string metric;
+    std::optional<std::string> index_name{};
+    std::vector<std::string> pointers{};
+    std::string model{};
+    std::string metric{};
     std::uint32_t dimensions = 0;
 
     // The hidden vector column: "__vector__" or "__vector_{index_name}__".
@@ -269,15 +283,15 @@ struct VectorIndexDescriptor {
 enum class SearchWeight : std::uint8_t { A, B, C, D };
 
 struct SearchPointerDescriptor {
-    std::string name;
+    std::string name{};
     SearchWeight weight = SearchWeight::A;
     friend bool operator==(const SearchPointerDescriptor&, const SearchPointerDescriptor&) = default;
 };
 
 struct SearchIndexDescriptor {
-    std::optional<std::string> index_name;
+    std::optional<std::string> index_name{};
     SearchBackend backend = SearchBackend::Postgres;
-    std::vector<SearchPointerDescriptor> pointers;
+    std::vector<SearchPointerDescriptor> pointers{};
 
     // The hidden tsvector column: "__search__" or "__search_{index_name}__".
     std::string column_name() const;
@@ -292,27 +306,27 @@ struct SearchIndexDescriptor {
 // Object types.
 
 struct TypeDescriptor {
-    std::string name;
-    std::string module;
-    std::string table;
+    std::string name{};
+    std::string module{};
+    std::string table{};
     bool abstract_ = false;
     bool materialized = false;
-    std::optional<std::string> description;
-    std::vector<std::string> parents;
-    std::vector<std::string> interfaces;
-    std::vector<std::string> bases;
-    std::vector<PropertyDescriptor> properties;
-    std::vector<LinkDescriptor> links;
-    std::vector<MultiLinkDescriptor> multilinks;
-    std::vector<ComputedDescriptor> computed;
-    std::vector<TypeConstraint> constraints;
-    std::vector<IndexDescriptor> indexes;
-    std::optional<PartitionDescriptor> partition;
-    std::vector<VectorIndexDescriptor> vector_indexes;
-    std::vector<SearchIndexDescriptor> search_indexes;
-    std::vector<TriggerDescriptor> triggers;
+    std::optional<std::string> description{};
+    std::vector<std::string> parents{};
+    std::vector<std::string> interfaces{};
+    std::vector<std::string> bases{};
+    std::vector<PropertyDescriptor> properties{};
+    std::vector<LinkDescriptor> links{};
+    std::vector<MultiLinkDescriptor> multilinks{};
+    std::vector<ComputedDescriptor> computed{};
+    std::vector<TypeConstraint> constraints{};
+    std::vector<IndexDescriptor> indexes{};
+    std::optional<PartitionDescriptor> partition{};
+    std::vector<VectorIndexDescriptor> vector_indexes{};
+    std::vector<SearchIndexDescriptor> search_indexes{};
+    std::vector<TriggerDescriptor> triggers{};
     bool junction = false;
-    std::vector<SignalEntry> signals;
+    std::vector<SignalEntry> signals{};
     friend bool operator==(const TypeDescriptor&, const TypeDescriptor&) = default;
 };
 
@@ -320,69 +334,76 @@ struct TypeDescriptor {
 // Globals, functions, aliases and channels.
 
 struct GlobalDescriptor {
-    std::string name;
-    std::string module;
-    std::string scalar_type;
+    std::string name{};
+    std::string module{};
+    std::string scalar_type{};
     bool required = false;
-    std::optional<std::string> default_expr;
-    std::optional<std::string> computed_expr;
+    std::optional<std::string> default_expr{};
+    std::optional<std::string> computed_expr{};
     friend bool operator==(const GlobalDescriptor&, const GlobalDescriptor&) = default;
 };
 
 struct FunctionParamDescriptor {
-    std::string name;
-    std::string pg_type;
+    std::string name{};
+    std::string pg_type{};
     friend bool operator==(const FunctionParamDescriptor&, const FunctionParamDescriptor&) = default;
 };
 
 struct FunctionDescriptor {
-    std::string name;
-    std::string module;
-    std::vector<FunctionParamDescriptor> params;
-    std::string return_pg_type;
+    std::string name{};
+    std::string module{};
+    std::vector<FunctionParamDescriptor> params{};
+    std::string return_pg_type{};
     bool return_is_object = false;
     bool return_is_set = false;
     bool return_is_polymorphic = false;
-    std::string volatility;
-    std::string body;
+    std::string volatility{};
+    std::string body{};
     friend bool operator==(const FunctionDescriptor&, const FunctionDescriptor&) = default;
 };
 
 struct AliasDescriptor {
-    std::string name;
-    std::string module;
-    std::string expr;
+    std::string name{};
+    std::string module{};
+    std::string expr{};
     friend bool operator==(const AliasDescriptor&, const AliasDescriptor&) = default;
 };
 
-struct ChannelPayload {
-    // The qualified name of an object type.
-    struct Type {
-        std::string type_name;
-        friend bool operator==(const Type&, const Type&) = default;
-    };
-    // A PostgreSQL type name.
-    struct Scalar {
-        std::string pg_type;
-        friend bool operator==(const Scalar&, const Scalar&) = default;
-    };
-    // Field name and PostgreSQL type pairs of a free-object payload, in declaration order.
-    struct Object {
-        std::vector<std::pair<std::string, std::string>> fields;
-        friend bool operator==(const Object&, const Object&) = default;
-    };
+// The alternatives of ChannelPayload, reached as ChannelPayload::Type and so on.
+namespace channel_payload {
+// The qualified name of an object type.
+struct Type {
+    std::string type_name{};
+    friend bool operator==(const Type&, const Type&) = default;
+};
+// A PostgreSQL type name.
+struct Scalar {
+    std::string pg_type{};
+    friend bool operator==(const Scalar&, const Scalar&) = default;
+};
+// Field name and PostgreSQL type pairs of a free-object payload, in declaration order.
+struct Object {
+    std::vector<std::pair<std::string, std::string>> fields{};
+    friend bool operator==(const Object&, const Object&) = default;
+};
+}  // namespace channel_payload
 
-    std::variant<Type, Scalar, Object> value;
+struct ChannelPayload {
+    using Type = channel_payload::Type;
+    using Scalar = channel_payload::Scalar;
+    using Object = channel_payload::Object;
+
+    std::variant<Type, Scalar, Object> value{};
 
     friend bool operator==(const ChannelPayload&, const ChannelPayload&) = default;
 };
 
 struct ChannelDescriptor {
-    std::string name;
-    std::string module;
-    std::string wire_name;
-    ChannelPayload payload;
-    std::optional<std::string> description;
+    std::string name{};
+    std::string module{};
+    std::string wire_name{};
+    ChannelPayload payload{};
+    std::optional<std::string> description{};
     friend bool operator==(const ChannelDescriptor&, const ChannelDescriptor&) = default;
 };
 
@@ -391,14 +412,14 @@ struct ChannelDescriptor {
 
 // The eight lists of a schema, in declaration order.
 struct SchemaLists {
-    std::vector<TypeDescriptor> types;
-    std::vector<ScalarDescriptor> scalars;
-    std::vector<EnumDescriptor> enums;
-    std::vector<NamedTupleDescriptor> named_tuples;
-    std::vector<GlobalDescriptor> globals;
-    std::vector<FunctionDescriptor> functions;
-    std::vector<AliasDescriptor> aliases;
-    std::vector<ChannelDescriptor> channels;
+    std::vector<TypeDescriptor> types{};
+    std::vector<ScalarDescriptor> scalars{};
+    std::vector<EnumDescriptor> enums{};
+    std::vector<NamedTupleDescriptor> named_tuples{};
+    std::vector<GlobalDescriptor> globals{};
+    std::vector<FunctionDescriptor> functions{};
+    std::vector<AliasDescriptor> aliases{};
+    std::vector<ChannelDescriptor> channels{};
     friend bool operator==(const SchemaLists&, const SchemaLists&) = default;
 };
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "common/sha256.hpp"
@@ -154,18 +156,21 @@ namespace {
 // that neither deep nesting nor long chains of named tuples can exhaust the call stack.
 class Collector {
 public:
-    explicit Collector(const SchemaDescriptor& schema) : schema_(schema) {}
+    explicit Collector(const SchemaDescriptor& schema) : schema_(schema) {
+        // The first declaration of a module and name is the one that counts.
+        for (const auto& nt : schema.named_tuples) declared_.try_emplace({nt.module, nt.name}, &nt);
+    }
 
     std::expected<std::vector<TupleType>, error::VexlError> run() {
         for (const auto& nt : schema_.named_tuples) {
-            path_.clear();
+            clear_path();
             if (auto ok = enter_nominal(nt.module, nt.name); !ok) return std::unexpected(ok.error());
             if (auto ok = drain(); !ok) return std::unexpected(ok.error());
         }
         for (const auto& type : schema_.types) {
             for (const auto& p : type.properties) {
                 if (p.pg_type.starts_with(kNamedTuplePrefix) || !p.tuple_members) continue;
-                path_.clear();
+                clear_path();
                 enter_structural(*p.tuple_members, type.module);
                 if (auto ok = drain(); !ok) return std::unexpected(ok.error());
             }
@@ -184,11 +189,10 @@ private:
 
     std::expected<void, error::VexlError> enter_nominal(std::string_view module, std::string_view name) {
         std::string key = fmt::format("{}::{}", module, name);
-        for (std::size_t i = 0; i < path_.size(); ++i) {
-            if (path_[i] != key) continue;
+        if (const auto on_path = path_index_.find(key); on_path != path_index_.end()) {
             std::string chain;
-            for (std::size_t j = i; j < path_.size(); ++j) {
-                if (j > i) chain += " \u2192 ";
+            for (std::size_t j = on_path->second; j < path_.size(); ++j) {
+                if (j > on_path->second) chain += " \u2192 ";
                 chain += path_[j];
             }
             return std::unexpected(error::VexlError::type(
@@ -196,17 +200,17 @@ private:
         }
         std::string type_name = fmt::format("{}_t", name);
         if (emitted_.contains({std::string(module), type_name})) return {};
-        const NamedTupleDescriptor* found = nullptr;
-        for (const auto& nt : schema_.named_tuples) {
-            if (nt.module == module && nt.name == name) {
-                found = &nt;
-                break;
-            }
-        }
-        if (!found) return {};  // an undeclared named tuple derives nothing
+        const auto found = declared_.find({std::string(module), std::string(name)});
+        if (found == declared_.end()) return {};  // an undeclared named tuple derives nothing
+        path_index_.emplace(key, path_.size());
         path_.push_back(key);
-        stack_.push_back({&found->members, std::string(module), std::move(type_name), std::move(key)});
+        stack_.push_back({&found->second->members, std::string(module), std::move(type_name), std::move(key)});
         return {};
+    }
+
+    void clear_path() {
+        path_.clear();
+        path_index_.clear();
     }
 
     void enter_structural(const std::vector<TupleMemberDescriptor>& members, std::string module) {
@@ -234,7 +238,10 @@ private:
             }
             Frame done = std::move(top);
             stack_.pop_back();
-            if (done.named_tuple) path_.pop_back();
+            if (done.named_tuple) {
+                path_index_.erase(path_.back());
+                path_.pop_back();
+            }
             emitted_.insert({done.module, done.type_name});
             out_.push_back(TupleType{
                 .module = done.module,
@@ -250,7 +257,9 @@ private:
     const SchemaDescriptor& schema_;
     std::vector<TupleType> out_;
     std::set<std::pair<std::string, std::string>> emitted_;
-    std::vector<std::string> path_;
+    std::map<std::pair<std::string, std::string>, const NamedTupleDescriptor*> declared_;
+    std::vector<std::string> path_;  // named tuples being expanded, outermost first
+    std::unordered_map<std::string, std::size_t> path_index_;
     std::vector<Frame> stack_;
 };
 
