@@ -70,7 +70,7 @@ struct NamedTuple {
 };
 // A nested anonymous tuple; may be empty.
 struct Tuple {
-    std::vector<TupleMemberDescriptor> members{};
+    std::vector<TupleMemberDescriptor> members;  // no initializer: the element type is incomplete here
     friend bool operator==(const Tuple&, const Tuple&);
 };
 }  // namespace tuple_member_kind
@@ -81,7 +81,7 @@ struct TupleMemberKind {
     using NamedTuple = tuple_member_kind::NamedTuple;
     using Tuple = tuple_member_kind::Tuple;
 
-    std::variant<Scalar, Enum, NamedTuple, Tuple> value{};
+    std::variant<Scalar, Enum, NamedTuple, Tuple> value;
 
     friend bool operator==(const TupleMemberKind&, const TupleMemberKind&) = default;
 };
@@ -109,7 +109,7 @@ struct ScalarDescriptor {
 struct NamedTupleDescriptor {
     std::string name{};
     std::string module{};
-    std::vector<TupleMemberDescriptor> members{};
+    std::vector<TupleMemberDescriptor> members;  // no initializer: the element type is incomplete here
     friend bool operator==(const NamedTupleDescriptor&, const NamedTupleDescriptor&) = default;
 };
 
