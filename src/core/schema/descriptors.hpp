@@ -109,7 +109,7 @@ struct ScalarDescriptor {
 struct NamedTupleDescriptor {
     std::string name{};
     std::string module{};
-    std::vector<TupleMemberDescriptor> members;  // no initializer: the element type is incomplete here
+    std::vector<TupleMemberDescriptor> members{};
     friend bool operator==(const NamedTupleDescriptor&, const NamedTupleDescriptor&) = default;
 };
 

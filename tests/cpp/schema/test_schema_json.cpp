@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -165,34 +166,77 @@ TEST(SchemaJson, EscapesReadAsTheirCharacters) {
     EXPECT_EQ(read->aliases.at(0).name, "\xc3\xa9\xf0\x9f\x98\x80\b\f\r/");
 }
 
-TEST(SchemaJson, DefaultsOfAbsentKeys) {
-    const std::string text = replace_all(
-        replace_all(replace_all(replace_all(replace_all(with_type(), R"("properties":[])",
-                                                        R"("properties":[{"name":"p","pg_type":"text","nullable":true,)"
-                                                        R"("check_constraints":[],"is_exclusive":false,"is_pk":false,)"
-                                                        R"("is_readonly":false,"rewrites":[]}])"),
-                                            R"("computed":[])", R"("computed":[{"name":"c","expression":"1"}])"),
-                                R"("multilinks":[])",
-                                R"("multilinks":[{"name":"l","target":"m::T","nullable":true,"on_delete":[]}])"),
-                    R"("indexes":[])", R"("indexes":[{"pointers":[],"unique":false}])"),
-        R"("vector_indexes":[])", R"("vector_indexes":[{"pointers":[],"model":"m","metric":"x","dimensions":3}])");
-    auto read = from_json(text);
+TEST(SchemaJson, AbsentKeysTakeTheirDefaultsAndAreWrittenBack) {
+    const std::string type_json =
+        R"({"name":"T","module":"m","table":"T","abstract_":false,"materialized":false,"parents":[],"interfaces":[],)"
+        R"("properties":[{"name":"p","pg_type":"text","nullable":true,"check_constraints":[],"is_exclusive":false,)"
+        R"("is_pk":false,"is_readonly":false,"rewrites":[]}],)"
+        R"("links":[{"name":"l","target":"m::T","nullable":true,"is_exclusive":false,"is_readonly":false,)"
+        R"("rewrites":[],"on_delete":[]}],)"
+        R"("multilinks":[{"name":"ml","target":"m::T","nullable":true,"on_delete":[]}],)"
+        R"("computed":[{"name":"c","expression":"1"}],"constraints":[{"Exclusive":{"pointers":["a"]}}],)"
+        R"("indexes":[{"pointers":[],"unique":false}],)"
+        R"("vector_indexes":[{"pointers":[],"model":"m","metric":"x","dimensions":3}],)"
+        R"("search_indexes":[{"backend":"Postgres","pointers":[]}],"triggers":[],"junction":false,"signals":[]})";
+    auto read = from_json(schema_with({
+        {"types", "[" + type_json + "]"},
+        {"named_tuples", R"([{"name":"N","module":"m","members":[{"kind":{"Scalar":{"pg_type":"int8"}}}]}])"},
+        {"globals", R"([{"name":"g","module":"m","scalar_type":"str","required":false}])"},
+        {"channels", R"([{"name":"c","module":"m","wire_name":"w","payload":{"Object":[]}}])"},
+    }));
     ASSERT_TRUE(read) << read.error();
     const TypeDescriptor& t = read->types.at(0);
     EXPECT_FALSE(t.description || t.partition);
     EXPECT_TRUE(t.bases.empty());
     const PropertyDescriptor& p = t.properties.at(0);
     EXPECT_FALSE(p.default_sql || p.default_vexl || p.description || p.tuple_members || p.column_type);
+    EXPECT_FALSE(t.links.at(0).description || t.links.at(0).default_vexl || t.links.at(0).through);
+    EXPECT_FALSE(t.multilinks.at(0).is_exclusive || t.multilinks.at(0).through);
     EXPECT_EQ(t.computed.at(0), (ComputedDescriptor{.name = "c", .expression = "1"}));
-    EXPECT_FALSE(t.multilinks.at(0).is_exclusive);
+    EXPECT_EQ(t.constraints.at(0), (TypeConstraint{TypeConstraint::Exclusive{{"a"}, std::nullopt}}));
     EXPECT_EQ(t.indexes.at(0), IndexDescriptor{});
-    EXPECT_FALSE(t.vector_indexes.at(0).index_name);
+    EXPECT_FALSE(t.vector_indexes.at(0).index_name || t.search_indexes.at(0).index_name);
+    EXPECT_FALSE(read->named_tuples.at(0).members.at(0).name);
+    EXPECT_FALSE(read->globals.at(0).default_expr || read->globals.at(0).computed_expr);
+    EXPECT_FALSE(read->channels.at(0).description);
+
     // Every key is written back, absent values as null.
     const std::string again = to_json(*read);
-    EXPECT_NE(again.find(R"("description":null,"parents":[],"interfaces":[],"bases":[])"), std::string::npos);
-    EXPECT_NE(again.find(R"({"name":"c","expression":"1","return_type":null,"link_target":null,"link_multi":false})"),
-              std::string::npos);
-    EXPECT_NE(again.find(R"({"pointers":[],"expression":null,"unique":false,"unless":null})"), std::string::npos);
+    for (const char* written : {
+             R"("description":null,"parents":[],"interfaces":[],"bases":[])",
+             R"("tuple_members":null,"column_type":null})",
+             R"("on_delete":[],"through":null})",
+             R"({"name":"ml","target":"m::T","through":null,"nullable":true,"description":null,"default_vexl":null,"on_delete":[],"is_exclusive":false})",
+             R"({"name":"c","expression":"1","return_type":null,"link_target":null,"link_multi":false})",
+             R"({"Exclusive":{"pointers":["a"],"unless":null}})",
+             R"({"pointers":[],"expression":null,"unique":false,"unless":null})",
+             R"("partition":null)",
+             R"({"name":null,"kind":{"Scalar":{"pg_type":"int8"}}})",
+             R"("default_expr":null,"computed_expr":null})",
+             R"("payload":{"Object":[]},"description":null})",
+         }) {
+        EXPECT_NE(again.find(written), std::string::npos) << written << "\nin " << again;
+    }
+}
+
+// Adds a member under an unknown key to every record object (not to the one-member objects of
+// enums, which admit no second member).
+void add_unknown_keys(nlohmann::json& v) {
+    if (v.is_object()) {
+        for (auto& [key, member] : v.items()) add_unknown_keys(member);
+        const bool enum_object = v.size() == 1 && std::isupper(static_cast<unsigned char>(v.begin().key()[0]));
+        if (!enum_object) v["zz_unknown"] = nlohmann::json::parse(R"({"a":[1,2.5e3,{"b":null}],"c":"\u0001"})");
+    } else if (v.is_array()) {
+        for (auto& e : v) add_unknown_keys(e);
+    }
+}
+
+TEST(SchemaJson, UnknownKeysAtEveryLevelAreSkipped) {
+    auto with_unknown = nlohmann::json::parse(kFullSchemaJson);
+    add_unknown_keys(with_unknown);
+    auto read = from_json(with_unknown.dump());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(to_json(*read), kFullSchemaJson);
 }
 
 struct ErrorCase {
