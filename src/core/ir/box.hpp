@@ -57,8 +57,13 @@ inline constexpr bool is_alternative_v = is_alternative<T, V>::value;
 // The common surface of every IR type that is one of several kinds: built from
 // any kind's payload (a record held boxed is boxed on the way in), and asked which
 // kind it is. `Node` must be declared before the macro is used.
+//
+// `Self(Node)` is only declared here; core/ir/kinds.cpp defines it. Defined in
+// the class it would move and destroy a `Node` while the kinds' own types may
+// still be incomplete, and clang instantiates the constexpr members of
+// std::variant and std::vector that this needs on the spot.
 #define ZORVA_IR_KINDS(Self)                                                                               \
-    explicit Self(Node n) : node(std::move(n)) {}                                                          \
+    explicit Self(Node n);                                                                                 \
     template <class T_>                                                                                    \
         requires ::zorva::ir::detail::is_alternative_v<std::remove_cvref_t<T_>, Node>                      \
     Self(T_&& v) : node(std::forward<T_>(v)) {} /* NOLINT(google-explicit-constructor) */                  \

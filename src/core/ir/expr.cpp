@@ -106,6 +106,8 @@ IrExpr::Node copy_node(const IrExpr& src) {
 
 }  // namespace
 
+IrExpr::IrExpr() : node(Null{}) {}
+
 IrExpr::IrExpr(const IrExpr& o) : node(copy_node(o)) {}
 
 IrExpr::IrExpr(IrExpr&& o) noexcept = default;

@@ -233,7 +233,7 @@ struct IrExpr {
                               Subscript, JsonbField, JsonbIndex, Slice, FnSubquery, PathSubquery, FnParam, RawSql>;
     Node node;
 
-    IrExpr() : node(Null{}) {}
+    IrExpr();  // Null
     ZORVA_IR_KINDS(IrExpr)
 
     // Chains of left operands and postfix forms can be as long as the query text
@@ -887,7 +887,10 @@ struct IrGlobalCte {
     using Node = std::variant<Param, Box<IrComputedGlobalCte>>;
     Node node;
 
-    IrGlobalCte() = default;
+    // A Param with every member empty or zero. Not defaulted: `Param`'s member
+    // initialiser is not yet parsed where `Node` is instantiated, so `Node` has no
+    // default constructor and a defaulted one here would be deleted.
+    IrGlobalCte();
     ZORVA_IR_KINDS(IrGlobalCte)
 };
 

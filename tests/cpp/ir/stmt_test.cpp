@@ -114,6 +114,15 @@ TEST(IrOutput, DebugTextNamesEveryMemberInOrder) {
               "}], columns: [\"id\", \"name\"] }}, needs_globals: false }");
 }
 
+TEST(IrGlobalCte, DefaultIsAnEmptyParam) {
+    std::vector<IrGlobalCte> ctes(2);  // needs the default constructor
+    for (const IrGlobalCte& g : ctes) {
+        const auto* p = g.get_if<IrGlobalCte::Param>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(debug_text(g), "Param { name: \"\", global_name: \"\", pg_type: \"\", param_index: 0 }");
+    }
+}
+
 TEST(IrStmt, KindsInDeclarationOrder) {
     const std::vector<std::pair<IrStmt, std::string>> kinds = {
         {IrSelect{}, "Select(IrSelect {"},
