@@ -11,7 +11,6 @@ int register_compile_functions(PyObject*) { return 0; }
 int register_record_query_compile_result(PyObject*) { return 0; }
 int register_export_schema(PyObject*) { return 0; }
 int register_validate_schema_types(PyObject*) { return 0; }
-int register_stdlib(PyObject*) { return 0; }
 int register_migration_files(PyObject*) { return 0; }
 int register_diff_classes(PyObject*) { return 0; }
 int register_diff_functions(PyObject*) { return 0; }

@@ -3,6 +3,13 @@
 #include "core/stdlib/catalogue/catalogue.hpp"
 
 namespace zorva::stdlib::catalogue {
+namespace {
+
+// The pattern comes first, the reverse of PostgreSQL's order; no match is an empty array.
+constexpr std::string_view kReMatch = R"(SELECT coalesce(regexp_match($2, $1), '{}'::text[]))";
+constexpr std::string_view kReMatchAll = R"(SELECT m FROM regexp_matches($2, $1, 'g') m)";
+
+}  // namespace
 
 void add_std_strings(std::vector<FnDescriptor>& out) {
     Namespace ns(out, "std");
@@ -36,9 +43,9 @@ void add_std_strings(std::vector<FnDescriptor>& out) {
         sql_template("substr($1, ($2 + 1)::int4, ($3 - $2)::int4)"));
     ns.add("str_len", {pos("s", "str")}, "int64", function("length"));
     ns.add("re_match", {pos("pattern", "str"), pos("s", "str")}, "array<str>",
-        helper("re_match", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes));
+        helper("re_match", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kReMatch));
     ns.add("re_match_all", {pos("pattern", "str"), pos("s", "str")}, "set<array<str>>",
-        helper("re_match_all", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes));
+        helper("re_match_all", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kReMatchAll));
     ns.add("re_replace", {pos("pattern", "str"), pos("sub", "str"), pos("s", "str")}, "str",
         sql_template("regexp_replace($3, $1, $2)"));
     ns.add("re_replace",
