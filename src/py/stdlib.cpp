@@ -15,7 +15,9 @@ namespace {
 using stdlib::FnDescriptor;
 using stdlib::Param;
 
-void set_item(PyObject* dict, const char* key, const Ref& value) { check(PyDict_SetItemString(dict, key, value.get())); }
+void set_item(PyObject* dict, const char* key, const Ref& value) {
+    check(PyDict_SetItemString(dict, key, value.get()));
+}
 
 Ref param_dict(const Param& p) {
     Ref d = Ref::checked(PyDict_New());

@@ -14,9 +14,10 @@ namespace detail {
 
 std::string function_ddl(std::string_view name, std::string_view params, std::string_view returns,
                          FnLanguage language, PgVolatility volatility, bool strict, std::string_view body) {
-    return fmt::format("CREATE OR REPLACE FUNCTION _zorva.{}({})\n\tRETURNS {}\n\tLANGUAGE {} {} {}{}\nAS $$\n{}\n$$;\n",
-                       name, params, returns, language_text(language), volatility_word(volatility),
-                       parallel_clause(volatility), strict ? " STRICT" : "", body);
+    return fmt::format(
+        "CREATE OR REPLACE FUNCTION _zorva.{}({})\n\tRETURNS {}\n\tLANGUAGE {} {} {}{}\nAS $$\n{}\n$$;\n", name,
+        params, returns, language_text(language), volatility_word(volatility), parallel_clause(volatility),
+        strict ? " STRICT" : "", body);
 }
 
 }  // namespace detail

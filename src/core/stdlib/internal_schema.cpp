@@ -135,14 +135,19 @@ struct FixedFunction {
 // become the keys 0, 1, 2 and so on.
 constexpr std::array kTupleFunctions{
     FixedFunction{"tuple_json_object", "src jsonb", "jsonb", FnLanguage::Sql, PgVolatility::Immutable, false,
-                  R"(SELECT CASE WHEN jsonb_typeof(src) = 'array' THEN COALESCE((SELECT jsonb_object_agg((ord - 1)::text, val) FROM jsonb_array_elements(src) WITH ORDINALITY AS e(val, ord)), '{}'::jsonb) ELSE src END)"},
+                  R"(SELECT CASE WHEN jsonb_typeof(src) = 'array' THEN COALESCE((SELECT )"
+                  R"(jsonb_object_agg((ord - 1)::text, val) FROM jsonb_array_elements(src) WITH ORDINALITY )"
+                  R"(AS e(val, ord)), '{}'::jsonb) ELSE src END)"},
     FixedFunction{"populate_tuple", "base anyelement, src jsonb", "anyelement", FnLanguage::Sql,
                   PgVolatility::Immutable, false,
-                  R"(SELECT CASE WHEN src IS NULL OR jsonb_typeof(src) = 'null' THEN base ELSE jsonb_populate_record(base, _zorva.tuple_json_object(src)) END)"},
+                  R"(SELECT CASE WHEN src IS NULL OR jsonb_typeof(src) = 'null' THEN base )"
+                  R"(ELSE jsonb_populate_record(base, _zorva.tuple_json_object(src)) END)"},
     // An empty JSON array gives an empty array of the composite type, not null.
     FixedFunction{"populate_tuples", "base anyelement, src jsonb", "anyarray", FnLanguage::Sql,
                   PgVolatility::Immutable, false,
-                  R"(SELECT CASE WHEN src IS NULL OR jsonb_typeof(src) = 'null' THEN NULL ELSE COALESCE((SELECT array_agg(_zorva.populate_tuple(base, e) ORDER BY ord) FROM jsonb_array_elements(src) WITH ORDINALITY AS u(e, ord)), (ARRAY[base])[1:0]) END)"},
+                  R"(SELECT CASE WHEN src IS NULL OR jsonb_typeof(src) = 'null' THEN NULL ELSE COALESCE((SELECT )"
+                  R"(array_agg(_zorva.populate_tuple(base, e) ORDER BY ord) FROM jsonb_array_elements(src) )"
+                  R"(WITH ORDINALITY AS u(e, ord)), (ARRAY[base])[1:0]) END)"},
 };
 
 // Subscripts count from 0, negative ones from the end; the message shows the index as

@@ -127,7 +127,8 @@ void add_cal(std::vector<FnDescriptor>& out) {
     ns.add("to_local_datetime", {pos("s", "str")}, "cal::local_datetime",
         helper("to_local_datetime", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kToLocalDatetime));
     ns.add("to_local_datetime", {pos("s", "str"), pos("fmt", "optional<str>")}, "cal::local_datetime",
-        helper("to_local_datetime", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::No, kToLocalDatetimeFormatted));
+        helper("to_local_datetime", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::No,
+               kToLocalDatetimeFormatted));
     ns.add("to_local_date", {pos("dt", "datetime"), pos("timezone", "str")}, "cal::local_date",
         sql_template("($1 AT TIME ZONE $2)::date"));
     ns.add("to_local_date", {pos("dt", "cal::local_datetime")}, "cal::local_date", sql_template("$1::date"));
@@ -163,9 +164,11 @@ void add_cal(std::vector<FnDescriptor>& out) {
          named("days", "int64", DefaultInt{0})},
         "cal::date_duration", sql_template("make_interval(years => $1::int, months => $2::int, days => $3::int)"));
     ns.add("duration_normalize_hours", {pos("d", "cal::relative_duration")}, "cal::relative_duration",
-        helper("duration_normalize_hours", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kDurationNormalizeHours));
+        helper("duration_normalize_hours", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes,
+               kDurationNormalizeHours));
     ns.add("duration_normalize_days", {pos("d", "cal::relative_duration")}, "cal::relative_duration",
-        helper("duration_normalize_days", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kDurationNormalizeDays));
+        helper("duration_normalize_days", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes,
+               kDurationNormalizeDays));
 }
 
 }  // namespace zorva::stdlib::catalogue

@@ -85,7 +85,8 @@ void add_std_aggregates(std::vector<FnDescriptor>& out) {
     ns.add("count", {pos("s", "set<any>")}, "int64", function("count"));
     ns.add("sum", {pos("s", "set<int16>")}, "int64", function("sum"));
     ns.add("sum", {pos("s", "set<int32>")}, "int64", function("sum"));
-    ns.add("sum", {pos("s", "set<int64>")}, "int64", function("sum"));
+    // PostgreSQL sums bigints as numeric; a sum beyond int64 fails rather than change type.
+    ns.add("sum", {pos("s", "set<int64>")}, "int64", sql_template("sum($1)::int8"));
     ns.add("sum", {pos("s", "set<float32>")}, "float32", function("sum"));
     ns.add("sum", {pos("s", "set<float64>")}, "float64", function("sum"));
     ns.add("sum", {pos("s", "set<decimal>")}, "decimal", function("sum"));
@@ -120,9 +121,11 @@ void add_std_aggregates(std::vector<FnDescriptor>& out) {
                "anyarray"),
         Volatility::Stable);
     ns.add("assert", {pos("condition", "bool")}, "bool",
-        helper("assert", FnLanguage::Plpgsql, PgVolatility::Stable, Strict::Yes, kAssert, "boolean"), Volatility::Stable);
+        helper("assert", FnLanguage::Plpgsql, PgVolatility::Stable, Strict::Yes, kAssert, "boolean"),
+        Volatility::Stable);
     ns.add("assert", {pos("condition", "bool"), named("msg", "str", OptionalNamed{}, "message")}, "bool",
-        helper("assert", FnLanguage::Plpgsql, PgVolatility::Stable, Strict::No, kAssertMsg, "boolean"), Volatility::Stable);
+        helper("assert", FnLanguage::Plpgsql, PgVolatility::Stable, Strict::No, kAssertMsg, "boolean"),
+        Volatility::Stable);
 }
 
 }  // namespace zorva::stdlib::catalogue

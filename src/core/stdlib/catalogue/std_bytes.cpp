@@ -90,8 +90,10 @@ void add_std_bytes(std::vector<FnDescriptor>& out) {
     ns.add("to_hex", {pos("n", "int16")}, "str", sql_template("to_hex($1::int8)"));
     ns.add("to_hex", {pos("n", "int32")}, "str", sql_template("to_hex($1::int8)"));
     ns.add("to_hex", {pos("n", "int64")}, "str", function("to_hex"));
-    ns.add("bytes_get_bit", {pos("b", "bytes"), pos("n", "int64")}, "int64", function("get_bit"));
-    ns.add("bytes_get", {pos("b", "bytes"), pos("n", "int64")}, "int64", sql_template("get_byte($1, ($2)::int4)"));
+    // get_bit and get_byte answer in int4.
+    ns.add("bytes_get_bit", {pos("b", "bytes"), pos("n", "int64")}, "int64", sql_template("get_bit($1, $2)::int8"));
+    ns.add("bytes_get", {pos("b", "bytes"), pos("n", "int64")}, "int64",
+        sql_template("get_byte($1, ($2)::int4)::int8"));
     ns.add("from_hex", {pos("s", "str")}, "bytes", sql_template("decode($1, 'hex')"));
     enc.add("base64_encode",
         {pos("data", "bytes"), named("alphabet", "str", DefaultStr{"standard"}),

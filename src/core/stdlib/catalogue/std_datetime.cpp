@@ -106,7 +106,7 @@ void add_std_datetime(std::vector<FnDescriptor>& out) {
         helper("datetime_get", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kDatetimeGet));
     ns.add("datetime_truncate", {pos("dt", "datetime"), pos("unit", "str")}, "datetime",
         helper("datetime_truncate", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kDatetimeTruncate));
-    ns.add("datetime_shift", {pos("dt", "datetime"), pos("delta", "duration")}, "datetime", sql_template("$1 + $2"));
+    ns.add("datetime_shift", {pos("dt", "datetime"), pos("delta", "duration")}, "datetime", sql_template("($1 + $2)"));
     ns.add("duration_get", {pos("d", "duration"), pos("el", "str")}, "float64",
         helper("duration_get", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kDurationGet));
     ns.add("duration_to_seconds", {pos("d", "duration")}, "decimal", sql_template("extract(epoch from $1)"));
@@ -121,8 +121,8 @@ void add_std_datetime(std::vector<FnDescriptor>& out) {
     ns.add("to_datetime", {pos("local", "cal::local_datetime"), pos("zone", "str")}, "datetime",
         sql_template("($1 AT TIME ZONE $2)"));
     ns.add("to_datetime", {pos("s", "str")}, "datetime",
-        helper("to_datetime", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kToDatetime), Volatility::Immutable,
-        Cast::Target);
+        helper("to_datetime", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kToDatetime),
+        Volatility::Immutable, Cast::Target);
     ns.add("to_datetime", {pos("epoch_seconds", "decimal")}, "datetime", sql_template("to_timestamp($1)"));
     ns.add("to_datetime", {pos("epoch_seconds", "float64")}, "datetime", sql_template("to_timestamp($1)"));
     ns.add("to_duration",

@@ -43,7 +43,7 @@ void add_std_json(std::vector<FnDescriptor>& out) {
     ns.add("uuid_generate_v4", {}, "uuid", function("uuidv4"), Volatility::Volatile);
     ns.add("uuid_generate_v7", {}, "uuid", function("uuidv7"), Volatility::Volatile);
     ns.add("uuid_extract_timestamp", {pos("u", "uuid")}, "datetime", function("uuid_extract_timestamp"));
-    ns.add("uuid_extract_version", {pos("u", "uuid")}, "int64", function("uuid_extract_version"));
+    ns.add("uuid_extract_version", {pos("u", "uuid")}, "int64", sql_template("uuid_extract_version($1)::int8"));
     ns.add("to_uuid", {pos("val", "bytes")}, "uuid",
         helper("to_uuid", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kToUuid));
     ns.add("to_json", {pos("s", "str")}, "json", sql_template("$1::jsonb"), Volatility::Immutable, Cast::Target);
@@ -61,7 +61,7 @@ void add_std_json(std::vector<FnDescriptor>& out) {
         "optional<json>", helper("json_set", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::No, kJsonSet));
     ns.add("json_array_unpack", {pos("j", "json")}, "set<json>", sql_template("jsonb_array_elements($1)"));
     ns.add("json_object_unpack", {pos("j", "json")}, "set<tuple<str, json>>", sql_template("jsonb_each($1)"));
-    ns.add("json_array_length", {pos("j", "json")}, "optional<int64>", function("jsonb_array_length"));
+    ns.add("json_array_length", {pos("j", "json")}, "optional<int64>", sql_template("jsonb_array_length($1)::int8"));
 }
 
 }  // namespace zorva::stdlib::catalogue
