@@ -1,0 +1,21 @@
+#pragma once
+// Internal to the syntax tree's implementation.
+//
+// The parser builds left-associative operator chains and postfix chains in a
+// loop, so their depth is not bounded by its nesting limit. Each such node has
+// one "spine" child (the left operand, or the expression a postfix form applies
+// to); copy, equality, destruction and the debug text follow the spine
+// iteratively and recurse only into the other children.
+#include "core/parse/ast.hpp"
+
+namespace zorva::parse::detail {
+
+// The spine child of a node, or null when it has none (a leaf kind, an absent
+// shape subject, or a moved-from node).
+const Expr* spine_child(const Expr& e) noexcept;
+
+inline Expr* spine_child(Expr& e) noexcept {
+    return const_cast<Expr*>(spine_child(static_cast<const Expr&>(e)));
+}
+
+}  // namespace zorva::parse::detail
