@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/handle.hpp"
+#include "core/stdlib/ddl.hpp"
 #include "core/stdlib/registry.hpp"
 #include "support/pg.hpp"
 
@@ -108,6 +109,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         conn_.reset(PQconnectdb(dsn().c_str()));
         ASSERT_EQ(PQstatus(conn_.get()), CONNECTION_OK) << PQerrorMessage(conn_.get());
+        PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
     }
     PGconn* conn() { return conn_.get(); }
 
@@ -116,13 +118,9 @@ private:
 };
 
 TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
-    // The format-checking templates call this function of the internal schema; only its
-    // signature matters here, since a null format never reaches it.
-    ASSERT_TRUE(run(conn(),
-                    "CREATE SCHEMA _zorva; CREATE FUNCTION _zorva.raise_invalid_parameter(msg text) RETURNS text "
-                    "LANGUAGE plpgsql IMMUTABLE STRICT AS $$ BEGIN RAISE EXCEPTION '%', msg USING ERRCODE = "
-                    "'invalid_parameter_value'; END $$;")
-                    .ok);
+    // The format-checking templates call a function of the internal schema.
+    const auto installed = run(conn(), zorva::stdlib::export_stdlib());
+    ASSERT_TRUE(installed.ok) << installed.error;
     const bool have_pgcrypto = run(conn(), "CREATE EXTENSION pgcrypto").ok;
     const bool have_vector = run(conn(), "CREATE EXTENSION vector").ok;
     const bool have_postgis = run(conn(), "CREATE EXTENSION postgis").ok;

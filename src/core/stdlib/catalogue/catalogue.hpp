@@ -37,10 +37,12 @@ inline FnImpl sql_operator(std::string_view op) { return {FnImpl::Kind::Operator
 inline FnImpl intrinsic(std::string_view name) { return {FnImpl::Kind::TranspilerIntrinsic, name, {}}; }
 
 enum class Strict : bool { No = false, Yes = true };
-// A body-defined helper of the internal schema.
+// A body-defined helper of the internal schema. `body` goes verbatim between the dollar
+// quotes of its definition, so it must have static storage (a literal).
 inline FnImpl helper(std::string_view name, FnLanguage language, PgVolatility volatility, Strict strict,
-                     std::optional<std::string_view> returns_override = {}) {
-    return {FnImpl::Kind::Helper, {}, ZorvaFnDef{name, {}, returns_override, volatility, language, strict == Strict::Yes}};
+                     std::string_view body, std::optional<std::string_view> returns_override = {}) {
+    return {FnImpl::Kind::Helper, {},
+            ZorvaFnDef{name, body, returns_override, volatility, language, strict == Strict::Yes}};
 }
 
 enum class Cast : bool { No = false, Target = true };

@@ -6,7 +6,7 @@ namespace zorva::stdlib::catalogue {
 void add_math(std::vector<FnDescriptor>& out) {
     Namespace ns(out, "math");
     ns.add("pi", {}, "float64", sql_template("pi()"));
-    ns.add("e", {}, "float64", sql_template("exp(1.0)"));
+    ns.add("e", {}, "float64", sql_template("exp(1::float8)"));
     ns.add("exp", {pos("n", "float64")}, "float64", function("exp"));
     ns.add("ln", {pos("n", "float64")}, "float64", function("ln"));
     ns.add("ln", {pos("n", "decimal")}, "decimal", function("ln"));

@@ -18,33 +18,39 @@ void add_std_numbers(std::vector<FnDescriptor>& out) {
     ns.add("round", {pos("n", "float64")}, "float64", function("round"));
     ns.add("round", {pos("n", "decimal")}, "decimal", function("round"));
     ns.add("round", {pos("n", "decimal"), pos("d", "int64")}, "decimal", sql_template("round($1, ($2)::int)"));
-    ns.add("sign", {pos("n", "int64")}, "int64", function("sign"));
+    // PostgreSQL has no sign of a bigint; the float8 one answers, and the result comes back.
+    ns.add("sign", {pos("n", "int64")}, "int64", sql_template("sign($1)::int8"));
     ns.add("sign", {pos("n", "float64")}, "float64", function("sign"));
     ns.add("sign", {pos("n", "decimal")}, "decimal", function("sign"));
     ns.add("sqrt", {pos("n", "float64")}, "float64", function("sqrt"));
     ns.add("sqrt", {pos("n", "decimal")}, "decimal", function("sqrt"));
     ns.add("random", {}, "float64", function("random"), Volatility::Volatile);
-    ns.add("len", {pos("s", "str")}, "int64", function("length"));
-    ns.add("len", {pos("b", "bytes")}, "int64", function("length"));
+    // PostgreSQL counts lengths in int4.
+    ns.add("len", {pos("s", "str")}, "int64", sql_template("length($1)::int8"));
+    ns.add("len", {pos("b", "bytes")}, "int64", sql_template("length($1)::int8"));
     // An empty array has no first dimension: its length is 0, while a null array stays null.
-    ns.add("len", {pos("a", "array<any>")}, "int64", sql_template("coalesce(array_length($1, 1), cardinality($1))"));
+    ns.add("len", {pos("a", "array<any>")}, "int64",
+        sql_template("coalesce(array_length($1, 1), cardinality($1))::int8"));
     ns.add("contains", {pos("haystack", "str"), pos("needle", "str")}, "bool",
         sql_template("(CASE WHEN ($2) = '' THEN TRUE ELSE strpos($1, $2) != 0 END)"));
     ns.add("contains", {pos("haystack", "bytes"), pos("needle", "bytes")}, "bool",
         sql_template("(position($2 in $1) != 0)"));
+    // The needle takes the haystack's element type (an integer literal in a bigint array, say):
+    // the containment operators want exactly that type, and an array literal beside the
+    // haystack's first element, or a range's lower bound, resolves to it.
     ns.add("contains", {pos("haystack", "array<any>"), pos("needle", "any")}, "bool",
-        sql_template("($1 @> ARRAY[$2])"));
+        sql_template("($1 @> (ARRAY[$2, ($1)[1]])[1:1])"));
     ns.add("contains", {pos("haystack", "json"), pos("needle", "json")}, "bool", sql_template("($1 @> $2)"));
     ns.add("contains", {pos("haystack", "range<anypoint>"), pos("needle", "range<anypoint>")}, "bool",
         sql_template("($1 @> $2)"));
     ns.add("contains", {pos("haystack", "range<anypoint>"), pos("needle", "anypoint")}, "bool",
-        sql_template("($1 @> $2)"));
+        sql_template("($1 @> (ARRAY[$2, lower($1)])[1])"));
     ns.add("contains", {pos("haystack", "multirange<anypoint>"), pos("needle", "multirange<anypoint>")}, "bool",
         sql_template("($1 @> $2)"));
     ns.add("contains", {pos("haystack", "multirange<anypoint>"), pos("needle", "range<anypoint>")}, "bool",
         sql_template("($1 @> $2)"));
     ns.add("contains", {pos("haystack", "multirange<anypoint>"), pos("needle", "anypoint")}, "bool",
-        sql_template("($1 @> $2)"));
+        sql_template("($1 @> (ARRAY[$2, lower($1)])[1])"));
     ns.add("contains", {pos("haystack", "range<cal::local_date>"), pos("needle", "cal::local_date")}, "bool",
         sql_template("($1 @> ($2::date))"));
     ns.add("contains", {pos("haystack", "multirange<cal::local_date>"), pos("needle", "cal::local_date")}, "bool",

@@ -1,8 +1,18 @@
 // The std text functions, regular expressions and find.
 // Positions count from 0 for the caller; the templates convert to and from PostgreSQL's 1-based ones.
+// PostgreSQL counts lengths and positions in int4; the templates widen them to the declared int64.
+// A template whose text is an operator expression stands in parentheses, so that it stays one
+// operand wherever the compiler puts it.
 #include "core/stdlib/catalogue/catalogue.hpp"
 
 namespace zorva::stdlib::catalogue {
+namespace {
+
+// The pattern comes first, the reverse of PostgreSQL's order; no match is an empty array.
+constexpr std::string_view kReMatch = R"(SELECT coalesce(regexp_match($2, $1), '{}'::text[]))";
+constexpr std::string_view kReMatchAll = R"(SELECT m FROM regexp_matches($2, $1, 'g') m)";
+
+}  // namespace
 
 void add_std_strings(std::vector<FnDescriptor>& out) {
     Namespace ns(out, "std");
@@ -27,31 +37,31 @@ void add_std_strings(std::vector<FnDescriptor>& out) {
     ns.add("str_reverse", {pos("s", "str")}, "str", function("reverse"));
     ns.add("str_split", {pos("s", "str"), pos("delim", "str")}, "array<str>",
         sql_template("string_to_array($1, $2)"));
-    ns.add("str_contains", {pos("s", "str"), pos("sub", "str")}, "bool", sql_template("strpos($1, $2) > 0"));
+    ns.add("str_contains", {pos("s", "str"), pos("sub", "str")}, "bool", sql_template("(strpos($1, $2) > 0)"));
     ns.add("str_starts_with", {pos("s", "str"), pos("prefix", "str")}, "bool", function("starts_with"));
     ns.add("str_ends_with", {pos("s", "str"), pos("suffix", "str")}, "bool",
-        sql_template("right($1, length($2)) = $2"));
+        sql_template("(right($1, length($2)) = $2)"));
     ns.add("str_slice", {pos("s", "str"), pos("start", "int64")}, "str", sql_template("substr($1, ($2 + 1)::int4)"));
     ns.add("str_slice", {pos("s", "str"), pos("start", "int64"), pos("end", "int64")}, "str",
         sql_template("substr($1, ($2 + 1)::int4, ($3 - $2)::int4)"));
-    ns.add("str_len", {pos("s", "str")}, "int64", function("length"));
+    ns.add("str_len", {pos("s", "str")}, "int64", sql_template("length($1)::int8"));
     ns.add("re_match", {pos("pattern", "str"), pos("s", "str")}, "array<str>",
-        helper("re_match", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes));
+        helper("re_match", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kReMatch));
     ns.add("re_match_all", {pos("pattern", "str"), pos("s", "str")}, "set<array<str>>",
-        helper("re_match_all", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes));
+        helper("re_match_all", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kReMatchAll));
     ns.add("re_replace", {pos("pattern", "str"), pos("sub", "str"), pos("s", "str")}, "str",
         sql_template("regexp_replace($3, $1, $2)"));
     ns.add("re_replace",
         {pos("pattern", "str"), pos("sub", "str"), pos("s", "str"), named("flags", "str", DefaultStr{""})}, "str",
         sql_template("regexp_replace($3, $1, $2, $4)"));
-    ns.add("re_test", {pos("pattern", "str"), pos("s", "str")}, "bool", sql_template("$2 ~ $1"));
-    ns.add("find", {pos("haystack", "str"), pos("needle", "str")}, "int64", sql_template("strpos($1, $2) - 1"));
+    ns.add("re_test", {pos("pattern", "str"), pos("s", "str")}, "bool", sql_template("($2 ~ $1)"));
+    ns.add("find", {pos("haystack", "str"), pos("needle", "str")}, "int64", sql_template("(strpos($1, $2) - 1)::int8"));
     ns.add("find", {pos("haystack", "bytes"), pos("needle", "bytes")}, "int64",
-        sql_template("position($2 in $1) - 1"));
+        sql_template("(position($2 in $1) - 1)::int8"));
     ns.add("find", {pos("haystack", "array<any>"), pos("needle", "any")}, "int64",
-        sql_template("coalesce(array_position($1, $2) - 1, -1)"));
+        sql_template("coalesce(array_position($1, $2) - 1, -1)::int8"));
     ns.add("find", {pos("haystack", "array<any>"), pos("needle", "any"), pos("from_pos", "int64")}, "int64",
-        sql_template("coalesce(array_position($1, $2, ($3 + 1)::int) - 1, -1)"));
+        sql_template("coalesce(array_position($1, $2, ($3 + 1)::int) - 1, -1)::int8"));
 }
 
 }  // namespace zorva::stdlib::catalogue
