@@ -5,7 +5,6 @@
 
 namespace zorva::py {
 
-int register_schema_classes(PyObject*) { return 0; }
 int register_compiled_query(PyObject*) { return 0; }
 int register_compile_functions(PyObject*) { return 0; }
 int register_export_schema(PyObject*) { return 0; }
