@@ -1,4 +1,10 @@
-"""End-to-end demonstration against a running PostgreSQL (ZORVA_DSN)."""
+"""End-to-end demonstration against a running PostgreSQL 18 (ZORVA_DSN).
+
+It runs the main job as far as the native core goes today: declare a schema,
+save and reload it as JSON, install the internal schema and helper functions
+that generated SQL relies on, record a migration file in its content-addressed
+form, and run real statements on the server.
+"""
 
 import os
 
@@ -7,7 +13,39 @@ import psycopg
 import zorva._core as core
 
 dsn = os.environ["ZORVA_DSN"]
-print(f"zorva._core {core.__version__}")
-with psycopg.connect(dsn) as conn:
-    (value,) = conn.execute("SELECT uuidv7()::text").fetchone()
-print(f"uuidv7() = {value}")
+print(f"zorva._core {core.__version__}: {len(core.__all__)} names")
+
+# 1. A schema, declared with the descriptor classes and saved as JSON.
+user = core.TypeDescriptor(
+    "User", "default", "User",
+    [core.PropertyDescriptor("id", "uuid", False, default_sql="uuidv7()", is_pk=True),
+     core.PropertyDescriptor("name", "text", False, is_exclusive=True)],
+    [], [], [],
+)
+schema = core.SchemaDescriptor(types=[user], enums=[core.EnumDescriptor("Role", "default", ["admin", "member"])])
+saved = schema.to_json()
+assert core.SchemaDescriptor.from_json(saved).to_json() == saved
+print(f"schema JSON: {len(saved)} bytes, round trip identical")
+
+# 2. The standard library: its catalogue and the internal schema's DDL.
+registry = core.stdlib_registry(["std", "enc", "math", "cal", "sys", "pgvector", "crypto", "postgis"])
+script = core.export_stdlib()
+print(f"standard library: {len(registry)} function overloads; internal schema script {len(script)} bytes")
+
+# 3. A migration file with its content-derived id.
+body = 'CREATE TABLE "User" (id uuid PRIMARY KEY DEFAULT uuidv7(), name text NOT NULL UNIQUE);\n'
+text = core.render_migration_file("initial", body)
+migration = core.parse_migration(text, "00001.vexl")
+print(f"migration {migration.short_id} (id {migration.id})")
+
+# 4. Run it all on the server.
+with psycopg.connect(dsn, autocommit=True) as conn:
+    conn.execute(script)
+    (version,) = conn.execute('SELECT version FROM _zorva."Internal"').fetchone()
+    conn.execute(body)
+    conn.execute('INSERT INTO "User" (name) VALUES (%s), (%s)', ("ada", "grace"))
+    rows = conn.execute('SELECT id::text, name FROM "User" ORDER BY name').fetchall()
+    (count,) = conn.execute("SELECT _zorva.assert_single(ARRAY[42])").fetchone()
+print(f"internal schema version {version}; _zorva.assert_single(ARRAY[42]) = {count}")
+for id_, name in rows:
+    print(f"  User {name}: {id_}")
