@@ -66,12 +66,8 @@ public:
         }
         const std::size_t root = n_ - kRootSize;
         charge(kRootSize);
+        if (!values(root, out.rows, 0)) return error();
         std::size_t first = 0, count = 0;
-        if (!list(root, kValueSize, first, count)) return error();
-        out.rows.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!value(first + kValueSize * i, out.rows.emplace_back(), 0)) return error();
-        }
         if (!list(root + kListSize, kTextSize, first, count)) return error();
         out.tags.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -81,16 +77,34 @@ public:
     }
 
 private:
+    // The error paths are kept out of line, so the frames of the recursive
+    // path stay small and deep archives cannot exhaust the stack.
     std::unexpected<ArchiveError> error() { return std::unexpected(ArchiveError(std::move(error_))); }
 
-    bool fail(std::string what) {
+    [[gnu::cold, gnu::noinline]] bool fail(std::string what) {
         if (error_.empty()) error_ = "invalid cache archive: " + what;
         return false;
+    }
+    [[gnu::cold, gnu::noinline]] bool fail_overlap() { return fail("its records overlap"); }
+    [[gnu::cold, gnu::noinline]] bool fail_outside(std::size_t field) {
+        return fail(fmt::format("the offset at byte {} points outside the archive", field));
+    }
+    [[gnu::cold, gnu::noinline]] bool fail_text(const char* what, std::size_t at) {
+        return fail(fmt::format("the text of the header at byte {} {}", at, what));
+    }
+    [[gnu::cold, gnu::noinline]] bool fail_flag(std::size_t at) {
+        return fail(fmt::format("byte {} holds {} where 0 or 1 belongs", at, d_[at]));
+    }
+    [[gnu::cold, gnu::noinline]] bool fail_variant(std::size_t at) {
+        return fail(fmt::format("byte {} holds the unknown value variant {}", at, d_[at]));
+    }
+    [[gnu::cold, gnu::noinline]] bool fail_depth() {
+        return fail(fmt::format("values nest more than {} levels deep", kMaxArchiveDepth));
     }
 
     // Counts `bytes` more of visited data against the archive's length.
     bool charge(std::uint64_t bytes) {
-        if (bytes > budget_) return fail("its records overlap");
+        if (bytes > budget_) return fail_overlap();
         budget_ -= bytes;
         return true;
     }
@@ -101,7 +115,7 @@ private:
         const auto rel = static_cast<std::int32_t>(get_u32(d_ + field));
         const std::int64_t pos = static_cast<std::int64_t>(base) + rel;
         if (pos < 0 || static_cast<std::uint64_t>(pos) > n_ || extent > n_ - static_cast<std::uint64_t>(pos)) {
-            return fail(fmt::format("the offset at byte {} points outside the archive", field));
+            return fail_outside(field);
         }
         out = static_cast<std::size_t>(pos);
         return true;
@@ -123,28 +137,29 @@ private:
         if ((h[0] & kOutOfLineMask) == kOutOfLineTag) {
             const std::uint32_t word = get_u32(h);
             len = (word & 0x3F) | (static_cast<std::size_t>(word >> 8) << 6);
-            if (len <= kInlineText) return fail(fmt::format("the text at byte {} is stored out of line", at));
+            if (len <= kInlineText) return fail_text("is stored out of line", at);
             std::size_t pos = 0;
             if (!target(at + 4, at, len, pos) || !charge(len)) return false;
             s = d_ + pos;
         } else {
             while (len < kInlineText && h[len] != 0xFF) ++len;
             for (std::size_t k = len; k < kInlineText; ++k) {
-                if (h[k] != 0xFF) return fail(fmt::format("the inline text at byte {} is not padded", at));
+                if (h[k] != 0xFF) return fail_text("is not padded", at);
             }
         }
-        if (!valid_utf8(s, len)) return fail(fmt::format("the text of the header at byte {} is not UTF-8", at));
+        if (!valid_utf8(s, len)) return fail_text("is not UTF-8", at);
         out.assign(reinterpret_cast<const char*>(s), len);
         return true;
     }
 
     bool flag(std::size_t at, bool& out) {
         const std::uint8_t b = d_[at];
-        if (b > 1) return fail(fmt::format("byte {} holds {} where 0 or 1 belongs", at, b));
+        if (b > 1) return fail_flag(at);
         out = b == 1;
         return true;
     }
 
+    // The list of value records whose header is at `at`.
     bool values(std::size_t at, std::vector<DecodedValue>& out, std::size_t depth) {
         std::size_t first = 0, count = 0;
         if (!list(at, kValueSize, first, count)) return false;
@@ -152,6 +167,51 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             if (!value(first + kValueSize * i, out.emplace_back(), depth)) return false;
         }
+        return true;
+    }
+
+    // The value record at `at` (whose 24 bytes lie inside the archive). Only
+    // the nesting variants recurse; each has its own small function.
+    bool value(std::size_t at, DecodedValue& out, std::size_t depth) {
+        if (depth > kMaxArchiveDepth) return fail_depth();
+        switch (d_[at]) {
+            case static_cast<std::uint8_t>(Kind::Array): return sequence<Array>(at, out, depth);
+            case static_cast<std::uint8_t>(Kind::Composite): return sequence<Composite>(at, out, depth);
+            case static_cast<std::uint8_t>(Kind::Object): return object(at, out, depth);
+            case static_cast<std::uint8_t>(Kind::Range): return range(at, out, depth);
+            default: return scalar(at, out);
+        }
+    }
+
+    template <class Seq>
+    [[gnu::noinline]] bool sequence(std::size_t at, DecodedValue& out, std::size_t depth) {
+        Seq seq;
+        if (!values(at + 4, seq.items, depth + 1)) return false;
+        out = std::move(seq);
+        return true;
+    }
+
+    [[gnu::noinline]] bool object(std::size_t at, DecodedValue& out, std::size_t depth) {
+        Object o;
+        std::size_t first = 0, count = 0;
+        if (!list(at + 4, kPairSize, first, count)) return false;
+        o.pairs.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t pair_at = first + kPairSize * i;
+            auto& pair = o.pairs.emplace_back();
+            if (!text(pair_at, pair.first) || !value(pair_at + kTextSize, pair.second, depth + 1)) return false;
+        }
+        out = std::move(o);
+        return true;
+    }
+
+    [[gnu::noinline]] bool range(std::size_t at, DecodedValue& out, std::size_t depth) {
+        Range r;
+        if (!bound(at + 4, at + 8, r.lower, depth + 1) || !bound(at + 12, at + 16, r.upper, depth + 1) ||
+            !flag(at + 20, r.inc_lower) || !flag(at + 21, r.inc_upper) || !flag(at + 22, r.empty)) {
+            return false;
+        }
+        out = std::move(r);
         return true;
     }
 
@@ -166,9 +226,8 @@ private:
         return value(pos, *out, depth);
     }
 
-    // The value record at `at` (whose 24 bytes lie inside the archive).
-    bool value(std::size_t at, DecodedValue& out, std::size_t depth) {
-        if (depth > kMaxArchiveDepth) return fail(fmt::format("values nest more than {} levels deep", kMaxArchiveDepth));
+    // Every variant that holds no other value.
+    [[gnu::noinline]] bool scalar(std::size_t at, DecodedValue& out) {
         const std::uint8_t* rec = d_ + at;
         const auto i64 = [rec] { return static_cast<std::int64_t>(get_u64(rec + 8)); };
         switch (rec[0]) {
@@ -184,24 +243,9 @@ private:
             case static_cast<std::uint8_t>(Kind::Time): out = Time{i64()}; return true;
             case static_cast<std::uint8_t>(Kind::Timestamp): out = Timestamp{i64()}; return true;
             case static_cast<std::uint8_t>(Kind::Timestamptz): out = Timestamptz{i64()}; return true;
-            case static_cast<std::uint8_t>(Kind::Str): {
-                Str s;
-                if (!text(at + 4, s.value)) return false;
-                out = std::move(s);
-                return true;
-            }
-            case static_cast<std::uint8_t>(Kind::Decimal): {
-                Decimal s;
-                if (!text(at + 4, s.value)) return false;
-                out = std::move(s);
-                return true;
-            }
-            case static_cast<std::uint8_t>(Kind::JsonNumber): {
-                JsonNumber s;
-                if (!text(at + 4, s.value)) return false;
-                out = std::move(s);
-                return true;
-            }
+            case static_cast<std::uint8_t>(Kind::Str): return text_value<Str>(at, out);
+            case static_cast<std::uint8_t>(Kind::Decimal): return text_value<Decimal>(at, out);
+            case static_cast<std::uint8_t>(Kind::JsonNumber): return text_value<JsonNumber>(at, out);
             case static_cast<std::uint8_t>(Kind::Bytes): {
                 std::size_t first = 0, count = 0;
                 if (!list(at + 4, 1, first, count)) return false;
@@ -221,42 +265,16 @@ private:
             case static_cast<std::uint8_t>(Kind::Date):
                 out = Date{static_cast<std::int32_t>(get_u32(rec + 4))};
                 return true;
-            case static_cast<std::uint8_t>(Kind::Array): {
-                Array a;
-                if (!values(at + 4, a.items, depth + 1)) return false;
-                out = std::move(a);
-                return true;
-            }
-            case static_cast<std::uint8_t>(Kind::Composite): {
-                Composite c;
-                if (!values(at + 4, c.items, depth + 1)) return false;
-                out = std::move(c);
-                return true;
-            }
-            case static_cast<std::uint8_t>(Kind::Object): {
-                Object o;
-                std::size_t first = 0, count = 0;
-                if (!list(at + 4, kPairSize, first, count)) return false;
-                o.pairs.reserve(count);
-                for (std::size_t i = 0; i < count; ++i) {
-                    const std::size_t pair_at = first + kPairSize * i;
-                    auto& [key, item] = o.pairs.emplace_back();
-                    if (!text(pair_at, key) || !value(pair_at + kTextSize, item, depth + 1)) return false;
-                }
-                out = std::move(o);
-                return true;
-            }
-            case static_cast<std::uint8_t>(Kind::Range): {
-                Range r;
-                if (!bound(at + 4, at + 8, r.lower, depth + 1) || !bound(at + 12, at + 16, r.upper, depth + 1) ||
-                    !flag(at + 20, r.inc_lower) || !flag(at + 21, r.inc_upper) || !flag(at + 22, r.empty)) {
-                    return false;
-                }
-                out = std::move(r);
-                return true;
-            }
-            default: return fail(fmt::format("byte {} holds the unknown value variant {}", at, rec[0]));
+            default: return fail_variant(at);
         }
+    }
+
+    template <class T>
+    bool text_value(std::size_t at, DecodedValue& out) {
+        T t;
+        if (!text(at + 4, t.value)) return false;
+        out = std::move(t);
+        return true;
     }
 
     const std::uint8_t* d_;

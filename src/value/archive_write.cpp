@@ -49,10 +49,9 @@ public:
     }
 
     // The bytes of a text that does not fit inline; their position.
-    std::size_t text_data(std::string_view text) {
+    [[gnu::noinline]] std::size_t text_data(std::string_view text) {
         if (text.size() >= kMaxArchivedText) {
-            fail(fmt::format("text of {} bytes is too long for the cache archive (at most {} bytes)", text.size(),
-                             kMaxArchivedText - 1));
+            fail_text_size(text.size());
             return 0;
         }
         if (text.size() <= kInlineText) return 0;
@@ -79,7 +78,7 @@ public:
     }
 
     // Out-of-line data of the elements, then their records; the list's position.
-    std::size_t values(const std::vector<DecodedValue>& items, std::size_t depth) {
+    [[gnu::noinline]] std::size_t values(const std::vector<DecodedValue>& items, std::size_t depth) {
         const std::size_t mark = scratch_.size();
         for (const auto& item : items) {
             const Pending p = out_of_line(item, depth);
@@ -111,38 +110,25 @@ public:
         return first;
     }
 
+    // A value's out-of-line data. Only the nesting variants recurse; each has
+    // its own function, so the frames of the recursive path stay small.
     Pending out_of_line(const DecodedValue& v, std::size_t depth) {
         if (error_) return {};
         if (depth > kMaxArchiveDepth) {
-            fail(fmt::format("a value nested more than {} levels deep cannot be archived", kMaxArchiveDepth));
+            fail_depth();
             return {};
         }
         switch (v.kind()) {
-            case Kind::Str: return {text_data(v.get<Str>().value), 0};
-            case Kind::Decimal: return {text_data(v.get<Decimal>().value), 0};
-            case Kind::JsonNumber: return {text_data(v.get<JsonNumber>().value), 0};
-            case Kind::Bytes: {
-                const auto& bytes = v.get<Bytes>().value;
-                const std::size_t at = out_.size();
-                out_.insert(out_.end(), bytes.begin(), bytes.end());
-                return {at, 0};
-            }
             case Kind::Array: return {values(v.get<Array>().items, depth + 1), 0};
             case Kind::Composite: return {values(v.get<Composite>().items, depth + 1), 0};
             case Kind::Object: return {pairs(v.get<Object>().pairs, depth + 1), 0};
-            case Kind::Range: {
-                const auto& r = v.get<Range>();
-                Pending p;
-                if (r.lower) p.a = bound(*r.lower, depth + 1);
-                if (r.upper) p.b = bound(*r.upper, depth + 1);
-                return p;
-            }
-            default: return {};
+            case Kind::Range: return range_data(v.get<Range>(), depth + 1);
+            default: return {leaf_data(v), 0};
         }
     }
 
     // The value's 24-byte record at `at`, which is already zeroed.
-    void record(std::size_t at, const DecodedValue& v, const Pending& p) {
+    [[gnu::noinline]] void record(std::size_t at, const DecodedValue& v, const Pending& p) {
         std::uint8_t* rec = out_.data() + at;
         rec[0] = static_cast<std::uint8_t>(v.kind());
         switch (v.kind()) {
@@ -199,7 +185,8 @@ public:
     }
 
 private:
-    std::size_t pairs(const std::vector<std::pair<std::string, DecodedValue>>& items, std::size_t depth) {
+    [[gnu::noinline]] std::size_t pairs(const std::vector<std::pair<std::string, DecodedValue>>& items,
+                                        std::size_t depth) {
         const std::size_t mark = scratch_.size();
         for (const auto& [key, value] : items) {
             scratch_.push_back({text_data(key), 0});
@@ -219,6 +206,29 @@ private:
         return first;
     }
 
+    [[gnu::noinline]] Pending range_data(const Range& r, std::size_t depth) {
+        Pending p;
+        if (r.lower) p.a = bound(*r.lower, depth);
+        if (r.upper) p.b = bound(*r.upper, depth);
+        return p;
+    }
+
+    // The out-of-line bytes of a variant that holds no other value.
+    [[gnu::noinline]] std::size_t leaf_data(const DecodedValue& v) {
+        switch (v.kind()) {
+            case Kind::Str: return text_data(v.get<Str>().value);
+            case Kind::Decimal: return text_data(v.get<Decimal>().value);
+            case Kind::JsonNumber: return text_data(v.get<JsonNumber>().value);
+            case Kind::Bytes: {
+                const auto& bytes = v.get<Bytes>().value;
+                const std::size_t at = out_.size();
+                out_.insert(out_.end(), bytes.begin(), bytes.end());
+                return at;
+            }
+            default: return 0;
+        }
+    }
+
     // A range bound: its out-of-line data, then its record; the record's position.
     std::size_t bound(const DecodedValue& v, std::size_t depth) {
         const Pending p = out_of_line(v, depth);
@@ -236,8 +246,17 @@ private:
         put_u32(out_.data() + field, static_cast<std::uint32_t>(rel));
     }
 
-    void fail(std::string message) {
+    // The error paths are kept out of line, so the frames of the recursive
+    // path stay small.
+    [[gnu::cold, gnu::noinline]] void fail(std::string message) {
         if (!error_) error_.emplace(std::move(message));
+    }
+    [[gnu::cold, gnu::noinline]] void fail_text_size(std::size_t size) {
+        fail(fmt::format("text of {} bytes is too long for the cache archive (at most {} bytes)", size,
+                         kMaxArchivedText - 1));
+    }
+    [[gnu::cold, gnu::noinline]] void fail_depth() {
+        fail(fmt::format("a value nested more than {} levels deep cannot be archived", kMaxArchiveDepth));
     }
 
     std::vector<std::uint8_t>& out_;

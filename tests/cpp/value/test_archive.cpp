@@ -219,12 +219,35 @@ TEST(Archive, ReadsBackWhatItWrote) {
     EXPECT_EQ(debug(*again), debug(e));
 }
 
+// A scalar inside `levels` values that nest, taking turns among the four kinds.
 DecodedValue nested(std::size_t levels) {
     DecodedValue v = I64{1};
     for (std::size_t i = 0; i < levels; ++i) {
-        Array a;
-        a.items.push_back(std::move(v));
-        v = std::move(a);
+        switch (i % 4) {
+            case 0: {
+                Array a;
+                a.items.push_back(std::move(v));
+                v = std::move(a);
+                break;
+            }
+            case 1: {
+                Object o;
+                o.pairs.emplace_back("a key", std::move(v));
+                v = std::move(o);
+                break;
+            }
+            case 2: {
+                Range r;
+                r.upper = std::make_unique<DecodedValue>(std::move(v));
+                v = std::move(r);
+                break;
+            }
+            default: {
+                Composite c;
+                c.items.push_back(std::move(v));
+                v = std::move(c);
+            }
+        }
     }
     return v;
 }
