@@ -1,0 +1,85 @@
+#pragma once
+// The on-disk result cache: one LMDB environment in a directory, holding the
+// archived rows of read queries under a key derived from their SQL and
+// parameters, and an index from table tag to the keys of the entries that
+// read the table, by which writes to a table evict entries.
+//
+// Databases of the environment:
+//   "entries"  cache key -> archive of one CachedEntry
+//   "tags"     tag ("schema.table") -> cache keys (sorted duplicates)
+//   "meta"     "format_version" -> kFormatVersion; a store written under any
+//              other version is emptied when it is opened
+//
+// Every operation is one LMDB transaction of its own, so a Cache can be
+// shared between threads and between processes opening the same directory.
+// Writers are serialised by LMDB; readers never wait.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache/error.hpp"
+#include "value/cached_entry.hpp"
+#include "value/decoded_value.hpp"
+
+namespace zorva::cache {
+
+// The version of the stored archive layout; changing the layout means
+// changing this.
+inline constexpr std::string_view kFormatVersion = "3";
+
+struct CacheStat {
+    std::uint64_t entry_count = 0;
+    // Pages in use by all databases of the environment; free pages are not
+    // counted.
+    std::uint64_t used_bytes = 0;
+};
+
+class Cache {
+public:
+    // Creates the directory (and its parents) and opens or creates the store
+    // with a map of `max_size_mb` MiB. A directory this process already has
+    // open is refused (kAlreadyOpenMessage).
+    static std::expected<Cache, Error> open(const std::filesystem::path& path, std::size_t max_size_mb);
+
+    // Dropping a Cache flushes the environment to disk and closes it. A
+    // moved-from Cache may only be destroyed or assigned to.
+    Cache(Cache&&) noexcept;
+    Cache& operator=(Cache&&) noexcept;
+    ~Cache();
+
+    // The entry stored under `key`, or nothing. A damaged stored entry is an
+    // Archive error.
+    std::expected<std::optional<value::CachedEntry>, Error> get(std::string_view key) const;
+    // Stores the rows under `key` (replacing any entry there), tagged with
+    // each tag. The tags of a replaced entry keep pointing at the key.
+    std::expected<void, Error> put(std::string_view key, std::vector<value::DecodedValue> rows,
+                                   std::vector<std::string> tags) const;
+    // Evicts every entry that carries any of the tags. The commit reaches the
+    // disk before this returns: a lost eviction would serve stale rows again.
+    std::expected<void, Error> invalidate(std::span<const std::string> tags) const;
+    std::expected<CacheStat, Error> stat() const;
+    // Evicts every entry; synchronised like invalidate().
+    std::expected<void, Error> clear() const;
+    // Flushes every commit so far to disk.
+    std::expected<void, Error> sync() const;
+
+private:
+    struct State;
+    explicit Cache(std::unique_ptr<State> state) noexcept;
+
+    std::unique_ptr<State> s_;
+};
+
+// The key of an SQL text and its parameters: the SHA-256 of the text's bytes
+// followed by the archive of each parameter, as 64 lower-case hex digits.
+// Values that differ in any stored detail give different keys.
+std::expected<std::string, Error> cache_key(std::string_view sql, std::span<const value::DecodedValue> params);
+
+}  // namespace zorva::cache

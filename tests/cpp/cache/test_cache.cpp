@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <lmdb.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cache/cache.hpp"
+#include "common/sha256.hpp"
+#include "value/decoded_value.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva::cache;
+using namespace zorva::value;
+
+std::vector<DecodedValue> rows_of(std::vector<std::int64_t> ints) {
+    std::vector<DecodedValue> out;
+    for (auto i : ints) out.emplace_back(I64{i});
+    return out;
+}
+
+std::string debug_rows(const std::vector<DecodedValue>& rows) {
+    std::string out;
+    for (const auto& r : rows) out += debug_string(r) + ";";
+    return out;
+}
+
+// Opens the environment with plain LMDB (the Cache must be closed), to look
+// at or tamper with what the store wrote.
+void with_raw(const fs::path& dir, const std::function<void(MDB_txn*, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta)>& fn) {
+    MDB_env* env = nullptr;
+    ASSERT_EQ(mdb_env_create(&env), 0);
+    ASSERT_EQ(mdb_env_set_maxdbs(env, 3), 0);
+    ASSERT_EQ(mdb_env_open(env, dir.c_str(), 0, 0600), 0);
+    MDB_txn* txn = nullptr;
+    ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+    MDB_dbi entries = 0, tags = 0, meta = 0;
+    ASSERT_EQ(mdb_dbi_open(txn, "entries", 0, &entries), 0);
+    ASSERT_EQ(mdb_dbi_open(txn, "tags", MDB_DUPSORT, &tags), 0);
+    ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+    fn(txn, entries, tags, meta);
+    ASSERT_EQ(mdb_txn_commit(txn), 0);
+    mdb_env_close(env);
+}
+
+std::size_t count(MDB_txn* txn, MDB_dbi dbi) {
+    MDB_stat st{};
+    EXPECT_EQ(mdb_stat(txn, dbi, &st), 0);
+    return st.ms_entries;
+}
+
+std::optional<std::string> raw_get(MDB_txn* txn, MDB_dbi dbi, std::string_view key) {
+    MDB_val k{key.size(), const_cast<char*>(key.data())}, v{};
+    if (mdb_get(txn, dbi, &k, &v) != 0) return std::nullopt;
+    return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
+}
+
+void raw_put(MDB_txn* txn, MDB_dbi dbi, std::string_view key, std::string_view value) {
+    MDB_val k{key.size(), const_cast<char*>(key.data())}, v{value.size(), const_cast<char*>(value.data())};
+    ASSERT_EQ(mdb_put(txn, dbi, &k, &v, 0), 0);
+}
+
+class CacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "zorva-cache-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        dir_ = root_ / "store";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    Cache open(std::size_t mb = 64) {
+        auto c = Cache::open(dir_, mb);
+        if (!c) {
+            ADD_FAILURE() << c.error().display();
+            std::abort();
+        }
+        return std::move(*c);
+    }
+
+    // The rows under `key`, or nothing.
+    static std::optional<std::string> rows_at(const Cache& c, std::string_view key) {
+        auto got = c.get(key);
+        EXPECT_TRUE(got.has_value()) << got.error().display();
+        if (!got || !*got) return std::nullopt;
+        return debug_rows((*got)->rows);
+    }
+
+    fs::path root_;
+    fs::path dir_;
+};
+
+TEST_F(CacheTest, OpeningCreatesTheDirectoryAndTheFormatVersion) {
+    dir_ = root_ / "a" / "b" / "store";
+    {
+        const Cache c = open();
+        EXPECT_TRUE(fs::is_directory(dir_));
+        auto st = c.stat();
+        ASSERT_TRUE(st.has_value());
+        EXPECT_EQ(st->entry_count, 0u);
+        EXPECT_GT(st->used_bytes, 0u);
+        ASSERT_TRUE(c.put("k", rows_of({1, 2}), {"public.t"}).has_value());
+    }
+    with_raw(dir_, [](MDB_txn* txn, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta) {
+        EXPECT_EQ(raw_get(txn, meta, "format_version"), "3");
+        EXPECT_EQ(count(txn, entries), 1u);
+        EXPECT_EQ(raw_get(txn, tags, "public.t"), "k");
+    });
+    // Reopening keeps the entries.
+    const Cache c = open();
+    EXPECT_EQ(rows_at(c, "k"), "I64(1);I64(2);");
+    EXPECT_EQ(c.stat()->entry_count, 1u);
+}
+
+TEST_F(CacheTest, AnotherFormatVersionEmptiesTheStore) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {"2", false}, {std::nullopt, false}, {"33", false}, {"", false}, {"3", true}};
+    for (const auto& [version, kept] : cases) {
+        SCOPED_TRACE(version.value_or("(absent)"));
+        fs::remove_all(dir_);
+        { ASSERT_TRUE(open().put("k", rows_of({1}), {"public.t"}).has_value()); }
+        with_raw(dir_, [&](MDB_txn* txn, MDB_dbi, MDB_dbi, MDB_dbi meta) {
+            MDB_val k{14, const_cast<char*>("format_version")};
+            if (version) {
+                raw_put(txn, meta, "format_version", *version);
+            } else {
+                ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
+            }
+        });
+        { EXPECT_EQ(rows_at(open(), "k").has_value(), kept); }
+        with_raw(dir_, [&](MDB_txn* txn, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta) {
+            EXPECT_EQ(raw_get(txn, meta, "format_version"), "3");
+            EXPECT_EQ(count(txn, entries), kept ? 1u : 0u);
+            EXPECT_EQ(count(txn, tags), kept ? 1u : 0u);
+        });
+    }
+}
+
+TEST_F(CacheTest, PutThenGet) {
+    const Cache c = open();
+    auto miss = c.get("unknown");
+    ASSERT_TRUE(miss.has_value());
+    EXPECT_FALSE(miss->has_value());
+
+    std::vector<DecodedValue> rows;
+    rows.emplace_back(Composite{{I64{1}, Str{"a name longer than eight"}, Decimal{"1.50"}}});
+    rows.emplace_back(Object{{{"k", Array{{Null{}, Bool{true}}}}}});
+    const std::string want = debug_rows(rows);
+    ASSERT_TRUE(c.put("key", std::move(rows), {"public.b", "public.a", "public.b"}).has_value());
+    auto got = c.get("key");
+    ASSERT_TRUE(got.has_value() && got->has_value());
+    EXPECT_EQ(debug_rows((*got)->rows), want);
+    EXPECT_EQ((*got)->tags, (std::vector<std::string>{"public.b", "public.a", "public.b"}));
+}
+
+TEST_F(CacheTest, ReplacingAnEntryKeepsItsOldTags) {
+    const Cache c = open();
+    ASSERT_TRUE(c.put("k", rows_of({1}), {"a"}).has_value());
+    ASSERT_TRUE(c.put("k", rows_of({2}), {"b"}).has_value());
+    EXPECT_EQ(rows_at(c, "k"), "I64(2);");
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"a"}).has_value());
+    EXPECT_EQ(rows_at(c, "k"), std::nullopt);
+}
+
+TEST_F(CacheTest, Invalidate) {
+    const Cache c = open();
+    ASSERT_TRUE(c.put("k1", rows_of({1}), {"a", "b"}).has_value());
+    ASSERT_TRUE(c.put("k2", rows_of({2}), {"b"}).has_value());
+    ASSERT_TRUE(c.put("k3", rows_of({3}), {"c"}).has_value());
+
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"nobody"}).has_value());
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{}).has_value());
+    EXPECT_EQ(c.stat()->entry_count, 3u);
+
+    // Both tags name k1: it goes once, and k2 with "b".
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"a", "b"}).has_value());
+    EXPECT_EQ(rows_at(c, "k1"), std::nullopt);
+    EXPECT_EQ(rows_at(c, "k2"), std::nullopt);
+    EXPECT_EQ(rows_at(c, "k3"), "I64(3);");
+    EXPECT_EQ(c.stat()->entry_count, 1u);
+}
+
+TEST_F(CacheTest, ClearEmptiesEntriesAndTheirTags) {
+    const Cache c = open();
+    ASSERT_TRUE(c.put("k1", rows_of({1}), {"a"}).has_value());
+    ASSERT_TRUE(c.put("k2", rows_of({2}), {"b"}).has_value());
+    ASSERT_TRUE(c.clear().has_value());
+    EXPECT_EQ(c.stat()->entry_count, 0u);
+    EXPECT_GT(c.stat()->used_bytes, 0u);
+    EXPECT_EQ(rows_at(c, "k1"), std::nullopt);
+    // The tag index went too: "a" no longer names k1.
+    ASSERT_TRUE(c.put("k1", rows_of({3}), {"c"}).has_value());
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"a"}).has_value());
+    EXPECT_EQ(rows_at(c, "k1"), "I64(3);");
+}
+
+TEST_F(CacheTest, AFullMapRefusesThePutAndKeepsTheStore) {
+    const Cache c = open(1);
+    ASSERT_TRUE(c.put("small", rows_of({1}), {"t"}).has_value());
+    const auto before = c.stat();
+    std::vector<DecodedValue> big;
+    big.emplace_back(Bytes{std::vector<std::uint8_t>(2 << 20, 7)});
+    auto full = c.put("big", std::move(big), {"t", "u"});
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error().kind(), Error::Kind::Lmdb);
+    EXPECT_EQ(full.error().lmdb_code(), MDB_MAP_FULL);
+    EXPECT_EQ(full.error().display(), mdb_strerror(MDB_MAP_FULL));
+    EXPECT_EQ(rows_at(c, "big"), std::nullopt);
+    EXPECT_EQ(rows_at(c, "small"), "I64(1);");
+    EXPECT_EQ(c.stat()->entry_count, before->entry_count);
+    // The failed transaction is gone: the store takes writes again.
+    ASSERT_TRUE(c.put("small2", rows_of({2}), {"u"}).has_value());
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"u"}).has_value());
+    EXPECT_EQ(rows_at(c, "small"), "I64(1);");
+}
+
+TEST_F(CacheTest, OneDirectoryIsOpenedOncePerProcess) {
+    std::optional<Cache> first = open();
+    ASSERT_TRUE(first->put("k", rows_of({1}), {}).has_value());
+    fs::create_directory_symlink(dir_, root_ / "link");
+    for (const fs::path& p : {dir_, root_ / "link", dir_ / "." }) {
+        auto again = Cache::open(p, 64);
+        ASSERT_FALSE(again.has_value()) << p;
+        EXPECT_EQ(again.error().kind(), Error::Kind::AlreadyOpen);
+        EXPECT_EQ(again.error().display(),
+                  "environment already open in this program; close it to be able to open it again with different "
+                  "options");
+    }
+    // The refused opens left the first handle working.
+    EXPECT_EQ(rows_at(*first, "k"), "I64(1);");
+    first.reset();
+    EXPECT_EQ(rows_at(open(), "k"), "I64(1);");
+}
+
+TEST_F(CacheTest, DirectoryErrors) {
+    const fs::path file = root_ / "file";
+    { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    for (const fs::path& p : {file, file / "below"}) {
+        auto c = Cache::open(p, 64);
+        ASSERT_FALSE(c.has_value()) << p;
+        EXPECT_EQ(c.error().kind(), Error::Kind::Io);
+        EXPECT_FALSE(c.error().display().empty());
+    }
+    auto huge = Cache::open(dir_, SIZE_MAX);
+    ASSERT_FALSE(huge.has_value());
+    EXPECT_EQ(huge.error().kind(), Error::Kind::Settings);
+}
+
+TEST_F(CacheTest, ADamagedEntryIsAnErrorNotACrash) {
+    { ASSERT_TRUE(open().put("k", rows_of({1, 2, 3}), {"t"}).has_value()); }
+    const std::pair<std::string, std::string> damage[] = {
+        {"short", std::string("\x01\x02\x03", 3)},
+        {"junk", std::string(64, '\xAB')},
+    };
+    for (const auto& [key, bytes] : damage) {
+        with_raw(dir_, [&](MDB_txn* txn, MDB_dbi entries, MDB_dbi, MDB_dbi) { raw_put(txn, entries, key, bytes); });
+        const Cache c = open();
+        auto got = c.get(key);
+        ASSERT_FALSE(got.has_value()) << key;
+        EXPECT_EQ(got.error().kind(), Error::Kind::Archive);
+        EXPECT_EQ(got.error().display().rfind("invalid cache archive: ", 0), 0u) << got.error().display();
+        // A new put over it heals the entry.
+        ASSERT_TRUE(c.put(key, rows_of({9}), {}).has_value());
+        EXPECT_EQ(rows_at(c, key), "I64(9);");
+    }
+}
+
+TEST_F(CacheTest, ThreadsShareOneStore) {
+    const Cache c = open();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&c, &failures, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string key = fmt::format("k{}-{}", t, i);
+                const std::string tag = fmt::format("public.t{}", t);
+                if (!c.put(key, rows_of({t, i}), {tag})) ++failures;
+                auto got = c.get(key);
+                if (!got || !*got || debug_rows((*got)->rows) != fmt::format("I64({});I64({});", t, i)) ++failures;
+                if (i % 50 == 49) {
+                    if (!c.invalidate(std::vector<std::string>{tag})) ++failures;
+                    auto gone = c.get(key);
+                    if (!gone || gone->has_value()) ++failures;
+                }
+                if (!c.stat()) ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(c.stat()->entry_count, 0u);
+}
+
+// A forked process that runs `body` and exits with its result; the guard
+// makes sure the child is gone whatever the test's outcome.
+class Child {
+public:
+    explicit Child(const std::function<int(int in, int out)>& body) {
+        if (::pipe(to_child_) != 0 || ::pipe(to_parent_) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(to_child_[1]);
+            ::close(to_parent_[0]);
+            ::_exit(body(to_child_[0], to_parent_[1]));
+        }
+        ::close(to_child_[0]);
+        ::close(to_parent_[1]);
+    }
+    ~Child() {
+        ::close(to_child_[1]);
+        ::close(to_parent_[0]);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool send(char c) { return ::write(to_child_[1], &c, 1) == 1; }
+    char receive() {
+        char c = 0;
+        return ::read(to_parent_[0], &c, 1) == 1 ? c : '\0';
+    }
+    // The child's exit code, or -1 when it did not exit normally.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    int to_child_[2]{-1, -1};
+    int to_parent_[2]{-1, -1};
+    pid_t pid_ = -1;
+};
+
+char receive_on(int fd) {
+    char c = 0;
+    return ::read(fd, &c, 1) == 1 ? c : '\0';
+}
+
+TEST_F(CacheTest, TwoProcessesSeeEachOthersPutsAndEvictions) {
+    const fs::path dir = dir_;
+    fs::create_directories(dir);
+    // The child opens its own handle; it is forked before this process opens
+    // the directory.
+    Child child([dir](int in, int out) {
+        auto c = Cache::open(dir, 64);
+        if (!c) return 10;
+        const auto say = [out](char m) { return ::write(out, &m, 1) == 1; };
+        if (!say('r') || receive_on(in) != 'g') return 11;
+        auto k1 = c->get("k1");
+        if (!k1 || !*k1 || debug_string((*k1)->rows.at(0)) != "Str(\"from the parent\")") return 12;
+        std::vector<DecodedValue> rows;
+        rows.emplace_back(Str{"from the child"});
+        if (!c->put("k2", std::move(rows), {"public.b"})) return 13;
+        if (!c->invalidate(std::vector<std::string>{"public.a"})) return 14;
+        if (!say('d') || receive_on(in) != 'c') return 15;
+        auto k2 = c->get("k2");
+        if (!k2 || k2->has_value()) return 16;
+        return 0;
+    });
+    const Cache c = open();
+    ASSERT_EQ(child.receive(), 'r');
+    std::vector<DecodedValue> rows;
+    rows.emplace_back(Str{"from the parent"});
+    ASSERT_TRUE(c.put("k1", std::move(rows), {"public.a"}).has_value());
+    ASSERT_TRUE(child.send('g'));
+    ASSERT_EQ(child.receive(), 'd');
+    EXPECT_EQ(rows_at(c, "k1"), std::nullopt);
+    EXPECT_EQ(rows_at(c, "k2"), "Str(\"from the child\");");
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"public.b"}).has_value());
+    ASSERT_TRUE(child.send('c'));
+    EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(CacheKey, HashesTheSqlAndEachParametersArchive) {
+    const std::vector<DecodedValue> none;
+    ASSERT_TRUE(cache_key("SELECT 1", none).has_value());
+    EXPECT_EQ(*cache_key("SELECT 1", none), "e004ebd5b5532a4b85984a62f8ad48a81aa3460c1ca07701f386135d72cdecf5");
+    const std::vector<DecodedValue> null(1);
+    EXPECT_EQ(*cache_key("SELECT 1", null), "1fe2243e080f49e6560151c0091d0f3c03212e10326cbd695531b97da71200bb");
+    EXPECT_EQ(*cache_key("SELECT 1", null), zorva::sha256_hex(std::string("SELECT 1") + std::string(24, '\0')));
+}
+
+TEST(CacheKey, EqualValuesGiveEqualKeysAndAnyDifferenceChangesIt) {
+    const auto key = [](std::vector<DecodedValue> params) { return *cache_key("SELECT $1", params); };
+    const auto obj = [](bool swapped) {
+        Object o;
+        o.pairs.emplace_back(swapped ? "b" : "a", I64{1});
+        o.pairs.emplace_back(swapped ? "a" : "b", I64{1});
+        return DecodedValue{std::move(o)};
+    };
+    EXPECT_EQ(key({I64{1}, Str{"x"}, obj(false)}), key({I64{1}, Str{"x"}, obj(false)}));
+    const std::pair<std::vector<DecodedValue>, std::vector<DecodedValue>> differ[] = {
+        {{I64{1}}, {F64{1.0}}},
+        {{Str{"1"}}, {Decimal{"1"}}},
+        {{obj(false)}, {obj(true)}},
+        {{Timestamp{5}}, {Timestamptz{5}}},
+        {{Array{}}, {Composite{}}},
+        {{Str{"a"}, Str{"b"}}, {Str{"b"}, Str{"a"}}},
+        {{}, {Null{}}},
+    };
+    for (const auto& [a, b] : differ) EXPECT_NE(key(a), key(b)) << debug_rows(a) << " vs " << debug_rows(b);
+    EXPECT_NE(*cache_key("SELECT 1", {}), *cache_key("SELECT 2", {}));
+}
+
+}  // namespace
