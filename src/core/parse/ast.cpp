@@ -114,6 +114,8 @@ Expr::Node copy_node(const Expr& src) {
 
 }  // namespace
 
+Expr::Expr(Node n) noexcept : node(std::move(n)) {}
+
 Expr::Expr(const Expr& o) : node(copy_node(o)) {}
 
 Expr::Expr(Expr&& o) noexcept = default;

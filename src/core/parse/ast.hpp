@@ -254,7 +254,9 @@ struct Expr {
     Node node;
 
     Expr() = default;  // an empty, non-partial Path
-    explicit Expr(Node n) noexcept : node(std::move(n)) {}
+    // Defined out of line: clang instantiates the variant's move here, which needs
+    // the boxed records complete.
+    explicit Expr(Node n) noexcept;
     // From any variant payload, and from a record the variant holds boxed
     // (Expr(BinOp{...}) boxes the BinOp).
     template <class T>
