@@ -45,6 +45,13 @@ public:
     Box& operator=(Box&&) noexcept = default;
     ~Box() = default;
 
+    // A box holding a value-initialised T, made in place (no temporary T).
+    static Box make() {
+        Box b;
+        b.p_ = std::make_unique<T>();
+        return b;
+    }
+
     T& operator*() noexcept { return *p_; }
     const T& operator*() const noexcept { return *p_; }
     T* operator->() noexcept { return p_.get(); }
@@ -58,6 +65,8 @@ public:
     }
 
 private:
+    Box() = default;
+
     std::unique_ptr<T> p_;
 };
 

@@ -17,40 +17,49 @@ bool is_unreserved(std::string_view lower) noexcept {
 
 }  // namespace
 
-ParseResult<void> Parser::eat(const Token& expected) {
-    if (peek().token == expected) {
-        advance();
-        return {};
-    }
-    std::string msg = "expected ";
-    expected.append_display(msg);
-    msg += ", found ";
-    peek().token.append_display(msg);
-    return fail(std::move(msg));
-}
-
 error::VexlSyntaxError Parser::err(std::string message) const {
     const SpannedToken& t = peek();
     return error::VexlSyntaxError{std::move(message), t.line, t.column};
 }
 
-std::unexpected<error::VexlSyntaxError> Parser::too_deep() const { return fail("query is nested too deeply"); }
+// The failure paths are kept out of line so that the message texts they build
+// take no room in the frames of the recursive rules.
+[[gnu::noinline, gnu::cold]] bool Parser::fail(std::string_view message) {
+    if (!error_) error_ = err(std::string(message));
+    return false;
+}
 
-ParseResult<std::string> Parser::eat_ident() {
-    SpannedToken& t = tokens_[pos_];
-    if (t.token.kind == TokenKind::Ident) {
+[[gnu::noinline, gnu::cold]] bool Parser::fail_expected(TokenKind expected) {
+    std::string msg = "expected ";
+    Token(expected).append_display(msg);
+    msg += ", found ";
+    peek().token.append_display(msg);
+    return fail(msg);
+}
+
+[[gnu::noinline, gnu::cold]] bool Parser::fail_found(std::string_view before, std::string_view after) {
+    std::string msg(before);
+    peek().token.append_display(msg);
+    msg += after;
+    return fail(msg);
+}
+
+[[gnu::noinline, gnu::cold]] bool Parser::too_deep() { return fail("query is nested too deeply"); }
+
+bool Parser::eat_ident(std::string& out) {
+    Token& t = tokens_[pos_].token;
+    if (t.kind == TokenKind::Ident) {
         // A consumed token is never looked at again, so its text can be taken.
-        std::string name = std::move(t.token.text);
+        out = std::move(t.text);
         advance();
-        return name;
+        return true;
     }
     if (auto kw = keyword_as_ident()) {
+        out = std::move(*kw);
         advance();
-        return std::move(*kw);
+        return true;
     }
-    std::string msg = "expected an identifier, found ";
-    t.token.append_display(msg);
-    return fail(std::move(msg));
+    return fail_found("expected an identifier, found ");
 }
 
 std::optional<std::string> Parser::keyword_ident_spelling() const {
@@ -67,9 +76,13 @@ std::optional<std::string> Parser::keyword_as_ident() const {
 }
 
 std::optional<std::string> Parser::unreserved_keyword_as_ident() const {
-    const TokenKind k = peek().token.kind;
-    if (!is_keyword(k) || !is_unreserved(keyword_spelling(k))) return std::nullopt;
+    if (!at_unreserved_keyword()) return std::nullopt;
     return keyword_as_ident();
+}
+
+bool Parser::at_unreserved_keyword() const noexcept {
+    const TokenKind k = peek().token.kind;
+    return is_keyword(k) && is_unreserved(keyword_spelling(k));
 }
 
 bool Parser::at_word(std::string_view word) const noexcept {
@@ -83,32 +96,34 @@ bool Parser::at_word(std::string_view word) const noexcept {
     return true;
 }
 
-std::expected<Stmt, error::VexlSyntaxError> parse(std::string_view text) {
+namespace {
+
+// Lexes the text and runs one rule over it.
+template <class T, class Rule>
+std::expected<T, error::VexlSyntaxError> run(std::string_view text, T out, Rule rule) {
     auto tokens = tokenize(text);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     Parser p(std::move(*tokens));
-    return p.parse_stmt();
+    if (!(p.*rule)(out)) return std::unexpected(p.take_error());
+    return out;
+}
+
+}  // namespace
+
+std::expected<Stmt, error::VexlSyntaxError> parse(std::string_view text) {
+    return run(text, Stmt(SelectStmt{}), &Parser::parse_stmt);
 }
 
 std::expected<std::vector<Stmt>, error::VexlSyntaxError> parse_script(std::string_view text) {
-    auto tokens = tokenize(text);
-    if (!tokens) return std::unexpected(std::move(tokens.error()));
-    Parser p(std::move(*tokens));
-    return p.parse_script();
+    return run(text, std::vector<Stmt>{}, &Parser::parse_script);
 }
 
 std::expected<Expr, error::VexlSyntaxError> parse_expr(std::string_view text) {
-    auto tokens = tokenize(text);
-    if (!tokens) return std::unexpected(std::move(tokens.error()));
-    Parser p(std::move(*tokens));
-    return p.parse_union();
+    return run(text, Expr(), &Parser::parse_union);
 }
 
 std::expected<Expr, error::VexlSyntaxError> parse_pointer_expr(std::string_view text) {
-    auto tokens = tokenize(text);
-    if (!tokens) return std::unexpected(std::move(tokens.error()));
-    Parser p(std::move(*tokens));
-    return p.parse_pointer_expr();
+    return run(text, Expr(), &Parser::parse_pointer_expr);
 }
 
 }  // namespace zorva::parse

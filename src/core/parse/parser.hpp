@@ -1,9 +1,13 @@
 #pragma once
-// The recursive-descent parser over the lexer's tokens. Every rule returns the
-// node it built or the first syntax error, which every rule above returns
-// unchanged; there is no recovery.
+// The recursive-descent parser over the lexer's tokens.
+//
+// Every rule parses into the slot its caller gives it and returns whether it
+// succeeded; the first syntax error is kept in the parser and ends the whole
+// parse (there is no recovery). Rules build each node before parsing its
+// children and parse the children straight into the node, so a rule's stack
+// frame holds no syntax-tree values: that keeps the stack that deep nesting
+// costs small and measurable (see kMaxNesting).
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,23 +20,24 @@
 
 namespace zorva::parse {
 
-template <class T>
-using ParseResult = std::expected<T, error::VexlSyntaxError>;
-
-// How deeply a text may nest, counted in parser rule levels plus one level per
-// link of an operator or postfix chain (see Parser::Level). The parser recurses
-// once per counted level and the tree it builds is no deeper than the count, so
-// this bounds the native stack of the parser and of everything that later walks
-// the tree recursively (the compiler, copies, destruction).
+// How deeply a text may nest. The count is one per rule the parser is inside
+// (a parenthesis passes through the 12 rules of the expression chain), more
+// for the constructs whose nesting costs more stack (see Parser::enter), plus
+// one per link of an operator or postfix chain. Parser recursion and the depth
+// of the tree built both stay within the count, so the limit bounds the
+// native stack of the parser and of everything that walks the tree
+// recursively afterwards, the compiler included.
 //
-// Measured with the ASan+UBSan build (tests/cpp/parse/nesting_test.cpp prints
-// the figures): the deepest-costing forms at this limit take at most about
-// 150 KiB of stack to parse and about 60 KiB to copy, compare, print and
-// destroy, so parsing and a compiler that spends a few times as much per level
-// stay well inside a 1 MiB thread stack. A parenthesis costs 12 levels (one
-// per precedence level), so the limit allows about 80 nested parentheses, and
-// an operator chain of 1000 terms.
-inline constexpr std::size_t kMaxNesting = 1200;
+// Chosen by measurement: NestingLimit.StackUse (tests/cpp/parse/
+// parser_nesting_test.cpp) parses every form of nesting at the limit on a
+// 1 MiB thread and prints the stack taken. In the ASan+UBSan build the worst
+// form takes 213 KiB to parse (nested calls) and 226 KiB to print (nested
+// calls with filters), 122 KiB to copy and 59 KiB to destroy; without
+// sanitizers all stay under 55 KiB. That leaves about three quarters of a
+// 1 MiB stack to a compiler walking the same tree, while an "or" chain of over
+// 500 terms inside a filter of a nested shape still parses, as do about 50
+// nested parentheses or 145 nested statements.
+inline constexpr std::size_t kMaxNesting = 600;
 
 class Parser {
 public:
@@ -47,47 +52,57 @@ public:
     const SpannedToken& peek_ahead(std::size_t n) const noexcept {
         return n < tokens_.size() - pos_ ? tokens_[pos_ + n] : tokens_.back();
     }
-    ParseResult<void> eat(const Token& expected);
+    // Consumes the current token when it is of kind `expected` (every token the
+    // grammar expects is one without payload); otherwise records "expected {},
+    // found {}" at the current token.
+    bool eat(TokenKind expected) {
+        if (!at(expected)) return fail_expected(expected);
+        advance();
+        return true;
+    }
+    // A copy of `message` at the current token.
     error::VexlSyntaxError err(std::string message) const;
     // An identifier's text, or a keyword as written; advances.
-    ParseResult<std::string> eat_ident();
+    bool eat_ident(std::string& out);
     std::optional<std::string> keyword_ident_spelling() const;
     std::optional<std::string> keyword_as_ident() const;
     std::optional<std::string> unreserved_keyword_as_ident() const;
+    // The first error, once a rule has returned false.
+    error::VexlSyntaxError take_error() { return std::move(*error_); }
 
     // --- expressions: one rule per precedence level, loosest first ----------
-    ParseResult<Expr> parse_union();
-    ParseResult<Expr> parse_if_else();
-    ParseResult<Expr> parse_or();
-    ParseResult<Expr> parse_and();
-    ParseResult<Expr> parse_not();
-    ParseResult<Expr> parse_comparison();
-    ParseResult<Expr> parse_coalesce();
-    ParseResult<Expr> parse_add();
-    ParseResult<Expr> parse_mul();
-    ParseResult<Expr> parse_pow();
-    ParseResult<Expr> parse_unary();
+    bool parse_union(Expr& out);
+    bool parse_if_else(Expr& out);
+    bool parse_or(Expr& out);
+    bool parse_and(Expr& out);
+    bool parse_not(Expr& out);
+    bool parse_comparison(Expr& out);
+    bool parse_coalesce(Expr& out);
+    bool parse_add(Expr& out);
+    bool parse_mul(Expr& out);
+    bool parse_pow(Expr& out);
+    bool parse_unary(Expr& out);
 
     // --- primary and postfix forms, calls, types ----------------------------
-    ParseResult<Expr> parse_postfix();
-    ParseResult<Expr> parse_name_expr(std::string name);
-    ParseResult<Expr> parse_func_call_args(std::optional<std::string> module, std::string name);
-    ParseResult<TypeExpr> parse_type_expr();
-    ParseResult<ObjectRef> parse_object_ref();
+    bool parse_postfix(Expr& out);
+    bool parse_name_expr(std::string name, Expr& out);
+    bool parse_func_call_args(std::optional<std::string> module, std::string name, Expr& out);
+    bool parse_type_expr(TypeExpr& out);
+    bool parse_object_ref(ObjectRef& out);
 
     // --- statements -----------------------------------------------------------
-    ParseResult<Stmt> parse_stmt();
-    ParseResult<std::vector<Stmt>> parse_script();
-    ParseResult<Stmt> parse_stmt_inner();
-    ParseResult<Stmt> parse_inner_stmt();
-    ParseResult<Stmt> parse_select();
-    ParseResult<Stmt> parse_insert();
-    ParseResult<Stmt> parse_update();
-    ParseResult<Stmt> parse_delete();
-    ParseResult<Stmt> parse_with();
-    ParseResult<Stmt> parse_for();
-    ParseResult<Stmt> parse_group();
-    ParseResult<Expr> parse_pointer_expr();
+    bool parse_stmt(Stmt& out);
+    bool parse_script(std::vector<Stmt>& out);
+    bool parse_stmt_inner(Stmt& out);
+    bool parse_inner_stmt(Stmt& out);
+    bool parse_select(Stmt& out);
+    bool parse_insert(Stmt& out);
+    bool parse_update(Stmt& out);
+    bool parse_delete(Stmt& out);
+    bool parse_with(Stmt& out);
+    bool parse_for(Stmt& out);
+    bool parse_group(Stmt& out);
+    bool parse_pointer_expr(Expr& out);
     // A delete or update whose subject carries a shape becomes a select of that
     // shape over the statement; otherwise the statement as written.
     static Stmt returning_subject_shape(Expr subject, std::optional<Expr> filter);
@@ -95,44 +110,107 @@ public:
     static Expr extend_path(Expr expr, PathStep step);
 
     // --- shapes, ordering, locking, alias ------------------------------------
-    ParseResult<std::vector<ShapeElement>> parse_shape_body();
-    ParseResult<SortExpr> parse_sort_expr();
-    ParseResult<std::vector<SortExpr>> parse_sort_list();
-    ParseResult<std::optional<LockClause>> parse_lock_clause();
+    bool parse_shape_body(std::vector<ShapeElement>& out);
+    bool parse_sort_expr(SortExpr& out);
+    bool parse_sort_list(std::vector<SortExpr>& out);
+    bool parse_lock_clause(std::optional<LockClause>& out);
     static Expr substitute_alias(Expr expr, std::string_view alias, const Expr& result);
 
 private:
-    class Level;
+    // Nesting bookkeeping. Every rule that can take part in a recursion enters
+    // a level on entry and leaves it on success (a failure ends the parse, so
+    // nothing is restored then); past kMaxNesting it fails. `reach_` is the
+    // deepest level that what is being built reaches; a rule measures the
+    // reach of its own node from its level, and leaving hands it on to the
+    // caller. A chain loop calls deepen() before each link: the expression built
+    // so far becomes the new node's left child, one level further down, however
+    // deep it already reaches. So an "or" chain over an operand that is itself a
+    // long chain in parentheses counts both, and the tree is never deeper than
+    // what was counted.
+    struct Mark {
+        std::size_t depth;
+        std::size_t reach;
+    };
+    bool enter(Mark& m, std::size_t weight = 1) {
+        m = {depth_, reach_};
+        depth_ += weight;
+        reach_ = depth_;
+        return depth_ <= kMaxNesting || too_deep();
+    }
+    bool leave(const Mark& m) {
+        depth_ = m.depth;
+        if (m.reach > reach_) reach_ = m.reach;
+        return true;
+    }
+    // Some constructs count more than one level, so that every level counted
+    // costs about the same stack: nested in itself, a statement, a shape, a
+    // type, a power or a conditional costs several times what one rule of the
+    // expression chain does, in parsing or in walking the tree (measured with
+    // the sanitizer build; see kMaxNesting).
+    static constexpr std::size_t kStatementWeight = 4;  // each statement
+    static constexpr std::size_t kAnalyzeWeight = 2;    // each "analyze" prefix
+    static constexpr std::size_t kShapeWeight = 2;      // each shape body, and each element
+    static constexpr std::size_t kTypeWeight = 3;       // each type, and each tuple element
+    static constexpr std::size_t kRightNestWeight = 1;  // added for an exponent or an else branch
+
+    bool deepen() {
+        if (reach_ + 1 > kMaxNesting) return too_deep();
+        ++reach_;
+        return true;
+    }
 
     bool at(TokenKind k) const noexcept { return tokens_[pos_].token.kind == k; }
     bool ahead_is(std::size_t n, TokenKind k) const noexcept { return peek_ahead(n).token.kind == k; }
     // The current token is an identifier spelling `word` (ASCII case ignored).
     bool at_word(std::string_view word) const noexcept;
-    std::unexpected<error::VexlSyntaxError> fail(std::string message) const { return std::unexpected(err(std::move(message))); }
-    std::unexpected<error::VexlSyntaxError> too_deep() const;
+    // The current token is one of the keywords that may name a free object's
+    // first element.
+    bool at_unreserved_keyword() const noexcept;
 
-    template <class Build>
-    ParseResult<Expr> left_chain(ParseResult<Expr> (Parser::*operand)(), Build build);
-    ParseResult<Expr> parse_primary();
-    ParseResult<Expr> parse_braces();
-    ParseResult<Expr> parse_parens();
-    ParseResult<ShapeElement> parse_shape_element();
+    // Failures record the first error at the current token and return false.
+    bool fail(std::string_view message);
+    bool fail_expected(TokenKind expected);
+    bool fail_found(std::string_view before, std::string_view after = {});
+    bool too_deep();
+    bool fail_segments(const std::string& module, const std::string& name);
+
+    bool parse_primary(Expr& out);
+    bool parse_name_token(Expr& out);
+    void take_name(std::string& dst);
+    bool parse_type_filter(Expr& out);
+    bool parse_name_rest(Expr& out);
+    bool parse_global(Expr& out);
+    bool parse_call_rest(FunctionCall& call);
+    bool parse_tuple_type(TypeExpr& out);
+    bool parse_array_type(TypeExpr& out);
+    bool parse_named_type(TypeExpr& out);
+    bool parse_relative(Expr& out);
+    bool parse_parameter(Expr& out);
+    bool parse_brackets(Expr& out);
+    bool parse_braces(Expr& out);
+    bool parse_parens(Expr& out);
+    bool parse_sub_stmt(Expr& out);
+    bool parse_tuple_rest(Expr& out);
+    bool parse_named_tuple_rest(Expr& out);
+    bool parse_call_arg(FunctionCall& call);
+    bool parse_subscript(Expr& out);
+    bool parse_postfix_step(Expr& out);
+    bool parse_comparison_rest(Expr& out);
+    bool parse_else(Expr& out);
+    bool parse_cast(Expr& out);
+    bool parse_shape_element(ShapeElement& out);
+    bool parse_nested_shape(ShapeElement& out);
     // The "filter", "order by", "offset", "limit" tail, each optional.
-    struct Tail {
-        std::optional<Expr> filter;
-        std::vector<SortExpr> order_by;
-        std::optional<Expr> offset;
-        std::optional<Expr> limit;
-    };
-    ParseResult<void> parse_tail(Tail& tail);
+    bool parse_tail(std::optional<Expr>& filter, std::vector<SortExpr>& order_by, std::optional<Expr>& offset,
+                    std::optional<Expr>& limit);
+    bool parse_modifying_subject(Expr& subject, std::optional<Expr>& filter);
     bool cast_starts() const noexcept;
 
     TokenList tokens_;
     std::size_t pos_ = 0;
-    // Nesting bookkeeping (Parser::Level): the level of the rule running now, and
-    // the deepest level that the expression being built reaches.
     std::size_t depth_ = 0;
     std::size_t reach_ = 0;
+    std::optional<error::VexlSyntaxError> error_;
 };
 
 }  // namespace zorva::parse

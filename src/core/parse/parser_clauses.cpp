@@ -4,41 +4,39 @@
 #include <vector>
 
 #include "core/parse/parser.hpp"
+#include "core/parse/parser_nodes.hpp"
 
 namespace zorva::parse {
 
-ParseResult<SortExpr> Parser::parse_sort_expr() {
-    auto e = parse_union();
-    if (!e) return std::unexpected(std::move(e.error()));
-    SortExpr item{std::move(*e), SortDirection::Asc, NonesOrder::Last};
+bool Parser::parse_sort_expr(SortExpr& out) {
+    if (!parse_union(out.expr)) return false;
+    out.direction = SortDirection::Asc;
+    out.nones = NonesOrder::Last;
     if (at(TokenKind::Asc)) {
         advance();
     } else if (at(TokenKind::Desc)) {
         advance();
-        item.direction = SortDirection::Desc;
+        out.direction = SortDirection::Desc;
     }
     if (at_word("empty")) {
         advance();
-        if (at(TokenKind::First)) item.nones = NonesOrder::First;
+        if (at(TokenKind::First)) out.nones = NonesOrder::First;
         else if (!at(TokenKind::Last)) return fail("expected FIRST or LAST after EMPTY");
         advance();
     }
-    return item;
+    return true;
 }
 
-ParseResult<std::vector<SortExpr>> Parser::parse_sort_list() {
-    std::vector<SortExpr> items;
+bool Parser::parse_sort_list(std::vector<SortExpr>& out) {
     for (;;) {
-        auto item = parse_sort_expr();
-        if (!item) return std::unexpected(std::move(item.error()));
-        items.push_back(std::move(*item));
-        if (!at(TokenKind::Then) && !at_word("then")) return items;
+        if (!parse_sort_expr(nodes::add(out))) return false;
+        if (!at(TokenKind::Then) && !at_word("then")) return true;
         advance();
     }
 }
 
-ParseResult<std::optional<LockClause>> Parser::parse_lock_clause() {
-    if (!at(TokenKind::For)) return std::nullopt;
+bool Parser::parse_lock_clause(std::optional<LockClause>& out) {
+    if (!at(TokenKind::For)) return true;
     advance();
     LockClause lock;
     if (at(TokenKind::Update)) {
@@ -51,7 +49,7 @@ ParseResult<std::optional<LockClause>> Parser::parse_lock_clause() {
         advance();
         if (!at_word("key")) return fail("expected KEY after NO in FOR NO KEY UPDATE");
         advance();
-        if (auto r = eat(TokenKind::Update); !r) return std::unexpected(std::move(r.error()));
+        if (!eat(TokenKind::Update)) return false;
         lock.strength = LockStrength::NoKeyUpdate;
     } else if (at_word("key")) {
         advance();
@@ -70,13 +68,14 @@ ParseResult<std::optional<LockClause>> Parser::parse_lock_clause() {
         advance();
         lock.wait = LockWait::SkipLocked;
     }
-    return lock;
+    out = lock;
+    return true;
 }
 
 // The rewrite descends only through unary and binary operators and call
 // arguments; a bare name equal to the alias becomes its own copy of the result.
-// It walks with an explicit list of pending nodes, so an operator chain of any
-// length costs no stack.
+// It keeps a list of pending nodes instead of recursing, so an operator chain
+// of any length costs no stack.
 Expr Parser::substitute_alias(Expr expr, std::string_view alias, const Expr& result) {
     std::vector<Expr*> pending{&expr};
     while (!pending.empty()) {

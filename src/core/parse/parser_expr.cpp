@@ -1,242 +1,215 @@
 // Operators and precedence: one rule per level, from the set operations down to
 // the prefix operators and casts.
-#include <utility>
-
 #include "core/parse/parser.hpp"
-#include "core/parse/parser_level.hpp"
+#include "core/parse/parser_nodes.hpp"
 
 namespace zorva::parse {
 
 namespace {
 
-std::optional<BinOpKind> or_op(TokenKind k) {
-    if (k == TokenKind::Or) return BinOpKind::Or;
-    return std::nullopt;
-}
-
-std::optional<BinOpKind> and_op(TokenKind k) {
-    if (k == TokenKind::And) return BinOpKind::And;
-    return std::nullopt;
-}
-
-std::optional<BinOpKind> add_op(TokenKind k) {
+bool add_op(TokenKind k, BinOpKind& op) {
     switch (k) {
-        case TokenKind::Plus: return BinOpKind::Add;
-        case TokenKind::Minus: return BinOpKind::Sub;
-        case TokenKind::PlusPlus: return BinOpKind::Concat;
-        default: return std::nullopt;
+        case TokenKind::Plus: op = BinOpKind::Add; return true;
+        case TokenKind::Minus: op = BinOpKind::Sub; return true;
+        case TokenKind::PlusPlus: op = BinOpKind::Concat; return true;
+        default: return false;
     }
 }
 
-std::optional<BinOpKind> mul_op(TokenKind k) {
+bool mul_op(TokenKind k, BinOpKind& op) {
     switch (k) {
-        case TokenKind::Star: return BinOpKind::Mul;
-        case TokenKind::Slash: return BinOpKind::Div;
-        case TokenKind::DoubleSlash: return BinOpKind::FloorDiv;
-        case TokenKind::Percent: return BinOpKind::Mod;
-        default: return std::nullopt;
+        case TokenKind::Star: op = BinOpKind::Mul; return true;
+        case TokenKind::Slash: op = BinOpKind::Div; return true;
+        case TokenKind::DoubleSlash: op = BinOpKind::FloorDiv; return true;
+        case TokenKind::Percent: op = BinOpKind::Mod; return true;
+        default: return false;
     }
 }
 
-// The comparison a single token stands for ("not in" and friends are handled apart).
-std::optional<BinOpKind> comparison_op(TokenKind k) {
+// The comparison one token stands for ("not in" and its kin are two tokens).
+bool comparison_op(TokenKind k, BinOpKind& op) {
     switch (k) {
-        case TokenKind::Eq: return BinOpKind::Eq;
-        case TokenKind::NotEq: return BinOpKind::Ne;
-        case TokenKind::Lt: return BinOpKind::Lt;
-        case TokenKind::LtEq: return BinOpKind::Le;
-        case TokenKind::Gt: return BinOpKind::Gt;
-        case TokenKind::GtEq: return BinOpKind::Ge;
-        case TokenKind::QuestionEq: return BinOpKind::CoalesceEq;
-        case TokenKind::QuestionNotEq: return BinOpKind::CoalesceNe;
-        case TokenKind::In: return BinOpKind::In;
-        case TokenKind::Like: return BinOpKind::Like;
-        case TokenKind::Ilike: return BinOpKind::Ilike;
-        default: return std::nullopt;
+        case TokenKind::Eq: op = BinOpKind::Eq; return true;
+        case TokenKind::NotEq: op = BinOpKind::Ne; return true;
+        case TokenKind::Lt: op = BinOpKind::Lt; return true;
+        case TokenKind::LtEq: op = BinOpKind::Le; return true;
+        case TokenKind::Gt: op = BinOpKind::Gt; return true;
+        case TokenKind::GtEq: op = BinOpKind::Ge; return true;
+        case TokenKind::QuestionEq: op = BinOpKind::CoalesceEq; return true;
+        case TokenKind::QuestionNotEq: op = BinOpKind::CoalesceNe; return true;
+        case TokenKind::In: op = BinOpKind::In; return true;
+        case TokenKind::Like: op = BinOpKind::Like; return true;
+        case TokenKind::Ilike: op = BinOpKind::Ilike; return true;
+        default: return false;
     }
 }
 
-std::optional<BinOpKind> negated_comparison_op(TokenKind k) {
+bool negated_comparison_op(TokenKind k, BinOpKind& op) {
     switch (k) {
-        case TokenKind::In: return BinOpKind::NotIn;
-        case TokenKind::Like: return BinOpKind::NotLike;
-        case TokenKind::Ilike: return BinOpKind::NotIlike;
-        default: return std::nullopt;
+        case TokenKind::In: op = BinOpKind::NotIn; return true;
+        case TokenKind::Like: op = BinOpKind::NotLike; return true;
+        case TokenKind::Ilike: op = BinOpKind::NotIlike; return true;
+        default: return false;
     }
 }
 
 }  // namespace
 
-// Levels that group to the left: parse an operand, then while the current token
-// is one of the level's operators, parse another and make the node over both.
-// `build(left)` returns nullopt when the current token is no operator of the
-// level; otherwise it consumes the operator, parses the right operand and
-// returns the new node (or the operand's error).
-template <class Build>
-ParseResult<Expr> Parser::left_chain(ParseResult<Expr> (Parser::*operand)(), Build build) {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    auto left = (this->*operand)();
-    if (!left) return left;
+// The left-grouping levels (set operations, or, and, coalescing, sums,
+// products) parse an operand, then while the current token is one of the
+// level's operators put a node over the operand so far and parse the right
+// operand into it.
+
+bool Parser::parse_union(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_if_else(out)) return false;
     for (;;) {
-        // Peeked first, so that the deepening is only counted for a real link.
-        std::optional<ParseResult<Expr>> next = build(*left, level);
-        if (!next) return left;
-        if (!*next) return std::move(*next);
-        *left = std::move(**next);
+        const TokenKind k = peek().token.kind;
+        if (k != TokenKind::Union && k != TokenKind::Except && k != TokenKind::Intersect) return leave(m);
+        if (!deepen()) return false;
+        advance();
+        if (!parse_if_else(nodes::wrap_set_op(out, k))) return false;
     }
 }
 
-ParseResult<Expr> Parser::parse_union() {
-    return left_chain(&Parser::parse_if_else, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        const TokenKind k = peek().token.kind;
-        if (k != TokenKind::Union && k != TokenKind::Except && k != TokenKind::Intersect) return std::nullopt;
-        if (!level.deepen()) return too_deep();
-        advance();
-        auto right = parse_if_else();
-        if (!right) return right;
-        if (k == TokenKind::Union) return Expr(Expr::Union{std::move(left), std::move(*right)});
-        if (k == TokenKind::Except) return Expr(Expr::Except{std::move(left), std::move(*right)});
-        return Expr(Expr::Intersect{std::move(left), std::move(*right)});
-    });
-}
-
-ParseResult<Expr> Parser::parse_if_else() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
+bool Parser::parse_if_else(Expr& out) {
+    Mark m;
+    if (!enter(m)) return false;
     if (at(TokenKind::If)) {
         advance();
-        auto condition = parse_or();
-        if (!condition) return condition;
-        if (auto r = eat(TokenKind::Then); !r) return std::unexpected(std::move(r.error()));
-        auto then_value = parse_or();
-        if (!then_value) return then_value;
-        if (auto r = eat(TokenKind::Else); !r) return std::unexpected(std::move(r.error()));
-        auto else_value = parse_if_else();
-        if (!else_value) return else_value;
-        return Expr(IfElse{std::move(*then_value), std::move(*condition), std::move(*else_value)});
+        IfElse& node = nodes::put_if_else(out);
+        if (!parse_or(node.condition) || !eat(TokenKind::Then) || !parse_or(node.if_expr) || !eat(TokenKind::Else) ||
+            !parse_else(node.else_expr))
+            return false;
+        return leave(m);
     }
-    auto value = parse_or();
-    if (!value || !at(TokenKind::If)) return value;
+    if (!parse_or(out)) return false;
+    if (!at(TokenKind::If)) return leave(m);
     advance();
-    auto condition = parse_or();
-    if (!condition) return condition;
-    if (auto r = eat(TokenKind::Else); !r) return std::unexpected(std::move(r.error()));
-    auto else_value = parse_if_else();
-    if (!else_value) return else_value;
-    return Expr(IfElse{std::move(*value), std::move(*condition), std::move(*else_value)});
+    IfElse& node = nodes::wrap_if_else(out);
+    if (!parse_or(node.condition) || !eat(TokenKind::Else) || !parse_else(node.else_expr)) return false;
+    return leave(m);
 }
 
-ParseResult<Expr> Parser::parse_or() {
-    return left_chain(&Parser::parse_and, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        auto op = or_op(peek().token.kind);
-        if (!op) return std::nullopt;
-        if (!level.deepen()) return too_deep();
+// The else branch, which nests conditionals to the right.
+bool Parser::parse_else(Expr& out) {
+    Mark m;
+    return enter(m, kRightNestWeight) && parse_if_else(out) && leave(m);
+}
+
+bool Parser::parse_or(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_and(out)) return false;
+    while (at(TokenKind::Or)) {
+        if (!deepen()) return false;
         advance();
-        auto right = parse_and();
-        if (!right) return right;
-        return Expr(BinOp{std::move(left), *op, std::move(*right)});
-    });
+        if (!parse_and(nodes::wrap_binop(out, BinOpKind::Or).right)) return false;
+    }
+    return leave(m);
 }
 
-ParseResult<Expr> Parser::parse_and() {
-    return left_chain(&Parser::parse_not, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        auto op = and_op(peek().token.kind);
-        if (!op) return std::nullopt;
-        if (!level.deepen()) return too_deep();
+bool Parser::parse_and(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_not(out)) return false;
+    while (at(TokenKind::And)) {
+        if (!deepen()) return false;
         advance();
-        auto right = parse_not();
-        if (!right) return right;
-        return Expr(BinOp{std::move(left), *op, std::move(*right)});
-    });
+        if (!parse_not(nodes::wrap_binop(out, BinOpKind::And).right)) return false;
+    }
+    return leave(m);
 }
 
-ParseResult<Expr> Parser::parse_not() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    if (!at(TokenKind::Not)) return parse_comparison();
-    advance();
-    auto operand = parse_not();
-    if (!operand) return operand;
-    return Expr(UnaryOp{UnaryOpKind::Not, std::move(*operand)});
+bool Parser::parse_not(Expr& out) {
+    Mark m;
+    if (!enter(m)) return false;
+    if (at(TokenKind::Not)) {
+        advance();
+        if (!parse_not(nodes::put_unary(out, UnaryOpKind::Not).operand)) return false;
+    } else if (!parse_comparison(out)) {
+        return false;
+    }
+    return leave(m);
 }
 
-ParseResult<Expr> Parser::parse_comparison() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    auto left = parse_coalesce();
-    if (!left) return left;
+bool Parser::parse_comparison(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_coalesce(out) || !parse_comparison_rest(out)) return false;
+    return leave(m);
+}
+
+// At most one comparison after the left operand; a second one is left unread.
+bool Parser::parse_comparison_rest(Expr& out) {
     const TokenKind k = peek().token.kind;
-    std::optional<BinOpKind> op = comparison_op(k);
-    if (!op && k == TokenKind::Not) {
-        op = negated_comparison_op(peek_ahead(1).token.kind);
-        if (op) advance();
-    }
-    if (op) {
+    BinOpKind op;
+    if (comparison_op(k, op)) {
         advance();
-        auto right = parse_coalesce();
-        if (!right) return right;
-        return Expr(BinOp{std::move(*left), *op, std::move(*right)});
+        return parse_coalesce(nodes::wrap_binop(out, op).right);
     }
-    if (k != TokenKind::Is) return left;
+    if (k == TokenKind::Not) {
+        if (!negated_comparison_op(peek_ahead(1).token.kind, op)) return true;  // "not" is left to the caller
+        advance();
+        advance();
+        return parse_coalesce(nodes::wrap_binop(out, op).right);
+    }
+    if (k != TokenKind::Is) return true;
     advance();
-    const bool negated = at(TokenKind::Not);
-    if (negated) {
-        advance();
-        // The test becomes the operand of a "not": one node deeper.
-        if (!level.deepen()) return too_deep();
-    }
-    auto ty = parse_type_expr();
-    if (!ty) return std::unexpected(std::move(ty.error()));
-    Expr test(Expr::TypeIs{std::move(*left), std::move(*ty)});
-    if (!negated) return test;
-    return Expr(UnaryOp{UnaryOpKind::Not, std::move(test)});
-}
-
-ParseResult<Expr> Parser::parse_coalesce() {
-    return left_chain(&Parser::parse_add, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        if (!at(TokenKind::DoubleQuestion)) return std::nullopt;
-        if (!level.deepen()) return too_deep();
-        advance();
-        auto right = at(TokenKind::Not) ? parse_not() : parse_add();
-        if (!right) return right;
-        return Expr(BinOp{std::move(left), BinOpKind::Coalesce, std::move(*right)});
-    });
-}
-
-ParseResult<Expr> Parser::parse_add() {
-    return left_chain(&Parser::parse_mul, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        auto op = add_op(peek().token.kind);
-        if (!op) return std::nullopt;
-        if (!level.deepen()) return too_deep();
-        advance();
-        auto right = parse_mul();
-        if (!right) return right;
-        return Expr(BinOp{std::move(left), *op, std::move(*right)});
-    });
-}
-
-ParseResult<Expr> Parser::parse_mul() {
-    return left_chain(&Parser::parse_pow, [this](Expr& left, Level& level) -> std::optional<ParseResult<Expr>> {
-        auto op = mul_op(peek().token.kind);
-        if (!op) return std::nullopt;
-        if (!level.deepen()) return too_deep();
-        advance();
-        auto right = parse_pow();
-        if (!right) return right;
-        return Expr(BinOp{std::move(left), *op, std::move(*right)});
-    });
-}
-
-ParseResult<Expr> Parser::parse_pow() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    auto base = parse_unary();
-    if (!base || !at(TokenKind::DoubleStar)) return base;
+    if (!at(TokenKind::Not)) return parse_type_expr(nodes::wrap_type_is(out).ty);
     advance();
-    auto exponent = parse_pow();
-    if (!exponent) return exponent;
-    return Expr(BinOp{std::move(*base), BinOpKind::Pow, std::move(*exponent)});
+    // "x is not T" is not (x is T): the test sits one node lower.
+    if (!deepen()) return false;
+    Expr::TypeIs& test = nodes::wrap_type_is(out);
+    if (!parse_type_expr(test.ty)) return false;
+    nodes::wrap_not(out);
+    return true;
+}
+
+bool Parser::parse_coalesce(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_add(out)) return false;
+    while (at(TokenKind::DoubleQuestion)) {
+        if (!deepen()) return false;
+        advance();
+        Expr& right = nodes::wrap_binop(out, BinOpKind::Coalesce).right;
+        if (!(at(TokenKind::Not) ? parse_not(right) : parse_add(right))) return false;
+    }
+    return leave(m);
+}
+
+bool Parser::parse_add(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_mul(out)) return false;
+    BinOpKind op;
+    while (add_op(peek().token.kind, op)) {
+        if (!deepen()) return false;
+        advance();
+        if (!parse_mul(nodes::wrap_binop(out, op).right)) return false;
+    }
+    return leave(m);
+}
+
+bool Parser::parse_mul(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_pow(out)) return false;
+    BinOpKind op;
+    while (mul_op(peek().token.kind, op)) {
+        if (!deepen()) return false;
+        advance();
+        if (!parse_pow(nodes::wrap_binop(out, op).right)) return false;
+    }
+    return leave(m);
+}
+
+bool Parser::parse_pow(Expr& out) {
+    Mark m;
+    if (!enter(m) || !parse_unary(out)) return false;
+    if (at(TokenKind::DoubleStar)) {
+        advance();
+        // Exponents nest to the right.
+        Mark e;
+        if (!enter(e, kRightNestWeight) || !parse_pow(nodes::wrap_binop(out, BinOpKind::Pow).right)) return false;
+        leave(e);
+    }
+    return leave(m);
 }
 
 // A cast starts at the current "<" when the tokens after it spell a type that is
@@ -254,32 +227,35 @@ bool Parser::cast_starts() const noexcept {
     return ahead_is(i, TokenKind::Gt);
 }
 
-ParseResult<Expr> Parser::parse_unary() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
+bool Parser::parse_unary(Expr& out) {
+    Mark m;
+    if (!enter(m)) return false;
     UnaryOpKind op;
     switch (peek().token.kind) {
         case TokenKind::Exists: op = UnaryOpKind::Exists; break;
         case TokenKind::Distinct: op = UnaryOpKind::Distinct; break;
         case TokenKind::Minus: op = UnaryOpKind::Minus; break;
-        case TokenKind::Lt: {
-            if (!cast_starts()) return parse_postfix();
-            advance();
-            // The cardinality marker changes nothing in the tree.
-            if (at(TokenKind::Optional) || at(TokenKind::Required)) advance();
-            auto ty = parse_type_expr();
-            if (!ty) return std::unexpected(std::move(ty.error()));
-            if (auto r = eat(TokenKind::Gt); !r) return std::unexpected(std::move(r.error()));
-            auto operand = parse_unary();
-            if (!operand) return operand;
-            return Expr(TypeCast{std::move(*operand), std::move(*ty)});
-        }
-        default: return parse_postfix();
+        case TokenKind::Lt:
+            if (cast_starts()) {
+                if (!parse_cast(out)) return false;
+                return leave(m);
+            }
+            [[fallthrough]];
+        default:
+            if (!parse_postfix(out)) return false;
+            return leave(m);
     }
     advance();
-    auto operand = parse_unary();
-    if (!operand) return operand;
-    return Expr(UnaryOp{op, std::move(*operand)});
+    if (!parse_unary(nodes::put_unary(out, op).operand)) return false;
+    return leave(m);
+}
+
+bool Parser::parse_cast(Expr& out) {
+    advance();  // "<"
+    // The cardinality marker changes nothing in the tree.
+    if (at(TokenKind::Optional) || at(TokenKind::Required)) advance();
+    TypeCast& node = nodes::put_cast(out);
+    return parse_type_expr(node.ty) && eat(TokenKind::Gt) && parse_unary(node.expr);
 }
 
 }  // namespace zorva::parse

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/parse/parser.hpp"
-#include "core/parse/parser_level.hpp"
+#include "core/parse/parser_nodes.hpp"
 
 namespace zorva::parse {
 
@@ -57,467 +57,413 @@ bool starts_statement(TokenKind k) noexcept {
     }
 }
 
-Expr relative_step(PathStep::Node step) {
-    Path p;
-    p.steps.push_back(PathStep{std::move(step)});
-    p.partial = true;
-    return p;
-}
-
-std::string too_many_segments(const std::string& module, const std::string& name) {
-    std::string msg = "'";
-    msg += module;
-    msg += "::";
-    msg += name;
-    msg += "::...' has too many '::' segments; Vexl module names are a single segment";
-    return msg;
-}
-
 }  // namespace
 
-ParseResult<Expr> Parser::parse_postfix() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
+bool Parser::parse_postfix(Expr& out) {
+    Mark m;
+    if (!enter(m)) return false;
     // Shapes anywhere in the chain are marked with the start of the whole chain.
-    const std::size_t start = peek().offset;
-    auto expr = parse_primary();
-    if (!expr) return expr;
+    const std::uint64_t start = peek().offset;
+    if (!parse_primary(out)) return false;
     for (;;) {
         const TokenKind k = peek().token.kind;
-        if (k != TokenKind::LBrace && k != TokenKind::LBracket && k != TokenKind::Dot && k != TokenKind::At)
-            return expr;
-        // A step appended to a path lengthens it; every other form puts a new
-        // node over the expression so far.
-        const bool wraps = !expr->is<Path>() || k == TokenKind::LBrace ||
-                           (k == TokenKind::LBracket && !ahead_is(1, TokenKind::Is)) ||
-                           (k == TokenKind::Dot && ahead_is(1, TokenKind::Int));
-        if (wraps && !level.deepen()) return too_deep();
-        advance();
-        switch (k) {
-            case TokenKind::LBrace: {
-                auto elements = parse_shape_body();
-                if (!elements) return std::unexpected(std::move(elements.error()));
-                if (auto r = eat(TokenKind::RBrace); !r) return std::unexpected(std::move(r.error()));
-                *expr = Expr(ShapeExpr{std::move(*expr), std::move(*elements), start});
-                break;
-            }
-            case TokenKind::LBracket: {
-                if (at(TokenKind::Is)) {
-                    advance();
-                    auto type = parse_object_ref();
-                    if (!type) return std::unexpected(std::move(type.error()));
-                    if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-                    *expr = extend_path(std::move(*expr), PathStep{PathStep::TypeIntersection{std::move(*type)}});
-                    break;
-                }
-                std::optional<Expr> lower;
-                if (!at(TokenKind::Colon)) {
-                    auto e = parse_union();
-                    if (!e) return e;
-                    lower = std::move(*e);
-                }
-                if (!at(TokenKind::Colon)) {
-                    if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-                    *expr = Expr(Expr::Index{std::move(*expr), std::move(*lower)});
-                    break;
-                }
-                advance();
-                std::optional<Box<Expr>> upper;
-                if (!at(TokenKind::RBracket)) {
-                    auto e = parse_union();
-                    if (!e) return e;
-                    upper.emplace(std::move(*e));
-                }
-                if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-                std::optional<Box<Expr>> lower_box;
-                if (lower) lower_box.emplace(std::move(*lower));
-                *expr = Expr(Expr::Slice{std::move(*expr), std::move(lower_box), std::move(upper)});
-                break;
-            }
-            case TokenKind::Dot: {
-                if (at(TokenKind::Lt)) {
-                    advance();
-                    auto name = eat_ident();
-                    if (!name) return std::unexpected(std::move(name.error()));
-                    *expr = extend_path(std::move(*expr), PathStep{PathStep::Backlink{std::move(*name)}});
-                    break;
-                }
-                if (at(TokenKind::Int)) {
-                    const auto index = static_cast<std::uint64_t>(peek().token.int_value);
-                    advance();
-                    *expr = Expr(Expr::TupleIndex{std::move(*expr), index});
-                    break;
-                }
-                auto name = eat_ident();
-                if (!name) return std::unexpected(std::move(name.error()));
-                if (auto* path = expr->get_if<Path>())
-                    path->steps.push_back(PathStep{PathStep::Name{std::move(*name)}});
-                else
-                    *expr = Expr(Expr::FieldAccess{std::move(*expr), std::move(*name)});
-                break;
-            }
-            default: {  // "@"
-                auto name = eat_ident();
-                if (!name) return std::unexpected(std::move(name.error()));
-                *expr = extend_path(std::move(*expr), PathStep{PathStep::LinkProp{std::move(*name)}});
-                break;
-            }
+        if (k == TokenKind::LBrace) {
+            if (!deepen()) return false;
+            advance();
+            if (!parse_shape_body(nodes::wrap_shape(out, start).elements) || !eat(TokenKind::RBrace)) return false;
+        } else if (k == TokenKind::LBracket || k == TokenKind::Dot || k == TokenKind::At) {
+            if (!parse_postfix_step(out)) return false;
+        } else {
+            return leave(m);
         }
     }
 }
 
-ParseResult<Expr> Parser::parse_primary() {
-    SpannedToken& t = tokens_[pos_];
-    const TokenKind k = t.token.kind;
-    switch (k) {
+// One of "[is T]", "[...]", ".<name", ".0", ".name", "@name" after an expression.
+bool Parser::parse_postfix_step(Expr& out) {
+    const TokenKind k = peek().token.kind;
+    const TokenKind next = peek_ahead(1).token.kind;
+    // A step appended to a path lengthens it; every other form puts a new node
+    // over the expression so far.
+    const bool wraps = !out.is<Path>() || (k == TokenKind::LBracket && next != TokenKind::Is) ||
+                       (k == TokenKind::Dot && next == TokenKind::Int);
+    if (wraps && !deepen()) return false;
+    advance();
+    if (k == TokenKind::LBracket) {
+        if (next != TokenKind::Is) return parse_subscript(out);
+        advance();
+        return parse_object_ref(nodes::add_type_step(out)) && eat(TokenKind::RBracket);
+    }
+    if (k == TokenKind::Dot && next == TokenKind::Int) {
+        const auto index = static_cast<std::uint64_t>(peek().token.int_value);
+        advance();
+        nodes::wrap_tuple_index(out, index);
+        return true;
+    }
+    auto kind = nodes::StepKind::Name;
+    if (k == TokenKind::At) {
+        kind = nodes::StepKind::LinkProp;
+    } else if (next == TokenKind::Lt) {
+        advance();
+        kind = nodes::StepKind::Backlink;
+    }
+    return eat_ident(nodes::add_step(out, kind));
+}
+
+// After "[": an index, or a slice when a ":" follows the first bound (or
+// stands first).
+bool Parser::parse_subscript(Expr& out) {
+    Expr::Slice& slice = nodes::wrap_slice(out, std::nullopt);
+    if (!at(TokenKind::Colon)) {
+        if (!parse_union(nodes::emplace(slice.lower))) return false;
+        if (!at(TokenKind::Colon)) {
+            nodes::slice_to_index(out);
+            return eat(TokenKind::RBracket);
+        }
+    }
+    advance();  // ":"
+    if (!at(TokenKind::RBracket) && !parse_union(nodes::emplace(slice.upper))) return false;
+    return eat(TokenKind::RBracket);
+}
+
+bool Parser::parse_primary(Expr& out) {
+    Token& t = tokens_[pos_].token;
+    switch (t.kind) {
         case TokenKind::True:
         case TokenKind::False:
+        case TokenKind::Int:
+        case TokenKind::Float:
+        case TokenKind::Str:
+        case TokenKind::Decimal:
+            nodes::put_literal(out, t);
             advance();
-            return Expr(Literal{k == TokenKind::True});
-        case TokenKind::Int: {
-            const std::int64_t v = t.token.int_value;
+            return true;
+        case TokenKind::Detached:
             advance();
-            return Expr(Literal{v});
-        }
-        case TokenKind::Float: {
-            const double v = t.token.float_value;
-            advance();
-            return Expr(Literal{v});
-        }
-        case TokenKind::Str: {
-            std::string s = std::move(t.token.text);
-            advance();
-            return Expr(Literal{std::move(s)});
-        }
-        case TokenKind::Decimal: {
-            std::string digits = std::move(t.token.text);
-            advance();
-            return Expr(TypeCast{Expr(Literal{std::move(digits)}), TypeExpr{TypeExpr::Named{"std", "decimal"}}});
-        }
-        case TokenKind::Ident: {
-            std::string name = std::move(t.token.text);
-            advance();
-            return parse_name_expr(std::move(name));
-        }
-        case TokenKind::Detached: {
-            advance();
-            auto inner = parse_union();
-            if (!inner) return inner;
-            return Expr(Expr::Detached{std::move(*inner)});
-        }
-        case TokenKind::Dot: {
-            advance();
-            const bool backlink = at(TokenKind::Lt);
-            if (backlink) advance();
-            auto name = eat_ident();
-            if (!name) return std::unexpected(std::move(name.error()));
-            if (backlink) return relative_step(PathStep::Backlink{std::move(*name)});
-            return relative_step(PathStep::Name{std::move(*name)});
-        }
-        case TokenKind::At: {
-            advance();
-            auto name = eat_ident();
-            if (!name) return std::unexpected(std::move(name.error()));
-            return relative_step(PathStep::LinkProp{std::move(*name)});
-        }
-        case TokenKind::Dollar: {
-            advance();
-            if (at(TokenKind::Int)) {
-                // "$007" is the parameter "7".
-                std::string name = std::to_string(peek().token.int_value);
-                advance();
-                return Expr(Expr::Parameter{std::move(name)});
-            }
-            auto name = eat_ident();
-            if (!name) return std::unexpected(std::move(name.error()));
-            return Expr(Expr::Parameter{std::move(*name)});
-        }
-        case TokenKind::LBracket: {
-            advance();
-            if (at(TokenKind::Is)) {
-                advance();
-                auto type = parse_object_ref();
-                if (!type) return std::unexpected(std::move(type.error()));
-                if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-                return relative_step(PathStep::TypeIntersection{std::move(*type)});
-            }
-            Expr::Array array;
-            if (at(TokenKind::RBracket)) {
-                advance();
-                return Expr(std::move(array));
-            }
-            for (;;) {
-                auto e = parse_union();
-                if (!e) return e;
-                array.elements.push_back(std::move(*e));
-                if (!at(TokenKind::Comma)) break;
-                advance();
-                if (at(TokenKind::RBracket)) break;
-            }
-            if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-            return Expr(std::move(array));
-        }
-        case TokenKind::LBrace: return parse_braces();
-        case TokenKind::LParen: return parse_parens();
+            return parse_union(nodes::put_detached(out));
+        case TokenKind::Dot:
+        case TokenKind::At: return parse_relative(out);
+        case TokenKind::Dollar: return parse_parameter(out);
+        case TokenKind::LBracket: return parse_brackets(out);
+        case TokenKind::LBrace: return parse_braces(out);
+        case TokenKind::LParen: return parse_parens(out);
         default: break;
     }
-    if (keyword_starts_name(k)) {
-        std::string name = *keyword_as_ident();
+    if (t.kind == TokenKind::Ident || keyword_starts_name(t.kind)) return parse_name_token(out);
+    if (starts_statement(t.kind)) return parse_inner_stmt(nodes::put_sub_query(out));
+    return fail_found("expected an expression, found ");
+}
+
+// An identifier, or a keyword that may start a name, and what follows it.
+bool Parser::parse_name_token(Expr& out) {
+    take_name(nodes::put_call(out, std::nullopt, std::string()).name);
+    return parse_name_rest(out);
+}
+
+// Moves the current identifier's text, or a keyword's spelling as written, to
+// `dst` and advances.
+[[gnu::noinline]] void Parser::take_name(std::string& dst) {
+    Token& t = tokens_[pos_].token;
+    if (t.kind == TokenKind::Ident) dst = std::move(t.text);
+    else dst = *keyword_as_ident();
+    advance();
+}
+
+// ".name", ".<name" or "@name" starting a relative path.
+bool Parser::parse_relative(Expr& out) {
+    const bool link_prop = at(TokenKind::At);
+    advance();
+    const bool backlink = !link_prop && at(TokenKind::Lt);
+    if (backlink) advance();
+    std::string name;
+    if (!eat_ident(name)) return false;
+    if (link_prop) nodes::put_relative(out, PathStep::LinkProp{std::move(name)});
+    else if (backlink) nodes::put_relative(out, PathStep::Backlink{std::move(name)});
+    else nodes::put_relative(out, PathStep::Name{std::move(name)});
+    return true;
+}
+
+bool Parser::parse_parameter(Expr& out) {
+    advance();  // "$"
+    std::string name;
+    if (at(TokenKind::Int)) {
+        // "$007" is the parameter "7".
+        name = std::to_string(peek().token.int_value);
         advance();
-        return parse_name_expr(std::move(name));
+    } else if (!eat_ident(name)) {
+        return false;
     }
-    if (starts_statement(k)) {
-        auto stmt = parse_inner_stmt();
-        if (!stmt) return std::unexpected(std::move(stmt.error()));
-        return Expr(Expr::SubQuery{std::move(*stmt)});
+    out = Expr(Expr::Parameter{std::move(name)});
+    return true;
+}
+
+// After "[": a type intersection on the current subject, or an array literal.
+bool Parser::parse_brackets(Expr& out) {
+    advance();
+    if (at(TokenKind::Is)) return parse_type_filter(out);
+    auto& elements = nodes::put_array(out).elements;
+    while (!at(TokenKind::RBracket)) {
+        if (!parse_union(nodes::add(elements))) return false;
+        if (!at(TokenKind::Comma)) break;
+        advance();
     }
-    std::string msg = "expected an expression, found ";
-    t.token.append_display(msg);
-    return fail(std::move(msg));
+    return eat(TokenKind::RBracket);
+}
+
+// After "[" at "is": a type intersection on the current subject.
+bool Parser::parse_type_filter(Expr& out) {
+    advance();
+    nodes::put_relative(out, PathStep::TypeIntersection{});
+    auto& step = std::get<PathStep::TypeIntersection>(out.get_if<Path>()->steps[0].node);
+    return parse_object_ref(step.type) && eat(TokenKind::RBracket);
 }
 
 // After "{": an empty set, a free object, or a set literal.
-ParseResult<Expr> Parser::parse_braces() {
+bool Parser::parse_braces(Expr& out) {
     advance();
-    if (at(TokenKind::RBrace)) {
-        advance();
-        return Expr(Expr::Set{});
-    }
     const TokenKind k = peek().token.kind;
     const bool free_object =
-        ((k == TokenKind::Ident || unreserved_keyword_as_ident()) && ahead_is(1, TokenKind::Assign)) ||
+        ((k == TokenKind::Ident || at_unreserved_keyword()) && ahead_is(1, TokenKind::Assign)) ||
         (k == TokenKind::Dot && ahead_is(1, TokenKind::Ident) && ahead_is(2, TokenKind::Assign));
-    if (free_object) {
-        auto elements = parse_shape_body();
-        if (!elements) return std::unexpected(std::move(elements.error()));
-        if (auto r = eat(TokenKind::RBrace); !r) return std::unexpected(std::move(r.error()));
-        return Expr(ShapeExpr{std::nullopt, std::move(*elements), std::nullopt});
-    }
-    Expr::Set set;
-    for (;;) {
-        auto e = parse_union();
-        if (!e) return e;
-        set.elements.push_back(std::move(*e));
+    if (free_object) return parse_shape_body(nodes::put_free_object(out).elements) && eat(TokenKind::RBrace);
+    auto& elements = nodes::put_set(out).elements;
+    while (!at(TokenKind::RBrace)) {
+        if (!parse_union(nodes::add(elements))) return false;
         if (!at(TokenKind::Comma)) break;
         advance();
-        if (at(TokenKind::RBrace)) break;
     }
-    if (auto r = eat(TokenKind::RBrace); !r) return std::unexpected(std::move(r.error()));
-    return Expr(std::move(set));
+    return eat(TokenKind::RBrace);
 }
 
 // At "(": a parenthesised statement, a tuple, a named tuple, or an expression in
 // parentheses (which add no node).
-ParseResult<Expr> Parser::parse_parens() {
+bool Parser::parse_parens(Expr& out) {
     switch (peek_ahead(1).token.kind) {
         case TokenKind::Select:
         case TokenKind::Insert:
         case TokenKind::Update:
         case TokenKind::Delete:
         case TokenKind::With:
-        case TokenKind::For: {
+        case TokenKind::For:
             advance();
-            auto stmt = parse_inner_stmt();
-            if (!stmt) return std::unexpected(std::move(stmt.error()));
-            if (auto r = eat(TokenKind::RParen); !r) return std::unexpected(std::move(r.error()));
-            return Expr(Expr::SubQuery{std::move(*stmt)});
-        }
+            return parse_inner_stmt(nodes::put_sub_query(out)) && eat(TokenKind::RParen);
         case TokenKind::RParen:
             advance();
             advance();
-            return Expr(Expr::Tuple{});
+            nodes::put_tuple(out);
+            return true;
         default: break;
     }
     advance();
-    auto first = parse_union();
-    if (!first) return first;
-    if (at(TokenKind::Comma)) {
-        Expr::Tuple tuple;
-        tuple.elements.push_back(std::move(*first));
-        while (at(TokenKind::Comma)) {
-            advance();
-            if (at(TokenKind::RParen)) break;
-            auto e = parse_union();
-            if (!e) return e;
-            tuple.elements.push_back(std::move(*e));
-        }
-        if (auto r = eat(TokenKind::RParen); !r) return std::unexpected(std::move(r.error()));
-        return Expr(std::move(tuple));
+    if (!parse_union(out)) return false;
+    if (at(TokenKind::Comma)) return parse_tuple_rest(out);
+    if (at(TokenKind::Assign)) {
+        const Path* p = out.get_if<Path>();
+        if (p != nullptr && !p->partial && p->steps.size() == 1 && std::holds_alternative<PathStep::Name>(p->steps[0].node))
+            return parse_named_tuple_rest(out);
     }
-    const Path* plain = first->get_if<Path>();
-    if (at(TokenKind::Assign) && plain != nullptr && !plain->partial && plain->steps.size() == 1 &&
-        std::holds_alternative<PathStep::Name>(plain->steps[0].node)) {
-        std::string first_name = std::move(std::get<PathStep::Name>(first->get_if<Path>()->steps[0].node).name);
-        advance();
-        auto value = parse_union();
-        if (!value) return value;
-        Expr::NamedTuple tuple;
-        tuple.elements.emplace_back(std::move(first_name), std::move(*value));
-        while (at(TokenKind::Comma)) {
-            advance();
-            if (at(TokenKind::RParen)) break;
-            auto name = eat_ident();
-            if (!name) return std::unexpected(std::move(name.error()));
-            if (auto r = eat(TokenKind::Assign); !r) return std::unexpected(std::move(r.error()));
-            auto v = parse_union();
-            if (!v) return v;
-            tuple.elements.emplace_back(std::move(*name), std::move(*v));
-        }
-        if (auto r = eat(TokenKind::RParen); !r) return std::unexpected(std::move(r.error()));
-        return Expr(std::move(tuple));
-    }
-    if (auto r = eat(TokenKind::RParen); !r) return std::unexpected(std::move(r.error()));
-    return first;
+    return eat(TokenKind::RParen);
 }
 
-ParseResult<Expr> Parser::parse_name_expr(std::string name) {
-    if (name == "global") {
-        // Without an identifier after it, "global" is a plain name and nothing
-        // more is read: "global(1)" is the path "global" before an unread "(".
-        if (!at(TokenKind::Ident)) return Expr(Path::absolute(std::move(name)));
-        std::string global = std::move(tokens_[pos_].token.text);
+// At "," after the first element of a tuple held in `out`.
+bool Parser::parse_tuple_rest(Expr& out) {
+    auto& elements = nodes::wrap_tuple(out).elements;
+    while (at(TokenKind::Comma)) {
         advance();
-        if (at(TokenKind::DoubleColon)) {
-            advance();
-            auto member = eat_ident();
-            if (!member) return std::unexpected(std::move(member.error()));
-            global += "::";
-            global += *member;
-        }
-        return Expr(Expr::Global{std::move(global)});
+        if (at(TokenKind::RParen)) break;
+        if (!parse_union(nodes::add(elements))) return false;
     }
-    if (at(TokenKind::LParen)) return parse_func_call_args(std::nullopt, std::move(name));
-    if (!at(TokenKind::DoubleColon)) return Expr(Path::absolute(std::move(name)));
+    return eat(TokenKind::RParen);
+}
+
+// At ":=" after the first name of a named tuple, held in `out` as a path.
+bool Parser::parse_named_tuple_rest(Expr& out) {
     advance();
-    auto second = eat_ident();
-    if (!second) return std::unexpected(std::move(second.error()));
-    std::string module = std::move(name);
-    std::string member = std::move(*second);
-    if (module == "std" && at(TokenKind::DoubleColon)) {
+    auto& elements = nodes::wrap_named_tuple(out).elements;
+    if (!parse_union(elements.back().second)) return false;
+    while (at(TokenKind::Comma)) {
+        advance();
+        if (at(TokenKind::RParen)) break;
+        std::string name;
+        if (!eat_ident(name) || !eat(TokenKind::Assign)) return false;
+        if (!parse_union(nodes::add_named(elements, std::move(name)))) return false;
+    }
+    return eat(TokenKind::RParen);
+}
+
+bool Parser::parse_name_expr(std::string name, Expr& out) {
+    nodes::put_call(out, std::nullopt, std::move(name));
+    return parse_name_rest(out);
+}
+
+// What follows a name. The name is held in `out` as a call whose arguments are
+// not read yet, which becomes a path or a global when no "(" follows; the
+// names stay on the heap, out of the frames of the rules that recur here.
+bool Parser::parse_name_rest(Expr& out) {
+    FunctionCall& c = *out.get_if<FunctionCall>();
+    if (c.name == "global") return parse_global(out);
+    if (at(TokenKind::LParen)) return parse_call_rest(c);
+    if (!at(TokenKind::DoubleColon)) {
+        nodes::call_to_path(out);
+        return true;
+    }
+    advance();
+    c.module = std::move(c.name);
+    if (!eat_ident(c.name)) return false;
+    if (*c.module == "std" && at(TokenKind::DoubleColon)) {
         // "std::math::abs" names the module "math".
         advance();
-        auto third = eat_ident();
-        if (!third) return std::unexpected(std::move(third.error()));
-        module = std::move(member);
-        member = std::move(*third);
+        c.module = std::move(c.name);
+        if (!eat_ident(c.name)) return false;
     }
-    if (at(TokenKind::LParen)) return parse_func_call_args(std::move(module), std::move(member));
-    if (at(TokenKind::DoubleColon)) return fail(too_many_segments(module, member));
-    module += "::";
-    module += member;
-    return Expr(Path::absolute(std::move(module)));
+    if (at(TokenKind::LParen)) return parse_call_rest(c);
+    if (at(TokenKind::DoubleColon)) return fail_segments(*c.module, c.name);
+    nodes::call_to_path(out);
+    return true;
 }
 
-ParseResult<Expr> Parser::parse_func_call_args(std::optional<std::string> module, std::string name) {
-    if (auto r = eat(TokenKind::LParen); !r) return std::unexpected(std::move(r.error()));
-    FunctionCall call{std::move(module), std::move(name), {}, {}};
+// After the name "global": the global's name, or else the plain name "global"
+// with nothing more read ("global(1)" is the path "global" before an unread
+// "(").
+bool Parser::parse_global(Expr& out) {
+    if (!at(TokenKind::Ident)) {
+        nodes::call_to_path(out);
+        return true;
+    }
+    std::string& name = nodes::put_global(out, std::move(tokens_[pos_].token.text));
+    advance();
+    if (!at(TokenKind::DoubleColon)) return true;
+    advance();
+    std::string member;
+    if (!eat_ident(member)) return false;
+    name += "::";
+    name += member;
+    return true;
+}
+
+bool Parser::parse_func_call_args(std::optional<std::string> module, std::string name, Expr& out) {
+    return parse_call_rest(nodes::put_call(out, std::move(module), std::move(name)));
+}
+
+// At "(": the arguments of the call.
+bool Parser::parse_call_rest(FunctionCall& call) {
+    if (!eat(TokenKind::LParen)) return false;
     while (!at(TokenKind::RParen)) {
-        if (at(TokenKind::Ident) && ahead_is(1, TokenKind::Assign)) {
-            std::string key = std::move(tokens_[pos_].token.text);
-            advance();
-            advance();
-            auto value = parse_union();
-            if (!value) return value;
-            call.kwargs.emplace_back(std::move(key), std::move(*value));
-        } else {
-            auto value = parse_union();
-            if (!value) return value;
-            std::optional<Expr> filter;
-            std::vector<SortExpr> order_by;
-            if (at(TokenKind::Filter)) {
-                advance();
-                auto cond = parse_union();
-                if (!cond) return cond;
-                filter = std::move(*cond);
-            }
-            if (at(TokenKind::Order)) {
-                advance();
-                if (auto r = eat(TokenKind::By); !r) return std::unexpected(std::move(r.error()));
-                auto list = parse_sort_list();
-                if (!list) return std::unexpected(std::move(list.error()));
-                order_by = std::move(*list);
-            }
-            if (filter || !order_by.empty()) {
-                // "count(x filter x > 1)" passes the filtered set as one argument.
-                call.args.emplace_back(Expr::SubQuery{Stmt(SelectStmt{std::move(*value), std::move(filter),
-                                                                      std::move(order_by), std::nullopt,
-                                                                      std::nullopt, std::nullopt})});
-            } else {
-                call.args.push_back(std::move(*value));
-            }
-        }
+        if (!parse_call_arg(call)) return false;
         if (!at(TokenKind::Comma)) break;
         advance();
     }
-    if (auto r = eat(TokenKind::RParen); !r) return std::unexpected(std::move(r.error()));
-    return Expr(std::move(call));
+    return eat(TokenKind::RParen);
 }
 
-ParseResult<TypeExpr> Parser::parse_type_expr() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
+bool Parser::parse_call_arg(FunctionCall& call) {
+    if (at(TokenKind::Ident) && ahead_is(1, TokenKind::Assign)) {
+        Expr& value = nodes::add_named(call.kwargs, std::string());
+        take_name(call.kwargs.back().first);
+        advance();  // ":="
+        return parse_union(value);
+    }
+    Expr& arg = nodes::add(call.args);
+    if (!parse_union(arg)) return false;
+    if (!at(TokenKind::Filter) && !at(TokenKind::Order)) return true;
+    // "count(x filter x > 1)" passes the filtered set as one argument.
+    SelectStmt& select = nodes::wrap_select(arg);
+    if (at(TokenKind::Filter)) {
+        advance();
+        if (!parse_union(select.filter.emplace())) return false;
+    }
+    if (at(TokenKind::Order)) {
+        advance();
+        if (!eat(TokenKind::By) || !parse_sort_list(select.order_by)) return false;
+    }
+    return true;
+}
+
+bool Parser::parse_type_expr(TypeExpr& out) {
+    Mark m;
+    if (!enter(m, kTypeWeight)) return false;
     const Token& t = peek().token;
-    if (t.kind == TokenKind::Ident && t.text == "tuple" && ahead_is(1, TokenKind::Lt)) {
-        advance();
-        advance();
-        TypeExpr::Tuple tuple;
-        std::size_t named = 0;
-        for (;;) {
-            std::optional<std::string> name;
-            if (at(TokenKind::Ident) && ahead_is(1, TokenKind::Colon)) {
-                name = std::move(tokens_[pos_].token.text);
-                advance();
-                advance();
-                ++named;
-            }
-            auto ty = parse_type_expr();
-            if (!ty) return ty;
-            tuple.elements.push_back(TupleTypeElement{std::move(name), std::move(*ty)});
-            if (!at(TokenKind::Comma)) break;
-            advance();
-        }
-        if (named != 0 && named != tuple.elements.size())
-            return fail("tuple elements must be all named or all unnamed, not mixed");
-        if (auto r = eat(TokenKind::Gt); !r) return std::unexpected(std::move(r.error()));
-        return TypeExpr{std::move(tuple)};
-    }
-    if (t.kind == TokenKind::Ident && t.text == "array" && ahead_is(1, TokenKind::Lt)) {
-        advance();
-        advance();
-        auto element = parse_type_expr();
-        if (!element) return element;
-        if (std::holds_alternative<TypeExpr::Array>(element->node))
-            return fail("nested arrays are not supported; arrays must be one-dimensional");
-        if (auto r = eat(TokenKind::Gt); !r) return std::unexpected(std::move(r.error()));
-        return TypeExpr{TypeExpr::Array{std::move(*element)}};
-    }
-    auto first = eat_ident();
-    if (!first) return std::unexpected(std::move(first.error()));
-    if (!at(TokenKind::DoubleColon)) return TypeExpr{TypeExpr::Named{std::nullopt, std::move(*first)}};
-    advance();
-    auto second = eat_ident();
-    if (!second) return std::unexpected(std::move(second.error()));
-    std::string module = std::move(*first);
-    std::string name = std::move(*second);
-    if (module == "std" && at(TokenKind::DoubleColon)) {
-        advance();
-        auto third = eat_ident();
-        if (!third) return std::unexpected(std::move(third.error()));
-        module = std::move(name);
-        name = std::move(*third);
-    }
-    if (at(TokenKind::DoubleColon)) return fail(too_many_segments(module, name));
-    return TypeExpr{TypeExpr::Named{std::move(module), std::move(name)}};
+    const bool generic = t.kind == TokenKind::Ident && ahead_is(1, TokenKind::Lt);
+    bool ok;
+    if (generic && t.text == "tuple") ok = parse_tuple_type(out);
+    else if (generic && t.text == "array") ok = parse_array_type(out);
+    else ok = parse_named_type(out);
+    return ok && leave(m);
 }
 
-ParseResult<ObjectRef> Parser::parse_object_ref() {
-    auto first = eat_ident();
-    if (!first) return std::unexpected(std::move(first.error()));
-    if (!at(TokenKind::DoubleColon)) return ObjectRef{std::nullopt, std::move(*first)};
+// At "tuple<": the elements, all named or all unnamed, and ">". An element is
+// a level of its own, as an element of a shape is.
+bool Parser::parse_tuple_type(TypeExpr& out) {
     advance();
-    auto second = eat_ident();
-    if (!second) return std::unexpected(std::move(second.error()));
-    return ObjectRef{std::move(*first), std::move(*second)};
+    advance();
+    auto& elements = nodes::put_tuple_type(out).elements;
+    std::size_t named = 0;
+    for (;;) {
+        TupleTypeElement& element = nodes::add_tuple_element(elements);
+        Mark m;
+        if (!enter(m, kTypeWeight)) return false;
+        if (at(TokenKind::Ident) && ahead_is(1, TokenKind::Colon)) {
+            element.name = std::move(tokens_[pos_].token.text);
+            advance();
+            advance();
+            ++named;
+        }
+        if (!parse_type_expr(*element.ty)) return false;
+        leave(m);
+        if (!at(TokenKind::Comma)) break;
+        advance();
+    }
+    if (named != 0 && named != elements.size())
+        return fail("tuple elements must be all named or all unnamed, not mixed");
+    return eat(TokenKind::Gt);
+}
+
+// At "array<": the element type and ">".
+bool Parser::parse_array_type(TypeExpr& out) {
+    advance();
+    advance();
+    TypeExpr& element = nodes::put_array_type(out);
+    if (!parse_type_expr(element)) return false;
+    if (std::holds_alternative<TypeExpr::Array>(element.node))
+        return fail("nested arrays are not supported; arrays must be one-dimensional");
+    return eat(TokenKind::Gt);
+}
+
+// A name, "module::name", or "std::module::name".
+bool Parser::parse_named_type(TypeExpr& out) {
+    auto& named = out.node.emplace<TypeExpr::Named>();
+    if (!eat_ident(named.name)) return false;
+    if (!at(TokenKind::DoubleColon)) return true;
+    advance();
+    named.module = std::move(named.name);
+    if (!eat_ident(named.name)) return false;
+    if (*named.module == "std" && at(TokenKind::DoubleColon)) {
+        advance();
+        named.module = std::move(named.name);
+        if (!eat_ident(named.name)) return false;
+    }
+    return !at(TokenKind::DoubleColon) || fail_segments(*named.module, named.name);
+}
+
+[[gnu::noinline, gnu::cold]] bool Parser::fail_segments(const std::string& module, const std::string& name) {
+    std::string msg = "'";
+    msg += module;
+    msg += "::";
+    msg += name;
+    msg += "::...' has too many '::' segments; Vexl module names are a single segment";
+    return fail(msg);
+}
+
+bool Parser::parse_object_ref(ObjectRef& out) {
+    std::string first;
+    if (!eat_ident(first)) return false;
+    if (!at(TokenKind::DoubleColon)) {
+        out = ObjectRef{std::nullopt, std::move(first)};
+        return true;
+    }
+    advance();
+    out.module = std::move(first);
+    return eat_ident(out.name);
 }
 
 Expr Parser::extend_path(Expr expr, PathStep step) {

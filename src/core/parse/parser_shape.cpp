@@ -3,127 +3,105 @@
 #include <utility>
 
 #include "core/parse/parser.hpp"
-#include "core/parse/parser_level.hpp"
+#include "core/parse/parser_nodes.hpp"
 
 namespace zorva::parse {
 
-ParseResult<std::vector<ShapeElement>> Parser::parse_shape_body() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    std::vector<ShapeElement> elements;
-    for (;;) {
-        if (at(TokenKind::RBrace) || at(TokenKind::End)) return elements;
-        auto element = parse_shape_element();
-        if (!element) return std::unexpected(std::move(element.error()));
-        elements.push_back(std::move(*element));
-        if (!at(TokenKind::Comma)) return elements;
-        advance();
-    }
-}
-
 namespace {
 
-void push_step(ShapeElement& e, PathStep::Node step) { e.path.steps.push_back(PathStep{std::move(step)}); }
+// Path steps made in place at the end of an element's path.
+[[gnu::noinline]] std::string& add_name_step(ShapeElement& e) {
+    return e.path.steps.emplace_back().node.emplace<PathStep::Name>().name;
+}
+
+[[gnu::noinline]] std::string& add_link_prop_step(ShapeElement& e) {
+    return e.path.steps.emplace_back().node.emplace<PathStep::LinkProp>().name;
+}
+
+[[gnu::noinline]] ObjectRef& add_type_step(ShapeElement& e) {
+    return e.path.steps.emplace_back().node.emplace<PathStep::TypeIntersection>().type;
+}
 
 }  // namespace
 
-ParseResult<ShapeElement> Parser::parse_shape_element() {
-    ShapeElement e;
-    e.path.partial = true;
-    // Bare splats carry no marker.
-    if (at(TokenKind::Star) || at(TokenKind::DoubleStar)) {
-        e.splat = at(TokenKind::Star) ? Splat::Shallow : Splat::Deep;
+bool Parser::parse_shape_body(std::vector<ShapeElement>& out) {
+    Mark m;
+    if (!enter(m, kShapeWeight)) return false;
+    for (;;) {
+        if (at(TokenKind::RBrace) || at(TokenKind::End)) break;
+        if (!parse_shape_element(nodes::add(out))) return false;
+        if (!at(TokenKind::Comma)) break;
         advance();
-        return e;
     }
-    e.marker_offset = peek().offset;
+    return leave(m);
+}
 
-    // Reads ":=" and the computed expression when present.
-    auto assignment = [this, &e]() -> ParseResult<void> {
-        if (!at(TokenKind::Assign)) return {};
-        advance();
-        auto value = parse_union();
-        if (!value) return std::unexpected(std::move(value.error()));
-        e.compexpr = std::move(*value);
-        return {};
-    };
-    // After "{": the nested elements and the closing "}".
-    auto nested = [this, &e]() -> ParseResult<void> {
-        auto inner = parse_shape_body();
-        if (!inner) return std::unexpected(std::move(inner.error()));
-        e.nested = std::move(*inner);
-        return eat(TokenKind::RBrace);
-    };
+// After "{" in an element: the nested elements and the closing "}".
+bool Parser::parse_nested_shape(ShapeElement& out) {
+    return parse_shape_body(out.nested.emplace()) && eat(TokenKind::RBrace);
+}
 
-    if (at(TokenKind::LBracket) && ahead_is(1, TokenKind::Is)) {
+// An element is a level of its own: a nested shape puts an element and a list
+// of elements between two levels of shape.
+bool Parser::parse_shape_element(ShapeElement& out) {
+    Mark m;
+    if (!enter(m, kShapeWeight)) return false;
+    out.path.partial = true;
+    bool ok = true;
+    if (at(TokenKind::Star) || at(TokenKind::DoubleStar)) {
+        // Bare splats carry no marker.
+        out.splat = at(TokenKind::Star) ? Splat::Shallow : Splat::Deep;
+        advance();
+    } else if (out.marker_offset = peek().offset; at(TokenKind::LBracket) && ahead_is(1, TokenKind::Is)) {
         advance();
         advance();
-        auto type = parse_object_ref();
-        if (!type) return std::unexpected(std::move(type.error()));
-        if (auto r = eat(TokenKind::RBracket); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = eat(TokenKind::Dot); !r) return std::unexpected(std::move(r.error()));
-        push_step(e, PathStep::TypeIntersection{std::move(*type)});
+        if (!parse_object_ref(add_type_step(out)) || !eat(TokenKind::RBracket) || !eat(TokenKind::Dot)) return false;
         if (at(TokenKind::Star) || at(TokenKind::DoubleStar)) {
-            e.splat = at(TokenKind::Star) ? Splat::Shallow : Splat::Deep;
+            out.splat = at(TokenKind::Star) ? Splat::Shallow : Splat::Deep;
             advance();
-            return e;
-        }
-        auto name = eat_ident();
-        if (!name) return std::unexpected(std::move(name.error()));
-        push_step(e, PathStep::Name{std::move(*name)});
-        if (at(TokenKind::Colon)) {
+        } else if (!eat_ident(add_name_step(out))) {
+            return false;
+        } else if (at(TokenKind::Colon)) {
             // The colon is required before a nested shape in this form, and no
             // clauses follow it.
             advance();
-            if (auto r = eat(TokenKind::LBrace); !r) return std::unexpected(std::move(r.error()));
-            if (auto r = nested(); !r) return std::unexpected(std::move(r.error()));
-            return e;
+            ok = eat(TokenKind::LBrace) && parse_nested_shape(out);
+        } else if (at(TokenKind::Assign)) {
+            advance();
+            ok = parse_union(out.compexpr.emplace());
         }
-        if (auto r = assignment(); !r) return std::unexpected(std::move(r.error()));
-        return e;
-    }
-
-    if (at(TokenKind::At)) {
+    } else if (at(TokenKind::At)) {
         advance();
-        auto name = eat_ident();
-        if (!name) return std::unexpected(std::move(name.error()));
-        push_step(e, PathStep::LinkProp{std::move(*name)});
-        if (auto r = assignment(); !r) return std::unexpected(std::move(r.error()));
-        return e;
-    }
-
-    if (at(TokenKind::Dot)) advance();
-    auto name = eat_ident();
-    if (!name) return std::unexpected(std::move(name.error()));
-    push_step(e, PathStep::Name{std::move(*name)});
-    switch (peek().token.kind) {
-        case TokenKind::Assign:
-        case TokenKind::PlusEq:
-        case TokenKind::MinusEq: {
-            e.op = at(TokenKind::PlusEq) ? ShapeOp::Append : at(TokenKind::MinusEq) ? ShapeOp::Remove : ShapeOp::Assign;
+        if (!eat_ident(add_link_prop_step(out))) return false;
+        if (at(TokenKind::Assign)) {
             advance();
-            auto value = parse_union();
-            if (!value) return std::unexpected(std::move(value.error()));
-            e.compexpr = std::move(*value);
-            return e;
+            ok = parse_union(out.compexpr.emplace());
         }
-        case TokenKind::Colon:
-            advance();
-            // A colon without braces after it is dropped.
-            if (!at(TokenKind::LBrace)) return e;
-            break;
-        case TokenKind::LBrace: break;
-        default: return e;
+    } else {
+        if (at(TokenKind::Dot)) advance();
+        if (!eat_ident(add_name_step(out))) return false;
+        switch (peek().token.kind) {
+            case TokenKind::PlusEq: out.op = ShapeOp::Append; [[fallthrough]];
+            case TokenKind::MinusEq:
+                if (at(TokenKind::MinusEq)) out.op = ShapeOp::Remove;
+                [[fallthrough]];
+            case TokenKind::Assign:
+                advance();
+                ok = parse_union(out.compexpr.emplace());
+                break;
+            case TokenKind::Colon:
+                advance();
+                // A colon without braces after it is dropped.
+                if (!at(TokenKind::LBrace)) break;
+                [[fallthrough]];
+            case TokenKind::LBrace:
+                advance();
+                ok = parse_nested_shape(out) && parse_tail(out.filter, out.order_by, out.offset, out.limit);
+                break;
+            default: break;
+        }
     }
-    advance();  // "{"
-    if (auto r = nested(); !r) return std::unexpected(std::move(r.error()));
-    Tail tail;
-    if (auto r = parse_tail(tail); !r) return std::unexpected(std::move(r.error()));
-    e.filter = std::move(tail.filter);
-    e.order_by = std::move(tail.order_by);
-    e.offset = std::move(tail.offset);
-    e.limit = std::move(tail.limit);
-    return e;
+    return ok && leave(m);
 }
 
 }  // namespace zorva::parse

@@ -1,11 +1,10 @@
 // Statements: the single-statement and script loops, the eight statement kinds,
 // the pointer-expression rule and the rewrite of shaped delete and update
 // subjects.
-#include <algorithm>
 #include <utility>
 
 #include "core/parse/parser.hpp"
-#include "core/parse/parser_level.hpp"
+#include "core/parse/parser_nodes.hpp"
 
 namespace zorva::parse {
 
@@ -24,206 +23,6 @@ bool starts_statement(TokenKind k) noexcept {
     }
 }
 
-Stmt select_of(Expr result) {
-    return SelectStmt{std::move(result), std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt};
-}
-
-}  // namespace
-
-ParseResult<Stmt> Parser::parse_stmt() {
-    auto stmt = parse_stmt_inner();
-    if (!stmt) return stmt;
-    if (at(TokenKind::Semicolon)) advance();
-    if (at(TokenKind::End)) return stmt;
-    std::string msg = "unexpected ";
-    peek().token.append_display(msg);
-    msg += " after the end of the query";
-    return fail(std::move(msg));
-}
-
-ParseResult<std::vector<Stmt>> Parser::parse_script() {
-    std::vector<Stmt> stmts;
-    auto first = parse_stmt_inner();
-    if (!first) return std::unexpected(std::move(first.error()));
-    stmts.push_back(std::move(*first));
-    for (;;) {
-        if (at(TokenKind::End)) return stmts;
-        if (!at(TokenKind::Semicolon)) {
-            std::string msg = "unexpected ";
-            peek().token.append_display(msg);
-            msg += " after the end of the query";
-            return fail(std::move(msg));
-        }
-        advance();
-        if (at(TokenKind::End)) return stmts;
-        auto next = parse_stmt_inner();
-        if (!next) return std::unexpected(std::move(next.error()));
-        stmts.push_back(std::move(*next));
-    }
-}
-
-ParseResult<Stmt> Parser::parse_stmt_inner() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    if (!at_word("analyze")) return parse_inner_stmt();
-    advance();
-    auto inner = parse_stmt_inner();
-    if (!inner) return inner;
-    return Stmt(Stmt::Analyze{std::move(*inner)});
-}
-
-ParseResult<Stmt> Parser::parse_inner_stmt() {
-    Level level(*this);
-    if (level.too_deep()) return too_deep();
-    switch (peek().token.kind) {
-        case TokenKind::Select: return parse_select();
-        case TokenKind::Insert: return parse_insert();
-        case TokenKind::Update: return parse_update();
-        case TokenKind::Delete: return parse_delete();
-        case TokenKind::With: return parse_with();
-        case TokenKind::For: return parse_for();
-        case TokenKind::Group: return parse_group();
-        default: break;
-    }
-    std::string msg = "expected the start of a statement (with, for, select, insert, update, delete, or group), found ";
-    peek().token.append_display(msg);
-    return fail(std::move(msg));
-}
-
-ParseResult<void> Parser::parse_tail(Tail& tail) {
-    if (at(TokenKind::Filter)) {
-        advance();
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        tail.filter = std::move(*e);
-    }
-    if (at(TokenKind::Order)) {
-        advance();
-        if (auto r = eat(TokenKind::By); !r) return r;
-        auto list = parse_sort_list();
-        if (!list) return std::unexpected(std::move(list.error()));
-        tail.order_by = std::move(*list);
-    }
-    if (at(TokenKind::Offset)) {
-        advance();
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        tail.offset = std::move(*e);
-    }
-    if (at(TokenKind::Limit)) {
-        advance();
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        tail.limit = std::move(*e);
-    }
-    return {};
-}
-
-ParseResult<Stmt> Parser::parse_select() {
-    if (auto r = eat(TokenKind::Select); !r) return std::unexpected(std::move(r.error()));
-    std::optional<std::string> alias;
-    if (at(TokenKind::Ident) && ahead_is(1, TokenKind::Assign)) {
-        alias = std::move(tokens_[pos_].token.text);
-        advance();
-        advance();
-    }
-    const std::size_t outer_reach = reach_;
-    reach_ = depth_;
-    auto result = parse_union();
-    const std::size_t result_depth = reach_ - depth_;
-    reach_ = std::max(reach_, outer_reach);
-    if (!result) return std::unexpected(std::move(result.error()));
-    Tail tail;
-    {
-        // Every use of the alias in the clauses becomes a copy of the result, so
-        // they are read as if they sat as deep as the result reaches.
-        const std::size_t saved_depth = depth_;
-        if (alias) depth_ += result_depth;
-        auto r = parse_tail(tail);
-        depth_ = saved_depth;
-        if (!r) return std::unexpected(std::move(r.error()));
-    }
-    auto lock = parse_lock_clause();
-    if (!lock) return std::unexpected(std::move(lock.error()));
-    if (alias) {
-        // The alias stands for the result in the later clauses; it is not kept.
-        if (tail.filter) tail.filter = substitute_alias(std::move(*tail.filter), *alias, *result);
-        for (SortExpr& s : tail.order_by) s.expr = substitute_alias(std::move(s.expr), *alias, *result);
-        if (tail.offset) tail.offset = substitute_alias(std::move(*tail.offset), *alias, *result);
-        if (tail.limit) tail.limit = substitute_alias(std::move(*tail.limit), *alias, *result);
-    }
-    return Stmt(SelectStmt{std::move(*result), std::move(tail.filter), std::move(tail.order_by),
-                           std::move(tail.offset), std::move(tail.limit), std::move(*lock)});
-}
-
-ParseResult<Stmt> Parser::parse_insert() {
-    if (auto r = eat(TokenKind::Insert); !r) return std::unexpected(std::move(r.error()));
-    auto subject = parse_object_ref();
-    if (!subject) return std::unexpected(std::move(subject.error()));
-    InsertStmt insert{std::move(*subject), {}, std::nullopt};
-    if (at(TokenKind::LBrace)) {
-        advance();
-        auto shape = parse_shape_body();
-        if (!shape) return std::unexpected(std::move(shape.error()));
-        insert.shape = std::move(*shape);
-        if (auto r = eat(TokenKind::RBrace); !r) return std::unexpected(std::move(r.error()));
-    }
-    if (at(TokenKind::Unless)) {
-        advance();
-        if (auto r = eat(TokenKind::Conflict); !r) return std::unexpected(std::move(r.error()));
-        UnlessConflict conflict;
-        if (at_word("on")) {
-            advance();
-            auto on = parse_union();
-            if (!on) return std::unexpected(std::move(on.error()));
-            conflict.on = std::move(*on);
-        }
-        if (at(TokenKind::Else)) {
-            advance();
-            auto otherwise = parse_union();
-            if (!otherwise) return std::unexpected(std::move(otherwise.error()));
-            conflict.else_ = std::move(*otherwise);
-        }
-        insert.unless_conflict = std::move(conflict);
-    }
-    return Stmt(std::move(insert));
-}
-
-ParseResult<Stmt> Parser::parse_update() {
-    if (auto r = eat(TokenKind::Update); !r) return std::unexpected(std::move(r.error()));
-    auto subject = parse_union();
-    if (!subject) return std::unexpected(std::move(subject.error()));
-    std::optional<Expr> filter;
-    if (at(TokenKind::Filter)) {
-        advance();
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        filter = std::move(*e);
-    }
-    if (auto r = eat(TokenKind::Set); !r) return std::unexpected(std::move(r.error()));
-    if (auto r = eat(TokenKind::LBrace); !r) return std::unexpected(std::move(r.error()));
-    auto assignments = parse_shape_body();
-    if (!assignments) return std::unexpected(std::move(assignments.error()));
-    if (auto r = eat(TokenKind::RBrace); !r) return std::unexpected(std::move(r.error()));
-    return returning_subject_shape(std::move(*subject), std::move(filter), std::move(*assignments));
-}
-
-ParseResult<Stmt> Parser::parse_delete() {
-    if (auto r = eat(TokenKind::Delete); !r) return std::unexpected(std::move(r.error()));
-    auto subject = parse_union();
-    if (!subject) return std::unexpected(std::move(subject.error()));
-    std::optional<Expr> filter;
-    if (at(TokenKind::Filter)) {
-        advance();
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        filter = std::move(*e);
-    }
-    return returning_subject_shape(std::move(*subject), std::move(filter));
-}
-
-namespace {
-
 // The shape written on a delete or update subject ("delete User { name } ..."),
 // or null when the subject carries none.
 ShapeExpr* returning_shape(Expr& subject) {
@@ -234,10 +33,194 @@ ShapeExpr* returning_shape(Expr& subject) {
 
 Stmt select_shape_over(Stmt inner, ShapeExpr& shape) {
     Expr result(ShapeExpr{Expr(Expr::SubQuery{std::move(inner)}), std::move(shape.elements), shape.marker_offset});
-    return select_of(std::move(result));
+    return SelectStmt{std::move(result), std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt};
+}
+
+// A delete or update just parsed into `slot`, rewritten when its subject
+// carries a shape.
+[[gnu::noinline]] void rewrite_returning(Stmt& slot) {
+    if (auto* d = slot.get_if<DeleteStmt>()) {
+        if (returning_shape(d->subject))
+            slot = Parser::returning_subject_shape(std::move(d->subject), std::move(d->filter));
+    } else if (auto* u = slot.get_if<UpdateStmt>()) {
+        if (returning_shape(u->subject))
+            slot = Parser::returning_subject_shape(std::move(u->subject), std::move(u->filter), std::move(u->shape));
+    }
+}
+
+// A loop body read as an expression: a statement in an expression stands for
+// itself, any other expression is selected.
+[[gnu::noinline]] void unwrap_body(Stmt& body) {
+    auto& select = *body.get_if<SelectStmt>();
+    if (auto* sub = select.result.get_if<Expr::SubQuery>()) body = std::move(*sub->stmt);
+}
+
+// The shape of a group's subject is split off; a free object groups over an
+// empty path.
+[[gnu::noinline]] void split_group_shape(GroupStmt& group) {
+    auto* shape = group.subject.get_if<Box<ShapeExpr>>();
+    if (shape == nullptr) return;
+    group.shape = std::move((*shape)->elements);
+    Expr over = (*shape)->expr ? std::move(*(*shape)->expr) : Expr();
+    group.subject = std::move(over);
+}
+
+// The alias of a select stands for its result in the later clauses and is not
+// kept.
+[[gnu::noinline]] void substitute_select_alias(SelectStmt& s, const std::string& alias) {
+    if (s.filter) s.filter = Parser::substitute_alias(std::move(*s.filter), alias, s.result);
+    for (SortExpr& item : s.order_by) item.expr = Parser::substitute_alias(std::move(item.expr), alias, s.result);
+    if (s.offset) s.offset = Parser::substitute_alias(std::move(*s.offset), alias, s.result);
+    if (s.limit) s.limit = Parser::substitute_alias(std::move(*s.limit), alias, s.result);
 }
 
 }  // namespace
+
+bool Parser::parse_stmt(Stmt& out) {
+    if (!parse_stmt_inner(out)) return false;
+    if (at(TokenKind::Semicolon)) advance();
+    return at(TokenKind::End) || fail_found("unexpected ", " after the end of the query");
+}
+
+bool Parser::parse_script(std::vector<Stmt>& out) {
+    if (!parse_stmt_inner(out.emplace_back(SelectStmt{}))) return false;
+    for (;;) {
+        if (at(TokenKind::End)) return true;
+        if (!at(TokenKind::Semicolon)) return fail_found("unexpected ", " after the end of the query");
+        advance();
+        if (at(TokenKind::End)) return true;
+        if (!parse_stmt_inner(out.emplace_back(SelectStmt{}))) return false;
+    }
+}
+
+bool Parser::parse_stmt_inner(Stmt& out) {
+    Mark m;
+    if (!enter(m, kAnalyzeWeight)) return false;
+    if (!at_word("analyze")) {
+        if (!parse_inner_stmt(out)) return false;
+    } else {
+        advance();
+        if (!parse_stmt_inner(nodes::put_analyze(out))) return false;
+    }
+    return leave(m);
+}
+
+bool Parser::parse_inner_stmt(Stmt& out) {
+    Mark m;
+    if (!enter(m, kStatementWeight)) return false;
+    bool ok;
+    switch (peek().token.kind) {
+        case TokenKind::Select: ok = parse_select(out); break;
+        case TokenKind::Insert: ok = parse_insert(out); break;
+        case TokenKind::Update: ok = parse_update(out); break;
+        case TokenKind::Delete: ok = parse_delete(out); break;
+        case TokenKind::With: ok = parse_with(out); break;
+        case TokenKind::For: ok = parse_for(out); break;
+        case TokenKind::Group: ok = parse_group(out); break;
+        default:
+            return fail_found(
+                "expected the start of a statement (with, for, select, insert, update, delete, or group), found ");
+    }
+    return ok && leave(m);
+}
+
+bool Parser::parse_tail(std::optional<Expr>& filter, std::vector<SortExpr>& order_by, std::optional<Expr>& offset,
+                        std::optional<Expr>& limit) {
+    if (at(TokenKind::Filter)) {
+        advance();
+        if (!parse_union(filter.emplace())) return false;
+    }
+    if (at(TokenKind::Order)) {
+        advance();
+        if (!eat(TokenKind::By) || !parse_sort_list(order_by)) return false;
+    }
+    if (at(TokenKind::Offset)) {
+        advance();
+        if (!parse_union(offset.emplace())) return false;
+    }
+    if (at(TokenKind::Limit)) {
+        advance();
+        if (!parse_union(limit.emplace())) return false;
+    }
+    return true;
+}
+
+bool Parser::parse_select(Stmt& out) {
+    if (!eat(TokenKind::Select)) return false;
+    std::string alias;
+    const bool aliased = at(TokenKind::Ident) && ahead_is(1, TokenKind::Assign);
+    if (aliased) {
+        alias = std::move(tokens_[pos_].token.text);
+        advance();
+        advance();
+    }
+    SelectStmt& s = nodes::put_select(out);
+    // How deep the result reaches: with an alias, every use of it in the later
+    // clauses becomes a copy of the result, so they are read as if they sat
+    // that much deeper.
+    const std::size_t outer_reach = reach_;
+    reach_ = depth_;
+    if (!parse_union(s.result)) return false;
+    const std::size_t result_depth = reach_ - depth_;
+    if (outer_reach > reach_) reach_ = outer_reach;
+    const std::size_t saved_depth = depth_;
+    if (aliased) depth_ += result_depth;
+    if (!parse_tail(s.filter, s.order_by, s.offset, s.limit)) return false;
+    depth_ = saved_depth;
+    if (!parse_lock_clause(s.lock)) return false;
+    if (aliased) substitute_select_alias(s, alias);
+    return true;
+}
+
+bool Parser::parse_insert(Stmt& out) {
+    if (!eat(TokenKind::Insert)) return false;
+    InsertStmt& ins = nodes::put_insert(out);
+    if (!parse_object_ref(ins.subject)) return false;
+    if (at(TokenKind::LBrace)) {
+        advance();
+        if (!parse_shape_body(ins.shape) || !eat(TokenKind::RBrace)) return false;
+    }
+    if (at(TokenKind::Unless)) {
+        advance();
+        if (!eat(TokenKind::Conflict)) return false;
+        UnlessConflict& conflict = ins.unless_conflict.emplace();
+        if (at_word("on")) {
+            advance();
+            if (!parse_union(conflict.on.emplace())) return false;
+        }
+        if (at(TokenKind::Else)) {
+            advance();
+            if (!parse_union(conflict.else_.emplace())) return false;
+        }
+    }
+    return true;
+}
+
+// The subject and optional filter of an update or delete.
+bool Parser::parse_modifying_subject(Expr& subject, std::optional<Expr>& filter) {
+    if (!parse_union(subject)) return false;
+    if (!at(TokenKind::Filter)) return true;
+    advance();
+    return parse_union(filter.emplace());
+}
+
+bool Parser::parse_update(Stmt& out) {
+    if (!eat(TokenKind::Update)) return false;
+    UpdateStmt& u = nodes::put_update(out);
+    if (!parse_modifying_subject(u.subject, u.filter) || !eat(TokenKind::Set) || !eat(TokenKind::LBrace) ||
+        !parse_shape_body(u.shape) || !eat(TokenKind::RBrace))
+        return false;
+    rewrite_returning(out);
+    return true;
+}
+
+bool Parser::parse_delete(Stmt& out) {
+    if (!eat(TokenKind::Delete)) return false;
+    DeleteStmt& d = nodes::put_delete(out);
+    if (!parse_modifying_subject(d.subject, d.filter)) return false;
+    rewrite_returning(out);
+    return true;
+}
 
 Stmt Parser::returning_subject_shape(Expr subject, std::optional<Expr> filter) {
     if (ShapeExpr* shape = returning_shape(subject)) {
@@ -257,122 +240,76 @@ Stmt Parser::returning_subject_shape(Expr subject, std::optional<Expr> filter,
     return UpdateStmt{std::move(subject), std::move(filter), std::move(assignments)};
 }
 
-ParseResult<Stmt> Parser::parse_with() {
-    if (auto r = eat(TokenKind::With); !r) return std::unexpected(std::move(r.error()));
-    std::vector<CteDef> aliases;
+bool Parser::parse_with(Stmt& out) {
+    if (!eat(TokenKind::With)) return false;
+    WithStmt& w = nodes::put_with(out);
     for (;;) {
-        auto name = eat_ident();
-        if (!name) return std::unexpected(std::move(name.error()));
-        if (auto r = eat(TokenKind::Assign); !r) return std::unexpected(std::move(r.error()));
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        aliases.push_back(CteDef{std::move(*name), std::move(*e)});
+        std::string name;
+        if (!eat_ident(name) || !eat(TokenKind::Assign)) return false;
+        if (!parse_union(nodes::add_binding(w.aliases, std::move(name)).expr)) return false;
         if (!at(TokenKind::Comma)) break;
         advance();
+        // A comma may follow the last binding.
         if (starts_statement(peek().token.kind)) break;
     }
-    auto stmt = parse_inner_stmt();
-    if (!stmt) return stmt;
-    return Stmt(WithStmt{std::move(aliases), std::move(*stmt)});
+    return parse_inner_stmt(*w.stmt);
 }
 
-ParseResult<Stmt> Parser::parse_for() {
-    if (auto r = eat(TokenKind::For); !r) return std::unexpected(std::move(r.error()));
-    bool optional = false;
+bool Parser::parse_for(Stmt& out) {
+    if (!eat(TokenKind::For)) return false;
+    ForStmt& f = nodes::put_for(out);
     if (at(TokenKind::Optional) || at_word("optional")) {
         advance();
-        optional = true;
+        f.optional = true;
     }
-    auto var = eat_ident();
-    if (!var) return std::unexpected(std::move(var.error()));
-    if (auto r = eat(TokenKind::In); !r) return std::unexpected(std::move(r.error()));
     // One level below the set operations, so that "union" introduces the body.
-    auto iterator = parse_if_else();
-    if (!iterator) return std::unexpected(std::move(iterator.error()));
+    if (!eat_ident(f.var) || !eat(TokenKind::In) || !parse_if_else(f.iterator)) return false;
     if (at(TokenKind::Union)) advance();
-    std::optional<Stmt> body;
-    if (starts_statement(peek().token.kind)) {
-        auto stmt = parse_inner_stmt();
-        if (!stmt) return stmt;
-        body = std::move(*stmt);
-    } else {
-        auto e = parse_union();
-        if (!e) return std::unexpected(std::move(e.error()));
-        if (auto* sub = e->get_if<Expr::SubQuery>()) {
-            Stmt inner = std::move(*sub->stmt);
-            body = std::move(inner);
-        } else {
-            body = select_of(std::move(*e));
-        }
-    }
-    return Stmt(ForStmt{std::move(*var), optional, std::move(*iterator), std::move(*body)});
+    if (starts_statement(peek().token.kind)) return parse_inner_stmt(*f.body);
+    if (!parse_union(nodes::put_select(*f.body).result)) return false;
+    unwrap_body(*f.body);
+    return true;
 }
 
-ParseResult<Stmt> Parser::parse_group() {
-    if (auto r = eat(TokenKind::Group); !r) return std::unexpected(std::move(r.error()));
-    auto subject = parse_postfix();
-    if (!subject) return std::unexpected(std::move(subject.error()));
-    GroupStmt group;
-    if (auto* shape = subject->get_if<Box<ShapeExpr>>()) {
-        // The shape is split off; a free object groups over an empty path.
-        Expr over = (*shape)->expr ? std::move(*(*shape)->expr) : Expr();
-        group.shape = std::move((*shape)->elements);
-        group.subject = std::move(over);
-    } else {
-        group.subject = std::move(*subject);
-    }
+bool Parser::parse_group(Stmt& out) {
+    if (!eat(TokenKind::Group)) return false;
+    GroupStmt& g = nodes::put_group(out);
+    if (!parse_postfix(g.subject)) return false;
+    split_group_shape(g);
     if (at(TokenKind::Using)) {
         advance();
         for (;;) {
-            auto name = eat_ident();
-            if (!name) return std::unexpected(std::move(name.error()));
-            if (auto r = eat(TokenKind::Assign); !r) return std::unexpected(std::move(r.error()));
-            auto e = parse_if_else();
-            if (!e) return std::unexpected(std::move(e.error()));
-            group.using_.emplace_back(std::move(*name), std::move(*e));
+            std::string name;
+            if (!eat_ident(name) || !eat(TokenKind::Assign)) return false;
+            if (!parse_if_else(nodes::add_named(g.using_, std::move(name)))) return false;
             if (!at(TokenKind::Comma)) break;
             advance();
         }
     }
-    if (auto r = eat(TokenKind::By); !r) return std::unexpected(std::move(r.error()));
+    if (!eat(TokenKind::By)) return false;
     for (;;) {
-        auto key = parse_postfix();
-        if (!key) return std::unexpected(std::move(key.error()));
-        group.by.push_back(std::move(*key));
+        if (!parse_postfix(nodes::add(g.by))) return false;
         if (!at(TokenKind::Comma)) break;
         advance();
     }
-    Tail tail;
-    if (auto r = parse_tail(tail); !r) return std::unexpected(std::move(r.error()));
-    group.filter = std::move(tail.filter);
-    group.order_by = std::move(tail.order_by);
-    group.offset = std::move(tail.offset);
-    group.limit = std::move(tail.limit);
-    return Stmt(std::move(group));
+    return parse_tail(g.filter, g.order_by, g.offset, g.limit);
 }
 
-ParseResult<Expr> Parser::parse_pointer_expr() {
+bool Parser::parse_pointer_expr(Expr& out) {
     switch (peek().token.kind) {
         case TokenKind::Select:
         case TokenKind::Insert:
         case TokenKind::Update:
         case TokenKind::Delete:
         case TokenKind::With:
-        case TokenKind::For: {
-            auto stmt = parse_inner_stmt();
-            if (!stmt) return std::unexpected(std::move(stmt.error()));
-            return Expr(Expr::SubQuery{std::move(*stmt)});
-        }
+        case TokenKind::For: return parse_inner_stmt(nodes::put_sub_query(out));
         default: break;
     }
-    auto e = parse_union();
-    if (!e) return e;
+    if (!parse_union(out)) return false;
     const TokenKind k = peek().token.kind;
-    if (k != TokenKind::Filter && k != TokenKind::Order && k != TokenKind::Offset && k != TokenKind::Limit) return e;
-    Tail tail;
-    if (auto r = parse_tail(tail); !r) return std::unexpected(std::move(r.error()));
-    return Expr(Expr::SubQuery{Stmt(SelectStmt{std::move(*e), std::move(tail.filter), std::move(tail.order_by),
-                                               std::move(tail.offset), std::move(tail.limit), std::nullopt})});
+    if (k != TokenKind::Filter && k != TokenKind::Order && k != TokenKind::Offset && k != TokenKind::Limit) return true;
+    SelectStmt& s = nodes::wrap_select(out);
+    return parse_tail(s.filter, s.order_by, s.offset, s.limit);
 }
 
 }  // namespace zorva::parse
