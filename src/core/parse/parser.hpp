@@ -115,6 +115,8 @@ public:
     bool parse_sort_list(std::vector<SortExpr>& out);
     bool parse_lock_clause(std::optional<LockClause>& out);
     static Expr substitute_alias(Expr expr, std::string_view alias, const Expr& result);
+    // How many uses of the alias substitute_alias would replace.
+    static std::size_t count_alias_uses(const Expr& expr, std::string_view alias);
 
 private:
     // Nesting bookkeeping. Every rule that can take part in a recursion enters
@@ -153,6 +155,12 @@ private:
     static constexpr std::size_t kTypeWeight = 3;       // each type, and each tuple element
     static constexpr std::size_t kRightNestWeight = 1;  // added for an exponent or an else branch
 
+    // Every use of a select's alias becomes a copy of its result, so a text
+    // can make copies of the square of its size. The tokens of the result times
+    // the number of uses may not exceed this (about 1M tokens, in the order of
+    // 100 MB of tree).
+    static constexpr std::size_t kMaxAliasCopyTokens = std::size_t{1} << 20;
+
     bool deepen() {
         if (reach_ + 1 > kMaxNesting) return too_deep();
         ++reach_;
@@ -173,6 +181,8 @@ private:
     bool fail_found(std::string_view before, std::string_view after = {});
     bool too_deep();
     bool fail_segments(const std::string& module, const std::string& name);
+    // At the alias token: the copies of the result would be too large.
+    bool alias_too_large(std::size_t at, const std::string& alias, std::size_t uses);
 
     bool parse_primary(Expr& out);
     bool parse_name_token(Expr& out);

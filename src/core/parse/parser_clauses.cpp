@@ -72,31 +72,47 @@ bool Parser::parse_lock_clause(std::optional<LockClause>& out) {
     return true;
 }
 
-// The rewrite descends only through unary and binary operators and call
-// arguments; a bare name equal to the alias becomes its own copy of the result.
-// It keeps a list of pending nodes instead of recursing, so an operator chain
-// of any length costs no stack.
-Expr Parser::substitute_alias(Expr expr, std::string_view alias, const Expr& result) {
-    std::vector<Expr*> pending{&expr};
+namespace {
+
+// Calls use(e) for every bare name equal to the alias that the rewrite reaches:
+// it descends only through unary and binary operators and call arguments. It
+// keeps a list of pending nodes instead of recursing, so an operator chain of
+// any length costs no stack.
+template <class E, class Use>
+void for_each_alias_use(E& expr, std::string_view alias, Use use) {
+    std::vector<E*> pending{&expr};
     while (!pending.empty()) {
-        Expr* e = pending.back();
+        E* e = pending.back();
         pending.pop_back();
-        if (const auto* path = e->get_if<Path>()) {
+        if (const auto* path = e->template get_if<Path>()) {
             if (!path->partial && path->steps.size() == 1) {
                 const auto* step = std::get_if<PathStep::Name>(&path->steps[0].node);
-                if (step != nullptr && step->name == alias) *e = result;
+                if (step != nullptr && step->name == alias) use(*e);
             }
-        } else if (auto* unary = e->get_if<Box<UnaryOp>>()) {
+        } else if (auto* unary = e->template get_if<Box<UnaryOp>>()) {
             pending.push_back(&(*unary)->operand);
-        } else if (auto* binary = e->get_if<Box<BinOp>>()) {
+        } else if (auto* binary = e->template get_if<Box<BinOp>>()) {
             pending.push_back(&(*binary)->right);
             pending.push_back(&(*binary)->left);
-        } else if (auto* call = e->get_if<FunctionCall>()) {
+        } else if (auto* call = e->template get_if<FunctionCall>()) {
             for (auto it = call->kwargs.rbegin(); it != call->kwargs.rend(); ++it) pending.push_back(&it->second);
             for (auto it = call->args.rbegin(); it != call->args.rend(); ++it) pending.push_back(&*it);
         }
     }
+}
+
+}  // namespace
+
+// Each use of the alias becomes its own copy of the result.
+Expr Parser::substitute_alias(Expr expr, std::string_view alias, const Expr& result) {
+    for_each_alias_use(expr, alias, [&](Expr& use) { use = result; });
     return expr;
+}
+
+std::size_t Parser::count_alias_uses(const Expr& expr, std::string_view alias) {
+    std::size_t uses = 0;
+    for_each_alias_use(expr, alias, [&](const Expr&) { ++uses; });
+    return uses;
 }
 
 }  // namespace zorva::parse

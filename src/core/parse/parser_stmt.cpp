@@ -65,6 +65,15 @@ Stmt select_shape_over(Stmt inner, ShapeExpr& shape) {
     group.subject = std::move(over);
 }
 
+std::size_t alias_uses(const SelectStmt& s, const std::string& alias) {
+    std::size_t uses = 0;
+    if (s.filter) uses += Parser::count_alias_uses(*s.filter, alias);
+    for (const SortExpr& item : s.order_by) uses += Parser::count_alias_uses(item.expr, alias);
+    if (s.offset) uses += Parser::count_alias_uses(*s.offset, alias);
+    if (s.limit) uses += Parser::count_alias_uses(*s.limit, alias);
+    return uses;
+}
+
 // The alias of a select stands for its result in the later clauses and is not
 // kept.
 [[gnu::noinline]] void substitute_select_alias(SelectStmt& s, const std::string& alias) {
@@ -148,12 +157,14 @@ bool Parser::parse_tail(std::optional<Expr>& filter, std::vector<SortExpr>& orde
 bool Parser::parse_select(Stmt& out) {
     if (!eat(TokenKind::Select)) return false;
     std::string alias;
+    const std::size_t alias_at = pos_;
     const bool aliased = at(TokenKind::Ident) && ahead_is(1, TokenKind::Assign);
     if (aliased) {
         alias = std::move(tokens_[pos_].token.text);
         advance();
         advance();
     }
+    const std::size_t result_at = pos_;
     SelectStmt& s = nodes::put_select(out);
     // How deep the result reaches: with an alias, every use of it in the later
     // clauses becomes a copy of the result, so they are read as if they sat
@@ -161,6 +172,7 @@ bool Parser::parse_select(Stmt& out) {
     const std::size_t outer_reach = reach_;
     reach_ = depth_;
     if (!parse_union(s.result)) return false;
+    const std::size_t result_tokens = pos_ - result_at;
     const std::size_t result_depth = reach_ - depth_;
     if (outer_reach > reach_) reach_ = outer_reach;
     const std::size_t saved_depth = depth_;
@@ -168,8 +180,23 @@ bool Parser::parse_select(Stmt& out) {
     if (!parse_tail(s.filter, s.order_by, s.offset, s.limit)) return false;
     depth_ = saved_depth;
     if (!parse_lock_clause(s.lock)) return false;
-    if (aliased) substitute_select_alias(s, alias);
+    if (aliased) {
+        const std::size_t uses = alias_uses(s, alias);
+        if (uses != 0 && result_tokens > kMaxAliasCopyTokens / uses) return alias_too_large(alias_at, alias, uses);
+        substitute_select_alias(s, alias);
+    }
     return true;
+}
+
+[[gnu::noinline, gnu::cold]] bool Parser::alias_too_large(std::size_t at, const std::string& alias, std::size_t uses) {
+    std::string msg = "the alias '";
+    msg += alias;
+    msg += "' stands for too large an expression to be copied into each of its ";
+    msg += std::to_string(uses);
+    msg += " uses";
+    const SpannedToken& t = tokens_[at];
+    if (!error_) error_ = error::VexlSyntaxError{std::move(msg), t.line, t.column};
+    return false;
 }
 
 bool Parser::parse_insert(Stmt& out) {

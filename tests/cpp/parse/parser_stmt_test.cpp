@@ -253,6 +253,19 @@ TEST(ParseStmt, AliasSubstitution) {
     // A keyword cannot be an alias.
     EXPECT_EQ(outcome(Entry::Stmt, "select order := 1"), "error 1:14 unexpected ':=' after the end of the query");
 
+    // Copies are bounded: a large result used very often is refused at the
+    // alias, instead of growing a tree of the square of the text's size.
+    auto aliased = [](int elements, int uses) {
+        std::string text = "select n := [";
+        for (int i = 0; i < elements; ++i) text += "1, ";
+        text += "1] filter f(";
+        for (int i = 0; i < uses; ++i) text += "n, ";
+        return text + "n)";
+    };
+    EXPECT_TRUE(parse(aliased(200, 200)));
+    EXPECT_EQ(outcome(Entry::Stmt, aliased(3000, 600)),
+              "error 1:8 the alias 'n' stands for too large an expression to be copied into each of its 601 uses");
+
     // The copies are independent of each other and of the result.
     auto stmt = parse("select n := .name filter n = n");
     ASSERT_TRUE(stmt);
