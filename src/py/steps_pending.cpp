@@ -8,11 +8,9 @@ namespace zorva::py {
 int register_schema_classes(PyObject*) { return 0; }
 int register_compiled_query(PyObject*) { return 0; }
 int register_compile_functions(PyObject*) { return 0; }
-int register_record_query_compile_result(PyObject*) { return 0; }
 int register_export_schema(PyObject*) { return 0; }
 int register_validate_schema_types(PyObject*) { return 0; }
 int register_stdlib(PyObject*) { return 0; }
-int register_migration_files(PyObject*) { return 0; }
 int register_diff_classes(PyObject*) { return 0; }
 int register_diff_functions(PyObject*) { return 0; }
 int register_compile_fill_expr(PyObject*) { return 0; }
@@ -21,11 +19,6 @@ int register_clear_query_cache(PyObject*) { return 0; }
 int register_cache(PyObject*) { return 0; }
 int register_row_set(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
-
-// Step 11: will hand the runtime configuration (multi-threaded scheduler,
-// I/O and timer drivers, the runtime's default thread counts) to the
-// asynchronous bridge, which builds the runtime lazily on first use.
-int install_runtime_configuration_step(PyObject*) { return 0; }
 
 int register_pgcon(PyObject*) { return 0; }
 int register_migrate(PyObject*) { return 0; }

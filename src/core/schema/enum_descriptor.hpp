@@ -6,9 +6,9 @@ namespace zorva::schema {
 
 // An enum type of the schema; the standard library's built-in enums use the same record.
 struct EnumDescriptor {
-    std::string name;
-    std::string module;
-    std::vector<std::string> members;
+    std::string name{};
+    std::string module{};
+    std::vector<std::string> members{};
     friend bool operator==(const EnumDescriptor&, const EnumDescriptor&) = default;
 };
 

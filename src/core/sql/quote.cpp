@@ -1,0 +1,67 @@
+#include "core/sql/quote.hpp"
+
+namespace zorva::sql {
+namespace {
+
+std::string wrap_doubling(std::string_view text, char quote) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    for (char c : text) {
+        out += c;
+        if (c == quote) out += quote;
+    }
+    out += quote;
+    return out;
+}
+
+}  // namespace
+
+std::string qi(std::string_view ident) { return wrap_doubling(ident, '"'); }
+
+std::string sql_str(std::string_view text) { return wrap_doubling(text, '\''); }
+
+std::string pg_schema(std::string_view module) { return qi(module == "default" ? "public" : module); }
+
+std::string qn(std::string_view module, std::string_view name) {
+    std::string out = pg_schema(module);
+    out += '.';
+    out += qi(name);
+    return out;
+}
+
+std::string type_disc(std::string_view type_name) {
+    std::string out = sql_str(type_name);
+    out += "::text";
+    return out;
+}
+
+std::string pg_quoted_to_zorva(std::string_view quoted) {
+    std::string_view rest = quoted;
+    while (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
+    const auto sep = rest.find("\".");
+    if (sep == std::string_view::npos) return std::string(quoted);
+    const std::string_view module = rest.substr(0, sep);
+    // The name starts past the quote, the dot and the name's opening quote; a text that ends
+    // before that has an empty name.
+    std::string_view name = sep + 3 <= rest.size() ? rest.substr(sep + 3) : std::string_view{};
+    while (!name.empty() && name.back() == '"') name.remove_suffix(1);
+    std::string out;
+    out.reserve(module.size() + 2 + name.size());
+    out += module;
+    out += "::";
+    out += name;
+    return out;
+}
+
+std::optional<QualifiedPgType> QualifiedPgType::of(std::string_view pg_type) {
+    bool is_array = false;
+    if (pg_type.size() > 1 && pg_type.ends_with("[]")) {
+        pg_type.remove_suffix(2);
+        is_array = true;
+    }
+    if (pg_type.empty() || pg_type.front() != '"') return std::nullopt;
+    return QualifiedPgType{pg_quoted_to_zorva(pg_type), is_array};
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,43 @@
+#pragma once
+// How identifiers, string literals, schema names and type discriminators are spelled in the
+// generated SQL, the exported DDL and migrations alike. All helpers are pure and never fail.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorva::sql {
+
+// An identifier in double quotes, embedded double quotes doubled.
+std::string qi(std::string_view ident);
+
+// A string literal in single quotes, embedded single quotes doubled; nothing else is escaped.
+std::string sql_str(std::string_view text);
+
+// The PostgreSQL schema of a module: "public" for exactly `default`, else the module itself,
+// quoted as an identifier.
+std::string pg_schema(std::string_view module);
+
+// A schema-qualified name: pg_schema(module) "." qi(name).
+std::string qn(std::string_view module, std::string_view name);
+
+// An object's type name as a text literal: sql_str(name) "::text".
+std::string type_disc(std::string_view type_name);
+
+// Reads a quoted type reference ("schema"."Name") back as schema::Name. Doubled quotes stay
+// doubled and the schema public is not turned back into `default`; a text without a quote-dot
+// separator comes back unchanged.
+std::string pg_quoted_to_zorva(std::string_view quoted);
+
+// A PostgreSQL type reference naming a type in one of the user's schemas.
+struct QualifiedPgType {
+    std::string name;       // module::Name, as pg_quoted_to_zorva gives it
+    bool is_array = false;  // the reference ended in "[]"
+
+    // The reference in `pg_type` when it is a quoted one (optionally followed by one "[]");
+    // nothing for built-in types such as int8 or text[].
+    static std::optional<QualifiedPgType> of(std::string_view pg_type);
+
+    friend bool operator==(const QualifiedPgType&, const QualifiedPgType&) = default;
+};
+
+}  // namespace zorva::sql

@@ -1,0 +1,467 @@
+#include <fmt/format.h>
+
+#include <bit>
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+#include "pgcon/codec.hpp"
+#include "pgcon/json_form.hpp"
+#include "pgcon/numeric.hpp"
+#include "pgcon/oids.hpp"
+#include "value/float_text.hpp"
+
+namespace zorva::pgcon {
+
+using value::DecodedValue;
+
+namespace {
+
+constexpr std::size_t kMaxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+void put_u32(std::string& out, std::uint32_t v) {
+    out += static_cast<char>(v >> 24);
+    out += static_cast<char>((v >> 16) & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+    out += static_cast<char>(v & 0xFF);
+}
+void put_i32(std::string& out, std::int32_t v) { put_u32(out, static_cast<std::uint32_t>(v)); }
+void put_u64(std::string& out, std::uint64_t v) {
+    put_u32(out, static_cast<std::uint32_t>(v >> 32));
+    put_u32(out, static_cast<std::uint32_t>(v));
+}
+void put_i64(std::string& out, std::int64_t v) { put_u64(out, static_cast<std::uint64_t>(v)); }
+void patch_i32(std::string& out, std::size_t at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    out[at] = static_cast<char>(u >> 24);
+    out[at + 1] = static_cast<char>((u >> 16) & 0xFF);
+    out[at + 2] = static_cast<char>((u >> 8) & 0xFF);
+    out[at + 3] = static_cast<char>(u & 0xFF);
+}
+
+std::unexpected<Error> fail(std::string text) { return std::unexpected(Error::message(std::move(text))); }
+
+// How a refusal names the value: "cannot bind an integer as a parameter of type ...".
+const char* describe(value::Kind kind) {
+    switch (kind) {
+        case value::Kind::Null: return "NULL";
+        case value::Kind::Bool: return "a boolean";
+        case value::Kind::I64: return "an integer";
+        case value::Kind::F64: return "a float";
+        case value::Kind::Str: return "a string";
+        case value::Kind::Bytes: return "a byte string";
+        case value::Kind::Uuid: return "a UUID";
+        case value::Kind::Decimal: return "a decimal";
+        case value::Kind::Interval: return "an interval";
+        case value::Kind::Date: return "a date";
+        case value::Kind::Time: return "a time";
+        case value::Kind::Timestamp: return "a timestamp";
+        case value::Kind::Timestamptz: return "a timestamptz";
+        case value::Kind::Array: return "an array";
+        case value::Kind::Composite: return "a composite value";
+        case value::Kind::Object: return "an object";
+        case value::Kind::Range: return "a range";
+        case value::Kind::JsonNumber: return "a JSON number";
+    }
+    return "a value";
+}
+
+// A pair the encoding rules do not list: its layout is not a value of the
+// parameter's type, and the server could read it as a different value.
+std::unexpected<Error> refuse(const DecodedValue& v, const PgType& type) {
+    return fail(fmt::format("cannot bind {} as a parameter of type \"{}\"", describe(v.kind()), type.name));
+}
+
+std::expected<IsNull, Error> done() { return IsNull::No; }
+
+std::expected<IsNull, Error> numeric_rule(const DecodedValue& v, std::string& out) {
+    std::string text;
+    const std::string* source = &text;
+    if (const auto* s = v.get_if<value::Str>()) {
+        source = &s->value;
+    } else if (const auto* d = v.get_if<value::Decimal>()) {
+        source = &d->value;
+    } else if (const auto* i = v.get_if<value::I64>()) {
+        text = fmt::format("{}", i->value);
+    } else if (const auto* f = v.get_if<value::F64>()) {
+        value::append_plain_double(f->value, text);
+    } else {
+        return fail("cannot bind this value as a numeric parameter");
+    }
+    if (auto ok = numeric::encode(*source, out); !ok) return std::unexpected(std::move(ok.error()));
+    return done();
+}
+
+std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const PgType& type, std::string& out) {
+    if (type.oid == oid::kFloat4) {
+        put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
+        return done();
+    }
+    if (type.resolved().oid == oid::kFloat8) {
+        put_u64(out, std::bit_cast<std::uint64_t>(d));
+        return done();
+    }
+    return refuse(v, type);
+}
+
+// Reads a JSON number's text as a double the way a strict float parser does:
+// optional sign, digits with an optional point and exponent, or inf, infinity
+// and nan in any letter case. Out-of-range magnitudes become infinity or zero.
+std::optional<double> read_double(const std::string& text) {
+    std::string_view s = text;
+    std::string_view body = s;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    if (body.empty()) return std::nullopt;
+    bool ok = false;
+    const auto lower_eq = [&](std::string_view word) {
+        if (body.size() != word.size()) return false;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            char c = body[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    if (lower_eq("inf") || lower_eq("infinity") || lower_eq("nan")) {
+        ok = true;
+    } else {
+        std::size_t i = 0, mantissa_digits = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++mantissa_digits;
+        if (i < body.size() && body[i] == '.') {
+            ++i;
+            while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++mantissa_digits;
+        }
+        ok = mantissa_digits > 0;
+        if (ok && i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+            ++i;
+            if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+            std::size_t exp_digits = 0;
+            while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++exp_digits;
+            ok = exp_digits > 0;
+        }
+        ok = ok && i == body.size();
+    }
+    if (!ok) return std::nullopt;
+    // strtod in the C locale: the process locale must not change what a point means.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+std::expected<IsNull, Error> composite_rule(const value::Composite& c, const PgType& type, std::string& out) {
+    if (c.items.size() != type.fields.size()) {
+        return fail(fmt::format("cannot bind a composite value as {}: it has {} member(s), the type has {}", type.name,
+                                c.items.size(), type.fields.size()));
+    }
+    if (c.items.size() > kMaxLength) return fail("composite is too wide");
+    put_i32(out, static_cast<std::int32_t>(c.items.size()));
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+        const auto& field = type.fields[i];
+        if (!field.type) {
+            return fail(fmt::format("cannot bind a composite value as {}: field {} has no known type", type.name,
+                                    field.name));
+        }
+        put_u32(out, field.type->oid);
+        const std::size_t at = out.size();
+        put_i32(out, -1);
+        auto null = encode_value(c.items[i], *field.type, out);
+        if (!null) return std::unexpected(std::move(null.error()));
+        if (*null == IsNull::No) {
+            const std::size_t len = out.size() - at - 4;
+            if (len > kMaxLength) return fail("composite field is too large");
+            patch_i32(out, at, static_cast<std::int32_t>(len));
+        }
+    }
+    return done();
+}
+
+std::expected<IsNull, Error> range_rule(const value::Range& r, const PgType& range_type, std::string& out) {
+    if (r.empty) {
+        out += '\x01';
+        return done();
+    }
+    const PgType& subtype = *range_type.inner;
+    std::uint8_t flags = 0;
+    if (r.inc_lower) flags |= 0x02;
+    if (r.inc_upper) flags |= 0x04;
+    if (!r.lower) flags |= 0x08;
+    if (!r.upper) flags |= 0x10;
+    out += static_cast<char>(flags);
+    for (const auto* bound : {r.lower.get(), r.upper.get()}) {
+        if (bound == nullptr) continue;
+        // A NULL bound has no bytes; an unbounded side is an absent bound.
+        if (bound->is_null()) return fail("cannot bind a range with a NULL bound: leave the bound out instead");
+        std::string buf;
+        auto null = encode_value(*bound, subtype, buf);
+        if (!null) return std::unexpected(std::move(null.error()));
+        if (buf.size() > kMaxLength) return fail("range bound is too large");
+        put_i32(out, static_cast<std::int32_t>(buf.size()));
+        out += buf;
+    }
+    return done();
+}
+
+void put_jsonb_text(std::string_view text, std::string& out) {
+    out += '\x01';
+    out += text;
+}
+
+}  // namespace
+
+bool accepts_text_bytes(const PgType& type) noexcept {
+    const PgType& r = type.resolved();
+    if (r.kind == PgType::Kind::Enum) return true;
+    switch (r.oid) {
+        case oid::kBytea:
+        case oid::kName:
+        case oid::kText:
+        case oid::kJson:
+        case oid::kUnknown:
+        case oid::kBpchar:
+        case oid::kVarchar: return true;
+        default: return false;
+    }
+}
+
+std::expected<std::array<std::uint8_t, 16>, Error> parse_uuid_str(std::string_view text) {
+    const auto bad = [&] { return fail(fmt::format("invalid UUID string: \"{}\"", text)); };
+    const auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::array<std::uint8_t, 16> out{};
+    std::size_t n = 0;  // hex digits seen
+    for (const char c : text) {
+        if (c == '-') continue;
+        const int v = nibble(c);
+        if (v < 0 || n >= 32) return bad();
+        if (n % 2 == 0) {
+            out[n / 2] = static_cast<std::uint8_t>(v << 4);
+        } else {
+            out[n / 2] |= static_cast<std::uint8_t>(v);
+        }
+        ++n;
+    }
+    if (n != 32) return bad();
+    return out;
+}
+
+std::expected<void, Error> encode_array(std::span<const DecodedValue> elements, const PgType& element_type,
+                                        std::string& out) {
+    if (elements.empty()) {
+        put_i32(out, 0);
+        put_i32(out, 0);
+        put_u32(out, element_type.oid);
+        return {};
+    }
+    if (elements.size() > kMaxLength) return fail("array has too many elements");
+    bool has_null = false;
+    for (const auto& e : elements) has_null = has_null || e.is_null();
+    put_i32(out, 1);
+    put_i32(out, has_null ? 1 : 0);
+    put_u32(out, element_type.oid);
+    put_i32(out, static_cast<std::int32_t>(elements.size()));
+    put_i32(out, 1);
+    for (const auto& e : elements) {
+        if (e.is_null()) {
+            put_i32(out, -1);
+            continue;
+        }
+        const std::size_t at = out.size();
+        put_i32(out, 0);
+        auto null = encode_value(e, element_type, out);
+        if (!null) return std::unexpected(std::move(null.error()));
+        const std::size_t len = out.size() - at - 4;
+        if (len > kMaxLength) return fail("array element is too large");
+        patch_i32(out, at, static_cast<std::int32_t>(len));
+    }
+    return {};
+}
+
+std::expected<void, Error> encode_vector(std::span<const DecodedValue> elements, std::string& out) {
+    if (elements.size() >= 65536) return fail("vector has too many dimensions to encode");
+    const std::size_t start = out.size();
+    out += static_cast<char>(elements.size() >> 8);
+    out += static_cast<char>(elements.size() & 0xFF);
+    out += '\0';
+    out += '\0';
+    for (const auto& e : elements) {
+        float f;
+        if (const auto* i = e.get_if<value::I64>()) {
+            f = static_cast<float>(i->value);
+        } else if (const auto* d = e.get_if<value::F64>()) {
+            f = static_cast<float>(d->value);
+        } else {
+            out.resize(start);
+            return fail(fmt::format("cannot encode {} as a vector element", value::debug_string(e)));
+        }
+        put_u32(out, std::bit_cast<std::uint32_t>(f));
+    }
+    return {};
+}
+
+namespace {
+
+std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& type, std::string& out) {
+    using namespace oid;
+    if (v.is_null()) return IsNull::Yes;
+    // Every value bound to numeric itself goes through its decimal text.
+    if (type.oid == kNumeric) return numeric_rule(v, out);
+    // The rows whose bytes do not depend on the declared type see through
+    // domains; the others compare the parameter's own type.
+    const PgType& base = type.resolved();
+    switch (v.kind()) {
+        case value::Kind::Null: return IsNull::Yes;
+        case value::Kind::Bool:
+            if (base.oid != kBool) return refuse(v, type);
+            out += v.get<value::Bool>().value ? '\x01' : '\x00';
+            return done();
+        case value::Kind::I64: {
+            const std::int64_t i = v.get<value::I64>().value;
+            if (type.oid == kInt2 || type.oid == kInt4) {
+                const bool small = type.oid == kInt2;
+                const std::int64_t lo = small ? std::numeric_limits<std::int16_t>::min()
+                                              : std::numeric_limits<std::int32_t>::min();
+                const std::int64_t hi = small ? std::numeric_limits<std::int16_t>::max()
+                                              : std::numeric_limits<std::int32_t>::max();
+                if (i < lo || i > hi) {
+                    return fail(fmt::format("integer {} is out of range for a parameter of type \"{}\"", i, type.name));
+                }
+                if (small) {
+                    out += static_cast<char>((i >> 8) & 0xFF);
+                    out += static_cast<char>(i & 0xFF);
+                } else {
+                    put_i32(out, static_cast<std::int32_t>(i));
+                }
+                return done();
+            }
+            if (base.oid != kInt8) return refuse(v, type);
+            put_i64(out, i);
+            return done();
+        }
+        case value::Kind::F64: return encode_f64(v.get<value::F64>().value, v, type, out);
+        case value::Kind::Str: {
+            const auto& s = v.get<value::Str>().value;
+            if (type.oid == kUuid) {
+                auto uuid = parse_uuid_str(s);
+                if (!uuid) return std::unexpected(std::move(uuid.error()));
+                out.append(reinterpret_cast<const char*>(uuid->data()), uuid->size());
+                return done();
+            }
+            if (type.oid == kJsonb) {
+                put_jsonb_text(s, out);
+                return done();
+            }
+            if (accepts_text_bytes(type)) {
+                out += s;
+                return done();
+            }
+            return fail(fmt::format("cannot bind a string as a parameter of type \"{}\"", type.name));
+        }
+        case value::Kind::Bytes: {
+            if (base.oid != kBytea) return refuse(v, type);
+            const auto& b = v.get<value::Bytes>().value;
+            out.append(reinterpret_cast<const char*>(b.data()), b.size());
+            return done();
+        }
+        case value::Kind::Uuid: {
+            if (base.oid != kUuid) return refuse(v, type);
+            const auto& u = v.get<value::Uuid>().value;
+            out.append(reinterpret_cast<const char*>(u.data()), u.size());
+            return done();
+        }
+        case value::Kind::Decimal: {
+            if (base.oid != kNumeric) return refuse(v, type);
+            if (auto ok = numeric::encode(v.get<value::Decimal>().value, out); !ok) {
+                return std::unexpected(std::move(ok.error()));
+            }
+            return done();
+        }
+        case value::Kind::Interval: {
+            if (base.oid != kInterval) return refuse(v, type);
+            const auto& iv = v.get<value::Interval>();
+            put_i64(out, iv.microseconds);
+            put_i32(out, iv.days);
+            put_i32(out, iv.months);
+            return done();
+        }
+        case value::Kind::Date:
+            if (base.oid != kDate) return refuse(v, type);
+            put_i32(out, v.get<value::Date>().value);
+            return done();
+        case value::Kind::Time:
+            if (base.oid != kTime) return refuse(v, type);
+            put_i64(out, v.get<value::Time>().value);
+            return done();
+        case value::Kind::Timestamp:
+            if (base.oid != kTimestamp) return refuse(v, type);
+            put_i64(out, v.get<value::Timestamp>().value);
+            return done();
+        case value::Kind::Timestamptz:
+            if (base.oid != kTimestamptz) return refuse(v, type);
+            put_i64(out, v.get<value::Timestamptz>().value);
+            return done();
+        case value::Kind::Array: {
+            const auto& items = v.get<value::Array>().items;
+            if (type.name == "vector") {
+                if (auto ok = encode_vector(items, out); !ok) return std::unexpected(std::move(ok.error()));
+                return done();
+            }
+            // An array layout sent for a type that is not an array would be
+            // read as some other value (bytea would take it as its bytes).
+            if (type.kind != PgType::Kind::Array || !type.inner) return refuse(v, type);
+            if (auto ok = encode_array(items, *type.inner, out); !ok) return std::unexpected(std::move(ok.error()));
+            return done();
+        }
+        case value::Kind::Composite: {
+            const auto& c = v.get<value::Composite>();
+            if (type.oid == kJsonb) {
+                out += '\x01';
+                write_cached_json(v, out);
+                return done();
+            }
+            if (type.kind == PgType::Kind::Composite) return composite_rule(c, type, out);
+            return fail("cannot bind a composite value as a query parameter");
+        }
+        case value::Kind::Object:
+            if (base.oid != kJsonb) return refuse(v, type);
+            out += '\x01';
+            write_cached_object_json(v.get<value::Object>().pairs, out);
+            return done();
+        case value::Kind::Range:
+            if (base.kind != PgType::Kind::Range || !base.inner) return refuse(v, type);
+            return range_rule(v.get<value::Range>(), base, out);
+        case value::Kind::JsonNumber: {
+            const auto& text = v.get<value::JsonNumber>().value;
+            if (type.oid == kJsonb) {
+                put_jsonb_text(text, out);
+                return done();
+            }
+            if (accepts_text_bytes(type)) {
+                out += text;
+                return done();
+            }
+            const auto d = read_double(text);
+            if (!d) {
+                return fail(fmt::format("cannot bind the JSON number {} as a parameter of type \"{}\"", text,
+                                        type.name));
+            }
+            return encode_f64(*d, v, type, out);
+        }
+    }
+    return refuse(v, type);
+}
+
+}  // namespace
+
+std::expected<IsNull, Error> encode_value(const DecodedValue& v, const PgType& type, std::string& out) {
+    const std::size_t start = out.size();
+    auto result = encode_into(v, type, out);
+    // Nothing is kept of a value that failed half-way.
+    if (!result) out.resize(start);
+    return result;
+}
+
+}  // namespace zorva::pgcon

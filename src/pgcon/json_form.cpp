@@ -1,0 +1,332 @@
+#include "pgcon/json_form.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "pgcon/whitespace.hpp"
+#include "value/float_text.hpp"
+#include "value/json_text.hpp"
+
+namespace zorva::pgcon {
+
+using value::DecodedValue;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, DecodedValue>>;
+
+// Orders an object's members by key (byte order); of equal keys the last wins.
+Pairs sorted_last_wins(Pairs pairs) {
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Pairs out;
+    out.reserve(pairs.size());
+    for (auto& p : pairs) {
+        if (!out.empty() && out.back().first == p.first) {
+            out.back().second = std::move(p.second);
+        } else {
+            out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+// Builds the decoded value while the JSON reader walks the text, without
+// recursion: one frame per open array or object.
+class Builder {
+public:
+    using json = nlohmann::json;
+
+    bool null() { return put(value::Null{}); }
+    bool boolean(bool v) { return put(value::Bool{v}); }
+    bool number_integer(std::int64_t v) { return put(value::I64{v}); }
+    bool number_unsigned(std::uint64_t v) {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return put(value::I64{static_cast<std::int64_t>(v)});
+        }
+        // JSON integers have no sign, leading zeros or exponent here, so the
+        // decimal digits are the text as written.
+        return put(value::JsonNumber{fmt::format("{}", v)});
+    }
+    bool number_float(double, const std::string& text) { return put(value::JsonNumber{text}); }
+    bool string(std::string& s) { return put(value::Str{std::move(s)}); }
+    bool binary(json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(std::string& k) {
+        stack_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        return put(value::Object{sorted_last_wins(std::move(f.pairs))});
+    }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        return put(value::Array{std::move(f.items)});
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        std::string_view what = ex.what();
+        // The reader's messages start with an internal tag in brackets; the
+        // rest names line and column.
+        if (what.starts_with("[json.exception.")) {
+            if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+        }
+        error_ = std::string(what);
+        return false;
+    }
+
+    std::expected<DecodedValue, Error> finish(bool ok) {
+        if (ok && result_) return std::move(*result_);
+        if (error_.empty()) error_ = fmt::format("JSON nested more than {} levels deep", kMaxJsonDepth);
+        return std::unexpected(Error(JsonError(std::move(error_))));
+    }
+
+private:
+    struct Frame {
+        bool object = false;
+        std::vector<DecodedValue> items;
+        Pairs pairs;
+        std::string key;
+    };
+
+    bool open(bool object) {
+        if (stack_.size() >= kMaxJsonDepth) return false;
+        stack_.emplace_back();
+        stack_.back().object = object;
+        return true;
+    }
+
+    bool put(DecodedValue v) {
+        if (stack_.empty()) {
+            result_ = std::move(v);
+        } else if (stack_.back().object) {
+            stack_.back().pairs.emplace_back(std::move(stack_.back().key), std::move(v));
+        } else {
+            stack_.back().items.push_back(std::move(v));
+        }
+        return true;
+    }
+
+    std::vector<Frame> stack_;
+    std::optional<DecodedValue> result_;
+    std::string error_;
+};
+
+std::expected<DecodedValue, Error> parse_with_builder(std::string_view text) {
+    Builder b;
+    const bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &b,
+                                              nlohmann::json::input_format_t::json, true);
+    return b.finish(ok);
+}
+
+// "An optional sign followed by digits only, within range."
+bool read_i64(std::string_view s, std::int64_t& out) {
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return false;
+    }
+    if (s.empty()) return false;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+template <class Int>
+void append_int(Int v, std::string& out) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+void append_single_key_object(const char* key, std::int64_t v, std::string& out) {
+    out += "{\"";
+    out += key;
+    out += "\":";
+    append_int(v, out);
+    out += '}';
+}
+
+std::string hex_text(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    value::append_hex(bytes, out);
+    return out;
+}
+
+std::string uuid_text(const std::array<std::uint8_t, 16>& uuid) {
+    std::string out;
+    value::append_uuid_text(uuid, out);
+    return out;
+}
+
+nlohmann::json json_number_tree(const std::string& text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_number()) return nullptr;
+    if (j.is_number_float() && !std::isfinite(j.get<double>())) return nullptr;
+    return j;
+}
+
+}  // namespace
+
+std::expected<DecodedValue, Error> json_to_cached(std::string_view text) {
+    const auto t = trim_whitespace(text);
+    if (t.empty()) return DecodedValue{};
+    switch (t.front()) {
+        case '"':
+        case '[':
+        case '{': return parse_with_builder(t);
+        case 'n': return DecodedValue{};
+        case 't': return DecodedValue{value::Bool{true}};
+        case 'f': return DecodedValue{value::Bool{false}};
+        default: {
+            std::int64_t i = 0;
+            if (read_i64(t, i)) return DecodedValue{value::I64{i}};
+            return DecodedValue{value::JsonNumber{std::string(t)}};
+        }
+    }
+}
+
+std::expected<DecodedValue, Error> json_document_to_cached(std::string_view text) {
+    // The reader checks the whole document and builds the same value that
+    // converting the checked text piece by piece would give.
+    return parse_with_builder(text);
+}
+
+nlohmann::json cached_to_json(const DecodedValue& v) {
+    using json = nlohmann::json;
+    return std::visit(
+        [](const auto& p) -> json {
+            using T = std::remove_cvref_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, value::Null>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<T, value::Bool>) {
+                return p.value;
+            } else if constexpr (std::is_same_v<T, value::I64>) {
+                return p.value;
+            } else if constexpr (std::is_same_v<T, value::F64>) {
+                if (!std::isfinite(p.value)) return nullptr;
+                return p.value;
+            } else if constexpr (std::is_same_v<T, value::Str> || std::is_same_v<T, value::Decimal>) {
+                return p.value;
+            } else if constexpr (std::is_same_v<T, value::Bytes>) {
+                return hex_text(p.value);
+            } else if constexpr (std::is_same_v<T, value::Uuid>) {
+                return uuid_text(p.value);
+            } else if constexpr (std::is_same_v<T, value::Interval>) {
+                return json{{"days", p.days}, {"microseconds", p.microseconds}, {"months", p.months}};
+            } else if constexpr (std::is_same_v<T, value::Date>) {
+                return json{{"days_since_2000_01_01", p.value}};
+            } else if constexpr (std::is_same_v<T, value::Time>) {
+                return json{{"microseconds_since_midnight", p.value}};
+            } else if constexpr (std::is_same_v<T, value::Timestamp>) {
+                return json{{"microseconds_since_2000_01_01", p.value}};
+            } else if constexpr (std::is_same_v<T, value::Timestamptz>) {
+                return json{{"microseconds_since_2000_01_01_utc", p.value}};
+            } else if constexpr (std::is_same_v<T, value::Array> || std::is_same_v<T, value::Composite>) {
+                json out = json::array();
+                for (const auto& item : p.items) out.push_back(cached_to_json(item));
+                return out;
+            } else if constexpr (std::is_same_v<T, value::Object>) {
+                json out = json::object();
+                for (const auto& [key, item] : p.pairs) out[key] = cached_to_json(item);
+                return out;
+            } else if constexpr (std::is_same_v<T, value::Range>) {
+                return json{{"empty", p.empty},
+                            {"inc_lower", p.inc_lower},
+                            {"inc_upper", p.inc_upper},
+                            {"lower", p.lower ? cached_to_json(*p.lower) : json(nullptr)},
+                            {"upper", p.upper ? cached_to_json(*p.upper) : json(nullptr)}};
+            } else {
+                static_assert(std::is_same_v<T, value::JsonNumber>);
+                return json_number_tree(p.value);
+            }
+        },
+        v.variant());
+}
+
+void write_cached_object_json(const std::vector<std::pair<std::string, DecodedValue>>& pairs, std::string& out) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : pairs) {
+        if (!first) out += ',';
+        first = false;
+        value::append_json_string(key, out);
+        out += ':';
+        write_cached_json(item, out);
+    }
+    out += '}';
+}
+
+void write_cached_json(const DecodedValue& v, std::string& out) {
+    // Each branch writes what the tree form would serialise to, without
+    // building the tree; only a range goes through the tree as a whole.
+    std::visit(
+        [&out, &v](const auto& p) {
+            using T = std::remove_cvref_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, value::Null>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, value::Bool>) {
+                out += p.value ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, value::I64>) {
+                append_int(p.value, out);
+            } else if constexpr (std::is_same_v<T, value::F64>) {
+                if (std::isfinite(p.value)) {
+                    value::append_json_double(p.value, out);
+                } else {
+                    out += "null";
+                }
+            } else if constexpr (std::is_same_v<T, value::Str> || std::is_same_v<T, value::Decimal>) {
+                value::append_json_string(p.value, out);
+            } else if constexpr (std::is_same_v<T, value::Bytes>) {
+                out += '"';
+                value::append_hex(p.value, out);
+                out += '"';
+            } else if constexpr (std::is_same_v<T, value::Uuid>) {
+                out += '"';
+                value::append_uuid_text(p.value, out);
+                out += '"';
+            } else if constexpr (std::is_same_v<T, value::Interval>) {
+                out += "{\"days\":";
+                append_int(p.days, out);
+                out += ",\"microseconds\":";
+                append_int(p.microseconds, out);
+                out += ",\"months\":";
+                append_int(p.months, out);
+                out += '}';
+            } else if constexpr (std::is_same_v<T, value::Date>) {
+                append_single_key_object("days_since_2000_01_01", p.value, out);
+            } else if constexpr (std::is_same_v<T, value::Time>) {
+                append_single_key_object("microseconds_since_midnight", p.value, out);
+            } else if constexpr (std::is_same_v<T, value::Timestamp>) {
+                append_single_key_object("microseconds_since_2000_01_01", p.value, out);
+            } else if constexpr (std::is_same_v<T, value::Timestamptz>) {
+                append_single_key_object("microseconds_since_2000_01_01_utc", p.value, out);
+            } else if constexpr (std::is_same_v<T, value::Array> || std::is_same_v<T, value::Composite>) {
+                out += '[';
+                bool first = true;
+                for (const auto& item : p.items) {
+                    if (!first) out += ',';
+                    first = false;
+                    write_cached_json(item, out);
+                }
+                out += ']';
+            } else if constexpr (std::is_same_v<T, value::Object>) {
+                write_cached_object_json(p.pairs, out);
+            } else if constexpr (std::is_same_v<T, value::Range>) {
+                value::append_json_tree(cached_to_json(v), out);
+            } else {
+                static_assert(std::is_same_v<T, value::JsonNumber>);
+                out += p.value;
+            }
+        },
+        v.variant());
+}
+
+}  // namespace zorva::pgcon

@@ -1,0 +1,60 @@
+#pragma once
+// The built-in PostgreSQL type OIDs the codec knows by number.
+#include <cstdint>
+
+namespace zorva::pgcon::oid {
+
+using Oid = std::uint32_t;
+
+inline constexpr Oid kBool = 16;
+inline constexpr Oid kBytea = 17;
+inline constexpr Oid kChar = 18;
+inline constexpr Oid kName = 19;
+inline constexpr Oid kInt8 = 20;
+inline constexpr Oid kInt2 = 21;
+inline constexpr Oid kInt4 = 23;
+inline constexpr Oid kText = 25;
+inline constexpr Oid kOid = 26;
+inline constexpr Oid kJson = 114;
+inline constexpr Oid kFloat4 = 700;
+inline constexpr Oid kFloat8 = 701;
+inline constexpr Oid kUnknown = 705;
+inline constexpr Oid kBoolArray = 1000;
+inline constexpr Oid kByteaArray = 1001;
+inline constexpr Oid kInt2Array = 1005;
+inline constexpr Oid kInt4Array = 1007;
+inline constexpr Oid kTextArray = 1009;
+inline constexpr Oid kBpcharArray = 1014;
+inline constexpr Oid kVarcharArray = 1015;
+inline constexpr Oid kInt8Array = 1016;
+inline constexpr Oid kFloat4Array = 1021;
+inline constexpr Oid kFloat8Array = 1022;
+inline constexpr Oid kBpchar = 1042;
+inline constexpr Oid kVarchar = 1043;
+inline constexpr Oid kDate = 1082;
+inline constexpr Oid kTime = 1083;
+inline constexpr Oid kTimestamp = 1114;
+inline constexpr Oid kTimestamptz = 1184;
+inline constexpr Oid kInterval = 1186;
+inline constexpr Oid kNumericArray = 1231;
+inline constexpr Oid kNumeric = 1700;
+inline constexpr Oid kRecord = 2249;
+inline constexpr Oid kRecordArray = 2287;
+inline constexpr Oid kUuid = 2950;
+inline constexpr Oid kUuidArray = 2951;
+inline constexpr Oid kJsonb = 3802;
+inline constexpr Oid kJsonbArray = 3807;
+inline constexpr Oid kInt4Range = 3904;
+inline constexpr Oid kNumRange = 3906;
+inline constexpr Oid kTsRange = 3908;
+inline constexpr Oid kTstzRange = 3910;
+inline constexpr Oid kDateRange = 3912;
+inline constexpr Oid kInt8Range = 3926;
+inline constexpr Oid kInt4Multirange = 4451;
+inline constexpr Oid kNumMultirange = 4532;
+inline constexpr Oid kTsMultirange = 4533;
+inline constexpr Oid kTstzMultirange = 4534;
+inline constexpr Oid kDateMultirange = 4535;
+inline constexpr Oid kInt8Multirange = 4536;
+
+}  // namespace zorva::pgcon::oid

@@ -1,0 +1,100 @@
+#pragma once
+// The bridge between runtime tasks and asyncio.
+//
+// An asynchronous binding converts its Python arguments into C++ values on the
+// calling thread (holding the interpreter lock) and then calls spawn(), which
+//   - returns a new asyncio Future bound to the caller's running event loop
+//     (RuntimeError "no running event loop" when there is none);
+//   - runs the C++ task on the runtime's worker threads, without the
+//     interpreter lock, on a strand of its own;
+//   - when the task ends, schedules the completion on the loop with
+//     loop.call_soon_threadsafe in the caller's contextvars context; there,
+//     unless the Future is already done (cancellation races completion), the
+//     converter turns the result into a Python object, or the exception into
+//     a Python exception, and sets it on the Future;
+//   - when the Future is cancelled, cancels the task (terminal cancellation):
+//     its pending operation fails with operation_aborted and the task's frames
+//     unwind, running their RAII cleanup.
+// If the loop is closed by the time the task ends, the result is dropped and
+// every reference released. Nothing touches the interpreter once it has
+// started to shut down (see python_access.hpp).
+//
+// Exceptions escaping a task map to Python as: TaskError to its own class and
+// message; runtime::TimeoutError to TimeoutError; std::bad_alloc to
+// MemoryError; any other exception to RuntimeError with its what() text.
+#include <Python.h>
+
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "py/async/python_access.hpp"
+#include "runtime/config.hpp"
+
+namespace zorva::py::async {
+
+// Fails the awaitable with a chosen Python exception class. The class object
+// must live for the whole process (a built-in exception or a class the module
+// keeps); it is only borrowed, so the error can be made without the lock.
+class TaskError : public std::exception {
+public:
+    TaskError(PyObject* exception_class, std::string message)
+        : class_(exception_class), message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    PyObject* exception_class() const noexcept { return class_; }
+
+private:
+    PyObject* class_;
+    std::string message_;
+};
+
+// Runs on the loop thread under the interpreter lock: returns a new reference
+// to the result, or null with a Python exception set.
+using Completion = std::move_only_function<PyObject*()>;
+
+namespace detail {
+PyObject* spawn_completion(asio::awaitable<Completion> task);
+
+template <class T, class Convert>
+asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert) {
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        co_return Completion([convert = std::move(convert)]() mutable -> PyObject* { return convert(); });
+    } else {
+        T value = co_await std::move(task);
+        co_return Completion([convert = std::move(convert), value = std::move(value)]() mutable -> PyObject* {
+            return convert(std::move(value));
+        });
+    }
+}
+}  // namespace detail
+
+// Returns a new reference to the Future, or null with a Python exception set.
+// `convert` is called as convert(T&&) (convert() for void tasks) on the loop
+// thread under the interpreter lock; it must return a new reference or null
+// with an exception set. Python references it captures must be PyRef, since it
+// may be destroyed on a runtime thread.
+template <class T, class Convert>
+PyObject* spawn(asio::awaitable<T> task, Convert convert) {
+    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)));
+}
+
+// A task without a result resolves to None.
+PyObject* spawn(asio::awaitable<void> task);
+
+// Installs the runtime configuration (the module calls this during
+// initialisation). Starts nothing; has no effect once the runtime is running.
+void install_runtime_config(const runtime::Config& config = {});
+
+// Whether the runtime has been started (by the first spawn()).
+bool runtime_started() noexcept;
+
+// Tasks spawned whose bookkeeping is still alive (for tests).
+std::size_t live_tasks() noexcept;
+
+}  // namespace zorva::py::async

@@ -1,0 +1,116 @@
+#include "runtime/runtime.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace zorva::runtime {
+
+std::size_t default_worker_threads() noexcept {
+    return std::max<unsigned>(std::thread::hardware_concurrency(), 1u);
+}
+
+namespace {
+std::size_t worker_count(const Config& config) {
+    return std::max<std::size_t>(config.worker_threads.value_or(default_worker_threads()), 1);
+}
+}  // namespace
+
+Runtime::Runtime(const Config& config)
+    : io_(static_cast<int>(worker_count(config))),
+      keep_running_(std::in_place, io_.get_executor()),
+      blocking_(config.max_blocking_threads.value_or(default_max_blocking_threads),
+                config.blocking_keep_alive.value_or(default_blocking_keep_alive),
+                config.blocking_name.value_or(default_blocking_name)) {
+    const std::size_t count = worker_count(config);
+    const std::string name = config.worker_name.value_or(default_worker_name);
+    threads_.reserve(count);
+    running_ = count;
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this, name] { worker_main(name); });
+}
+
+Runtime::~Runtime() {
+    stop(std::chrono::milliseconds::zero());
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+    blocking_.stop();
+    // Members go in reverse order: the blocking pool joins its threads before
+    // the io_context (which its finished jobs post to) is destroyed.
+}
+
+void Runtime::worker_main(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    for (;;) {
+        try {
+            io_.run();
+            break;
+        } catch (const std::exception& e) {
+            // A handler let an exception escape; report it and keep serving
+            // every other task rather than losing a worker thread.
+            std::fprintf(stderr, "zorva: uncaught exception in a runtime task: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "zorva: uncaught exception in a runtime task\n");
+        }
+    }
+    std::lock_guard lock(exit_mutex_);
+    --running_;
+    exit_cv_.notify_all();
+}
+
+bool Runtime::stop(std::chrono::milliseconds grace) {
+    stopped_.store(true, std::memory_order_release);
+    io_.stop();
+    std::unique_lock lock(exit_mutex_);
+    return exit_cv_.wait_for(lock, grace, [this] { return running_ == 0; });
+}
+
+namespace {
+
+struct GlobalSlot {
+    std::mutex mutex;
+    Config config;
+    std::atomic<Runtime*> runtime{nullptr};
+};
+
+GlobalSlot& slot() {
+    static auto* s = new GlobalSlot;  // never destroyed: outlives every thread
+    return *s;
+}
+
+}  // namespace
+
+bool install_config(const Config& config) {
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    if (s.runtime.load(std::memory_order_acquire) != nullptr) return false;
+    s.config = config;
+    return true;
+}
+
+Runtime& global() {
+    auto& s = slot();
+    if (auto* rt = s.runtime.load(std::memory_order_acquire)) return *rt;
+    std::lock_guard lock(s.mutex);
+    if (auto* rt = s.runtime.load(std::memory_order_relaxed)) return *rt;
+    auto* rt = new Runtime(s.config);  // lives until the process ends
+    s.runtime.store(rt, std::memory_order_release);
+    return *rt;
+}
+
+bool global_built() noexcept { return slot().runtime.load(std::memory_order_acquire) != nullptr; }
+
+void shutdown_global(std::chrono::milliseconds grace) noexcept {
+    if (auto* rt = slot().runtime.load(std::memory_order_acquire)) {
+        try {
+            rt->stop(grace);
+            rt->blocking().stop();
+        } catch (...) {
+            // Only the wait can throw (system_error); the stop itself happened.
+        }
+    }
+}
+
+}  // namespace zorva::runtime

@@ -1,0 +1,225 @@
+// The real server is the arbiter of the wire forms: values it sends decode to
+// what we expect, and what we encode it reads as the value we meant.
+#include <gtest/gtest.h>
+
+#include "pgcon/codec.hpp"
+#include "pgcon/numeric.hpp"
+#include "pgcon/oids.hpp"
+#include "pgcon/pg_binary.hpp"
+#include "support/pg.hpp"
+
+namespace {
+
+using namespace zorva::pgcon;
+using namespace zorva::value;
+
+class CodecServer : public zorva::testing::PgTest {};
+
+std::string decode_column(zorva::testing::BinaryConn& conn, const std::string& sql) {
+    const auto col = conn.fetch(sql);
+    if (!col.bytes) return "SQL NULL";
+    auto v = decode_value(col.oid, *col.bytes, {});
+    return v ? debug_string(*v) : "error: " + v.error().display();
+}
+
+TEST_F(CodecServer, NumericBothWays) {
+    zorva::testing::BinaryConn conn(dsn());
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.34", "12.34"},
+        {"-0.00001234", "-0.00001234"},
+        {"0.00", "0.00"},
+        {"-0.000", "0.000"},
+        {"120000", "120000"},
+        {"1.50", "1.50"},
+        {"1e3", "1000"},
+        {"1.5E-3", "0.0015"},
+        {"  42  ", "42"},
+        {".5", "0.5"},
+        {"-Infinity", "-Infinity"},
+        {"INF", "Infinity"},
+        {"+nan", "NaN"},
+        {"123456789012345678901234567890.123456789", "123456789012345678901234567890.123456789"},
+        {"99999999999999999999.99999999999999999999", "99999999999999999999.99999999999999999999"},
+        {"0.000000000000000000000000000001", "0.000000000000000000000000000001"},
+        {"-98765.4321e10", "-987654321000000"},
+    };
+    for (const auto& [text, server_text] : cases) {
+        std::string body;
+        ASSERT_TRUE(numeric::encode(text, body)) << text;
+        // The server reads our body as the number we meant...
+        EXPECT_EQ(conn.send("SELECT $1::numeric::text", oid::kNumeric, body), server_text) << text;
+        // ...and its own body for that number decodes to its own text.
+        EXPECT_EQ(decode_column(conn, std::string("SELECT '") + server_text + "'::numeric"),
+                  std::string("Decimal(\"") + server_text + "\")");
+    }
+    const std::string zeros(16383, '0');
+    EXPECT_EQ(conn.send("SELECT $1::numeric::text", oid::kNumeric,
+                        [] {
+                            std::string b;
+                            (void)numeric::encode("0e-20000", b);
+                            return b;
+                        }()),
+              "0." + zeros);
+}
+
+TEST_F(CodecServer, DecodesWhatTheServerSends) {
+    zorva::testing::BinaryConn conn(dsn());
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT true", "Bool(true)"},
+        {"SELECT '\\xdead'::bytea", "Bytes([222, 173])"},
+        {"SELECT 'h\xc3\xa9'::text", "Str(\"h\xc3\xa9\")"},
+        {"SELECT 'ab'::char(3)", "Str(\"ab \")"},
+        {"SELECT 'x'::varchar(5)", "Str(\"x\")"},
+        {"SELECT 'pg_class'::name", "Str(\"pg_class\")"},
+        {"SELECT (-1)::int2", "I64(-1)"},
+        {"SELECT (-2147483648)::int4", "I64(-2147483648)"},
+        {"SELECT 9223372036854775807::int8", "I64(9223372036854775807)"},
+        {"SELECT 0.1::float4", "F64(0.10000000149011612)"},
+        {"SELECT 0.1::float8", "F64(0.1)"},
+        {"SELECT 'NaN'::float8", "F64(NaN)"},
+        {"SELECT '2000-01-02'::date", "Date(1)"},
+        {"SELECT '1999-12-31'::date", "Date(-1)"},
+        {"SELECT 'infinity'::date", "Date(2147483647)"},
+        {"SELECT '00:00:01.5'::time", "Time(1500000)"},
+        {"SELECT '2000-01-01 00:00:01'::timestamp", "Timestamp(1000000)"},
+        {"SELECT '-infinity'::timestamp", "Timestamp(-9223372036854775808)"},
+        {"SELECT '2000-01-01 01:00:00+01'::timestamptz", "Timestamptz(0)"},
+        {"SELECT '1 mon 2 days 3 microseconds'::interval", "Interval { months: 1, days: 2, microseconds: 3 }"},
+        {"SELECT '-1 year -1 second'::interval", "Interval { months: -12, days: 0, microseconds: -1000000 }"},
+        {"SELECT 12.340::numeric", "Decimal(\"12.340\")"},
+        {"SELECT ROW(1, NULL::text, 'x')", "Composite([I64(1), Null, Str(\"x\")])"},
+        {"SELECT ROW()", "Composite([])"},
+        {"SELECT '00112233-4455-6677-8899-aabbccddeeff'::uuid",
+         "Uuid([0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255])"},
+        {"SELECT '{\"b\": 1, \"a\": [true, null, 1.50, 12345678901234567890]}'::jsonb",
+         "Object([(\"a\", Array([Bool(true), Null, JsonNumber(\"1.50\"), JsonNumber(\"12345678901234567890\")])), "
+         "(\"b\", I64(1))])"},
+        {"SELECT '\"x\"'::jsonb", "Str(\"x\")"},
+        {"SELECT ARRAY[1, NULL, 3]::int4[]", "Array([I64(1), Null, I64(3)])"},
+        {"SELECT '{}'::int8[]", "Array([])"},
+        {"SELECT ARRAY[[1, 2, 3], [4, 5, 6]]", "Array([Array([I64(1), I64(2), I64(3)]), Array([I64(4), I64(5), I64(6)])])"},
+        {"SELECT '[2:3]={7,8}'::int4[]", "Array([I64(7), I64(8)])"},
+        {"SELECT ARRAY[true]", "Array([Bool(true)])"},
+        {"SELECT ARRAY['\\x01'::bytea]", "Array([Bytes([1])])"},
+        {"SELECT ARRAY[1::int2]", "Array([I64(1)])"},
+        {"SELECT ARRAY['a'::text]", "Array([Str(\"a\")])"},
+        {"SELECT ARRAY['a'::char(1)]", "Array([Str(\"a\")])"},
+        {"SELECT ARRAY['a'::varchar]", "Array([Str(\"a\")])"},
+        {"SELECT ARRAY[1.5::float4]", "Array([F64(1.5)])"},
+        {"SELECT ARRAY[1.5::float8]", "Array([F64(1.5)])"},
+        {"SELECT ARRAY[1.5::numeric]", "Array([Decimal(\"1.5\")])"},
+        {"SELECT ARRAY[ROW(1, 'a')]", "Array([Composite([I64(1), Str(\"a\")])])"},
+        {"SELECT ARRAY['00000000-0000-0000-0000-000000000001'::uuid]",
+         "Array([Uuid([0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1])])"},
+        {"SELECT ARRAY['{\"k\": 2}'::jsonb]", "Array([Object([(\"k\", I64(2))])])"},
+        {"SELECT '[1,5)'::int4range",
+         "Range { lower: Some(I64(1)), upper: Some(I64(5)), inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '(,5]'::int4range",
+         "Range { lower: None, upper: Some(I64(6)), inc_lower: false, inc_upper: false, empty: false }"},
+        {"SELECT 'empty'::int4range",
+         "Range { lower: None, upper: None, inc_lower: false, inc_upper: false, empty: true }"},
+        {"SELECT '[1.5,)'::numrange",
+         "Range { lower: Some(Decimal(\"1.5\")), upper: None, inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '[2000-01-01 00:00:01,)'::tsrange",
+         "Range { lower: Some(Timestamp(1000000)), upper: None, inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '[2000-01-01 00:00:00+00,)'::tstzrange",
+         "Range { lower: Some(Timestamptz(0)), upper: None, inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '[2000-01-02,2000-01-03]'::daterange",
+         "Range { lower: Some(Date(1)), upper: Some(Date(3)), inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '[10,20)'::int8range",
+         "Range { lower: Some(I64(10)), upper: Some(I64(20)), inc_lower: true, inc_upper: false, empty: false }"},
+        {"SELECT '{[1,2), [5,6)}'::int4multirange",
+         "Array([Range { lower: Some(I64(1)), upper: Some(I64(2)), inc_lower: true, inc_upper: false, empty: false "
+         "}, Range { lower: Some(I64(5)), upper: Some(I64(6)), inc_lower: true, inc_upper: false, empty: false }])"},
+        {"SELECT '{}'::int4multirange", "Array([])"},
+        {"SELECT '{[1,2)}'::nummultirange",
+         "Array([Range { lower: Some(Decimal(\"1\")), upper: Some(Decimal(\"2\")), inc_lower: true, inc_upper: "
+         "false, empty: false }])"},
+        {"SELECT '{[2000-01-01,)}'::tsmultirange",
+         "Array([Range { lower: Some(Timestamp(0)), upper: None, inc_lower: true, inc_upper: false, empty: false "
+         "}])"},
+        {"SELECT '{[2000-01-01+00,)}'::tstzmultirange",
+         "Array([Range { lower: Some(Timestamptz(0)), upper: None, inc_lower: true, inc_upper: false, empty: false "
+         "}])"},
+        {"SELECT '{[2000-01-01,2000-01-02)}'::datemultirange",
+         "Array([Range { lower: Some(Date(0)), upper: Some(Date(1)), inc_lower: true, inc_upper: false, empty: "
+         "false }])"},
+        {"SELECT '{(,3)}'::int8multirange",
+         "Array([Range { lower: None, upper: Some(I64(3)), inc_lower: false, inc_upper: false, empty: false }])"},
+        {"SELECT '{}'::json", "error: no decoder for PostgreSQL type OID 114 \xE2\x80\x94 if this type was created "
+                              "after the connection opened, the type registry needs refreshing"},
+    };
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(decode_column(conn, sql), expected) << sql;
+}
+
+TEST_F(CodecServer, TheServerReadsWhatWeEncode) {
+    zorva::testing::BinaryConn conn(dsn());
+    conn.exec("CREATE TYPE pair AS (a integer, b text); CREATE TYPE mood AS ENUM ('sad', 'happy')");
+    const auto pair = PgType::composite(conn.type_oid("pair"), "pair",
+                                        {{"a", builtin_type(oid::kInt4)}, {"b", builtin_type(oid::kText)}});
+    const auto mood = PgType::enumeration(conn.type_oid("mood"), "mood");
+    const auto mood_array = PgType::array_of(conn.type_oid("mood[]"), "_mood", mood);
+    Range r;
+    r.lower = std::make_unique<DecodedValue>(I64{1});
+    r.upper = std::make_unique<DecodedValue>(I64{5});
+    r.inc_lower = true;
+    Range unbounded;
+    unbounded.upper = std::make_unique<DecodedValue>(Date{1});
+    unbounded.inc_upper = true;
+
+    struct Case {
+        DecodedValue value;
+        PgTypePtr type;
+        const char* server_text;
+    };
+    const Case cases[] = {
+        {Bool{true}, builtin_type(oid::kBool), "true"},
+        {I64{-5}, builtin_type(oid::kInt2), "-5"},
+        {I64{-2147483648}, builtin_type(oid::kInt4), "-2147483648"},
+        {I64{INT64_MAX}, builtin_type(oid::kInt8), "9223372036854775807"},
+        {F64{1.5}, builtin_type(oid::kFloat4), "1.5"},
+        {F64{0.1}, builtin_type(oid::kFloat8), "0.1"},
+        {Str{"h\xc3\xa9"}, builtin_type(oid::kText), "h\xc3\xa9"},
+        {Str{"happy"}, mood, "happy"},
+        {Str{"00112233-4455-6677-8899-AABBCCDDEEFF"}, builtin_type(oid::kUuid),
+         "00112233-4455-6677-8899-aabbccddeeff"},
+        {Str{"{\"b\": 1, \"a\": 2}"}, builtin_type(oid::kJsonb), "{\"a\": 2, \"b\": 1}"},
+        {Bytes{{1, 2}}, builtin_type(oid::kBytea), "\\x0102"},
+        {Uuid{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}}, builtin_type(oid::kUuid),
+         "00000000-0000-0000-0000-000000000009"},
+        {Decimal{"1.50"}, builtin_type(oid::kNumeric), "1.50"},
+        {I64{-42}, builtin_type(oid::kNumeric), "-42"},
+        {F64{1e20}, builtin_type(oid::kNumeric), "100000000000000000000"},
+        {F64{0.1}, builtin_type(oid::kNumeric), "0.1"},
+        {Interval{14, 2, 3}, builtin_type(oid::kInterval), "P1Y2M2DT0.000003S"},
+        {Date{1}, builtin_type(oid::kDate), "2000-01-02"},
+        {Time{1500000}, builtin_type(oid::kTime), "00:00:01.5"},
+        {Timestamp{-1000000}, builtin_type(oid::kTimestamp), "1999-12-31 23:59:59"},
+        {Timestamptz{0}, builtin_type(oid::kTimestamptz), "2000-01-01 00:00:00+00"},
+        {Array{}, builtin_type(oid::kInt8Array), "{}"},
+        {Array{{I64{1}, DecodedValue{}}}, builtin_type(oid::kInt8Array), "{1,NULL}"},
+        {Array{{Str{"sad"}, Str{"happy"}}}, mood_array, "{sad,happy}"},
+        {Composite{{I64{7}, Str{"x y"}}}, pair, "(7,\"x y\")"},
+        {Composite{{DecodedValue{}, Str{"z"}}}, pair, "(,z)"},
+        {Composite{{I64{1}, Str{"a"}, Object{{{"k", Null{}}}}}}, builtin_type(oid::kJsonb), "[1, \"a\", {\"k\": null}]"},
+        {Object{{{"b", I64{1}}, {"a", JsonNumber{"1.50"}}}}, builtin_type(oid::kJsonb), "{\"a\": 1.50, \"b\": 1}"},
+        {JsonNumber{"12345678901234567890"}, builtin_type(oid::kJsonb), "12345678901234567890"},
+        {r, builtin_type(oid::kInt4Range), "[1,5)"},
+        {unbounded, builtin_type(oid::kDateRange), "(,2000-01-03)"},
+        {Range::make_empty(), builtin_type(oid::kInt8Range), "empty"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        auto null = encode_value(c.value, *c.type, bytes);
+        ASSERT_TRUE(null) << debug_string(c.value) << ": " << null.error().display();
+        EXPECT_EQ(conn.send("SELECT $1::text", c.type->oid, bytes), c.server_text)
+            << debug_string(c.value) << " as " << c.type->name;
+    }
+    // NULL is sent as no bytes at all.
+    auto null = encode_value(DecodedValue{}, *builtin_type(oid::kInt4), *std::make_unique<std::string>());
+    ASSERT_TRUE(null);
+    EXPECT_EQ(*null, IsNull::Yes);
+    EXPECT_EQ(conn.send("SELECT $1::text", oid::kInt4, std::nullopt), "NULL");
+}
+
+}  // namespace

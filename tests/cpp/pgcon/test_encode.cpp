@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pgcon/codec.hpp"
+#include "pgcon/numeric.hpp"
+#include "pgcon/oids.hpp"
+#include "pgcon/test_wire.hpp"
+
+namespace {
+
+using namespace zorva::pgcon;
+using namespace zorva::value;
+using zorva::testing::hex;
+
+PgTypePtr t(std::uint32_t oid) { return builtin_type(oid); }
+
+const PgTypePtr kMood = PgType::enumeration(16400, "mood");
+const PgTypePtr kDomainVarchar = PgType::domain_over(16401, "short_text", t(oid::kVarchar));
+const PgTypePtr kDomainUuid = PgType::domain_over(16402, "ident", t(oid::kUuid));
+const PgTypePtr kDomainNumeric = PgType::domain_over(16403, "money_amount", t(oid::kNumeric));
+const PgTypePtr kDomainDomainInt8 =
+    PgType::domain_over(16404, "big_id", PgType::domain_over(16405, "any_id", t(oid::kInt8)));
+const PgTypePtr kDomainInt4 = PgType::domain_over(16406, "posint", t(oid::kInt4));
+const PgTypePtr kDomainFloat8 = PgType::domain_over(16407, "ratio", t(oid::kFloat8));
+const PgTypePtr kDomainBytea = PgType::domain_over(16408, "blob", t(oid::kBytea));
+const PgTypePtr kDomainJsonb = PgType::domain_over(16409, "doc", t(oid::kJsonb));
+const PgTypePtr kDomainRange = PgType::domain_over(16410, "span", t(oid::kInt4Range));
+const PgTypePtr kDomainDate = PgType::domain_over(16411, "day", t(oid::kDate));
+const PgTypePtr kVector = PgType::simple(16412, "vector");
+const PgTypePtr kPair = PgType::composite(16413, "pair", {{"a", t(oid::kInt4)}, {"b", t(oid::kText)}});
+const PgTypePtr kTriple =
+    PgType::composite(16414, "triple", {{"a", t(oid::kInt4)}, {"b", t(oid::kInt4)}, {"c", t(oid::kInt4)}});
+const PgTypePtr kMoodArray = PgType::array_of(16415, "_mood", kMood);
+
+std::string numeric_hex(const char* text) {
+    std::string out;
+    EXPECT_TRUE(numeric::encode(text, out)) << text;
+    return hex(out);
+}
+
+// The bytes written as hex, "NULL" for a NULL parameter, or the error's text.
+std::string encoded(const DecodedValue& v, const PgType& type) {
+    std::string out = "prefix";
+    auto r = encode_value(v, type, out);
+    if (!r) {
+        EXPECT_EQ(out, "prefix") << "a failed value leaves nothing behind";
+        return "error: " + r.error().display();
+    }
+    if (*r == IsNull::Yes) {
+        EXPECT_EQ(out, "prefix");
+        return "NULL";
+    }
+    return hex(std::string_view(out).substr(6));
+}
+
+DecodedValue range(std::optional<DecodedValue> lower, std::optional<DecodedValue> upper, bool inc_lower,
+                   bool inc_upper, bool empty = false) {
+    Range r;
+    if (lower) r.lower = std::make_unique<DecodedValue>(std::move(*lower));
+    if (upper) r.upper = std::make_unique<DecodedValue>(std::move(*upper));
+    r.inc_lower = inc_lower;
+    r.inc_upper = inc_upper;
+    r.empty = empty;
+    return r;
+}
+
+struct Case {
+    DecodedValue value;
+    PgTypePtr type;
+    std::string expected;
+};
+
+TEST(BinaryEncode, ScalarRows) {
+    const std::string uuid_hex = "00112233445566778899aabbccddeeff";
+    const Case cases[] = {
+        {DecodedValue{}, t(oid::kInt4), "NULL"},
+        {DecodedValue{}, kPair, "NULL"},
+        {Bool{true}, t(oid::kBool), "01"},
+        {Bool{false}, t(oid::kBool), "00"},
+        {I64{-2}, t(oid::kInt2), "fffe"},
+        {I64{32767}, t(oid::kInt2), "7fff"},
+        {I64{-5}, t(oid::kInt4), "fffffffb"},
+        {I64{INT32_MIN}, t(oid::kInt4), "80000000"},
+        {I64{1}, t(oid::kInt8), "0000000000000001"},
+        {I64{1}, kDomainDomainInt8, "0000000000000001"},
+        {F64{1.5}, t(oid::kFloat4), "3fc00000"},
+        {F64{0.1}, t(oid::kFloat4), "3dcccccd"},
+        {F64{1.5}, t(oid::kFloat8), "3ff8000000000000"},
+        {F64{1.5}, kDomainFloat8, "3ff8000000000000"},
+        {Str{"00112233-4455-6677-8899-aabbccddeeff"}, t(oid::kUuid), uuid_hex},
+        {Str{"00112233-4455-6677-8899-AABBCCDDEEFF"}, t(oid::kUuid), uuid_hex},
+        {Str{"00112233445566778899AaBbCcDdEeFf"}, t(oid::kUuid), uuid_hex},
+        {Str{"{\"a\":1}"}, t(oid::kJsonb), "01" + hex(std::string_view("{\"a\":1}"))},
+        {Str{"hi"}, t(oid::kText), "6869"},
+        {Str{"hi"}, t(oid::kVarchar), "6869"},
+        {Str{"hi"}, t(oid::kBpchar), "6869"},
+        {Str{"hi"}, t(oid::kName), "6869"},
+        {Str{"hi"}, t(oid::kBytea), "6869"},
+        {Str{"hi"}, t(oid::kJson), "6869"},
+        {Str{"hi"}, t(oid::kUnknown), "6869"},
+        {Str{"happy"}, kMood, hex(std::string_view("happy"))},
+        {Str{"hi"}, kDomainVarchar, "6869"},
+        {Bytes{{0xDE, 0xAD}}, t(oid::kBytea), "dead"},
+        {Bytes{{0xDE, 0xAD}}, kDomainBytea, "dead"},
+        {Uuid{{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}},
+         t(oid::kUuid), uuid_hex},
+        {Decimal{"1.50"}, kDomainNumeric, numeric_hex("1.50")},
+        {Interval{1, 2, 3}, t(oid::kInterval), "00000000000000030000000200000001"},
+        {Date{-1}, t(oid::kDate), "ffffffff"},
+        {Date{3}, kDomainDate, "00000003"},
+        {Time{1}, t(oid::kTime), "0000000000000001"},
+        {Timestamp{2}, t(oid::kTimestamp), "0000000000000002"},
+        {Timestamptz{-1}, t(oid::kTimestamptz), "ffffffffffffffff"},
+        {Object{{{"b", I64{1}}, {"a", I64{2}}, {"b", Str{"x"}}}}, t(oid::kJsonb),
+         "01" + hex(std::string_view("{\"b\":1,\"a\":2,\"b\":\"x\"}"))},
+        {Object{}, kDomainJsonb, "01" + hex(std::string_view("{}"))},
+        {JsonNumber{"1e3"}, t(oid::kJsonb), "01" + hex(std::string_view("1e3"))},
+        {JsonNumber{"1e3"}, t(oid::kText), hex(std::string_view("1e3"))},
+        {JsonNumber{"1.5"}, t(oid::kFloat8), "3ff8000000000000"},
+        {JsonNumber{"1.5"}, t(oid::kFloat4), "3fc00000"},
+        {JsonNumber{"1e400"}, t(oid::kFloat8), "7ff0000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value) << " as " << c.type->name;
+    }
+}
+
+TEST(BinaryEncode, NumericParametersTakeTheDecimalText) {
+    const Case cases[] = {
+        {Str{"1.5"}, t(oid::kNumeric), numeric_hex("1.5")},
+        {Decimal{"-0.000"}, t(oid::kNumeric), numeric_hex("-0.000")},
+        {I64{-42}, t(oid::kNumeric), numeric_hex("-42")},
+        {I64{INT64_MIN}, t(oid::kNumeric), numeric_hex("-9223372036854775808")},
+        {F64{1.5}, t(oid::kNumeric), numeric_hex("1.5")},
+        {F64{1e20}, t(oid::kNumeric), numeric_hex("100000000000000000000")},
+        {F64{1.5e-7}, t(oid::kNumeric), numeric_hex("0.00000015")},
+        {F64{std::numeric_limits<double>::quiet_NaN()}, t(oid::kNumeric), numeric_hex("NaN")},
+        {F64{-std::numeric_limits<double>::infinity()}, t(oid::kNumeric), numeric_hex("-Infinity")},
+        {Str{"abc"}, t(oid::kNumeric), "error: invalid decimal value \"abc\": not a decimal number"},
+        {Bool{true}, t(oid::kNumeric), "error: cannot bind this value as a numeric parameter"},
+        {JsonNumber{"1"}, t(oid::kNumeric), "error: cannot bind this value as a numeric parameter"},
+        {Array{}, t(oid::kNumeric), "error: cannot bind this value as a numeric parameter"},
+        {Decimal{"1e"}, kDomainNumeric, "error: invalid decimal value \"1e\": exponent is not an integer"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value);
+}
+
+TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
+    const Case cases[] = {
+        {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for a parameter of type \"int2\""},
+        {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for a parameter of type \"int2\""},
+        {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for a parameter of type \"int4\""},
+        {I64{1}, t(oid::kFloat8), "error: cannot bind an integer as a parameter of type \"float8\""},
+        {I64{1}, kDomainInt4, "error: cannot bind an integer as a parameter of type \"posint\""},
+        {I64{1}, t(oid::kText), "error: cannot bind an integer as a parameter of type \"text\""},
+        {F64{1.0}, t(oid::kInt8), "error: cannot bind a float as a parameter of type \"int8\""},
+        {Bool{true}, t(oid::kInt4), "error: cannot bind a boolean as a parameter of type \"int4\""},
+        {Str{"1"}, t(oid::kInt4), "error: cannot bind a string as a parameter of type \"int4\""},
+        {Str{"00112233-4455-6677-8899-aabbccddeeff"}, kDomainUuid,
+         "error: cannot bind a string as a parameter of type \"ident\""},
+        {Str{"0011223344556677889900aabbccdd"}, t(oid::kUuid),
+         "error: invalid UUID string: \"0011223344556677889900aabbccdd\""},
+        {Bytes{}, t(oid::kText), "error: cannot bind a byte string as a parameter of type \"text\""},
+        {Uuid{}, t(oid::kText), "error: cannot bind a UUID as a parameter of type \"text\""},
+        {Decimal{"1"}, t(oid::kInt4), "error: cannot bind a decimal as a parameter of type \"int4\""},
+        {Interval{}, t(oid::kInt8), "error: cannot bind an interval as a parameter of type \"int8\""},
+        {Date{}, t(oid::kTimestamp), "error: cannot bind a date as a parameter of type \"timestamp\""},
+        {Timestamp{}, t(oid::kTimestamptz), "error: cannot bind a timestamp as a parameter of type \"timestamptz\""},
+        {Timestamptz{}, t(oid::kTimestamp), "error: cannot bind a timestamptz as a parameter of type \"timestamp\""},
+        {Time{}, t(oid::kInterval), "error: cannot bind a time as a parameter of type \"interval\""},
+        {Object{}, t(oid::kJson), "error: cannot bind an object as a parameter of type \"json\""},
+        {Array{}, t(oid::kText), "error: cannot bind an array as a parameter of type \"text\""},
+        {Array{}, t(oid::kBytea), "error: cannot bind an array as a parameter of type \"bytea\""},
+        {Array{{Array{{I64{1}}}}}, t(oid::kInt4Array), "error: cannot bind an array as a parameter of type \"int4\""},
+        {Composite{{I64{1}}}, t(oid::kInt4), "error: cannot bind a composite value as a query parameter"},
+        {range(I64{1}, std::nullopt, true, false), t(oid::kInt4),
+         "error: cannot bind a range as a parameter of type \"int4\""},
+        {range(DecodedValue{}, std::nullopt, true, false), t(oid::kInt4Range),
+         "error: cannot bind a range with a NULL bound: leave the bound out instead"},
+        {range(Str{"x"}, std::nullopt, true, false), t(oid::kInt4Range),
+         "error: cannot bind a string as a parameter of type \"int4\""},
+        {JsonNumber{"abc"}, t(oid::kInt4), "error: cannot bind the JSON number abc as a parameter of type \"int4\""},
+        {JsonNumber{"1e3"}, t(oid::kInt4), "error: cannot bind a JSON number as a parameter of type \"int4\""},
+        {JsonNumber{"1.5.5"}, t(oid::kFloat8),
+         "error: cannot bind the JSON number 1.5.5 as a parameter of type \"float8\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value) << " as " << c.type->name;
+    }
+}
+
+TEST(BinaryEncode, Arrays) {
+    // The empty array carries its element OID: 0 dimensions, no NULLs, OID 20.
+    EXPECT_EQ(encoded(Array{}, *t(oid::kInt8Array)), "000000000000000000000014");
+    EXPECT_EQ(encoded(Array{{I64{1}, DecodedValue{}}}, *t(oid::kInt8Array)),
+              "00000001"
+              "00000001"
+              "00000014"
+              "00000002"
+              "00000001"
+              "00000008"
+              "0000000000000001"
+              "ffffffff");
+    EXPECT_EQ(encoded(Array{{Str{"ab"}}}, *kMoodArray),
+              "00000001"
+              "00000000"
+              "00004010"
+              "00000001"
+              "00000001"
+              "00000002"
+              "6162");
+    EXPECT_EQ(encoded(Array{{I64{70000}}}, *t(oid::kInt2Array)),
+              "error: integer 70000 is out of range for a parameter of type \"int2\"");
+}
+
+TEST(BinaryEncode, Vectors) {
+    EXPECT_EQ(encoded(Array{{I64{1}, F64{-2.5}, F64{0.1}}}, *kVector),
+              "0003"
+              "0000"
+              "3f800000"
+              "c0200000"
+              "3dcccccd");
+    EXPECT_EQ(encoded(Array{}, *kVector), "00000000");
+    EXPECT_EQ(encoded(Array{{F64{1.0}, Str{"a"}}}, *kVector), "error: cannot encode Str(\"a\") as a vector element");
+    EXPECT_EQ(encoded(Array{{DecodedValue{}}}, *kVector), "error: cannot encode Null as a vector element");
+    const Array huge{std::vector<DecodedValue>(65536, F64{0.0})};
+    EXPECT_EQ(encoded(huge, *kVector), "error: vector has too many dimensions to encode");
+    const Array largest{std::vector<DecodedValue>(65535, F64{0.0})};
+    EXPECT_EQ(encoded(largest, *kVector).substr(0, 8), "ffff0000");
+}
+
+TEST(BinaryEncode, Composites) {
+    EXPECT_EQ(encoded(Composite{{I64{7}, DecodedValue{}}}, *kPair),
+              "00000002"
+              "00000017"
+              "00000004"
+              "00000007"
+              "00000019"
+              "ffffffff");
+    EXPECT_EQ(encoded(Composite{{I64{7}, Str{"xy"}}}, *kPair),
+              "00000002"
+              "00000017"
+              "00000004"
+              "00000007"
+              "00000019"
+              "00000002"
+              "7879");
+    EXPECT_EQ(encoded(Composite{{I64{1}, I64{2}}}, *kTriple),
+              "error: cannot bind a composite value as triple: it has 2 member(s), the type has 3");
+    EXPECT_EQ(encoded(Composite{{Str{"x"}, Str{"y"}}}, *kPair),
+              "error: cannot bind a string as a parameter of type \"int4\"");
+    EXPECT_EQ(encoded(Composite{{I64{1}, Str{"a\"b"}, Decimal{"1.50"}, Object{{{"k", Null{}}}}}}, *t(oid::kJsonb)),
+              "01" + hex(std::string_view("[1,\"a\\\"b\",\"1.50\",{\"k\":null}]")));
+}
+
+TEST(BinaryEncode, Ranges) {
+    EXPECT_EQ(encoded(range(I64{1}, I64{5}, true, false), *t(oid::kInt4Range)),
+              "02"
+              "00000004"
+              "00000001"
+              "00000004"
+              "00000005");
+    EXPECT_EQ(encoded(range(std::nullopt, Date{3}, false, true), *t(oid::kDateRange)),
+              "0c"
+              "00000004"
+              "00000003");
+    EXPECT_EQ(encoded(range(std::nullopt, std::nullopt, false, false), *t(oid::kInt8Range)), "18");
+    // Empty is one byte even when bounds are present.
+    EXPECT_EQ(encoded(range(I64{1}, I64{5}, true, true, true), *t(oid::kInt4Range)), "01");
+    // A domain over a range type is still that range.
+    EXPECT_EQ(encoded(range(I64{1}, std::nullopt, true, false), *kDomainRange), "1200000004" "00000001");
+    EXPECT_EQ(encoded(range(Decimal{"1.5"}, std::nullopt, true, false), *t(oid::kNumRange)),
+              "12" + hex(std::string_view("\x00\x00\x00\x0c", 4)) + numeric_hex("1.5"));
+}
+
+TEST(BinaryEncode, TextBytesAndUuidText) {
+    const std::pair<PgTypePtr, bool> cases[] = {
+        {t(oid::kText), true},     {t(oid::kVarchar), true}, {t(oid::kBpchar), true},  {t(oid::kName), true},
+        {t(oid::kBytea), true},    {t(oid::kJson), true},    {t(oid::kUnknown), true}, {kMood, true},
+        {kDomainVarchar, true},    {t(oid::kJsonb), false},  {t(oid::kUuid), false},   {t(oid::kInt4), false},
+        {kDomainUuid, false},      {t(oid::kChar), false},   {kPair, false},           {kMoodArray, false},
+        {PgType::domain_over(1, "mood_domain", kMood), true},
+    };
+    for (const auto& [type, accepts] : cases) EXPECT_EQ(accepts_text_bytes(*type), accepts) << type->name;
+
+    const auto expected = *parse_uuid_str("00112233445566778899aabbccddeeff");
+    for (const char* text : {"00112233-4455-6677-8899-aabbccddeeff", "0-0112233445566778899aabbccddeeff-",
+                             "{00112233-4455-6677-8899-aabbccddeeff}"}) {
+        auto u = parse_uuid_str(text);
+        if (text[0] == '{') {
+            ASSERT_FALSE(u);
+            EXPECT_EQ(u.error().display(), std::string("invalid UUID string: \"") + text + "\"");
+        } else {
+            ASSERT_TRUE(u) << text;
+            EXPECT_EQ(*u, expected);
+        }
+    }
+    for (const char* text : {"", "0011", "00112233445566778899aabbccddeeff00", "0011223344556677889gaabbccddeeff",
+                             "00112233445566778899aabbccddeef"}) {
+        EXPECT_FALSE(parse_uuid_str(text)) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "core/sql/quote.hpp"
+
+namespace {
+
+using namespace zorva::sql;
+
+TEST(Quote, IdentifiersAndLiterals) {
+    struct Case {
+        std::string (*fn)(std::string_view);
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {qi, "", R"("")"},
+        {qi, "User", R"("User")"},
+        {qi, R"(a"b)", R"("a""b")"},
+        {qi, R"(it's a\b)", R"("it's a\b")"},
+        {sql_str, "", "''"},
+        {sql_str, "it's", "'it''s'"},
+        {sql_str, "a\\b\n\"c\"", "'a\\b\n\"c\"'"},
+        {pg_schema, "default", R"("public")"},
+        {pg_schema, "Default", R"("Default")"},
+        {pg_schema, "DEFAULT", R"("DEFAULT")"},
+        {pg_schema, "", R"("")"},
+        {pg_schema, R"(sh"op)", R"("sh""op")"},
+        {type_disc, "default::User", "'default::User'::text"},
+        {type_disc, "m::O'Brien", "'m::O''Brien'::text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.fn(c.input), c.expected) << c.input;
+    EXPECT_EQ(qn("default", "User"), R"("public"."User")");
+    EXPECT_EQ(qn("shop", R"(Or"der)"), R"("shop"."Or""der")");
+}
+
+TEST(Quote, QuotedReferencesReadBack) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"("shop"."Color")", "shop::Color"},
+        {R"("public"."Color")", "public::Color"},
+        {R"("Color")", R"("Color")"},        // no separator: unchanged
+        {"int8", "int8"},
+        {R"("a""b"."c""d")", R"(a""b::c""d)"},  // doubled quotes stay doubled
+        {R"("shop".")", "shop::"},           // one byte after the separator
+        {R"("shop".)", "shop::"},            // the text ends at the separator
+        {R"(""shop"."X""")", "shop::X"},     // every leading and trailing quote goes
+        {R"("a"."b"."c")", R"(a::b"."c)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pg_quoted_to_zorva(c.input), c.expected) << c.input;
+}
+
+TEST(Quote, QualifiedPgType) {
+    EXPECT_EQ(QualifiedPgType::of(R"("shop"."Color")"), (QualifiedPgType{"shop::Color", false}));
+    EXPECT_EQ(QualifiedPgType::of(R"("shop"."Color"[])"), (QualifiedPgType{"shop::Color", true}));
+    EXPECT_EQ(QualifiedPgType::of(R"("shop"."Color"[][])"), (QualifiedPgType{R"(shop::Color"[])", true}));
+    EXPECT_EQ(QualifiedPgType::of(R"(")"), (QualifiedPgType{R"(")", false}));
+    for (const char* none : {"[]", "", "int8", "text[]", "]"}) EXPECT_FALSE(QualifiedPgType::of(none)) << none;
+}
+
+}  // namespace
