@@ -4,8 +4,7 @@
 // and expression entry points, which stop early by design, run on the same
 // input.
 //
-//   CC=clang-19 CXX=clang++-19 cmake -S . -B build/fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_BUILD_TESTS=OFF \
-//       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+//   CC=clang-19 CXX=clang++-19 cmake -S . -B build/fuzz -G Ninja -DZORVA_FUZZ=ON -DZORVA_BUILD_TESTS=OFF
 //   cmake --build build/fuzz --target fuzz_parse_script
 //   build/fuzz/fuzz_parse_script -max_total_time=600 -timeout=5 -rss_limit_mb=2048 corpus/
 #include <pthread.h>
