@@ -69,58 +69,145 @@ const Expr* spine_child(const Expr& e) noexcept { return std::visit(SpineOf{}, e
 
 namespace {
 
-// A copy of node n whose spine child is `child` and whose other children are
-// copies of n's.
-struct Rebuild {
-    Expr& child;
+void copy_into(Expr& dst, const Expr& src);
 
-    Expr::Node operator()(const Box<ShapeExpr>& s) const {
-        return Box<ShapeExpr>(ShapeExpr{std::move(child), s->elements, s->marker_offset});
-    }
-    Expr::Node operator()(const Box<BinOp>& b) const { return Box<BinOp>(BinOp{std::move(child), b->op, b->right}); }
-    Expr::Node operator()(const Box<UnaryOp>& u) const { return Box<UnaryOp>(UnaryOp{u->op, std::move(child)}); }
-    Expr::Node operator()(const Box<TypeCast>& c) const { return Box<TypeCast>(TypeCast{std::move(child), c->ty}); }
-    Expr::Node operator()(const Box<IfElse>& i) const {
-        return Box<IfElse>(IfElse{std::move(child), i->condition, i->else_expr});
-    }
-    Expr::Node operator()(const Expr::Union& u) const { return Expr::Union{std::move(child), u.right}; }
-    Expr::Node operator()(const Expr::Except& u) const { return Expr::Except{std::move(child), u.right}; }
-    Expr::Node operator()(const Expr::Intersect& u) const { return Expr::Intersect{std::move(child), u.right}; }
-    Expr::Node operator()(const Expr::Index& x) const { return Expr::Index{std::move(child), x.index}; }
-    Expr::Node operator()(const Expr::Slice& x) const { return Expr::Slice{std::move(child), x.lower, x.upper}; }
-    Expr::Node operator()(const Expr::FieldAccess& x) const { return Expr::FieldAccess{std::move(child), x.field}; }
-    Expr::Node operator()(const Expr::PathStepOn& x) const { return Expr::PathStepOn{std::move(child), x.step}; }
-    Expr::Node operator()(const Expr::TupleIndex& x) const { return Expr::TupleIndex{std::move(child), x.index}; }
-    Expr::Node operator()(const Expr::Detached&) const { return Expr::Detached{std::move(child)}; }
-    Expr::Node operator()(const Expr::TypeIs& x) const { return Expr::TypeIs{std::move(child), x.ty}; }
+// Makes `dst` a copy of one node except for its spine child, which is left
+// empty, and returns the slot of that child; kinds without a spine child are
+// copied whole and give null. Each node is made in place, so a level of
+// recursion into a non-spine child costs only a small frame.
+struct CopyShell {
+    Expr& dst;
+
     template <class T>
-    Expr::Node operator()(const T& leaf) const {
-        return leaf;  // only reached for kinds without a spine, which copy as they are
+    T* put() const {
+        auto box = Box<T>::make();
+        T* raw = box.get();
+        dst.node.template emplace<Box<T>>(std::move(box));
+        return raw;
+    }
+    template <class T>
+    T& put_plain(T value) const {
+        return dst.node.template emplace<T>(std::move(value));
+    }
+    // A moved-from box is copied as it is.
+    template <class T>
+    bool empty(const Box<T>& b) const {
+        if (b.get() != nullptr) return false;
+        dst.node.template emplace<Box<T>>(b);
+        return true;
+    }
+
+    Expr* operator()(const Box<ShapeExpr>& s) const {
+        if (empty(s)) return nullptr;
+        ShapeExpr* n = put<ShapeExpr>();
+        n->elements = s->elements;
+        n->marker_offset = s->marker_offset;
+        return s->expr ? &n->expr.emplace() : nullptr;
+    }
+    Expr* operator()(const Box<BinOp>& b) const {
+        if (empty(b)) return nullptr;
+        BinOp* n = put<BinOp>();
+        n->op = b->op;
+        copy_into(n->right, b->right);
+        return &n->left;
+    }
+    Expr* operator()(const Box<UnaryOp>& u) const {
+        if (empty(u)) return nullptr;
+        UnaryOp* n = put<UnaryOp>();
+        n->op = u->op;
+        return &n->operand;
+    }
+    Expr* operator()(const Box<TypeCast>& c) const {
+        if (empty(c)) return nullptr;
+        TypeCast* n = put<TypeCast>();
+        n->ty = c->ty;
+        return &n->expr;
+    }
+    Expr* operator()(const Box<IfElse>& i) const {
+        if (empty(i)) return nullptr;
+        IfElse* n = put<IfElse>();
+        copy_into(n->condition, i->condition);
+        copy_into(n->else_expr, i->else_expr);
+        return &n->if_expr;
+    }
+    Expr* operator()(const Expr::Union& x) const {
+        auto& n = put_plain(Expr::Union{Box<Expr>::make(), x.right});
+        return n.left.get();
+    }
+    Expr* operator()(const Expr::Except& x) const {
+        auto& n = put_plain(Expr::Except{Box<Expr>::make(), x.right});
+        return n.left.get();
+    }
+    Expr* operator()(const Expr::Intersect& x) const {
+        auto& n = put_plain(Expr::Intersect{Box<Expr>::make(), x.right});
+        return n.left.get();
+    }
+    Expr* operator()(const Expr::Index& x) const {
+        auto& n = put_plain(Expr::Index{Box<Expr>::make(), x.index});
+        return n.expr.get();
+    }
+    Expr* operator()(const Expr::Slice& x) const {
+        auto& n = put_plain(Expr::Slice{Box<Expr>::make(), x.lower, x.upper});
+        return n.expr.get();
+    }
+    Expr* operator()(const Expr::FieldAccess& x) const {
+        auto& n = put_plain(Expr::FieldAccess{Box<Expr>::make(), x.field});
+        return n.expr.get();
+    }
+    Expr* operator()(const Expr::PathStepOn& x) const {
+        auto& n = put_plain(Expr::PathStepOn{Box<Expr>::make(), x.step});
+        return n.expr.get();
+    }
+    Expr* operator()(const Expr::TupleIndex& x) const {
+        auto& n = put_plain(Expr::TupleIndex{Box<Expr>::make(), x.index});
+        return n.expr.get();
+    }
+    Expr* operator()(const Expr::Detached&) const { return put_plain(Expr::Detached{Box<Expr>::make()}).expr.get(); }
+    Expr* operator()(const Expr::TypeIs& x) const {
+        auto& n = put_plain(Expr::TypeIs{Box<Expr>::make(), x.ty});
+        return n.expr.get();
+    }
+    template <class T>
+    Expr* operator()(const T& leaf) const {
+        dst.node.template emplace<T>(leaf);
+        return nullptr;
     }
 };
 
-Expr::Node copy_node(const Expr& src) {
-    std::vector<const Expr*> chain;
-    const Expr* p = &src;
-    for (const Expr* c; (c = detail::spine_child(*p)) != nullptr; p = c) chain.push_back(p);
-    if (chain.empty()) return src.node;
-    Expr acc(Expr::Node(p->node));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Expr::Node next = std::visit(Rebuild{acc}, (*it)->node);
-        acc = Expr(std::move(next));
+// Copies down the spine in a loop, recursing only into the other children.
+void copy_into(Expr& dst, const Expr& src) {
+    Expr* d = &dst;
+    for (const Expr* s = &src; s != nullptr; s = detail::spine_child(*s)) {
+        d = std::visit(CopyShell{*d}, s->node);
+        if (d == nullptr) return;
     }
-    return std::move(acc.node);
+}
+
+// Releases a spine of two or more nodes one node at a time; each released
+// node has lost its spine child, so releasing it recurses only into its other
+// children.
+[[gnu::noinline]] void release_spine(Expr& child) {
+    Expr cur(std::move(child));
+    while (Expr* next = detail::spine_child(cur)) {
+        Expr taken(std::move(*next));
+        cur = std::move(taken);
+    }
 }
 
 }  // namespace
 
-Expr::Expr(const Expr& o) : node(copy_node(o)) {}
+Expr::Expr(Node n) noexcept : node(std::move(n)) {}
+
+Expr::Expr(const Expr& o) { copy_into(*this, o); }
 
 Expr::Expr(Expr&& o) noexcept = default;
 
 Expr& Expr::operator=(const Expr& o) {
-    Node copy = copy_node(o);
-    node = std::move(copy);
+    if (this != &o) {
+        // Copied first: o may live inside the old contents.
+        Expr copy(o);
+        node = std::move(copy.node);
+    }
     return *this;
 }
 
@@ -133,14 +220,7 @@ Expr& Expr::operator=(Expr&& o) noexcept {
 
 Expr::~Expr() {
     Expr* child = detail::spine_child(*this);
-    if (child == nullptr || detail::spine_child(*child) == nullptr) return;
-    // Detach the spine one node at a time; each released node has lost its spine
-    // child, so releasing it recurses only into its other children.
-    Expr cur(std::move(*child));
-    while (Expr* next = detail::spine_child(cur)) {
-        Expr taken(std::move(*next));
-        cur = std::move(taken);
-    }
+    if (child != nullptr && detail::spine_child(*child) != nullptr) release_spine(*child);
 }
 
 Stmt& Stmt::operator=(const Stmt& o) {

@@ -45,6 +45,13 @@ public:
     Box& operator=(Box&&) noexcept = default;
     ~Box() = default;
 
+    // A box holding a value-initialised T, made in place (no temporary T).
+    static Box make() {
+        Box b;
+        b.p_ = std::make_unique<T>();
+        return b;
+    }
+
     T& operator*() noexcept { return *p_; }
     const T& operator*() const noexcept { return *p_; }
     T* operator->() noexcept { return p_.get(); }
@@ -58,6 +65,8 @@ public:
     }
 
 private:
+    Box() = default;
+
     std::unique_ptr<T> p_;
 };
 
@@ -254,7 +263,9 @@ struct Expr {
     Node node;
 
     Expr() = default;  // an empty, non-partial Path
-    explicit Expr(Node n) noexcept : node(std::move(n)) {}
+    // Defined out of line: clang instantiates the variant's move here, which needs
+    // the boxed records complete.
+    explicit Expr(Node n) noexcept;
     // From any variant payload, and from a record the variant holds boxed
     // (Expr(BinOp{...}) boxes the BinOp).
     template <class T>

@@ -11,6 +11,11 @@
 namespace zorva::parse {
 namespace {
 
+// Appends out of line: the growth path of a string would otherwise be inlined
+// into every frame of the printer, and deep trees recurse through those frames.
+[[gnu::noinline]] void put(std::string& out, std::string_view text) { out.append(text); }
+[[gnu::noinline]] void put(std::string& out, char c) { out.push_back(c); }
+
 // Every value kind the tree holds; all declared before use so that the
 // container templates find each other.
 void item(std::string& out, const std::string& v);
@@ -25,16 +30,16 @@ template <class T>
 void item(std::string& out, const Box<T>& v);
 template <class T>
     requires requires(std::string& s, const T& x) { append_debug(s, x); }
-void item(std::string& out, const T& v) {
+[[gnu::noinline]] void item(std::string& out, const T& v) {
     append_debug(out, v);
 }
 
 void item(std::string& out, const std::string& v) { append_quoted(out, v); }
 
-void item(std::string& out, bool v) { out += v ? "true" : "false"; }
+void item(std::string& out, bool v) { put(out, v ? "true" : "false"); }
 
 template <class Int>
-void append_int(std::string& out, Int v) {
+[[gnu::noinline]] void append_int(std::string& out, Int v) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, res.ptr);
@@ -43,34 +48,34 @@ void append_int(std::string& out, Int v) {
 void item(std::string& out, std::uint64_t v) { append_int(out, v); }
 
 void item(std::string& out, const NamedExpr& v) {
-    out += '(';
+    put(out, '(');
     item(out, v.first);
-    out += ", ";
+    put(out, ", ");
     append_debug(out, v.second);
-    out += ')';
+    put(out, ')');
 }
 
 template <class T>
-void item(std::string& out, const std::vector<T>& v) {
-    out += '[';
+[[gnu::noinline]] void item(std::string& out, const std::vector<T>& v) {
+    put(out, '[');
     bool first = true;
     for (const auto& e : v) {
-        if (!first) out += ", ";
+        if (!first) put(out, ", ");
         first = false;
         item(out, e);
     }
-    out += ']';
+    put(out, ']');
 }
 
 template <class T>
-void item(std::string& out, const std::optional<T>& v) {
+[[gnu::noinline]] void item(std::string& out, const std::optional<T>& v) {
     if (!v) {
-        out += "None";
+        put(out, "None");
         return;
     }
-    out += "Some(";
+    put(out, "Some(");
     item(out, *v);
-    out += ')';
+    put(out, ')');
 }
 
 template <class T>
@@ -82,24 +87,24 @@ void item(std::string& out, const Box<T>& v) {
 class Record {
 public:
     Record(std::string& out, std::string_view name) : out_(out) {
-        out_ += name;
-        out_ += " { ";
+        put(out_, name);
+        put(out_, " { ");
     }
     template <class T>
-    Record& field(std::string_view name, const T& v) {
+    [[gnu::noinline]] Record& field(std::string_view name, const T& v) {
         label(name);
         item(out_, v);
         return *this;
     }
     // Writes only the label, for a value the caller writes itself.
     Record& label(std::string_view name) {
-        if (!first_) out_ += ", ";
+        if (!first_) put(out_, ", ");
         first_ = false;
-        out_ += name;
-        out_ += ": ";
+        put(out_, name);
+        put(out_, ": ");
         return *this;
     }
-    void end() { out_ += " }"; }
+    void end() { put(out_, " }"); }
 
 private:
     std::string& out_;
@@ -108,12 +113,12 @@ private:
 
 // Writes `Variant(a, b)`.
 template <class... T>
-void positional(std::string& out, std::string_view name, const T&... values) {
-    out += name;
-    out += '(';
+[[gnu::noinline]] void positional(std::string& out, std::string_view name, const T&... values) {
+    put(out, name);
+    put(out, '(');
     bool first = true;
-    ((out += first ? "" : ", ", first = false, item(out, values)), ...);
-    out += ')';
+    ((put(out, first ? "" : ", "), first = false, item(out, values)), ...);
+    put(out, ')');
 }
 
 // The debug text of an expression is written as an opening part, the spine
@@ -124,18 +129,18 @@ struct Open {
 
     void operator()(const Path& p) const { positional(out, "Path", p); }
     void operator()(const Box<ShapeExpr>& s) const {
-        out += "Shape(ShapeExpr { expr: ";
-        if (s.get() != nullptr) out += s->expr ? "Some(" : "None";
+        put(out, "Shape(ShapeExpr { expr: ");
+        if (s.get() != nullptr) put(out, s->expr ? "Some(" : "None");
     }
-    void operator()(const Box<BinOp>&) const { out += "BinOp(BinOp { left: "; }
+    void operator()(const Box<BinOp>&) const { put(out, "BinOp(BinOp { left: "); }
     void operator()(const Box<UnaryOp>& u) const {
-        out += "UnaryOp(UnaryOp { op: ";
-        if (u.get() != nullptr) out += debug_name(u->op);
-        out += ", operand: ";
+        put(out, "UnaryOp(UnaryOp { op: ");
+        if (u.get() != nullptr) put(out, debug_name(u->op));
+        put(out, ", operand: ");
     }
     void operator()(const FunctionCall& f) const { positional(out, "FunctionCall", f); }
-    void operator()(const Box<TypeCast>&) const { out += "TypeCast(TypeCast { expr: "; }
-    void operator()(const Box<IfElse>&) const { out += "IfElse(IfElse { if_expr: "; }
+    void operator()(const Box<TypeCast>&) const { put(out, "TypeCast(TypeCast { expr: "); }
+    void operator()(const Box<IfElse>&) const { put(out, "IfElse(IfElse { if_expr: "); }
     void operator()(const Literal& l) const { positional(out, "Literal", l); }
     void operator()(const Expr::Parameter& p) const { positional(out, "Parameter", p.name); }
     void operator()(const Expr::Tuple& t) const { positional(out, "Tuple", t.elements); }
@@ -143,17 +148,17 @@ struct Open {
     void operator()(const Expr::Array& a) const { positional(out, "Array", a.elements); }
     void operator()(const Expr::Set& s) const { positional(out, "Set", s.elements); }
     void operator()(const Expr::SubQuery& s) const { positional(out, "SubQuery", s.stmt); }
-    void operator()(const Expr::Union&) const { out += "Union("; }
-    void operator()(const Expr::Except&) const { out += "Except("; }
-    void operator()(const Expr::Intersect&) const { out += "Intersect("; }
+    void operator()(const Expr::Union&) const { put(out, "Union("); }
+    void operator()(const Expr::Except&) const { put(out, "Except("); }
+    void operator()(const Expr::Intersect&) const { put(out, "Intersect("); }
     void operator()(const Expr::Global& g) const { positional(out, "Global", g.name); }
-    void operator()(const Expr::Index&) const { out += "Index { expr: "; }
-    void operator()(const Expr::Slice&) const { out += "Slice { expr: "; }
-    void operator()(const Expr::FieldAccess&) const { out += "FieldAccess { expr: "; }
-    void operator()(const Expr::PathStepOn&) const { out += "PathStepOn { expr: "; }
-    void operator()(const Expr::TupleIndex&) const { out += "TupleIndex { expr: "; }
-    void operator()(const Expr::Detached&) const { out += "Detached("; }
-    void operator()(const Expr::TypeIs&) const { out += "TypeIs { expr: "; }
+    void operator()(const Expr::Index&) const { put(out, "Index { expr: "); }
+    void operator()(const Expr::Slice&) const { put(out, "Slice { expr: "); }
+    void operator()(const Expr::FieldAccess&) const { put(out, "FieldAccess { expr: "); }
+    void operator()(const Expr::PathStepOn&) const { put(out, "PathStepOn { expr: "); }
+    void operator()(const Expr::TupleIndex&) const { put(out, "TupleIndex { expr: "); }
+    void operator()(const Expr::Detached&) const { put(out, "Detached("); }
+    void operator()(const Expr::TypeIs&) const { put(out, "TypeIs { expr: "); }
 };
 
 struct Close {
@@ -161,76 +166,76 @@ struct Close {
 
     void operator()(const Box<ShapeExpr>& s) const {
         if (s.get() == nullptr) return;
-        if (s->expr) out += ')';
-        out += ", elements: ";
+        if (s->expr) put(out, ')');
+        put(out, ", elements: ");
         item(out, s->elements);
-        out += ", marker_offset: ";
+        put(out, ", marker_offset: ");
         item(out, s->marker_offset);
-        out += " })";
+        put(out, " })");
     }
     void operator()(const Box<BinOp>& b) const {
         if (b.get() == nullptr) return;
-        out += ", op: ";
-        out += debug_name(b->op);
-        out += ", right: ";
+        put(out, ", op: ");
+        put(out, debug_name(b->op));
+        put(out, ", right: ");
         append_debug(out, b->right);
-        out += " })";
+        put(out, " })");
     }
-    void operator()(const Box<UnaryOp>&) const { out += " })"; }
+    void operator()(const Box<UnaryOp>&) const { put(out, " })"); }
     void operator()(const Box<TypeCast>& c) const {
         if (c.get() == nullptr) return;
-        out += ", ty: ";
+        put(out, ", ty: ");
         append_debug(out, c->ty);
-        out += " })";
+        put(out, " })");
     }
     void operator()(const Box<IfElse>& i) const {
         if (i.get() == nullptr) return;
-        out += ", condition: ";
+        put(out, ", condition: ");
         append_debug(out, i->condition);
-        out += ", else_expr: ";
+        put(out, ", else_expr: ");
         append_debug(out, i->else_expr);
-        out += " })";
+        put(out, " })");
     }
     template <class SetOp>
         requires(std::is_same_v<SetOp, Expr::Union> || std::is_same_v<SetOp, Expr::Except> ||
                  std::is_same_v<SetOp, Expr::Intersect>)
     void operator()(const SetOp& s) const {
-        out += ", ";
+        put(out, ", ");
         item(out, s.right);
-        out += ')';
+        put(out, ')');
     }
     void operator()(const Expr::Index& x) const {
-        out += ", index: ";
+        put(out, ", index: ");
         item(out, x.index);
-        out += " }";
+        put(out, " }");
     }
     void operator()(const Expr::Slice& x) const {
-        out += ", lower: ";
+        put(out, ", lower: ");
         item(out, x.lower);
-        out += ", upper: ";
+        put(out, ", upper: ");
         item(out, x.upper);
-        out += " }";
+        put(out, " }");
     }
     void operator()(const Expr::FieldAccess& x) const {
-        out += ", field: ";
+        put(out, ", field: ");
         item(out, x.field);
-        out += " }";
+        put(out, " }");
     }
     void operator()(const Expr::PathStepOn& x) const {
-        out += ", step: ";
+        put(out, ", step: ");
         item(out, x.step);
-        out += " }";
+        put(out, " }");
     }
     void operator()(const Expr::TupleIndex& x) const {
-        out += ", index: ";
+        put(out, ", index: ");
         item(out, x.index);
-        out += " }";
+        put(out, " }");
     }
-    void operator()(const Expr::Detached&) const { out += ')'; }
+    void operator()(const Expr::Detached&) const { put(out, ')'); }
     void operator()(const Expr::TypeIs& x) const {
-        out += ", ty: ";
+        put(out, ", ty: ");
         append_debug(out, x.ty);
-        out += " }";
+        put(out, " }");
     }
     template <class T>
     void operator()(const T&) const {}
@@ -255,16 +260,26 @@ std::string_view name_of(LockWait v) {
     return "";
 }
 
+// Out of line, so that the frame of append_debug(Expr), through which deep
+// trees recurse, stays small.
+[[gnu::noinline]] void open_node(std::string& out, const Expr& e) { std::visit(Open{out}, e.node); }
+[[gnu::noinline]] void close_node(std::string& out, const Expr& e) { std::visit(Close{out}, e.node); }
+
+// Writes the opening parts down the spine of e and returns the spine, e first.
+[[gnu::noinline]] std::vector<const Expr*> open_spine(std::string& out, const Expr& e) {
+    std::vector<const Expr*> chain;
+    for (const Expr* p = &e; p != nullptr; p = detail::spine_child(*p)) {
+        chain.push_back(p);
+        open_node(out, *p);
+    }
+    return chain;
+}
+
 }  // namespace
 
 void append_debug(std::string& out, const Expr& v) {
-    std::vector<const Expr*> chain;
-    const Expr* p = &v;
-    for (const Expr* c; (c = detail::spine_child(*p)) != nullptr; p = c) chain.push_back(p);
-    for (const Expr* n : chain) std::visit(Open{out}, n->node);
-    std::visit(Open{out}, p->node);
-    std::visit(Close{out}, p->node);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) std::visit(Close{out}, (*it)->node);
+    const std::vector<const Expr*> chain = open_spine(out, v);
+    for (std::size_t i = chain.size(); i-- > 0;) close_node(out, *chain[i]);
 }
 
 void append_debug(std::string& out, const Stmt& v) {
@@ -348,9 +363,9 @@ void append_debug(std::string& out, const LockClause& v) {
     Record(out, "LockClause").field("strength", v.strength).field("wait", v.wait).end();
 }
 
-void append_debug(std::string& out, LockStrength v) { out += name_of(v); }
+void append_debug(std::string& out, LockStrength v) { put(out, name_of(v)); }
 
-void append_debug(std::string& out, LockWait v) { out += name_of(v); }
+void append_debug(std::string& out, LockWait v) { put(out, name_of(v)); }
 
 void append_debug(std::string& out, const Path& v) {
     Record(out, "Path").field("steps", v.steps).field("partial", v.partial).end();
@@ -376,13 +391,13 @@ void append_debug(std::string& out, const BinOp& v) {
     Record(out, "BinOp").field("left", v.left).field("op", v.op).field("right", v.right).end();
 }
 
-void append_debug(std::string& out, BinOpKind v) { out += debug_name(v); }
+void append_debug(std::string& out, BinOpKind v) { put(out, debug_name(v)); }
 
 void append_debug(std::string& out, const UnaryOp& v) {
     Record(out, "UnaryOp").field("op", v.op).field("operand", v.operand).end();
 }
 
-void append_debug(std::string& out, UnaryOpKind v) { out += debug_name(v); }
+void append_debug(std::string& out, UnaryOpKind v) { put(out, debug_name(v)); }
 
 void append_debug(std::string& out, const FunctionCall& v) {
     Record(out, "FunctionCall")
@@ -412,13 +427,13 @@ void append_debug(std::string& out, const Literal& v) {
             if constexpr (std::is_same_v<T, std::string>) {
                 positional(out, "Str", x);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out += "Int(";
+                put(out, "Int(");
                 append_int(out, x);
-                out += ')';
+                put(out, ')');
             } else if constexpr (std::is_same_v<T, double>) {
-                out += "Float(";
+                put(out, "Float(");
                 append_float_debug(out, x);
-                out += ')';
+                put(out, ')');
             } else {
                 positional(out, "Bool", x);
             }
@@ -467,13 +482,13 @@ void append_debug(std::string& out, const ShapeElement& v) {
         .end();
 }
 
-void append_debug(std::string& out, Splat v) { out += v == Splat::Shallow ? "Shallow" : "Deep"; }
+void append_debug(std::string& out, Splat v) { put(out, v == Splat::Shallow ? "Shallow" : "Deep"); }
 
 void append_debug(std::string& out, ShapeOp v) {
     switch (v) {
-        case ShapeOp::Assign: out += "Assign"; return;
-        case ShapeOp::Append: out += "Append"; return;
-        case ShapeOp::Remove: out += "Remove"; return;
+        case ShapeOp::Assign: put(out, "Assign"); return;
+        case ShapeOp::Append: put(out, "Append"); return;
+        case ShapeOp::Remove: put(out, "Remove"); return;
     }
 }
 
@@ -481,8 +496,8 @@ void append_debug(std::string& out, const SortExpr& v) {
     Record(out, "SortExpr").field("expr", v.expr).field("direction", v.direction).field("nones", v.nones).end();
 }
 
-void append_debug(std::string& out, SortDirection v) { out += v == SortDirection::Asc ? "Asc" : "Desc"; }
+void append_debug(std::string& out, SortDirection v) { put(out, v == SortDirection::Asc ? "Asc" : "Desc"); }
 
-void append_debug(std::string& out, NonesOrder v) { out += v == NonesOrder::First ? "First" : "Last"; }
+void append_debug(std::string& out, NonesOrder v) { put(out, v == NonesOrder::First ? "First" : "Last"); }
 
 }  // namespace zorva::parse

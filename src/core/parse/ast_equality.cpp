@@ -43,7 +43,22 @@ bool operator==(const UnaryOp&, const UnaryOp&) = default;
 bool operator==(const IfElse&, const IfElse&) = default;
 bool operator==(const TypeCast&, const TypeCast&) = default;
 bool operator==(const SortExpr&, const SortExpr&) = default;
-bool operator==(const ShapeElement&, const ShapeElement&) = default;
+// Written out: clang 19 crashes instantiating the defaulted form, whose
+// comparison of `nested` (an optional list of the type being compared) recurses
+// into its own constraint check.
+bool operator==(const ShapeElement& a, const ShapeElement& b) {
+    if (a.nested.has_value() != b.nested.has_value()) return false;
+    if (a.nested) {
+        const auto& x = *a.nested;
+        const auto& y = *b.nested;
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!(x[i] == y[i])) return false;
+    }
+    return a.path == b.path && a.splat == b.splat && a.compexpr == b.compexpr && a.op == b.op &&
+           a.filter == b.filter && a.order_by == b.order_by && a.offset == b.offset && a.limit == b.limit &&
+           a.marker_offset == b.marker_offset;
+}
 bool operator==(const ShapeExpr&, const ShapeExpr&) = default;
 bool operator==(const LockClause&, const LockClause&) = default;
 bool operator==(const UnlessConflict&, const UnlessConflict&) = default;

@@ -2,9 +2,10 @@
 // Internal to the syntax tree's implementation.
 //
 // The parser builds left-associative operator chains and postfix chains in a
-// loop, so their depth is not bounded by its nesting limit. Each such node has
-// one "spine" child (the left operand, or the expression a postfix form applies
-// to); copy, equality, destruction and the debug text follow the spine
+// loop. It bounds their length by its nesting limit, but trees are also built
+// by other code, so the tree does not rely on that: each such node has one
+// "spine" child (the left operand, or the expression a postfix form applies
+// to), and copy, equality, destruction and the debug text follow the spine
 // iteratively and recurse only into the other children.
 #include "core/parse/ast.hpp"
 
