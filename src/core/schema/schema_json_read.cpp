@@ -1140,7 +1140,7 @@ private:
     template <class Variant, std::size_t... I>
     bool read_alternative(Variant& out, std::size_t index, std::index_sequence<I...>) {
         bool ok = false;
-        ((index == I ? (ok = read_payload(out.template emplace<I>()), true) : false) || ...);
+        (void)((index == I ? (ok = read_payload(out.template emplace<I>()), true) : false) || ...);
         return ok;
     }
 
