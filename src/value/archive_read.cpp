@@ -15,44 +15,13 @@
 #include "value/archive.hpp"
 #include "value/archive_bytes.hpp"
 
+#include "common/utf8.hpp"
+
 namespace zorva::value {
 
 namespace {
 
 using namespace archive_detail;
-
-bool valid_utf8(const std::uint8_t* s, std::size_t n) noexcept {
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t width = 0;
-        std::uint8_t lo = 0x80, hi = 0xBF;  // the range allowed for the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            width = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            width = 3;
-            if (b == 0xE0) lo = 0xA0;  // overlong
-            if (b == 0xED) hi = 0x9F;  // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            width = 4;
-            if (b == 0xF0) lo = 0x90;  // overlong
-            if (b == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (n - i < width) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < width; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        }
-        i += width;
-    }
-    return true;
-}
 
 class Reader {
 public:
@@ -147,7 +116,7 @@ private:
                 if (h[k] != 0xFF) return fail_text("is not padded", at);
             }
         }
-        if (!valid_utf8(s, len)) return fail_text("is not UTF-8", at);
+        if (!is_utf8({s, len})) return fail_text("is not UTF-8", at);
         out.assign(reinterpret_cast<const char*>(s), len);
         return true;
     }
