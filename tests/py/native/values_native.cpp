@@ -2,7 +2,12 @@
 // Python values to DecodedValue (shown as their diagnostic text) and back,
 // DecodedValues built from a plain description, compiled-query parameters with
 // tuple layouts, and pgcon::Error values of every kind mapped to exceptions.
+#include <libpq-fe.h>
+
+#include "common/handle.hpp"
+#include "pgcon/codec.hpp"
 #include "pgcon/error.hpp"
+#include "pgcon/pg_type.hpp"
 #include "py/bind/bind.hpp"
 #include "py/frame/registry.hpp"
 #include "py/pgcon_errors.hpp"
@@ -125,6 +130,52 @@ const py::Signature kSpecText{"spec_text(spec)"};
 std::string spec_text(PyObject*, const py::CallArgs& call) {
     auto [spec] = kSpecText.bind(call, py::object);
     return value::debug_string(build(spec.get()));
+}
+
+// ---- through the server ------------------------------------------------------
+
+const py::Signature kServerRoundtrip{"server_roundtrip(dsn, sql, value)"};
+
+using PgConn = zorva::CHandle<PGconn, PQfinish>;
+using PgResult = zorva::CHandle<PGresult, PQclear>;
+
+[[noreturn]] void raise_pg(PGconn* conn, std::string_view what) {
+    py::raise(PyExc_RuntimeError, fmt::format("{}: {}", what, PQerrorMessage(conn)));
+}
+
+template <class T>
+T or_raise(std::expected<T, pgcon::Error> r) {
+    if (!r) py::raise(PyExc_RuntimeError, r.error().display());
+    return std::move(*r);
+}
+
+// Runs `sql` (one parameter, $1) with `value` converted and encoded for the
+// type the server infers, and returns column 0 of row 0 decoded and converted
+// back: the road every query parameter and result takes.
+py::Ref server_roundtrip(PyObject*, const py::CallArgs& call) {
+    auto [dsn, sql, v] = kServerRoundtrip.bind(call, py::text, py::text, py::object);
+    const DecodedValue param = py::py_to_cached(v.get());
+    const char* keys[] = {"dbname", "options", nullptr};
+    const char* values[] = {dsn.c_str(), "-c timezone=UTC -c intervalstyle=iso_8601", nullptr};
+    PgConn conn{PQconnectdbParams(keys, values, 1)};
+    if (PQstatus(conn.get()) != CONNECTION_OK) raise_pg(conn.get(), "connect");
+    PgResult prepared{PQprepare(conn.get(), "", sql.c_str(), 0, nullptr)};
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) raise_pg(conn.get(), "prepare");
+    PgResult described{PQdescribePrepared(conn.get(), "")};
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) raise_pg(conn.get(), "describe");
+    const auto type = pgcon::builtin_type(PQparamtype(described.get(), 0));
+    std::string bytes;
+    const bool is_null = or_raise(pgcon::encode_value(param, *type, bytes)) == pgcon::IsNull::Yes;
+    const char* param_values[] = {is_null ? nullptr : bytes.data()};
+    const int lengths[] = {static_cast<int>(bytes.size())};
+    const int formats[] = {1};
+    PgResult result{PQexecPrepared(conn.get(), "", 1, param_values, lengths, formats, 1)};
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) raise_pg(conn.get(), "execute");
+    if (PQgetisnull(result.get(), 0, 0)) return py::Ref::borrow(Py_None);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result.get(), 0, 0));
+    const pgcon::WireBytes wire(data, static_cast<std::size_t>(PQgetlength(result.get(), 0, 0)));
+    const pgcon::ExtensionOids registry;
+    return py::cached_to_py(or_raise(pgcon::decode_value(PQftype(result.get(), 0), wire, registry)));
 }
 
 // ---- calendar arithmetic ------------------------------------------------------
@@ -282,6 +333,7 @@ int exec_module(PyObject* module) {
             py::function<&params>(kParams, "The diagnostic texts of a plain parameter list."),
             py::function<&from_spec>(kFromSpec, "The Python value of a described DecodedValue."),
             py::function<&spec_text>(kSpecText, "The diagnostic text of a described DecodedValue."),
+            py::function<&server_roundtrip>(kServerRoundtrip, "A value through the server and back."),
             py::function<&days_from_civil>(kDaysFromCivil),
             py::function<&civil_from_days>(kCivilFromDays),
             py::function<&query_params>(kQueryParams, "Compiled-query parameters with tuple layouts."),
