@@ -298,7 +298,7 @@ def test_aware_datetimes_come_back_in_utc():
 
 
 @pytest.mark.parametrize(
-    "spec, expected",
+    "desc, expected",
     [
         (("Timestamp", -1), datetime(1999, 12, 31, 23, 59, 59, 999999)),
         (("Timestamp", -86_400_000_000), datetime(1999, 12, 31)),
@@ -325,19 +325,19 @@ def test_aware_datetimes_come_back_in_utc():
     ],
     ids=repr,
 )
-def test_decoded_to_python(spec, expected):
-    result = native.from_spec(spec)
+def test_decoded_to_python(desc, expected):
+    result = native.from_desc(desc)
     assert result == expected
     assert type(result) is type(expected)
 
 
 def test_unreadable_json_number_is_nan():
-    assert math.isnan(native.from_spec(("JsonNumber", "abc")))
-    assert math.isnan(native.from_spec(("JsonNumber", "1.5x")))
+    assert math.isnan(native.from_desc(("JsonNumber", "abc")))
+    assert math.isnan(native.from_desc(("JsonNumber", "1.5x")))
 
 
 @pytest.mark.parametrize(
-    "spec",
+    "desc",
     [
         ("Date", 2**31 - 1),  # PostgreSQL's infinity
         ("Date", -(2**31)),
@@ -347,18 +347,18 @@ def test_unreadable_json_number_is_nan():
         ("Date", 3_000_000),  # year 10213
     ],
 )
-def test_values_python_cannot_hold_raise_value_error(spec):
+def test_values_python_cannot_hold_raise_value_error(desc):
     with pytest.raises(ValueError):
-        native.from_spec(spec)
+        native.from_desc(desc)
 
 
 def test_very_deep_decoded_value_raises_recursion_error():
-    spec = ("Null",)
+    desc = ("Null",)
     for _ in range(5000):
-        spec = ("Array", [spec])
-    # Building the spec recurses in C++ too, so stay within what that handles.
+        desc = ("Array", [desc])
+    # Building the desc recurses in C++ too, so stay within what that handles.
     with pytest.raises(RecursionError):
-        native.from_spec(spec)
+        native.from_desc(desc)
 
 
 def test_plain_parameter_lists():
@@ -401,7 +401,7 @@ def test_failed_class_import_is_kept_and_only_needed_kinds_fail():
         import values_native as v
         message = "could not import the stdlib types zorva decodes into"
         assert v.to_cached(5) == "I64(5)"
-        assert v.from_spec(("I64", 5)) == 5
+        assert v.from_desc(("I64", 5)) == 5
         for _ in range(2):
             try:
                 v.to_cached(uuid.UUID(int=1))
@@ -410,15 +410,15 @@ def test_failed_class_import_is_kept_and_only_needed_kinds_fail():
             else:
                 raise AssertionError("converted")
         del sys.modules["zorva.datatypes"]  # importable again, but not retried
-        for spec in [("Uuid", bytes(16)), ("Decimal", "1"), ("Interval", 0, 0, 0),
+        for desc in [("Uuid", bytes(16)), ("Decimal", "1"), ("Interval", 0, 0, 0),
                      ("Range", None, None, False, False, True)]:
             try:
-                v.from_spec(spec)
+                v.from_desc(desc)
             except ValueError as e:
                 assert str(e) == message, e
             else:
-                raise AssertionError(spec)
-        assert v.from_spec(("Date", 0)).year == 2000
+                raise AssertionError(desc)
+        assert v.from_desc(("Date", 0)).year == 2000
         print("ok")
         """
     )

@@ -82,7 +82,7 @@ def test_round_trip_through_the_server(server_dsn, pg_type, value, back):
 def test_special_numerics_through_the_server(server_dsn):
     assert native.server_roundtrip(server_dsn, "SELECT $1::numeric", Decimal("NaN")).is_nan()
     assert math.isnan(native.server_roundtrip(server_dsn, "SELECT $1::float8", math.nan))
-    # jsonb keeps 1e400 as a number the float reading makes infinite.
+    # A fraction inside jsonb comes back as a float.
     assert native.server_roundtrip(server_dsn, "SELECT $1::jsonb", {"n": 1.5})["n"] == 1.5
 
 

@@ -56,17 +56,17 @@ std::vector<std::string> params(PyObject*, const py::CallArgs& call) {
     return out;
 }
 
-// A DecodedValue from a description: ("I64", 5), ("Array", [spec, ...]),
-// ("Object", [(key, spec), ...]), ("Interval", months, days, micros),
-// ("Range", lower spec or None, upper spec or None, inc_lower, inc_upper, empty), ...
-DecodedValue build(PyObject* spec) {
-    if (!PyTuple_Check(spec) || PyTuple_GET_SIZE(spec) < 1) py::raise(PyExc_TypeError, "a spec is a tuple");
-    const std::string kind = py::text(PyTuple_GET_ITEM(spec, 0));
+// A DecodedValue from a description: ("I64", 5), ("Array", [desc, ...]),
+// ("Object", [(key, desc), ...]), ("Interval", months, days, micros),
+// ("Range", lower desc or None, upper desc or None, inc_lower, inc_upper, empty), ...
+DecodedValue build(PyObject* desc) {
+    if (!PyTuple_Check(desc) || PyTuple_GET_SIZE(desc) < 1) py::raise(PyExc_TypeError, "a desc is a tuple");
+    const std::string kind = py::text(PyTuple_GET_ITEM(desc, 0));
     const auto arg = [&](Py_ssize_t i) {
-        if (i >= PyTuple_GET_SIZE(spec)) py::raise(PyExc_TypeError, kind + ": missing payload");
-        return PyTuple_GET_ITEM(spec, i);
+        if (i >= PyTuple_GET_SIZE(desc)) py::raise(PyExc_TypeError, kind + ": missing payload");
+        return PyTuple_GET_ITEM(desc, i);
     };
-    const auto specs = [&](PyObject* list) {
+    const auto descs = [&](PyObject* list) {
         std::vector<DecodedValue> out;
         for (const auto& item : py::seq(py::object)(list)) out.push_back(build(item.get()));
         return out;
@@ -83,7 +83,7 @@ DecodedValue build(PyObject* spec) {
         Py_ssize_t size = 0;
         if (PyBytes_AsStringAndSize(arg(1), &data, &size) < 0) throw py::Raised{};
         if (kind == "Bytes") return value::Bytes{std::vector<std::uint8_t>(data, data + size)};
-        if (size != 16) py::raise(PyExc_ValueError, "a Uuid spec needs 16 bytes");
+        if (size != 16) py::raise(PyExc_ValueError, "a Uuid description needs 16 bytes");
         value::Uuid u;
         std::copy(data, data + 16, u.value.begin());
         return u;
@@ -96,8 +96,8 @@ DecodedValue build(PyObject* spec) {
     if (kind == "Time") return value::Time{py::i64(arg(1))};
     if (kind == "Timestamp") return value::Timestamp{py::i64(arg(1))};
     if (kind == "Timestamptz") return value::Timestamptz{py::i64(arg(1))};
-    if (kind == "Array") return value::Array{specs(arg(1))};
-    if (kind == "Composite") return value::Composite{specs(arg(1))};
+    if (kind == "Array") return value::Array{descs(arg(1))};
+    if (kind == "Composite") return value::Composite{descs(arg(1))};
     if (kind == "Object") {
         value::Object out;
         for (const auto& [key, item] : py::seq(py::tuple_of(py::text, py::object))(arg(1))) {
@@ -118,18 +118,18 @@ DecodedValue build(PyObject* spec) {
     py::raise(PyExc_ValueError, "unknown kind " + kind);
 }
 
-const py::Signature kFromSpec{"from_spec(spec)"};
+const py::Signature kFromDesc{"from_desc(desc)"};
 
-py::Ref from_spec(PyObject*, const py::CallArgs& call) {
-    auto [spec] = kFromSpec.bind(call, py::object);
-    return py::cached_to_py(build(spec.get()));
+py::Ref from_desc(PyObject*, const py::CallArgs& call) {
+    auto [desc] = kFromDesc.bind(call, py::object);
+    return py::cached_to_py(build(desc.get()));
 }
 
-const py::Signature kSpecText{"spec_text(spec)"};
+const py::Signature kDescText{"desc_text(desc)"};
 
-std::string spec_text(PyObject*, const py::CallArgs& call) {
-    auto [spec] = kSpecText.bind(call, py::object);
-    return value::debug_string(build(spec.get()));
+std::string desc_text(PyObject*, const py::CallArgs& call) {
+    auto [desc] = kDescText.bind(call, py::object);
+    return value::debug_string(build(desc.get()));
 }
 
 // ---- through the server ------------------------------------------------------
@@ -201,7 +201,7 @@ py::Ref civil_from_days(PyObject*, const py::CallArgs& call) {
 // ---- tuple-typed parameters ---------------------------------------------------
 
 // A member: (key or None, None) for a scalar, (key or None, (type_name or None, [members])) for a tuple.
-sql::JsonMember member_of(PyObject* spec);
+sql::JsonMember member_of(PyObject* desc);
 
 std::vector<sql::JsonMember> members_of(PyObject* list) {
     std::vector<sql::JsonMember> out;
@@ -209,8 +209,8 @@ std::vector<sql::JsonMember> members_of(PyObject* list) {
     return out;
 }
 
-sql::JsonMember member_of(PyObject* spec) {
-    auto [key, nested] = py::tuple_of(py::opt(py::text), py::object)(spec);
+sql::JsonMember member_of(PyObject* desc) {
+    auto [key, nested] = py::tuple_of(py::opt(py::text), py::object)(desc);
     sql::JsonMember member{std::move(key), {}};
     if (nested.get() == Py_None) {
         member.kind = sql::JsonMemberKind::Scalar{};
@@ -222,19 +222,19 @@ sql::JsonMember member_of(PyObject* spec) {
 }
 
 // A layout: None, or (type_name or None, [members], is_array, positional).
-std::optional<sql::ParamTupleType> layout_of(PyObject* spec) {
-    if (spec == Py_None) return std::nullopt;
+std::optional<sql::ParamTupleType> layout_of(PyObject* desc) {
+    if (desc == Py_None) return std::nullopt;
     auto [type_name, members, is_array, positional] =
-        py::tuple_of(py::opt(py::text), py::object, py::boolean, py::boolean)(spec);
+        py::tuple_of(py::opt(py::text), py::object, py::boolean, py::boolean)(desc);
     return sql::ParamTupleType{is_array, std::move(type_name), members_of(members.get()), positional};
 }
 
 const py::Signature kQueryParams{"query_params(params, names, layouts)"};
 
 std::vector<std::string> query_params(PyObject*, const py::CallArgs& call) {
-    auto [values, names, layout_specs] = kQueryParams.bind(call, py::object, py::seq(py::text), py::seq(py::object));
+    auto [values, names, layout_descs] = kQueryParams.bind(call, py::object, py::seq(py::text), py::seq(py::object));
     std::vector<std::optional<sql::ParamTupleType>> layouts;
-    for (const auto& spec : layout_specs) layouts.push_back(layout_of(spec.get()));
+    for (const auto& desc : layout_descs) layouts.push_back(layout_of(desc.get()));
     std::vector<std::string> out;
     for (const auto& v : py::py_params_to_cached(values.get(), names, layouts)) out.push_back(value::debug_string(v));
     return out;
@@ -331,8 +331,8 @@ int exec_module(PyObject* module) {
             py::function<&to_cached>(kToCached, "The diagnostic text of the value's DecodedValue."),
             py::function<&roundtrip>(kRoundtrip, "The value converted to a DecodedValue and back."),
             py::function<&params>(kParams, "The diagnostic texts of a plain parameter list."),
-            py::function<&from_spec>(kFromSpec, "The Python value of a described DecodedValue."),
-            py::function<&spec_text>(kSpecText, "The diagnostic text of a described DecodedValue."),
+            py::function<&from_desc>(kFromDesc, "The Python value of a described DecodedValue."),
+            py::function<&desc_text>(kDescText, "The diagnostic text of a described DecodedValue."),
             py::function<&server_roundtrip>(kServerRoundtrip, "A value through the server and back."),
             py::function<&days_from_civil>(kDaysFromCivil),
             py::function<&civil_from_days>(kCivilFromDays),
