@@ -1,0 +1,117 @@
+// datetime, date and time to and from the microsecond and day counts of
+// PostgreSQL's binary formats (epoch 2000-01-01).
+#include "py/values/datetimes.hpp"
+
+#include <datetime.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "py/bind/convert.hpp"
+#include "py/values/values.hpp"
+
+namespace zorva::py::datetimes {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kMicrosPerMinute = 60 * kMicrosPerSecond;
+constexpr std::int64_t kMicrosPerHour = 60 * kMicrosPerMinute;
+constexpr std::int64_t kMicrosPerDay = 24 * kMicrosPerHour;
+// 2000-01-01 counted from 1970-01-01.
+constexpr std::int64_t kEpochDays = 10'957;
+constexpr std::int64_t kEpochMicros = kEpochDays * kMicrosPerDay;
+
+void ensure_api() {
+    if (PyDateTimeAPI != nullptr) return;
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) throw Raised{};
+}
+
+std::int64_t clock_micros(std::int64_t hour, std::int64_t minute, std::int64_t second, std::int64_t micro) {
+    return (hour * 3600 + minute * 60 + second) * kMicrosPerSecond + micro;
+}
+
+// Out-of-range fields are passed on clamped, still out of range, so the
+// interpreter's constructor reports them.
+int as_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
+struct Clock {
+    int hour, minute, second, micro;
+};
+Clock split_clock(std::int64_t t) {
+    return Clock{as_int(t / kMicrosPerHour), as_int((t / kMicrosPerMinute) % 60), as_int((t / kMicrosPerSecond) % 60),
+                 as_int(t % kMicrosPerSecond)};
+}
+
+}  // namespace
+
+std::optional<value::DecodedValue> to_cached(PyObject* v) {
+    ensure_api();
+    if (PyDateTime_Check(v)) {
+        Ref dt = Ref::borrow(v);
+        const bool aware = PyDateTime_DATE_GET_TZINFO(v) != Py_None;
+        if (aware) {
+            dt = Ref::checked(PyObject_CallMethod(v, "astimezone", "O", PyDateTime_TimeZone_UTC));
+            if (!PyDateTime_Check(dt.get())) {
+                raise(PyExc_TypeError,
+                      "astimezone() returned a '" + type_name(dt.get()) + "' object, not a datetime.datetime");
+            }
+        }
+        PyObject* d = dt.get();
+        const std::int64_t micros =
+            days_from_civil(PyDateTime_GET_YEAR(d), PyDateTime_GET_MONTH(d), PyDateTime_GET_DAY(d)) * kMicrosPerDay +
+            clock_micros(PyDateTime_DATE_GET_HOUR(d), PyDateTime_DATE_GET_MINUTE(d), PyDateTime_DATE_GET_SECOND(d),
+                         PyDateTime_DATE_GET_MICROSECOND(d)) -
+            kEpochMicros;
+        if (aware) return value::DecodedValue(value::Timestamptz{micros});
+        return value::DecodedValue(value::Timestamp{micros});
+    }
+    if (PyDate_Check(v)) {
+        const std::int64_t days =
+            days_from_civil(PyDateTime_GET_YEAR(v), PyDateTime_GET_MONTH(v), PyDateTime_GET_DAY(v)) - kEpochDays;
+        return value::DecodedValue(value::Date{static_cast<std::int32_t>(days)});
+    }
+    if (PyTime_Check(v)) {
+        if (PyDateTime_TIME_GET_TZINFO(v) != Py_None) {
+            raise(PyExc_ValueError,
+                  "cannot bind a timezone-aware datetime.time \u2014 PostgreSQL `time` (cal::local_time) has no "
+                  "timezone");
+        }
+        return value::DecodedValue(value::Time{clock_micros(PyDateTime_TIME_GET_HOUR(v), PyDateTime_TIME_GET_MINUTE(v),
+                                                            PyDateTime_TIME_GET_SECOND(v),
+                                                            PyDateTime_TIME_GET_MICROSECOND(v))});
+    }
+    return std::nullopt;
+}
+
+Ref date(std::int32_t days) {
+    ensure_api();
+    const CivilDate c = civil_from_days(std::int64_t{days} + kEpochDays);
+    return Ref::checked(PyDate_FromDate(as_int(c.year), static_cast<int>(c.month), static_cast<int>(c.day)));
+}
+
+Ref time(std::int64_t microseconds) {
+    ensure_api();
+    const Clock c = split_clock(microseconds);
+    return Ref::checked(PyTime_FromTime(c.hour, c.minute, c.second, c.micro));
+}
+
+Ref timestamp(std::int64_t microseconds, bool utc) {
+    ensure_api();
+    // Floor division: a time before 2000 is an earlier day with a positive
+    // time of day.
+    std::int64_t days = microseconds / kMicrosPerDay;
+    std::int64_t rest = microseconds % kMicrosPerDay;
+    if (rest < 0) {
+        rest += kMicrosPerDay;
+        days -= 1;
+    }
+    const CivilDate d = civil_from_days(days + kEpochDays);
+    const Clock c = split_clock(rest);
+    return Ref::checked(PyDateTimeAPI->DateTime_FromDateAndTime(
+        as_int(d.year), static_cast<int>(d.month), static_cast<int>(d.day), c.hour, c.minute, c.second, c.micro,
+        utc ? PyDateTime_TimeZone_UTC : Py_None, PyDateTimeAPI->DateTimeType));
+}
+
+}  // namespace zorva::py::datetimes

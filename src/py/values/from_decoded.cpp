@@ -1,0 +1,138 @@
+// DecodedValue to new Python objects.
+#include <cmath>
+#include <limits>
+
+#include "py/bind/convert.hpp"
+#include "py/values/datetimes.hpp"
+#include "py/values/values.hpp"
+
+namespace zorva::py {
+
+namespace {
+
+using value::DecodedValue;
+
+// A value read from JSON can nest deeply; RecursionError, not a stack overflow.
+class Nesting {
+public:
+    Nesting() {
+        if (Py_EnterRecursiveCall(" while converting a database value to Python") != 0) throw Raised{};
+    }
+    ~Nesting() { Py_LeaveRecursiveCall(); }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+};
+
+const PyTypes& types_or_raise() {
+    const PyTypes* types = py_types();
+    if (types == nullptr) raise(PyExc_ValueError, "could not import the stdlib types zorva decodes into");
+    return *types;
+}
+
+Ref str_of(std::string_view text) {
+    return Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
+}
+
+Ref call(PyObject* callable, std::initializer_list<PyObject*> args) {
+    return Ref::checked(PyObject_Vectorcall(callable, const_cast<PyObject**>(args.begin()), args.size(), nullptr));
+}
+
+double json_number(const std::string& text) {
+    char* end = nullptr;
+    // Locale-independent; an overflowing exponent gives an infinity.
+    const double v = PyOS_string_to_double(text.c_str(), &end, nullptr);
+    if (v == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (end != text.c_str() + text.size()) return std::numeric_limits<double>::quiet_NaN();
+    return v;
+}
+
+template <class Items>
+Ref sequence(const Items& items, bool as_tuple) {
+    Nesting nesting;
+    const auto n = static_cast<Py_ssize_t>(items.size());
+    Ref out = Ref::checked(as_tuple ? PyTuple_New(n) : PyList_New(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = cached_to_py(items[static_cast<std::size_t>(i)]).release();
+        if (as_tuple) {
+            PyTuple_SET_ITEM(out.get(), i, item);
+        } else {
+            PyList_SET_ITEM(out.get(), i, item);
+        }
+    }
+    return out;
+}
+
+struct ToPython {
+    Ref operator()(const value::Null&) const { return Ref::borrow(Py_None); }
+    Ref operator()(const value::Bool& v) const { return to_python_bool(v.value); }
+    Ref operator()(const value::I64& v) const { return to_python_signed(v.value); }
+    Ref operator()(const value::F64& v) const { return to_python(v.value); }
+    Ref operator()(const value::Str& v) const { return str_of(v.value); }
+    Ref operator()(const value::Bytes& v) const {
+        return Ref::checked(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(v.value.data()),
+                                                      static_cast<Py_ssize_t>(v.value.size())));
+    }
+    Ref operator()(const value::Uuid& v) const {
+        const PyTypes& types = types_or_raise();
+        Ref bytes = Ref::checked(
+            PyBytes_FromStringAndSize(reinterpret_cast<const char*>(v.value.data()), static_cast<Py_ssize_t>(16)));
+        Ref kwnames = Ref::checked(Py_BuildValue("(s)", "bytes"));
+        PyObject* args[] = {bytes.get()};
+        return Ref::checked(PyObject_Vectorcall(types.uuid, args, 0, kwnames.get()));
+    }
+    Ref operator()(const value::Decimal& v) const {
+        const PyTypes& types = types_or_raise();
+        Ref text = str_of(v.value);
+        return call(types.decimal, {text.get()});
+    }
+    Ref operator()(const value::Interval& v) const {
+        const PyTypes& types = types_or_raise();
+        Ref days = to_python_signed(v.days);
+        Ref micros = to_python_signed(v.microseconds);
+        if (v.months != 0) {
+            Ref months = to_python_signed(v.months);
+            return call(types.relative_duration, {months.get(), days.get(), micros.get()});
+        }
+        Ref zero = to_python_signed(0);
+        return call(types.timedelta, {days.get(), zero.get(), micros.get()});
+    }
+    Ref operator()(const value::Date& v) const { return datetimes::date(v.value); }
+    Ref operator()(const value::Time& v) const { return datetimes::time(v.value); }
+    Ref operator()(const value::Timestamp& v) const { return datetimes::timestamp(v.value, false); }
+    Ref operator()(const value::Timestamptz& v) const { return datetimes::timestamp(v.value, true); }
+    Ref operator()(const value::Array& v) const { return sequence(v.items, false); }
+    Ref operator()(const value::Composite& v) const { return sequence(v.items, true); }
+    Ref operator()(const value::Object& v) const {
+        Nesting nesting;
+        Ref dict = Ref::checked(PyDict_New());
+        for (const auto& [key, item] : v.pairs) {
+            Ref k = str_of(key);
+            Ref converted = cached_to_py(item);
+            check(PyDict_SetItem(dict.get(), k.get(), converted.get()));
+        }
+        return dict;
+    }
+    Ref operator()(const value::Range& v) const {
+        Nesting nesting;
+        const PyTypes& types = types_or_raise();
+        const auto bound = [](const std::unique_ptr<DecodedValue>& b) {
+            return b ? cached_to_py(*b) : Ref::borrow(Py_None);
+        };
+        Ref lower = bound(v.lower);
+        Ref upper = bound(v.upper);
+        Ref inc_lower = to_python_bool(v.inc_lower);
+        Ref inc_upper = to_python_bool(v.inc_upper);
+        Ref empty = to_python_bool(v.empty);
+        return call(types.range, {lower.get(), upper.get(), inc_lower.get(), inc_upper.get(), empty.get()});
+    }
+    Ref operator()(const value::JsonNumber& v) const { return to_python(json_number(v.value)); }
+};
+
+}  // namespace
+
+Ref cached_to_py(const DecodedValue& value) { return std::visit(ToPython{}, value.variant()); }
+
+}  // namespace zorva::py

@@ -1,0 +1,65 @@
+#pragma once
+// Python values to DecodedValue and back. Every value Python hands to the
+// database side goes through py_to_cached, every value that comes back through
+// cached_to_py. Both run on a thread holding the interpreter lock and report
+// failure by raising a Python exception and throwing Raised.
+//
+//   None <-> Null, bool <-> Bool (an int is never a Bool), int <-> I64,
+//   float <-> F64, str <-> Str, bytes <-> Bytes, uuid.UUID <-> Uuid,
+//   decimal.Decimal <-> Decimal, timedelta / RelativeDuration <-> Interval,
+//   date <-> Date, naive time <-> Time, naive datetime <-> Timestamp,
+//   aware datetime <-> Timestamptz (in UTC), list <-> Array,
+//   tuple and other indexable sized objects <-> Composite (back as tuple),
+//   dict with str keys <-> Object, zorva.datatypes.Range <-> Range;
+//   JsonNumber -> float.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "py/bind/ref.hpp"
+#include "value/decoded_value.hpp"
+
+namespace zorva::py {
+
+// The classes without a C-level type check, imported once per process. The
+// references are strong and kept for the life of the process (never released,
+// so nothing touches the interpreter after it has finalised).
+struct PyTypes {
+    PyObject* uuid;               // uuid.UUID
+    PyObject* decimal;            // decimal.Decimal
+    PyObject* timedelta;          // datetime.timedelta
+    PyObject* range;              // zorva.datatypes.Range
+    PyObject* relative_duration;  // zorva.datatypes.RelativeDuration
+};
+
+// The classes, imported on the first call; null when that import failed,
+// which is not retried. Needs the interpreter lock; a thread that arrives
+// while another imports waits for it without holding the lock.
+const PyTypes* py_types();
+
+// One Python object as a DecodedValue.
+value::DecodedValue py_to_cached(PyObject* value);
+
+// A new Python object for one DecodedValue.
+Ref cached_to_py(const value::DecodedValue& value);
+
+// A converter for Signature::bind: `py::seq(py::decoded)` takes a query's
+// parameter list (a list or tuple, not a str) and converts every item, in
+// order, stopping at the first that fails.
+struct DecodedConverter {
+    value::DecodedValue operator()(PyObject* obj) const { return py_to_cached(obj); }
+};
+inline constexpr DecodedConverter decoded{};
+
+// Days from 1970-01-01 to a proleptic Gregorian date (negative before it).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept;
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+// The inverse of days_from_civil.
+CivilDate civil_from_days(std::int64_t days) noexcept;
+
+}  // namespace zorva::py
