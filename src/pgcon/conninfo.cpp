@@ -156,10 +156,16 @@ std::expected<SessionConfig, Error> session_config(std::string_view dsn) {
         config.connect_timeout = *timeout;
     }
 
+    // Modes that merely allow encryption run without it; modes that demand
+    // it cannot be honoured.
     const std::string sslmode = take("sslmode");
     if (sslmode == "require" || sslmode == "verify-ca" || sslmode == "verify-full") {
         return std::unexpected(
             config_error(fmt::format("sslmode \"{}\" is not supported: connections do not use TLS", sslmode)));
+    }
+    if (take("gssencmode") == "require") {
+        return std::unexpected(
+            config_error("gssencmode \"require\" is not supported: connections do not use GSSAPI encryption"));
     }
 
     // Options the codec depends on follow whatever the DSN asked for.
@@ -186,10 +192,8 @@ std::expected<SessionConfig, Error> session_config(std::string_view dsn) {
             value = dbname;
         } else if (keyword == "client_encoding") {
             value = "UTF8";
-        } else if (keyword == "sslmode") {
-            value = sslmode.empty() ? "disable" : sslmode;
-        } else if (keyword == "gssencmode") {
-            value = given.contains(keyword) ? given[keyword] : "disable";
+        } else if (keyword == "sslmode" || keyword == "gssencmode") {
+            value = "disable";
         } else if (keyword == "passfile") {
             // A path that cannot exist: libpq then reads no password file,
             // without a warning. A DSN may still name one on purpose.

@@ -52,6 +52,11 @@ TEST(SessionConfig, TheDsnIsTheWholeConfiguration) {
     auto no_db = session_config("host=h user=bob");
     ASSERT_TRUE(no_db);
     EXPECT_EQ(value_of(*no_db, "dbname"), "bob");
+    // Encryption that is merely allowed is not used.
+    auto prefer = session_config("host=h user=bob sslmode=prefer gssencmode=prefer");
+    ASSERT_TRUE(prefer);
+    EXPECT_EQ(value_of(*prefer, "sslmode"), "disable");
+    EXPECT_EQ(value_of(*prefer, "gssencmode"), "disable");
     // A password file the DSN names on purpose is kept.
     auto own_file = session_config("host=h user=bob passfile=/etc/my-pgpass");
     ASSERT_TRUE(own_file);
@@ -101,6 +106,8 @@ TEST(SessionConfig, RefusesWhatItCannotHonour) {
         {"host='unterminated", "unterminated quoted string"},
         {"user=u dbname=x", "names no host"},
         {"host=h user=u sslmode=require", "connections do not use TLS"},
+        {"host=h user=u sslmode=verify-full", "connections do not use TLS"},
+        {"host=h user=u gssencmode=require", "do not use GSSAPI encryption"},
         {"host=h user=u connect_timeout=soon", "invalid integer value \"soon\""},
         {"host=a,b hostaddr=1.2.3.4 user=u", "could not match 2 host names to 1 hostaddr values"},
         {"host=a,b,c port=1,2 user=u", "could not match 2 port numbers to 3 hosts"},

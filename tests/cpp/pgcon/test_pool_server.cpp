@@ -13,6 +13,7 @@
 #include <atomic>
 #include <future>
 
+#include "common/handle.hpp"
 #include "pgcon/pool.hpp"
 #include "pgcon/pgcon_support.hpp"
 #include "pgcon/transaction.hpp"
@@ -125,6 +126,15 @@ TEST_F(PoolServer, HostNamesAreResolved) {
     EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 1", {})))), "[I64(1)]");
 }
 
+TEST_F(PoolServer, UnixSocketsNeedNoResolving) {
+    const char* state = std::getenv("ZORVA_PG_STATE");
+    if (state == nullptr) GTEST_SKIP() << "ZORVA_PG_STATE is not set";
+    const auto db = query_scalar(dsn(), "SELECT current_database()");
+    auto p = ok(run(PgPool::connect(
+        "host=" + std::string(state) + "/sock port=" + port() + " user=zorva dbname=" + db, 1)));
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT inet_server_addr() IS NULL", {})))), "[Bool(true)]");
+}
+
 TEST_F(PoolServer, PasswordsComeOnlyFromTheDsn) {
     // A password file that would let the connection in is not read.
     const std::string file = ::testing::TempDir() + "zorva-pgpass";
@@ -136,6 +146,7 @@ TEST_F(PoolServer, PasswordsComeOnlyFromTheDsn) {
         chmod(file.c_str(), 0600);
     }
     setenv("PGPASSFILE", file.c_str(), 1);
+    zorva::ScopeExit unset([] { unsetenv("PGPASSFILE"); });
     auto r = run(PgPool::connect(with_host_port("zorva@127.0.0.1:" + port()), 1));
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().display().find("no password supplied"), std::string::npos) << r.error().display();

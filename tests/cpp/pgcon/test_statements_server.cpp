@@ -2,6 +2,7 @@
 // settings, the statement cache, binding, decoding and server errors.
 #include <gtest/gtest.h>
 
+#include "common/handle.hpp"
 #include "pgcon/pool.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/pgcon_support.hpp"
@@ -44,9 +45,13 @@ TEST_F(StatementsServer, DsnOptionsAreKeptBeforeTheSessionOnes) {
 }
 
 TEST_F(StatementsServer, EnvironmentDoesNotConfigureConnections) {
-    // Each test runs in its own process, so the variables stay here.
     setenv("PGOPTIONS", "-c work_mem=4321kB", 1);
     setenv("PGCLIENTENCODING", "LATIN1", 1);
+    // The helpers' own libpq connections read them: they go with the test.
+    zorva::ScopeExit unset([] {
+        unsetenv("PGOPTIONS");
+        unsetenv("PGCLIENTENCODING");
+    });
     auto p = pool(1);
     const auto rows = ok(run(p.query_typed(
         "SELECT current_setting('work_mem') <> '4321kB', current_setting('client_encoding')", {})));
