@@ -110,7 +110,8 @@ ResolveResult resolve_now(const std::string& host) {
 // is dropped, instead of holding the caller until the resolver returns.
 asio::awaitable<ResolveResult> resolve(std::string host) {
     using Channel = asio::experimental::concurrent_channel<void(std::error_code, ResolveResult)>;
-    auto channel = std::make_shared<Channel>(co_await asio::this_coro::executor, 1);
+    auto executor = co_await asio::this_coro::executor;
+    auto channel = std::make_shared<Channel>(executor, 1);
     runtime::global().blocking().submit([channel, host = std::move(host)]() mutable {
         channel->try_send(std::error_code(), resolve_now(host));
     });
@@ -206,29 +207,29 @@ asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     // Lambdas are named before a co_await: g++ 12 destroys a lambda temporary
     // inside a co_await expression twice.
     auto initiate = [this, wait, events, outcome](auto handler) {
-            auto executor = asio::get_associated_executor(handler, descriptor_.get_executor());
-            auto slot = asio::get_associated_cancellation_slot(handler);
-            descriptor_.async_wait(
-                wait == Wait::Read ? asio::posix::descriptor_base::wait_read
-                                   : asio::posix::descriptor_base::wait_write,
-                asio::bind_cancellation_slot(
-                    slot, asio::bind_executor(executor, [h = std::move(handler), outcome](std::error_code ec) mutable {
-                        // A cancellation of our own making means "ready"; one
-                        // from the task's owner propagates as such; any other
-                        // failure is the caller's to judge.
-                        if (outcome->woke) ec = {};
-                        if (ec && ec != asio::error::operation_aborted) {
-                            outcome->error = ec;
-                            ec = {};
-                        }
-                        std::move(h)(ec);
-                    })));
-            if (ready_now(fd_, events)) {
-                outcome->woke = true;
-                std::error_code ignored;
-                descriptor_.cancel(ignored);
-            }
-        };
+        auto executor = asio::get_associated_executor(handler, descriptor_.get_executor());
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        descriptor_.async_wait(
+            wait == Wait::Read ? asio::posix::descriptor_base::wait_read
+                               : asio::posix::descriptor_base::wait_write,
+            asio::bind_cancellation_slot(
+                slot, asio::bind_executor(executor, [h = std::move(handler), outcome](std::error_code ec) mutable {
+                    // A cancellation of our own making means "ready"; one
+                    // from the task's owner propagates as such; any other
+                    // failure is the caller's to judge.
+                    if (outcome->woke) ec = {};
+                    if (ec && ec != asio::error::operation_aborted) {
+                        outcome->error = ec;
+                        ec = {};
+                    }
+                    std::move(h)(ec);
+                })));
+        if (ready_now(fd_, events)) {
+            outcome->woke = true;
+            std::error_code ignored;
+            descriptor_.cancel(ignored);
+        }
+    };
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(std::move(initiate),
                                                                                          asio::use_awaitable);
     co_return outcome->error;

@@ -78,7 +78,8 @@ asio::awaitable<void> run_job(std::shared_ptr<Reply<T>> reply, Work<T> work, Con
 // which keeps the connection in step.
 template <class T>
 asio::awaitable<std::expected<T, Error>> submit(std::shared_ptr<ListenerShared> shared, Work<T> work) {
-    auto reply = std::make_shared<Reply<T>>(co_await asio::this_coro::executor, 1);
+    auto executor = co_await asio::this_coro::executor;
+    auto reply = std::make_shared<Reply<T>>(executor, 1);
     Job job = [reply, work = std::move(work)](Connection* conn) mutable {
         return run_job<T>(reply, std::move(work), conn);
     };

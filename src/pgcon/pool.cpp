@@ -205,30 +205,30 @@ asio::awaitable<PooledClient> PoolCore::acquire() {
     }
     std::shared_ptr<CheckoutWaiter> granted;
     auto initiate = [this, &granted](auto handler) {
-            using Handler = decltype(handler);
-            auto waiter = std::make_shared<WaiterImpl<Handler>>(std::move(handler));
-            granted = waiter;
-            auto slot = asio::get_associated_cancellation_slot(waiter->handler());
-            if (slot.is_connected()) {
-                std::weak_ptr<CheckoutWaiter> weak = waiter;
-                slot.assign([this, weak](asio::cancellation_type type) {
-                    if (type == asio::cancellation_type::none) return;
-                    if (auto w = weak.lock()) cancel(w);
-                });
+        using Handler = decltype(handler);
+        auto waiter = std::make_shared<WaiterImpl<Handler>>(std::move(handler));
+        granted = waiter;
+        auto slot = asio::get_associated_cancellation_slot(waiter->handler());
+        if (slot.is_connected()) {
+            std::weak_ptr<CheckoutWaiter> weak = waiter;
+            slot.assign([this, weak](asio::cancellation_type type) {
+                if (type == asio::cancellation_type::none) return;
+                if (auto w = weak.lock()) cancel(w);
+            });
+        }
+        bool ready = false;
+        {
+            std::lock_guard lock(mutex);
+            // Something may have come back since the first look.
+            if (auto lease = try_take_locked()) {
+                waiter->settled = true;
+                waiter->lease = std::move(*lease);
+                ready = true;
+            } else {
+                waiters.push_back(waiter);
             }
-            bool ready = false;
-            {
-                std::lock_guard lock(mutex);
-                // Something may have come back since the first look.
-                if (auto lease = try_take_locked()) {
-                    waiter->settled = true;
-                    waiter->lease = std::move(*lease);
-                    ready = true;
-                } else {
-                    waiters.push_back(waiter);
-                }
-            }
-            if (ready) waiter->complete({});
+        }
+        if (ready) waiter->complete({});
     };
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(std::move(initiate),
                                                                                          asio::use_awaitable);
@@ -302,7 +302,8 @@ asio::awaitable<std::expected<PgPool, Error>> PgPool::connect(std::string dsn, s
     auto config = session_config(dsn);
     if (!config) co_return std::unexpected(std::move(config.error()));
     if (max_size == 0) co_return std::unexpected(Error(BuildError("a pool needs room for at least one connection")));
-    auto core = std::make_shared<PoolCore>(std::move(*config), max_size, co_await asio::this_coro::executor);
+    auto executor = co_await asio::this_coro::executor;
+    auto core = std::make_shared<PoolCore>(std::move(*config), max_size, std::move(executor));
     PooledClient first = core->slot_for_first();
     auto opened = co_await core->open_connection();
     if (!opened) co_return std::unexpected(std::move(opened.error()));
