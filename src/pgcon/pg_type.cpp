@@ -48,6 +48,11 @@ const PgType& PgType::resolved() const noexcept {
 }
 
 PgTypePtr builtin_type(std::uint32_t oid) {
+    if (auto known = known_builtin_type(oid)) return known;
+    return PgType::simple(oid, fmt::format("{}", oid));
+}
+
+PgTypePtr known_builtin_type(std::uint32_t oid) {
     using namespace pgcon::oid;
     const auto s = [oid](const char* name) { return PgType::simple(oid, name); };
     const auto arr = [oid](const char* name, std::uint32_t element) {
@@ -101,7 +106,7 @@ PgTypePtr builtin_type(std::uint32_t oid) {
         case kTstzRange: return rng("tstzrange", kTimestamptz);
         case kDateRange: return rng("daterange", kDate);
         case kInt8Range: return rng("int8range", kInt8);
-        default: return PgType::simple(oid, fmt::format("{}", oid));
+        default: return nullptr;
     }
 }
 

@@ -42,5 +42,8 @@ struct PgType {
 // The built-in types by OID, for tests and for callers that know the type
 // without asking the server. Unknown OIDs give a simple type named by number.
 PgTypePtr builtin_type(std::uint32_t oid);
+// The built-in type when this table knows the OID, else null (the caller then
+// asks the catalogue).
+PgTypePtr known_builtin_type(std::uint32_t oid);
 
 }  // namespace zorva::pgcon

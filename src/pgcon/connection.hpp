@@ -1,0 +1,155 @@
+#pragma once
+// One PostgreSQL connection: libpq in non-blocking mode, driven by readiness
+// of its socket on the Asio runtime. It runs one command at a time; the
+// caller guarantees that only one task uses it at once (a pooled connection is
+// checked out by one task, a listener's is used only by its driving task).
+//
+// A connection remembers whether it is safe to hand to another user: a
+// command that never finished (its task was cancelled, or the socket failed)
+// leaves it "in command", and the pool closes such a connection instead of
+// reusing it.
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "pgcon/conninfo.hpp"
+#include "pgcon/error.hpp"
+#include "pgcon/pg_type.hpp"
+
+struct pg_conn;
+struct pg_result;
+
+namespace zorva::pgcon {
+
+struct ResultFree {
+    void operator()(pg_result* r) const noexcept;
+};
+using ResultPtr = std::unique_ptr<pg_result, ResultFree>;
+
+// A NOTIFY as the server sent it.
+struct Notification {
+    std::int32_t pid = 0;
+    std::string channel;
+    std::string payload;
+};
+
+// A statement prepared on one connection, with the types the server inferred
+// for its parameters.
+struct Statement {
+    std::string name;  // empty: the unnamed statement, valid until the next prepare
+    std::vector<PgTypePtr> param_types;
+};
+using StatementPtr = std::shared_ptr<const Statement>;
+
+class Connection {
+public:
+    // Opens a connection to the first target that accepts one. Host names are
+    // resolved on the blocking pool; each address tried is bounded by the
+    // DSN's own connect_timeout (none when it has none). The caller bounds the
+    // whole opening with its own time-out if it wants one.
+    static asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> open(const SessionConfig& config);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one command: `send` hands it to libpq (PQsend...) and returns its
+    // status; the results are collected until the command is complete. An
+    // error result becomes the error, once the rest has been read, so the
+    // connection is idle again afterwards.
+    using Sender = std::move_only_function<int(pg_conn*)>;
+    asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> exchange(Sender send);
+
+    // The simple query protocol: statements separated by semicolons, no
+    // parameters, text results.
+    asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> simple_query(std::string_view sql);
+
+    // Whether the connection can take another command.
+    bool usable() const noexcept;
+    // A command was started and never finished.
+    bool in_command() const noexcept { return in_command_; }
+    // Never hand this connection out again.
+    void mark_broken() noexcept { broken_ = true; }
+    // libpq's PQtransactionStatus.
+    int transaction_status() const noexcept;
+    std::int32_t backend_pid() const noexcept;
+
+    // For an idle connection: reads whatever the server sent since the last
+    // command (a termination notice, the end of the stream) without waiting,
+    // and reports whether the connection is still open.
+    bool check_alive();
+
+    // Between commands: waits until the server sends something (or the
+    // socket fails), then reads it. read_input reports whether the connection
+    // is still open.
+    asio::awaitable<void> wait_readable();
+    bool read_input();
+
+    // Notifications received so far, oldest first. Pooled connections drop
+    // theirs after each command; a listener keeps them for its handler.
+    std::vector<Notification> take_notifications();
+    void keep_notifications(bool keep) noexcept { keep_notifications_ = keep; }
+
+    // Session state a user may leave behind, which the pool must clear before
+    // another user gets the connection.
+    bool session_globals_set = false;
+    bool may_hold_session_lock = false;
+
+    // The prepared-statement cache (keyed by SQL text) and the parameter type
+    // cache (keyed by OID). The pool empties them all at once by bumping the
+    // shared epoch; a connection notices at its next prepare.
+    struct Caches {
+        std::unordered_map<std::string, StatementPtr> statements;
+        std::unordered_map<std::uint32_t, PgTypePtr> types;
+        std::vector<std::string> stale;  // server-side statements still to close
+        std::uint64_t epoch = 0;
+        std::uint64_t next_statement = 0;
+    };
+    Caches caches;
+    std::shared_ptr<const std::atomic<std::uint64_t>> cache_epoch;
+
+    pg_conn* raw() noexcept { return conn_; }
+
+    enum class Wait { Read, Write };
+
+private:
+    Connection(asio::any_io_executor executor, pg_conn* conn);
+
+    static asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> attempt(
+        const SessionConfig& config, const ConnectTarget& target, const std::string& hostaddr);
+
+    // Points the descriptor at libpq's current socket, which may change while
+    // connecting.
+    void rewrap();
+    void release_descriptor() noexcept;
+    // Waits until the socket is ready; an error other than cancellation is
+    // returned (cancellation throws).
+    asio::awaitable<std::error_code> wait_ready(Wait wait);
+    asio::awaitable<std::expected<void, Error>> flush();
+    asio::awaitable<std::expected<void, Error>> consume();
+    asio::awaitable<std::expected<void, Error>> end_copy_in();
+    asio::awaitable<std::expected<void, Error>> drain_copy_out();
+    Error connection_error(std::string_view fallback = "connection failure");
+    void discard_notifications();
+
+    asio::posix::stream_descriptor descriptor_;
+    int fd_ = -1;
+    unsigned long fd_inode_ = 0;
+    pg_conn* conn_;
+    bool in_command_ = false;
+    bool broken_ = false;
+    bool keep_notifications_ = false;
+};
+
+}  // namespace zorva::pgcon

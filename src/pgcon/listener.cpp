@@ -1,0 +1,262 @@
+#include "pgcon/listener.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+
+#include "pgcon/discovery.hpp"
+
+namespace zorva::pgcon {
+namespace {
+
+// Work for the driving task; a null connection means the connection has
+// ended and the work must only report that.
+using Job = std::move_only_function<asio::awaitable<void>(Connection*)>;
+
+Error closed_error() { return ClientError("connection closed"); }
+
+}  // namespace
+
+// What the handles and the driving task share. The task holds it too, so it
+// outlives every handle; the handles signal their end through `shutdown`.
+struct ListenerShared {
+    explicit ListenerShared(const asio::any_io_executor& ex) : wake(ex, 1) {}
+
+    std::mutex mutex;
+    std::deque<Job> jobs;
+    bool shutdown = false;  // every handle is gone
+    bool ended = false;     // the task has ended
+    std::int32_t backend_pid = 0;
+    // A wake-up for the task; its payload means nothing (a channel of a bare
+    // error code does not compile with this Asio).
+    asio::experimental::concurrent_channel<void(std::error_code, bool)> wake;
+
+    void poke() { wake.try_send(std::error_code(), true); }
+};
+
+class ListenerCore {
+public:
+    explicit ListenerCore(std::shared_ptr<ListenerShared> s) : shared(std::move(s)) {}
+    ~ListenerCore() {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->shutdown = true;
+        }
+        shared->poke();
+    }
+
+    const std::shared_ptr<ListenerShared> shared;
+    mutable std::shared_mutex types_mutex;
+    ExtensionOidsPtr types;
+};
+
+namespace {
+
+template <class T>
+using Work = std::move_only_function<asio::awaitable<std::expected<T, Error>>(Connection&)>;
+
+template <class T>
+using Reply = asio::experimental::concurrent_channel<void(std::error_code, std::expected<T, Error>)>;
+
+template <class T>
+asio::awaitable<void> run_job(std::shared_ptr<Reply<T>> reply, Work<T> work, Connection* conn) {
+    std::expected<T, Error> result = std::unexpected(closed_error());
+    if (conn != nullptr) result = co_await work(*conn);
+    reply->try_send(std::error_code(), std::move(result));
+}
+
+// Hands work to the driving task and waits for its outcome. A caller that
+// stops waiting does not stop the work: it runs to its end on the connection,
+// which keeps the connection in step.
+template <class T>
+asio::awaitable<std::expected<T, Error>> submit(std::shared_ptr<ListenerShared> shared, Work<T> work) {
+    auto executor = co_await asio::this_coro::executor;
+    auto reply = std::make_shared<Reply<T>>(executor, 1);
+    Job job = [reply, work = std::move(work)](Connection* conn) mutable {
+        return run_job<T>(reply, std::move(work), conn);
+    };
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->ended) co_return std::unexpected(closed_error());
+        shared->jobs.push_back(std::move(job));
+    }
+    shared->poke();
+    co_return co_await reply->async_receive(asio::use_awaitable);
+}
+
+asio::awaitable<std::expected<bool, Error>> run_simple(Connection& c, const std::string& sql) {
+    auto r = co_await c.simple_query(sql);
+    if (!r) co_return std::unexpected(std::move(r.error()));
+    co_return true;
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_fresh(Connection& c, const std::string& sql,
+                                                                   const std::vector<value::DecodedValue>& params) {
+    auto st = co_await prepare_fresh(c, sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    co_return co_await execute_with_stmt(c, **st, params);
+}
+
+asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_ptr<Connection> conn,
+                            PgListener::Handler handler) {
+    using namespace asio::experimental::awaitable_operators;
+    try {
+        for (;;) {
+            for (const auto& n : conn->take_notifications()) {
+                try {
+                    handler(n);
+                } catch (...) {
+                    // A handler's failure is its own; the connection carries on.
+                }
+            }
+            if (!conn->usable()) break;
+            Job job;
+            bool stop = false;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (!shared->jobs.empty()) {
+                    job = std::move(shared->jobs.front());
+                    shared->jobs.pop_front();
+                } else {
+                    stop = shared->shutdown;
+                }
+            }
+            if (job) {
+                co_await job(conn.get());
+                continue;
+            }
+            if (stop) break;
+            const auto woke = co_await (conn->wait_readable() || shared->wake.async_receive(asio::use_awaitable));
+            if (woke.index() == 0 && !conn->read_input()) {
+                // Notifications that came with the end are still delivered.
+                for (const auto& n : conn->take_notifications()) {
+                    try {
+                        handler(n);
+                    } catch (...) {
+                    }
+                }
+                break;
+            }
+        }
+    } catch (...) {
+        // The task ends silently; the handles see a closed connection.
+    }
+    std::deque<Job> pending;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->ended = true;
+        pending.swap(shared->jobs);
+    }
+    conn.reset();
+    handler = nullptr;
+    for (auto& job : pending) {
+        try {
+            co_await job(nullptr);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+std::string PgListener::quote_ident(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (const char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+asio::awaitable<std::expected<PgListener, Error>> PgListener::connect(std::string dsn, Handler handler) {
+    auto config = session_config(dsn);
+    if (!config) co_return std::unexpected(std::move(config.error()));
+    auto opened = co_await Connection::open(*config);
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    std::unique_ptr<Connection> conn = std::move(*opened);
+    conn->keep_notifications(true);
+
+    auto executor = co_await asio::this_coro::executor;
+    auto shared = std::make_shared<ListenerShared>(executor);
+    shared->backend_pid = conn->backend_pid();
+    auto core = std::make_shared<ListenerCore>(shared);
+    // The task is running before anything is asked of the connection.
+    asio::co_spawn(asio::make_strand(executor), drive(shared, std::move(conn), std::move(handler)), asio::detached);
+
+    Work<ExtensionOids> discover = [](Connection& c) { return discover_types(c); };
+    auto types = co_await submit<ExtensionOids>(shared, std::move(discover));
+    if (!types) co_return std::unexpected(std::move(types.error()));  // dropping the core ends the task
+    core->types = std::make_shared<const ExtensionOids>(std::move(*types));
+    co_return PgListener(std::move(core));
+}
+
+asio::awaitable<std::expected<void, Error>> PgListener::listen(std::string channel) const {
+    if (auto ok = refuse_nul(channel, "channel name"); !ok) co_return std::unexpected(std::move(ok.error()));
+    auto shared = core_->shared;
+    Work<bool> work = [sql = "LISTEN " + quote_ident(channel)](Connection& c) { return run_simple(c, sql); };
+    auto done = co_await submit<bool>(shared, std::move(work));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, Error>();
+}
+
+ExtensionOidsPtr PgListener::types() const {
+    std::shared_lock lock(core_->types_mutex);
+    return core_->types;
+}
+
+asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgListener::heal_types() const {
+    auto core = core_;
+    Work<ExtensionOids> discover = [](Connection& c) { return discover_types(c); };
+    auto found = co_await submit<ExtensionOids>(core->shared, std::move(discover));
+    if (!found) co_return std::unexpected(std::move(found.error()));
+    auto fresh = std::make_shared<const ExtensionOids>(std::move(*found));
+    {
+        std::unique_lock lock(core->types_mutex);
+        core->types = fresh;
+    }
+    co_return ExtensionOidsPtr(std::move(fresh));
+}
+
+asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::string sql,
+                                                                          std::vector<value::DecodedValue> params) const {
+    auto core = core_;
+    const auto run = [&](ExtensionOidsPtr types) {
+        return submit<Rows>(core->shared, [types = std::move(types), sql, params](Connection& c) {
+            return query_typed_named_on_raw(c, *types, sql, params);
+        });
+    };
+    auto first = co_await run(types());
+    if (first || first.error().kind() != Error::Kind::UnknownTypeOid) co_return first;
+    auto healed = co_await heal_types();
+    if (!healed) co_return std::unexpected(std::move(healed.error()));
+    co_return co_await run(std::move(*healed));
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> PgListener::execute_typed_on_raw(
+    std::string sql, std::vector<value::DecodedValue> params) const {
+    auto core = core_;
+    Work<std::uint64_t> work = [sql = std::move(sql), params = std::move(params)](Connection& c) {
+        return execute_fresh(c, sql, params);
+    };
+    co_return co_await submit<std::uint64_t>(core->shared, std::move(work));
+}
+
+std::int32_t PgListener::backend_pid() const noexcept { return core_->shared->backend_pid; }
+
+bool PgListener::ended() const {
+    std::lock_guard lock(core_->shared->mutex);
+    return core_->shared->ended;
+}
+
+}  // namespace zorva::pgcon

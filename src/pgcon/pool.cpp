@@ -1,0 +1,452 @@
+#include "pgcon/pool.hpp"
+
+#include <libpq-fe.h>
+
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <deque>
+#include <list>
+#include <mutex>
+#include <shared_mutex>
+
+#include "pgcon/discovery.hpp"
+#include "runtime/timeout.hpp"
+
+namespace zorva::pgcon {
+
+// A checkout waiting for a connection or for room to open one.
+struct CheckoutWaiter {
+    virtual ~CheckoutWaiter() = default;
+    virtual void complete(std::error_code ec) = 0;
+    bool settled = false;  // granted or cancelled; guarded by the pool's mutex
+    PooledClient lease;    // the grant: a connection, or an empty slot to open one in
+};
+
+class PoolCore : public std::enable_shared_from_this<PoolCore> {
+public:
+    PoolCore(SessionConfig cfg, std::size_t max, asio::any_io_executor ex)
+        : config(std::move(cfg)), max_size(max), executor(std::move(ex)) {}
+
+    const std::string label = "default";
+    const SessionConfig config;
+    const std::size_t max_size;
+    const asio::any_io_executor executor;  // where connections are cleaned up
+    const std::shared_ptr<std::atomic<std::uint64_t>> epoch = std::make_shared<std::atomic<std::uint64_t>>(0);
+
+    mutable std::shared_mutex types_mutex;
+    ExtensionOidsPtr types;
+
+    mutable std::mutex mutex;
+    std::size_t open = 0;  // connections existing or being opened, and reserved slots
+    std::deque<std::unique_ptr<Connection>> idle;
+    std::list<std::shared_ptr<CheckoutWaiter>> waiters;
+
+    PooledClient slot_for_first() {
+        std::lock_guard lock(mutex);
+        ++open;
+        return PooledClient(shared_from_this(), nullptr);
+    }
+
+    asio::awaitable<std::expected<PooledClient, Error>> checkout(bool sets_globals);
+    asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> open_connection();
+    void give_back(std::unique_ptr<Connection> conn) noexcept;
+
+private:
+    std::optional<PooledClient> try_take_locked();
+    asio::awaitable<PooledClient> acquire();
+    void cancel(const std::shared_ptr<CheckoutWaiter>& waiter);
+};
+
+namespace {
+
+template <class Handler>
+class WaiterImpl final : public CheckoutWaiter, public std::enable_shared_from_this<WaiterImpl<Handler>> {
+public:
+    explicit WaiterImpl(Handler handler)
+        : handler_(std::move(handler)), work_(asio::make_work_guard(asio::get_associated_executor(handler_))) {}
+
+    // The outcome is delivered on the waiter's own executor, where its
+    // cancellation slot is cleared too.
+    void complete(std::error_code ec) override {
+        auto executor = work_.get_executor();
+        asio::post(executor, [self = this->shared_from_this(), ec]() mutable {
+            auto slot = asio::get_associated_cancellation_slot(self->handler_);
+            if (slot.is_connected()) slot.clear();
+            auto handler = std::move(self->handler_);
+            self->work_.reset();
+            std::move(handler)(ec);
+        });
+    }
+
+    Handler& handler() noexcept { return handler_; }
+
+private:
+    Handler handler_;
+    asio::executor_work_guard<asio::associated_executor_t<Handler>> work_;
+};
+
+enum class Reuse { Clean, Cleanup, Discard };
+
+Reuse classify(Connection& c) {
+    if (!c.usable()) return Reuse::Discard;
+    switch (c.transaction_status()) {
+        case PQTRANS_IDLE: break;
+        case PQTRANS_INTRANS:
+        case PQTRANS_INERROR: return Reuse::Cleanup;
+        default: return Reuse::Discard;  // mid-command or unknown
+    }
+    return c.may_hold_session_lock ? Reuse::Cleanup : Reuse::Clean;
+}
+
+// Ends what a user left open on the connection, then lets it go back.
+asio::awaitable<void> clean_up(PooledClient lease) {
+    std::string sql;
+    const int status = lease->transaction_status();
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
+    if (lease->may_hold_session_lock) sql += "SELECT pg_advisory_unlock_all();";
+    auto done = co_await lease->simple_query(sql);
+    if (done && lease->transaction_status() == PQTRANS_IDLE) {
+        lease->may_hold_session_lock = false;
+    } else {
+        lease->mark_broken();
+    }
+}
+
+Error as_pool_error(Error e) {
+    if (const auto* client = e.client_error()) return PoolError::backend(*client);
+    return e;
+}
+
+}  // namespace
+
+PooledClient& PooledClient::operator=(PooledClient&& other) noexcept {
+    if (this != &other) {
+        give_back();
+        pool_ = std::move(other.pool_);
+        conn_ = std::move(other.conn_);
+    }
+    return *this;
+}
+
+PooledClient::~PooledClient() { give_back(); }
+
+void PooledClient::give_back() noexcept {
+    if (auto pool = std::move(pool_)) pool->give_back(std::move(conn_));
+    conn_.reset();
+}
+
+void PoolCore::give_back(std::unique_ptr<Connection> conn) noexcept {
+    if (conn) {
+        switch (classify(*conn)) {
+            case Reuse::Clean: break;
+            case Reuse::Discard: conn.reset(); break;
+            case Reuse::Cleanup:
+                try {
+                    asio::co_spawn(executor, clean_up(PooledClient(shared_from_this(), std::move(conn))), asio::detached);
+                    return;
+                } catch (...) {
+                    conn.reset();  // the connection went with the failed spawn, or is closed here
+                }
+                break;
+        }
+    }
+    std::shared_ptr<CheckoutWaiter> next;
+    {
+        std::lock_guard lock(mutex);
+        if (!waiters.empty()) {
+            next = std::move(waiters.front());
+            waiters.pop_front();
+            next->settled = true;
+            next->lease = PooledClient(shared_from_this(), std::move(conn));
+        } else if (conn) {
+            idle.push_back(std::move(conn));
+        } else {
+            --open;
+        }
+    }
+    if (next) next->complete({});
+}
+
+std::optional<PooledClient> PoolCore::try_take_locked() {
+    if (!idle.empty()) {
+        auto conn = std::move(idle.back());  // the most recently used is the likeliest alive
+        idle.pop_back();
+        return PooledClient(shared_from_this(), std::move(conn));
+    }
+    if (open < max_size) {
+        ++open;
+        return PooledClient(shared_from_this(), nullptr);
+    }
+    return std::nullopt;
+}
+
+void PoolCore::cancel(const std::shared_ptr<CheckoutWaiter>& waiter) {
+    {
+        std::lock_guard lock(mutex);
+        if (waiter->settled) return;  // granted already: the task resumes with it
+        waiter->settled = true;
+        waiters.remove(waiter);
+    }
+    waiter->complete(asio::error::operation_aborted);
+}
+
+asio::awaitable<PooledClient> PoolCore::acquire() {
+    {
+        std::lock_guard lock(mutex);
+        if (auto lease = try_take_locked()) co_return std::move(*lease);
+    }
+    std::shared_ptr<CheckoutWaiter> granted;
+    auto initiate = [this, &granted](auto handler) {
+        using Handler = decltype(handler);
+        auto waiter = std::make_shared<WaiterImpl<Handler>>(std::move(handler));
+        granted = waiter;
+        auto slot = asio::get_associated_cancellation_slot(waiter->handler());
+        if (slot.is_connected()) {
+            std::weak_ptr<CheckoutWaiter> weak = waiter;
+            slot.assign([this, weak](asio::cancellation_type type) {
+                if (type == asio::cancellation_type::none) return;
+                if (auto w = weak.lock()) cancel(w);
+            });
+        }
+        bool ready = false;
+        {
+            std::lock_guard lock(mutex);
+            // Something may have come back since the first look.
+            if (auto lease = try_take_locked()) {
+                waiter->settled = true;
+                waiter->lease = std::move(*lease);
+                ready = true;
+            } else {
+                waiters.push_back(waiter);
+            }
+        }
+        if (ready) waiter->complete({});
+    };
+    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(std::move(initiate),
+                                                                                         asio::use_awaitable);
+    co_return std::move(granted->lease);
+}
+
+asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> PoolCore::open_connection() {
+    std::expected<std::unique_ptr<Connection>, Error> opened = std::unexpected(Error(PoolError::timeout_create()));
+    try {
+        opened = co_await runtime::with_timeout(Connection::open(config), kCreateTimeout);
+    } catch (const runtime::TimeoutError&) {
+        co_return std::unexpected(Error(PoolError::timeout_create()));
+    }
+    if (!opened) co_return std::unexpected(as_pool_error(std::move(opened.error())));
+    (*opened)->cache_epoch = epoch;
+    (*opened)->caches.epoch = epoch->load(std::memory_order_acquire);
+    co_return opened;
+}
+
+asio::awaitable<std::expected<PooledClient, Error>> PoolCore::checkout(bool sets_globals) {
+    const auto self = shared_from_this();
+    PooledClient lease = co_await acquire();
+    if (lease) {
+        if (!lease->check_alive()) {
+            lease.conn_.reset();  // closed; its slot is ours to open another in
+        } else if (lease->session_globals_set && !sets_globals) {
+            // One query's globals must not reach another query's triggers.
+            auto reset = co_await lease->simple_query("RESET zorva.globals");
+            if (reset) {
+                lease->session_globals_set = false;
+            } else {
+                lease.conn_.reset();
+            }
+        }
+    }
+    if (!lease) {
+        auto opened = co_await open_connection();
+        if (!opened) co_return std::unexpected(std::move(opened.error()));
+        lease.conn_ = std::move(*opened);
+    }
+    co_return lease;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The heal-and-retry rule: a row of a type the snapshot does not know makes
+// the pool rediscover the types on the same connection, and the statement runs
+// once more with the fresh registry; whatever that second run gives is the
+// result.
+template <class Run>
+asio::awaitable<std::expected<Rows, Error>> with_heal(const PgPool& pool, Connection& client,
+                                                      const ExtensionOidsPtr& types, Run run) {
+    auto first = co_await run(client, *types);
+    if (first || first.error().kind() != Error::Kind::UnknownTypeOid) co_return first;
+    auto healed = co_await pool.heal_types(client);
+    if (!healed) co_return std::unexpected(std::move(healed.error()));
+    co_return co_await run(client, **healed);
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, Error>> PgConnection::batch_execute(std::string sql) {
+    auto done = co_await client->simple_query(sql);
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, Error>();
+}
+
+asio::awaitable<std::expected<PgPool, Error>> PgPool::connect(std::string dsn, std::size_t max_size) {
+    auto config = session_config(dsn);
+    if (!config) co_return std::unexpected(std::move(config.error()));
+    if (max_size == 0) co_return std::unexpected(Error(BuildError("a pool needs room for at least one connection")));
+    auto executor = co_await asio::this_coro::executor;
+    auto core = std::make_shared<PoolCore>(std::move(*config), max_size, std::move(executor));
+    PooledClient first = core->slot_for_first();
+    auto opened = co_await core->open_connection();
+    if (!opened) co_return std::unexpected(std::move(opened.error()));
+    first.conn_ = std::move(*opened);
+    auto types = co_await discover_types(*first);
+    if (!types) co_return std::unexpected(std::move(types.error()));
+    core->types = std::make_shared<const ExtensionOids>(std::move(*types));
+    first = PooledClient();  // back to the pool: a fresh pool holds one idle connection
+    co_return PgPool(std::move(core));
+}
+
+const std::string& PgPool::label() const noexcept { return core_->label; }
+std::size_t PgPool::max_size() const noexcept { return core_->max_size; }
+
+std::size_t PgPool::open_connections() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->open;
+}
+
+std::size_t PgPool::idle_connections() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->idle.size();
+}
+
+ExtensionOidsPtr PgPool::types() const {
+    std::shared_lock lock(core_->types_mutex);
+    return core_->types;
+}
+
+asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout() const { return core_->checkout(false); }
+
+asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout_for_globals() const {
+    return core_->checkout(true);
+}
+
+asio::awaitable<std::expected<PgConnection, Error>> PgPool::connection() const {
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    co_return PgConnection{std::move(*lease), types()};
+}
+
+asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed(std::string sql,
+                                                                std::vector<value::DecodedValue> params,
+                                                                ExtensionOidsPtr types) const {
+    if (!types) types = this->types();
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
+    co_return co_await with_heal(*this, **lease, types, std::move(run));
+}
+
+asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_with_globals(std::string sql,
+                                                                             std::vector<value::DecodedValue> params,
+                                                                             std::string globals,
+                                                                             ExtensionOidsPtr types) const {
+    if (!types) types = this->types();
+    auto lease = co_await core_->checkout(true);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
+    // The retry needs no second set_config: the session keeps the value.
+    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
+    co_return co_await with_heal(*this, **lease, types, std::move(run));
+}
+
+asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_named(std::string sql,
+                                                                      std::vector<value::DecodedValue> params) const {
+    auto types = this->types();
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_named_on(c, t, sql, params); };
+    co_return co_await with_heal(*this, **lease, types, std::move(run));
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed(std::string sql,
+                                                                           std::vector<value::DecodedValue> params) const {
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    co_return co_await execute_typed_on(**lease, sql, params);
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed_with_globals(
+    std::string sql, std::vector<value::DecodedValue> params, std::string globals) const {
+    auto lease = co_await core_->checkout(true);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
+    co_return co_await execute_typed_on(**lease, sql, params);
+}
+
+asio::awaitable<std::expected<void, Error>> PgPool::batch_execute(std::string sql) const {
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    auto done = co_await (*lease)->simple_query(sql);
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, Error>();
+}
+
+asio::awaitable<std::expected<std::string, Error>> PgPool::query_explain(std::string sql,
+                                                                         std::vector<value::DecodedValue> params) const {
+    auto lease = co_await core_->checkout(false);
+    if (!lease) co_return std::unexpected(std::move(lease.error()));
+    auto st = co_await prepare_cached(**lease, "EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) " + sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    auto result = co_await run_statement(**lease, **st, params);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    const PGresult* r = result->get();
+    if (PQntuples(r) < 1) co_return std::unexpected(Error::message("EXPLAIN produced no output row"));
+    if (PQnfields(r) < 1 || PQgetisnull(r, 0, 0)) {
+        co_return std::unexpected(Error(ClientError("the EXPLAIN output row has no plan")));
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, 0, 0));
+    co_return utf8_lossy(std::span(bytes, static_cast<std::size_t>(PQgetlength(r, 0, 0))));
+}
+
+asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgPool::heal_types(Connection& client) const {
+    auto found = co_await discover_types(client);
+    if (!found) co_return std::unexpected(std::move(found.error()));
+    auto fresh = std::make_shared<const ExtensionOids>(std::move(*found));
+    bool replaced = false;
+    {
+        std::unique_lock lock(core_->types_mutex);
+        if (core_->types != fresh && !(core_->types && *core_->types == *fresh)) {
+            core_->types = fresh;
+            replaced = true;
+        }
+    }
+    if (replaced) clear_statement_caches();
+    co_return ExtensionOidsPtr(fresh);
+}
+
+asio::awaitable<std::expected<void, Error>> PgPool::refresh_types() const {
+    {
+        auto lease = co_await core_->checkout(false);
+        if (!lease) co_return std::unexpected(std::move(lease.error()));
+        auto found = co_await discover_types(**lease);
+        if (!found) co_return std::unexpected(std::move(found.error()));
+        auto fresh = std::make_shared<const ExtensionOids>(std::move(*found));
+        std::unique_lock lock(core_->types_mutex);
+        core_->types = std::move(fresh);
+    }
+    clear_statement_caches();
+    co_return std::expected<void, Error>();
+}
+
+void PgPool::clear_statement_caches() const { core_->epoch->fetch_add(1, std::memory_order_acq_rel); }
+
+}  // namespace zorva::pgcon

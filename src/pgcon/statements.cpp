@@ -1,0 +1,454 @@
+#include "pgcon/statements.hpp"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <limits>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "pgcon/codec.hpp"
+#include "pgcon/oids.hpp"
+#include "pgcon/utf8.hpp"
+
+namespace zorva::pgcon {
+namespace {
+
+using value::DecodedValue;
+
+// The catalogue facts the encoder needs about parameter types: kind, array
+// element, range subtype, domain base and composite fields.
+constexpr const char* kTypeInfoSql =
+    "SELECT t.oid::int8, t.typname::text, t.typtype::text, t.typcategory::text, t.typelem::int8, "
+    "t.typbasetype::int8, COALESCE(r.rngsubtype, m.rngsubtype, 0)::int8, "
+    "ARRAY(SELECT a.attname::text FROM pg_attribute a WHERE a.attrelid = t.typrelid AND a.attnum > 0 "
+    "AND NOT a.attisdropped ORDER BY a.attnum), "
+    "ARRAY(SELECT a.atttypid::int8 FROM pg_attribute a WHERE a.attrelid = t.typrelid AND a.attnum > 0 "
+    "AND NOT a.attisdropped ORDER BY a.attnum) "
+    "FROM pg_type t LEFT JOIN pg_range r ON r.rngtypid = t.oid LEFT JOIN pg_range m ON m.rngmultitypid = t.oid "
+    "WHERE t.oid = ANY($1::oid[])";
+
+struct TypeRow {
+    std::uint32_t oid = 0;
+    std::string name;
+    char typtype = 'b';
+    char category = 'U';
+    std::uint32_t elem = 0;
+    std::uint32_t base = 0;
+    std::uint32_t subtype = 0;
+    std::vector<std::string> field_names;
+    std::vector<std::uint32_t> field_types;
+};
+
+Error protocol_error(std::string text) { return ClientError(std::move(text)); }
+
+std::expected<DecodedValue, Error> cell(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return DecodedValue();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, row, col));
+    return decode_value(PQftype(r, col), WireBytes(bytes, static_cast<std::size_t>(PQgetlength(r, row, col))),
+                        ExtensionOids{});
+}
+
+std::expected<std::vector<TypeRow>, Error> read_type_rows(const PGresult* r) {
+    std::vector<TypeRow> out;
+    const auto as_oid = [](const DecodedValue& v) -> std::uint32_t {
+        const auto* i = v.get_if<value::I64>();
+        return i != nullptr ? static_cast<std::uint32_t>(i->value) : 0;
+    };
+    const auto as_text = [](const DecodedValue& v) -> std::string {
+        const auto* s = v.get_if<value::Str>();
+        return s != nullptr ? s->value : std::string();
+    };
+    for (int row = 0; row < PQntuples(r); ++row) {
+        std::vector<DecodedValue> cols;
+        for (int c = 0; c < 9; ++c) {
+            auto v = cell(r, row, c);
+            if (!v) return std::unexpected(std::move(v.error()));
+            cols.push_back(std::move(*v));
+        }
+        TypeRow t;
+        t.oid = as_oid(cols[0]);
+        t.name = as_text(cols[1]);
+        const auto typtype = as_text(cols[2]);
+        const auto category = as_text(cols[3]);
+        t.typtype = typtype.empty() ? 'b' : typtype[0];
+        t.category = category.empty() ? 'U' : category[0];
+        t.elem = as_oid(cols[4]);
+        t.base = as_oid(cols[5]);
+        t.subtype = as_oid(cols[6]);
+        if (const auto* names = cols[7].get_if<value::Array>()) {
+            for (const auto& n : names->items) t.field_names.push_back(as_text(n));
+        }
+        if (const auto* types = cols[8].get_if<value::Array>()) {
+            for (const auto& n : types->items) t.field_types.push_back(as_oid(n));
+        }
+        if (t.field_types.size() != t.field_names.size()) return std::unexpected(protocol_error("malformed type row"));
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+asio::awaitable<std::expected<std::vector<TypeRow>, Error>> fetch_type_rows(Connection& client,
+                                                                            const std::vector<std::uint32_t>& oids) {
+    std::string list = "{";
+    for (std::size_t i = 0; i < oids.size(); ++i) {
+        if (i > 0) list += ',';
+        list += std::to_string(oids[i]);
+    }
+    list += '}';
+    Connection::Sender send = [list = std::move(list)](pg_conn* c) {
+        const Oid types[] = {1028};  // oid[]
+        const char* values[] = {list.c_str()};
+        return PQsendQueryParams(c, kTypeInfoSql, 1, types, values, nullptr, nullptr, 1);
+    };
+    auto results = co_await client.exchange(std::move(send));
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    if (results->size() != 1) co_return std::unexpected(protocol_error("unexpected results for a type lookup"));
+    co_return read_type_rows(results->front().get());
+}
+
+// Builds the description of `oid` from the cache, the built-in table or the
+// fetched rows, filling the cache on the way.
+PgTypePtr build_type(Connection::Caches& caches, const std::unordered_map<std::uint32_t, TypeRow>& rows,
+                     std::uint32_t oid, int depth) {
+    if (const auto it = caches.types.find(oid); it != caches.types.end()) return it->second;
+    PgTypePtr t = known_builtin_type(oid);
+    if (!t) {
+        const auto row = rows.find(oid);
+        // Catalogue types cannot contain themselves; the bound only guards
+        // against a catalogue changing under our feet.
+        if (row == rows.end() || depth > 32) return nullptr;
+        const TypeRow& r = row->second;
+        const auto inner = [&](std::uint32_t ref) { return build_type(caches, rows, ref, depth + 1); };
+        switch (r.typtype) {
+            case 'c': {
+                std::vector<PgField> fields;
+                for (std::size_t i = 0; i < r.field_names.size(); ++i) {
+                    auto ft = inner(r.field_types[i]);
+                    if (!ft) return nullptr;
+                    fields.push_back(PgField{r.field_names[i], std::move(ft)});
+                }
+                t = PgType::composite(oid, r.name, std::move(fields));
+                break;
+            }
+            case 'd': {
+                auto base = inner(r.base);
+                if (!base) return nullptr;
+                t = PgType::domain_over(oid, r.name, std::move(base));
+                break;
+            }
+            case 'e': t = PgType::enumeration(oid, r.name); break;
+            case 'r': {
+                auto sub = inner(r.subtype);
+                if (!sub) return nullptr;
+                t = PgType::range_of(oid, r.name, std::move(sub));
+                break;
+            }
+            case 'm': {
+                auto sub = inner(r.subtype);
+                if (!sub) return nullptr;
+                auto m = std::make_shared<PgType>();
+                m->oid = oid;
+                m->name = r.name;
+                m->kind = PgType::Kind::Multirange;
+                m->inner = std::move(sub);
+                t = std::move(m);
+                break;
+            }
+            case 'p': {
+                auto p = std::make_shared<PgType>();
+                p->oid = oid;
+                p->name = r.name;
+                p->kind = PgType::Kind::Pseudo;
+                t = std::move(p);
+                break;
+            }
+            default:
+                if (r.category == 'A' && r.elem != 0) {
+                    auto elem = inner(r.elem);
+                    if (!elem) return nullptr;
+                    t = PgType::array_of(oid, r.name, std::move(elem));
+                } else {
+                    t = PgType::simple(oid, r.name);
+                }
+                break;
+        }
+    }
+    caches.types.emplace(oid, t);
+    return t;
+}
+
+// The descriptions of the parameter types, asking the catalogue (once per
+// connection) for any type the built-in table does not cover.
+asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> resolve_types(Connection& client,
+                                                                            const std::vector<std::uint32_t>& oids) {
+    auto& caches = client.caches;
+    std::unordered_map<std::uint32_t, TypeRow> rows;
+    std::unordered_set<std::uint32_t> asked;
+    const auto needed = [&](std::uint32_t oid) {
+        return !caches.types.contains(oid) && !rows.contains(oid) && !asked.contains(oid) && !known_builtin_type(oid);
+    };
+    std::vector<std::uint32_t> wanted;
+    for (auto oid : oids) {
+        if (needed(oid)) {
+            asked.insert(oid);
+            wanted.push_back(oid);
+        }
+    }
+    for (int round = 0; !wanted.empty() && round < 16; ++round) {
+        auto fetched = co_await fetch_type_rows(client, wanted);
+        if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+        wanted.clear();
+        for (auto& row : *fetched) rows.emplace(row.oid, std::move(row));
+        for (const auto& [oid, row] : rows) {
+            std::vector<std::uint32_t> refs = row.field_types;
+            refs.push_back(row.base);
+            refs.push_back(row.subtype);
+            if (row.category == 'A') refs.push_back(row.elem);
+            for (auto ref : refs) {
+                if (ref != 0 && needed(ref)) {
+                    asked.insert(ref);
+                    wanted.push_back(ref);
+                }
+            }
+        }
+    }
+    std::vector<PgTypePtr> out;
+    out.reserve(oids.size());
+    for (auto oid : oids) {
+        auto t = build_type(caches, rows, oid, 0);
+        if (!t) co_return std::unexpected(protocol_error(fmt::format("could not look up the type with OID {}", oid)));
+        out.push_back(std::move(t));
+    }
+    co_return out;
+}
+
+// Cached statements of an older epoch are dropped here and closed on the
+// server once the connection is outside any transaction, where a failing
+// DEALLOCATE cannot abort the caller's work.
+asio::awaitable<void> sync_caches(Connection& client) {
+    auto& caches = client.caches;
+    if (client.cache_epoch) {
+        const auto epoch = client.cache_epoch->load(std::memory_order_acquire);
+        if (epoch != caches.epoch) {
+            for (auto& [sql, st] : caches.statements) caches.stale.push_back(st->name);
+            caches.statements.clear();
+            caches.types.clear();
+            caches.epoch = epoch;
+        }
+    }
+    if (!caches.stale.empty() && client.transaction_status() == PQTRANS_IDLE) {
+        std::string sql;
+        for (const auto& name : caches.stale) sql += "DEALLOCATE " + name + ";";
+        caches.stale.clear();
+        (void)co_await client.simple_query(sql);
+    }
+}
+
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& client, std::string name,
+                                                                  std::string_view sql) {
+    if (auto ok = refuse_nul(sql, "SQL text"); !ok) co_return std::unexpected(std::move(ok.error()));
+    std::string text(sql);
+    Connection::Sender prepare = [&name, &text](pg_conn* c) {
+        return PQsendPrepare(c, name.c_str(), text.c_str(), 0, nullptr);
+    };
+    auto prepared = co_await client.exchange(std::move(prepare));
+    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+    Connection::Sender describe = [&name](pg_conn* c) { return PQsendDescribePrepared(c, name.c_str()); };
+    auto described = co_await client.exchange(std::move(describe));
+    if (!described) co_return std::unexpected(std::move(described.error()));
+    if (described->size() != 1) co_return std::unexpected(protocol_error("unexpected results for a statement description"));
+    const PGresult* d = described->front().get();
+    std::vector<std::uint32_t> oids;
+    for (int i = 0; i < PQnparams(d); ++i) oids.push_back(PQparamtype(d, i));
+    auto types = co_await resolve_types(client, oids);
+    if (!types) co_return std::unexpected(std::move(types.error()));
+    auto st = std::make_shared<Statement>();
+    st->name = std::move(name);
+    st->param_types = std::move(*types);
+    co_return StatementPtr(std::move(st));
+}
+
+Rows reserve_rows(const PGresult* r) {
+    Rows rows;
+    rows.reserve(static_cast<std::size_t>(PQntuples(r)));
+    return rows;
+}
+
+}  // namespace
+
+std::uint64_t rows_from_command_tag(std::string_view tag) noexcept {
+    const auto space = tag.rfind(' ');
+    const auto word = space == std::string_view::npos ? tag : tag.substr(space + 1);
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
+    if (word.empty() || ec != std::errc() || end != word.data() + word.size()) return 0;
+    return n;
+}
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto err = find_utf8_error(bytes);
+        if (!err) {
+            out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            break;
+        }
+        out.append(reinterpret_cast<const char*>(bytes.data()), err->valid_up_to());
+        out += "\xEF\xBF\xBD";
+        if (!err->error_len()) break;  // an incomplete sequence at the end
+        bytes = bytes.subspan(err->valid_up_to() + *err->error_len());
+    }
+    return out;
+}
+
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql) {
+    co_await sync_caches(client);
+    auto& caches = client.caches;
+    if (const auto it = caches.statements.find(std::string(sql)); it != caches.statements.end()) co_return it->second;
+    auto st = co_await prepare_named(client, fmt::format("zorva_s{}", caches.next_statement++), sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    caches.statements.emplace(std::string(sql), *st);
+    co_return std::move(*st);
+}
+
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql) {
+    co_await sync_caches(client);
+    co_return co_await prepare_named(client, std::string(), sql);
+}
+
+asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
+                                                               Params params) {
+    const std::size_t n = statement.param_types.size();
+    if (params.size() != n) {
+        co_return std::unexpected(
+            Error(ClientError(fmt::format("expected {} parameters but got {}", n, params.size()))));
+    }
+    std::string buffer;
+    std::vector<std::size_t> offsets(n);
+    std::vector<int> lengths(n);
+    std::vector<int> formats(n, 1);
+    std::vector<bool> nulls(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        offsets[i] = buffer.size();
+        auto null = encode_value(params[i], *statement.param_types[i], buffer);
+        if (!null) {
+            co_return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i),
+                                                        std::make_shared<const Error>(std::move(null.error())))));
+        }
+        nulls[i] = *null == IsNull::Yes;
+        const std::size_t len = buffer.size() - offsets[i];
+        if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            co_return std::unexpected(Error(ClientError(fmt::format("parameter {} is too large", i))));
+        }
+        lengths[i] = static_cast<int>(len);
+    }
+    std::vector<const char*> values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = nulls[i] ? nullptr : buffer.data() + offsets[i];
+    Connection::Sender send = [&](pg_conn* c) {
+        return PQsendQueryPrepared(c, statement.name.c_str(), static_cast<int>(n), values.data(), lengths.data(),
+                                   formats.data(), 1);
+    };
+    auto results = co_await client.exchange(std::move(send));
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    if (results->size() != 1) co_return std::unexpected(protocol_error("unexpected results for a statement"));
+    co_return std::move(results->front());
+}
+
+std::expected<DecodedValue, Error> decode_result_column(const pg_result* result, int row, const ExtensionOids& types) {
+    if (PQnfields(result) < 1) return std::unexpected(Error::message("the statement returned a row without columns"));
+    if (PQgetisnull(result, row, 0)) return DecodedValue();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result, row, 0));
+    return decode_value(PQftype(result, 0),
+                        WireBytes(bytes, static_cast<std::size_t>(PQgetlength(result, row, 0))), types);
+}
+
+std::expected<DecodedValue, Error> decode_row_named(const pg_result* result, int row, const ExtensionOids& types) {
+    value::Object object;
+    const int columns = PQnfields(result);
+    object.pairs.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        DecodedValue v;
+        if (!PQgetisnull(result, row, c)) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result, row, c));
+            auto decoded = decode_value(PQftype(result, c),
+                                        WireBytes(bytes, static_cast<std::size_t>(PQgetlength(result, row, c))), types);
+            if (!decoded) return std::unexpected(std::move(decoded.error()));
+            v = std::move(*decoded);
+        }
+        object.pairs.emplace_back(PQfname(result, c), std::move(v));
+    }
+    return DecodedValue(std::move(object));
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_typed_on(Connection& client, const ExtensionOids& types,
+                                                           std::string_view sql, Params params) {
+    auto st = co_await prepare_cached(client, sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    auto result = co_await run_statement(client, **st, params);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    const PGresult* r = result->get();
+    Rows rows = reserve_rows(r);
+    for (int i = 0, n = PQntuples(r); i < n; ++i) {
+        auto v = decode_result_column(r, i, types);
+        if (!v) co_return std::unexpected(std::move(v.error()));
+        rows.push_back(std::move(*v));
+    }
+    co_return rows;
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_with_stmt(Connection& client, const Statement& statement,
+                                                                       Params params) {
+    auto result = co_await run_statement(client, statement, params);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    co_return rows_from_command_tag(PQcmdStatus(result->get()));
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_on(Connection& client, std::string_view sql,
+                                                                      Params params) {
+    auto st = co_await prepare_cached(client, sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    co_return co_await execute_with_stmt(client, **st, params);
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_named_with_stmt(Connection& client, const Statement& statement,
+                                                                  Params params, const ExtensionOids& types) {
+    auto result = co_await run_statement(client, statement, params);
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    const PGresult* r = result->get();
+    Rows rows = reserve_rows(r);
+    for (int i = 0, n = PQntuples(r); i < n; ++i) {
+        auto v = decode_row_named(r, i, types);
+        if (!v) co_return std::unexpected(std::move(v.error()));
+        rows.push_back(std::move(*v));
+    }
+    co_return rows;
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_typed_named_on(Connection& client, const ExtensionOids& types,
+                                                                 std::string_view sql, Params params) {
+    auto st = co_await prepare_cached(client, sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    co_return co_await query_named_with_stmt(client, **st, params, types);
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_typed_named_on_raw(Connection& client, const ExtensionOids& types,
+                                                                     std::string_view sql, Params params) {
+    auto st = co_await prepare_fresh(client, sql);
+    if (!st) co_return std::unexpected(std::move(st.error()));
+    co_return co_await query_named_with_stmt(client, **st, params, types);
+}
+
+asio::awaitable<std::expected<void, Error>> set_globals_on(Connection& client, std::string_view globals,
+                                                           bool is_local) {
+    const DecodedValue param(value::Str{std::string(globals)});
+    auto done = co_await execute_typed_on(client, is_local ? kSetGlobalsLocalSql : kSetGlobalsSessionSql,
+                                          Params(&param, 1));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    if (!is_local) client.session_globals_set = true;
+    co_return std::expected<void, Error>();
+}
+
+}  // namespace zorva::pgcon

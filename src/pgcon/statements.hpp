@@ -1,0 +1,79 @@
+#pragma once
+// The per-connection statement operations every statement of the system goes
+// through: preparing (through the connection's statement cache or afresh),
+// binding decoded values in binary for the types the server inferred, running,
+// and decoding column 0 of every row or every column by name. Results are
+// always asked for in binary.
+//
+// The caller holds the connection and guarantees that one task uses it at a
+// time.
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pgcon/connection.hpp"
+#include "pgcon/error.hpp"
+#include "pgcon/type_registry.hpp"
+#include "value/decoded_value.hpp"
+
+namespace zorva::pgcon {
+
+using Params = std::span<const value::DecodedValue>;
+using Rows = std::vector<value::DecodedValue>;
+
+// The two statements that set the per-query globals read by triggers and
+// rewrite functions: for the rest of the transaction, or of the session.
+inline constexpr std::string_view kSetGlobalsLocalSql = "SELECT set_config('zorva.globals', $1, true)";
+inline constexpr std::string_view kSetGlobalsSessionSql = "SELECT set_config('zorva.globals', $1, false)";
+
+// Prepares through the connection's cache: once per connection and SQL text,
+// until the caches are cleared.
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql);
+// Prepares the unnamed statement, kept nowhere.
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql);
+
+// Binds the parameters and runs the statement; the one result it produced.
+asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
+                                                               Params params);
+
+asio::awaitable<std::expected<Rows, Error>> query_typed_on(Connection& client, const ExtensionOids& types,
+                                                           std::string_view sql, Params params);
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_on(Connection& client, std::string_view sql,
+                                                                      Params params);
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_with_stmt(Connection& client,
+                                                                       const Statement& statement, Params params);
+// One Object per row: (column name, value) pairs in column order.
+asio::awaitable<std::expected<Rows, Error>> query_typed_named_on(Connection& client, const ExtensionOids& types,
+                                                                 std::string_view sql, Params params);
+asio::awaitable<std::expected<Rows, Error>> query_typed_named_on_raw(Connection& client, const ExtensionOids& types,
+                                                                     std::string_view sql, Params params);
+asio::awaitable<std::expected<Rows, Error>> query_named_with_stmt(Connection& client, const Statement& statement,
+                                                                  Params params, const ExtensionOids& types);
+
+// Sets `zorva.globals` for the transaction (`is_local`) or the session; a
+// session-level setting is remembered on the connection so the pool can
+// clear it before the connection serves a query without globals.
+asio::awaitable<std::expected<void, Error>> set_globals_on(Connection& client, std::string_view globals,
+                                                           bool is_local);
+
+// Column 0 of one row of a result; NULL is Null. A row without columns is an
+// error.
+std::expected<value::DecodedValue, Error> decode_result_column(const pg_result* result, int row,
+                                                               const ExtensionOids& types);
+// Every column of one row by name.
+std::expected<value::DecodedValue, Error> decode_row_named(const pg_result* result, int row,
+                                                           const ExtensionOids& types);
+
+// The number in a command-completion tag: its last word, 0 when that is not a
+// number ("INSERT 0 5" is 5, "CREATE TABLE" is 0).
+std::uint64_t rows_from_command_tag(std::string_view tag) noexcept;
+
+// Text from bytes that should be UTF-8, with each invalid sequence replaced
+// by U+FFFD.
+std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+
+}  // namespace zorva::pgcon

@@ -1,0 +1,55 @@
+#pragma once
+// An explicit transaction on one pooled connection: BEGIN has been sent and
+// every statement runs on that connection until COMMIT or ROLLBACK consumes
+// it. Its registry snapshot is fixed at BEGIN: there is no rediscovery inside
+// a transaction. A transaction dropped while open goes back to the pool,
+// which rolls it back before anyone else gets the connection.
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pgcon/pool.hpp"
+
+namespace zorva::pgcon {
+
+// The level text for a level name, compared exactly ("read_committed" is
+// "READ COMMITTED"); none for any other name.
+std::optional<std::string_view> isolation_level_text(std::string_view name) noexcept;
+
+class PgTransaction {
+public:
+    PgTransaction(PooledClient client, ExtensionOidsPtr types) : client_(std::move(client)), types_(std::move(types)) {}
+
+    asio::awaitable<std::expected<Rows, Error>> query_typed(std::string sql, std::vector<value::DecodedValue> params);
+    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed(std::string sql,
+                                                                       std::vector<value::DecodedValue> params);
+    asio::awaitable<std::expected<void, Error>> batch_execute(std::string sql);
+    // The globals last until the transaction ends, so later statements of
+    // the same transaction see them too.
+    asio::awaitable<std::expected<Rows, Error>> query_typed_with_globals(std::string sql,
+                                                                         std::vector<value::DecodedValue> params,
+                                                                         std::string globals);
+    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_with_globals(
+        std::string sql, std::vector<value::DecodedValue> params, std::string globals);
+
+    // COMMIT; when it fails, ROLLBACK is sent (its outcome ignored) and the
+    // COMMIT error is the result. A transaction that had already failed is
+    // rolled back by the server instead of committed: that is an error too
+    // (SQLSTATE 25P02), never a success.
+    static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx);
+    static asio::awaitable<std::expected<void, Error>> rollback(PgTransaction tx);
+
+    const ExtensionOidsPtr& types() const noexcept { return types_; }
+    Connection& client() const noexcept { return *client_; }
+
+private:
+    PooledClient client_;
+    ExtensionOidsPtr types_;
+};
+
+}  // namespace zorva::pgcon

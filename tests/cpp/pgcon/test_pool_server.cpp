@@ -1,0 +1,487 @@
+// The pool against the real server: opening, type discovery with heal and
+// refresh, the size bound, and what happens to connections users leave dirty.
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <atomic>
+#include <future>
+
+#include "common/handle.hpp"
+#include "pgcon/pool.hpp"
+#include "pgcon/pgcon_support.hpp"
+#include "pgcon/transaction.hpp"
+#include "runtime/timeout.hpp"
+#include "runtime/timer.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zorva::pgcon;
+using namespace zorva::value;
+using zorva::testing::debug_rows;
+using zorva::testing::eventually;
+using zorva::testing::ok;
+using zorva::testing::query_scalar;
+using zorva::testing::run;
+
+class PoolServer : public zorva::testing::PgTest {
+protected:
+    PgPool pool(std::size_t size) { return ok(run(PgPool::connect(dsn(), size))); }
+
+    // The DSN with a different authority ("user:pw@host:port").
+    std::string with_host_port(const std::string& authority) const {
+        const auto start = dsn().find("://") + 3;
+        const auto slash = dsn().find('/', dsn().find('@'));
+        return dsn().substr(0, start) + authority + dsn().substr(slash);
+    }
+    // No session of the test database sits inside a transaction.
+    bool no_open_transactions() const {
+        return query_scalar(dsn(), "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                   "AND state LIKE 'idle in transaction%'") == "0";
+    }
+    std::string port() const {
+        const auto at = dsn().find('@');
+        const auto colon = dsn().find(':', at);
+        const auto slash = dsn().find('/', colon);
+        return dsn().substr(colon + 1, slash - colon - 1);
+    }
+    std::string count_backends() const {
+        return query_scalar(dsn(), "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                   "AND pid <> pg_backend_pid()");
+    }
+};
+
+// A TCP port that accepts connections (the kernel completes the handshake)
+// but never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_;
+};
+
+TEST_F(PoolServer, OpensWithOneIdleConnectionAndRefusesSizeZero) {
+    auto p = pool(4);
+    EXPECT_EQ(p.label(), "default");
+    EXPECT_EQ(p.open_connections(), 1u);
+    EXPECT_EQ(p.idle_connections(), 1u);
+    ASSERT_TRUE(p.types());
+
+    auto zero = run(PgPool::connect(dsn(), 0));
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error().kind(), Error::Kind::Build);
+}
+
+TEST_F(PoolServer, ConnectFailuresAreThePoolKind) {
+    // Nothing listens on a port we just closed.
+    int free_port = 0;
+    {
+        SilentServer s;
+        free_port = s.port();
+    }
+    auto refused = run(PgPool::connect(with_host_port("127.0.0.1:" + std::to_string(free_port)), 2));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), Error::Kind::Pool);
+    EXPECT_FALSE(refused.error().sqlstate());
+    const auto text = refused.error().display();
+    EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Connection refused"), text.rfind("Connection refused")) << text;
+
+    auto wrong_password = run(PgPool::connect(with_host_port("zorva:wrong@127.0.0.1:" + port()), 2));
+    ASSERT_FALSE(wrong_password);
+    EXPECT_EQ(wrong_password.error().kind(), Error::Kind::Pool);
+    EXPECT_NE(wrong_password.error().display().find("password authentication failed"), std::string::npos)
+        << wrong_password.error().display();
+
+    auto unknown_host = run(PgPool::connect(with_host_port("no-such-host.invalid:" + port()), 2));
+    ASSERT_FALSE(unknown_host);
+    EXPECT_NE(unknown_host.error().display().find("could not translate host name \"no-such-host.invalid\""),
+              std::string::npos)
+        << unknown_host.error().display();
+}
+
+TEST_F(PoolServer, HostNamesAreResolved) {
+    auto p = ok(run(PgPool::connect(with_host_port("zorva:zorva@localhost:" + port()), 1)));
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 1", {})))), "[I64(1)]");
+}
+
+TEST_F(PoolServer, UnixSocketsNeedNoResolving) {
+    const char* state = std::getenv("ZORVA_PG_STATE");
+    if (state == nullptr) GTEST_SKIP() << "ZORVA_PG_STATE is not set";
+    const auto db = query_scalar(dsn(), "SELECT current_database()");
+    auto p = ok(run(PgPool::connect(
+        "host=" + std::string(state) + "/sock port=" + port() + " user=zorva dbname=" + db, 1)));
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT inet_server_addr() IS NULL", {})))), "[Bool(true)]");
+}
+
+TEST_F(PoolServer, PasswordsComeOnlyFromTheDsn) {
+    // A password file that would let the connection in is not read.
+    const std::string file = ::testing::TempDir() + "zorva-pgpass";
+    {
+        FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "*:*:*:*:zorva\n");
+        std::fclose(f);
+        chmod(file.c_str(), 0600);
+    }
+    setenv("PGPASSFILE", file.c_str(), 1);
+    zorva::ScopeExit unset([] { unsetenv("PGPASSFILE"); });
+    auto r = run(PgPool::connect(with_host_port("zorva@127.0.0.1:" + port()), 1));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().display().find("no password supplied"), std::string::npos) << r.error().display();
+    // Naming the file in the DSN is an argument like any other.
+    auto named = run(PgPool::connect(with_host_port("zorva@127.0.0.1:" + port()) + "?passfile=" + file, 1));
+    EXPECT_TRUE(named) << named.error().display();
+}
+
+TEST_F(PoolServer, OpeningIsBoundedByTheCreationTimeout) {
+    SilentServer silent;
+    const auto started = std::chrono::steady_clock::now();
+    auto r = run(PgPool::connect(with_host_port("zorva:zorva@127.0.0.1:" + std::to_string(silent.port())), 1));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), Error::Kind::Pool);
+    ASSERT_NE(r.error().pool_error(), nullptr);
+    EXPECT_TRUE(r.error().pool_error()->is_timeout());
+    EXPECT_GE(took, 9s);
+    EXPECT_LT(took, 15s);
+}
+
+TEST_F(PoolServer, TheDsnTimeoutBoundsEachAttempt) {
+    SilentServer silent;
+    const auto started = std::chrono::steady_clock::now();
+    auto r = run(PgPool::connect(
+        with_host_port("zorva:zorva@127.0.0.1:" + std::to_string(silent.port())) + "?connect_timeout=2", 1));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(r);
+    // The DSN's own limit came first: a failed attempt, not the pool's time-out.
+    EXPECT_EQ(r.error().kind(), Error::Kind::Pool);
+    EXPECT_NE(r.error().display().find("timeout expired"), std::string::npos) << r.error().display();
+    EXPECT_LT(took, 6s);
+}
+
+TEST_F(PoolServer, DiscoveryFindsTypesCreatedAfterConnecting) {
+    auto p = pool(2);
+    const auto before = p.types();
+    query_scalar(dsn(),
+                 "CREATE TYPE mood AS ENUM ('sad', 'happy');"
+                 "CREATE DOMAIN posint AS int4 CHECK (VALUE > 0);"
+                 "CREATE TYPE pair AS (a int4, b text);"
+                 "CREATE TABLE item (id int, m mood);"
+                 "SELECT 1");
+    const auto oid = [&](const char* name) {
+        return static_cast<std::uint32_t>(std::stoul(query_scalar(dsn(), std::string("SELECT '") + name + "'::regtype::oid")));
+    };
+    for (const char* name : {"mood", "pair", "item", "posint"}) {
+        EXPECT_FALSE(before->is_enum(oid(name)) || before->is_composite(oid(name)) || before->domain_base(oid(name)))
+            << name;
+    }
+    // One statement returning each kind: the first run meets unknown OIDs,
+    // the pool heals and the retry decodes them.
+    const auto rows = ok(run(p.query_typed(
+        "SELECT ROW('happy'::mood, 5::posint, ROW(1, 'x')::pair, ROW(1, 'sad')::item, "
+        "ARRAY['sad'::mood], ARRAY[ROW(2, 'y')::pair], ARRAY[ROW(3, 'happy')::item], ARRAY[7::posint])",
+        {})));
+    EXPECT_EQ(debug_rows(rows),
+              "[Composite([Str(\"happy\"), I64(5), Composite([I64(1), Str(\"x\")]), Composite([I64(1), "
+              "Str(\"sad\")]), Array([Str(\"sad\")]), Array([Composite([I64(2), Str(\"y\")])]), "
+              "Array([Composite([I64(3), Str(\"happy\")])]), Array([I64(7)])])]");
+    const auto after = p.types();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after->is_enum(oid("mood")));
+    EXPECT_TRUE(after->is_composite(oid("pair")));
+    EXPECT_TRUE(after->is_composite(oid("item")));
+    EXPECT_EQ(after->domain_base(oid("posint")), 23u);
+    for (const char* name : {"_mood", "_pair", "_item", "_posint"}) EXPECT_TRUE(after->is_array(oid(name))) << name;
+    EXPECT_FALSE(after->vector_oid);
+}
+
+TEST_F(PoolServer, HealRetriesOnceAndOnlyOnce) {
+    auto p = pool(1);
+    // A range type is neither enum, domain nor composite: rediscovery cannot
+    // help, and the second UnknownTypeOid is the answer.
+    query_scalar(dsn(), "CREATE TYPE floatrange AS RANGE (subtype = float8); SELECT 1");
+    const auto before = p.types();
+    auto r = run(p.query_typed("SELECT '[1,2)'::floatrange", {}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
+    // The heal found nothing new: registry and statement caches stay.
+    EXPECT_EQ(p.types(), before);
+
+    // A heal that finds nothing new keeps the prepared statements.
+    const std::string names = "SELECT string_agg(name, ',') FROM pg_prepared_statements";
+    const auto first = debug_rows(ok(run(p.query_typed(names, {}))));
+    auto client = ok(run(p.checkout()));
+    auto healed = ok(run(p.heal_types(*client)));
+    client = PooledClient();
+    EXPECT_EQ(p.types(), before);
+    EXPECT_EQ(*healed, *before);
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed(names, {})))), first);
+
+    // A refresh replaces the registry even when nothing changed, and clears
+    // the statement caches.
+    ok(run(p.refresh_types()));
+    EXPECT_NE(p.types(), before);
+    EXPECT_EQ(*p.types(), *before);
+    EXPECT_NE(debug_rows(ok(run(p.query_typed(names, {})))), first);
+}
+
+TEST_F(PoolServer, NeverMoreConnectionsThanItsSize) {
+    constexpr std::size_t kSize = 5;
+    auto p = pool(kSize);
+    std::atomic<std::size_t> most_open{0};
+    std::atomic<std::int64_t> most_backends{0};
+    std::atomic<int> failures{0};
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < 200; ++i) {
+        done.push_back(asio::co_spawn(
+            zorva::runtime::global().make_strand(),
+            [&, p]() -> asio::awaitable<void> {
+                auto rows = co_await p.query_typed(
+                    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                    "AND backend_type = 'client backend' AND pg_sleep(0.002) IS NOT NULL",
+                    {});
+                const auto open = p.open_connections();
+                for (auto seen = most_open.load(); open > seen && !most_open.compare_exchange_weak(seen, open);) {
+                }
+                if (!rows || rows->size() != 1) {
+                    ++failures;
+                    co_return;
+                }
+                const auto n = (*rows)[0].get<I64>().value;
+                for (auto seen = most_backends.load(); n > seen && !most_backends.compare_exchange_weak(seen, n);) {
+                }
+            },
+            asio::use_future));
+    }
+    for (auto& f : done) zorva::testing::wait_for(f, 60s);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(most_open.load(), kSize);
+    EXPECT_EQ(p.open_connections(), kSize);  // the load opened them all, and all came back
+    EXPECT_EQ(p.idle_connections(), kSize);
+    EXPECT_LE(most_backends.load(), static_cast<std::int64_t>(kSize));
+}
+
+TEST_F(PoolServer, ACheckoutWaitsForAReturn) {
+    auto p = pool(1);
+    auto held = ok(run(p.checkout()));
+    auto waiting = asio::co_spawn(zorva::runtime::global().make_strand(), p.query_typed("SELECT 5", {}),
+                                  asio::use_future);
+    EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);
+    held = PooledClient();
+    auto rows = ok(zorva::testing::wait_for(waiting));
+    EXPECT_EQ(debug_rows(rows), "[I64(5)]");
+
+    // A waiting checkout that is given up leaves the queue.
+    held = ok(run(p.checkout()));
+    auto gave_up = run([p]() -> asio::awaitable<bool> {
+        try {
+            (void)co_await zorva::runtime::with_timeout(p.checkout(), 100ms);
+        } catch (const zorva::runtime::TimeoutError&) {
+            co_return true;
+        }
+        co_return false;
+    }());
+    EXPECT_TRUE(gave_up);
+    held = PooledClient();
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 6", {})))), "[I64(6)]");
+    EXPECT_EQ(p.open_connections(), 1u);
+}
+
+TEST_F(PoolServer, ADroppedTransactionIsRolledBack) {
+    auto p = pool(1);
+    ok(run(p.batch_execute("CREATE TABLE t (id int PRIMARY KEY, v int); INSERT INTO t VALUES (1, 0)")));
+    {
+        auto tx = ok(run(p.begin("read_committed")));
+        ok(run(tx.execute_typed("INSERT INTO t VALUES (2, 0)", {})));
+        ok(run(tx.query_typed("SELECT v FROM t WHERE id = 1 FOR UPDATE", {})));
+        // Dropped without commit or rollback.
+    }
+    // Another session can take the row lock at once: the rollback happened
+    // when the connection came back, not when someone next needed it.
+    EXPECT_EQ(query_scalar(dsn(), "SET lock_timeout = '3s'; UPDATE t SET v = 1 WHERE id = 1 RETURNING v"), "1");
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "1");
+    EXPECT_TRUE(no_open_transactions());
+    auto client = ok(run(p.checkout()));
+    EXPECT_EQ(client->transaction_status(), PQTRANS_IDLE);
+    EXPECT_EQ(p.open_connections(), 1u);
+}
+
+TEST_F(PoolServer, ACancelledQueryIsCancelledOnTheServerToo) {
+    auto p = pool(1);
+    const auto pid_rows = ok(run(p.query_typed("SELECT pg_backend_pid()", {})));
+    const auto pid = pid_rows[0].get<I64>().value;
+    auto timed_out = run([p]() -> asio::awaitable<bool> {
+        try {
+            (void)co_await zorva::runtime::with_timeout(p.query_typed("SELECT pg_sleep(60)", {}), 300ms);
+        } catch (const zorva::runtime::TimeoutError&) {
+            co_return true;
+        }
+        co_return false;
+    }());
+    EXPECT_TRUE(timed_out);
+    // The busy connection was closed, never handed out again...
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT pg_backend_pid() <> " + std::to_string(pid), {})))),
+              "[Bool(true)]");
+    EXPECT_EQ(p.open_connections(), 1u);
+    // ...and the sleep stopped on the server.
+    EXPECT_TRUE(eventually([&] {
+        return query_scalar(dsn(), "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) == "0";
+    }));
+}
+
+TEST_F(PoolServer, AKilledBackendIsReplaced) {
+    auto p = pool(1);
+    const auto pid = ok(run(p.query_typed("SELECT pg_backend_pid()", {})))[0].get<I64>().value;
+    EXPECT_EQ(query_scalar(dsn(), "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 5000)"), "t");
+    const auto rows = ok(run(p.query_typed("SELECT pg_backend_pid()", {})));
+    EXPECT_NE(rows[0].get<I64>().value, pid);
+    EXPECT_EQ(p.open_connections(), 1u);
+
+    // Killed while checked out: the user sees the error, the pool recovers.
+    auto client = ok(run(p.checkout()));
+    const auto pid2 = client->backend_pid();
+    EXPECT_EQ(query_scalar(dsn(), "SELECT pg_terminate_backend(" + std::to_string(pid2) + ", 5000)"), "t");
+    auto failed = run(query_typed_on(*client, *p.types(), "SELECT 1", {}));
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(client->usable());
+    client = PooledClient();
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 2", {})))), "[I64(2)]");
+    EXPECT_EQ(p.open_connections(), 1u);
+}
+
+TEST_F(PoolServer, SessionGlobalsDoNotReachTheNextQuery) {
+    auto p = pool(1);
+    const std::string read = "SELECT COALESCE(current_setting('zorva.globals', true), '')";
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed_with_globals(read, {}, "{\"user\":7}")))),
+              "[Str(\"{\\\"user\\\":7}\")]");
+    // Same connection (size 1), a query without globals: the value is gone.
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed(read, {})))), "[Str(\"\")]");
+    EXPECT_EQ(ok(run(p.execute_typed_with_globals("SELECT 1", {}, "{\"user\":8}"))), 1u);
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed_with_globals(read, {}, "{\"user\":9}")))),
+              "[Str(\"{\\\"user\\\":9}\")]");
+    auto tx = ok(run(p.begin_default()));
+    EXPECT_EQ(debug_rows(ok(run(tx.query_typed(read, {})))), "[Str(\"\")]");
+    ok(run(PgTransaction::rollback(std::move(tx))));
+}
+
+TEST_F(PoolServer, ASessionLockIsReleasedWithTheConnection) {
+    auto p = pool(1);
+    {
+        auto conn = ok(run(p.connection()));
+        conn.client->may_hold_session_lock = true;
+        ok(run(conn.batch_execute("SELECT pg_advisory_lock(7461999)")));
+    }
+    EXPECT_TRUE(eventually([&] { return query_scalar(dsn(), "SELECT pg_try_advisory_lock(7461999)") == "t"; }));
+    EXPECT_EQ(p.open_connections(), 1u);
+}
+
+TEST_F(PoolServer, TransactionsAtNamedLevels) {
+    auto p = pool(2);
+    auto bad = run(p.begin("READ COMMITTED"));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().kind(), Error::Kind::Other);
+    EXPECT_EQ(bad.error().display(), "unknown isolation level: \"READ COMMITTED\"");
+    auto quoted = run(p.begin("a\"b\\"));
+    ASSERT_FALSE(quoted);
+    EXPECT_EQ(quoted.error().display(), "unknown isolation level: \"a\\\"b\\\\\"");
+
+    const std::pair<const char*, const char*> levels[] = {{"read_uncommitted", "read uncommitted"},
+                                                          {"read_committed", "read committed"},
+                                                          {"repeatable_read", "repeatable read"},
+                                                          {"serializable", "serializable"}};
+    for (const auto& [name, shown] : levels) {
+        auto tx = ok(run(p.begin(name)));
+        EXPECT_EQ(debug_rows(ok(run(tx.query_typed("SELECT current_setting('transaction_isolation')", {})))),
+                  std::string("[Str(\"") + shown + "\")]");
+        ok(run(PgTransaction::commit(std::move(tx))));
+    }
+    EXPECT_LE(p.open_connections(), 2u);
+}
+
+TEST_F(PoolServer, TransactionGlobalsAndCommit) {
+    auto p = pool(1);
+    ok(run(p.batch_execute("CREATE TABLE t (n int)")));
+    const std::string read = "SELECT COALESCE(current_setting('zorva.globals', true), '')";
+    auto tx = ok(run(p.begin("read_committed")));
+    EXPECT_EQ(ok(run(tx.execute_typed_with_globals("INSERT INTO t VALUES (1)", {}, "{\"g\":1}"))), 1u);
+    EXPECT_EQ(debug_rows(ok(run(tx.query_typed(read, {})))), "[Str(\"{\\\"g\\\":1}\")]");
+    ok(run(PgTransaction::commit(std::move(tx))));
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "1");
+    auto next = ok(run(p.begin_default()));
+    EXPECT_EQ(debug_rows(ok(run(next.query_typed(read, {})))), "[Str(\"\")]");
+    ok(run(next.batch_execute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)")));
+    ok(run(PgTransaction::rollback(std::move(next))));
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "1");
+}
+
+TEST_F(PoolServer, ACommitThatFailsLeavesACleanConnection) {
+    auto p = pool(1);
+    ok(run(p.batch_execute("CREATE TABLE t (id int PRIMARY KEY, n int); INSERT INTO t VALUES (1, 0), (2, 0)")));
+    // Two serializable transactions that each read what the other writes.
+    auto a = ok(run(p.begin("serializable")));
+    ok(run(a.query_typed("SELECT sum(n) FROM t", {})));
+    query_scalar(dsn(),
+                 "BEGIN ISOLATION LEVEL SERIALIZABLE; SELECT sum(n) FROM t; UPDATE t SET n = n + 1 WHERE id = 2; "
+                 "COMMIT; SELECT 1");
+    auto write = run(a.execute_typed("UPDATE t SET n = n + 1 WHERE id = 1", {}));
+    std::expected<void, Error> committed;
+    if (write) {
+        committed = run(PgTransaction::commit(std::move(a)));
+    } else {
+        committed = std::unexpected(write.error());
+        ok(run(PgTransaction::rollback(std::move(a))));
+    }
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().sqlstate(), "40001");
+    EXPECT_TRUE(no_open_transactions());
+    {
+        auto client = ok(run(p.checkout()));
+        EXPECT_EQ(client->transaction_status(), PQTRANS_IDLE);
+    }
+
+    // A transaction that already failed is rolled back by COMMIT: that is
+    // reported, not passed off as a success.
+    auto b = ok(run(p.begin("read_committed")));
+    ok(run(b.execute_typed("INSERT INTO t VALUES (3, 0)", {})));
+    EXPECT_FALSE(run(b.query_typed("SELECT 1/0", {})));
+    auto c = run(PgTransaction::commit(std::move(b)));
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().sqlstate(), "25P02");
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "2");
+}
+
+TEST_F(PoolServer, NoRediscoveryInsideATransaction) {
+    auto p = pool(1);
+    auto tx = ok(run(p.begin("read_committed")));
+    ok(run(tx.batch_execute("CREATE TYPE shade AS ENUM ('dark')")));
+    auto r = run(tx.query_typed("SELECT 'dark'::shade", {}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
+    ok(run(PgTransaction::commit(std::move(tx))));
+    // Outside, the pool heals.
+    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 'dark'::shade", {})))), "[Str(\"dark\")]");
+}
+
+}  // namespace
