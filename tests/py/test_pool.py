@@ -270,6 +270,10 @@ async def test_plain_methods(pg_dsn):
     ]
     assert list(rows[0]) == ["id", "name", "tags", "gone"]
     assert await pool.query_named("SELECT 1::int8 AS x WHERE false", []) == []
+    # A repeated column name keeps the later value, on every row.
+    assert await pool.query_named("SELECT i AS a, -i AS a FROM generate_series(1::int8, 3::int8) i", []) == [
+        {"a": -1}, {"a": -2}, {"a": -3}
+    ]
 
 
 @pytest.mark.asyncio

@@ -9,10 +9,12 @@
 // become Python objects in one pass when the result is handed to the awaitable.
 #include "py/pgcon/pool.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "py/async/bridge.hpp"
@@ -81,6 +83,50 @@ PyObject* rows_list(std::expected<Rows, Error>&& rows) {
     });
 }
 
+// Named rows as dicts. The rows of one result share their column names, so
+// each name becomes one str, hashed once, and every row's dict is a copy of a
+// template holding those keys; copying a dict of str keys clones its key table
+// instead of inserting and growing key by key. A row whose names differ from
+// the first row's (which a statement's rows never do) converts on its own.
+PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
+    return guard([&] {
+        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        const auto n = static_cast<Py_ssize_t>(rows->size());
+        Ref list = Ref::checked(PyList_New(n));
+        const value::Object* first = nullptr;
+        std::vector<Ref> keys;
+        Ref layout;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            const DecodedValue& row = (*rows)[static_cast<std::size_t>(i)];
+            const auto* object = std::get_if<value::Object>(&row.variant());
+            if (object != nullptr && first == nullptr) {
+                first = object;
+                layout = Ref::checked(PyDict_New());
+                for (const auto& [name, item] : object->pairs) {
+                    keys.push_back(Ref::checked(
+                        PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+                    check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+                }
+            }
+            const bool same_names =
+                object != nullptr && object->pairs.size() == keys.size() &&
+                std::equal(object->pairs.begin(), object->pairs.end(), first->pairs.begin(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; });
+            if (!same_names) {
+                PyList_SET_ITEM(list.get(), i, cached_to_py(row).release());
+                continue;
+            }
+            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
+            for (std::size_t c = 0; c < keys.size(); ++c) {
+                Ref item = cached_to_py(object->pairs[c].second);
+                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+            }
+            PyList_SET_ITEM(list.get(), i, dict.release());
+        }
+        return list;
+    });
+}
+
 PyObject* row_count(std::expected<std::uint64_t, Error>&& count) {
     return guard([&] {
         if (!count) raise_pgcon_err(std::move(count.error()));
@@ -142,7 +188,7 @@ constexpr std::string_view kQueryNamedDoc =
 
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
-    return start(query_named_task(pool_of(self), std::move(sql), std::move(params)), &rows_list);
+    return start(query_named_task(pool_of(self), std::move(sql), std::move(params)), &named_rows_list);
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
