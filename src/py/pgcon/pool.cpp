@@ -70,7 +70,7 @@ PyObject* new_pool(std::expected<PgPool, Error>&& opened) {
     });
 }
 
-// One Python value per row (a dict per row for named rows).
+// Column 0 of each row, as one Python value per row.
 PyObject* rows_list(std::expected<Rows, Error>&& rows) {
     return guard([&] {
         if (!rows) raise_pgcon_err(std::move(rows.error()));
@@ -102,7 +102,8 @@ PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
             if (object != nullptr && first == nullptr) {
                 first = object;
                 layout = Ref::checked(PyDict_New());
-                for (const auto& [name, item] : object->pairs) {
+                for (const auto& pair : object->pairs) {
+                    const std::string& name = pair.first;
                     keys.push_back(Ref::checked(
                         PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
                     check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
