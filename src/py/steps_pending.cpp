@@ -18,7 +18,6 @@ int register_cache(PyObject*) { return 0; }
 int register_row_set(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
 
-int register_pgcon(PyObject*) { return 0; }
 int register_migrate(PyObject*) { return 0; }
 int register_introspect(PyObject*) { return 0; }
 int register_providers(PyObject*) { return 0; }

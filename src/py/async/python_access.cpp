@@ -32,6 +32,20 @@ Gate& gate() {
     return *g;
 }
 
+// A thread without a Python thread state of its own (a runtime thread) gets
+// one on its first entry and keeps it: PyGILState_Ensure would otherwise make
+// and destroy a thread state on every entry, and each of those maps and
+// unmaps its frame stack, which stalls every core for a TLB shootdown. The
+// outer Ensure is never released; interpreter finalisation deletes the state.
+void keep_thread_state() noexcept {
+    thread_local bool kept = false;
+    if (kept) return;
+    kept = true;
+    if (PyGILState_GetThisThreadState() != nullptr) return;  // a thread of Python's own
+    PyGILState_Ensure();
+    PyEval_SaveThread();
+}
+
 int drain_pending_call(void*) {
     {
         std::lock_guard lock(gate().mutex);
@@ -101,6 +115,7 @@ std::optional<PythonLease> enter_python() noexcept {
         g.left.notify_all();
         return std::nullopt;
     }
+    keep_thread_state();
     PythonLease lease(PyGILState_Ensure());
     drain_releases();
     return lease;

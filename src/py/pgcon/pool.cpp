@@ -1,0 +1,247 @@
+// PgconPool and pgcon_connect: hand-written SQL on pooled connections, as
+// asyncio awaitables.
+//
+// Every method converts its Python arguments here, on the calling thread, so a
+// bad argument or an unconvertible parameter is raised by the call itself and
+// no task is started. The task gets its own copy of the PgPool handle, which
+// keeps the pool alive after the Python object is gone, and runs without the
+// interpreter lock. Rows stay decoded values until the task has ended; they
+// become Python objects in one pass when the result is handed to the awaitable.
+#include "py/pgcon/pool.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "py/async/bridge.hpp"
+#include "py/frame/registry.hpp"
+#include "py/pgcon_errors.hpp"
+#include "py/values/values.hpp"
+
+namespace zorva::py {
+namespace {
+
+using pgcon::Error;
+using pgcon::PgPool;
+using pgcon::Rows;
+using value::DecodedValue;
+using Params = std::vector<DecodedValue>;
+
+constexpr auto kParams = seq(decoded);
+
+// ---- Tasks (runtime threads, no interpreter lock) ---------------------------
+
+asio::awaitable<std::expected<PgPool, Error>> connect_task(std::string dsn, std::size_t max_size) {
+    co_return co_await PgPool::connect(std::move(dsn), max_size);
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_task(PgPool pool, std::string sql, Params params) {
+    // The registry snapshot is taken when the task first runs, not at the call.
+    pgcon::ExtensionOidsPtr types = pool.types();
+    co_return co_await pool.query_typed(std::move(sql), std::move(params), std::move(types));
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> execute_task(PgPool pool, std::string sql, Params params) {
+    co_return co_await pool.execute_typed(std::move(sql), std::move(params));
+}
+
+asio::awaitable<std::expected<Rows, Error>> query_named_task(PgPool pool, std::string sql, Params params) {
+    co_return co_await pool.query_typed_named(std::move(sql), std::move(params));
+}
+
+asio::awaitable<std::expected<void, Error>> batch_execute_task(PgPool pool, std::string sql) {
+    co_return co_await pool.batch_execute(std::move(sql));
+}
+
+asio::awaitable<std::expected<void, Error>> refresh_types_task(PgPool pool) {
+    co_return co_await pool.refresh_types();
+}
+
+// ---- Completions (the loop's thread, under the interpreter lock) ------------
+
+PyObject* new_pool(std::expected<PgPool, Error>&& opened) {
+    return guard([&] {
+        if (!opened) raise_pgcon_connect_err(std::move(opened.error()));
+        return PgconPoolType::wrap(std::move(*opened));
+    });
+}
+
+// Column 0 of each row, as one Python value per row.
+PyObject* rows_list(std::expected<Rows, Error>&& rows) {
+    return guard([&] {
+        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        const auto n = static_cast<Py_ssize_t>(rows->size());
+        Ref list = Ref::checked(PyList_New(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyList_SET_ITEM(list.get(), i, cached_to_py((*rows)[static_cast<std::size_t>(i)]).release());
+        }
+        return list;
+    });
+}
+
+// Named rows as dicts. The rows of one result share their column names, so
+// each name becomes one str, hashed once, and every row's dict is a copy of a
+// template holding those keys; copying a dict of str keys clones its key table
+// instead of inserting and growing key by key. A row whose names differ from
+// the first row's (which a statement's rows never do) converts on its own.
+PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
+    return guard([&] {
+        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        const auto n = static_cast<Py_ssize_t>(rows->size());
+        Ref list = Ref::checked(PyList_New(n));
+        const value::Object* first = nullptr;
+        std::vector<Ref> keys;
+        Ref layout;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            const DecodedValue& row = (*rows)[static_cast<std::size_t>(i)];
+            const auto* object = std::get_if<value::Object>(&row.variant());
+            if (object != nullptr && first == nullptr) {
+                first = object;
+                layout = Ref::checked(PyDict_New());
+                for (const auto& pair : object->pairs) {
+                    const std::string& name = pair.first;
+                    keys.push_back(Ref::checked(
+                        PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+                    check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+                }
+            }
+            const bool same_names =
+                object != nullptr && object->pairs.size() == keys.size() &&
+                std::equal(object->pairs.begin(), object->pairs.end(), first->pairs.begin(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; });
+            if (!same_names) {
+                PyList_SET_ITEM(list.get(), i, cached_to_py(row).release());
+                continue;
+            }
+            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
+            for (std::size_t c = 0; c < keys.size(); ++c) {
+                Ref item = cached_to_py(object->pairs[c].second);
+                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+            }
+            PyList_SET_ITEM(list.get(), i, dict.release());
+        }
+        return list;
+    });
+}
+
+PyObject* row_count(std::expected<std::uint64_t, Error>&& count) {
+    return guard([&] {
+        if (!count) raise_pgcon_err(std::move(count.error()));
+        return to_python(*count);
+    });
+}
+
+PyObject* nothing(std::expected<void, Error>&& done) {
+    return guard([&] {
+        if (!done) raise_pgcon_err(std::move(done.error()));
+        return Ref::borrow(Py_None);
+    });
+}
+
+template <class T, class Convert>
+Ref start(asio::awaitable<T> task, Convert convert) {
+    return Ref::checked(async::spawn(std::move(task), convert));
+}
+
+// ---- Bindings ----------------------------------------------------------------
+
+const Signature kConnect{"pgcon_connect(dsn, max_size)"};
+constexpr std::string_view kConnectDoc = "Opens a new pool against `dsn`, returning a `PgconPool` handle.";
+
+Ref pgcon_connect(PyObject*, const CallArgs& call) {
+    auto [dsn, max_size] = kConnect.bind(call, text, u64);
+    return start(connect_task(std::move(dsn), static_cast<std::size_t>(max_size)), &new_pool);
+}
+
+const PgPool& pool_of(PyObject* self) { return PgconPoolType::value(self); }
+
+const Signature kQuery{"query($self, sql, params)"};
+constexpr std::string_view kQueryDoc =
+    "Runs one statement with the positional parameters `params` ($1, $2, ...) and\n"
+    "returns an awaitable of a list with column 0 of every row as a Python value.\n"
+    "A row of a type created since the pool learnt the database's types makes the\n"
+    "pool rediscover them and run the statement once more.";
+
+Ref query(PyObject* self, const CallArgs& call) {
+    auto [sql, params] = kQuery.bind(call, text, kParams);
+    return start(query_task(pool_of(self), std::move(sql), std::move(params)), &rows_list);
+}
+
+const Signature kExecute{"execute($self, sql, params)"};
+constexpr std::string_view kExecuteDoc =
+    "Runs one statement with the positional parameters `params` and returns an\n"
+    "awaitable of the number of rows it affected.";
+
+Ref execute(PyObject* self, const CallArgs& call) {
+    auto [sql, params] = kExecute.bind(call, text, kParams);
+    return start(execute_task(pool_of(self), std::move(sql), std::move(params)), &row_count);
+}
+
+const Signature kQueryNamed{"query_named($self, sql, params)"};
+constexpr std::string_view kQueryNamedDoc =
+    "Runs one statement with the positional parameters `params` and returns an\n"
+    "awaitable of a list with one dict per row, mapping every column name to its\n"
+    "value.";
+
+Ref query_named(PyObject* self, const CallArgs& call) {
+    auto [sql, params] = kQueryNamed.bind(call, text, kParams);
+    return start(query_named_task(pool_of(self), std::move(sql), std::move(params)), &named_rows_list);
+}
+
+const Signature kBatchExecute{"batch_execute($self, sql)"};
+constexpr std::string_view kBatchExecuteDoc =
+    "Runs any number of statements separated by semicolons (DO blocks included),\n"
+    "without parameters, in one round trip; returns an awaitable of None.";
+
+Ref batch_execute(PyObject* self, const CallArgs& call) {
+    auto [sql] = kBatchExecute.bind(call, text);
+    return start(batch_execute_task(pool_of(self), std::move(sql)), &nothing);
+}
+
+const Signature kRefreshTypes{"refresh_types($self)"};
+constexpr std::string_view kRefreshTypesDoc =
+    "Rediscovers the database's own types (enums, domains, composites, arrays of\n"
+    "those, pgvector's vector) and drops every pooled connection's prepared\n"
+    "statements; returns an awaitable of None. Call it after changing types.";
+
+Ref refresh_types(PyObject* self, const CallArgs& call) {
+    kRefreshTypes.bind(call);
+    return start(refresh_types_task(pool_of(self)), &nothing);
+}
+
+constexpr std::string_view kPoolDoc =
+    "A connected pool.\n"
+    "\n"
+    "Made by `pgcon_connect`; it cannot be constructed directly. An application\n"
+    "holds one pool per configured database connection, not one per process, and\n"
+    "shares it: the object is immutable, any number of calls may run on it at\n"
+    "once, and each call checks a connection out for its own length. There is no\n"
+    "close method: the connections go when the pool and every running call are\n"
+    "gone.";
+
+}  // namespace
+
+void add_pool(PyObject* module) {
+    static const Callable connect = function<&pgcon_connect>(kConnect, kConnectDoc);
+    add_function(module, connect);
+    static const ClassSpec spec{
+        .doc = kPoolDoc,
+        .new_function = nullptr,
+        .attributes = {},
+        .methods =
+            {
+                method<&query>(kQuery, kQueryDoc),
+                method<&execute>(kExecute, kExecuteDoc),
+                method<&query_named>(kQueryNamed, kQueryNamedDoc),
+                method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
+                method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
+            },
+    };
+    add_class<PgconPoolClass>(module, spec);
+}
+
+}  // namespace zorva::py

@@ -1,0 +1,20 @@
+#pragma once
+// The Python pool class, PgconPool: one pgcon::PgPool, shared by every task a
+// method call starts. Other bindings that take a `pool` argument (the
+// transaction class, introspection, the migration functions) read it with the
+// converter `py::instance<PgconPoolClass>` or `py::value_of<PgconPoolClass>`.
+#include "pgcon/pool.hpp"
+#include "py/bind/bind.hpp"
+
+namespace zorva::py {
+
+struct PgconPoolClass {
+    using Value = pgcon::PgPool;
+    static constexpr const char* name = "PgconPool";
+};
+using PgconPoolType = Class<PgconPoolClass>;
+
+// Adds `pgcon_connect`, then the class `PgconPool`. Throws Raised.
+void add_pool(PyObject* module);
+
+}  // namespace zorva::py

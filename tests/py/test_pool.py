@@ -1,0 +1,321 @@
+"""PgconPool against the real server: every Python kind through `SELECT $1::type`,
+the conversion errors raised by the call itself, and the plain query methods."""
+
+import asyncio
+import enum
+import inspect
+import math
+import uuid
+from collections import namedtuple
+from datetime import date, datetime, time, timedelta, timezone
+from decimal import Decimal
+
+import psycopg
+import pytest
+
+from zorva._core import PgconPool, pgcon_connect
+from zorva.datatypes import Range, RelativeDuration
+from zorva.exceptions import QueryError
+
+PLUS_ONE = timezone(timedelta(hours=1))
+UTC = timezone.utc
+U = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
+
+TYPES_SQL = """
+CREATE TYPE pair AS (a int8, b text);
+CREATE TYPE triple AS (a int8, b int8, c int8);
+CREATE TYPE mood AS ENUM ('sad', 'happy');
+CREATE DOMAIN posint AS int8 CHECK (VALUE > 0);
+"""
+
+
+class Color(enum.IntEnum):
+    RED = 1
+    GREEN = 2
+
+
+Pair = namedtuple("Pair", "a b")
+
+
+class Text(str):
+    pass
+
+
+class Blob(bytes):
+    pass
+
+
+# (type in the cast, value bound, value expected back). The type of the value
+# that comes back is checked too: an IntEnum comes back as a plain int, a
+# tuple-like value as a tuple.
+ROUND_TRIPS = [
+    ("int8", None, None),
+    ("bool", True, True),
+    ("bool", False, False),
+    ("int2", -32768, -32768),
+    ("int4", 2**31 - 1, 2**31 - 1),
+    ("int8", -(2**63), -(2**63)),
+    ("int4", Color.GREEN, 2),
+    ("float8", 1.25, 1.25),
+    ("float8", -math.inf, -math.inf),
+    ("float4", 0.5, 0.5),
+    ("text", "h\u00e9llo \U0001f600", "h\u00e9llo \U0001f600"),
+    ("text", Text("sub"), "sub"),
+    ("bytea", b"\x00\xff", b"\x00\xff"),
+    ("bytea", Blob(b"ab"), b"ab"),
+    ("uuid", U, U),
+    ("numeric", Decimal("1.50"), Decimal("1.50")),
+    ("numeric", Decimal("-123456789012345678901234567890.000000001"),
+     Decimal("-123456789012345678901234567890.000000001")),
+    ("numeric", Decimal("1E+3"), Decimal("1000")),
+    ("numeric", Decimal("-Infinity"), Decimal("-Infinity")),
+    ("interval", timedelta(days=1, seconds=2, microseconds=3), timedelta(days=1, seconds=2, microseconds=3)),
+    ("interval", timedelta(days=-1, seconds=5), timedelta(days=-1, seconds=5)),
+    ("interval", timedelta(microseconds=-1), timedelta(microseconds=-1)),
+    ("interval", RelativeDuration(1, 2, 3), RelativeDuration(1, 2, 3)),
+    ("interval", RelativeDuration(-13, 0, -1), RelativeDuration(-13, 0, -1)),
+    ("interval", RelativeDuration(0, 5, 0), timedelta(days=5)),
+    ("date", date(2024, 2, 29), date(2024, 2, 29)),
+    ("date", date(1, 1, 1), date(1, 1, 1)),
+    ("time", time(12, 34, 56, 789), time(12, 34, 56, 789)),
+    ("timestamp", datetime(1999, 12, 31, 23, 59, 59, 999999), datetime(1999, 12, 31, 23, 59, 59, 999999)),
+    ("timestamptz", datetime(2000, 1, 1, 0, 30, tzinfo=PLUS_ONE), datetime(1999, 12, 31, 23, 30, tzinfo=UTC)),
+    ("timestamptz", datetime(2024, 5, 6, 7, 8, 9, tzinfo=UTC), datetime(2024, 5, 6, 7, 8, 9, tzinfo=UTC)),
+    ("int8[]", [1, None, 3], [1, None, 3]),
+    ("text[]", [], []),
+    ("uuid[]", [U, U], [U, U]),
+    ("jsonb", {"b": [1, 2.5, None, "x", True], "a": {}}, {"a": {}, "b": [1, 2.5, None, "x", True]}),
+    ("pair", (1, "x"), (1, "x")),
+    ("pair", Pair(2, None), (2, None)),
+    ("pair[]", [(1, "a"), (2, "b")], [(1, "a"), (2, "b")]),
+    # A bytearray is a sequence of small ints, so it binds as a record.
+    ("triple", bytearray(b"\x01\x02\x03"), (1, 2, 3)),
+    ("triple", range(3), (0, 1, 2)),
+    ("mood", "happy", "happy"),
+    ("posint", 7, 7),
+    ("int4range", Range(1, 10), Range(1, 10)),
+    ("int8range", Range(None, 5), Range(None, 5)),
+    ("int4range", Range(empty=True), Range(empty=True)),
+    ("numrange", Range(Decimal("1.5"), Decimal("2.5"), False, True),
+     Range(Decimal("1.5"), Decimal("2.5"), False, True)),
+    ("daterange", Range(None, date(2000, 1, 1)), Range(None, date(2000, 1, 1))),
+    ("tstzrange", Range(datetime(2020, 1, 1, tzinfo=PLUS_ONE), None),
+     Range(datetime(2019, 12, 31, 23, tzinfo=UTC), None)),
+]
+
+
+async def _typed_pool(dsn, size=4):
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute(TYPES_SQL)
+    return await pgcon_connect(dsn, size)
+
+
+@pytest.mark.asyncio
+async def test_every_python_kind_round_trips(pg_dsn):
+    pool = await _typed_pool(pg_dsn)
+    results = await asyncio.gather(*(pool.query(f"SELECT $1::{t}", [v]) for t, v, _ in ROUND_TRIPS))
+    wrong = [
+        (t, v, back, got)
+        for (t, v, back), got in zip(ROUND_TRIPS, results)
+        if got != [back] or type(got[0]) is not type(back)
+    ]
+    assert wrong == []
+
+
+@pytest.mark.asyncio
+async def test_values_that_do_not_compare_equal(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    [nan] = await pool.query("SELECT $1::numeric", [Decimal("NaN")])
+    assert isinstance(nan, Decimal) and nan.is_nan()
+    [fnan] = await pool.query("SELECT $1::float8", [math.nan])
+    assert math.isnan(fnan)
+
+
+@pytest.mark.asyncio
+async def test_the_server_reads_what_was_meant(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    cases = [
+        ("SELECT $1::timestamptz::text", datetime(2000, 1, 1, tzinfo=PLUS_ONE), "1999-12-31 23:00:00+00"),
+        ("SELECT $1::interval::text", timedelta(days=-1, seconds=5), "P-1DT5S"),
+        ("SELECT $1::interval::text", RelativeDuration(14, -3, 1), "P1Y2M-3DT0.000001S"),
+        ("SELECT pg_typeof($1::bool)::text || ':' || $1::bool::text", True, "boolean:true"),
+        ("SELECT $1::jsonb::text", {"k": [1, None]}, '{"k": [1, null]}'),
+    ]
+    got = await asyncio.gather(*(pool.query(sql, [v]) for sql, v, _ in cases))
+    assert got == [[text] for _, _, text in cases]
+
+
+@pytest.mark.asyncio
+async def test_a_bool_is_never_bound_as_an_int(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # A bool for an integer parameter is a mismatch the database side reports,
+    # not the integer 1.
+    with pytest.raises(QueryError, match='cannot bind a boolean as a parameter of type "int8"'):
+        await pool.query("SELECT $1::int8", [True])
+    assert await pool.query("SELECT $1::int8", [1]) == [1]
+
+
+class BadUuidLength(uuid.UUID):
+    @property
+    def bytes(self):
+        return b"\x00" * 15
+
+
+class Unsized:
+    pass
+
+
+def _generator():
+    yield 1
+
+
+AWARE_TIME = "cannot bind a timezone-aware datetime.time \u2014 PostgreSQL `time` (cal::local_time) has no timezone"
+
+
+@pytest.mark.parametrize(
+    "params, exc, message",
+    [
+        ([time(12, 0, tzinfo=UTC)], ValueError, AWARE_TIME),
+        ([Unsized()], ValueError, "cannot convert a value of type Unsized to DecodedValue"),
+        ([_generator()], ValueError, "cannot convert a value of type generator to DecodedValue"),
+        ([1, [2, object()]], ValueError, "cannot convert a value of type object to DecodedValue"),
+        ([BadUuidLength(int=1)], ValueError,
+         "a UUID must be 16 bytes long, but the 'bytes' of this 'BadUuidLength' are 15 bytes long"),
+        ([2**63], OverflowError, None),
+        ([{1: "a"}], TypeError, None),
+        ([{1, 2}], TypeError, "'set' object is not subscriptable"),
+        ([Range(1, 2, inc_lower=True), Range(Unsized(), 2)], ValueError,
+         "cannot convert a value of type Unsized to DecodedValue"),
+        ("abc", TypeError, None),
+        (5, TypeError, None),
+        (None, TypeError, None),
+    ],
+)
+@pytest.mark.parametrize("method", ["query", "execute", "query_named"])
+@pytest.mark.asyncio
+async def test_bad_parameters_are_raised_by_the_call(server_dsn, method, params, exc, message):
+    pool = await pgcon_connect(server_dsn, 1)
+    # Raised by the call itself: no awaitable is made, nothing reaches the server.
+    with pytest.raises(exc) as info:
+        getattr(pool, method)("SELECT $1::int8", params)
+    if message is not None:
+        assert str(info.value) == message
+    assert await pool.query("SELECT 1::int8", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_bad_arguments_are_raised_by_the_call(server_dsn):
+    pool = await pgcon_connect(server_dsn, 1)
+    with pytest.raises(TypeError, match="sql"):
+        pool.query(b"SELECT 1", [])
+    with pytest.raises(TypeError):
+        pool.query("SELECT 1")
+    with pytest.raises(TypeError, match="sql"):
+        pool.batch_execute(None)
+    with pytest.raises(TypeError):
+        pool.refresh_types(1)
+    with pytest.raises(TypeError, match="dsn"):
+        pgcon_connect(server_dsn.encode(), 1)
+    with pytest.raises(TypeError, match="max_size"):
+        pgcon_connect(server_dsn, "2")
+    with pytest.raises(OverflowError):
+        pgcon_connect(server_dsn, -1)
+
+
+def test_calls_need_a_running_loop(server_dsn):
+    with pytest.raises(RuntimeError, match="no running event loop"):
+        pgcon_connect(server_dsn, 1)
+
+
+def test_the_class_and_its_signatures():
+    with pytest.raises(TypeError):
+        PgconPool()
+    assert PgconPool.__module__ == "zorva._core"
+    assert PgconPool.__doc__.startswith("A connected pool.")
+    assert "Opens a new pool against `dsn`, returning a `PgconPool` handle." in pgcon_connect.__doc__
+    assert str(inspect.signature(pgcon_connect)) == "(dsn, max_size)"
+    for name, sig in [
+        ("query", "($self, sql, params)"),
+        ("execute", "($self, sql, params)"),
+        ("query_named", "($self, sql, params)"),
+        ("batch_execute", "($self, sql)"),
+        ("refresh_types", "($self)"),
+    ]:
+        assert getattr(PgconPool, name).__text_signature__ == sig
+    with pytest.raises(TypeError):
+        class Sub(PgconPool):  # noqa: F841
+            pass
+
+
+@pytest.mark.asyncio
+async def test_plain_methods(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    # One round trip for several statements, DO blocks included.
+    assert await pool.batch_execute(
+        "CREATE TABLE item (id int8 PRIMARY KEY, name text, tags text[]);"
+        "DO $$ BEGIN INSERT INTO item VALUES (1, 'one', '{a}'); END $$;"
+        "INSERT INTO item VALUES (2, 'two', NULL)"
+    ) is None
+    assert await pool.execute("INSERT INTO item SELECT i, 'n' || i FROM generate_series($1::int8, $2::int8) i",
+                              (3, 7)) == 5
+    assert await pool.execute("DELETE FROM item WHERE id > $1", [100]) == 0
+    assert await pool.execute("UPDATE item SET name = upper(name) WHERE id <= 2", []) == 2
+    assert await pool.query("SELECT name FROM item WHERE id = $1", [1]) == ["ONE"]
+    assert await pool.query("SELECT id FROM item WHERE id > $1 ORDER BY id", [4]) == [5, 6, 7]
+    assert await pool.query("SELECT id FROM item WHERE false", []) == []
+    rows = await pool.query_named("SELECT id, name, tags, NULL::int8 AS gone FROM item WHERE id <= 2 ORDER BY id", [])
+    assert rows == [
+        {"id": 1, "name": "ONE", "tags": ["a"], "gone": None},
+        {"id": 2, "name": "TWO", "tags": None, "gone": None},
+    ]
+    assert list(rows[0]) == ["id", "name", "tags", "gone"]
+    assert await pool.query_named("SELECT 1::int8 AS x WHERE false", []) == []
+    # A repeated column name keeps the later value, on every row.
+    assert await pool.query_named("SELECT i AS a, -i AS a FROM generate_series(1::int8, 3::int8) i", []) == [
+        {"a": -1}, {"a": -2}, {"a": -3}
+    ]
+
+
+@pytest.mark.asyncio
+async def test_types_created_after_the_pool_opened(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TYPE shade AS ENUM ('dark', 'light'); CREATE TYPE spot AS (x int8, s shade)")
+    # The pool learns the new types on the first row that carries one.
+    assert await pool.query("SELECT ROW(1, 'dark')::spot", []) == [(1, "dark")]
+    assert await pool.query_named("SELECT 'light'::shade AS s, ARRAY['dark'::shade] AS a", []) == [
+        {"s": "light", "a": ["dark"]}
+    ]
+    await pool.batch_execute("CREATE TYPE tone AS ENUM ('low')")
+    assert await pool.query_named("SELECT 'low'::tone AS t", []) == [{"t": "low"}]
+
+
+@pytest.mark.asyncio
+async def test_a_type_nothing_can_decode(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    for call in (pool.query, pool.query_named):
+        with pytest.raises(QueryError) as info:
+            await call("SELECT 1::oid AS o", [])
+        assert str(info.value).startswith("no decoder for PostgreSQL type OID 26")
+        assert not hasattr(info.value, "sqlstate")
+
+
+@pytest.mark.asyncio
+async def test_refresh_types_drops_prepared_statements(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE t (a int8); INSERT INTO t VALUES (1)")
+    assert await pool.query_named("SELECT * FROM t", []) == [{"a": 1}]
+    await pool.batch_execute("ALTER TABLE t ADD COLUMN b text")
+    # The connection's prepared statement still has the old row shape.
+    with pytest.raises(QueryError) as info:
+        await pool.query_named("SELECT * FROM t", [])
+    assert info.value.sqlstate == "0A000"
+    assert await pool.refresh_types() is None
+    assert await pool.query_named("SELECT * FROM t", []) == [{"a": 1, "b": None}]
+
+
+@pytest.mark.asyncio
+async def test_the_pool_outlives_its_python_object(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    pending = pool.query("SELECT $1::int8 FROM pg_sleep(0.2)", [5])
+    del pool
+    assert await pending == [5]
