@@ -3,12 +3,13 @@
 It runs the main job as far as the native core goes today: declare a schema,
 save and reload it as JSON, install the internal schema and helper functions
 that generated SQL relies on, record a migration file in its content-addressed
-form, and run real statements on the server.
+form, and run real statements on the server through the core's own async
+connection pool (`pgcon_connect`).
 """
 
+import asyncio
 import os
-
-import psycopg
+from decimal import Decimal
 
 import zorva._core as core
 
@@ -38,14 +39,21 @@ text = core.render_migration_file("initial", body)
 migration = core.parse_migration(text, "00001.vexl")
 print(f"migration {migration.short_id} (id {migration.id})")
 
-# 4. Run it all on the server.
-with psycopg.connect(dsn, autocommit=True) as conn:
-    conn.execute(script)
-    (version,) = conn.execute('SELECT version FROM _zorva."Internal"').fetchone()
-    conn.execute(body)
-    conn.execute('INSERT INTO "User" (name) VALUES (%s), (%s)', ("ada", "grace"))
-    rows = conn.execute('SELECT id::text, name FROM "User" ORDER BY name').fetchall()
-    (count,) = conn.execute("SELECT _zorva.assert_single(ARRAY[42])").fetchone()
-print(f"internal schema version {version}; _zorva.assert_single(ARRAY[42]) = {count}")
-for id_, name in rows:
-    print(f"  User {name}: {id_}")
+# 4. Run it all on the server through the core's own async pool.
+async def run():
+    pool = await core.pgcon_connect(dsn, 4)
+    await pool.batch_execute(script)
+    (version,) = await pool.query('SELECT version FROM _zorva."Internal"', [])
+    await pool.batch_execute(body)
+    added = await pool.execute('INSERT INTO "User" (name) VALUES ($1), ($2)', ["ada", "grace"])
+    rows = await pool.query_named('SELECT id, name FROM "User" ORDER BY name', [])
+    (single,) = await pool.query("SELECT _zorva.assert_single(ARRAY[42])", [])
+    values = await pool.query("SELECT $1::numeric[] || $2::numeric", [[Decimal("1.5"), Decimal("2.25")], Decimal("1e-3")])
+    return version, added, rows, single, values[0]
+
+
+version, added, rows, single, numbers = asyncio.run(run())
+print(f"internal schema version {version}; {added} users added; _zorva.assert_single(ARRAY[42]) = {single}")
+for row in rows:
+    print(f"  User {row['name']}: {row['id']!r}")
+print(f"numeric array round trip: {numbers}")
