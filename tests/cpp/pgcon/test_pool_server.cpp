@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
@@ -137,7 +139,9 @@ TEST_F(PoolServer, UnixSocketsNeedNoResolving) {
 
 TEST_F(PoolServer, PasswordsComeOnlyFromTheDsn) {
     // A password file that would let the connection in is not read.
-    const std::string file = ::testing::TempDir() + "zorva-pgpass";
+    // Named per process so that runs side by side do not share it.
+    const std::string file = ::testing::TempDir() + "zorva-pgpass-" + std::to_string(getpid());
+    zorva::ScopeExit remove_file([&] { std::remove(file.c_str()); });
     {
         FILE* f = std::fopen(file.c_str(), "w");
         ASSERT_NE(f, nullptr);
