@@ -12,6 +12,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "common/sql_quote.hpp"
 #include "pgcon/discovery.hpp"
 
 namespace zorva::pgcon {
@@ -167,18 +168,6 @@ asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_
 
 }  // namespace
 
-std::string PgListener::quote_ident(std::string_view name) {
-    std::string out;
-    out.reserve(name.size() + 2);
-    out += '"';
-    for (const char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 asio::awaitable<std::expected<PgListener, Error>> PgListener::connect(std::string dsn, Handler handler) {
     auto config = session_config(dsn);
     if (!config) co_return std::unexpected(std::move(config.error()));
@@ -204,7 +193,7 @@ asio::awaitable<std::expected<PgListener, Error>> PgListener::connect(std::strin
 asio::awaitable<std::expected<void, Error>> PgListener::listen(std::string channel) const {
     if (auto ok = refuse_nul(channel, "channel name"); !ok) co_return std::unexpected(std::move(ok.error()));
     auto shared = core_->shared;
-    Work<bool> work = [sql = "LISTEN " + quote_ident(channel)](Connection& c) { return run_simple(c, sql); };
+    Work<bool> work = [sql = "LISTEN " + sql::qi(channel)](Connection& c) { return run_simple(c, sql); };
     auto done = co_await submit<bool>(shared, std::move(work));
     if (!done) co_return std::unexpected(std::move(done.error()));
     co_return std::expected<void, Error>();

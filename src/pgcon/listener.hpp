@@ -54,9 +54,6 @@ public:
     // Whether the driving task has ended.
     bool ended() const;
 
-    // `name` in double quotes, with each double quote doubled.
-    static std::string quote_ident(std::string_view name);
-
 private:
     explicit PgListener(std::shared_ptr<ListenerCore> core) : core_(std::move(core)) {}
     std::shared_ptr<ListenerCore> core_;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/sha256.hpp"
-#include "core/sql/quote.hpp"
+#include "common/sql_quote.hpp"
 
 namespace zorva::schema {
 namespace tuple_type {

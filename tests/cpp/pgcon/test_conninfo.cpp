@@ -141,17 +141,6 @@ TEST(StatementHelpers, LossyUtf8ReplacesEachInvalidSequence) {
     EXPECT_EQ(lossy("\xE2\x82x\xFF\xFE"), "\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(StatementHelpers, QuoteIdentDoublesQuotesOnly) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"events", "\"events\""},
-        {"MixedCase", "\"MixedCase\""},
-        {"a\"b", "\"a\"\"b\""},
-        {"", "\"\""},
-        {"semi; DROP TABLE x", "\"semi; DROP TABLE x\""},
-    };
-    for (const auto& [name, quoted] : cases) EXPECT_EQ(PgListener::quote_ident(name), quoted);
-}
-
 TEST(StatementHelpers, IsolationNamesAreExact) {
     EXPECT_EQ(isolation_level_text("read_uncommitted"), "READ UNCOMMITTED");
     EXPECT_EQ(isolation_level_text("read_committed"), "READ COMMITTED");

@@ -1,4 +1,4 @@
-#include "core/sql/quote.hpp"
+#include "common/sql_quote.hpp"
 
 namespace zorva::sql {
 namespace {

@@ -2,7 +2,8 @@
 // Tuple layouts of the result-shape model: how the members of a tuple value are
 // keyed and decoded, and how a tuple-typed query parameter is bound. The compiler
 // fills them in, the intermediate representation carries them, the compiled query
-// hands them to the decoders and to parameter conversion. Plain data.
+// hands them to the decoders and to parameter conversion. Plain data, standard
+// library only: both roads read it, so it lives below them.
 #include <optional>
 #include <string>
 #include <type_traits>

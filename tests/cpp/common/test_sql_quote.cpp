@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/sql/quote.hpp"
+#include "common/sql_quote.hpp"
 
 namespace {
 

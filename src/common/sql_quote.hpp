@@ -1,6 +1,8 @@
 #pragma once
 // How identifiers, string literals, schema names and type discriminators are spelled in the
-// generated SQL, the exported DDL and migrations alike. All helpers are pure and never fail.
+// generated SQL, the exported DDL and migrations alike, and in the few statements the
+// execution road writes itself (LISTEN). Kept below both roads so that there is one rule.
+// All helpers are pure and never fail.
 #include <optional>
 #include <string>
 #include <string_view>
