@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "common/text/lower.hpp"
 #include "core/schema/schema_fields.hpp"
-#include "core/schema/unicode_lower.hpp"
 
 namespace zorva::schema {
 
@@ -104,8 +104,8 @@ std::string SearchIndexDescriptor::column_name() const {
 }
 
 std::string SearchIndexDescriptor::deferred_index_name(std::string_view module, std::string_view type_name) const {
-    std::string out = unicode_lower(fmt::format("{}__{}", module, type_name));
-    if (index_name) out = fmt::format("{}__{}", out, unicode_lower(*index_name));
+    std::string out = text::unicode_lower(fmt::format("{}__{}", module, type_name));
+    if (index_name) out = fmt::format("{}__{}", out, text::unicode_lower(*index_name));
     return out;
 }
 

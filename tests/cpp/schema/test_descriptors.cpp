@@ -7,7 +7,6 @@
 
 #include "core/schema/descriptors.hpp"
 #include "core/schema/schema_json.hpp"
-#include "core/schema/unicode_lower.hpp"
 
 namespace {
 
@@ -61,18 +60,6 @@ TEST(IndexNames, DeferredIndexNameIsLowerCased) {
     for (const auto& c : cases) {
         const SearchIndexDescriptor index{.index_name = c.index_name, .backend = SearchBackend::OpenSearch};
         EXPECT_EQ(index.deferred_index_name(c.module, c.type), c.expected) << c.type;
-    }
-}
-
-TEST(UnicodeLower, BytesThatAreNotUtf8PassThroughUnchanged) {
-    // Truncated and malformed sequences at the end and in the middle; exactly sized copies so
-    // that a sanitizer would see any read past the end.
-    const std::string inputs[] = {"A\xc3", "A\xe2\x82", "\xf0\x9f\x98", "B\xff" "C", "\xc0\xaf" "D", "\xed\xa0\x80" "E"};
-    const std::string expected[] = {"a\xc3", "a\xe2\x82", "\xf0\x9f\x98", "b\xff" "c", "\xc0\xaf" "d", "\xed\xa0\x80" "e"};
-    for (std::size_t i = 0; i < std::size(inputs); ++i) {
-        auto buffer = std::make_unique<char[]>(inputs[i].size());
-        std::copy(inputs[i].begin(), inputs[i].end(), buffer.get());
-        EXPECT_EQ(unicode_lower(std::string_view(buffer.get(), inputs[i].size())), expected[i]) << i;
     }
 }
 
