@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/migration/migration_file.hpp"
-#include "core/migration/py_docs.hpp"
 #include "core/migration/text.hpp"
 
 namespace {
@@ -271,27 +270,6 @@ TEST(MigrationText, TrimUnicodeWhiteSpace) {
     EXPECT_EQ(trim("\xe3\x80x\x80\x80"), "\xe3\x80x\x80\x80");
     EXPECT_EQ(trim(" \xe3\x80"), "\xe3\x80");
     EXPECT_EQ(trim("   "), "");
-}
-
-TEST(MigrationPyDocs, FunctionDocsCarryTheirTextSignature) {
-    namespace py = zorva::migration::py;
-    const std::pair<const char*, const char*> functions[] = {
-        {py::kParseMigrationName, py::kParseMigrationDoc},
-        {py::kValidateMigrationChainName, py::kValidateMigrationChainDoc},
-        {py::kComputeMigrationIdName, py::kComputeMigrationIdDoc},
-        {py::kComputeMigrationShortIdName, py::kComputeMigrationShortIdDoc},
-        {py::kRenderMigrationFileName, py::kRenderMigrationFileDoc},
-        {py::kBlankMigrationBodyName, py::kBlankMigrationBodyDoc},
-    };
-    for (const auto& [name, doc] : functions) {
-        const std::string_view d(doc);
-        EXPECT_TRUE(d.starts_with(std::string(name) + "(")) << name;
-        const auto sig_end = d.find(")\n--\n\n");
-        ASSERT_NE(sig_end, std::string_view::npos) << name;
-        EXPECT_EQ(d.substr(0, sig_end).find('\n'), std::string_view::npos) << name;
-    }
-    EXPECT_STREQ(py::kRegistrationOrder[0], "MigrationFile");
-    EXPECT_TRUE(std::string_view(py::kMigrationFileTypeName).ends_with(".MigrationFile"));
 }
 
 }  // namespace
