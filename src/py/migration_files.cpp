@@ -1,9 +1,9 @@
 // Migration files from Python: the MigrationFile class, reading and writing
 // files, their IDs, and ordering them into a chain. Names, signatures and
-// docstrings come from core/migration/py_docs.hpp.
+// docstrings come from py/migration_docs.hpp.
 #include "core/migration/chain.hpp"
 #include "core/migration/migration_file.hpp"
-#include "core/migration/py_docs.hpp"
+#include "py/migration_docs.hpp"
 #include "py/bind/bind.hpp"
 #include "py/frame/registry.hpp"
 #include "py/steps.hpp"
@@ -20,7 +20,7 @@ namespace docs = migration::py;
 using migration::MigrationError;
 using migration::MigrationFile;
 
-// The docstrings in py_docs.hpp begin with the text signature and the "--"
+// The docstrings in migration_docs.hpp begin with the text signature and the "--"
 // separator; the binder takes the signature and re-attaches the rest.
 constexpr std::string_view kSeparator = "\n--\n\n";
 constexpr std::string_view signature_of(std::string_view doc) { return doc.substr(0, doc.find(kSeparator)); }

@@ -27,7 +27,7 @@
 #include "core/ir/box.hpp"
 #include "core/parse/ops.hpp"
 #include "core/schema/search_backend.hpp"
-#include "value/shape_types.hpp"
+#include "common/shape_types.hpp"
 
 namespace zorva::ir {
 

@@ -196,6 +196,18 @@ void copy_into(Expr& dst, const Expr& src) {
 
 }  // namespace
 
+// The kind enums must follow the variants' order.
+template <class V, auto Kind, class T>
+constexpr bool kind_is = std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind), V>, T>;
+static_assert(kind_is<Expr::Node, ExprKind::Path, Path> && kind_is<Expr::Node, ExprKind::Shape, Box<ShapeExpr>> &&
+              kind_is<Expr::Node, ExprKind::TypeCast, Box<TypeCast>> && kind_is<Expr::Node, ExprKind::Literal, Literal> &&
+              kind_is<Expr::Node, ExprKind::SubQuery, Expr::SubQuery> &&
+              kind_is<Expr::Node, ExprKind::Global, Expr::Global> && kind_is<Expr::Node, ExprKind::TypeIs, Expr::TypeIs> &&
+              std::variant_size_v<Expr::Node> == static_cast<std::size_t>(ExprKind::TypeIs) + 1);
+static_assert(kind_is<Stmt::Node, StmtKind::Select, SelectStmt> && kind_is<Stmt::Node, StmtKind::With, WithStmt> &&
+              kind_is<Stmt::Node, StmtKind::Analyze, Stmt::Analyze> &&
+              std::variant_size_v<Stmt::Node> == static_cast<std::size_t>(StmtKind::Analyze) + 1);
+
 Expr::Expr(Node n) noexcept : node(std::move(n)) {}
 
 Expr::Expr(const Expr& o) { copy_into(*this, o); }

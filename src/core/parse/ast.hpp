@@ -174,6 +174,12 @@ struct FunctionCall {
     friend bool operator==(const FunctionCall&, const FunctionCall&);
 };
 
+// The kinds of Expr, in the order of its variant, for dispatch by `switch`.
+enum class ExprKind : std::uint8_t {
+    Path, Shape, BinOp, UnaryOp, FunctionCall, TypeCast, IfElse, Literal, Parameter, Tuple, NamedTuple, Array, Set,
+    SubQuery, Union, Except, Intersect, Global, Index, Slice, FieldAccess, PathStepOn, TupleIndex, Detached, TypeIs,
+};
+
 struct Expr {
     // Variant payloads that have no record of their own.
     struct Parameter {
@@ -292,6 +298,7 @@ struct Expr {
     bool is() const noexcept {
         return std::holds_alternative<T>(node);
     }
+    ExprKind kind() const noexcept { return static_cast<ExprKind>(node.index()); }
     friend bool operator==(const Expr&, const Expr&);
 };
 
@@ -423,6 +430,9 @@ struct ForStmt {
     friend bool operator==(const ForStmt&, const ForStmt&);
 };
 
+// The kinds of Stmt, in the order of its variant, for dispatch by `switch`.
+enum class StmtKind : std::uint8_t { Select, Insert, Update, Delete, Group, With, For, Analyze };
+
 struct Stmt {
     struct Analyze {
         Box<Stmt> stmt;
@@ -456,6 +466,7 @@ struct Stmt {
     bool is() const noexcept {
         return std::holds_alternative<T>(node);
     }
+    StmtKind kind() const noexcept { return static_cast<StmtKind>(node.index()); }
     friend bool operator==(const Stmt&, const Stmt&);
 };
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "value/shape_types.hpp"
+#include "common/shape_types.hpp"
 #include "py/bind/ref.hpp"
 #include "value/decoded_value.hpp"
 

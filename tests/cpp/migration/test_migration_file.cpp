@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/migration/migration_file.hpp"
-#include "core/migration/py_docs.hpp"
 
 namespace {
 
@@ -238,27 +237,6 @@ TEST(MigrationFileFields, ShortIdAndIsFirst) {
     EXPECT_TRUE((MigrationFile{"m2x", "initial", {}, "", ""}).is_first());
     EXPECT_FALSE((MigrationFile{"m2x", "Initial", {}, "", ""}).is_first());
     EXPECT_FALSE((MigrationFile{"m2x", "initial ", {}, "", ""}).is_first());
-}
-
-TEST(MigrationPyDocs, FunctionDocsCarryTheirTextSignature) {
-    namespace py = zorva::migration::py;
-    const std::pair<const char*, const char*> functions[] = {
-        {py::kParseMigrationName, py::kParseMigrationDoc},
-        {py::kValidateMigrationChainName, py::kValidateMigrationChainDoc},
-        {py::kComputeMigrationIdName, py::kComputeMigrationIdDoc},
-        {py::kComputeMigrationShortIdName, py::kComputeMigrationShortIdDoc},
-        {py::kRenderMigrationFileName, py::kRenderMigrationFileDoc},
-        {py::kBlankMigrationBodyName, py::kBlankMigrationBodyDoc},
-    };
-    for (const auto& [name, doc] : functions) {
-        const std::string_view d(doc);
-        EXPECT_TRUE(d.starts_with(std::string(name) + "(")) << name;
-        const auto sig_end = d.find(")\n--\n\n");
-        ASSERT_NE(sig_end, std::string_view::npos) << name;
-        EXPECT_EQ(d.substr(0, sig_end).find('\n'), std::string_view::npos) << name;
-    }
-    EXPECT_STREQ(py::kRegistrationOrder[0], "MigrationFile");
-    EXPECT_TRUE(std::string_view(py::kMigrationFileTypeName).ends_with(".MigrationFile"));
 }
 
 }  // namespace

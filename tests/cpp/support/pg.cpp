@@ -84,6 +84,35 @@ void PgTest::SetUp() {
 
 void PgTest::TearDown() { db_.reset(); }
 
+struct PgSession::Handle {
+    Conn c;
+};
+
+PgSession::PgSession(const std::string& dsn) : conn_(new Handle{connect(dsn)}) {}
+PgSession::~PgSession() = default;
+
+void PgSession::exec(const std::string& sql) { run(conn_->c.get(), sql); }
+
+std::expected<std::vector<std::optional<std::string>>, std::string> PgSession::column0(
+    const std::string& sql, const std::vector<std::optional<std::string>>& params) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    Result r{PQexecParams(conn_->c.get(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0)};
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        return std::unexpected(std::string(PQresultErrorMessage(r.get())));
+    }
+    std::vector<std::optional<std::string>> rows;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        if (PQgetisnull(r.get(), i, 0)) {
+            rows.emplace_back();
+        } else {
+            rows.emplace_back(PQgetvalue(r.get(), i, 0));
+        }
+    }
+    return rows;
+}
+
 std::string query_scalar(const std::string& dsn, const std::string& sql) {
     auto c = connect(dsn);
     auto r = run(c.get(), sql);

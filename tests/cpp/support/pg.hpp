@@ -3,7 +3,11 @@
 // gets a fresh one and drops it afterwards.
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zorva::testing {
 
@@ -40,6 +44,27 @@ protected:
 
 private:
     std::unique_ptr<TempDatabase> db_;
+};
+
+// One libpq connection held for a series of statements.
+class PgSession {
+public:
+    explicit PgSession(const std::string& dsn);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // Runs statements (several may be given at once), failing the test on error.
+    void exec(const std::string& sql);
+    // Runs one statement with text parameters (nullopt is NULL; the server infers the
+    // types) and returns column 0 of each row in text form (nullopt for NULL), or the
+    // server's error message.
+    std::expected<std::vector<std::optional<std::string>>, std::string> column0(
+        const std::string& sql, const std::vector<std::optional<std::string>>& params);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> conn_;
 };
 
 // Runs one statement with libpq and returns the first column of the first row.

@@ -1,6 +1,6 @@
 #pragma once
 // Names, text signatures and docstrings of the Python surface of migration
-// files, kept beside the core so the bindings and their tests share one copy.
+// files, kept in one place so that the registration and the docstrings cannot drift apart.
 // Each function docstring starts with its text signature and "--" so that
 // CPython derives __text_signature__ from it.
 //

@@ -1,0 +1,27 @@
+// Literals and query parameters. A literal keeps its value as written; its SQL
+// spelling is the writer's and its type is inferred where one is needed.
+#include "core/ir/compiler/compiler.hpp"
+
+namespace zorva::compiler {
+
+ir::IrExpr Compiler::compile_literal(const parse::Literal& literal) {
+    static_assert(std::is_same_v<parse::Literal::Value, ir::IrLiteral::Value>);
+    return ir::IrExpr(ir::IrLiteral{literal.value});
+}
+
+// Positions follow the order of first use, not the number written after the
+// dollar sign: `$2` used before `$1` is `$1` in the SQL.
+std::uint64_t Compiler::param_index(std::string_view name) {
+    for (std::size_t i = 0; i < param_names.size(); ++i) {
+        if (param_names[i] == name) return i;
+    }
+    param_names.emplace_back(name);
+    param_tuple_types.emplace_back();
+    return param_names.size() - 1;
+}
+
+ir::IrExpr Compiler::compile_parameter(const parse::Expr::Parameter& parameter) {
+    return ir::IrExpr(ir::IrExpr::Param{param_index(parameter.name)});
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,86 @@
+#include "core/ir/compiler/expr/type_names.hpp"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+using Row = std::pair<std::string_view, std::string_view>;
+
+constexpr std::array<Row, 16> kStd{{
+    {"str", "text"},       {"bool", "boolean"},    {"uuid", "uuid"},     {"json", "jsonb"},
+    {"date", "date"},      {"time", "time"},       {"int16", "int2"},    {"int32", "int4"},
+    {"int64", "int8"},     {"bytes", "bytea"},     {"bigint", "numeric"}, {"float32", "float4"},
+    {"float64", "float8"}, {"decimal", "numeric"}, {"datetime", "timestamptz"}, {"duration", "interval"},
+}};
+constexpr std::array<Row, 5> kCal{{
+    {"local_date", "date"},
+    {"local_time", "time"},
+    {"local_datetime", "timestamp"},
+    {"date_duration", "interval"},
+    {"relative_duration", "interval"},
+}};
+constexpr std::array<Row, 4> kPostgis{{
+    {"geometry", "geometry"}, {"geography", "geography"}, {"box2d", "box2d"}, {"box3d", "box3d"}}};
+constexpr std::array<Row, 1> kPgvector{{{"vector", "vector"}}};
+
+template <std::size_t N>
+const std::string_view* find(const std::array<Row, N>& rows, std::string_view name) {
+    for (const auto& [vexl, pg] : rows) {
+        if (vexl == name) return &pg;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string qualified_text(const parse::TypeExpr::Named& named) {
+    return named.module ? fmt::format("{}::{}", *named.module, named.name) : named.name;
+}
+
+bool is_stdlib_namespace(std::string_view module) noexcept {
+    for (std::string_view ns : {"std", "cal", "sys", "math", "crypto", "postgis", "pgvector"}) {
+        if (module == ns) return true;
+    }
+    return false;
+}
+
+std::string type_expr_to_pg(const parse::TypeExpr& type) {
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
+    if (!named) fail(Compiler::type_err("internal error: structural tuple/array type reached type_expr_to_pg"));
+    const std::string_view module = named->module ? std::string_view(*named->module) : "std";
+    const std::string& name = named->name;
+    if (module == "std") {
+        if (const auto* pg = find(kStd, name)) return std::string(*pg);
+        fail(Compiler::type_err(fmt::format("unknown type '{}'", name)));
+    }
+    if (module == "cal") {
+        if (const auto* pg = find(kCal, name)) return std::string(*pg);
+        fail(Compiler::type_err(fmt::format(
+            "unknown cal type '{}'; valid types are: local_datetime, local_date, local_time, relative_duration, "
+            "date_duration",
+            name)));
+    }
+    if (module == "postgis") {
+        if (const auto* pg = find(kPostgis, name)) return std::string(*pg);
+        fail(Compiler::type_err(
+            fmt::format("unknown postgis type '{}'; valid types are: geometry, geography, box2d, box3d", name)));
+    }
+    if (module == "pgvector") {
+        if (const auto* pg = find(kPgvector, name)) return std::string(*pg);
+        fail(Compiler::type_err(fmt::format("unknown pgvector type '{}'; valid types are: vector", name)));
+    }
+    fail(Compiler::type_err(fmt::format("unknown type '{}::{}'", module, name)));
+}
+
+bool casts_to_json(const parse::TypeExpr& type) noexcept {
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
+    return named && named->name == "json" && (!named->module || *named->module == "std");
+}
+
+}  // namespace zorva::compiler

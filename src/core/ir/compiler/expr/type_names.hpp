@@ -1,0 +1,25 @@
+#pragma once
+// Type names: the query language's type syntax to PostgreSQL type names. Pure
+// functions of the syntax; none reads the compiler's state.
+#include <string>
+#include <string_view>
+
+#include "core/parse/ast.hpp"
+
+namespace zorva::compiler {
+
+// The name as written: "name", or "module::name" when a module is given.
+std::string qualified_text(const parse::TypeExpr::Named& named);
+
+// The modules whose type names are built in and never schema types.
+bool is_stdlib_namespace(std::string_view module) noexcept;
+
+// The PostgreSQL name of a built-in type (std, cal, postgis, pgvector). Fails
+// with a type error naming the valid types for an unknown name. Structural
+// (tuple and array) types are resolved by their callers.
+std::string type_expr_to_pg(const parse::TypeExpr& type);
+
+// Whether the type names the JSON type.
+bool casts_to_json(const parse::TypeExpr& type) noexcept;
+
+}  // namespace zorva::compiler

@@ -1,0 +1,27 @@
+#pragma once
+// The context an expression compiles in: the object whose pointers a relative
+// path reads, and the SQL alias of its row. Passed by value; each sub-expression
+// of the same scope gets a copy.
+#include <string_view>
+
+namespace zorva::schema {
+struct TypeDescriptor;
+}
+
+namespace zorva::compiler {
+
+struct ExprContext {
+    // None: the free context (no subject), as in a select without a schema subject.
+    const schema::TypeDescriptor* subject_type = nullptr;
+    // The subject row's alias; empty leaves column references unqualified. The
+    // text is owned by whoever built the context and outlives the compile.
+    std::string_view alias;
+
+    static ExprContext free() noexcept { return {}; }
+    static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias) noexcept {
+        return {&type, alias};
+    }
+    bool is_free() const noexcept { return subject_type == nullptr; }
+};
+
+}  // namespace zorva::compiler

@@ -1,0 +1,35 @@
+#pragma once
+// How a construct of the compiler fails: it throws one CompileFailure carrying
+// the VexlError, and the compile entry catches it and hands the error back as a
+// value. Construct code therefore reads top to bottom without checking every
+// call, and every partial result is dropped on the way out.
+//
+// This is for the user's mistakes only. A broken invariant of the compiler
+// itself is error::unreachable (an InternalError), which is never caught here.
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/error/vexl_error.hpp"
+
+namespace zorva::compiler {
+
+struct CompileFailure {
+    error::VexlError error;
+};
+
+[[noreturn]] inline void fail(error::VexlError error) { throw CompileFailure{std::move(error)}; }
+
+// Runs `f` where a failure is to be dropped rather than reported (a lookup whose
+// error only means "not this form"): its result, or none when it failed. What `f`
+// recorded in the compiler before failing stays recorded.
+template <class F>
+auto unless_failed(F&& f) -> std::optional<std::invoke_result_t<F>> {
+    try {
+        return std::forward<F>(f)();
+    } catch (const CompileFailure&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace zorva::compiler

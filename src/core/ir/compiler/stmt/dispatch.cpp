@@ -1,0 +1,25 @@
+// The statement switch: each statement kind to its compiler. `analyze` compiles
+// exactly as the statement it wraps.
+#include "core/error/internal_error.hpp"
+#include "core/ir/compiler/compiler.hpp"
+
+namespace zorva::compiler {
+
+ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
+    const parse::Stmt* s = &stmt;
+    while (const auto* analyze = s->get_if<parse::Stmt::Analyze>()) s = analyze->stmt.get();
+
+    switch (s->kind()) {
+        case parse::StmtKind::Select: return compile_select_stmt(*s->get_if<parse::SelectStmt>());
+        case parse::StmtKind::Insert: not_built("insert");
+        case parse::StmtKind::Update: not_built("update");
+        case parse::StmtKind::Delete: not_built("delete");
+        case parse::StmtKind::Group: not_built("group");
+        case parse::StmtKind::With: not_built("nested with bindings");
+        case parse::StmtKind::For: not_built("for loops");
+        case parse::StmtKind::Analyze: break;  // unwrapped above
+    }
+    error::unreachable("analyze statements are unwrapped before the switch");
+}
+
+}  // namespace zorva::compiler

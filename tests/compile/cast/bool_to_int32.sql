@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (TRUE)::int4 AS v) AS _scalar

@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT to_jsonb('x'::text) AS v) AS _raw

@@ -1,0 +1,3 @@
+SELECT ROW(v) AS result, v FROM (SELECT TRUE AS v) AS _scalar
+OFFSET 0
+LIMIT 1

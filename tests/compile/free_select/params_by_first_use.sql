@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT CASE WHEN $1 THEN $2 ELSE $3 END AS v) AS _scalar
