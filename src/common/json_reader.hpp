@@ -65,20 +65,27 @@ public:
     // The first error recorded, with its position.
     std::string error_text() const;
 
-    // Runs the closing check of a container also after its contents failed, as the position
-    // of an unpositioned error is taken after it; the contents' error is the one kept.
-    template <class End>
-    bool close(bool ok, End end) {
+    // Around every object or array a value is built from; fails past kMaxDepth.
+    bool enter();
+    void leave() { ++depth_; }
+
+    // An array or object (`open` is the bracket about to be read) that a value is built from:
+    // one level deeper, `contents` reads what lies between the brackets, and the closing bracket
+    // is checked also after the contents failed, as the position of an unpositioned error is
+    // taken after it; the contents' error is the one kept.
+    template <class Contents>
+    bool in_container(int open, Contents contents) {
+        if (!enter()) return false;
+        eat();
+        const bool ok = contents();
+        leave();
+        const auto end = [&] { return open == '[' ? end_seq() : end_map(); };
         if (ok) return end();
         auto saved = std::move(err_);
         end();
         err_ = std::move(saved);
         return false;
     }
-
-    // Around every object or array a value is built from; fails past kMaxDepth.
-    bool enter();
-    void leave() { ++depth_; }
 
     // ---- values ---------------------------------------------------------------------------
 

@@ -153,23 +153,16 @@ private:
     bool read_list(std::vector<T>& out) {
         const int c = parse_whitespace();
         if (c < 0) return peek_fail(kEofValue);
-        bool ok;
-        if (c == '[') {
-            if (!enter()) return false;
-            eat();
-            ok = true;
+        const auto elements = [&] {
             bool first = true;
-            for (bool has = false; ok;) {
-                ok = has_next_element(first, has);
-                if (!ok || !has) break;
+            for (bool has = false;;) {
+                if (!has_next_element(first, has)) return false;
+                if (!has) return true;
                 out.emplace_back();
-                ok = read_value(out.back());
+                if (!read_value(out.back())) return false;
             }
-            leave();
-            ok = close(ok, [this] { return end_seq(); });
-        } else {
-            ok = invalid_type("a sequence");
-        }
+        };
+        const bool ok = c == '[' ? in_container(c, elements) : invalid_type("a sequence");
         if (!ok) fix_position();
         return ok;
     }
@@ -178,24 +171,18 @@ private:
         static constexpr std::string_view kExpected = "a tuple of size 2";
         const int c = parse_whitespace();
         if (c < 0) return peek_fail(kEofValue);
-        bool ok;
-        if (c == '[') {
-            if (!enter()) return false;
-            eat();
-            ok = true;
+        const auto elements = [&] {
             bool first = true;
             std::string* parts[] = {&out.first, &out.second};
-            for (std::size_t k = 0; ok && k < 2; ++k) {
+            for (std::size_t k = 0; k < 2; ++k) {
                 bool has = false;
-                ok = has_next_element(first, has);
-                if (ok && !has) ok = fail_unpositioned(fmt::format("invalid length {}, expected {}", k, kExpected));
-                if (ok) ok = read_string(*parts[k]);
+                if (!has_next_element(first, has)) return false;
+                if (!has) return fail_unpositioned(fmt::format("invalid length {}, expected {}", k, kExpected));
+                if (!read_string(*parts[k])) return false;
             }
-            leave();
-            ok = close(ok, [this] { return end_seq(); });
-        } else {
-            ok = invalid_type(kExpected);
-        }
+            return true;
+        };
+        const bool ok = c == '[' ? in_container(c, elements) : invalid_type(kExpected);
         if (!ok) fix_position();
         return ok;
     }
@@ -209,17 +196,9 @@ private:
         if (c < 0) return peek_fail(kEofValue);
         bool ok;
         if (c == '{') {
-            if (!enter()) return false;
-            eat();
-            ok = read_struct_map<Shape>(out);
-            leave();
-            ok = close(ok, [this] { return end_map(); });
+            ok = in_container(c, [&] { return read_struct_map<Shape>(out); });
         } else if (c == '[') {
-            if (!enter()) return false;
-            eat();
-            ok = read_struct_seq<Shape>(out);
-            leave();
-            ok = close(ok, [this] { return end_seq(); });
+            ok = in_container(c, [&] { return read_struct_seq<Shape>(out); });
         } else {
             ok = invalid_type(Fields<Shape>::expecting);
         }
