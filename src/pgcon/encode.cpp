@@ -6,11 +6,11 @@
 #include <limits>
 #include <locale.h>
 
+#include "common/text/float_text.hpp"
 #include "pgcon/codec.hpp"
 #include "pgcon/json_form.hpp"
 #include "pgcon/numeric.hpp"
 #include "pgcon/oids.hpp"
-#include "value/float_text.hpp"
 
 namespace zorva::pgcon {
 
@@ -76,16 +76,16 @@ std::unexpected<Error> refuse(const DecodedValue& v, const PgType& type) {
 std::expected<IsNull, Error> done() { return IsNull::No; }
 
 std::expected<IsNull, Error> numeric_rule(const DecodedValue& v, std::string& out) {
-    std::string text;
-    const std::string* source = &text;
+    std::string written;
+    const std::string* source = &written;
     if (const auto* s = v.get_if<value::Str>()) {
         source = &s->value;
     } else if (const auto* d = v.get_if<value::Decimal>()) {
         source = &d->value;
     } else if (const auto* i = v.get_if<value::I64>()) {
-        text = fmt::format("{}", i->value);
+        written = fmt::format("{}", i->value);
     } else if (const auto* f = v.get_if<value::F64>()) {
-        value::append_plain_double(f->value, text);
+        text::append_float(written, f->value, text::FloatLayout::Plain);
     } else {
         return fail("cannot bind this value as a numeric parameter");
     }

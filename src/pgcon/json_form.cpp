@@ -5,13 +5,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "pgcon/whitespace.hpp"
-#include "value/float_text.hpp"
+#include "common/text/float_text.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/json_string.hpp"
+#include "common/text/white_space.hpp"
 #include "value/json_text.hpp"
 
 namespace zorva::pgcon {
@@ -128,29 +129,11 @@ std::expected<DecodedValue, Error> parse_with_builder(std::string_view text) {
     return b.finish(ok);
 }
 
-// "An optional sign followed by digits only, within range."
-bool read_i64(std::string_view s, std::int64_t& out) {
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') return false;
-    }
-    if (s.empty()) return false;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
-}
-
-template <class Int>
-void append_int(Int v, std::string& out) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
 void append_single_key_object(const char* key, std::int64_t v, std::string& out) {
     out += "{\"";
     out += key;
     out += "\":";
-    append_int(v, out);
+    text::append_int(out, v);
     out += '}';
 }
 
@@ -176,7 +159,7 @@ nlohmann::json json_number_tree(const std::string& text) {
 }  // namespace
 
 std::expected<DecodedValue, Error> json_to_cached(std::string_view text) {
-    const auto t = trim_whitespace(text);
+    const auto t = text::trim_white_space(text);
     if (t.empty()) return DecodedValue{};
     switch (t.front()) {
         case '"':
@@ -186,8 +169,7 @@ std::expected<DecodedValue, Error> json_to_cached(std::string_view text) {
         case 't': return DecodedValue{value::Bool{true}};
         case 'f': return DecodedValue{value::Bool{false}};
         default: {
-            std::int64_t i = 0;
-            if (read_i64(t, i)) return DecodedValue{value::I64{i}};
+            if (const auto i = text::parse_int64(t)) return DecodedValue{value::I64{*i}};
             return DecodedValue{value::JsonNumber{std::string(t)}};
         }
     }
@@ -257,7 +239,7 @@ void write_cached_object_json(const std::vector<std::pair<std::string, DecodedVa
     for (const auto& [key, item] : pairs) {
         if (!first) out += ',';
         first = false;
-        value::append_json_string(key, out);
+        text::append_json_string(out, key);
         out += ':';
         write_cached_json(item, out);
     }
@@ -275,15 +257,15 @@ void write_cached_json(const DecodedValue& v, std::string& out) {
             } else if constexpr (std::is_same_v<T, value::Bool>) {
                 out += p.value ? "true" : "false";
             } else if constexpr (std::is_same_v<T, value::I64>) {
-                append_int(p.value, out);
+                text::append_int(out, p.value);
             } else if constexpr (std::is_same_v<T, value::F64>) {
                 if (std::isfinite(p.value)) {
-                    value::append_json_double(p.value, out);
+                    text::append_float(out, p.value, text::FloatLayout::Json);
                 } else {
                     out += "null";
                 }
             } else if constexpr (std::is_same_v<T, value::Str> || std::is_same_v<T, value::Decimal>) {
-                value::append_json_string(p.value, out);
+                text::append_json_string(out, p.value);
             } else if constexpr (std::is_same_v<T, value::Bytes>) {
                 out += '"';
                 value::append_hex(p.value, out);
@@ -294,11 +276,11 @@ void write_cached_json(const DecodedValue& v, std::string& out) {
                 out += '"';
             } else if constexpr (std::is_same_v<T, value::Interval>) {
                 out += "{\"days\":";
-                append_int(p.days, out);
+                text::append_int(out, p.days);
                 out += ",\"microseconds\":";
-                append_int(p.microseconds, out);
+                text::append_int(out, p.microseconds);
                 out += ",\"months\":";
-                append_int(p.months, out);
+                text::append_int(out, p.months);
                 out += '}';
             } else if constexpr (std::is_same_v<T, value::Date>) {
                 append_single_key_object("days_since_2000_01_01", p.value, out);

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <vector>
 
-#include "pgcon/whitespace.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/white_space.hpp"
 
 namespace zorva::pgcon::numeric {
 namespace {
@@ -64,17 +64,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view lower) {
 
 bool all_digits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A signed 64-bit integer with an optional sign and nothing else.
-bool parse_i64(std::string_view s, std::int64_t& out) {
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') return false;
-    }
-    if (s.empty()) return false;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
 }  // namespace
@@ -141,7 +130,7 @@ std::expected<void, Error> encode(std::string_view text, std::string& out) {
     const auto fail = [&](std::string_view reason) {
         return std::unexpected(Error::message(fmt::format("invalid decimal value \"{}\": {}", text, reason)));
     };
-    const std::string_view trimmed = trim_whitespace(text);
+    const std::string_view trimmed = text::trim_white_space(text);
 
     // NaN and the infinities, in any letter case and with an optional sign.
     {
@@ -186,8 +175,10 @@ std::expected<void, Error> encode(std::string_view text, std::string& out) {
     if (int_digits.empty() && frac_digits.empty()) return fail("no digits");
     if (!all_digits(int_digits) || !all_digits(frac_digits)) return fail("not a decimal number");
     std::int64_t exponent = 0;
-    if (has_exponent && !parse_i64(trim_whitespace(exponent_text), exponent)) {
-        return fail("exponent is not an integer");
+    if (has_exponent) {
+        const auto parsed = text::parse_int64(text::trim_white_space(exponent_text));
+        if (!parsed) return fail("exponent is not an integer");
+        exponent = *parsed;
     }
 
     std::string digits;

@@ -2,13 +2,8 @@
 
 #include <libpq-fe.h>
 
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -19,15 +14,13 @@
 
 #include "pgcon/discovery.hpp"
 #include "runtime/timeout.hpp"
+#include "runtime/waiter.hpp"
 
 namespace zorva::pgcon {
 
 // A checkout waiting for a connection or for room to open one.
-struct CheckoutWaiter {
-    virtual ~CheckoutWaiter() = default;
-    virtual void complete(std::error_code ec) = 0;
-    bool settled = false;  // granted or cancelled; guarded by the pool's mutex
-    PooledClient lease;    // the grant: a connection, or an empty slot to open one in
+struct CheckoutWaiter : runtime::Waiter {
+    PooledClient lease;  // the grant: a connection, or an empty slot to open one in
 };
 
 class PoolCore : public std::enable_shared_from_this<PoolCore> {
@@ -62,36 +55,9 @@ public:
 private:
     std::optional<PooledClient> try_take_locked();
     asio::awaitable<PooledClient> acquire();
-    void cancel(const std::shared_ptr<CheckoutWaiter>& waiter);
 };
 
 namespace {
-
-template <class Handler>
-class WaiterImpl final : public CheckoutWaiter, public std::enable_shared_from_this<WaiterImpl<Handler>> {
-public:
-    explicit WaiterImpl(Handler handler)
-        : handler_(std::move(handler)), work_(asio::make_work_guard(asio::get_associated_executor(handler_))) {}
-
-    // The outcome is delivered on the waiter's own executor, where its
-    // cancellation slot is cleared too.
-    void complete(std::error_code ec) override {
-        auto executor = work_.get_executor();
-        asio::post(executor, [self = this->shared_from_this(), ec]() mutable {
-            auto slot = asio::get_associated_cancellation_slot(self->handler_);
-            if (slot.is_connected()) slot.clear();
-            auto handler = std::move(self->handler_);
-            self->work_.reset();
-            std::move(handler)(ec);
-        });
-    }
-
-    Handler& handler() noexcept { return handler_; }
-
-private:
-    Handler handler_;
-    asio::executor_work_guard<asio::associated_executor_t<Handler>> work_;
-};
 
 enum class Reuse { Clean, Cleanup, Discard };
 
@@ -188,50 +154,26 @@ std::optional<PooledClient> PoolCore::try_take_locked() {
     return std::nullopt;
 }
 
-void PoolCore::cancel(const std::shared_ptr<CheckoutWaiter>& waiter) {
-    {
-        std::lock_guard lock(mutex);
-        if (waiter->settled) return;  // granted already: the task resumes with it
-        waiter->settled = true;
-        waiters.remove(waiter);
-    }
-    waiter->complete(asio::error::operation_aborted);
-}
-
 asio::awaitable<PooledClient> PoolCore::acquire() {
     {
         std::lock_guard lock(mutex);
         if (auto lease = try_take_locked()) co_return std::move(*lease);
     }
-    std::shared_ptr<CheckoutWaiter> granted;
-    auto initiate = [this, &granted](auto handler) {
-        using Handler = decltype(handler);
-        auto waiter = std::make_shared<WaiterImpl<Handler>>(std::move(handler));
-        granted = waiter;
-        auto slot = asio::get_associated_cancellation_slot(waiter->handler());
-        if (slot.is_connected()) {
-            std::weak_ptr<CheckoutWaiter> weak = waiter;
-            slot.assign([this, weak](asio::cancellation_type type) {
-                if (type == asio::cancellation_type::none) return;
-                if (auto w = weak.lock()) cancel(w);
-            });
+    const auto enqueue = [this](const std::shared_ptr<CheckoutWaiter>& waiter) {
+        std::lock_guard lock(mutex);
+        // Something may have come back since the first look.
+        if (auto lease = try_take_locked()) {
+            waiter->settled = true;
+            waiter->lease = std::move(*lease);
+            return true;
         }
-        bool ready = false;
-        {
-            std::lock_guard lock(mutex);
-            // Something may have come back since the first look.
-            if (auto lease = try_take_locked()) {
-                waiter->settled = true;
-                waiter->lease = std::move(*lease);
-                ready = true;
-            } else {
-                waiters.push_back(waiter);
-            }
-        }
-        if (ready) waiter->complete({});
+        waiters.push_back(waiter);
+        return false;
     };
-    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(std::move(initiate),
-                                                                                         asio::use_awaitable);
+    const auto cancel = [this](const std::shared_ptr<CheckoutWaiter>& waiter) {
+        runtime::withdraw(mutex, waiters, waiter);
+    };
+    auto granted = co_await runtime::wait_in_queue<CheckoutWaiter>(enqueue, cancel);
     co_return std::move(granted->lease);
 }
 

@@ -1,11 +1,11 @@
 #include "pgcon/utf8.hpp"
 
-#include "common/utf8.hpp"
+#include "common/text/utf8.hpp"
 
 namespace zorva::pgcon {
 
 std::optional<Utf8Error> find_utf8_error(std::span<const std::uint8_t> bytes) noexcept {
-    const auto fault = find_utf8_fault(bytes);
+    const auto fault = text::find_utf8_fault(bytes);
     if (!fault) return std::nullopt;
     return Utf8Error(fault->valid_up_to, fault->error_len);
 }

@@ -1,46 +1,8 @@
 #include "runtime/async_mutex.hpp"
 
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
-
-#include <algorithm>
+#include "runtime/waiter.hpp"
 
 namespace zorva::runtime {
-
-namespace {
-
-template <class Handler>
-class WaiterImpl final : public AsyncMutex::Waiter, public std::enable_shared_from_this<WaiterImpl<Handler>> {
-public:
-    explicit WaiterImpl(Handler handler)
-        : handler_(std::move(handler)), work_(asio::make_work_guard(asio::get_associated_executor(handler_))) {}
-
-    // Delivers the outcome on the waiter's own executor. The cancellation slot
-    // is cleared there too, since the slot belongs to that executor's context
-    // (and a cancellation handler cannot clear the slot it is running from).
-    void complete(std::error_code ec) override {
-        auto executor = work_.get_executor();
-        asio::post(executor, [self = this->shared_from_this(), ec]() mutable {
-            auto slot = asio::get_associated_cancellation_slot(self->handler_);
-            if (slot.is_connected()) slot.clear();
-            auto handler = std::move(self->handler_);
-            self->work_.reset();
-            std::move(handler)(ec);
-        });
-    }
-
-    Handler& handler() noexcept { return handler_; }
-
-private:
-    Handler handler_;
-    asio::executor_work_guard<asio::associated_executor_t<Handler>> work_;
-};
-
-}  // namespace
 
 bool AsyncMutex::acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter) {
     std::lock_guard lock(state_);
@@ -51,16 +13,6 @@ bool AsyncMutex::acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter) {
     }
     queue_.push_back(waiter);
     return false;
-}
-
-void AsyncMutex::cancel(const std::shared_ptr<Waiter>& waiter) {
-    {
-        std::lock_guard lock(state_);
-        if (waiter->settled) return;  // granted already: the task resumes as owner
-        waiter->settled = true;
-        queue_.remove(waiter);
-    }
-    waiter->complete(asio::error::operation_aborted);
 }
 
 void AsyncMutex::unlock() noexcept {
@@ -96,24 +48,8 @@ std::size_t AsyncMutex::waiters() const {
 }
 
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
-    auto initiate = [this](auto handler) {
-        using Handler = decltype(handler);
-        auto waiter = std::make_shared<WaiterImpl<Handler>>(std::move(handler));
-        auto slot = asio::get_associated_cancellation_slot(waiter->handler());
-        // Install the cancellation handler before queueing, so no grant can
-        // complete the waiter while the slot is being written. Emission happens
-        // on the task's own executor, which is also where we run now.
-        if (slot.is_connected()) {
-            std::weak_ptr<Waiter> weak = waiter;
-            slot.assign([this, weak](asio::cancellation_type type) {
-                if (type == asio::cancellation_type::none) return;
-                if (auto w = weak.lock()) cancel(w);
-            });
-        }
-        if (acquire_or_enqueue(waiter)) waiter->complete({});
-    };
-    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(std::move(initiate),
-                                                                                         asio::use_awaitable);
+    co_await wait_in_queue<Waiter>([this](const std::shared_ptr<Waiter>& w) { return acquire_or_enqueue(w); },
+                                   [this](const std::shared_ptr<Waiter>& w) { withdraw(state_, queue_, w); });
     co_return Guard(this);
 }
 

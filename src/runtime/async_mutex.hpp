@@ -18,6 +18,8 @@
 
 namespace zorva::runtime {
 
+struct Waiter;
+
 class AsyncMutex {
 public:
     // Ownership of the mutex; unlocks on destruction.
@@ -43,13 +45,6 @@ public:
         AsyncMutex* mutex_;
     };
 
-    // A handed-off waiter; the template behind it lives in the .cpp.
-    struct Waiter {
-        virtual ~Waiter() = default;
-        virtual void complete(std::error_code ec) = 0;
-        bool settled = false;  // granted or cancelled; guarded by the mutex's lock
-    };
-
     AsyncMutex() = default;
     AsyncMutex(const AsyncMutex&) = delete;
     AsyncMutex& operator=(const AsyncMutex&) = delete;
@@ -62,7 +57,6 @@ public:
 
 private:
     bool acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter);
-    void cancel(const std::shared_ptr<Waiter>& waiter);
     void unlock() noexcept;
 
     mutable std::mutex state_;

@@ -12,10 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "common/text/utf8.hpp"
 #include "value/archive.hpp"
 #include "value/archive_bytes.hpp"
-
-#include "common/utf8.hpp"
 
 namespace zorva::value {
 
@@ -116,7 +115,7 @@ private:
                 if (h[k] != 0xFF) return fail_text("is not padded", at);
             }
         }
-        if (!is_utf8({s, len})) return fail_text("is not UTF-8", at);
+        if (!zorva::text::is_utf8(std::span<const std::uint8_t>(s, len))) return fail_text("is not UTF-8", at);
         out.assign(reinterpret_cast<const char*>(s), len);
         return true;
     }

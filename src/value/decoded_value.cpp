@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "value/float_text.hpp"
+#include "common/text/float_text.hpp"
+#include "common/text/quote.hpp"
 
 namespace zorva::value {
 
@@ -61,35 +62,6 @@ const char* kind_name(Kind kind) noexcept {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when the bytes
-// there are not valid UTF-8.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t len;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 template <class Seq>
 void append_list(const Seq& items, std::string& out) {
     out += '[';
@@ -126,35 +98,10 @@ void append_bound(const std::unique_ptr<DecodedValue>& bound, std::string& out) 
 
 }  // namespace
 
-void append_debug_str(std::string_view text, std::string& out) {
-    out += '"';
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t cp = 0;
-        const auto len = utf8_sequence(text, i, cp);
-        if (len == 0) {
-            // Not UTF-8: show the byte rather than guess at a character.
-            fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(text[i]));
-            ++i;
-            continue;
-        }
-        switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case 0: out += "\\0"; break;
-            default:
-                if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-                    fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-                } else {
-                    out.append(text.substr(i, len));
-                }
-        }
-        i += len;
-    }
-    out += '"';
+void append_debug_str(std::string_view s, std::string& out) {
+    // Only control characters are escaped, and a byte that is not UTF-8 shows as \xff rather
+    // than as a guessed character.
+    text::append_quoted(out, s, {.escape = text::Escape::Controls, .bad_byte = text::BadByte::Hex});
 }
 
 void append_debug(const DecodedValue& v, std::string& out) {
@@ -167,7 +114,7 @@ void append_debug(const DecodedValue& v, std::string& out) {
                 out += p.value ? "(true)" : "(false)";
             } else if constexpr (std::is_same_v<T, F64>) {
                 out += '(';
-                append_debug_double(p.value, out);
+                text::append_float(out, p.value, text::FloatLayout::Debug);
                 out += ')';
             } else if constexpr (std::is_same_v<T, Str> || std::is_same_v<T, Decimal> ||
                                  std::is_same_v<T, JsonNumber>) {

@@ -1,20 +1,14 @@
 #pragma once
-// Compact JSON text: the escapes and number forms every JSON writer of the
-// value layer shares.
+// Compact JSON text as the value layer's JSON writers share it: byte and UUID
+// texts and whole JSON trees. Strings and numbers are spelled by common/text.
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace zorva::value {
-
-// A JSON string literal: quotation mark and backslash escaped with a
-// backslash, control characters below 0x20 as \b, \f, \n, \r, \t or \u00xx
-// (lower-case hex), every other byte unchanged.
-void append_json_string(std::string_view text, std::string& out);
 
 // Lower-case hexadecimal digits, two per byte, no prefix.
 void append_hex(std::span<const std::uint8_t> bytes, std::string& out);

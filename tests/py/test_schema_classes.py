@@ -506,8 +506,8 @@ def _nested(levels):
 
 
 def test_tuple_members_nested_deeper_than_a_schema_can_be_loaded_are_refused():
-    deepest = _nested(29)
-    with pytest.raises(ValueError, match="nested 31 levels deep exceed the limit of 30"):
+    deepest = _nested(30)
+    with pytest.raises(ValueError, match="nested 32 levels deep exceed the limit of 31"):
         core.TupleMember("x", "tuple", members=[deepest])
 
     # The deepest accepted member still saves and loads, in the deepest place
@@ -519,6 +519,31 @@ def test_tuple_members_nested_deeper_than_a_schema_can_be_loaded_are_refused():
     )
     text = schema.to_json()
     assert core.SchemaDescriptor.from_json(text).to_json() == text
+
+
+def _around_scalar(tuples):
+    member = core.TupleMember("x", "scalar", pg_type="int8")
+    for _ in range(tuples):
+        member = core.TupleMember(None, "tuple", members=[member])
+    return member
+
+
+def test_a_named_tuple_holds_30_nested_tuples_around_a_scalar():
+    # The saved text reaches JSON level 127, the deepest the reader takes.
+    schema = core.SchemaDescriptor(
+        named_tuples=[core.NamedTupleDescriptor("N", "m", members=[_around_scalar(30)])]
+    )
+    text = schema.to_json()
+    assert core.SchemaDescriptor.from_json(text).to_json() == text
+
+    # An empty tuple in the scalar's place would reach level 128.
+    with pytest.raises(ValueError, match="nested 32 levels deep exceed the limit of 31"):
+        _nested(31)
+
+    # Under a property the same members would be saved two levels deeper.
+    prop = core.PropertyDescriptor("p", "record", False, tuple_members=[_around_scalar(30)])
+    with pytest.raises(ValueError, match=r"^property 'p' of 'm::T': tuple members nested 31 levels deep"):
+        core.SchemaDescriptor(types=[core.TypeDescriptor("T", "m", "t", [prop], [], [], [])])
 
 
 # ---- the JSON form of what the classes build --------------------------------------

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/migration/text.hpp"
+#include "common/text/quote.hpp"
 
 namespace zorva::migration {
 
@@ -35,8 +35,9 @@ std::string MigrationError::display() const {
             return fmt::format("migration file has no header: {}", e.filename);
         }
         std::string operator()(const MalformedHeader& e) const {
+            // Raw bytes show as themselves in hex so that nothing of a broken line is hidden.
             return fmt::format("migration file has malformed header line: {}",
-                               detail::quote_line(e.line));
+                               text::quoted(e.line, {.bad_byte = text::BadByte::HexBraced}));
         }
         std::string operator()(const IdMismatch& e) const {
             return fmt::format("migration ID mismatch in {}: header says {}, body hashes to {}",

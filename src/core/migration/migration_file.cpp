@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/migration/text.hpp"
+#include "common/text/utf8.hpp"
+#include "common/text/white_space.hpp"
 
 namespace zorva::migration {
 namespace {
@@ -26,7 +27,7 @@ std::string MigrationFile::short_id() const {
     if (id.size() <= n) return id;
     // A UTF-8 continuation byte right after the cut means the cut splits a
     // character; there is no short form then.
-    if ((static_cast<unsigned char>(id[n]) & 0xC0) == 0x80) return id;
+    if (text::is_utf8_continuation(id[n])) return id;
     return id.substr(0, n);
 }
 
@@ -69,16 +70,16 @@ std::string render_file(std::string_view onto, std::string_view body,
 
 std::optional<std::string> parse_header_line(std::string_view line, std::string_view key) {
     const std::string prefix = fmt::format("-- {}:", key);
-    const std::string_view trimmed = detail::trim(line);
+    const std::string_view trimmed = text::trim_white_space(line);
     if (!trimmed.starts_with(prefix)) return std::nullopt;
-    return std::string(detail::trim(trimmed.substr(prefix.size())));
+    return std::string(text::trim_white_space(trimmed.substr(prefix.size())));
 }
 
 std::vector<std::string> parse_squashed_lines(std::string_view list) {
     std::vector<std::string> out;
     while (true) {
         const std::size_t comma = list.find(',');
-        const std::string_view piece = detail::trim(list.substr(0, comma));
+        const std::string_view piece = text::trim_white_space(list.substr(0, comma));
         if (!piece.empty()) out.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
@@ -113,7 +114,7 @@ std::expected<MigrationFile, MigrationError> parse(std::string_view content,
         const std::size_t next = lf == npos ? content.size() : lf + 1;
         if (lf != npos && line.ends_with('\r')) line.remove_suffix(1);
         if (line.size() < 3 || !line.starts_with("-- ")) break;
-        const std::string_view trimmed = detail::trim(line);
+        const std::string_view trimmed = text::trim_white_space(line);
         if (trimmed.starts_with(kSquashedPrefix)) {
             squashed = parse_squashed_lines(trimmed.substr(kSquashedPrefix.size()));
             squashed_line_no = line_no;

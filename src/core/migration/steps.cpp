@@ -1,6 +1,6 @@
 #include "core/migration/steps.hpp"
 
-#include "core/migration/text.hpp"
+#include "common/text/white_space.hpp"
 
 namespace zorva::migration {
 namespace {
@@ -33,7 +33,7 @@ std::vector<Step> parse_steps(std::string_view body) {
         const std::size_t len = lf == npos ? body.size() : lf + 1;
         const std::string_view line = body.substr(0, len);
         body.remove_prefix(len);
-        const std::string_view trimmed = detail::trim(line);
+        const std::string_view trimmed = text::trim_white_space(line);
         if (trimmed == kStepMarker || trimmed == kNonTransactionalStepMarker) {
             steps.push_back(std::move(current));
             current = Step{trimmed == kStepMarker, {}};
@@ -51,7 +51,7 @@ std::vector<std::string> split_statements(std::string_view sql) {
     std::size_t start = 0;
     std::size_t i = 0;
     auto emit = [&](std::size_t end) {
-        const std::string_view stmt = detail::trim(sql.substr(start, end - start));
+        const std::string_view stmt = text::trim_white_space(sql.substr(start, end - start));
         if (!stmt.empty()) out.emplace_back(stmt);
     };
 

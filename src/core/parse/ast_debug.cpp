@@ -1,12 +1,13 @@
 #include "core/parse/ast_debug.hpp"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "common/text/float_text.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/quote.hpp"
 #include "core/parse/ast_spine.hpp"
-#include "core/parse/text.hpp"
 
 namespace zorva::parse {
 namespace {
@@ -34,15 +35,13 @@ template <class T>
     append_debug(out, v);
 }
 
-void item(std::string& out, const std::string& v) { append_quoted(out, v); }
+void item(std::string& out, const std::string& v) { text::append_quoted(out, v); }
 
 void item(std::string& out, bool v) { put(out, v ? "true" : "false"); }
 
 template <class Int>
 [[gnu::noinline]] void append_int(std::string& out, Int v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
+    text::append_int(out, v);
 }
 
 void item(std::string& out, std::uint64_t v) { append_int(out, v); }
@@ -432,7 +431,7 @@ void append_debug(std::string& out, const Literal& v) {
                 put(out, ')');
             } else if constexpr (std::is_same_v<T, double>) {
                 put(out, "Float(");
-                append_float_debug(out, x);
+                text::append_float(out, x, text::FloatLayout::Debug);
                 put(out, ')');
             } else {
                 positional(out, "Bool", x);

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/parse/text.hpp"
+#include "common/text/utf8.hpp"
 
 namespace zorva::parse {
 namespace {
@@ -158,7 +158,7 @@ error::VexlSyntaxError Lexer::err(std::uint32_t line, std::uint32_t column, std:
 
 std::optional<char32_t> Lexer::decode_utf8_char(unsigned char lead) {
     if (pos_ == 0 || static_cast<unsigned char>(src_[pos_ - 1]) != lead) return std::nullopt;
-    const auto ch = decode_utf8(src_, pos_ - 1);
+    const auto ch = text::decode_utf8(src_, pos_ - 1);
     if (!ch) return std::nullopt;
     pos_ += ch->length - 1u;
     column_ += ch->length - 1u;
@@ -257,7 +257,7 @@ Lexer::TokenResult Lexer::lex_string(char quote, const Start& at) {
                 // Only "+" and hexadecimal digits got here: four plain columns.
                 pos_ += 4;
                 column_ += 4;
-                append_utf8(content, *code);
+                text::append_utf8(content, *code);
                 continue;
             }
             default: {
@@ -420,7 +420,7 @@ Lexer::TokenResult Lexer::lex_punct(const Start& at) {
             else return std::unexpected(err(at.line, at.column, "unexpected '?'"));
             break;
         default: {
-            const auto ch = decode_utf8(src_, pos_);
+            const auto ch = text::decode_utf8(src_, pos_);
             if (!ch) return std::unexpected(err(at.line, at.column, kInvalidUtf8));
             return std::unexpected(
                 err(at.line, at.column, "unexpected character '" + std::string(src_.substr(pos_, ch->length)) + "'"));

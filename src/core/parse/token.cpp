@@ -1,9 +1,10 @@
 #include "core/parse/token.hpp"
 
 #include <array>
-#include <charconv>
 
-#include "core/parse/text.hpp"
+#include "common/text/float_text.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/quote.hpp"
 
 namespace zorva::parse {
 namespace {
@@ -87,17 +88,14 @@ void Token::append_display(std::string& out) const {
             out += text;
             out += '\'';
             return;
-        case TokenKind::Int: {
-            char buf[24];
-            auto res = std::to_chars(buf, buf + sizeof buf, int_value);
+        case TokenKind::Int:
             out += "integer literal '";
-            out.append(buf, res.ptr);
+            text::append_int(out, int_value);
             out += '\'';
             return;
-        }
         case TokenKind::Float:
             out += "float literal '";
-            append_float_display(out, float_value);
+            text::append_float(out, float_value, text::FloatLayout::Plain);
             out += '\'';
             return;
         case TokenKind::Decimal:
@@ -107,7 +105,7 @@ void Token::append_display(std::string& out) const {
             return;
         case TokenKind::Str:
             out += "string literal ";
-            append_quoted(out, text);
+            text::append_quoted(out, text);
             return;
         case TokenKind::End: out += "end of input"; return;
         default: out += kPunct[static_cast<std::size_t>(kind) - static_cast<std::size_t>(TokenKind::LBrace)]; return;

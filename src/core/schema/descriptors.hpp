@@ -113,20 +113,32 @@ struct NamedTupleDescriptor {
     friend bool operator==(const NamedTupleDescriptor&, const NamedTupleDescriptor&) = default;
 };
 
-// A schema can hold tuple members nested at most this many levels deep, counting the member
-// list of a named tuple or of a property as level 1. Deeper nesting would write a schema JSON
-// text that the reader refuses for its nesting depth, so such a schema could be saved but never
-// loaded again; it is refused where a schema is assembled instead.
+// Where a list of tuple members sits in a schema.
+enum class TuplePlace : std::uint8_t { Property, NamedTuple };
+
+// How deep tuple members may nest, counting the member list of a named tuple or of a property as
+// level 1. Deeper nesting would write a schema JSON text that the reader refuses for its nesting
+// depth, so such a schema could be saved but never loaded again; it is refused where a schema is
+// assembled instead. A property's members sit two JSON levels deeper in the text than a named
+// tuple's: under a property, members may sit at most kMaxTupleNesting levels deep (an empty
+// tuple there still fits); a named tuple's member lists, empty ones included, may reach
+// kMaxNamedTupleNesting levels.
 inline constexpr std::size_t kMaxTupleNesting = 30;
+inline constexpr std::size_t kMaxNamedTupleNesting = 31;
+
+constexpr std::size_t max_tuple_nesting(TuplePlace place) noexcept {
+    return place == TuplePlace::NamedTuple ? kMaxNamedTupleNesting : kMaxTupleNesting;
+}
 
 // The levels of member lists in `members`, the list itself counted as 1. Does not recurse.
 std::size_t tuple_nesting(const std::vector<TupleMemberDescriptor>& members);
 
-// Fails with a message when `members` nests deeper than kMaxTupleNesting.
-std::expected<void, std::string> check_tuple_nesting(const std::vector<TupleMemberDescriptor>& members);
+// Fails with a message when `members`, placed at `place`, nests deeper than allowed there.
+std::expected<void, std::string> check_tuple_nesting(const std::vector<TupleMemberDescriptor>& members,
+                                                     TuplePlace place = TuplePlace::Property);
 
-// Builds a member, failing with a message when its nested tuple would not fit in a member list
-// within kMaxTupleNesting levels.
+// Builds a member, failing with a message when its nested tuple would not fit in any member list
+// (a named tuple's allows the most).
 std::expected<TupleMemberDescriptor, std::string> make_tuple_member(std::optional<std::string> name,
                                                                     TupleMemberKind kind);
 
@@ -439,7 +451,7 @@ struct SchemaDescriptor : SchemaLists {
     SchemaDescriptor(SchemaDescriptor&&) noexcept = default;
     SchemaDescriptor& operator=(SchemaDescriptor&&) noexcept = default;
 
-    // Assembles a schema; fails when tuple members nest deeper than kMaxTupleNesting.
+    // Assembles a schema; fails when tuple members nest deeper than their place allows.
     static std::expected<SchemaDescriptor, std::string> make(SchemaLists lists);
 
     // The first channel whose name, or whose "module::name", equals `name`.

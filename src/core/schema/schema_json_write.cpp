@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "common/text/json_string.hpp"
 #include "core/schema/schema_fields.hpp"
 #include "core/schema/schema_json.hpp"
 
@@ -8,42 +9,13 @@ namespace {
 
 using namespace json_detail;
 
-// RFC 8259 with the least escaping: quote, backslash and the control characters; everything
-// else, non-ASCII and U+007F included, is copied as it is.
-void write_string(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s, start, i - start);
-        start = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-        }
-    }
-    out.append(s, start, s.size() - start);
-    out += '"';
-}
-
 template <class T>
 void write_value(std::string& out, const T& v);
 
 template <class Variant, std::size_t N>
 void write_tagged(std::string& out, const Variant& v, const std::array<std::string_view, N>& names) {
     out += '{';
-    write_string(out, names[v.index()]);
+    text::append_json_string(out, names[v.index()]);
     out += ':';
     std::visit([&](const auto& alt) { write_value(out, alt); }, v);
     out += '}';
@@ -52,7 +24,7 @@ void write_tagged(std::string& out, const Variant& v, const std::array<std::stri
 template <class T>
 void write_value(std::string& out, const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
-        write_string(out, v);
+        text::append_json_string(out, v);
     } else if constexpr (std::is_same_v<T, bool>) {
         out += v ? "true" : "false";
     } else if constexpr (std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint32_t>) {
@@ -77,7 +49,7 @@ void write_value(std::string& out, const T& v) {
         }
         out += ']';
     } else if constexpr (UnitEnumType<T>) {
-        write_string(out, UnitEnum<T>::names[static_cast<std::size_t>(v)]);
+        text::append_json_string(out, UnitEnum<T>::names[static_cast<std::size_t>(v)]);
     } else if constexpr (std::is_same_v<T, TupleMemberKind>) {
         write_tagged(out, v.value, kTupleMemberKindNames);
     } else if constexpr (std::is_same_v<T, TypeConstraint>) {
@@ -97,7 +69,7 @@ void write_value(std::string& out, const T& v) {
         Fields<T>::each(v, [&](std::string_view key, const auto& field, Absent) {
             if (!first) out += ',';
             first = false;
-            write_string(out, key);
+            text::append_json_string(out, key);
             out += ':';
             write_value(out, field);
         });

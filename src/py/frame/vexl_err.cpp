@@ -1,6 +1,7 @@
 // Mapping of VexlError to zorva.exceptions.
 #include "py/frame/vexl_err.hpp"
 
+#include "common/text/utf8.hpp"
 #include "py/bind/convert.hpp"
 #include "py/bind/guard.hpp"
 
@@ -10,11 +11,11 @@ namespace zorva::py {
 
 namespace {
 
-bool is_lead_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
 std::size_t count_chars(std::string_view s) {
     std::size_t n = 0;
-    for (char c : s) n += is_lead_byte(c) ? 1 : 0;
+    for (char c : s) {
+        if (!zorva::text::is_utf8_continuation(c)) ++n;
+    }
     return n;
 }
 
@@ -88,7 +89,9 @@ std::optional<std::size_t> char_offset(std::string_view text, std::uint32_t line
     const std::size_t before = count_chars(text.substr(0, line_start));
     const std::size_t byte_limit = (col == 0 ? 1 : col) - 1;
     std::size_t in_line = 0;
-    for (std::size_t i = 0; i < this_line.size() && i < byte_limit; ++i) in_line += is_lead_byte(this_line[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < this_line.size() && i < byte_limit; ++i) {
+        if (!zorva::text::is_utf8_continuation(this_line[i])) ++in_line;
+    }
 
     const std::size_t last = count_chars(text) - 1;
     return std::min(last, before + in_line);

@@ -1,7 +1,7 @@
 // IndexDescriptor, PartitionDescriptor, VectorIndexDescriptor,
 // SearchPointerDescriptor, SearchIndexDescriptor, ExclusiveConstraint and
 // ExpressionConstraint: a type's table-level features.
-#include "core/parse/text.hpp"
+#include "common/text/quote.hpp"
 #include "py/schema/classes.hpp"
 #include "py/schema/common.hpp"
 
@@ -68,7 +68,7 @@ rec::PartitionDescriptor make_partition(const CallArgs& call) {
         }
     }
     raise_value_error(fmt::format("Partition: unknown interval {} (expected daily, weekly, monthly or yearly)",
-                                  parse::quoted(interval_name)));
+                                  zorva::text::quoted(interval_name)));
 }
 
 using Partition = rec::PartitionDescriptor;

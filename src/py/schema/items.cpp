@@ -1,6 +1,6 @@
 // GlobalDescriptor, FunctionParamDescriptor, FunctionDescriptor,
 // AliasDescriptor and ChannelDescriptor: the schema-level items.
-#include "core/parse/text.hpp"
+#include "common/text/quote.hpp"
 #include "py/schema/classes.hpp"
 #include "py/schema/common.hpp"
 
@@ -111,7 +111,7 @@ rec::ChannelDescriptor make_channel(const CallArgs& call) {
         payload.value = std::move(object);
     } else {
         raise_value_error(fmt::format("unknown channel payload_kind {}, expected 'type', 'scalar', or 'object'",
-                                      parse::quoted(payload_kind)));
+                                      zorva::text::quoted(payload_kind)));
     }
     // Companions of the other kinds were converted like the rest and are dropped.
     return rec::ChannelDescriptor{

@@ -1,5 +1,5 @@
 // LinkDescriptor, MultiLinkDescriptor and OnDeletePolicy.
-#include "core/parse/text.hpp"
+#include "common/text/quote.hpp"
 #include "py/schema/classes.hpp"
 #include "py/schema/common.hpp"
 
@@ -39,10 +39,10 @@ rec::OnDeletePolicy make_policy(const CallArgs& call) {
     const auto side = variant_named(kSides, side_text);
     if (!side) {
         raise_value_error(fmt::format("Unknown deletion side: {}; expected 'Target' or 'Source'",
-                                      parse::quoted(side_text)));
+                                      zorva::text::quoted(side_text)));
     }
     const auto action = variant_named(kActions, action_text);
-    if (!action) raise_value_error(fmt::format("Unknown deletion action: {}", parse::quoted(action_text)));
+    if (!action) raise_value_error(fmt::format("Unknown deletion action: {}", zorva::text::quoted(action_text)));
     return rec::OnDeletePolicy{.side = *side, .action = *action};
 }
 

@@ -21,9 +21,8 @@ rec::PropertyDescriptor make_property(const CallArgs& call) {
         kPropertyNew.bind(call, text, text, boolean, opt(text), opt(text), opt(text), opt(seq(text)), boolean,
                           boolean, boolean, opt(seq(value_of<RewriteEntryClass>)),
                           opt(seq(value_of<TupleMemberClass>)), opt(text));
-    // Every TupleMember already fits into a member list within the nesting a
-    // schema can be saved with (its constructor refuses deeper ones), so the
-    // list holding them fits too.
+    // How deep the members may nest under a property is checked when the
+    // schema is assembled, as for a property built in C++.
     return rec::PropertyDescriptor{
         .name = std::move(name),
         .pg_type = std::move(pg_type),

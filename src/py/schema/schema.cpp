@@ -41,8 +41,8 @@ Schema make_schema(const CallArgs& call) {
         .aliases = or_empty(std::move(aliases)),
         .channels = or_empty(std::move(channels)),
     });
-    // Only tuple members nested too deep to be read back fail here, and the
-    // descriptor classes already refuse those.
+    // Only tuple members nested too deep to be read back fail here: those of a
+    // property that would fit a named tuple (TupleMember refuses deeper ones).
     if (!schema) raise_value_error(schema.error());
     return wrap_record(std::move(*schema));
 }

@@ -50,8 +50,8 @@ const Signature kNamedTupleNew{"NamedTupleDescriptor(name, module, *, members=No
 
 rec::NamedTupleDescriptor make_named_tuple(const CallArgs& call) {
     auto [name, module, members] = kNamedTupleNew.bind(call, text, text, opt(seq(value_of<TupleMemberClass>)));
-    // Each member already fits into a member list within the nesting limit
-    // (TupleMember's constructor refuses deeper ones), so this list does too.
+    // Each member already fits into a named tuple's member list (TupleMember's
+    // constructor refuses deeper ones), so this list does too.
     return rec::NamedTupleDescriptor{
         .name = std::move(name),
         .module = std::move(module),
@@ -96,8 +96,9 @@ rec::TupleMemberDescriptor make_member(const CallArgs& call) {
         raise_value_error(
             fmt::format("unknown TupleMember kind '{}' (expected scalar/enum/namedTuple/tuple)", kind));
     }
-    // A nested tuple deeper than a saved schema can be read back with is
-    // refused here, so every schema that can be built can be loaded again.
+    // A nested tuple too deep for any place in a saved schema is refused here;
+    // one that fits a named tuple but not a property, whose members sit deeper
+    // in the saved text, is refused when the schema is assembled.
     auto member = rec::make_tuple_member(std::move(name), std::move(member_kind));
     if (!member) raise_value_error(member.error());
     return std::move(*member);

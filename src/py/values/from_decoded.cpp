@@ -4,6 +4,7 @@
 
 #include "py/bind/convert.hpp"
 #include "py/values/datetimes.hpp"
+#include "py/values/recursion_guard.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
@@ -12,16 +13,7 @@ namespace {
 
 using value::DecodedValue;
 
-// A value read from JSON can nest deeply; RecursionError, not a stack overflow.
-class Nesting {
-public:
-    Nesting() {
-        if (Py_EnterRecursiveCall(" while converting a database value to Python") != 0) throw Raised{};
-    }
-    ~Nesting() { Py_LeaveRecursiveCall(); }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-};
+constexpr const char* kWhileConverting = " while converting a database value to Python";
 
 const PyTypes& types_or_raise() {
     const PyTypes* types = py_types();
@@ -51,7 +43,7 @@ double json_number(const std::string& text) {
 
 template <class Items>
 Ref sequence(const Items& items, bool as_tuple) {
-    Nesting nesting;
+    RecursionGuard nesting(kWhileConverting);
     const auto n = static_cast<Py_ssize_t>(items.size());
     Ref out = Ref::checked(as_tuple ? PyTuple_New(n) : PyList_New(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -106,7 +98,7 @@ struct ToPython {
     Ref operator()(const value::Array& v) const { return sequence(v.items, false); }
     Ref operator()(const value::Composite& v) const { return sequence(v.items, true); }
     Ref operator()(const value::Object& v) const {
-        Nesting nesting;
+        RecursionGuard nesting(kWhileConverting);
         Ref dict = Ref::checked(PyDict_New());
         for (const auto& [key, item] : v.pairs) {
             Ref k = str_of(key);
@@ -116,7 +108,7 @@ struct ToPython {
         return dict;
     }
     Ref operator()(const value::Range& v) const {
-        Nesting nesting;
+        RecursionGuard nesting(kWhileConverting);
         const PyTypes& types = types_or_raise();
         const auto bound = [](const std::unique_ptr<DecodedValue>& b) {
             return b ? cached_to_py(*b) : Ref::borrow(Py_None);

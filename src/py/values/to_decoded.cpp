@@ -8,6 +8,7 @@
 
 #include "py/bind/convert.hpp"
 #include "py/values/datetimes.hpp"
+#include "py/values/recursion_guard.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
@@ -16,17 +17,7 @@ namespace {
 
 using value::DecodedValue;
 
-// Nested containers recurse; a list that contains itself, or a very deep
-// value, ends in RecursionError rather than in a stack overflow.
-class Nesting {
-public:
-    Nesting() {
-        if (Py_EnterRecursiveCall(" while converting a value for the database") != 0) throw Raised{};
-    }
-    ~Nesting() { Py_LeaveRecursiveCall(); }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-};
+constexpr const char* kWhileConverting = " while converting a value for the database";
 
 std::string utf8(PyObject* str) {
     Py_ssize_t size = 0;
@@ -194,7 +185,7 @@ DecodedValue py_to_cached(PyObject* v) {
     if (is_instance(v, types->relative_duration)) return relative_duration_value(v);
     if (auto dt = datetimes::to_cached(v)) return std::move(*dt);
 
-    Nesting nesting;
+    RecursionGuard nesting(kWhileConverting);
     if (is_instance(v, types->range)) return range_value(v);
     if (PyDict_Check(v)) return object_value(v);
     if (PyList_Check(v)) return array_value(v);

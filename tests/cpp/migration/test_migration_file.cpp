@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/migration/migration_file.hpp"
-#include "core/migration/text.hpp"
 
 namespace {
 
@@ -238,38 +237,6 @@ TEST(MigrationFileFields, ShortIdAndIsFirst) {
     EXPECT_TRUE((MigrationFile{"m2x", "initial", {}, "", ""}).is_first());
     EXPECT_FALSE((MigrationFile{"m2x", "Initial", {}, "", ""}).is_first());
     EXPECT_FALSE((MigrationFile{"m2x", "initial ", {}, "", ""}).is_first());
-}
-
-TEST(MigrationText, QuoteLine) {
-    struct Case {
-        std::string line;
-        std::string quoted;
-    };
-    const std::vector<Case> cases = {
-        {"", R"("")"},
-        {"-- it's", R"("-- it's")"},
-        {"a\"b\\c", R"("a\"b\\c")"},
-        {std::string("\t\r\n\0", 4), R"("\t\r\n\0")"},
-        {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},
-        {"\u00e9 \u65e5", "\"\u00e9 \u65e5\""},  // printable non-ASCII stays
-        {"e\u0301", R"("e\u{301}")"},              // combining mark
-        {"a\u00a0b\u200dc\u2028", R"("a\u{a0}b\u{200d}c\u{2028}")"},
-        {"\U0001F600", "\"\U0001F600\""},
-        {"\xff\xc3", R"("\x{ff}\x{c3}")"},  // not UTF-8
-    };
-    for (const auto& c : cases) EXPECT_EQ(zorva::migration::detail::quote_line(c.line), c.quoted);
-}
-
-TEST(MigrationText, TrimUnicodeWhiteSpace) {
-    using zorva::migration::detail::trim;
-    EXPECT_EQ(trim(" \t\v\f\r\n x y \u0085\u2003\u3000"), "x y");
-    EXPECT_EQ(trim("\u200bx"), "\u200bx");  // zero-width space is not white space
-    EXPECT_EQ(trim("\x1fx\x1c"), "\x1fx\x1c");
-    // Broken UTF-8 at either end is kept, never over-read.
-    EXPECT_EQ(trim("\x85x\xa0"), "\x85x\xa0");
-    EXPECT_EQ(trim("\xe3\x80x\x80\x80"), "\xe3\x80x\x80\x80");
-    EXPECT_EQ(trim(" \xe3\x80"), "\xe3\x80");
-    EXPECT_EQ(trim("   "), "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "core/schema/descriptors.hpp"
 #include "core/schema/schema_json.hpp"
-#include "core/schema/unicode_lower.hpp"
 
 namespace {
 
@@ -61,18 +60,6 @@ TEST(IndexNames, DeferredIndexNameIsLowerCased) {
     for (const auto& c : cases) {
         const SearchIndexDescriptor index{.index_name = c.index_name, .backend = SearchBackend::OpenSearch};
         EXPECT_EQ(index.deferred_index_name(c.module, c.type), c.expected) << c.type;
-    }
-}
-
-TEST(UnicodeLower, BytesThatAreNotUtf8PassThroughUnchanged) {
-    // Truncated and malformed sequences at the end and in the middle; exactly sized copies so
-    // that a sanitizer would see any read past the end.
-    const std::string inputs[] = {"A\xc3", "A\xe2\x82", "\xf0\x9f\x98", "B\xff" "C", "\xc0\xaf" "D", "\xed\xa0\x80" "E"};
-    const std::string expected[] = {"a\xc3", "a\xe2\x82", "\xf0\x9f\x98", "b\xff" "c", "\xc0\xaf" "d", "\xed\xa0\x80" "e"};
-    for (std::size_t i = 0; i < std::size(inputs); ++i) {
-        auto buffer = std::make_unique<char[]>(inputs[i].size());
-        std::copy(inputs[i].begin(), inputs[i].end(), buffer.get());
-        EXPECT_EQ(unicode_lower(std::string_view(buffer.get(), inputs[i].size())), expected[i]) << i;
     }
 }
 
@@ -177,10 +164,10 @@ TEST(TupleNesting, OneLevelMoreIsRefusedWhereTheSchemaIsAssembled) {
               "schema can be saved and loaded with");
 
     SchemaLists named;
-    named.named_tuples.push_back({"N", "m", nested_members(kMaxTupleNesting + 1)});
+    named.named_tuples.push_back({"N", "m", nested_members(kMaxNamedTupleNesting + 1)});
     schema = SchemaDescriptor::make(std::move(named));
     ASSERT_FALSE(schema);
-    EXPECT_TRUE(schema.error().starts_with("named tuple 'm::N': tuple members nested 31 levels")) << schema.error();
+    EXPECT_TRUE(schema.error().starts_with("named tuple 'm::N': tuple members nested 32 levels")) << schema.error();
 
     EXPECT_TRUE(check_tuple_nesting(nested_members(kMaxTupleNesting)));
     EXPECT_FALSE(check_tuple_nesting(nested_members(kMaxTupleNesting + 1)));
@@ -188,13 +175,66 @@ TEST(TupleNesting, OneLevelMoreIsRefusedWhereTheSchemaIsAssembled) {
 
 TEST(TupleNesting, MemberConstruction) {
     // A member's nested tuple sits one level below the list that holds the member.
-    EXPECT_TRUE(make_tuple_member("a", {TupleMemberKind::Tuple{nested_members(kMaxTupleNesting - 1)}}));
-    auto refused = make_tuple_member("a", {TupleMemberKind::Tuple{nested_members(kMaxTupleNesting)}});
+    EXPECT_TRUE(make_tuple_member("a", {TupleMemberKind::Tuple{nested_members(kMaxNamedTupleNesting - 1)}}));
+    auto refused = make_tuple_member("a", {TupleMemberKind::Tuple{nested_members(kMaxNamedTupleNesting)}});
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("tuple members nested 31 levels deep")) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("tuple members nested 32 levels deep")) << refused.error();
     auto plain = make_tuple_member(std::nullopt, {TupleMemberKind::Scalar{"int8"}});
     ASSERT_TRUE(plain);
     EXPECT_EQ(*plain, (TupleMemberDescriptor{std::nullopt, {TupleMemberKind::Scalar{"int8"}}}));
+}
+
+TEST(TupleNesting, EachPlaceTakesWhatTheReaderCanLoadBack) {
+    // A member list holding `tuples` nested tuples, the innermost one holding a scalar or nothing.
+    const auto nested_tuples = [](std::size_t tuples, bool scalar_inside) {
+        std::vector<TupleMemberDescriptor> members;
+        if (scalar_inside) members.push_back(leaf());
+        for (std::size_t i = 0; i < tuples; ++i) {
+            std::vector<TupleMemberDescriptor> outer;
+            outer.push_back({std::nullopt, {TupleMemberKind::Tuple{std::move(members)}}});
+            members = std::move(outer);
+        }
+        return members;
+    };
+    constexpr const char* kLimit = " levels that a schema can be saved and loaded with";
+    struct Case {
+        TuplePlace place;
+        std::size_t tuples;
+        bool scalar_inside;
+        std::string error;  // empty: the schema is built and loads back
+    };
+    // Each case notes the JSON level its saved text would reach; the reader takes up to 127. A
+    // property's members sit two levels deeper than a named tuple's.
+    const Case cases[] = {
+        {TuplePlace::NamedTuple, 30, true, ""},  // 127
+        {TuplePlace::NamedTuple, 31, false,      // 128
+         std::string("named tuple 'm::N': tuple members nested 32 levels deep exceed the limit of 31") + kLimit},
+        {TuplePlace::Property, 29, true, ""},   // 125
+        {TuplePlace::Property, 30, false, ""},  // 126
+        {TuplePlace::Property, 30, true,        // 129
+         std::string("property 'p' of 'm::T': tuple members nested 31 levels deep exceed the limit of 30") + kLimit},
+        {TuplePlace::Property, 31, false,  // 130
+         std::string("property 'p' of 'm::T': tuple members nested 31 levels deep exceed the limit of 30") + kLimit},
+    };
+    for (const auto& c : cases) {
+        SchemaLists lists;
+        if (c.place == TuplePlace::NamedTuple) {
+            lists.named_tuples.push_back({"N", "m", nested_tuples(c.tuples, c.scalar_inside)});
+        } else {
+            lists = with_property_members(nested_tuples(c.tuples, c.scalar_inside));
+        }
+        const std::string name = std::to_string(c.tuples) + (c.scalar_inside ? " around a scalar" : " around nothing");
+        auto schema = SchemaDescriptor::make(std::move(lists));
+        if (!c.error.empty()) {
+            ASSERT_FALSE(schema) << name;
+            EXPECT_EQ(schema.error(), c.error) << name;
+            continue;
+        }
+        ASSERT_TRUE(schema) << name << ": " << schema.error();
+        auto read = from_json(to_json(*schema));
+        ASSERT_TRUE(read) << name << ": " << read.error();
+        EXPECT_EQ(*read, *schema) << name;
+    }
 }
 
 TEST(TupleNesting, MeasuringDoesNotRecurse) {

@@ -416,6 +416,34 @@ TEST(SchemaJson, ReadingErrorsHaveTheirExactTextAndPosition) {
     for (const auto& c : cases) EXPECT_EQ(reading_error(c.text), c.expected) << c.name;
 }
 
+TEST(SchemaJson, FloatsInErrorsArePlainDecimals) {
+    // The shortest digits that read back as the double, never an exponent, ".0" on whole values.
+    struct Case {
+        const char* number;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1e20", "100000000000000000000.0"},
+        {"1e16", "10000000000000000.0"},
+        {"-1e16", "-10000000000000000.0"},
+        {"1e15", "1000000000000000.0"},
+        {"1e-5", "0.00001"},
+        {"1e-7", "0.0000001"},
+        {"-2.5e-6", "-0.0000025"},
+        {"0.0", "0.0"},
+        {"-0", "-0.0"},
+        {"1.5e300", "15" + std::string(299, '0') + ".0"},
+        {"123456789012345678901234567890", "123456789012345680000000000000.0"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = with_signal_on(c.number);
+        const auto column = text.find(c.number) + std::string_view(c.number).size();
+        EXPECT_EQ(reading_error(text), "invalid type: floating point `" + c.shown + "`, expected u8 at line 1 column " +
+                                            std::to_string(column))
+            << c.number;
+    }
+}
+
 TEST(SchemaJson, ArrayFormsTakeTheirDefaults) {
     auto read = from_json(replace_all(
         replace_all(with_type(), R"("computed":[])", R"("computed":[["c","1",null]])"), R"("multilinks":[])",

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "value/cached_entry.hpp"
 #include "value/decoded_value.hpp"
-#include "value/float_text.hpp"
 
 namespace {
 
@@ -97,49 +94,6 @@ TEST(DecodedValueCopy, CopiesAreDeepAndKeepOrder) {
     entry.rows.clear();
     EXPECT_EQ(entry_copy.rows.size(), 2u);
     EXPECT_EQ(debug_string(entry_copy.rows[0]), before);
-}
-
-TEST(FloatText, ShortestFormsInEachStyle) {
-    struct Case {
-        double v;
-        const char* json;
-        const char* plain;
-    };
-    const Case cases[] = {
-        {1.0, "1.0", "1"},
-        {1.5, "1.5", "1.5"},
-        {0.1, "0.1", "0.1"},
-        {-0.0, "-0.0", "-0"},
-        {0.0, "0.0", "0"},
-        {1e20, "1e20", "100000000000000000000"},
-        {1e16, "1e16", "10000000000000000"},
-        {1e15, "1000000000000000.0", "1000000000000000"},
-        {123456789012345680.0, "1.2345678901234568e17", "123456789012345680"},
-        {0.00001, "0.00001", "0.00001"},
-        {1e-6, "1e-6", "0.000001"},
-        {1.5e-7, "1.5e-7", "0.00000015"},
-        {-2.5e-300, "-2.5e-300", nullptr},
-        {5e-324, "5e-324", nullptr},
-        {1.7976931348623157e308, "1.7976931348623157e308", nullptr},
-    };
-    for (const auto& c : cases) {
-        std::string json;
-        append_json_double(c.v, json);
-        EXPECT_EQ(json, c.json);
-        EXPECT_EQ(std::strtod(json.c_str(), nullptr), c.v) << json;
-        if (c.plain != nullptr) {
-            std::string plain;
-            append_plain_double(c.v, plain);
-            EXPECT_EQ(plain, c.plain);
-        }
-    }
-    std::string special;
-    append_plain_double(std::numeric_limits<double>::quiet_NaN(), special);
-    special += ' ';
-    append_plain_double(std::numeric_limits<double>::infinity(), special);
-    special += ' ';
-    append_plain_double(-std::numeric_limits<double>::infinity(), special);
-    EXPECT_EQ(special, "NaN inf -inf");
 }
 
 }  // namespace

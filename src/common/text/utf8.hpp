@@ -1,0 +1,43 @@
+#pragma once
+// UTF-8 as the whole tree reads and writes it. Decoding is strict: no overlong forms, no
+// surrogates, nothing past U+10FFFF, so every reader agrees on what is a character.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zorva::text {
+
+struct Utf8Char {
+    char32_t code;
+    std::uint8_t length;  // bytes taken by the encoding, 1 to 4
+};
+
+// The character that starts at text[pos], or nullopt when the bytes there are not one complete,
+// well-formed sequence or pos is at or past the end. Never reads outside the text.
+std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t pos) noexcept;
+
+// Appends the encoding of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
+
+struct Utf8Fault {
+    std::size_t valid_up_to;                // bytes before the bad sequence
+    std::optional<std::uint8_t> error_len;  // bytes of the bad sequence; none when the text ends inside it
+};
+
+// The first invalid sequence, or none when the bytes are UTF-8.
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) noexcept;
+
+inline std::optional<Utf8Fault> find_utf8_fault(std::span<const std::uint8_t> bytes) noexcept {
+    return find_utf8_fault(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+inline bool is_utf8(std::string_view bytes) noexcept { return !find_utf8_fault(bytes); }
+inline bool is_utf8(std::span<const std::uint8_t> bytes) noexcept { return !find_utf8_fault(bytes); }
+
+// True for a byte that carries on a multi-byte sequence; a cut before one splits a character.
+constexpr bool is_utf8_continuation(char byte) noexcept { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+}  // namespace zorva::text
