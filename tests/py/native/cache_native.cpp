@@ -1,6 +1,6 @@
-// Test-only module: the cache functions and RowSet built from the same
-// sources as zorva._core, beside readers of the cache metrics, which
-// zorva._core records but never exposes. This module has its
+// Test-only module: the cache functions, RowSet and the invalidation workers
+// built from the same sources as zorva._core, beside readers of the cache
+// metrics, which zorva._core records but never exposes. This module has its
 // own copy of the process-wide metrics, cache slot and runtime, so what it
 // counts is what its own functions did.
 #include <string>
@@ -41,7 +41,7 @@ std::uint64_t cache_invalidations(PyObject*, const py::CallArgs& call) {
 }
 
 int exec_module(PyObject* module) {
-    if (py::register_cache(module) < 0 || py::register_row_set(module) < 0) {
+    if (py::register_cache(module) < 0 || py::register_row_set(module) < 0 || py::register_workers(module) < 0) {
         return -1;
     }
     return py::guard_status([&] {
