@@ -359,9 +359,13 @@ async def back_and_cleared(dsn, gone, keys):
 
 
 async def evicts_again(dsn):
-    core.cache_put("again", ["public.person"], [1])
-    execute(dsn, "INSERT INTO public.person VALUES (2)")
-    await eventually(lambda: core.cache_get("again") is None)
+    """Writes to the tagged table evict again. The first write after a
+    reconnection may meet the clear that follows it; the second is up to the
+    new connection's evictions alone."""
+    for _ in range(2):
+        core.cache_put("again", ["public.person"], [1])
+        execute(dsn, "INSERT INTO public.person VALUES (2)")
+        await eventually(lambda: core.cache_get("again") is None)
 
 
 @pytest.mark.asyncio

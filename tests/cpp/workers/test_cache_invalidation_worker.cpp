@@ -116,6 +116,17 @@ protected:
     }
     void put(std::string_view key, std::string tag) { ASSERT_TRUE(cache->put(key, one_row(1), {std::move(tag)})); }
 
+    // Writes to the tagged table evict again after a reconnection. The first
+    // write may meet the clear that follows the reconnection; the second is
+    // up to the new connection's evictions alone.
+    void evicts_again() {
+        for (int round = 0; round < 2; ++round) {
+            put("again", "public.person");
+            zorva::testing::exec(dsn(), "INSERT INTO person VALUES (3)");
+            ASSERT_TRUE(eventually([&] { return !cached("again"); }));
+        }
+    }
+
     CacheInvalidationWorker connect(const std::string& base, workers::WorkerTiming timing = {}) {
         auto worker = run(CacheInvalidationWorker::connect_with_cache(worker_dsn(base), cache, timing));
         if (!worker) throw std::runtime_error(worker.error().display());
@@ -169,15 +180,16 @@ TEST_F(WorkerServer, ATerminatedBackendIsReplacedAndTheStoreCleared) {
         const auto now = worker_pids();
         return now != "" && now != first && !cached("other") && !cached("person");
     }));
-    put("person", "public.person");
-    zorva::testing::exec(dsn(), "INSERT INTO person VALUES (3)");
-    EXPECT_TRUE(eventually([&] { return !cached("person"); }));
+    evicts_again();
     worker.stop();
     const auto err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
               "CacheInvalidationWorker: lost the connection (the connection ended); clearing the cache and "
               "reconnecting\n");
-    EXPECT_EQ(invalidations("success"), evictions + 1);  // clears are not evictions
+    // One count for each of the two writes that came after the clears, or
+    // only for the second; the clears themselves are not evictions.
+    const auto counted = invalidations("success") - evictions;
+    EXPECT_TRUE(counted == 1 || counted == 2) << counted;
 }
 
 TEST_F(WorkerServer, ALinkThatStopsAnsweringCountsAsLost) {
@@ -196,9 +208,7 @@ TEST_F(WorkerServer, ALinkThatStopsAnsweringCountsAsLost) {
     }));
     EXPECT_TRUE(eventually([&] { return !cached("other"); }));
     // Only the new connection evicts: the old one hears nothing any more.
-    put("person", "public.person");
-    zorva::testing::exec(dsn(), "INSERT INTO person VALUES (4)");
-    EXPECT_TRUE(eventually([&] { return !cached("person"); }));
+    evicts_again();
     worker.stop();
     link.stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
