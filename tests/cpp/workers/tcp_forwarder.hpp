@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,25 +24,27 @@ namespace zorva::testing {
 
 class TcpForwarder {
 public:
-    // Forwards to the host and port of `dsn` (a postgresql:// URL).
-    explicit TcpForwarder(const std::string& dsn) : dsn_(dsn) {
-        std::smatch m;
-        static const std::regex authority(R"(@([^:/@]+):(\d+))");
-        if (!std::regex_search(dsn_, m, authority)) throw std::runtime_error("no host:port in " + dsn_);
-        target_host_ = m[1].str();
-        target_port_ = std::stoi(m[2].str());
+    // Forwards to the host and port of `dsn`, a URL of the form
+    // postgresql://user:password@host:port/database.
+    explicit TcpForwarder(const std::string& dsn) {
+        const auto at = dsn.find('@');
+        const auto colon = dsn.find(':', at);
+        const auto slash = dsn.find('/', at);
+        if (at == std::string::npos || colon == std::string::npos || slash == std::string::npos || colon > slash) {
+            throw std::runtime_error("no host:port in " + dsn);
+        }
+        head_ = dsn.substr(0, at + 1);
+        tail_ = dsn.substr(slash);
+        target_host_ = dsn.substr(at + 1, colon - at - 1);
+        target_port_ = std::stoi(dsn.substr(colon + 1, slash - colon - 1));
         start();
     }
     ~TcpForwarder() { stop(); }
     TcpForwarder(const TcpForwarder&) = delete;
     TcpForwarder& operator=(const TcpForwarder&) = delete;
 
-    // `dsn` with the forwarder in place of the server.
-    std::string dsn() const {
-        static const std::regex authority(R"(@([^:/@]+):(\d+))");
-        return std::regex_replace(dsn_, authority, "@127.0.0.1:" + std::to_string(port_),
-                                  std::regex_constants::format_first_only);
-    }
+    // The DSN with the forwarder in place of the server.
+    std::string dsn() const { return head_ + "127.0.0.1:" + std::to_string(port_) + tail_; }
 
     void start() {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -151,7 +152,8 @@ private:
         }
     }
 
-    std::string dsn_;
+    std::string head_;  // up to the host
+    std::string tail_;  // from the path on
     std::string target_host_;
     int target_port_ = 0;
     int port_ = 0;

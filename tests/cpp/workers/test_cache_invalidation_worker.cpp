@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <future>
-#include <regex>
 
 #include "cache/cache.hpp"
 #include "core/stdlib/ddl.hpp"
