@@ -303,8 +303,4 @@ asio::awaitable<void> CacheInvalidationWorker::run() {
     }
 }
 
-std::int32_t CacheInvalidationWorker::backend_pid() const noexcept {
-    return s_ && s_->listener ? s_->listener->backend_pid() : 0;
-}
-
 }  // namespace zorva::workers

@@ -20,7 +20,6 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
-#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -63,9 +62,6 @@ public:
     // Watches, evicts and reconnects until the calling task is cancelled;
     // it never returns otherwise. One run at a time.
     asio::awaitable<void> run();
-
-    // The server process of the current connection; 0 while reconnecting.
-    std::int32_t backend_pid() const noexcept;
 
 private:
     struct State;
