@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/fanout.hpp"
@@ -59,7 +60,11 @@ ColumnAndNode emit_asserted(const ir::IrAssertedPointer& p, std::string_view out
     }
     std::string column = "(SELECT \"_a\".\"v\" FROM (SELECT ";
     column += inner;
-    column += " AS \"v\") AS \"_a\"\n                     WHERE cardinality(\"_zorva\".";
+    // Only the helper's check matters here; an element it hands back is made an
+    // array so that cardinality() takes it.
+    const bool element = assertion_returns_element(p.fn_name);
+    column += " AS \"v\") AS \"_a\"\n                     WHERE cardinality(";
+    column += element ? "ARRAY[\"_zorva\"." : "\"_zorva\".";
     column += qi(p.fn_name);
     column += '(';
     column += tested;
@@ -69,7 +74,7 @@ ColumnAndNode emit_asserted(const ir::IrAssertedPointer& p, std::string_view out
         column += emit_expr(*p.message);
         column += ")::text";
     }
-    column += ")) >= 0)";
+    column += element ? ")]) >= 0)" : ")) >= 0)";
     return {std::move(column), std::move(node)};
 }
 

@@ -108,6 +108,10 @@ TEST(FreeRows, AssertionRows) {
               "\"public\".\"User\" AS \"t0\"), ('dup')::text)) AS _assert(v)\nORDER BY \"v\" ASC NULLS LAST\nOFFSET 1");
     EXPECT_EQ(shape_text(out.shape), "Scalar { name: \"\", position: 0 }");
 
+    EXPECT_EQ(written(rows_of({F::AssertSet{"assert_single", ir::IrArraySource(inner), std::nullopt}})).sql,
+              "SELECT ROW(v) AS result FROM (SELECT \"_zorva\".assert_single(ARRAY(SELECT \"t0\".\"name\" FROM "
+              "\"public\".\"User\" AS \"t0\"))) AS _assert(v) WHERE v IS NOT NULL");
+
     auto plain = rows_of({F::AssertSet{"assert_exists", ir::IrArraySource(inner), std::nullopt}});
     plain.distinct = true;
     EXPECT_EQ(written(plain).sql,

@@ -214,6 +214,11 @@ TEST(Asserted, WhatTheHelperExamines) {
     EXPECT_EQ(text, guard_head + link + guard_mid + "\"assert_exists\"(ARRAY" + link + "::text[])) >= 0)");
     EXPECT_TRUE(node.is<ShapeNode::Object>());
 
+    // assert_single hands back the one element, which is made an array for cardinality().
+    EXPECT_EQ(written(asserted("assert_single", single_link("bf", "best_friend_id", friends_select({})))).first,
+              guard_head + link + " AS \"v\") AS \"_a\"\n                     WHERE cardinality(ARRAY[\"_zorva\"."
+                                  "\"assert_single\"(ARRAY" + link + "::text[])]) >= 0)");
+
     // Nested assertions are looked through to the link.
     auto nested = asserted("assert_single", asserted("assert_exists", single_link("bf", "best_friend_id", friends_select({}))));
     EXPECT_NE(written(nested).first.find("\"assert_single\"(ARRAY(SELECT \"_a\".\"v\""), std::string::npos);

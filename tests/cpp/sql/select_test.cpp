@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/emit.hpp"
@@ -197,6 +198,25 @@ TEST(Fanout, UnionOfBoundRowSources) {
               "SELECT DISTINCT (\n    'default::User'::text,\n    \"t0\".\"name\"::text\n) AS result\nFROM (\n    "
               "SELECT * FROM \"public\".\"User\"\n    UNION ALL\n    SELECT * FROM \"shop\".\"Product\"\n) AS "
               "\"t0\"\nLIMIT 5");
+}
+
+TEST(Fanout, EveryRowOfAUnionMustBeBound) {
+    IrSelect s = users({});
+    s.rows.emplace_back(ir::IrFreeExpr::Scalar{int64(1)});
+    const std::string expected = "internal error: entered unreachable code: caller checked every row is bound";
+    try {
+        bound_union_from_clause(s.rows, {"id"});
+        ADD_FAILURE() << "no error";
+    } catch (const error::InternalError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
+    std::swap(s.rows[0], s.rows[1]);
+    try {
+        emit_bound_union_select(s, s.rows);
+        ADD_FAILURE() << "no error";
+    } catch (const error::InternalError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
 }
 
 TEST(Fanout, ResultTypeOfAPathAlias) {
