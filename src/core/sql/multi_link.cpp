@@ -21,6 +21,18 @@ void append_joined(std::string& out, const std::vector<std::string>& items, std:
 
 }  // namespace
 
+std::string link_prop_column(std::string_view name) {
+    std::string out = "\"jt\".";
+    out += qi(name);
+    return out;
+}
+
+std::string link_prop_key(std::string_view name) {
+    std::string out = "@";
+    out += name;
+    return out;
+}
+
 ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view outer_alias, std::size_t position) {
     const auto& sub = p.subquery;
     const auto* bound = sub.rows.size() == 1 ? sub.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
@@ -35,8 +47,8 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
     for (auto& c : built.columns) slots.push_back(std::move(c));
     const std::size_t n = bound->shape.size();
     for (std::size_t k = 0; k < p.link_properties.size(); ++k) {
-        slots.push_back("\"jt\"." + qi(p.link_properties[k].name));
-        built.nodes.push_back(ShapeNode::Scalar{"@" + p.link_properties[k].name, n + 1 + k});
+        slots.push_back(link_prop_column(p.link_properties[k].name));
+        built.nodes.push_back(ShapeNode::Scalar{link_prop_key(p.link_properties[k].name), n + 1 + k});
     }
 
     std::string from;

@@ -18,6 +18,11 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& pointer, std::string
 // the union of the tables an inherited junction name lists.
 std::string junction_ref(std::string_view module, std::string_view table);
 
+// A link property of the junction row under the alias "jt", and its key in the
+// object: "@" and the name.
+std::string link_prop_column(std::string_view name);
+std::string link_prop_key(std::string_view name);
+
 // ", {value} AS {name}" per link property of one junction row, NULL for a
 // property without a value; empty for no names.
 std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values);

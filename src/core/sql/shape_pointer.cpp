@@ -124,8 +124,8 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
     for (auto& c : built.columns) slots.push_back(std::move(c));
     const std::size_t n = bound->shape.size();
     for (std::size_t k = 0; k < p.link_properties.size(); ++k) {
-        slots.push_back("\"jt\"." + qi(p.link_properties[k].name));
-        built.nodes.push_back(ShapeNode::Scalar{"@" + p.link_properties[k].name, n + 1 + k});
+        slots.push_back(link_prop_column(p.link_properties[k].name));
+        built.nodes.push_back(ShapeNode::Scalar{link_prop_key(p.link_properties[k].name), n + 1 + k});
     }
 
     std::string from;
