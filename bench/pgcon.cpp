@@ -103,9 +103,10 @@ asio::awaitable<double> pool_round_trips(pgcon::PgPool pool) {
     std::int64_t sum = 0;
     for (int i = 0; i < kRoundTrips; ++i) {
         std::vector<value::DecodedValue> params{value::I64{i}};
-        auto rows = co_await pool.query_typed("SELECT $1::int8", std::move(params));
-        if (!rows || rows->size() != 1) die(rows ? "wrong rows" : rows.error().display());
-        sum += (*rows)[0].get<value::I64>().value;
+        pgcon::Request request{.sql = "SELECT $1::int8", .params = std::move(params)};
+        auto rows = co_await pool.execute(std::move(request));
+        if (!rows || rows->rows.size() != 1) die(rows ? "wrong rows" : rows.error().display());
+        sum += rows->rows[0].get<value::I64>().value;
     }
     const auto took = Clock::now() - start;
     if (sum != std::int64_t{kRoundTrips} * (kRoundTrips - 1) / 2) die("pool round trips: wrong sum");
@@ -114,10 +115,11 @@ asio::awaitable<double> pool_round_trips(pgcon::PgPool pool) {
 
 asio::awaitable<double> pool_fetch(pgcon::PgPool pool) {
     const auto start = Clock::now();
-    auto rows = co_await pool.query_typed(kFetchSql, {});
+    pgcon::Request request{.sql = kFetchSql};
+    auto rows = co_await pool.execute(std::move(request));
     const auto took = Clock::now() - start;
     if (!rows) die(rows.error().display());
-    if (rows->size() != kFetchRows) die("pool fetch: wrong row count");
+    if (rows->rows.size() != kFetchRows) die("pool fetch: wrong row count");
     co_return seconds(took);
 }
 

@@ -216,28 +216,23 @@ asio::awaitable<std::expected<PooledClient, Error>> PoolCore::checkout(bool sets
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The heal-and-retry rule: a row of a type the snapshot does not know makes
-// the pool rediscover the types on the same connection, and the statement runs
-// once more with the fresh registry; whatever that second run gives is the
-// result.
-template <class Run>
-asio::awaitable<std::expected<Rows, Error>> with_heal(const PgPool& pool, Connection& client,
-                                                      const ExtensionOidsPtr& types, Run run) {
-    auto first = co_await run(client, *types);
-    if (first || first.error().kind() != Error::Kind::UnknownTypeOid) co_return first;
-    auto healed = co_await pool.heal_types(client);
-    if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return co_await run(client, **healed);
-}
-
-}  // namespace
-
-asio::awaitable<std::expected<void, Error>> PgConnection::batch_execute(std::string sql) {
-    auto done = co_await client->simple_query(sql);
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
+asio::awaitable<std::expected<Reply, Error>> PgConnection::execute(Request request, Timing* timing) const {
+    if (timing) timing->start = std::chrono::steady_clock::now();
+    std::expected<Reply, Error> result = std::unexpected(Error(ClientError("connection closed")));
+    if (!client) {
+        if (timing) timing->stop = std::chrono::steady_clock::now();
+        co_return result;
+    }
+    bool ready = true;
+    if (request.globals) {
+        if (auto set = co_await set_globals(*client, *request.globals, false); !set) {
+            result = std::unexpected(std::move(set.error()));
+            ready = false;
+        }
+    }
+    if (ready) result = co_await run(*client, request, *types);
+    if (timing) timing->stop = std::chrono::steady_clock::now();
+    co_return result;
 }
 
 asio::awaitable<std::expected<PgPool, Error>> PgPool::connect(std::string dsn, std::size_t max_size) {
@@ -277,86 +272,35 @@ ExtensionOidsPtr PgPool::types() const {
 
 asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout() const { return core_->checkout(false); }
 
-asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout_for_globals() const {
-    return core_->checkout(true);
-}
-
 asio::awaitable<std::expected<PgConnection, Error>> PgPool::connection() const {
     auto lease = co_await core_->checkout(false);
     if (!lease) co_return std::unexpected(std::move(lease.error()));
-    co_return PgConnection{std::move(*lease), types()};
+    co_return PgConnection(std::move(*lease), types());
 }
 
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed(std::string sql,
-                                                                std::vector<value::DecodedValue> params,
-                                                                ExtensionOidsPtr types) const {
-    if (!types) types = this->types();
-    auto lease = co_await core_->checkout(false);
+asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& request) const {
+    // The snapshot is taken before the checkout, so a heal that another call
+    // makes meanwhile is seen by the retry, not the first run.
+    const auto types = this->types();
+    auto lease = co_await core_->checkout(request.globals.has_value());
     if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_with_globals(std::string sql,
-                                                                             std::vector<value::DecodedValue> params,
-                                                                             std::string globals,
-                                                                             ExtensionOidsPtr types) const {
-    if (!types) types = this->types();
-    auto lease = co_await core_->checkout(true);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
-    // The retry needs no second set_config: the session keeps the value.
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_named(std::string sql,
-                                                                      std::vector<value::DecodedValue> params) const {
-    auto types = this->types();
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_named_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed(std::string sql,
-                                                                           std::vector<value::DecodedValue> params) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    co_return co_await execute_typed_on(**lease, sql, params);
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed_with_globals(
-    std::string sql, std::vector<value::DecodedValue> params, std::string globals) const {
-    auto lease = co_await core_->checkout(true);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
-    co_return co_await execute_typed_on(**lease, sql, params);
-}
-
-asio::awaitable<std::expected<void, Error>> PgPool::batch_execute(std::string sql) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto done = co_await (*lease)->simple_query(sql);
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
-}
-
-asio::awaitable<std::expected<std::string, Error>> PgPool::query_explain(std::string sql,
-                                                                         std::vector<value::DecodedValue> params) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto st = co_await prepare_cached(**lease, "EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) " + sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    auto result = co_await run_statement(**lease, **st, params);
-    if (!result) co_return std::unexpected(std::move(result.error()));
-    const PGresult* r = result->get();
-    if (PQntuples(r) < 1) co_return std::unexpected(Error::message("EXPLAIN produced no output row"));
-    if (PQnfields(r) < 1 || PQgetisnull(r, 0, 0)) {
-        co_return std::unexpected(Error(ClientError("the EXPLAIN output row has no plan")));
+    if (request.globals) {
+        auto set = co_await set_globals(**lease, *request.globals, false);
+        if (!set) co_return std::unexpected(std::move(set.error()));
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, 0, 0));
-    co_return utf8_lossy(std::span(bytes, static_cast<std::size_t>(PQgetlength(r, 0, 0))));
+    auto result = co_await run(**lease, request, *types);
+    if (result || !request.decodes() || result.error().kind() != Error::Kind::UnknownTypeOid) co_return result;
+    // The retry needs no second set_config: the session keeps the value.
+    auto healed = co_await heal_types(**lease);
+    if (!healed) co_return std::unexpected(std::move(healed.error()));
+    co_return co_await run(**lease, request, **healed);
+}
+
+asio::awaitable<std::expected<Reply, Error>> PgPool::execute(Request request, Timing* timing) const {
+    if (timing) timing->start = std::chrono::steady_clock::now();
+    auto result = co_await run_pooled(request);  // the connection is back in the pool once it returns
+    if (timing) timing->stop = std::chrono::steady_clock::now();
+    co_return result;
 }
 
 asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgPool::heal_types(Connection& client) const {

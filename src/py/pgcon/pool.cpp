@@ -39,22 +39,9 @@ asio::awaitable<std::expected<PgPool, Error>> connect_task(std::string dsn, std:
     co_return co_await PgPool::connect(std::move(dsn), max_size);
 }
 
-asio::awaitable<std::expected<Rows, Error>> query_task(PgPool pool, std::string sql, Params params) {
-    // The registry snapshot is taken when the task first runs, not at the call.
-    pgcon::ExtensionOidsPtr types = pool.types();
-    co_return co_await pool.query_typed(std::move(sql), std::move(params), std::move(types));
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_task(PgPool pool, std::string sql, Params params) {
-    co_return co_await pool.execute_typed(std::move(sql), std::move(params));
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_named_task(PgPool pool, std::string sql, Params params) {
-    co_return co_await pool.query_typed_named(std::move(sql), std::move(params));
-}
-
-asio::awaitable<std::expected<void, Error>> batch_execute_task(PgPool pool, std::string sql) {
-    co_return co_await pool.batch_execute(std::move(sql));
+// The registry snapshot is taken when the task first runs, not at the call.
+asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pgcon::Request request) {
+    co_return co_await pool.execute(std::move(request));
 }
 
 asio::awaitable<std::expected<void, Error>> refresh_types_task(PgPool pool) {
@@ -71,9 +58,10 @@ PyObject* new_pool(std::expected<PgPool, Error>&& opened) {
 }
 
 // Column 0 of each row, as one Python value per row.
-PyObject* rows_list(std::expected<Rows, Error>&& rows) {
+PyObject* rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        const Rows* rows = &reply->rows;
         const auto n = static_cast<Py_ssize_t>(rows->size());
         Ref list = Ref::checked(PyList_New(n));
         for (Py_ssize_t i = 0; i < n; ++i) {
@@ -88,9 +76,10 @@ PyObject* rows_list(std::expected<Rows, Error>&& rows) {
 // template holding those keys; copying a dict of str keys clones its key table
 // instead of inserting and growing key by key. A row whose names differ from
 // the first row's (which a statement's rows never do) converts on its own.
-PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
+PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        const Rows* rows = &reply->rows;
         const auto n = static_cast<Py_ssize_t>(rows->size());
         Ref list = Ref::checked(PyList_New(n));
         const value::Object* first = nullptr;
@@ -128,10 +117,17 @@ PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
     });
 }
 
-PyObject* row_count(std::expected<std::uint64_t, Error>&& count) {
+PyObject* row_count(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!count) raise_pgcon_err(std::move(count.error()));
-        return to_python(*count);
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        return to_python(reply->count);
+    });
+}
+
+PyObject* no_reply(std::expected<pgcon::Reply, Error>&& reply) {
+    return guard([&] {
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        return Ref::borrow(Py_None);
     });
 }
 
@@ -168,7 +164,8 @@ constexpr std::string_view kQueryDoc =
 
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
-    return start(query_task(pool_of(self), std::move(sql), std::move(params)), &rows_list);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
+    return start(execute_task(pool_of(self), std::move(request)), &rows_list);
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -178,7 +175,8 @@ constexpr std::string_view kExecuteDoc =
 
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
-    return start(execute_task(pool_of(self), std::move(sql), std::move(params)), &row_count);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Count};
+    return start(execute_task(pool_of(self), std::move(request)), &row_count);
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -189,7 +187,8 @@ constexpr std::string_view kQueryNamedDoc =
 
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
-    return start(query_named_task(pool_of(self), std::move(sql), std::move(params)), &named_rows_list);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
+    return start(execute_task(pool_of(self), std::move(request)), &named_rows_list);
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
@@ -199,7 +198,8 @@ constexpr std::string_view kBatchExecuteDoc =
 
 Ref batch_execute(PyObject* self, const CallArgs& call) {
     auto [sql] = kBatchExecute.bind(call, text);
-    return start(batch_execute_task(pool_of(self), std::move(sql)), &nothing);
+    pgcon::Request request{.sql = std::move(sql), .form = pgcon::RowForm::Batch};
+    return start(execute_task(pool_of(self), std::move(request)), &no_reply);
 }
 
 const Signature kRefreshTypes{"refresh_types($self)"};
