@@ -124,10 +124,11 @@ public:
     std::vector<Notification> take_notifications();
     void keep_notifications(bool keep) noexcept { keep_notifications_ = keep; }
 
-    // Session state a user may leave behind, which the pool must clear before
-    // another user gets the connection.
-    bool session_globals_set = false;
-    bool may_hold_session_lock = false;
+    // Session state a user leaves behind, which the pool clears before
+    // another user gets the connection: globals set for the session, and
+    // session advisory locks (the migration lock) that may still be held.
+    void note_session_globals() noexcept { session_globals_set_ = true; }
+    void note_session_lock() noexcept { may_hold_session_lock_ = true; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -147,6 +148,7 @@ public:
     enum class Wait { Read, Write };
 
 private:
+    friend class PoolCore;  // reads and clears the session flags
     Connection(asio::any_io_executor executor, pg_conn* conn);
 
     static asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> attempt(
@@ -181,6 +183,8 @@ private:
     pg_conn* conn_;
     bool in_command_ = false;
     bool broken_ = false;
+    bool session_globals_set_ = false;
+    bool may_hold_session_lock_ = false;
     bool keep_notifications_ = false;
 };
 

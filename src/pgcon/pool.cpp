@@ -52,39 +52,41 @@ public:
     asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> open_connection();
     void give_back(std::unique_ptr<Connection> conn) noexcept;
 
+    enum class Reuse { Clean, Cleanup, Discard };
+
+    static Reuse classify(Connection& c) {
+        if (!c.usable()) return Reuse::Discard;
+        switch (c.transaction_status()) {
+            case PQTRANS_IDLE: break;
+            case PQTRANS_INTRANS:
+            case PQTRANS_INERROR: return Reuse::Cleanup;
+            default: return Reuse::Discard;  // mid-command or unknown
+        }
+        return c.may_hold_session_lock_ ? Reuse::Cleanup : Reuse::Clean;
+    }
+
+    // Ends what a user left open on the connection, then lets it go back.
+    static asio::awaitable<void> clean_up(PooledClient lease);
+
 private:
     std::optional<PooledClient> try_take_locked();
     asio::awaitable<PooledClient> acquire();
 };
 
-namespace {
-
-enum class Reuse { Clean, Cleanup, Discard };
-
-Reuse classify(Connection& c) {
-    if (!c.usable()) return Reuse::Discard;
-    switch (c.transaction_status()) {
-        case PQTRANS_IDLE: break;
-        case PQTRANS_INTRANS:
-        case PQTRANS_INERROR: return Reuse::Cleanup;
-        default: return Reuse::Discard;  // mid-command or unknown
-    }
-    return c.may_hold_session_lock ? Reuse::Cleanup : Reuse::Clean;
-}
-
-// Ends what a user left open on the connection, then lets it go back.
-asio::awaitable<void> clean_up(PooledClient lease) {
+asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     std::string sql;
     const int status = lease->transaction_status();
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
-    if (lease->may_hold_session_lock) sql += "SELECT pg_advisory_unlock_all();";
+    if (lease->may_hold_session_lock_) sql += "SELECT pg_advisory_unlock_all();";
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
-        lease->may_hold_session_lock = false;
+        lease->may_hold_session_lock_ = false;
     } else {
         lease->mark_broken();
     }
 }
+
+namespace {
 
 Error as_pool_error(Error e) {
     if (const auto* client = e.client_error()) return PoolError::backend(*client);
@@ -196,11 +198,11 @@ asio::awaitable<std::expected<PooledClient, Error>> PoolCore::checkout(bool sets
     if (lease) {
         if (!lease->check_alive()) {
             lease.conn_.reset();  // closed; its slot is ours to open another in
-        } else if (lease->session_globals_set && !sets_globals) {
+        } else if (lease->session_globals_set_ && !sets_globals) {
             // One query's globals must not reach another query's triggers.
             auto reset = co_await lease->simple_query("RESET zorva.globals");
             if (reset) {
-                lease->session_globals_set = false;
+                lease->session_globals_set_ = false;
             } else {
                 lease.conn_.reset();
             }

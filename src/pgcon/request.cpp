@@ -75,7 +75,7 @@ asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std:
     static const ExtensionOids nothing_decoded;
     auto done = co_await run(client, set, nothing_decoded);
     if (!done) co_return std::unexpected(std::move(done.error()));
-    if (!is_local) client.session_globals_set = true;
+    if (!is_local) client.note_session_globals();
     co_return std::expected<void, Error>();
 }
 

@@ -7,11 +7,12 @@
 //     (RuntimeError "no running event loop" when there is none);
 //   - runs the C++ task on the runtime's worker threads, without the
 //     interpreter lock, on a strand of its own;
-//   - when the task ends, schedules the completion on the loop with
-//     loop.call_soon_threadsafe in the caller's contextvars context; there,
-//     unless the Future is already done (cancellation races completion), the
-//     converter turns the result into a Python object, or the exception into
-//     a Python exception, and sets it on the Future;
+//   - when the task ends, posts the outcome to the loop's hub (loop_hub.hpp)
+//     without taking the interpreter lock; on the loop's thread, in the
+//     caller's contextvars context, unless the Future is already done
+//     (cancellation races completion), the converter turns the result into a
+//     Python object, or the exception into a Python exception, and sets it on
+//     the Future;
 //   - when the Future is cancelled, cancels the task (terminal cancellation):
 //     its pending operation fails with operation_aborted and the task's frames
 //     unwind, running their RAII cleanup.
@@ -56,6 +57,21 @@ private:
 // Runs on the loop thread under the interpreter lock: returns a new reference
 // to the result, or null with a Python exception set.
 using Completion = std::move_only_function<PyObject*()>;
+
+// A new asyncio Future bound to `loop`; null with a Python exception set.
+PyRef new_future(PyObject* loop);
+
+// On the loop's thread, holding the lock: unless `future` is already done
+// (a cancellation won the race), runs `completion` (or turns `error` into
+// its Python exception) inside `context` and sets the outcome on the future.
+void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion);
+
+// Sets `result` (non-null) or the pending Python exception on the future.
+void settle(PyObject* future, PyObject* result);
+
+// The Python exception for a C++ exception escaping a task (see above), set
+// as the pending exception.
+void set_python_error(std::exception_ptr error);
 
 namespace detail {
 PyObject* spawn_completion(asio::awaitable<Completion> task);

@@ -403,7 +403,7 @@ TEST_F(PoolServer, ASessionLockIsReleasedWithTheConnection) {
     auto p = pool(1);
     {
         auto conn = ok(run(p.connection()));
-        conn.client->may_hold_session_lock = true;
+        conn.client->note_session_lock();
         ok(run(batch_execute(conn, "SELECT pg_advisory_lock(7461999)")));
     }
     EXPECT_TRUE(eventually([&] { return query_scalar(dsn(), "SELECT pg_try_advisory_lock(7461999)") == "t"; }));
