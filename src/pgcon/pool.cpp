@@ -41,6 +41,20 @@ public:
     std::size_t open = 0;  // connections existing or being opened, and reserved slots
     std::deque<std::unique_ptr<Connection>> idle;
     std::list<std::shared_ptr<CheckoutWaiter>> waiters;
+    std::vector<std::weak_ptr<PgPool::Lender>> lenders;
+
+    // Asks every lender for its idle connections (outside the lock).
+    void ask_lenders() {
+        std::vector<std::shared_ptr<PgPool::Lender>> asked;
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(lenders, [](const auto& weak) { return weak.expired(); });
+            for (const auto& weak : lenders) {
+                if (auto lender = weak.lock()) asked.push_back(std::move(lender));
+            }
+        }
+        for (const auto& lender : asked) lender->release_idle();
+    }
 
     PooledClient slot_for_first() {
         std::lock_guard lock(mutex);
@@ -64,6 +78,9 @@ public:
         }
         return c.may_hold_session_lock_ ? Reuse::Cleanup : Reuse::Clean;
     }
+
+    // Clean, and with no session globals to reset.
+    static bool lendable(Connection& c) { return !c.session_globals_set_ && classify(c) == Reuse::Clean; }
 
     // Ends what a user left open on the connection, then lets it go back.
     static asio::awaitable<void> clean_up(PooledClient lease);
@@ -175,6 +192,14 @@ asio::awaitable<PooledClient> PoolCore::acquire() {
     const auto cancel = [this](const std::shared_ptr<CheckoutWaiter>& waiter) {
         runtime::withdraw(mutex, waiters, waiter);
     };
+    // An idle connection lent to an event loop counts as free: the loop is
+    // asked for it at once (the grant comes when it is given back).
+    bool lent = false;
+    {
+        std::lock_guard lock(mutex);
+        lent = !lenders.empty();
+    }
+    if (lent) ask_lenders();
     auto granted = co_await runtime::wait_in_queue<CheckoutWaiter>(enqueue, cancel);
     co_return std::move(granted->lease);
 }
@@ -333,6 +358,37 @@ asio::awaitable<std::expected<void, Error>> PgPool::refresh_types() const {
     }
     clear_statement_caches();
     co_return std::expected<void, Error>();
+}
+
+std::optional<PooledClient> PgPool::lease_idle() const {
+    std::unique_ptr<Connection> conn;
+    {
+        std::lock_guard lock(core_->mutex);
+        if (!core_->waiters.empty()) return std::nullopt;
+        auto& idle = core_->idle;
+        for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
+            if (!PoolCore::lendable(**it)) continue;
+            conn = std::move(*it);
+            idle.erase(std::next(it).base());
+            break;
+        }
+    }
+    if (!conn) return std::nullopt;
+    PooledClient lease(core_, std::move(conn));
+    // A connection the server ended while it sat in the pool is closed here
+    // and its slot freed; the loop goes the runtime's way this time.
+    if (!lease->check_alive()) return std::nullopt;
+    return lease;
+}
+
+bool PgPool::has_waiters() const {
+    std::lock_guard lock(core_->mutex);
+    return !core_->waiters.empty();
+}
+
+void PgPool::add_lender(std::weak_ptr<Lender> lender) const {
+    std::lock_guard lock(core_->mutex);
+    core_->lenders.push_back(std::move(lender));
 }
 
 void PgPool::clear_statement_caches() const { core_->epoch->fetch_add(1, std::memory_order_acq_rel); }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ struct PgConnection : Executor {
 
 class PgPool : public Executor {
 public:
+    // Something that holds idle connections of this pool outside it (an
+    // event loop's parked connections) and gives them back when asked.
+    struct Lender {
+        virtual ~Lender() = default;
+        // Any thread: give every idle connection back soon (not from inside
+        // this call).
+        virtual void release_idle() = 0;
+    };
+
     // Opens the pool and its first connection, and discovers the types on it.
     // max_size 0 is refused (Build kind); a first connection that fails or
     // times out is the Pool kind; a failed discovery is its own error.
@@ -107,6 +117,18 @@ public:
     // Rediscovers on a fresh checkout and replaces the registry unconditionally.
     asio::awaitable<std::expected<void, Error>> refresh_types() const;
     void clear_statement_caches() const;
+
+    // For a driver outside the runtime (an event loop): a connection taken at
+    // once, or none. Only an idle connection that needs nothing reset is
+    // lent, and none while checkouts are waiting; nothing is opened.
+    std::optional<PooledClient> lease_idle() const;
+    // Whether checkouts are waiting for a connection.
+    bool has_waiters() const;
+    // Lenders are asked for their idle connections whenever a checkout
+    // would otherwise wait; a lender that is gone is forgotten.
+    void add_lender(std::weak_ptr<Lender> lender) const;
+    // The identity of the pool all copies share.
+    const void* identity() const noexcept { return core_.get(); }
 
     // An explicit transaction at a named isolation level ("read_uncommitted",
     // "read_committed", "repeatable_read", "serializable"), or at the

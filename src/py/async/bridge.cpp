@@ -227,6 +227,12 @@ void settle(PyObject* future, PyObject* result) {
     Py_XDECREF(outcome);
 }
 
+PyRef running_loop() {
+    const Names* n = names();
+    if (n == nullptr) return PyRef();
+    return PyRef::steal(PyObject_CallNoArgs(n->get_running_loop));
+}
+
 PyRef new_future(PyObject* loop) {
     const Names* n = names();
     if (n == nullptr) return PyRef();
@@ -280,16 +286,25 @@ PyObject* spawn_completion(asio::awaitable<Completion> task) {
     PyRef context = PyRef::steal(PyContext_CopyCurrent());
     if (!context) return nullptr;
 
+    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task))) return nullptr;
+    return future.release();
+}
+
+bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
+                           asio::awaitable<Completion> task) {
+    runtime::Runtime* rt = start_runtime();
+    if (rt == nullptr) return false;
     StatePtr state;
     try {
         state = std::make_shared<TaskState>(*rt, hub);
     } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
+        PyErr_NoMemory();
+        return false;
     }
-    state->future = PyRef::borrow(future.get());
+    PyObject* borrowed = future.get();
+    state->future = std::move(future);
     state->context = std::move(context);
-    if (!hub->watch(future.get(), state)) return nullptr;
-
+    if (!hub->watch(borrowed, state)) return false;
     try {
         asio::co_spawn(state->strand, std::move(task),
                        asio::bind_cancellation_slot(state->signal.slot(),
@@ -297,12 +312,12 @@ PyObject* spawn_completion(asio::awaitable<Completion> task) {
                                                         on_task_done(std::move(state), error, std::move(completion));
                                                     }));
     } catch (const std::exception& e) {
-        hub->unwatch(future.get());
+        hub->unwatch(borrowed);
         state->drop_python();
         set_error_text(PyExc_RuntimeError, e.what());
-        return nullptr;
+        return false;
     }
-    return future.release();
+    return true;
 }
 
 }  // namespace detail

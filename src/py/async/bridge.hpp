@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -58,6 +59,10 @@ private:
 // to the result, or null with a Python exception set.
 using Completion = std::move_only_function<PyObject*()>;
 
+// The running loop of this thread (RuntimeError "no running event loop"
+// when there is none: then null with the exception set).
+PyRef running_loop();
+
 // A new asyncio Future bound to `loop`; null with a Python exception set.
 PyRef new_future(PyObject* loop);
 
@@ -73,8 +78,14 @@ void settle(PyObject* future, PyObject* result);
 // as the pending exception.
 void set_python_error(std::exception_ptr error);
 
+class LoopHub;
+
 namespace detail {
 PyObject* spawn_completion(asio::awaitable<Completion> task);
+// Hands the outcome to an existing future of the hub's loop instead of a new
+// one. False with a Python exception set when the task could not start.
+bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
+                           asio::awaitable<Completion> task);
 
 template <class T, class Convert>
 asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert) {
@@ -98,6 +109,16 @@ asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert
 template <class T, class Convert>
 PyObject* spawn(asio::awaitable<T> task, Convert convert) {
     return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)));
+}
+
+// As spawn(), for a future that already exists on the loop of `hub` (its
+// caller's context is `context`): a call that began on the loop and goes on
+// on the runtime. On the loop's thread, holding the lock.
+template <class T, class Convert>
+bool spawn_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context, asio::awaitable<T> task,
+                Convert convert) {
+    return detail::spawn_completion_into(hub, std::move(future), std::move(context),
+                                         detail::finish_with(std::move(task), std::move(convert)));
 }
 
 // A task without a result resolves to None.

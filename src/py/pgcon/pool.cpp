@@ -19,6 +19,7 @@
 
 #include "py/async/bridge.hpp"
 #include "py/frame/registry.hpp"
+#include "py/pgcon/loop_front.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/values/values.hpp"
 
@@ -143,6 +144,14 @@ Ref start(asio::awaitable<T> task, Convert convert) {
     return Ref::checked(async::spawn(std::move(task), convert));
 }
 
+// On a connection parked on the caller's loop when one is free, else as a
+// task on the runtime.
+Ref start_request(const PgPool& pool, pgcon::Request request, ReplyToPython convert) {
+    if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
+    if (PyErr_Occurred()) throw Raised{};
+    return start(execute_task(pool, std::move(request)), convert);
+}
+
 // ---- Bindings ----------------------------------------------------------------
 
 const Signature kConnect{"pgcon_connect(dsn, max_size)"};
@@ -165,7 +174,7 @@ constexpr std::string_view kQueryDoc =
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
-    return start(execute_task(pool_of(self), std::move(request)), &rows_list);
+    return start_request(pool_of(self), std::move(request), &rows_list);
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -176,7 +185,7 @@ constexpr std::string_view kExecuteDoc =
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Count};
-    return start(execute_task(pool_of(self), std::move(request)), &row_count);
+    return start_request(pool_of(self), std::move(request), &row_count);
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -188,7 +197,7 @@ constexpr std::string_view kQueryNamedDoc =
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
-    return start(execute_task(pool_of(self), std::move(request)), &named_rows_list);
+    return start_request(pool_of(self), std::move(request), &named_rows_list);
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};

@@ -1,0 +1,437 @@
+#include "py/pgcon/loop_front.hpp"
+
+#include <sys/ioctl.h>
+
+#include <asio/awaitable.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "pgcon/statements.hpp"
+#include "py/async/bridge.hpp"
+#include "py/async/loop_hub.hpp"
+
+namespace zorva::py {
+namespace {
+
+using async::LoopHub;
+using async::PyRef;
+using pgcon::Error;
+using pgcon::PgPool;
+using pgcon::PooledClient;
+using pgcon::Reply;
+using pgcon::Request;
+using Outcome = std::expected<Reply, Error>;
+
+std::atomic<std::size_t> parked_count{0};
+
+struct Names {
+    PyObject* add_reader;
+    PyObject* remove_reader;
+    PyObject* add_writer;
+    PyObject* remove_writer;
+};
+
+const Names* names() {
+    static Names* cached = nullptr;
+    if (cached != nullptr) return cached;
+    auto* n = new Names{PyUnicode_InternFromString("add_reader"), PyUnicode_InternFromString("remove_reader"),
+                        PyUnicode_InternFromString("add_writer"), PyUnicode_InternFromString("remove_writer")};
+    if (!n->add_reader || !n->remove_reader || !n->add_writer || !n->remove_writer) return nullptr;
+    cached = n;
+    return cached;
+}
+
+class Front;
+
+// One connection parked on a loop, and the request it runs (if any).
+struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
+    std::weak_ptr<Front> front;
+    PooledClient lease;
+    int fd = -1;
+    PyObject* reader = nullptr;  // the loop's callback for this socket, made once
+    PyObject* writer = nullptr;  // made the first time a send waits for room
+    bool writing = false;
+
+    bool busy = false;
+    Request request;
+    pgcon::ExtensionOidsPtr types;
+    PyRef future;
+    PyRef context;
+    ReplyToPython convert = nullptr;
+    std::size_t received = 0;
+    bool read_once = false;
+
+    ~Parked() override {
+        async::release_later(reader);
+        async::release_later(writer);
+    }
+    void cancelled() override;
+};
+
+// How a request goes on on the runtime.
+enum class Stage {
+    Run,     // from the start: the statement is not prepared on the connection yet
+    Finish,  // the command is running: read the rest, decode
+    Heal,    // the rows carry a type the registry does not know
+};
+
+asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request, pgcon::ExtensionOidsPtr types,
+                               Stage stage, std::optional<Outcome> first) {
+    Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
+    if (stage == Stage::Run) {
+        result = co_await pgcon::run(*lease, request, *types);
+    } else if (stage == Stage::Finish) {
+        auto outcome = co_await lease->complete(false);
+        if (outcome) {
+            result = pgcon::shape_reply(request, *outcome, *types);
+        } else {
+            result = std::unexpected(std::move(outcome.error()));
+        }
+    } else {
+        result = std::move(*first);
+    }
+    if (!result && request.decodes() && result.error().kind() == Error::Kind::UnknownTypeOid) {
+        auto healed = co_await pool.heal_types(*lease);
+        if (!healed) co_return std::unexpected(std::move(healed.error()));
+        result = co_await pgcon::run(*lease, request, **healed);
+    }
+    co_return result;  // the connection goes back to the pool here
+}
+
+PyObject* reader_entry(PyObject* capsule, PyObject*);
+PyObject* writer_entry(PyObject* capsule, PyObject*);
+PyMethodDef reader_def = {"_zorva_pg_readable", reader_entry, METH_NOARGS, nullptr};
+PyMethodDef writer_def = {"_zorva_pg_writable", writer_entry, METH_NOARGS, nullptr};
+constexpr const char* kCapsule = "zorva.parked_connection";
+
+void free_capsule(PyObject* capsule) {
+    delete static_cast<std::weak_ptr<Parked>*>(PyCapsule_GetPointer(capsule, kCapsule));
+}
+
+PyObject* bound(PyMethodDef* def, const std::shared_ptr<Parked>& parked) {
+    auto* holder = new (std::nothrow) std::weak_ptr<Parked>(parked);
+    if (holder == nullptr) return PyErr_NoMemory();
+    PyObject* capsule = PyCapsule_New(holder, kCapsule, free_capsule);
+    if (capsule == nullptr) {
+        delete holder;
+        return nullptr;
+    }
+    PyObject* fn = PyCFunction_New(def, capsule);
+    Py_DECREF(capsule);
+    return fn;
+}
+
+class Front final : public PgPool::Lender, public std::enable_shared_from_this<Front> {
+public:
+    Front(PgPool p, std::shared_ptr<LoopHub> h) : pool(std::move(p)), hub(std::move(h)) {}
+
+    const PgPool pool;
+    const std::shared_ptr<LoopHub> hub;
+    std::vector<std::shared_ptr<Parked>> parked;  // the loop's thread only
+    std::atomic<bool> release_asked{false};
+    bool closed = false;
+
+    // Any thread: the hub runs the release on the loop.
+    void release_idle() override {
+        if (release_asked.exchange(true)) return;
+        struct Release final : async::LoopWork {
+            std::weak_ptr<Front> front;
+            void run() override {
+                if (auto f = front.lock()) f->give_back_idle();
+            }
+        };
+        auto work = std::make_unique<Release>();
+        work->front = weak_from_this();
+        (void)hub->post(std::move(work));
+    }
+
+    void give_back_idle() {
+        release_asked.store(false);
+        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
+            if (!p->busy) (void)unpark(*p);
+        }
+    }
+
+    // An idle parked connection, or a newly leased one parked now; null
+    // when none can be had at once (with no exception set) or on failure
+    // (exception set).
+    std::shared_ptr<Parked> idle_connection() {
+        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
+            if (p->busy) continue;
+            if (p->lease && p->lease->usable()) return p;
+            (void)unpark(*p);  // ended while idle: its slot goes back to the pool
+        }
+        auto lease = pool.lease_idle();
+        if (!lease) return nullptr;
+        return park(std::move(*lease));
+    }
+
+    std::shared_ptr<Parked> park(PooledClient lease) {
+        auto p = std::make_shared<Parked>();
+        p->front = weak_from_this();
+        p->fd = lease->socket();
+        p->lease = std::move(lease);
+        p->reader = bound(&reader_def, p);
+        if (p->reader == nullptr || p->fd < 0) return nullptr;
+        PyObject* fd = PyLong_FromLong(p->fd);
+        if (fd == nullptr) return nullptr;
+        // The runtime's reactor lets go of the socket while the loop waits on
+        // it, so its traffic wakes no runtime thread.
+        p->lease->detach_from_runtime();
+        PyObject* added = PyObject_CallMethodObjArgs(hub->loop(), names()->add_reader, fd, p->reader, nullptr);
+        Py_DECREF(fd);
+        if (added == nullptr) return nullptr;  // the lease goes back to the pool with `p`
+        Py_DECREF(added);
+        parked.push_back(p);
+        parked_count.fetch_add(1);
+        return p;
+    }
+
+    // Takes the connection off the loop: its reader (and writer) removed,
+    // out of the front. The lease is the caller's (dropping it gives the
+    // connection back to the pool).
+    PooledClient unpark(Parked& p) {
+        const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& q) { return q.get() == &p; });
+        if (it == parked.end()) return std::move(p.lease);
+        auto keep = *it;
+        parked.erase(it);
+        parked_count.fetch_sub(1);
+        if (!closed) {
+            PyObject* fd = PyLong_FromLong(p.fd);
+            if (fd != nullptr) {
+                PyObject* removed = PyObject_CallMethodOneArg(hub->loop(), names()->remove_reader, fd);
+                if (removed == nullptr) PyErr_WriteUnraisable(hub->loop());
+                Py_XDECREF(removed);
+                if (p.writing) {
+                    removed = PyObject_CallMethodOneArg(hub->loop(), names()->remove_writer, fd);
+                    if (removed == nullptr) PyErr_WriteUnraisable(hub->loop());
+                    Py_XDECREF(removed);
+                }
+                Py_DECREF(fd);
+            }
+        }
+        p.writing = false;
+        return std::move(p.lease);
+    }
+
+    // Moves the request of `p` to the runtime, with its connection.
+    bool hand_over(Parked& p, Stage stage, std::optional<Outcome> first = std::nullopt) {
+        auto keep = p.shared_from_this();
+        PyRef future = std::move(p.future);
+        PyRef context = std::move(p.context);
+        if (future) hub->unwatch(future.get());
+        p.busy = false;
+        PooledClient lease = unpark(p);
+        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first));
+        const auto convert = p.convert;
+        return async::spawn_into(hub, std::move(future), std::move(context), std::move(task),
+                                 [convert](Outcome&& outcome) { return convert(std::move(outcome)); });
+    }
+
+    // The request of `p` is over: hands the outcome to its future, here.
+    void deliver(Parked& p, Outcome outcome) {
+        auto keep = p.shared_from_this();
+        PyRef future = std::move(p.future);
+        PyRef context = std::move(p.context);
+        const auto convert = p.convert;
+        p.busy = false;
+        p.request = Request{};
+        p.types.reset();
+        hub->unwatch(future.get());
+        async::Completion completion = [convert, &outcome]() -> PyObject* { return convert(std::move(outcome)); };
+        async::deliver_outcome(future.get(), context.get(), nullptr, completion);
+        // Checkouts waiting elsewhere get this connection rather than queue
+        // behind the loop.
+        if (!p.busy && (!p.lease || !p.lease->usable() || pool.has_waiters())) (void)unpark(p);
+    }
+
+    void advanced(Parked& p, pgcon::Connection::Progress progress) {
+        using P = pgcon::Connection::Progress;
+        if (progress == P::Write && !p.writing) {
+            if (p.writer == nullptr) p.writer = bound(&writer_def, p.shared_from_this());
+            PyObject* fd = PyLong_FromLong(p.fd);
+            PyObject* added = fd == nullptr || p.writer == nullptr
+                                  ? nullptr
+                                  : PyObject_CallMethodObjArgs(hub->loop(), names()->add_writer, fd, p.writer, nullptr);
+            Py_XDECREF(fd);
+            if (added == nullptr) {
+                PyErr_Clear();
+                (void)hand_over(p, Stage::Finish);  // the runtime waits for room instead
+                return;
+            }
+            Py_DECREF(added);
+            p.writing = true;
+            return;
+        }
+        if (progress != P::Write && p.writing) {
+            PyObject* fd = PyLong_FromLong(p.fd);
+            PyObject* removed = fd == nullptr ? nullptr : PyObject_CallMethodOneArg(hub->loop(), names()->remove_writer, fd);
+            if (removed == nullptr) PyErr_Clear();
+            Py_XDECREF(removed);
+            Py_XDECREF(fd);
+            p.writing = false;
+        }
+        if (progress != P::Done) return;
+        auto results = p.lease->finish();
+        Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
+                                  : Outcome(std::unexpected(std::move(results.error())));
+        if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
+            if (!hand_over(p, Stage::Heal, std::move(outcome))) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
+        deliver(p, std::move(outcome));
+    }
+
+    void readable(Parked& p) {
+        if (!p.busy) {
+            // Nothing was asked: the server's own message (a notice, or the
+            // error that comes before it ends the session).
+            if (!p.lease || !p.lease->read_input()) (void)unpark(p);
+            return;
+        }
+        if (p.read_once) {
+            int pending = 0;
+            if (::ioctl(p.fd, FIONREAD, &pending) == 0 && pending > 0) p.received += static_cast<std::size_t>(pending);
+        }
+        p.read_once = true;
+        const auto progress = p.lease->advance(true);
+        if (progress == pgcon::Connection::Progress::Read && p.received > kLoopResultBytes) {
+            if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
+        advanced(p, progress);
+    }
+
+    void writable(Parked& p) {
+        if (!p.busy) return;
+        advanced(p, p.lease->advance(false));
+    }
+
+    void loop_closed() {
+        closed = true;
+        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
+            // An idle connection goes back clean; a busy one is closed (its
+            // statement is cancelled on the server) with the lease.
+            p->future.reset();
+            p->context.reset();
+            p->busy = false;
+            (void)unpark(*p);
+        }
+    }
+};
+
+void Parked::cancelled() {
+    auto f = front.lock();
+    if (!f || !busy) return;
+    busy = false;
+    future.reset();
+    context.reset();
+    request = Request{};
+    // The statement is still running: the connection is closed rather than
+    // kept waiting for an answer nobody wants, which cancels it on the server.
+    auto lease = f->unpark(*this);
+    (void)lease;
+}
+
+template <void (Front::*Step)(Parked&)>
+PyObject* socket_entry(PyObject* capsule, PyObject*) {
+    auto p = static_cast<std::weak_ptr<Parked>*>(PyCapsule_GetPointer(capsule, kCapsule))->lock();
+    if (!p) Py_RETURN_NONE;
+    try {
+        if (auto f = p->front.lock()) (f.get()->*Step)(*p);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* reader_entry(PyObject* capsule, PyObject* unused) { return socket_entry<&Front::readable>(capsule, unused); }
+PyObject* writer_entry(PyObject* capsule, PyObject* unused) { return socket_entry<&Front::writable>(capsule, unused); }
+
+// The fronts by (loop hub, pool), under the interpreter lock.
+std::map<std::pair<const void*, const void*>, std::shared_ptr<Front>>& fronts() {
+    static auto* m = new std::map<std::pair<const void*, const void*>, std::shared_ptr<Front>>;
+    return *m;
+}
+
+std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHub>& hub) {
+    const auto key = std::make_pair(static_cast<const void*>(hub.get()), pool.identity());
+    auto& all = fronts();
+    if (const auto it = all.find(key); it != all.end()) return it->second;
+    auto front = std::make_shared<Front>(pool, hub);
+    all.emplace(key, front);
+    pool.add_lender(front);
+    hub->on_close([key, weak = std::weak_ptr<Front>(front)] {
+        auto f = weak.lock();
+        fronts().erase(key);
+        if (f) f->loop_closed();
+    });
+    return front;
+}
+
+}  // namespace
+
+std::size_t parked_connections() noexcept { return parked_count.load(); }
+
+PyRef start_on_loop(const PgPool& pool, Request& request, ReplyToPython convert) {
+    if (request.globals || request.form == pgcon::RowForm::Batch) return PyRef();
+    if (names() == nullptr) return PyRef();
+    PyRef loop = async::running_loop();
+    if (!loop) return PyRef();
+    auto hub = LoopHub::of(loop.get());
+    if (!hub) return PyRef();
+    auto front = front_of(pool, hub);
+    auto p = front->idle_connection();
+    if (!p) return PyRef();
+
+    PyRef future = async::new_future(loop.get());
+    if (!future) return PyRef();
+    PyRef context = PyRef::steal(PyContext_CopyCurrent());
+    if (!context) return PyRef();
+    p->busy = true;
+    p->request = std::move(request);
+    p->types = pool.types();
+    p->convert = convert;
+    p->received = 0;
+    p->read_once = false;
+    p->future = PyRef::borrow(future.get());
+    p->context = std::move(context);
+
+    const auto statement = pgcon::find_cached(*p->lease, pgcon::statement_text(p->request));
+    if (!statement) {
+        // First use of this statement on the connection: prepared on the runtime.
+        if (!front->hand_over(*p, Stage::Run)) return PyRef();
+        return future;
+    }
+    if (!hub->watch(future.get(), p)) {
+        p->busy = false;
+        request = std::move(p->request);
+        return PyRef();
+    }
+    auto send = pgcon::bind_statement(*statement, p->request.params);
+    if (!send) {
+        front->deliver(*p, std::unexpected(std::move(send.error())));
+        return future;
+    }
+    if (auto begun = p->lease->begin(*send); !begun) {
+        // The connection cannot take a command: it leaves the loop, and the
+        // request runs on the runtime with another one.
+        hub->unwatch(future.get());
+        p->busy = false;
+        p->future.reset();
+        p->context.reset();
+        request = std::move(p->request);
+        (void)front->unpark(*p);
+        return PyRef();
+    }
+    front->advanced(*p, p->lease->advance(false));
+    return future;
+}
+
+}  // namespace zorva::py

@@ -1,0 +1,54 @@
+#pragma once
+// Connections driven on the caller's event loop.
+//
+// For a call made on an asyncio loop, the common path has no thread hop: a
+// small per-loop front of connections leased from the pool ("parked"), each
+// socket registered with the loop once. A request is bound and sent at the
+// call; the connection's reader callback reads the answer, decodes it,
+// converts it and sets the future, all on the loop's thread. The connection
+// runs the same command state machine as on the runtime (pgcon::Connection),
+// so a request can move to the runtime half-way: a statement not yet
+// prepared on the connection, a type the registry does not know (heal and
+// retry), or a result larger than kLoopResultBytes (decoded there, in
+// parallel and without the interpreter lock). Globals and batches go to the
+// runtime from the start; so does a call when no idle connection can be
+// parked.
+//
+// An idle parked connection counts as free: a checkout elsewhere that finds
+// none asks the front for it (through the loop's hub), and a front gives a
+// connection back when a request ends while checkouts wait. A loop that
+// closes or is collected gives its connections back (an idle one clean, a
+// busy one closed, which cancels its statement on the server).
+#include <Python.h>
+
+#include <cstddef>
+#include <expected>
+
+#include "pgcon/pool.hpp"
+#include "pgcon/request.hpp"
+#include "py/async/python_access.hpp"
+
+namespace zorva::py {
+
+// What a result becomes on the loop: a new reference, or null with a Python
+// exception set (the error already mapped).
+using ReplyToPython = PyObject* (*)(std::expected<pgcon::Reply, pgcon::Error>&&);
+
+// Beyond this many bytes received for one result, decoding leaves the loop
+// for the runtime. Measured with bench/pool_fetch.py: up to here (the
+// catalogue's 621 rows take ~60 KB) one more hop costs more than decoding on
+// the loop saves; well beyond it (50 000 int8 rows, ~950 KB) decoding on the
+// runtime, in parallel with other callers, wins.
+inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
+
+// Starts `request` on a connection parked on the caller's running loop.
+// Returns the future (new reference); a null reference with no exception set
+// when this call must go the runtime's way instead; null with an exception
+// set on failure. On the loop's thread, holding the lock; `request` is moved
+// from only when a future is returned.
+async::PyRef start_on_loop(const pgcon::PgPool& pool, pgcon::Request& request, ReplyToPython convert);
+
+// Connections parked on loops right now (for tests).
+std::size_t parked_connections() noexcept;
+
+}  // namespace zorva::py
