@@ -375,6 +375,23 @@ asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& clien
     co_return std::move(results->front());
 }
 
+std::size_t ResultView::rows() const noexcept { return static_cast<std::size_t>(PQntuples(result_)); }
+std::size_t ResultView::columns() const noexcept { return static_cast<std::size_t>(PQnfields(result_)); }
+std::string_view ResultView::name(std::size_t column) const noexcept {
+    const char* n = PQfname(result_, static_cast<int>(column));
+    return n != nullptr ? std::string_view(n) : std::string_view();
+}
+
+std::expected<DecodedValue, Error> ResultView::cell(std::size_t row, std::size_t column,
+                                                    const ExtensionOids& types) const {
+    const int r = static_cast<int>(row);
+    const int c = static_cast<int>(column);
+    if (PQgetisnull(result_, r, c)) return DecodedValue();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result_, r, c));
+    return decode_value(PQftype(result_, c), WireBytes(bytes, static_cast<std::size_t>(PQgetlength(result_, r, c))),
+                        types);
+}
+
 std::expected<DecodedValue, Error> decode_result_column(const pg_result* result, int row, const ExtensionOids& types) {
     if (PQnfields(result) < 1) return std::unexpected(Error::message("the statement returned a row without columns"));
     if (PQgetisnull(result, row, 0)) return DecodedValue();

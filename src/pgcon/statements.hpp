@@ -54,6 +54,23 @@ std::expected<Connection::Sender, Error> bind_statement(const Statement& stateme
 asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
                                                                Params params);
 
+// Read access to the rows of one result, for callers that decode a cell at a
+// time as they build something else (a driver on an event loop builds Python
+// values straight from the result, with no list of decoded rows between).
+class ResultView {
+public:
+    explicit ResultView(const pg_result* result) noexcept : result_(result) {}
+    std::size_t rows() const noexcept;
+    std::size_t columns() const noexcept;
+    std::string_view name(std::size_t column) const noexcept;
+    // The cell decoded through the registry; NULL is Null.
+    std::expected<value::DecodedValue, Error> cell(std::size_t row, std::size_t column,
+                                                   const ExtensionOids& types) const;
+
+private:
+    const pg_result* result_;
+};
+
 // Column 0 of one row of a result; NULL is Null. A row without columns is an
 // error.
 std::expected<value::DecodedValue, Error> decode_result_column(const pg_result* result, int row,

@@ -242,16 +242,17 @@ PyRef new_future(PyObject* loop) {
     return PyRef::steal(PyObject_Vectorcall(n->future_type, args, 0, n->loop_kw));
 }
 
-void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion) {
+bool future_pending(PyObject* future) {
     const Names* n = names();
     PyObject* done = n == nullptr ? nullptr : PyObject_CallMethodNoArgs(future, n->done);
     const int is_done = done == nullptr ? -1 : PyObject_IsTrue(done);
     Py_XDECREF(done);
-    if (is_done < 0) {
-        PyErr_WriteUnraisable(future);
-        return;
-    }
-    if (is_done == 1) return;  // cancelled meanwhile: the outcome is dropped
+    if (is_done < 0) PyErr_WriteUnraisable(future);
+    return is_done == 0;
+}
+
+void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion) {
+    if (!future_pending(future)) return;  // cancelled meanwhile: the outcome is dropped
     const bool entered = context != nullptr && PyContext_Enter(context) == 0;
     if (context != nullptr && !entered) PyErr_Clear();
     PyObject* result = nullptr;

@@ -71,6 +71,9 @@ PyRef new_future(PyObject* loop);
 // its Python exception) inside `context` and sets the outcome on the future.
 void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion);
 
+// Whether the future is still pending (not done, not cancelled).
+bool future_pending(PyObject* future);
+
 // Sets `result` (non-null) or the pending Python exception on the future.
 void settle(PyObject* future, PyObject* result);
 

@@ -64,8 +64,8 @@ struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
     PyRef future;
     PyRef context;
     ReplyToPython convert = nullptr;
+    RowsToPython rows = nullptr;
     std::size_t received = 0;
-    bool read_once = false;
 
     ~Parked() override {
         async::release_later(reader);
@@ -240,15 +240,10 @@ public:
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
         const auto convert = p.convert;
-        p.busy = false;
-        p.request = Request{};
-        p.types.reset();
         hub->unwatch(future.get());
         async::Completion completion = [convert, &outcome]() -> PyObject* { return convert(std::move(outcome)); };
         async::deliver_outcome(future.get(), context.get(), nullptr, completion);
-        // Checkouts waiting elsewhere get this connection rather than queue
-        // behind the loop.
-        if (!p.busy && (!p.lease || !p.lease->usable() || pool.has_waiters())) (void)unpark(p);
+        settled(p);
     }
 
     void advanced(Parked& p, pgcon::Connection::Progress progress) {
@@ -279,6 +274,10 @@ public:
         }
         if (progress != P::Done) return;
         auto results = p.lease->finish();
+        if (results && p.rows != nullptr && p.request.decodes() && results->size() == 1) {
+            finish_rows(p, std::move(*results));
+            return;
+        }
         Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
                                   : Outcome(std::unexpected(std::move(results.error())));
         if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
@@ -288,6 +287,47 @@ public:
         deliver(p, std::move(outcome));
     }
 
+    // The rows of the request of `p` become Python values here, a cell at a
+    // time, in the caller's context; an unknown type goes to the runtime to
+    // be healed, with the same future.
+    void finish_rows(Parked& p, std::vector<pgcon::ResultPtr> results) {
+        auto keep = p.shared_from_this();
+        PyObject* future = p.future.get();
+        hub->unwatch(future);
+        if (!async::future_pending(future)) {
+            settled(p);  // cancelled meanwhile: nobody wants the rows
+            return;
+        }
+        PyObject* context = p.context.get();
+        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
+        if (context != nullptr && !entered) PyErr_Clear();
+        std::optional<Error> failed;
+        PyObject* result = p.rows(pgcon::ResultView(results.front().get()), *p.types, failed);
+        if (result == nullptr && failed && !PyErr_Occurred() && failed->kind() == Error::Kind::UnknownTypeOid) {
+            if (entered) (void)PyContext_Exit(context);
+            if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
+                PyErr_WriteUnraisable(hub->loop());
+            }
+            return;
+        }
+        if (result == nullptr && failed && !PyErr_Occurred()) result = p.convert(std::unexpected(std::move(*failed)));
+        async::settle(future, result);
+        Py_XDECREF(result);
+        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
+        settled(p);
+    }
+
+    // The request of `p` is over; the connection stays parked unless
+    // checkouts wait elsewhere or it can take no more.
+    void settled(Parked& p) {
+        p.busy = false;
+        p.future.reset();
+        p.context.reset();
+        p.request = Request{};
+        p.types.reset();
+        if (!p.lease || !p.lease->usable() || pool.has_waiters()) (void)unpark(p);
+    }
+
     void readable(Parked& p) {
         if (!p.busy) {
             // Nothing was asked: the server's own message (a notice, or the
@@ -295,15 +335,19 @@ public:
             if (!p.lease || !p.lease->read_input()) (void)unpark(p);
             return;
         }
-        if (p.read_once) {
+        // Whatever has arrived is read at once, a chunk after another, while
+        // the socket holds more (a loop round trip per chunk would cost
+        // more); only a large result counts what it received.
+        auto progress = p.lease->advance(true);
+        while (progress == pgcon::Connection::Progress::Read) {
             int pending = 0;
-            if (::ioctl(p.fd, FIONREAD, &pending) == 0 && pending > 0) p.received += static_cast<std::size_t>(pending);
-        }
-        p.read_once = true;
-        const auto progress = p.lease->advance(true);
-        if (progress == pgcon::Connection::Progress::Read && p.received > kLoopResultBytes) {
-            if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
-            return;
+            if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) break;
+            p.received += static_cast<std::size_t>(pending);
+            if (p.received > kLoopResultBytes) {
+                if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
+                return;
+            }
+            progress = p.lease->advance(true);
         }
         advanced(p, progress);
     }
@@ -379,7 +423,7 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
 
 std::size_t parked_connections() noexcept { return parked_count.load(); }
 
-PyRef start_on_loop(const PgPool& pool, Request& request, ReplyToPython convert) {
+PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert) {
     if (request.globals || request.form == pgcon::RowForm::Batch) return PyRef();
     if (names() == nullptr) return PyRef();
     PyRef loop = async::running_loop();
@@ -397,9 +441,9 @@ PyRef start_on_loop(const PgPool& pool, Request& request, ReplyToPython convert)
     p->busy = true;
     p->request = std::move(request);
     p->types = pool.types();
-    p->convert = convert;
+    p->convert = convert.reply;
+    p->rows = convert.rows;
     p->received = 0;
-    p->read_once = false;
     p->future = PyRef::borrow(future.get());
     p->context = std::move(context);
 

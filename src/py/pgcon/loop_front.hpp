@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 
 #include "pgcon/pool.hpp"
 #include "pgcon/request.hpp"
@@ -30,9 +31,19 @@
 
 namespace zorva::py {
 
-// What a result becomes on the loop: a new reference, or null with a Python
-// exception set (the error already mapped).
+// What a result becomes: a new reference, or null with a Python exception set
+// (the error already mapped).
 using ReplyToPython = PyObject* (*)(std::expected<pgcon::Reply, pgcon::Error>&&);
+// Rows straight from the result, decoded cell by cell on the loop: a new
+// reference; or null with `failed` set (a cell that cannot be decoded) and no
+// Python exception; or null with a Python exception set.
+using RowsToPython = PyObject* (*)(const pgcon::ResultView&, const pgcon::ExtensionOids&,
+                                   std::optional<pgcon::Error>& failed);
+
+struct LoopConverters {
+    ReplyToPython reply;
+    RowsToPython rows = nullptr;  // for requests whose rows are decoded; none: through a Reply
+};
 
 // Beyond this many bytes received for one result, decoding leaves the loop
 // for the runtime. Measured with bench/pool_fetch.py: up to here (the
@@ -46,7 +57,7 @@ inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
 // when this call must go the runtime's way instead; null with an exception
 // set on failure. On the loop's thread, holding the lock; `request` is moved
 // from only when a future is returned.
-async::PyRef start_on_loop(const pgcon::PgPool& pool, pgcon::Request& request, ReplyToPython convert);
+async::PyRef start_on_loop(const pgcon::PgPool& pool, pgcon::Request& request, LoopConverters convert);
 
 // Connections parked on loops right now (for tests).
 std::size_t parked_connections() noexcept;

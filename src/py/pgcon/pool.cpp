@@ -118,6 +118,62 @@ PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     });
 }
 
+// The same two conversions straight from a result, on the loop: each cell is
+// decoded and converted in turn, so no list of decoded rows is built. A cell
+// that cannot be decoded stops the conversion and is reported in `failed`
+// (the caller heals an unknown type, or maps the error), with no Python
+// exception set.
+PyObject* rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                           std::optional<Error>& failed) {
+    return guard([&]() -> Ref {
+        const std::size_t n = result.rows();
+        if (n > 0 && result.columns() < 1) {
+            failed = Error::message("the statement returned a row without columns");
+            return Ref();
+        }
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+        for (std::size_t i = 0; i < n; ++i) {
+            auto value = result.cell(i, 0, types);
+            if (!value) {
+                failed = std::move(value.error());
+                return Ref();
+            }
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), cached_to_py(*value).release());
+        }
+        return list;
+    });
+}
+
+PyObject* named_rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                                 std::optional<Error>& failed) {
+    return guard([&]() -> Ref {
+        const std::size_t n = result.rows();
+        const std::size_t columns = result.columns();
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+        std::vector<Ref> keys;
+        Ref layout = Ref::checked(PyDict_New());
+        for (std::size_t c = 0; c < columns; ++c) {
+            const auto name = result.name(c);
+            keys.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+            check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
+            for (std::size_t c = 0; c < columns; ++c) {
+                auto value = result.cell(i, c, types);
+                if (!value) {
+                    failed = std::move(value.error());
+                    return Ref();
+                }
+                Ref item = cached_to_py(*value);
+                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+            }
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), dict.release());
+        }
+        return list;
+    });
+}
+
 PyObject* row_count(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
         if (!reply) raise_pgcon_err(std::move(reply.error()));
@@ -146,10 +202,10 @@ Ref start(asio::awaitable<T> task, Convert convert) {
 
 // On a connection parked on the caller's loop when one is free, else as a
 // task on the runtime.
-Ref start_request(const PgPool& pool, pgcon::Request request, ReplyToPython convert) {
+Ref start_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
     if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
     if (PyErr_Occurred()) throw Raised{};
-    return start(execute_task(pool, std::move(request)), convert);
+    return start(execute_task(pool, std::move(request)), convert.reply);
 }
 
 // ---- Bindings ----------------------------------------------------------------
@@ -174,7 +230,7 @@ constexpr std::string_view kQueryDoc =
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
-    return start_request(pool_of(self), std::move(request), &rows_list);
+    return start_request(pool_of(self), std::move(request), {&rows_list, &rows_from_result});
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -185,7 +241,7 @@ constexpr std::string_view kExecuteDoc =
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Count};
-    return start_request(pool_of(self), std::move(request), &row_count);
+    return start_request(pool_of(self), std::move(request), {&row_count});
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -197,7 +253,7 @@ constexpr std::string_view kQueryNamedDoc =
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
-    return start_request(pool_of(self), std::move(request), &named_rows_list);
+    return start_request(pool_of(self), std::move(request), {&named_rows_list, &named_rows_from_result});
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
