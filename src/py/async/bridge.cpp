@@ -40,6 +40,9 @@ struct TaskState : Cancellable, std::enable_shared_from_this<TaskState> {
     // The future was cancelled: nothing will be delivered any more, and the
     // task is cancelled at its next suspension point.
     void cancelled() override;
+    void loop_closed() override {
+        if (lifetime == Lifetime::Loop) cancelled();
+    }
 
     std::shared_ptr<LoopHub> hub;
     PyRef future;
@@ -47,6 +50,7 @@ struct TaskState : Cancellable, std::enable_shared_from_this<TaskState> {
     runtime::Runtime::Strand strand;
     asio::cancellation_signal signal;
     std::atomic<bool> was_cancelled{false};
+    Lifetime lifetime = Lifetime::Own;
 };
 using StatePtr = std::shared_ptr<TaskState>;
 
@@ -272,7 +276,7 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
 
 namespace detail {
 
-PyObject* spawn_completion(asio::awaitable<Completion> task) {
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime) {
     drain_releases();
     const Names* n = names();
     if (n == nullptr) return nullptr;
@@ -287,12 +291,14 @@ PyObject* spawn_completion(asio::awaitable<Completion> task) {
     PyRef context = PyRef::steal(PyContext_CopyCurrent());
     if (!context) return nullptr;
 
-    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task))) return nullptr;
+    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task), lifetime)) {
+        return nullptr;
+    }
     return future.release();
 }
 
 bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
-                           asio::awaitable<Completion> task) {
+                           asio::awaitable<Completion> task, Lifetime lifetime) {
     runtime::Runtime* rt = start_runtime();
     if (rt == nullptr) return false;
     StatePtr state;
@@ -303,6 +309,7 @@ bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, Py
         return false;
     }
     PyObject* borrowed = future.get();
+    state->lifetime = lifetime;
     state->future = std::move(future);
     state->context = std::move(context);
     if (!hub->watch(borrowed, state)) return false;

@@ -83,12 +83,18 @@ void set_python_error(std::exception_ptr error);
 
 class LoopHub;
 
+// What becomes of a task whose loop closes or is collected before it ends:
+// it runs to its end and its outcome is dropped (Own), or it is cancelled
+// like an awaitable that was (Loop): a database statement that nobody can
+// receive the answer of gives its connection back instead of holding it.
+enum class Lifetime { Own, Loop };
+
 namespace detail {
-PyObject* spawn_completion(asio::awaitable<Completion> task);
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime);
 // Hands the outcome to an existing future of the hub's loop instead of a new
 // one. False with a Python exception set when the task could not start.
 bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
-                           asio::awaitable<Completion> task);
+                           asio::awaitable<Completion> task, Lifetime lifetime);
 
 template <class T, class Convert>
 asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert) {
@@ -110,8 +116,8 @@ asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert
 // with an exception set. Python references it captures must be PyRef, since it
 // may be destroyed on a runtime thread.
 template <class T, class Convert>
-PyObject* spawn(asio::awaitable<T> task, Convert convert) {
-    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)));
+PyObject* spawn(asio::awaitable<T> task, Convert convert, Lifetime lifetime = Lifetime::Own) {
+    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)), lifetime);
 }
 
 // As spawn(), for a future that already exists on the loop of `hub` (its
@@ -119,9 +125,9 @@ PyObject* spawn(asio::awaitable<T> task, Convert convert) {
 // on the runtime. On the loop's thread, holding the lock.
 template <class T, class Convert>
 bool spawn_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context, asio::awaitable<T> task,
-                Convert convert) {
+                Convert convert, Lifetime lifetime = Lifetime::Own) {
     return detail::spawn_completion_into(hub, std::move(future), std::move(context),
-                                         detail::finish_with(std::move(task), std::move(convert)));
+                                         detail::finish_with(std::move(task), std::move(convert)), lifetime);
 }
 
 // A task without a result resolves to None.

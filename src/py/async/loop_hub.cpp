@@ -248,7 +248,10 @@ void LoopHub::close() {
     table().erase(loop_);
     dropped.clear();
     auto watched = std::move(watched_);
-    for (auto& [future, target] : watched) Py_DECREF(future);
+    for (auto& [future, target] : watched) {
+        target->loop_closed();
+        Py_DECREF(future);
+    }
     watched.clear();
     auto listeners = std::move(close_listeners_);
     for (auto& listener : listeners) listener();

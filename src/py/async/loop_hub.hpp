@@ -35,6 +35,9 @@ struct Cancellable {
     virtual ~Cancellable() = default;
     // On the loop's thread, holding the lock, once the future was cancelled.
     virtual void cancelled() = 0;
+    // Holding the lock, when the loop closes or is collected while the
+    // future is pending: nobody will ever see the outcome.
+    virtual void loop_closed() {}
 };
 
 class LoopHub : public std::enable_shared_from_this<LoopHub> {

@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <mutex>
+
 #include "pgcon/statements.hpp"
+#include "runtime/runtime.hpp"
 #include "py/async/bridge.hpp"
 #include "py/async/loop_hub.hpp"
 
@@ -29,6 +35,10 @@ using pgcon::Request;
 using Outcome = std::expected<Reply, Error>;
 
 std::atomic<std::size_t> parked_count{0};
+
+// How long a front's loop has to give its idle connections back before they
+// are taken from another thread.
+constexpr std::chrono::milliseconds kUnansweredRelease{50};
 
 struct Names {
     PyObject* add_reader;
@@ -58,7 +68,11 @@ struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
     PyObject* writer = nullptr;  // made the first time a send waits for room
     bool writing = false;
 
+    // `busy`, `stolen` and, while idle, `lease` change under the front's
+    // mutex: a checkout that the loop does not answer may take an idle
+    // connection from another thread.
     bool busy = false;
+    bool stolen = false;
     Request request;
     pgcon::ExtensionOidsPtr types;
     PyRef future;
@@ -134,10 +148,15 @@ public:
     const PgPool pool;
     const std::shared_ptr<LoopHub> hub;
     std::vector<std::shared_ptr<Parked>> parked;  // the loop's thread only
+    std::mutex mutex;                              // see Parked
     std::atomic<bool> release_asked{false};
     bool closed = false;
 
-    // Any thread: the hub runs the release on the loop.
+    // Any thread: the hub runs the release on the loop. A loop that does
+    // not run (it is between two run_until_complete calls, or its thread is
+    // blocked) cannot answer, so what is still idle a little later is taken
+    // from another thread; the loop removes those sockets' readers when it
+    // runs again.
     void release_idle() override {
         if (release_asked.exchange(true)) return;
         struct Release final : async::LoopWork {
@@ -149,6 +168,10 @@ public:
         auto work = std::make_unique<Release>();
         work->front = weak_from_this();
         (void)hub->post(std::move(work));
+        auto timer = std::make_shared<asio::steady_timer>(runtime::global().executor(), kUnansweredRelease);
+        timer->async_wait([timer, weak = weak_from_this()](std::error_code ec) {
+            if (auto f = weak.lock(); f && !ec) f->steal_idle();
+        });
     }
 
     void give_back_idle() {
@@ -158,18 +181,48 @@ public:
         }
     }
 
-    // An idle parked connection, or a newly leased one parked now; null
-    // when none can be had at once (with no exception set) or on failure
-    // (exception set).
-    std::shared_ptr<Parked> idle_connection() {
-        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
-            if (p->busy) continue;
-            if (p->lease && p->lease->usable()) return p;
-            (void)unpark(*p);  // ended while idle: its slot goes back to the pool
+    // Any thread, without the interpreter lock.
+    void steal_idle() {
+        release_asked.store(false);
+        if (!pool.has_waiters()) return;
+        std::vector<PooledClient> taken;
+        {
+            std::lock_guard lock(mutex);
+            for (auto& p : parked) {
+                if (p->busy || p->stolen || !p->lease) continue;
+                p->stolen = true;
+                taken.push_back(std::move(p->lease));
+            }
         }
+        parked_count.fetch_sub(taken.size());
+        taken.clear();  // back to the pool, which hands them to the waiting checkouts
+    }
+
+    // An idle parked connection, or a newly leased one parked now, marked
+    // busy; null when none can be had at once (with no exception set) or on
+    // failure (exception set).
+    std::shared_ptr<Parked> idle_connection() {
+        std::vector<std::shared_ptr<Parked>> leaving;
+        std::shared_ptr<Parked> found;
+        {
+            std::lock_guard lock(mutex);
+            for (auto& p : parked) {
+                if (p->busy) continue;
+                if (!p->stolen && p->lease && p->lease->usable()) {
+                    p->busy = true;
+                    found = p;
+                    break;
+                }
+                leaving.push_back(p);  // taken elsewhere, or ended while idle
+            }
+        }
+        for (auto& p : leaving) (void)unpark(*p);
+        if (found) return found;
         auto lease = pool.lease_idle();
         if (!lease) return nullptr;
-        return park(std::move(*lease));
+        auto p = park(std::move(*lease));
+        if (p) p->busy = true;  // not visible to a steal before it is pushed
+        return p;
     }
 
     std::shared_ptr<Parked> park(PooledClient lease) {
@@ -177,8 +230,14 @@ public:
         p->front = weak_from_this();
         p->fd = lease->socket();
         p->lease = std::move(lease);
+        p->busy = true;  // the caller's from the start
         p->reader = bound(&reader_def, p);
         if (p->reader == nullptr || p->fd < 0) return nullptr;
+        // A socket taken from this loop earlier may have had this number;
+        // its stale registration goes first.
+        for (auto& q : std::vector<std::shared_ptr<Parked>>(parked)) {
+            if (q->fd == p->fd) (void)unpark(*q);
+        }
         PyObject* fd = PyLong_FromLong(p->fd);
         if (fd == nullptr) return nullptr;
         // The runtime's reactor lets go of the socket while the loop waits on
@@ -188,7 +247,10 @@ public:
         Py_DECREF(fd);
         if (added == nullptr) return nullptr;  // the lease goes back to the pool with `p`
         Py_DECREF(added);
-        parked.push_back(p);
+        {
+            std::lock_guard lock(mutex);
+            parked.push_back(p);
+        }
         parked_count.fetch_add(1);
         return p;
     }
@@ -197,11 +259,19 @@ public:
     // out of the front. The lease is the caller's (dropping it gives the
     // connection back to the pool).
     PooledClient unpark(Parked& p) {
-        const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& q) { return q.get() == &p; });
-        if (it == parked.end()) return std::move(p.lease);
-        auto keep = *it;
-        parked.erase(it);
-        parked_count.fetch_sub(1);
+        PooledClient lease;
+        bool was_stolen = false;
+        std::shared_ptr<Parked> keep;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& q) { return q.get() == &p; });
+            if (it == parked.end()) return std::move(p.lease);
+            keep = *it;
+            parked.erase(it);
+            was_stolen = p.stolen;
+            lease = std::move(p.lease);
+        }
+        if (!was_stolen) parked_count.fetch_sub(1);
         if (!closed) {
             PyObject* fd = PyLong_FromLong(p.fd);
             if (fd != nullptr) {
@@ -217,7 +287,7 @@ public:
             }
         }
         p.writing = false;
-        return std::move(p.lease);
+        return lease;
     }
 
     // Moves the request of `p` to the runtime, with its connection.
@@ -226,12 +296,12 @@ public:
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
         if (future) hub->unwatch(future.get());
-        p.busy = false;
-        PooledClient lease = unpark(p);
+        PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
         auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first));
         const auto convert = p.convert;
-        return async::spawn_into(hub, std::move(future), std::move(context), std::move(task),
-                                 [convert](Outcome&& outcome) { return convert(std::move(outcome)); });
+        return async::spawn_into(
+            hub, std::move(future), std::move(context), std::move(task),
+            [convert](Outcome&& outcome) { return convert(std::move(outcome)); }, async::Lifetime::Loop);
     }
 
     // The request of `p` is over: hands the outcome to its future, here.
@@ -320,19 +390,30 @@ public:
     // The request of `p` is over; the connection stays parked unless
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
-        p.busy = false;
         p.future.reset();
         p.context.reset();
         p.request = Request{};
         p.types.reset();
-        if (!p.lease || !p.lease->usable() || pool.has_waiters()) (void)unpark(p);
+        const bool leave = !p.lease || !p.lease->usable() || pool.has_waiters();
+        if (leave) {
+            (void)unpark(p);
+            return;
+        }
+        std::lock_guard lock(mutex);
+        p.busy = false;
     }
 
     void readable(Parked& p) {
         if (!p.busy) {
             // Nothing was asked: the server's own message (a notice, or the
-            // error that comes before it ends the session).
-            if (!p.lease || !p.lease->read_input()) (void)unpark(p);
+            // error that comes before it ends the session); or the socket
+            // now serves another owner, and only its reader is left here.
+            bool leave = false;
+            {
+                std::lock_guard lock(mutex);
+                leave = p.stolen || !p.lease || !p.lease->read_input();
+            }
+            if (leave) (void)unpark(p);
             return;
         }
         // Whatever has arrived is read at once, a chunk after another, while
@@ -364,7 +445,6 @@ public:
             // statement is cancelled on the server) with the lease.
             p->future.reset();
             p->context.reset();
-            p->busy = false;
             (void)unpark(*p);
         }
     }
@@ -373,13 +453,13 @@ public:
 void Parked::cancelled() {
     auto f = front.lock();
     if (!f || !busy) return;
-    busy = false;
     future.reset();
     context.reset();
     request = Request{};
     // The statement is still running: the connection is closed rather than
     // kept waiting for an answer nobody wants, which cancels it on the server.
     auto lease = f->unpark(*this);
+    busy = false;
     (void)lease;
 }
 
@@ -435,10 +515,11 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     if (!p) return PyRef();
 
     PyRef future = async::new_future(loop.get());
-    if (!future) return PyRef();
-    PyRef context = PyRef::steal(PyContext_CopyCurrent());
-    if (!context) return PyRef();
-    p->busy = true;
+    PyRef context = future ? PyRef::steal(PyContext_CopyCurrent()) : PyRef();
+    if (!context) {
+        front->settled(*p);
+        return PyRef();
+    }
     p->request = std::move(request);
     p->types = pool.types();
     p->convert = convert.reply;
@@ -454,8 +535,8 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return future;
     }
     if (!hub->watch(future.get(), p)) {
-        p->busy = false;
         request = std::move(p->request);
+        front->settled(*p);
         return PyRef();
     }
     auto send = pgcon::bind_statement(*statement, p->request.params);
@@ -467,7 +548,6 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         // The connection cannot take a command: it leaves the loop, and the
         // request runs on the runtime with another one.
         hub->unwatch(future.get());
-        p->busy = false;
         p->future.reset();
         p->context.reset();
         request = std::move(p->request);

@@ -205,7 +205,9 @@ Ref start(asio::awaitable<T> task, Convert convert) {
 Ref start_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
     if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
     if (PyErr_Occurred()) throw Raised{};
-    return start(execute_task(pool, std::move(request)), convert.reply);
+    // A statement whose loop is gone is cancelled, which gives its
+    // connection back to the pool rather than hold it to the end.
+    return Ref::checked(async::spawn(execute_task(pool, std::move(request)), convert.reply, async::Lifetime::Loop));
 }
 
 // ---- Bindings ----------------------------------------------------------------
