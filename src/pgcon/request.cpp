@@ -17,6 +17,8 @@ std::expected<Reply, Error> shape_reply(const Request& request, const std::vecto
     if (request.form == RowForm::Batch) return reply;
     if (results.size() != 1) return std::unexpected(Error(ClientError("unexpected results for a statement")));
     const PGresult* r = results.front().get();
+    // The decoded rows take about as much as libpq's copy of them.
+    reply.freed.note(PQresultMemorySize(r));
     switch (request.form) {
         case RowForm::Column0:
         case RowForm::Named: {

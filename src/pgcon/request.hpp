@@ -17,6 +17,7 @@
 #include "pgcon/error.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/type_registry.hpp"
+#include "runtime/memory_trim.hpp"
 #include "value/decoded_value.hpp"
 
 namespace zorva::pgcon {
@@ -51,6 +52,9 @@ struct Request {
 };
 
 struct Reply {
+    // Declared first, so destroyed last: once a large result's rows are gone
+    // the allocator gives their pages back.
+    runtime::TrimWhenFreed freed{};
     Rows rows;               // Column0, Named
     std::uint64_t count = 0;  // Count
     std::string text;        // Explain

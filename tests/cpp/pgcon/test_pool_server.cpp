@@ -19,6 +19,7 @@
 #include "pgcon/pool.hpp"
 #include "pgcon/pgcon_support.hpp"
 #include "pgcon/transaction.hpp"
+#include "runtime/memory_trim.hpp"
 #include "runtime/timeout.hpp"
 #include "runtime/timer.hpp"
 
@@ -498,3 +499,49 @@ TEST_F(PoolServer, NoRediscoveryInsideATransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t resident_bytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST_F(PoolServer, LargeResultsGiveTheirMemoryBackOnceFreed) {
+    // Results built on many runtime threads and freed elsewhere: without
+    // giving the pages back, each thread's arena would keep a result's worth.
+    auto p = pool(6);
+    const std::string big = "SELECT i::int8 FROM generate_series(1, 600000) AS i";
+    ok(run(query_typed(p, big, {})));  // every statement prepared, the arenas warm
+    const auto trims_before = zorva::runtime::memory_trims();
+    const auto base = resident_bytes();
+    std::size_t live = 0;
+    {
+        const auto rows = ok(run(query_typed(p, big, {})));
+        ASSERT_EQ(rows.size(), 600000u);
+        live = resident_bytes() > base ? resident_bytes() - base : 0;
+    }
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::future<std::size_t>> batch;
+        for (int i = 0; i < 6; ++i) {
+            batch.push_back(asio::co_spawn(
+                zorva::runtime::global().make_strand(),
+                [p, big]() -> asio::awaitable<std::size_t> {
+                    auto rows = co_await query_typed(p, big, {});
+                    co_return rows ? rows->size() : 0;
+                },
+                asio::use_future));
+        }
+        for (auto& f : batch) EXPECT_EQ(zorva::testing::wait_for(f, 60s), 600000u);
+    }
+    EXPECT_TRUE(zorva::testing::eventually([&] { return zorva::runtime::memory_trims() > trims_before; }));
+    EXPECT_TRUE(zorva::testing::eventually([&] { return resident_bytes() <= base + 2 * live; }))
+        << "resident " << resident_bytes() << " base " << base << " one live result " << live;
+}
