@@ -157,13 +157,23 @@ std::expected<SessionConfig, Error> session_config(std::string_view dsn) {
     }
 
     // Modes that merely allow encryption run without it; modes that demand
-    // it cannot be honoured.
+    // it cannot be honoured. A mode libpq does not know is refused as libpq
+    // refuses it: a misspelt "require" must not connect in plain text.
     const std::string sslmode = take("sslmode");
+    if (const auto known = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+        !sslmode.empty() && std::find(known.begin(), known.end(), sslmode) == known.end()) {
+        return std::unexpected(config_error(fmt::format("invalid sslmode value: \"{}\"", sslmode)));
+    }
+    const std::string gssencmode = take("gssencmode");
+    if (const auto known = {"disable", "prefer", "require"};
+        !gssencmode.empty() && std::find(known.begin(), known.end(), gssencmode) == known.end()) {
+        return std::unexpected(config_error(fmt::format("invalid gssencmode value: \"{}\"", gssencmode)));
+    }
     if (sslmode == "require" || sslmode == "verify-ca" || sslmode == "verify-full") {
         return std::unexpected(
             config_error(fmt::format("sslmode \"{}\" is not supported: connections do not use TLS", sslmode)));
     }
-    if (take("gssencmode") == "require") {
+    if (gssencmode == "require") {
         return std::unexpected(
             config_error("gssencmode \"require\" is not supported: connections do not use GSSAPI encryption"));
     }

@@ -14,7 +14,9 @@
 // - a host (or hostaddr) must be named: PGHOST is not consulted;
 // - the password file is switched off;
 // - connections are plain TCP or Unix-domain sockets: sslmode and gssencmode
-//   are always "disable", and a DSN that requires encryption is refused;
+//   are always "disable", a DSN that requires encryption is refused, and so
+//   is a mode libpq does not know (a misspelt "require" must not quietly
+//   connect in plain text);
 // - client_encoding is always UTF8, since the codec reads text as UTF-8.
 // Two variables cannot be pinned through libpq's interface: PGPASSWORD, and
 // PGSERVICE (with its service file); they can only fill in keywords the DSN

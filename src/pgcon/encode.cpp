@@ -1,10 +1,13 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <memory>
+#include <optional>
 
 #include "common/text/float_text.hpp"
 #include "pgcon/codec.hpp"
@@ -93,9 +96,20 @@ std::expected<IsNull, Error> numeric_rule(const DecodedValue& v, std::string& ou
     return done();
 }
 
+std::unexpected<Error> unrepresentable(std::string reason) {
+    return std::unexpected(Error::other(std::make_shared<const UnrepresentableValue>(std::move(reason))));
+}
+
 std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const PgType& type, std::string& out) {
     if (type.oid == oid::kFloat4) {
-        put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
+        const auto single = static_cast<float>(d);
+        // Rounding to a single may lose digits, as PostgreSQL's own float4
+        // input does, but must not turn a finite value into an infinity.
+        if (std::isinf(single) && std::isfinite(d)) {
+            return unrepresentable(fmt::format("{} is out of range for type \"{}\"",
+                                               text::float_text(d, text::FloatLayout::Debug), type.name));
+        }
+        put_u32(out, std::bit_cast<std::uint32_t>(single));
         return done();
     }
     if (type.resolved().oid == oid::kFloat8) {
@@ -204,6 +218,51 @@ std::expected<IsNull, Error> range_rule(const value::Range& r, const PgType& ran
 void put_jsonb_text(std::string_view text, std::string& out) {
     out += '\x01';
     out += text;
+}
+
+// The first NaN or infinity anywhere in a value, which JSON cannot hold: the
+// JSON writer puts null in its place, fine for output, but a parameter would
+// store null where the caller gave a number.
+std::optional<double> non_finite_float(const DecodedValue& v) {
+    if (const auto* f = v.get_if<value::F64>()) {
+        return std::isfinite(f->value) ? std::nullopt : std::optional<double>(f->value);
+    }
+    const auto first_of = [](const std::vector<DecodedValue>& items) -> std::optional<double> {
+        for (const auto& item : items) {
+            if (auto found = non_finite_float(item)) return found;
+        }
+        return std::nullopt;
+    };
+    if (const auto* a = v.get_if<value::Array>()) return first_of(a->items);
+    if (const auto* c = v.get_if<value::Composite>()) return first_of(c->items);
+    if (const auto* o = v.get_if<value::Object>()) {
+        for (const auto& [key, item] : o->pairs) {
+            if (auto found = non_finite_float(item)) return found;
+        }
+        return std::nullopt;
+    }
+    if (const auto* r = v.get_if<value::Range>()) {
+        for (const auto* bound : {r->lower.get(), r->upper.get()}) {
+            if (bound == nullptr) continue;
+            if (auto found = non_finite_float(*bound)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes the jsonb body of a composite (as an array) or an object.
+std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out) {
+    if (const auto bad = non_finite_float(v)) {
+        return unrepresentable(fmt::format("{} cannot be bound as jsonb: JSON numbers have no NaN or infinity",
+                                           text::float_text(*bad, text::FloatLayout::Debug)));
+    }
+    out += '\x01';
+    if (const auto* o = v.get_if<value::Object>()) {
+        write_cached_object_json(o->pairs, out);
+    } else {
+        write_cached_json(v, out);
+    }
+    return done();
 }
 
 }  // namespace
@@ -417,19 +476,13 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
         }
         case value::Kind::Composite: {
             const auto& c = v.get<value::Composite>();
-            if (type.oid == kJsonb) {
-                out += '\x01';
-                write_cached_json(v, out);
-                return done();
-            }
+            if (type.oid == kJsonb) return put_jsonb_value(v, out);
             if (type.kind == PgType::Kind::Composite) return composite_rule(c, type, out);
             return fail("cannot bind a composite value as a query parameter");
         }
         case value::Kind::Object:
             if (base.oid != kJsonb) return refuse(v, type);
-            out += '\x01';
-            write_cached_object_json(v.get<value::Object>().pairs, out);
-            return done();
+            return put_jsonb_value(v, out);
         case value::Kind::Range:
             if (base.kind != PgType::Kind::Range || !base.inner) return refuse(v, type);
             return range_rule(v.get<value::Range>(), base, out);

@@ -196,4 +196,23 @@ std::optional<std::uint32_t> Error::unknown_oid() const noexcept {
     return std::nullopt;
 }
 
+const UnrepresentableValue* Error::unrepresentable_value() const noexcept {
+    const ErrorCause* cause = this;
+    while (cause != nullptr) {
+        if (const auto* found = dynamic_cast<const UnrepresentableValue*>(cause)) return found;
+        const auto* error = dynamic_cast<const Error*>(cause);
+        cause = error != nullptr && error->kind() == Kind::Other ? std::get<7>(error->payload_).get() : cause->source();
+    }
+    return nullptr;
+}
+
+std::string UnrepresentableValue::display() const {
+    if (position_ == 0) return reason_;
+    return fmt::format("parameter ${}: {}", position_, reason_);
+}
+
+std::string UnrepresentableValue::debug() const {
+    return fmt::format("UnrepresentableValue {{ reason: {}, position: {} }}", quoted(reason_), position_);
+}
+
 }  // namespace zorva::pgcon

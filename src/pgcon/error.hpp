@@ -147,6 +147,26 @@ private:
     CausePtr source_;
 };
 
+// A parameter value that its type cannot hold as it is: a finite float beyond
+// the range of float4, or a NaN or an infinity inside JSON, which has no such
+// numbers. It is refused rather than sent as another value. The statement
+// layer adds the parameter's position (counted from 1, as in $1); Python
+// raises ValueError for it.
+class UnrepresentableValue final : public ErrorCause {
+public:
+    explicit UnrepresentableValue(std::string reason, std::size_t position = 0)
+        : reason_(std::move(reason)), position_(position) {}
+    const std::string& reason() const noexcept { return reason_; }
+    std::size_t position() const noexcept { return position_; }
+    // "parameter $2: {reason}", or the reason alone before a position is known.
+    std::string display() const override;
+    std::string debug() const override;
+
+private:
+    std::string reason_;
+    std::size_t position_;
+};
+
 // The display text of a client error: the server's primary message alone for
 // an error response, otherwise the client's text followed by each cause in the
 // chain whose text it does not already contain.
@@ -194,6 +214,9 @@ public:
     const ClientError* client_error() const noexcept { return std::get_if<0>(&payload_); }
     const PoolError* pool_error() const noexcept { return std::get_if<1>(&payload_); }
     std::optional<std::uint32_t> unknown_oid() const noexcept;
+    // The refused parameter value somewhere in the chain, looking inside errors
+    // of the Other kind too.
+    const UnrepresentableValue* unrepresentable_value() const noexcept;
 
 private:
     struct UnknownOid {

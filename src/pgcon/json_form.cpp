@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -44,10 +45,20 @@ class Builder {
 public:
     using json = nlohmann::json;
 
+    Builder() = default;
+    // Reads a text in which the numbers a double cannot hold were replaced:
+    // every number event takes the next of `numbers`, the number texts of the
+    // original document in order.
+    explicit Builder(std::vector<std::string_view> numbers) : numbers_(std::move(numbers)) {}
+
     bool null() { return put(value::Null{}); }
     bool boolean(bool v) { return put(value::Bool{v}); }
-    bool number_integer(std::int64_t v) { return put(value::I64{v}); }
+    bool number_integer(std::int64_t v) {
+        next_number();
+        return put(value::I64{v});
+    }
     bool number_unsigned(std::uint64_t v) {
+        next_number();
         if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return put(value::I64{static_cast<std::int64_t>(v)});
         }
@@ -55,7 +66,10 @@ public:
         // decimal digits are the text as written.
         return put(value::JsonNumber{fmt::format("{}", v)});
     }
-    bool number_float(double, const std::string& text) { return put(value::JsonNumber{text}); }
+    bool number_float(double, const std::string& text) {
+        const auto original = next_number();
+        return put(value::JsonNumber{original ? std::string(*original) : text});
+    }
     bool string(std::string& s) { return put(value::Str{std::move(s)}); }
     bool binary(json::binary_t&) { return false; }
     bool start_object(std::size_t) { return open(true); }
@@ -75,6 +89,9 @@ public:
         return put(value::Array{std::move(f.items)});
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        // The reader refuses a number beyond the range of a double (406); the
+        // text may still be a valid document, which is read again around it.
+        number_overflow_ = ex.id == 406;
         std::string_view what = ex.what();
         // The reader's messages start with an internal tag in brackets; the
         // rest names line and column.
@@ -84,6 +101,8 @@ public:
         error_ = std::string(what);
         return false;
     }
+
+    bool number_overflow() const { return number_overflow_; }
 
     std::expected<DecodedValue, Error> finish(bool ok) {
         if (ok && result_) return std::move(*result_);
@@ -98,6 +117,11 @@ private:
         Pairs pairs;
         std::string key;
     };
+
+    std::optional<std::string_view> next_number() {
+        if (next_ >= numbers_.size()) return std::nullopt;
+        return numbers_[next_++];
+    }
 
     bool open(bool object) {
         if (stack_.size() >= kMaxJsonDepth) return false;
@@ -120,12 +144,59 @@ private:
     std::vector<Frame> stack_;
     std::optional<DecodedValue> result_;
     std::string error_;
+    std::vector<std::string_view> numbers_;
+    std::size_t next_ = 0;
+    bool number_overflow_ = false;
 };
+
+bool sax_parse(std::string_view text, Builder& b) {
+    return nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &b, nlohmann::json::input_format_t::json,
+                                     true);
+}
+
+// The second reading of a document that holds a number beyond the range of a
+// double (jsonb keeps numbers as NUMERIC, so 1e400 is a value it stores).
+// Every number that a double cannot hold is replaced by a zero of the same
+// length, so the reader accepts it and positions in its messages stay true;
+// the builder then takes each number's text from the original.
+std::expected<DecodedValue, Error> parse_with_wide_numbers(std::string_view text) {
+    std::string replaced(text);
+    std::vector<std::string_view> numbers;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && std::string_view("0123456789+-.eE").find(text[i]) != std::string_view::npos) ++i;
+        const std::string_view number = text.substr(start, i - start);
+        numbers.push_back(number);
+        double d = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
+        // Out of range also covers numbers too small for a double; the reader
+        // takes those as zero, and replacing them changes nothing either.
+        if (ec == std::errc::result_out_of_range && number.size() >= 3) {
+            replaced.replace(start, number.size(), "0." + std::string(number.size() - 2, '0'));
+        }
+    }
+    Builder b(std::move(numbers));
+    const bool ok = sax_parse(replaced, b);
+    return b.finish(ok);
+}
 
 std::expected<DecodedValue, Error> parse_with_builder(std::string_view text) {
     Builder b;
-    const bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &b,
-                                              nlohmann::json::input_format_t::json, true);
+    const bool ok = sax_parse(text, b);
+    if (!ok && b.number_overflow()) return parse_with_wide_numbers(text);
     return b.finish(ok);
 }
 

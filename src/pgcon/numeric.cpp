@@ -34,8 +34,8 @@ void put_u16(std::string& out, std::uint16_t v) {
     out += static_cast<char>(v & 0xFF);
 }
 
-void put_header(std::string& out, std::int16_t ndigits, std::int16_t weight, std::uint16_t sign, std::int16_t dscale) {
-    put_u16(out, static_cast<std::uint16_t>(ndigits));
+void put_header(std::string& out, std::uint16_t ndigits, std::int16_t weight, std::uint16_t sign, std::int16_t dscale) {
+    put_u16(out, ndigits);
     put_u16(out, static_cast<std::uint16_t>(weight));
     put_u16(out, sign);
     put_u16(out, static_cast<std::uint16_t>(dscale));
@@ -73,7 +73,9 @@ std::expected<std::string, Error> decode(std::span<const std::uint8_t> body) {
         return std::unexpected(
             malformed(fmt::format("expected at least 8 bytes of header, got {}", body.size())));
     }
-    const std::int16_t ndigits = read_i16(body, 0);
+    // The group count is unsigned on the wire: a value with all 131072
+    // integer digits PostgreSQL allows needs 32768 groups.
+    const std::uint16_t ndigits = read_u16(body, 0);
     const std::int16_t weight = read_i16(body, 2);
     const std::uint16_t sign = read_u16(body, 4);
     const std::int16_t dscale = read_i16(body, 6);
@@ -85,7 +87,6 @@ std::expected<std::string, Error> decode(std::span<const std::uint8_t> body) {
         case kNegative: break;
         default: return std::unexpected(malformed(fmt::format("unknown sign 0x{:04X}", sign)));
     }
-    if (ndigits < 0) return std::unexpected(malformed("negative ndigits"));
     const std::size_t needed = 8 + 2 * static_cast<std::size_t>(ndigits);
     if (body.size() < needed) {
         return std::unexpected(
@@ -250,12 +251,12 @@ std::expected<void, Error> encode(std::string_view text, std::string& out) {
         put_header(out, 0, 0, kPositive, static_cast<std::int16_t>(dscale));
         return {};
     }
-    if (groups.size() >= 32768) return fail("too many digits");
+    if (groups.size() > std::numeric_limits<std::uint16_t>::max()) return fail("too many digits");
     if (weight < std::numeric_limits<std::int16_t>::min() || weight > std::numeric_limits<std::int16_t>::max()) {
         return fail("exponent out of range");
     }
     if (dscale >= 32768) return fail("scale out of range");
-    put_header(out, static_cast<std::int16_t>(groups.size()), static_cast<std::int16_t>(weight),
+    put_header(out, static_cast<std::uint16_t>(groups.size()), static_cast<std::int16_t>(weight),
                negative ? kNegative : kPositive, static_cast<std::int16_t>(dscale));
     for (const int g : groups) put_u16(out, static_cast<std::uint16_t>(g));
     return {};

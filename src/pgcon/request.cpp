@@ -54,6 +54,7 @@ asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Reque
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return Reply{};
     }
+    if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
     const std::string text = statement_text(request);
     // (Two co_awaits in one conditional expression are miscompiled by g++ 12.)
     std::expected<StatementPtr, Error> st;

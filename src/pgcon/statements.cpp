@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <unordered_set>
@@ -28,6 +29,14 @@ constexpr const char* kTypeInfoSql =
     "AND NOT a.attisdropped ORDER BY a.attnum) "
     "FROM pg_type t LEFT JOIN pg_range r ON r.rngtypid = t.oid LEFT JOIN pg_range m ON m.rngmultitypid = t.oid "
     "WHERE t.oid = ANY($1::oid[])";
+
+// A statement's parameter types, from the session's prepared statements.
+constexpr const char* kParamTypesSql =
+    "SELECT parameter_types::oid[]::int8[] FROM pg_prepared_statements WHERE name = $1";
+
+// The protocol counts a statement's parameters in 16 bits. More are refused
+// before anything is sent; libpq would refuse them only after the prepare.
+constexpr std::size_t kMaxParams = 65535;
 
 struct TypeRow {
     std::uint32_t oid = 0;
@@ -180,9 +189,11 @@ PgTypePtr build_type(Connection::Caches& caches, const std::unordered_map<std::u
 }
 
 // The descriptions of the parameter types, asking the catalogue (once per
-// connection) for any type the built-in table does not cover.
+// connection) for any type the built-in table does not cover; `asked` tells
+// whether it did.
 asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> resolve_types(Connection& client,
-                                                                            const std::vector<std::uint32_t>& oids) {
+                                                                            const std::vector<std::uint32_t>& oids,
+                                                                            bool& asked_catalogue) {
     auto& caches = client.caches;
     std::unordered_map<std::uint32_t, TypeRow> rows;
     std::unordered_set<std::uint32_t> asked;
@@ -197,6 +208,7 @@ asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> resolve_types(Conn
         }
     }
     for (int round = 0; !wanted.empty() && round < 16; ++round) {
+        asked_catalogue = true;
         auto fetched = co_await fetch_type_rows(client, wanted);
         if (!fetched) co_return std::unexpected(std::move(fetched.error()));
         wanted.clear();
@@ -246,23 +258,115 @@ asio::awaitable<void> sync_caches(Connection& client) {
     }
 }
 
-asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& client, std::string name,
-                                                                  std::string_view sql) {
-    if (auto ok = refuse_nul(sql, "SQL text"); !ok) co_return std::unexpected(std::move(ok.error()));
-    std::string text(sql);
+// The highest $n in the text, or more: a $ and digits inside a literal or a
+// comment count too. The server numbers a statement's parameters up to the
+// highest one it refers to, so it never has more than this.
+std::size_t highest_placeholder(std::string_view sql) {
+    std::size_t highest = 0;
+    for (std::size_t i = sql.find('$'); i != std::string_view::npos; i = sql.find('$', i)) {
+        std::size_t n = 0;
+        for (++i; i < sql.size() && sql[i] >= '0' && sql[i] <= '9'; ++i) {
+            n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(sql[i] - '0'), kMaxParams + 1);
+        }
+        highest = std::max(highest, n);
+    }
+    return highest;
+}
+
+// libpq gives up a connection ("lost synchronization with server") when a
+// parameter description is longer than 30000 bytes, which it is from 7499
+// parameters on: six bytes and four per parameter.
+constexpr std::size_t kDescribableParams = (30000 - 6) / 4;
+
+asio::awaitable<std::expected<std::vector<std::uint32_t>, Error>> described_param_types(Connection& client,
+                                                                                        const std::string& name) {
+    Connection::Sender describe = [&name](pg_conn* c) { return PQsendDescribePrepared(c, name.c_str()); };
+    auto described = co_await client.exchange(std::move(describe));
+    if (!described) co_return std::unexpected(std::move(described.error()));
+    if (described->size() != 1) {
+        co_return std::unexpected(protocol_error("unexpected results for a statement description"));
+    }
+    const PGresult* d = described->front().get();
+    std::vector<std::uint32_t> oids;
+    for (int i = 0; i < PQnparams(d); ++i) oids.push_back(PQparamtype(d, i));
+    co_return oids;
+}
+
+// The same list read from the session's catalogue of prepared statements,
+// which has no length limit; it knows named statements only.
+asio::awaitable<std::expected<std::vector<std::uint32_t>, Error>> catalogued_param_types(Connection& client,
+                                                                                         const std::string& name) {
+    Connection::Sender send = [&name](pg_conn* c) {
+        const Oid types[] = {25};  // text
+        const char* values[] = {name.c_str()};
+        return PQsendQueryParams(c, kParamTypesSql, 1, types, values, nullptr, nullptr, 1);
+    };
+    auto results = co_await client.exchange(std::move(send));
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    if (results->size() != 1 || PQntuples(results->front().get()) != 1) {
+        co_return std::unexpected(protocol_error("unexpected results for a statement's parameter types"));
+    }
+    auto column = cell(results->front().get(), 0, 0);
+    if (!column) co_return std::unexpected(std::move(column.error()));
+    std::vector<std::uint32_t> oids;
+    if (const auto* items = column->get_if<value::Array>()) {
+        oids.reserve(items->items.size());
+        for (const auto& item : items->items) {
+            const auto* oid = item.get_if<value::I64>();
+            if (oid == nullptr) co_return std::unexpected(protocol_error("malformed parameter type list"));
+            oids.push_back(static_cast<std::uint32_t>(oid->value));
+        }
+    }
+    co_return oids;
+}
+
+asio::awaitable<std::expected<void, Error>> send_prepare(Connection& client, const std::string& name,
+                                                         const std::string& text) {
     Connection::Sender prepare = [&name, &text](pg_conn* c) {
         return PQsendPrepare(c, name.c_str(), text.c_str(), 0, nullptr);
     };
     auto prepared = co_await client.exchange(std::move(prepare));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-    Connection::Sender describe = [&name](pg_conn* c) { return PQsendDescribePrepared(c, name.c_str()); };
-    auto described = co_await client.exchange(std::move(describe));
-    if (!described) co_return std::unexpected(std::move(described.error()));
-    if (described->size() != 1) co_return std::unexpected(protocol_error("unexpected results for a statement description"));
-    const PGresult* d = described->front().get();
-    std::vector<std::uint32_t> oids;
-    for (int i = 0; i < PQnparams(d); ++i) oids.push_back(PQparamtype(d, i));
-    auto types = co_await resolve_types(client, oids);
+    co_return std::expected<void, Error>();
+}
+
+// The parameter types of a statement just prepared under `name` from `text`.
+asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> param_types(Connection& client, const std::string& name,
+                                                                          const std::string& text, bool many_params) {
+    // Two separate awaits: g++ 12 destroys the temporaries of a co_await
+    // inside a conditional expression twice.
+    std::expected<std::vector<std::uint32_t>, Error> oids;
+    if (many_params) {
+        oids = co_await catalogued_param_types(client, name);
+    } else {
+        oids = co_await described_param_types(client, name);
+    }
+    if (!oids) co_return std::unexpected(std::move(oids.error()));
+    bool asked_catalogue = false;
+    auto types = co_await resolve_types(client, *oids, asked_catalogue);
+    if (!types) co_return std::unexpected(std::move(types.error()));
+    // The catalogue query took the unnamed statement's place; without a
+    // second prepare the caller would run that query with its parameters.
+    if (name.empty() && asked_catalogue) {
+        auto again = co_await send_prepare(client, name, text);
+        if (!again) co_return std::unexpected(std::move(again.error()));
+    }
+    co_return types;
+}
+
+asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& client, std::string name,
+                                                                  std::string_view sql) {
+    if (auto ok = refuse_nul(sql, "SQL text"); !ok) co_return std::unexpected(std::move(ok.error()));
+    const bool many_params = highest_placeholder(sql) > kDescribableParams;
+    // The catalogue cannot see the unnamed statement: such a statement gets a
+    // name of its own, closed again at the connection's next prepare.
+    const bool named_for_now = many_params && name.empty();
+    if (named_for_now) name = fmt::format("zorva_f{}", client.caches.next_statement++);
+    const std::string text(sql);
+    auto prepared = co_await send_prepare(client, name, text);
+    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+    if (named_for_now) client.caches.stale.push_back(name);
+    auto types = co_await param_types(client, name, text, many_params);
     if (!types) co_return std::unexpected(std::move(types.error()));
     auto st = std::make_shared<Statement>();
     st->name = std::move(name);
@@ -313,6 +417,12 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& cl
     co_return co_await prepare_named(client, std::string(), sql);
 }
 
+std::expected<void, Error> check_param_count(std::size_t n) {
+    if (n <= kMaxParams) return {};
+    return std::unexpected(Error(ClientError(
+        fmt::format("a statement can take at most {} parameters, but {} were given", kMaxParams, n))));
+}
+
 StatementPtr find_cached(Connection& client, std::string_view sql) {
     const auto& caches = client.caches;
     if (!caches.stale.empty()) return nullptr;
@@ -334,6 +444,7 @@ struct Bound {
 }  // namespace
 
 std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params) {
+    if (auto ok = check_param_count(params.size()); !ok) return std::unexpected(std::move(ok.error()));
     const std::size_t n = statement.param_types.size();
     if (params.size() != n) {
         return std::unexpected(Error(ClientError(fmt::format("expected {} parameters but got {}", n, params.size()))));
@@ -347,8 +458,13 @@ std::expected<Connection::Sender, Error> bind_statement(const Statement& stateme
         offsets[i] = bound->buffer.size();
         auto null = encode_value(params[i], *statement.param_types[i], bound->buffer);
         if (!null) {
-            return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i),
-                                                     std::make_shared<const Error>(std::move(null.error())))));
+            CausePtr cause;
+            if (const auto* refused = null.error().unrepresentable_value()) {
+                cause = std::make_shared<const UnrepresentableValue>(refused->reason(), i + 1);
+            } else {
+                cause = std::make_shared<const Error>(std::move(null.error()));
+            }
+            return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i), std::move(cause))));
         }
         nulls[i] = *null == IsNull::Yes;
         const std::size_t len = bound->buffer.size() - offsets[i];

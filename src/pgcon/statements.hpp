@@ -34,6 +34,10 @@ inline constexpr std::string_view kSetGlobalsSessionSql = "SELECT set_config('zo
 // The statement that explain requests put in front of theirs.
 inline constexpr std::string_view kExplainPrefix = "EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) ";
 
+// More parameters than the protocol can count (65535) are refused before
+// anything is sent.
+std::expected<void, Error> check_param_count(std::size_t n);
+
 // Prepares through the connection's cache: once per connection and SQL text,
 // until the caches are cleared.
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql);

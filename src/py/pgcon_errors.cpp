@@ -44,7 +44,7 @@ Ref exception_class(const char* name) {
 
 // Builds the exception; returns it, or null with the failure raised.
 Ref build(const char* class_name, std::string_view message, const std::optional<std::string>& sqlstate) {
-    Ref cls = exception_class(class_name);
+    Ref cls = class_name == std::string_view(kValueError) ? Ref::borrow(PyExc_ValueError) : exception_class(class_name);
     if (!cls) return {};
     Ref text = Ref::steal(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
     if (!text) return {};
@@ -123,6 +123,9 @@ std::string qualify_quoted_names(std::string_view s) {
 }
 
 PgconErrorChoice choose_pgcon_err(const pgcon::Error& error) {
+    // A parameter refused by the encoder is the caller's value, not a failure
+    // of the database: Python's own error for a value out of range.
+    if (const auto* refused = error.unrepresentable_value()) return {kValueError, refused->display(), std::nullopt};
     std::optional<std::string> sqlstate = error.sqlstate();
     if (sqlstate == "40001") return {"TransactionSerializationError", error.pg_message(), std::move(sqlstate)};
     if (sqlstate == "40P01") return {"TransactionDeadlockError", error.pg_message(), std::move(sqlstate)};

@@ -3,7 +3,8 @@
 // hierarchy (zorva.exceptions): TransactionSerializationError (40001),
 // TransactionDeadlockError (40P01) or QueryError, with the attribute
 // `sqlstate` when the server gave one; failures to open a pool become
-// ConnectionTimeoutError or ConnectionFailedError.
+// ConnectionTimeoutError or ConnectionFailedError. A parameter value that its
+// type cannot hold is the one exception: Python's ValueError.
 //
 // The classes are looked up by name on every call (an ordinary import, answered
 // from the interpreter's module table) and called with the message as their
@@ -41,6 +42,10 @@ async::PyRef pgcon_connect_err(pgcon::Error error) noexcept;
 // A new instance of zorva.exceptions.<class_name> made with `message`, or the
 // exception of the failure to make it (see above). Needs the interpreter lock.
 Ref package_exception(const char* class_name, std::string_view message) noexcept;
+
+// The one class of the choice that is Python's own: a parameter value the
+// encoder refused (a finite float beyond float4, NaN or infinity in JSON).
+inline constexpr const char* kValueError = "ValueError";
 
 // What pgcon_err chooses, without touching Python.
 struct PgconErrorChoice {

@@ -20,7 +20,6 @@ int register_hydrate(PyObject*) { return 0; }
 
 int register_migrate(PyObject*) { return 0; }
 int register_introspect(PyObject*) { return 0; }
-int register_providers(PyObject*) { return 0; }
 int register_workers(PyObject*) { return 0; }
 
 }  // namespace zorva::py

@@ -124,6 +124,11 @@ NO_SQLSTATE = object()
             "connection closed: broken pipe",
             NO_SQLSTATE,
         ),
+        # A connection string refused before connecting, as a listener or a
+        # cache worker meets it.
+        ("dsn", "postgresql://u@h/db?sslmode=bogus", {}, zx.QueryError, 'invalid sslmode value: "bogus"',
+         NO_SQLSTATE),
+        ("dsn", "host=h user=u sslmode=requir", {}, zx.QueryError, 'invalid sslmode value: "requir"', NO_SQLSTATE),
     ],
 )
 def test_pgcon_err(kind, message, fields, cls, text, sqlstate):
@@ -190,6 +195,7 @@ def test_qualified_name_rule(message, qualified):
         ("db", 'type "vector" does not exist', {"code": "42704"}, zx.ConnectionFailedError,
          'type "vector" does not exist'),
         ("build", "invalid connection string", {}, zx.ConnectionFailedError, "invalid connection string"),
+        ("dsn", "host=h user=u sslmode=bogus", {}, zx.ConnectionFailedError, 'invalid sslmode value: "bogus"'),
     ],
 )
 def test_pgcon_connect_err(kind, message, fields, cls, text):

@@ -6,6 +6,7 @@
 
 #include "common/json_reader.hpp"
 #include "common/text/lower.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/schema_fields.hpp"
 
 namespace zorva::schema {
@@ -165,10 +166,7 @@ const ChannelDescriptor* SchemaDescriptor::find_channel(std::string_view name) c
     for (const auto& c : channels) {
         if (c.name == name) return &c;
         // Only "module::name" can match now; test that without building the text.
-        if (name.size() == c.module.size() + 2 + c.name.size() && name.starts_with(c.module) &&
-            name.substr(c.module.size(), 2) == "::" && name.ends_with(c.name)) {
-            return &c;
-        }
+        if (is_qualified_name(name, c.module, c.name)) return &c;
     }
     return nullptr;
 }

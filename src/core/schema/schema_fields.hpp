@@ -10,16 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/json_record.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::schema::json_detail {
 
-// What a missing field reads as.
-enum class Absent {
-    Required,       // missing key or missing array element: an error
-    ObjectDefault,  // missing key: the default (none); the array form still needs the element
-    Default,        // missing in either form: the default
-};
+using json::Absent;
+using json::is_optional_v;
+using json::is_vector_v;
 
 inline constexpr auto Req = Absent::Required;
 inline constexpr auto Opt = Absent::ObjectDefault;
@@ -28,16 +26,7 @@ inline constexpr auto Def = Absent::Default;
 template <class R>
 struct Fields;  // static constexpr `expecting` and `count`; static `each(record, visitor)`
 
-#define ZORVA_RECORD(Type, Expecting, Count)             \
-    template <>                                          \
-    struct Fields<Type> {                                \
-        static constexpr std::string_view expecting = Expecting; \
-        static constexpr std::size_t count = Count;      \
-        template <class Self, class V>                   \
-        static void each(Self& r, V&& v);                \
-    };                                                   \
-    template <class Self, class V>                       \
-    void Fields<Type>::each(Self& r, V&& v)
+#define ZORVA_RECORD(Type, Expecting, Count) ZORVA_JSON_FIELDS(Fields, Type, Expecting, Count)
 
 ZORVA_RECORD(SchemaDescriptor, "struct SchemaDescriptor", 8) {
     v("types", r.types, Req);
@@ -263,7 +252,7 @@ ZORVA_RECORD(ChannelDescriptor, "struct ChannelDescriptor", 5) {
 #undef ZORVA_RECORD
 
 template <class R>
-concept Record = requires { Fields<R>::count; };
+concept Record = json::FieldRecord<Fields, R>;
 
 // Enums without data: their variant names in declaration order.
 template <class E>
@@ -298,16 +287,6 @@ concept UnitEnumType = requires { UnitEnum<E>::names; };
 inline constexpr std::array<std::string_view, 4> kTupleMemberKindNames{"Scalar", "Enum", "NamedTuple", "Tuple"};
 inline constexpr std::array<std::string_view, 2> kTypeConstraintNames{"Exclusive", "Expression"};
 inline constexpr std::array<std::string_view, 3> kChannelPayloadNames{"Type", "Scalar", "Object"};
-
-template <class T>
-inline constexpr bool is_optional_v = false;
-template <class T>
-inline constexpr bool is_optional_v<std::optional<T>> = true;
-
-template <class T>
-inline constexpr bool is_vector_v = false;
-template <class T>
-inline constexpr bool is_vector_v<std::vector<T>> = true;
 
 template <class T>
 inline constexpr bool is_pair_v = false;

@@ -1,6 +1,7 @@
 // The schema records read from their JSON text. The general reader supplies tokens, numbers,
-// strings, positions and the nesting limit; this binds them to the records, field by field in
-// the order the text gives them, so that each error is the first one the text holds.
+// strings, positions and the nesting limit, and the record binding reads texts, booleans, lists
+// and records field by field in the order the text gives them, so that each error is the first
+// one the text holds; this adds the schema's numbers, pairs and enums.
 #include <fmt/format.h>
 
 #include <array>
@@ -45,33 +46,27 @@ std::string one_of(const std::array<std::string_view, N>& names) {
     }
 }
 
-class Binder : json::Reader {
+class Binder : public json::RecordReader<Binder, Fields> {
 public:
-    explicit Binder(std::string_view text) : json::Reader(text) {}
+    using RecordReader::RecordReader;
 
     std::expected<SchemaDescriptor, std::string> read_schema() {
         SchemaLists lists;
-        if (!read_struct_as<SchemaDescriptor>(lists) || !end()) return std::unexpected(error_text());
+        if (!read_document<SchemaDescriptor>(lists)) return std::unexpected(error_text());
         return SchemaReader::adopt(std::move(lists));
     }
 
 private:
-    // ---- values ------------------------------------------------------------------------------
+    friend RecordReader;
+
+    // ---- the schema's own value kinds ----------------------------------------------------------
 
     template <class T>
-    bool read_value(T& out) {
-        if constexpr (std::is_same_v<T, std::string>) {
-            return read_string(out);
-        } else if constexpr (std::is_same_v<T, bool>) {
-            return read_bool(out);
-        } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    bool read_other(T& out) {
+        if constexpr (std::is_same_v<T, std::uint8_t>) {
             return read_unsigned(out, "u8");
         } else if constexpr (std::is_same_v<T, std::uint32_t>) {
             return read_unsigned(out, "u32");
-        } else if constexpr (is_optional_v<T>) {
-            return read_optional(out);
-        } else if constexpr (is_vector_v<T>) {
-            return read_list(out);
         } else if constexpr (is_pair_v<T>) {
             return read_pair(out);
         } else if constexpr (UnitEnumType<T>) {
@@ -80,35 +75,10 @@ private:
             return read_data_enum(out.value, kTupleMemberKindNames, "struct variant");
         } else if constexpr (std::is_same_v<T, TypeConstraint>) {
             return read_data_enum(out.value, kTypeConstraintNames, "struct variant");
-        } else if constexpr (std::is_same_v<T, ChannelPayload>) {
-            return read_data_enum(out.value, kChannelPayloadNames, "newtype variant");
         } else {
-            return read_struct_as<T>(out);
+            static_assert(std::is_same_v<T, ChannelPayload>);
+            return read_data_enum(out.value, kChannelPayloadNames, "newtype variant");
         }
-    }
-
-    bool read_string(std::string& out) {
-        const int c = parse_whitespace();
-        if (c < 0) return peek_fail(kEofValue);
-        if (c != '"') return invalid_type("a string");
-        eat();
-        return parse_str(out);
-    }
-
-    bool read_bool(bool& out) {
-        const int c = parse_whitespace();
-        if (c < 0) return peek_fail(kEofValue);
-        if (c == 't') {
-            eat();
-            out = true;
-            return parse_ident("rue");
-        }
-        if (c == 'f') {
-            eat();
-            out = false;
-            return parse_ident("alse");
-        }
-        return invalid_type("a boolean");
     }
 
     template <class U>
@@ -138,35 +108,6 @@ private:
         return false;
     }
 
-    template <class T>
-    bool read_optional(std::optional<T>& out) {
-        if (parse_whitespace() == 'n') {
-            eat();
-            out.reset();
-            return parse_ident("ull");
-        }
-        out.emplace();
-        return read_value(*out);
-    }
-
-    template <class T>
-    bool read_list(std::vector<T>& out) {
-        const int c = parse_whitespace();
-        if (c < 0) return peek_fail(kEofValue);
-        const auto elements = [&] {
-            bool first = true;
-            for (bool has = false;;) {
-                if (!has_next_element(first, has)) return false;
-                if (!has) return true;
-                out.emplace_back();
-                if (!read_value(out.back())) return false;
-            }
-        };
-        const bool ok = c == '[' ? in_container(c, elements) : invalid_type("a sequence");
-        if (!ok) fix_position();
-        return ok;
-    }
-
     bool read_pair(std::pair<std::string, std::string>& out) {
         static constexpr std::string_view kExpected = "a tuple of size 2";
         const int c = parse_whitespace();
@@ -184,85 +125,6 @@ private:
         };
         const bool ok = c == '[' ? in_container(c, elements) : invalid_type(kExpected);
         if (!ok) fix_position();
-        return ok;
-    }
-
-    // A record: an object keyed by field names, or an array of the field values in order.
-    // `Shape` names the field list when the record is built into a related type (the schema's
-    // lists are read into SchemaLists).
-    template <class Shape, class R>
-    bool read_struct_as(R& out) {
-        const int c = parse_whitespace();
-        if (c < 0) return peek_fail(kEofValue);
-        bool ok;
-        if (c == '{') {
-            ok = in_container(c, [&] { return read_struct_map<Shape>(out); });
-        } else if (c == '[') {
-            ok = in_container(c, [&] { return read_struct_seq<Shape>(out); });
-        } else {
-            ok = invalid_type(Fields<Shape>::expecting);
-        }
-        if (!ok) fix_position();
-        return ok;
-    }
-
-    template <class Shape, class R>
-    bool read_struct_map(R& out) {
-        static_assert(Fields<Shape>::count <= 32);
-        std::uint32_t seen = 0;
-        bool first = true;
-        std::string key;
-        for (;;) {
-            bool has = false;
-            if (!next_key(first, key, has)) return false;
-            if (!has) break;
-            bool matched = false;
-            bool ok = true;
-            std::size_t index = 0;
-            Fields<Shape>::each(out, [&](std::string_view name, auto& field, Absent) {
-                const std::size_t i = index++;
-                if (matched || name != key) return;
-                matched = true;
-                if (seen & (1u << i)) {
-                    ok = fail_unpositioned(fmt::format("duplicate field `{}`", name));
-                    return;
-                }
-                seen |= 1u << i;
-                ok = parse_object_colon() && read_value(field);
-            });
-            if (!matched) ok = parse_object_colon() && ignore_value();
-            if (!ok) return false;
-        }
-        bool ok = true;
-        std::size_t index = 0;
-        Fields<Shape>::each(out, [&](std::string_view name, auto&, Absent absent) {
-            const std::size_t i = index++;
-            if (ok && !(seen & (1u << i)) && absent == Absent::Required) {
-                ok = fail_unpositioned(fmt::format("missing field `{}`", name));
-            }
-        });
-        return ok;
-    }
-
-    template <class Shape, class R>
-    bool read_struct_seq(R& out) {
-        bool ok = true;
-        bool first = true;
-        std::size_t index = 0;
-        Fields<Shape>::each(out, [&](std::string_view, auto& field, Absent absent) {
-            const std::size_t i = index++;
-            if (!ok) return;
-            bool has = false;
-            ok = has_next_element(first, has);
-            if (!ok) return;
-            if (has) {
-                ok = read_value(field);
-            } else if (absent != Absent::Default) {
-                const auto n = Fields<Shape>::count;
-                ok = fail_unpositioned(fmt::format("invalid length {}, expected {} with {} element{}", i,
-                                                   Fields<Shape>::expecting, n, n == 1 ? "" : "s"));
-            }
-        });
         return ok;
     }
 

@@ -1,14 +1,8 @@
 #include "core/stdlib/enums.hpp"
 
+#include "core/schema/qualified_name.hpp"
+
 namespace zorva::stdlib {
-namespace {
-
-bool is_qualified_name(const schema::EnumDescriptor& e, std::string_view text) {
-    return text.size() == e.module.size() + 2 + e.name.size() && text.starts_with(e.module) &&
-           text.substr(e.module.size(), 2) == "::" && text.ends_with(e.name);
-}
-
-}  // namespace
 
 const std::vector<schema::EnumDescriptor>& stdlib_enums() {
     // The member texts are exactly what the helper functions compare against.
@@ -22,7 +16,7 @@ const std::vector<schema::EnumDescriptor>& stdlib_enums() {
 
 const schema::EnumDescriptor* lookup_enum(std::string_view name) {
     for (const auto& e : stdlib_enums()) {
-        if (e.name == name || is_qualified_name(e, name)) return &e;
+        if (e.name == name || schema::is_qualified_name(name, e.module, e.name)) return &e;
     }
     return nullptr;
 }

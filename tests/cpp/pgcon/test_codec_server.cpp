@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pgcon/codec.hpp"
+#include "pgcon/json_form.hpp"
 #include "pgcon/numeric.hpp"
 #include "pgcon/oids.hpp"
 #include "pgcon/pg_binary.hpp"
@@ -60,6 +61,48 @@ TEST_F(CodecServer, NumericBothWays) {
                             return b;
                         }()),
               "0." + zeros);
+}
+
+// Every value numeric holds: up to 131072 digits before the point and 16383
+// after, more than 32767 digit groups on the wire.
+TEST_F(CodecServer, TheWidestNumerics) {
+    zorva::testing::BinaryConn conn(dsn());
+    const std::string nines_frac(16383, '9');
+    const std::string texts[] = {
+        std::string(131069, '9'),
+        std::string(131072, '9'),
+        "-" + std::string(131072, '9') + "." + nines_frac,
+        "1" + std::string(131071, '0') + "." + std::string(16382, '0') + "1",
+        "-0." + nines_frac,
+    };
+    for (const auto& text : texts) {
+        const std::string label = text.substr(0, 12) + "... (" + std::to_string(text.size()) + " characters)";
+        EXPECT_TRUE(decode_column(conn, "SELECT '" + text + "'::numeric") == "Decimal(\"" + text + "\")") << label;
+        std::string body;
+        ASSERT_TRUE(numeric::encode(text, body)) << label;
+        EXPECT_TRUE(conn.send("SELECT $1::numeric::text", oid::kNumeric, body) == text) << label;
+    }
+}
+
+// jsonb stores numbers as NUMERIC: a number beyond a double is read with its
+// text and written back unchanged.
+TEST_F(CodecServer, JsonbNumbersBeyondADouble) {
+    zorva::testing::BinaryConn conn(dsn());
+    const std::string big = "1" + std::string(400, '0');
+    const std::string tiny = "0." + std::string(399, '0') + "1";
+    const auto col = conn.fetch("SELECT '{\"n\": 1e400, \"m\": [-1e400, 1e-400, 1.5, 7]}'::jsonb");
+    ASSERT_TRUE(col.bytes);
+    auto v = decode_value(col.oid, *col.bytes, {});
+    ASSERT_TRUE(v) << v.error().display();
+    EXPECT_EQ(debug_string(*v), "Object([(\"m\", Array([JsonNumber(\"-" + big + "\"), JsonNumber(\"" + tiny +
+                                    "\"), JsonNumber(\"1.5\"), I64(7)])), (\"n\", JsonNumber(\"" + big + "\"))])");
+    std::string written;
+    write_cached_json(*v, written);
+    EXPECT_EQ(written, "{\"m\":[-" + big + "," + tiny + ",1.5,7],\"n\":" + big + "}");
+    // The server reads the written text as the document it sent.
+    EXPECT_EQ(conn.send("SELECT $1::jsonb = '{\"n\": 1e400, \"m\": [-1e400, 1e-400, 1.5, 7]}'::jsonb", oid::kJsonb,
+                        "\x01" + written),
+              "t");
 }
 
 TEST_F(CodecServer, DecodesWhatTheServerSends) {

@@ -53,10 +53,13 @@ TEST(SessionConfig, TheDsnIsTheWholeConfiguration) {
     ASSERT_TRUE(no_db);
     EXPECT_EQ(value_of(*no_db, "dbname"), "bob");
     // Encryption that is merely allowed is not used.
-    auto prefer = session_config("host=h user=bob sslmode=prefer gssencmode=prefer");
-    ASSERT_TRUE(prefer);
-    EXPECT_EQ(value_of(*prefer, "sslmode"), "disable");
-    EXPECT_EQ(value_of(*prefer, "gssencmode"), "disable");
+    for (const char* dsn : {"host=h user=bob sslmode=prefer gssencmode=prefer", "host=h user=bob sslmode=allow",
+                            "host=h user=bob sslmode=disable gssencmode=disable"}) {
+        auto prefer = session_config(dsn);
+        ASSERT_TRUE(prefer) << dsn;
+        EXPECT_EQ(value_of(*prefer, "sslmode"), "disable");
+        EXPECT_EQ(value_of(*prefer, "gssencmode"), "disable");
+    }
     // A password file the DSN names on purpose is kept.
     auto own_file = session_config("host=h user=bob passfile=/etc/my-pgpass");
     ASSERT_TRUE(own_file);
@@ -108,6 +111,13 @@ TEST(SessionConfig, RefusesWhatItCannotHonour) {
         {"host=h user=u sslmode=require", "connections do not use TLS"},
         {"host=h user=u sslmode=verify-full", "connections do not use TLS"},
         {"host=h user=u gssencmode=require", "do not use GSSAPI encryption"},
+        // Unknown modes are refused as libpq refuses them, misspellings of
+        // the modes that demand encryption above all.
+        {"host=h user=u sslmode=bogus", "invalid sslmode value: \"bogus\""},
+        {"host=h user=u sslmode=requir", "invalid sslmode value: \"requir\""},
+        {"host=h user=u sslmode=Require", "invalid sslmode value: \"Require\""},
+        {"postgresql://u@h/db?sslmode=verify_full", "invalid sslmode value: \"verify_full\""},
+        {"host=h user=u gssencmode=requir", "invalid gssencmode value: \"requir\""},
         {"host=h user=u connect_timeout=soon", "invalid integer value \"soon\""},
         {"host=a,b hostaddr=1.2.3.4 user=u", "could not match 2 host names to 1 hostaddr values"},
         {"host=a,b,c port=1,2 user=u", "could not match 2 port numbers to 3 hosts"},

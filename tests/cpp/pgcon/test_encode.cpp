@@ -191,6 +191,51 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
     }
 }
 
+// Values the parameter's type cannot hold as they are: refused with an error
+// that Python turns into ValueError, never sent as a different value. Values
+// that merely lose digits, and the non-finite floats where the type has them,
+// still pass.
+TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double flt_max = std::numeric_limits<float>::max();
+    const std::string no_nan = " cannot be bound as jsonb: JSON numbers have no NaN or infinity";
+    const Case refused[] = {
+        {F64{4.1e40}, t(oid::kFloat4), "4.1e40 is out of range for type \"float4\""},
+        {F64{-4.1e40}, t(oid::kFloat4), "-4.1e40 is out of range for type \"float4\""},
+        {F64{3.5e38}, t(oid::kFloat4), "3.5e38 is out of range for type \"float4\""},
+        {Array{{F64{1.0}, F64{1e39}}}, t(oid::kFloat4Array), "1e39 is out of range for type \"float4\""},
+        {JsonNumber{"1e39"}, t(oid::kFloat4), "1e39 is out of range for type \"float4\""},
+        {Object{{{"f", F64{nan}}}}, t(oid::kJsonb), "NaN" + no_nan},
+        {Object{{{"a", Array{{I64{1}, Object{{{"b", F64{-inf}}}}}}}}}, kDomainJsonb, "-inf" + no_nan},
+        {Composite{{F64{1.0}, F64{inf}}}, t(oid::kJsonb), "inf" + no_nan},
+        {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
+    };
+    for (const auto& c : refused) {
+        std::string out = "prefix";
+        auto r = encode_value(c.value, *c.type, out);
+        ASSERT_FALSE(r) << debug_string(c.value);
+        EXPECT_EQ(out, "prefix");
+        const auto* u = r.error().unrepresentable_value();
+        ASSERT_NE(u, nullptr) << r.error().debug();
+        EXPECT_EQ(u->display(), c.expected);
+        EXPECT_EQ(u->position(), 0u);
+    }
+    const Case passed[] = {
+        {F64{flt_max}, t(oid::kFloat4), "7f7fffff"},
+        {F64{3.4028235e38}, t(oid::kFloat4), "7f7fffff"},  // rounds down to the largest single
+        {F64{inf}, t(oid::kFloat4), "7f800000"},
+        {F64{-inf}, t(oid::kFloat4), "ff800000"},
+        {F64{1e-50}, t(oid::kFloat4), "00000000"},  // merely rounds, as PostgreSQL's input would
+        {F64{-1e-50}, t(oid::kFloat4), "80000000"},
+        {F64{nan}, t(oid::kFloat4), "7fc00000"},
+        {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
+        {Object{{{"f", F64{1.5}}, {"g", F64{1e300}}}}, t(oid::kJsonb),
+         "01" + hex(std::string_view("{\"f\":1.5,\"g\":1e300}"))},
+    };
+    for (const auto& c : passed) EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value);
+}
+
 TEST(BinaryEncode, Arrays) {
     // The empty array carries its element OID: 0 dimensions, no NULLs, OID 20.
     EXPECT_EQ(encoded(Array{}, *t(oid::kInt8Array)), "000000000000000000000014");

@@ -133,6 +133,43 @@ TEST(JsonForm, EveryVariantHasItsForm) {
     }
 }
 
+// jsonb keeps numbers as NUMERIC, so a document may hold numbers no double
+// can: they are read with their text kept, like every other non-integer.
+TEST(JsonForm, NumbersBeyondADoubleKeepTheirText) {
+    const std::string huge = "1" + std::string(400, '0');
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"n\": 1e400}", "Object([(\"n\", JsonNumber(\"1e400\"))])"},
+        {"1e400", "JsonNumber(\"1e400\")"},
+        {"[-1E+400,1e-400,1.5,2,18446744073709551616]",
+         "Array([JsonNumber(\"-1E+400\"), JsonNumber(\"1e-400\"), JsonNumber(\"1.5\"), I64(2), "
+         "JsonNumber(\"18446744073709551616\")])"},
+        {"[" + huge + ", -" + huge + ".5]",
+         "Array([JsonNumber(\"" + huge + "\"), JsonNumber(\"-" + huge + ".5\")])"},
+        // Number-like text inside strings (escaped quotes included) is text.
+        {"{\"s\":\"\\\" 2e400\",\"t\":\"3e400\",\"n\":4e400,\"m\":-5}",
+         "Object([(\"m\", I64(-5)), (\"n\", JsonNumber(\"4e400\")), (\"s\", Str(\"\\\" 2e400\")), "
+         "(\"t\", Str(\"3e400\"))])"},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto v = json_document_to_cached(text);
+        ASSERT_TRUE(v) << text.substr(0, 40) << ": " << v.error().display();
+        EXPECT_EQ(debug_string(*v), expected) << text.substr(0, 40);
+    }
+    // Written back as read; only the tree form, which has doubles, loses them.
+    auto doc = json_document_to_cached("{\"a\":[1e400,-2.5e999]}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(written(*doc), "{\"a\":[1e400,-2.5e999]}");
+    EXPECT_EQ(tree_text(*doc), "{\"a\":[null,null]}");
+    // A document that is broken elsewhere fails as it would without the wide
+    // number, at the same place.
+    auto broken = json_document_to_cached("[1e400, tru]");
+    auto same = json_document_to_cached("[0.000, tru]");
+    ASSERT_FALSE(broken);
+    ASSERT_FALSE(same);
+    EXPECT_EQ(broken.error().kind(), Error::Kind::Json);
+    EXPECT_EQ(broken.error().display(), same.error().display());
+}
+
 TEST(JsonForm, ReadAndWriteAgree) {
     const char* docs[] = {
         "{\"a\":[1,2.50,{\"c\":null}],\"b\":\"x\\u0000y\",\"c\":18446744073709551616}",

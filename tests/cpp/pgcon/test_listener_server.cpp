@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "pgcon/listener.hpp"
 #include "pgcon/pgcon_support.hpp"
 
@@ -116,6 +118,44 @@ TEST_F(ListenerServer, StatementsRunBesideListening) {
     EXPECT_FALSE(listener.ended());
 }
 
+// Statements prepared afresh with more parameters than libpq takes in one
+// parameter description; each is closed again before the next statement.
+TEST_F(ListenerServer, StatementsWithManyParameters) {
+    auto listener = connect();
+    for (const std::size_t n : {7499u, 20000u}) {
+        std::string sql = "SELECT sum(v)::int8 AS total FROM (VALUES ($1::int8)";
+        std::vector<DecodedValue> params{I64{1}};
+        for (std::size_t i = 2; i <= n; ++i) {
+            sql += fmt::format(", (${})", i);
+            params.emplace_back(I64{static_cast<std::int64_t>(i)});
+        }
+        sql += ") t(v)";
+        const auto total = static_cast<std::int64_t>(n * (n + 1) / 2);
+        EXPECT_EQ(debug_rows(ok(run(listener.query_typed_named(sql, params)))),
+                  debug_rows(std::vector<DecodedValue>{Object{{{"total", I64{total}}}}}));
+        EXPECT_EQ(ok(run(listener.execute_typed_on_raw(sql, params))), 1u);
+    }
+    const auto left = ok(run(listener.query_typed_named("SELECT count(*) AS n FROM pg_prepared_statements", {})));
+    EXPECT_EQ(debug_rows(left), debug_rows(std::vector<DecodedValue>{Object{{{"n", I64{0}}}}}));
+}
+
+// Statements prepared afresh whose parameters have types the catalogue must
+// describe: looking them up must not replace the statement being run.
+TEST_F(ListenerServer, ParametersOfTheDatabasesOwnTypes) {
+    auto listener = connect();
+    query_scalar(dsn(),
+                 "CREATE TYPE shade AS ENUM ('dark', 'light'); CREATE DOMAIN posint AS int8 CHECK (VALUE > 0); "
+                 "CREATE TABLE spot (s shade, n posint); SELECT 1");
+    for (int round = 0; round < 2; ++round) {  // the second time the types are known
+        const std::vector<DecodedValue> params{Str{"dark"}, I64{5}};
+        const auto rows =
+            ok(run(listener.query_typed_named("SELECT $1::shade::text AS s, $2::posint + 1 AS n", params)));
+        EXPECT_EQ(debug_rows(rows), debug_rows(std::vector<DecodedValue>{Object{{{"s", Str{"dark"}}, {"n", I64{6}}}}}));
+        EXPECT_EQ(ok(run(listener.execute_typed_on_raw("INSERT INTO spot VALUES ($1, $2)", params))), 1u);
+    }
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM spot WHERE s = 'dark' AND n = 5"), "2");
+}
+
 TEST_F(ListenerServer, TypesCreatedLaterHealOnTheListener) {
     auto listener = connect();
     const auto before = listener.types();
@@ -161,6 +201,28 @@ TEST_F(ListenerServer, ConnectFailuresAreThePostgresKind) {
     auto malformed = run(PgListener::connect("host=", [](const Notification&) {}));
     ASSERT_FALSE(malformed);
     EXPECT_EQ(malformed.error().kind(), Error::Kind::Postgres);
+}
+
+// The server's own DSN with one more setting.
+std::string with_setting(const std::string& dsn, const std::string& setting) {
+    if (!dsn.starts_with("postgres")) return dsn + " " + setting;
+    return dsn + (dsn.find('?') == std::string::npos ? "?" : "&") + setting;
+}
+
+TEST_F(ListenerServer, UnknownSslModesAreRefusedBeforeConnecting) {
+    for (const char* mode : {"bogus", "requir"}) {
+        auto r = run(
+            PgListener::connect(with_setting(dsn(), std::string("sslmode=") + mode), [](const Notification&) {}));
+        ASSERT_FALSE(r) << mode;
+        EXPECT_EQ(r.error().kind(), Error::Kind::Postgres);
+        EXPECT_EQ(r.error().display(), fmt::format("invalid sslmode value: \"{}\"", mode));
+        EXPECT_FALSE(r.error().sqlstate());
+    }
+    for (const char* mode : {"disable", "allow", "prefer"}) {
+        auto listener = run(PgListener::connect(with_setting(dsn(), std::string("sslmode=") + mode),
+                                                [](const Notification&) {}));
+        EXPECT_TRUE(listener) << mode << ": " << listener.error().display();
+    }
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST(NumericCodec, MalformedBodiesAreErrors) {
         {Wire().i16(0).i16(0).u16(0).u8(0), "error: malformed numeric: expected at least 8 bytes of header, got 7"},
         {body(0, 0, 0xE000, 0, {}), "error: malformed numeric: unknown sign 0xE000"},
         {body(0, 0, 0x0001, 0, {}), "error: malformed numeric: unknown sign 0x0001"},
-        {body(-1, 0, 0, 0, {}), "error: malformed numeric: negative ndigits"},
+        // The group count is unsigned: 0xFFFF announces 65535 groups, not -1.
+        {body(-1, 0, 0, 0, {}), "error: malformed numeric: 65535 digit groups need 131078 bytes, got 8"},
         {body(2, 0, 0, 0, {1}), "error: malformed numeric: 2 digit groups need 12 bytes, got 10"},
         {body(1, 0, 0, -1, {1}), "error: malformed numeric: negative dscale"},
         {body(1, 0, 0, 0, {10000}), "error: malformed numeric: digit group 10000 is out of range"},
@@ -109,9 +110,32 @@ TEST(NumericCodec, EncodesTextAndDecodesItBack) {
     }
 }
 
+// The widest values PostgreSQL holds (131072 digits before the point, 16383
+// after) need more than 32767 digit groups.
+TEST(NumericCodec, TheWidestValuesRoundTrip) {
+    const std::string nines_int(131072, '9');
+    const std::string nines_frac(16383, '9');
+    const struct {
+        std::string text;
+        std::uint16_t groups;
+    } cases[] = {
+        {nines_int, 32768},
+        {std::string(131069, '9'), 32768},
+        {"-" + nines_int + "." + nines_frac, 32768 + 4096},
+        {"0." + nines_frac, 4096},
+        {"1" + std::string(131071, '0') + "." + std::string(16382, '0') + "1", 32768 + 4096},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_TRUE(numeric::encode(c.text, out)) << c.text.size();
+        const auto bytes = zorva::testing::as_bytes(out);
+        EXPECT_EQ((bytes[0] << 8) | bytes[1], c.groups) << c.text.size();
+        EXPECT_TRUE(decode_text(bytes) == c.text) << c.text.size();
+    }
+}
+
 TEST(NumericCodec, InvalidTextsNameTheTextAndTheReason) {
     const std::string digits_131073(131073, '9');
-    const std::string digits_131072(131072, '9');
     const std::pair<std::string, std::string> cases[] = {
         {"", "no digits"},
         {".", "no digits"},
@@ -130,8 +154,6 @@ TEST(NumericCodec, InvalidTextsNameTheTextAndTheReason) {
         {digits_131073, "too many digits before the decimal point"},
         {"1e131072", "too many digits before the decimal point"},
         {digits_131073 + ".5", "too many digits before the decimal point"},
-        // Within the digit limit but more groups than the wire format holds.
-        {digits_131072, "too many digits"},
     };
     for (const auto& [text, reason] : cases) {
         EXPECT_EQ(encoded_hex(text), "error: invalid decimal value \"" + text + "\": " + reason)

@@ -6,6 +6,7 @@
 
 #include "common/handle.hpp"
 #include "pgcon/codec.hpp"
+#include "pgcon/conninfo.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/pg_type.hpp"
 #include "py/bind/bind.hpp"
@@ -259,7 +260,8 @@ const py::Signature kRaiseError{"raise_error" PG_ERROR_PARAMS};
 // kind: "db" (a server error response), "pool_db" (the same as a pool's
 // backend error), "pool_client" and "client" (a client-side failure with an
 // optional cause), "timeout_create", "timeout_wait", "timeout_recycle",
-// "closed", "build", "unknown_oid", "message".
+// "closed", "build", "unknown_oid", "message", and "dsn" (the failure to read
+// `message` as a connection string, as every road to a connection meets it).
 pgcon::Error make_error(const py::Signature& sig, const py::CallArgs& call) {
     auto [kind, message, code, schema, table, datatype, oid, cause] =
         sig.bind(call, py::text, py::text, py::opt(py::text), py::opt(py::text), py::opt(py::text),
@@ -290,6 +292,11 @@ pgcon::Error make_error(const py::Signature& sig, const py::CallArgs& call) {
     if (kind == "build") return pgcon::Error(pgcon::BuildError(message));
     if (kind == "unknown_oid") return pgcon::Error::unknown_type_oid(oid);
     if (kind == "message") return pgcon::Error::message(message);
+    if (kind == "dsn") {
+        auto config = pgcon::session_config(message);
+        if (config) py::raise(PyExc_ValueError, "the connection string is valid");
+        return std::move(config.error());
+    }
     py::raise(PyExc_ValueError, "unknown kind " + kind);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/stdlib/enums.hpp"
 
 namespace zorva::compiler {
@@ -12,11 +13,7 @@ namespace {
 template <class Item>
 const Item* find_named(const std::vector<Item>& items, std::string_view name) {
     for (const auto& item : items) {
-        if (item.name == name) return &item;
-        if (name.size() == item.module.size() + 2 + item.name.size() && name.starts_with(item.module) &&
-            name.substr(item.module.size(), 2) == "::" && name.ends_with(item.name)) {
-            return &item;
-        }
+        if (item.name == name || schema::is_qualified_name(name, item.module, item.name)) return &item;
     }
     return nullptr;
 }

@@ -1,0 +1,131 @@
+#pragma once
+// A snapshot of a PostgreSQL catalogue reduced to what the schema diff compares: what a
+// database holds (introspection), what a schema implies, or what was stored as JSON beside an
+// applied migration. Plain values: a copy is a deep copy, lists keep their producer's order,
+// and nothing here sorts, merges or de-duplicates.
+//
+// Every `schema` field, and DbForeignKey::ref_schema, holds a module name: the PostgreSQL
+// schema "public" is the module "default" (the quoting rule maps it back when DDL is written).
+// All other names are bare catalogue names, compared byte for byte.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva::diff {
+
+struct DbColumn {
+    std::string name{};
+    std::string pg_type{};  // as format_type spells it, modifier included
+    bool nullable = false;
+    bool is_generated = false;                  // a stored generated column
+    std::optional<std::string> column_default{};  // never set for a generated column
+    friend bool operator==(const DbColumn&, const DbColumn&) = default;
+};
+
+// A single-column foreign key.
+struct DbForeignKey {
+    std::string constraint_name{};
+    std::string local_column{};
+    std::string ref_schema{};
+    std::string ref_table{};
+    friend bool operator==(const DbForeignKey&, const DbForeignKey&) = default;
+};
+
+// Any index but the primary key's.
+struct DbIndex {
+    std::string name{};
+    bool is_unique = false;
+    std::string method{};                    // "btree", "hnsw", "gin", ...
+    std::vector<std::string> columns{};      // named key columns; expression positions are left out
+    std::optional<std::string> predicate{};  // the partial-index condition
+    std::optional<std::string> key{};        // a schema-declared index's key text, never from a database
+    friend bool operator==(const DbIndex&, const DbIndex&) = default;
+};
+
+struct DbCheck {
+    std::string constraint_name{};
+    friend bool operator==(const DbCheck&, const DbCheck&) = default;
+};
+
+struct DbTable {
+    std::string schema{};
+    std::string name{};
+    std::vector<DbColumn> columns{};
+    std::vector<DbForeignKey> foreign_keys{};
+    std::vector<DbIndex> indexes{};
+    std::vector<DbCheck> checks{};
+    std::vector<std::string> triggers{};  // user triggers only
+    friend bool operator==(const DbTable&, const DbTable&) = default;
+};
+
+struct DbEnum {
+    std::string schema{};
+    std::string name{};
+    std::vector<std::string> members{};  // in sort order
+    friend bool operator==(const DbEnum&, const DbEnum&) = default;
+};
+
+struct DbDomain {
+    std::string schema{};
+    std::string name{};
+    std::vector<std::string> checks{};
+    friend bool operator==(const DbDomain&, const DbDomain&) = default;
+};
+
+struct DbCompositeAttr {
+    std::string name{};
+    std::string pg_type{};
+    friend bool operator==(const DbCompositeAttr&, const DbCompositeAttr&) = default;
+};
+
+// A free-standing composite type, not a table's row type.
+struct DbComposite {
+    std::string schema{};
+    std::string name{};
+    std::vector<DbCompositeAttr> attributes{};
+    friend bool operator==(const DbComposite&, const DbComposite&) = default;
+};
+
+struct DbSequence {
+    std::string schema{};
+    std::string name{};
+    friend bool operator==(const DbSequence&, const DbSequence&) = default;
+};
+
+// Views and functions are compared by the hash of their definition text (16 hex digits).
+struct DbView {
+    std::string schema{};
+    std::string name{};
+    std::string body_hash{};
+    friend bool operator==(const DbView&, const DbView&) = default;
+};
+
+// Identified by name alone, without argument types.
+struct DbFunction {
+    std::string schema{};
+    std::string name{};
+    std::string body_hash{};
+    friend bool operator==(const DbFunction&, const DbFunction&) = default;
+};
+
+struct DbState {
+    std::vector<std::string> schemas{};  // module names
+    std::vector<DbTable> tables{};
+    std::vector<DbEnum> enums{};
+    std::vector<DbDomain> domains{};
+    std::vector<DbComposite> composites{};
+    std::vector<DbSequence> sequences{};
+    std::vector<DbView> views{};
+    std::vector<DbFunction> functions{};
+    std::vector<std::string> extensions{};
+
+    // Appends `trigger` to the first table, in list order, whose schema and name equal the
+    // given ones byte for byte; does nothing when none does. A name already listed is listed
+    // again: introspection reports each trigger once, and nothing here second-guesses it.
+    void add_trigger(std::string_view schema, std::string_view table, std::string_view trigger);
+
+    friend bool operator==(const DbState&, const DbState&) = default;
+};
+
+}  // namespace zorva::diff

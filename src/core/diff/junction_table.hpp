@@ -1,0 +1,23 @@
+#pragma once
+// The table of a multi-link, or of a single link stored through a junction type: one row per
+// (source, target) pair, with the junction type's properties as further columns.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/diff/diff_op.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::diff {
+
+// Appends the CREATE TABLE IF NOT EXISTS of the junction table "{table}.{link}" (one quoted
+// identifier, in the owner's module). `through` names the junction type (module::Name) whose
+// properties other than `id` become columns; a name that is no junction type of the schema adds
+// none. `single` (a single link) keys the table by source alone, a multi-link by both columns.
+// The target column's foreign key is added separately.
+void emit_junction_table(const schema::TypeDescriptor& owner, std::string_view link,
+                         const std::optional<std::string>& through, const schema::SchemaDescriptor& schema,
+                         bool single, std::vector<DiffOp>& ops);
+
+}  // namespace zorva::diff

@@ -1,0 +1,13 @@
+#pragma once
+// Schema items are addressed as "module::name" (type targets, interfaces, junction types).
+#include <string_view>
+
+namespace zorva::schema {
+
+// Whether `qualified` is exactly module "::" name, without building that text.
+constexpr bool is_qualified_name(std::string_view qualified, std::string_view module, std::string_view name) noexcept {
+    return qualified.size() == module.size() + 2 + name.size() && qualified.starts_with(module) &&
+           qualified.substr(module.size(), 2) == "::" && qualified.ends_with(name);
+}
+
+}  // namespace zorva::schema

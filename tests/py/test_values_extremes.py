@@ -1,0 +1,257 @@
+"""Values at the edges of what PostgreSQL holds, through PgconPool on the real
+server: statements with tens of thousands of parameters, floats beyond float4,
+NaN and infinities bound into jsonb, jsonb numbers beyond a double, the widest
+numerics, and sslmode settings libpq would refuse."""
+
+import math
+from decimal import Decimal
+from urllib.parse import urlsplit
+
+import pytest
+
+from zorva._core import pgcon_connect
+from zorva.datatypes import Range
+from zorva.exceptions import ConnectionFailedError, QueryError
+
+INF = math.inf
+NAN = math.nan
+
+
+def _sum_sql(n):
+    rows = ", ".join(f"(${i})" for i in range(2, n + 1))
+    return f"SELECT sum(v)::int8 FROM (VALUES ($1::int8){', ' if rows else ''}{rows}) t(v)"
+
+
+async def _one_connection(dsn):
+    # One connection, so a later call shows the same connection still works.
+    return await pgcon_connect(dsn, 1)
+
+
+# ---- parameter counts --------------------------------------------------------
+
+
+@pytest.mark.parametrize("n", [7498, 7499, 10_000, 65_535])
+@pytest.mark.asyncio
+async def test_statements_take_up_to_65535_parameters(pg_dsn, n):
+    pool = await _one_connection(pg_dsn)
+    sql = _sum_sql(n)
+    params = list(range(1, n + 1))
+    assert await pool.query(sql, params) == [n * (n + 1) // 2]
+    # Again on the same connection, from its statement cache.
+    assert await pool.query_named(sql, params[::-1]) == [{"sum": n * (n + 1) // 2}]
+
+
+@pytest.mark.asyncio
+async def test_a_ten_thousand_row_insert(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE item (id int8 PRIMARY KEY, name text)")
+    rows = 10_000
+    sql = "INSERT INTO item VALUES " + ", ".join(f"(${2 * i + 1}, ${2 * i + 2})" for i in range(rows))
+    params = [v for i in range(rows) for v in (i, f"n{i}")]
+    assert await pool.execute(sql, params) == rows
+    assert await pool.query("SELECT count(*) FROM item WHERE name = 'n' || id", []) == [rows]
+
+
+@pytest.mark.parametrize("method", ["query", "execute", "query_named"])
+@pytest.mark.asyncio
+async def test_more_than_65535_parameters_are_refused(pg_dsn, method):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE hits (n int8)")
+    sql = "INSERT INTO hits SELECT sum(v) FROM (VALUES " + ", ".join(f"(${i}::int8)" for i in range(1, 65537)) + ") t(v)"
+    with pytest.raises(QueryError) as info:
+        await getattr(pool, method)(sql, list(range(65536)))
+    assert str(info.value) == "a statement can take at most 65535 parameters, but 65536 were given"
+    assert not hasattr(info.value, "sqlstate")
+    assert await pool.query("SELECT count(*) FROM hits", []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_a_parameter_count_that_does_not_match_the_text(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    # The statement has 8000 parameters whatever the call gives: that mismatch,
+    # not a lost connection.
+    with pytest.raises(QueryError, match="^expected 8000 parameters but got 1$"):
+        await pool.query(_sum_sql(8000), [1])
+    assert await pool.query("SELECT $1::int8", [7]) == [7]
+
+
+# ---- float4 --------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "value, back",
+    [
+        (1.5, 1.5),
+        (3.4028235e38, 3.4028234663852886e38),  # the largest single
+        (-3.4028235e38, -3.4028234663852886e38),
+        (1e-50, 0.0),  # merely rounds, as the server's own float4 input does
+        (INF, INF),
+        (-INF, -INF),
+    ],
+)
+@pytest.mark.asyncio
+async def test_float4_values_that_fit(pg_dsn, value, back):
+    pool = await _one_connection(pg_dsn)
+    assert await pool.query("SELECT $1::float4", [value]) == [back]
+
+
+@pytest.mark.asyncio
+async def test_float4_nan_passes(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    [back] = await pool.query("SELECT $1::float4", [NAN])
+    assert math.isnan(back)
+
+
+@pytest.mark.parametrize(
+    "sql, params, message",
+    [
+        ("SELECT ($1::float4)::text", [4.1e40], 'parameter $1: 4.1e40 is out of range for type "float4"'),
+        ("SELECT $1::int8, $2::float4", [1, -3.5e38], 'parameter $2: -3.5e38 is out of range for type "float4"'),
+        ("SELECT $1::text, $2::int8, $3::float4[]", ["a", 2, [1.0, None, 1e39]],
+         'parameter $3: 1e39 is out of range for type "float4"'),
+    ],
+)
+@pytest.mark.parametrize("method", ["query", "execute", "query_named"])
+@pytest.mark.asyncio
+async def test_finite_floats_beyond_float4_are_refused(pg_dsn, method, sql, params, message):
+    pool = await _one_connection(pg_dsn)
+    with pytest.raises(ValueError) as info:
+        await getattr(pool, method)(sql, params)
+    assert type(info.value) is ValueError
+    assert str(info.value) == message
+    assert await pool.query("SELECT 1::int8", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_a_refused_parameter_runs_nothing(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE m (id int8, f float4, doc jsonb)")
+    with pytest.raises(ValueError, match=r"^parameter \$2: "):
+        await pool.execute("INSERT INTO m VALUES ($1, $2, $3)", [1, 1e39, {}])
+    with pytest.raises(ValueError, match=r"^parameter \$3: "):
+        await pool.execute("INSERT INTO m VALUES ($1, $2, $3)", [2, 1.0, {"x": NAN}])
+    assert await pool.query("SELECT count(*) FROM m", []) == [0]
+    assert await pool.execute("INSERT INTO m VALUES ($1, $2, $3)", [3, 1.0, {"x": 1.0}]) == 1
+
+
+# ---- jsonb -----------------------------------------------------------------------
+
+
+NO_NAN = " cannot be bound as jsonb: JSON numbers have no NaN or infinity"
+
+
+@pytest.mark.parametrize(
+    "value, shown",
+    [
+        ({"f": NAN}, "NaN"),
+        ({"f": INF}, "inf"),
+        ({"f": -INF}, "-inf"),
+        ({"a": [1, {"b": [2.5, NAN]}]}, "NaN"),
+        ((1.0, INF), "inf"),  # a tuple is bound to jsonb as an array
+        ({"r": Range(0.0, INF)}, "inf"),
+    ],
+    ids=repr,
+)
+@pytest.mark.asyncio
+async def test_nan_and_infinities_are_refused_as_jsonb(pg_dsn, value, shown):
+    pool = await _one_connection(pg_dsn)
+    with pytest.raises(ValueError) as info:
+        await pool.query("SELECT $1::int8, $2::jsonb", [1, value])
+    assert type(info.value) is ValueError
+    assert str(info.value) == f"parameter $2: {shown}{NO_NAN}"
+    assert await pool.query("SELECT 1::int8", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_finite_floats_and_non_finite_columns_still_pass(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    assert await pool.query("SELECT $1::jsonb", [{"f": 1e300, "g": -0.5}]) == [{"f": 1e300, "g": -0.5}]
+    # Outside JSON the non-finite floats have their own values.
+    [nan, inf] = (await pool.query_named("SELECT $1::float8 AS a, $2::float8 AS b", [NAN, INF]))[0].values()
+    assert math.isnan(nan) and inf == INF
+
+
+@pytest.mark.parametrize(
+    "sql, back",
+    [
+        ("SELECT '{\"n\": 1e400}'::jsonb", {"n": INF}),
+        ("SELECT '[1e400, -1e400, 1e-400, 1.5, 2]'::jsonb", [INF, -INF, 0.0, 1.5, 2]),
+        ("SELECT '{\"s\": \"1e400\", \"n\": 1e400}'::jsonb", {"s": "1e400", "n": INF}),
+        ("SELECT '1e400'::jsonb", INF),
+        ("SELECT ARRAY['1e400'::jsonb, '1'::jsonb]", [INF, 1]),
+    ],
+)
+@pytest.mark.asyncio
+async def test_jsonb_numbers_beyond_a_double_are_read(pg_dsn, sql, back):
+    pool = await _one_connection(pg_dsn)
+    assert await pool.query(sql, []) == [back]
+    assert await pool.query_named(sql.replace("SELECT ", "SELECT 1::int8 AS k, ", 1) + " AS v", []) == [
+        {"k": 1, "v": back}
+    ]
+
+
+# ---- numeric -----------------------------------------------------------------
+
+
+WIDEST = [
+    "9" * 131069,
+    "9" * 131072,
+    "-" + "9" * 131072 + "." + "9" * 16383,
+    "1" + "0" * 131071 + "." + "0" * 16382 + "1",
+    "0." + "0" * 16382 + "1",
+]
+
+
+@pytest.mark.parametrize("text", WIDEST, ids=lambda t: f"{t[:4]}..{len(t)}")
+@pytest.mark.asyncio
+async def test_the_widest_numerics_read_and_bind_exactly(pg_dsn, text):
+    pool = await _one_connection(pg_dsn)
+    # Read: the server's own value.
+    [read] = await pool.query("SELECT $1::text::numeric", [text])
+    assert read == Decimal(text)
+    # Bound: the server reads the value we meant, digit for digit.
+    assert await pool.query("SELECT $1::numeric::text = $2", [Decimal(text), text]) == [True]
+    [back] = await pool.query("SELECT $1::numeric", [Decimal(text)])
+    assert back == Decimal(text) and back.as_tuple() == Decimal(text).as_tuple()
+
+
+@pytest.mark.asyncio
+async def test_numerics_beyond_the_limits_are_still_refused(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    for text, reason in [
+        ("9" * 131073, "too many digits before the decimal point"),
+        ("1e-16384", "too many digits after the decimal point"),
+    ]:
+        with pytest.raises(QueryError) as info:
+            await pool.query("SELECT $1::numeric", [Decimal(text)])
+        assert str(info.value).endswith(reason)
+
+
+# ---- sslmode -------------------------------------------------------------------
+
+
+def _with_sslmode(dsn, mode):
+    return dsn + ("&" if urlsplit(dsn).query else "?") + f"sslmode={mode}"
+
+
+@pytest.mark.parametrize("mode", ["bogus", "requir", "Require", "verify_full"])
+@pytest.mark.asyncio
+async def test_unknown_ssl_modes_are_refused(server_dsn, mode):
+    with pytest.raises(ConnectionFailedError) as info:
+        await pgcon_connect(_with_sslmode(server_dsn, mode), 1)
+    assert str(info.value) == f'invalid sslmode value: "{mode}"'
+    assert not hasattr(info.value, "sqlstate")
+
+
+@pytest.mark.parametrize("mode", ["disable", "allow", "prefer"])
+@pytest.mark.asyncio
+async def test_modes_that_allow_plain_connections_connect(server_dsn, mode):
+    pool = await pgcon_connect(_with_sslmode(server_dsn, mode), 1)
+    assert await pool.query("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", []) == [False]
+
+
+@pytest.mark.parametrize("mode", ["require", "verify-ca", "verify-full"])
+@pytest.mark.asyncio
+async def test_modes_that_need_tls_keep_their_refusal(server_dsn, mode):
+    with pytest.raises(ConnectionFailedError, match="connections do not use TLS"):
+        await pgcon_connect(_with_sslmode(server_dsn, mode), 1)
