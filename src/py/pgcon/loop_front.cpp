@@ -79,6 +79,8 @@ struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
     PyRef context;
     ReplyToPython convert = nullptr;
     RowsToPython rows = nullptr;
+    std::shared_ptr<ReplyObserver> observer;
+    pgcon::Timing timing;
     std::size_t received = 0;
 
     ~Parked() override {
@@ -96,7 +98,8 @@ enum class Stage {
 };
 
 asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request, pgcon::ExtensionOidsPtr types,
-                               Stage stage, std::optional<Outcome> first) {
+                               Stage stage, std::optional<Outcome> first, pgcon::Timing timing,
+                               std::shared_ptr<ReplyObserver> observer) {
     Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
     if (stage == Stage::Run) {
         result = co_await pgcon::run(*lease, request, *types);
@@ -112,10 +115,18 @@ asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request,
     }
     if (!result && request.decodes() && result.error().kind() == Error::Kind::UnknownTypeOid) {
         auto healed = co_await pool.heal_types(*lease);
-        if (!healed) co_return std::unexpected(std::move(healed.error()));
-        result = co_await pgcon::run(*lease, request, **healed);
+        if (!healed) {
+            result = std::unexpected(std::move(healed.error()));
+        } else {
+            result = co_await pgcon::run(*lease, request, **healed);
+        }
     }
-    co_return result;  // the connection goes back to the pool here
+    lease = PooledClient();  // back to the pool before the clock stops
+    if (observer) {
+        timing.stop = std::chrono::steady_clock::now();
+        observer->observe(timing, result);
+    }
+    co_return result;
 }
 
 PyObject* reader_entry(PyObject* capsule, PyObject*);
@@ -297,7 +308,8 @@ public:
         PyRef context = std::move(p.context);
         if (future) hub->unwatch(future.get());
         PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
-        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first));
+        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first),
+                          p.timing, std::move(p.observer));
         const auto convert = p.convert;
         return async::spawn_into(
             hub, std::move(future), std::move(context), std::move(task),
@@ -344,7 +356,7 @@ public:
         }
         if (progress != P::Done) return;
         auto results = p.lease->finish();
-        if (results && p.rows != nullptr && p.request.decodes() && results->size() == 1) {
+        if (results && p.rows != nullptr && !p.observer && p.request.decodes() && results->size() == 1) {
             finish_rows(p, std::move(*results));
             return;
         }
@@ -353,6 +365,10 @@ public:
         if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
             if (!hand_over(p, Stage::Heal, std::move(outcome))) PyErr_WriteUnraisable(hub->loop());
             return;
+        }
+        if (p.observer) {
+            p.timing.stop = std::chrono::steady_clock::now();
+            p.observer->observe(p.timing, outcome);
         }
         deliver(p, std::move(outcome));
     }
@@ -390,6 +406,7 @@ public:
     // The request of `p` is over; the connection stays parked unless
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
+        p.observer.reset();
         p.future.reset();
         p.context.reset();
         p.request = Request{};
@@ -505,6 +522,7 @@ std::size_t parked_connections() noexcept { return parked_count.load(); }
 
 PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert) {
     if (request.globals || request.form == pgcon::RowForm::Batch) return PyRef();
+    const auto started = std::chrono::steady_clock::now();
     if (names() == nullptr) return PyRef();
     PyRef loop = async::running_loop();
     if (!loop) return PyRef();
@@ -524,6 +542,8 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     p->types = pool.types();
     p->convert = convert.reply;
     p->rows = convert.rows;
+    p->observer = std::move(convert.observer);
+    p->timing = pgcon::Timing{.start = started};
     p->received = 0;
     p->future = PyRef::borrow(future.get());
     p->context = std::move(context);

@@ -22,9 +22,11 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <memory>
 #include <expected>
 #include <optional>
 
+#include "pgcon/executor.hpp"
 #include "pgcon/pool.hpp"
 #include "pgcon/request.hpp"
 #include "py/async/python_access.hpp"
@@ -40,9 +42,22 @@ using ReplyToPython = PyObject* (*)(std::expected<pgcon::Reply, pgcon::Error>&&)
 using RowsToPython = PyObject* (*)(const pgcon::ResultView&, const pgcon::ExtensionOids&,
                                    std::optional<pgcon::Error>& failed);
 
+// Told a request's two clock readings (pgcon::Timing: from before a
+// connection is chosen to the reply decoded and the connection free again)
+// and its outcome, before anything is built from it; on whichever thread
+// finished the request, without the interpreter lock. For the query metrics.
+struct ReplyObserver {
+    virtual ~ReplyObserver() = default;
+    virtual void observe(const pgcon::Timing& timing, const std::expected<pgcon::Reply, pgcon::Error>& outcome) = 0;
+};
+
 struct LoopConverters {
     ReplyToPython reply;
-    RowsToPython rows = nullptr;  // for requests whose rows are decoded; none: through a Reply
+    // For requests whose rows are decoded: straight from the result, on the
+    // loop. Unused when an observer is given (it is told of the decoded reply
+    // before any Python object exists).
+    RowsToPython rows = nullptr;
+    std::shared_ptr<ReplyObserver> observer{};
 };
 
 // Beyond this many bytes received for one result, decoding leaves the loop

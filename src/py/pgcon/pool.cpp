@@ -41,8 +41,13 @@ asio::awaitable<std::expected<PgPool, Error>> connect_task(std::string dsn, std:
 }
 
 // The registry snapshot is taken when the task first runs, not at the call.
-asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pgcon::Request request) {
-    co_return co_await pool.execute(std::move(request));
+asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pgcon::Request request,
+                                                                std::shared_ptr<ReplyObserver> observer = nullptr) {
+    if (!observer) co_return co_await pool.execute(std::move(request));
+    pgcon::Timing timing;
+    auto reply = co_await pool.execute(std::move(request), &timing);
+    observer->observe(timing, reply);
+    co_return reply;
 }
 
 asio::awaitable<std::expected<void, Error>> refresh_types_task(PgPool pool) {
@@ -207,7 +212,8 @@ Ref start_request(const PgPool& pool, pgcon::Request request, LoopConverters con
     if (PyErr_Occurred()) throw Raised{};
     // A statement whose loop is gone is cancelled, which gives its
     // connection back to the pool rather than hold it to the end.
-    return Ref::checked(async::spawn(execute_task(pool, std::move(request)), convert.reply, async::Lifetime::Loop));
+    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)), convert.reply,
+                                     async::Lifetime::Loop));
 }
 
 // ---- Bindings ----------------------------------------------------------------
