@@ -9,6 +9,7 @@
 #include <new>
 
 #include "py/async/python_access.hpp"
+#include "py/async/weak_callable.hpp"
 
 namespace zorva::py::async {
 
@@ -60,24 +61,9 @@ const Names* names() {
 constexpr const char* kCapsule = "zorva.loop_hub";
 using WeakHub = std::weak_ptr<LoopHub>;
 
-void free_capsule(PyObject* capsule) { delete static_cast<WeakHub*>(PyCapsule_GetPointer(capsule, kCapsule)); }
+std::shared_ptr<LoopHub> hub_of(PyObject* capsule) { return weak_target<LoopHub>(capsule, kCapsule); }
 
-std::shared_ptr<LoopHub> hub_of(PyObject* capsule) {
-    return static_cast<WeakHub*>(PyCapsule_GetPointer(capsule, kCapsule))->lock();
-}
-
-PyObject* bound(PyMethodDef* def, const std::shared_ptr<LoopHub>& hub) {
-    auto* holder = new (std::nothrow) WeakHub(hub);
-    if (holder == nullptr) return PyErr_NoMemory();
-    PyObject* capsule = PyCapsule_New(holder, kCapsule, free_capsule);
-    if (capsule == nullptr) {
-        delete holder;
-        return nullptr;
-    }
-    PyObject* fn = PyCFunction_New(def, capsule);
-    Py_DECREF(capsule);
-    return fn;
-}
+PyObject* bound(PyMethodDef* def, const std::shared_ptr<LoopHub>& hub) { return weak_callable(def, kCapsule, hub); }
 
 // The object a far timer of the loop calls (never, in practice): its death
 // is the loop's close or collection.

@@ -21,6 +21,7 @@
 #include "runtime/runtime.hpp"
 #include "py/async/bridge.hpp"
 #include "py/async/loop_hub.hpp"
+#include "py/async/weak_callable.hpp"
 
 namespace zorva::py {
 namespace {
@@ -135,21 +136,8 @@ PyMethodDef reader_def = {"_zorva_pg_readable", reader_entry, METH_NOARGS, nullp
 PyMethodDef writer_def = {"_zorva_pg_writable", writer_entry, METH_NOARGS, nullptr};
 constexpr const char* kCapsule = "zorva.parked_connection";
 
-void free_capsule(PyObject* capsule) {
-    delete static_cast<std::weak_ptr<Parked>*>(PyCapsule_GetPointer(capsule, kCapsule));
-}
-
 PyObject* bound(PyMethodDef* def, const std::shared_ptr<Parked>& parked) {
-    auto* holder = new (std::nothrow) std::weak_ptr<Parked>(parked);
-    if (holder == nullptr) return PyErr_NoMemory();
-    PyObject* capsule = PyCapsule_New(holder, kCapsule, free_capsule);
-    if (capsule == nullptr) {
-        delete holder;
-        return nullptr;
-    }
-    PyObject* fn = PyCFunction_New(def, capsule);
-    Py_DECREF(capsule);
-    return fn;
+    return async::weak_callable(def, kCapsule, parked);
 }
 
 class Front final : public PgPool::Lender, public std::enable_shared_from_this<Front> {
@@ -482,7 +470,7 @@ void Parked::cancelled() {
 
 template <void (Front::*Step)(Parked&)>
 PyObject* socket_entry(PyObject* capsule, PyObject*) {
-    auto p = static_cast<std::weak_ptr<Parked>*>(PyCapsule_GetPointer(capsule, kCapsule))->lock();
+    auto p = async::weak_target<Parked>(capsule, kCapsule);
     if (!p) Py_RETURN_NONE;
     try {
         if (auto f = p->front.lock()) (f.get()->*Step)(*p);

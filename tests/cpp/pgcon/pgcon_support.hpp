@@ -66,7 +66,9 @@ std::string debug_rows(const Rows& rows) {
 }
 
 // Requests in the call shapes the tests read best, on any executor (the pool,
-// a transaction, a held connection) or on a bare connection.
+// a transaction, a held connection) or on a bare connection; a test file
+// takes them all with `using namespace zorva::testing::requests`.
+namespace requests {
 namespace detail {
 inline asio::awaitable<std::expected<pgcon::Reply, pgcon::Error>> exec(const pgcon::Executor& e, pgcon::Request r) {
     co_return co_await e.execute(std::move(r));
@@ -134,5 +136,7 @@ inline asio::awaitable<std::expected<void, pgcon::Error>> set_globals_on(pgcon::
                                                                         bool is_local) {
     co_return co_await pgcon::set_globals(c, g, is_local);
 }
+
+}  // namespace requests
 
 }  // namespace zorva::testing

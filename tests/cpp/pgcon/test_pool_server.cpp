@@ -33,15 +33,7 @@ using zorva::testing::eventually;
 using zorva::testing::ok;
 using zorva::testing::query_scalar;
 using zorva::testing::run;
-using zorva::testing::batch_execute;
-using zorva::testing::execute_typed;
-using zorva::testing::execute_typed_with_globals;
-using zorva::testing::query_explain;
-using zorva::testing::query_typed;
-using zorva::testing::query_typed_named;
-using zorva::testing::query_typed_on;
-using zorva::testing::query_typed_with_globals;
-using zorva::testing::set_globals_on;
+using namespace zorva::testing::requests;
 
 class PoolServer : public zorva::testing::PgTest {
 protected:

@@ -15,15 +15,7 @@ using zorva::testing::debug;
 using zorva::testing::debug_rows;
 using zorva::testing::ok;
 using zorva::testing::run;
-using zorva::testing::batch_execute;
-using zorva::testing::execute_typed;
-using zorva::testing::execute_typed_with_globals;
-using zorva::testing::query_explain;
-using zorva::testing::query_typed;
-using zorva::testing::query_typed_named;
-using zorva::testing::query_typed_on;
-using zorva::testing::query_typed_with_globals;
-using zorva::testing::set_globals_on;
+using namespace zorva::testing::requests;
 
 class StatementsServer : public zorva::testing::PgTest {
 protected:
