@@ -247,3 +247,19 @@ async def test_large_results_and_new_types_leave_the_loop_and_come_back(pg_dsn):
     sql = "SELECT 'meh'::mood"
     assert await pool.query(sql, []) == ["meh"]
     assert await pool.query(sql, []) == ["meh"]
+
+
+@pytest.mark.asyncio
+async def test_dropping_the_pool_closes_the_connections_parked_on_a_live_loop(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    assert await asyncio.gather(pool.query("SELECT 1::int8 FROM pg_sleep(0.05)", []),
+                                pool.query("SELECT 2::int8 FROM pg_sleep(0.05)", [])) == [[1], [2]]
+    for _ in range(3):
+        assert await pool.query("SELECT 3::int8", []) == [3]  # both parked on this loop now
+    pending = pool.query("SELECT 4::int8 FROM pg_sleep(0.2)", [])
+    del pool
+    assert await pending == [4]  # a call running when the pool goes still ends well
+    deadline = time.monotonic() + 10
+    while scalar(pg_dsn, BACKENDS) != 0:
+        assert time.monotonic() < deadline, "the pool's connections outlived it"
+        await asyncio.sleep(0.05)

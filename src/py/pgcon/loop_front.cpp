@@ -142,10 +142,13 @@ PyObject* bound(PyMethodDef* def, const std::shared_ptr<Parked>& parked) {
 
 class Front final : public PgPool::Lender, public std::enable_shared_from_this<Front> {
 public:
-    Front(PgPool p, std::shared_ptr<LoopHub> h) : pool(std::move(p)), hub(std::move(h)) {}
+    using Key = std::pair<const void*, const void*>;  // (hub, pool)
+    Front(PgPool p, std::shared_ptr<LoopHub> h, Key k) : pool(std::move(p)), hub(std::move(h)), key(k) {}
 
     const PgPool pool;
     const std::shared_ptr<LoopHub> hub;
+    const Key key;
+    std::atomic<bool> retired{false};  // the pool's Python object is gone
     std::vector<std::shared_ptr<Parked>> parked;  // the loop's thread only
     std::mutex mutex;                              // see Parked
     std::atomic<bool> release_asked{false};
@@ -178,7 +181,12 @@ public:
         for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
             if (!p->busy) (void)unpark(*p);
         }
+        leave_if_retired();
     }
+
+    // Once a retired front holds nothing, it goes, and its copy of the pool
+    // with it.
+    void leave_if_retired();
 
     // Any thread, without the interpreter lock.
     void steal_idle() {
@@ -201,6 +209,7 @@ public:
     // busy; null when none can be had at once (with no exception set) or on
     // failure (exception set).
     std::shared_ptr<Parked> idle_connection() {
+        if (retired.load()) return nullptr;
         std::vector<std::shared_ptr<Parked>> leaving;
         std::shared_ptr<Parked> found;
         {
@@ -399,9 +408,10 @@ public:
         p.context.reset();
         p.request = Request{};
         p.types.reset();
-        const bool leave = !p.lease || !p.lease->usable() || pool.has_waiters();
+        const bool leave = !p.lease || !p.lease->usable() || retired.load() || pool.has_waiters();
         if (leave) {
             (void)unpark(p);
+            leave_if_retired();
             return;
         }
         std::lock_guard lock(mutex);
@@ -484,16 +494,25 @@ PyObject* reader_entry(PyObject* capsule, PyObject* unused) { return socket_entr
 PyObject* writer_entry(PyObject* capsule, PyObject* unused) { return socket_entry<&Front::writable>(capsule, unused); }
 
 // The fronts by (loop hub, pool), under the interpreter lock.
-std::map<std::pair<const void*, const void*>, std::shared_ptr<Front>>& fronts() {
-    static auto* m = new std::map<std::pair<const void*, const void*>, std::shared_ptr<Front>>;
+std::map<Front::Key, std::shared_ptr<Front>>& fronts() {
+    static auto* m = new std::map<Front::Key, std::shared_ptr<Front>>;
     return *m;
+}
+
+void Front::leave_if_retired() {
+    if (!retired.load() || closed) return;
+    {
+        std::lock_guard lock(mutex);
+        if (!parked.empty()) return;
+    }
+    fronts().erase(key);  // may destroy this front: nothing may follow
 }
 
 std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHub>& hub) {
     const auto key = std::make_pair(static_cast<const void*>(hub.get()), pool.identity());
     auto& all = fronts();
     if (const auto it = all.find(key); it != all.end()) return it->second;
-    auto front = std::make_shared<Front>(pool, hub);
+    auto front = std::make_shared<Front>(pool, hub, key);
     all.emplace(key, front);
     pool.add_lender(front);
     hub->on_close([key, weak = std::weak_ptr<Front>(front)] {
@@ -507,6 +526,18 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
 }  // namespace
 
 std::size_t parked_connections() noexcept { return parked_count.load(); }
+
+void retire_loop_fronts(const PgPool& pool) noexcept {
+    try {
+        for (auto& [key, front] : fronts()) {
+            if (key.second != pool.identity()) continue;
+            front->retired.store(true);
+            front->release_idle();
+        }
+    } catch (...) {
+        // Out of memory: the connections go back when their loops close.
+    }
+}
 
 PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert) {
     if (request.globals || request.form == pgcon::RowForm::Batch) return PyRef();

@@ -74,6 +74,10 @@ inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
 // from only when a future is returned.
 async::PyRef start_on_loop(const pgcon::PgPool& pool, pgcon::Request& request, LoopConverters convert);
 
+// The pool's Python object is gone: every loop gives this pool's connections
+// back as they become idle and parks no more of them. Holding the lock.
+void retire_loop_fronts(const pgcon::PgPool& pool) noexcept;
+
 // Connections parked on loops right now (for tests).
 std::size_t parked_connections() noexcept;
 

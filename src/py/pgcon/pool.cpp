@@ -298,6 +298,8 @@ constexpr std::string_view kPoolDoc =
 
 }  // namespace
 
+void PgconPoolClass::object_gone(pgcon::PgPool& pool) noexcept { retire_loop_fronts(pool); }
+
 void add_pool(PyObject* module) {
     static const Callable connect = function<&pgcon_connect>(kConnect, kConnectDoc);
     add_function(module, connect);
