@@ -507,6 +507,9 @@ std::size_t resident_bytes() {
 }  // namespace
 
 TEST_F(PoolServer, LargeResultsGiveTheirMemoryBackOnceFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine on purpose";
+#endif
     // Results built on many runtime threads and freed elsewhere: without
     // giving the pages back, each thread's arena would keep a result's worth.
     auto p = pool(6);
