@@ -9,12 +9,14 @@
 #include <asio/use_awaitable.hpp>
 
 #include <deque>
+#include <list>
 #include <mutex>
 #include <shared_mutex>
 
 #include "common/sql_quote.hpp"
 #include "pgcon/discovery.hpp"
 #include "pgcon/request.hpp"
+#include "runtime/waiter.hpp"
 
 namespace zorva::pgcon {
 namespace {
@@ -36,6 +38,7 @@ struct ListenerShared {
     std::deque<Job> jobs;
     bool shutdown = false;  // every handle is gone
     bool ended = false;     // the task has ended
+    std::list<std::shared_ptr<runtime::Waiter>> end_waiters;  // settled when the task ends
     std::int32_t backend_pid = 0;
     // A wake-up for the task; its payload means nothing (a channel of a bare
     // error code does not compile with this Asio).
@@ -150,13 +153,19 @@ asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_
         // The task ends silently; the handles see a closed connection.
     }
     std::deque<Job> pending;
+    std::list<std::shared_ptr<runtime::Waiter>> waiters;
     {
         std::lock_guard lock(shared->mutex);
         shared->ended = true;
         pending.swap(shared->jobs);
+        waiters.swap(shared->end_waiters);
+        for (auto& w : waiters) w->settled = true;
     }
     conn.reset();
     handler = nullptr;
+    // Whoever waits for the end learns of it once the connection and the
+    // handler's state are gone.
+    for (auto& w : waiters) w->complete({});
     for (auto& job : pending) {
         try {
             co_await job(nullptr);
@@ -252,6 +261,25 @@ std::int32_t PgListener::backend_pid() const noexcept { return core_->shared->ba
 bool PgListener::ended() const {
     std::lock_guard lock(core_->shared->mutex);
     return core_->shared->ended;
+}
+
+asio::awaitable<void> PgListener::wait_ended() const {
+    auto shared = core_->shared;
+    const auto enqueue = [&shared](const std::shared_ptr<runtime::Waiter>& w) {
+        std::lock_guard lock(shared->mutex);
+        if (shared->ended) {
+            w->settled = true;
+            return true;
+        }
+        shared->end_waiters.push_back(w);
+        return false;
+    };
+    const auto cancel = [shared](const std::shared_ptr<runtime::Waiter>& w) {
+        runtime::withdraw(shared->mutex, shared->end_waiters, w);
+    };
+    // Named: g++ 12 destroys some temporaries of a co_await expression
+    // twice, which would release `shared` once too often.
+    co_await runtime::wait_in_queue<runtime::Waiter>(enqueue, cancel);
 }
 
 }  // namespace zorva::pgcon

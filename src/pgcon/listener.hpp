@@ -5,7 +5,8 @@
 // time, inside that task), and runs the statements issued through the
 // listener one after another in between. The task ends when the server or the
 // network ends the connection, or when the last copy of the listener is
-// dropped; nothing reconnects, and later calls fail.
+// dropped; nothing reconnects, and later calls fail. A creator that must know
+// when its connection is gone awaits wait_ended().
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
@@ -53,6 +54,9 @@ public:
     std::int32_t backend_pid() const noexcept;
     // Whether the driving task has ended.
     bool ended() const;
+    // Completes once the driving task has ended (at once if it already has).
+    // Cancelling the wait leaves the listener as it was.
+    asio::awaitable<void> wait_ended() const;
 
 private:
     explicit PgListener(std::shared_ptr<ListenerCore> core) : core_(std::move(core)) {}

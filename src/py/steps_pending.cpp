@@ -14,12 +14,9 @@ int register_diff_functions(PyObject*) { return 0; }
 int register_compile_fill_expr(PyObject*) { return 0; }
 int register_diff_fill_functions(PyObject*) { return 0; }
 int register_clear_query_cache(PyObject*) { return 0; }
-int register_cache(PyObject*) { return 0; }
-int register_row_set(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
 
 int register_migrate(PyObject*) { return 0; }
 int register_introspect(PyObject*) { return 0; }
-int register_workers(PyObject*) { return 0; }
 
 }  // namespace zorva::py

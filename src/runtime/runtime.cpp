@@ -69,6 +69,14 @@ bool Runtime::stop(std::chrono::milliseconds grace) {
     return exit_cv_.wait_for(lock, grace, [this] { return running_ == 0; });
 }
 
+void Runtime::join_stopped_workers() {
+    std::lock_guard lock(exit_mutex_);  // no worker takes it again once it has left
+    if (running_ != 0) return;
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+}
+
 namespace {
 
 struct GlobalSlot {
@@ -109,9 +117,13 @@ void shutdown_global(std::chrono::milliseconds grace) noexcept {
     if (auto* rt = slot().runtime.load(std::memory_order_acquire)) {
         try {
             rt->stop(grace);
+            // A worker still ending while the process tears down would run its
+            // thread-exit cleanup (OpenSSL's per-thread state among it) against
+            // libraries that are being finalised.
+            rt->join_stopped_workers();
             rt->blocking().stop();
         } catch (...) {
-            // Only the wait can throw (system_error); the stop itself happened.
+            // Only the waits can throw (system_error); the stop itself happened.
         }
     }
 }

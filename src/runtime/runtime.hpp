@@ -50,6 +50,10 @@ public:
     // running finish, nothing further runs. Waits at most `grace` for the
     // worker threads to leave and reports whether they all did. Does not join.
     bool stop(std::chrono::milliseconds grace);
+    // Once every worker has left (see stop), waits for their threads to end:
+    // past the loop they only run their thread-exit cleanup. Does nothing while a
+    // worker is still inside a task, so it never waits on one.
+    void join_stopped_workers();
 
 private:
     void worker_main(const std::string& name);
@@ -75,7 +79,8 @@ Runtime& global();
 // Whether global() has built the runtime (no thread exists before that).
 bool global_built() noexcept;
 
-// Stops the process-wide runtime for good, if it was built (see Runtime::stop).
+// Stops the process-wide runtime for good, if it was built (see Runtime::stop),
+// and when every worker left within `grace`, waits for their threads to end.
 // Later global() calls return the stopped runtime.
 void shutdown_global(std::chrono::milliseconds grace) noexcept;
 

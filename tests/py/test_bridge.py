@@ -140,7 +140,10 @@ async def test_ten_thousand_random_cancellations_leave_nothing_behind():
         future = bt.sleep_value(sentinel, rng.uniform(0, 0.02))
         loop.call_later(rng.uniform(0, 0.02), future.cancel)  # some land after completion
         futures.append(future)
+    # A cancel timer holds its future, and so the sentinel, until it fires.
+    timers_fired_by = loop.time() + 0.02
     results = await asyncio.gather(*futures, return_exceptions=True)
+    await asyncio.sleep(max(0.0, timers_fired_by - loop.time()))
     cancelled = sum(isinstance(r, asyncio.CancelledError) for r in results)
     assert all(r is sentinel or isinstance(r, asyncio.CancelledError) for r in results)
     assert 0 < cancelled < 10_000

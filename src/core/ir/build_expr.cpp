@@ -14,8 +14,8 @@ namespace {
 // "may be used uninitialized" warning of GCC 12 in sanitizer builds.
 template <class T>
 IrExpr literal(T v) {
-    IrExpr e(IrExpr::Node(std::in_place_type<IrLiteral>));
-    std::get<IrLiteral>(e.node).value = std::move(v);
+    IrExpr e = IrLiteral{};
+    e.get_if<IrLiteral>()->value = std::move(v);
     return e;
 }
 

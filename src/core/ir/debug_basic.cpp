@@ -1,10 +1,11 @@
 // Leaves of the debug text (texts, numbers, the closed sets of names, tuple
 // layouts) and the public entry points.
 #include <array>
-#include <charconv>
 
+#include "common/text/float_text.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/quote.hpp"
 #include "core/ir/debug_detail.hpp"
-#include "core/parse/text.hpp"
 
 namespace zorva::ir {
 
@@ -16,13 +17,6 @@ ZORVA_IR_DEBUG_TYPES(ZORVA_IR_DEFINE_DEBUG)
 namespace dbg {
 namespace {
 
-template <class Int>
-void append_int(std::string& out, Int v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
 template <std::size_t N, class E>
 void put_name(std::string& out, const std::array<std::string_view, N>& names, E v) {
     const auto i = static_cast<std::size_t>(v);
@@ -31,15 +25,15 @@ void put_name(std::string& out, const std::array<std::string_view, N>& names, E 
 
 }  // namespace
 
-void put(std::string& out, const std::string& v) { parse::append_quoted(out, v); }
+void put(std::string& out, const std::string& v) { text::append_quoted(out, v); }
 
 void put(std::string& out, bool v) { out += v ? "true" : "false"; }
 
-void put(std::string& out, std::uint64_t v) { append_int(out, v); }
+void put(std::string& out, std::uint64_t v) { text::append_int(out, v); }
 
-void put(std::string& out, std::int64_t v) { append_int(out, v); }
+void put(std::string& out, std::int64_t v) { text::append_int(out, v); }
 
-void put(std::string& out, double v) { parse::append_float_debug(out, v); }
+void put(std::string& out, double v) { text::append_float(out, v, text::FloatLayout::Debug); }
 
 void put(std::string& out, BinOpKind v) { out += parse::debug_name(v); }
 

@@ -3,6 +3,7 @@
 
 #include "core/ir/expr_spine.hpp"
 #include "core/ir/ir.hpp"
+#include "core/ir/kinds_detail.hpp"
 
 namespace zorva::ir {
 
@@ -21,75 +22,81 @@ static_assert(std::variant_size_v<IrFreeExpr::Node> == 6);
 static_assert(std::variant_size_v<IrPathJoin::Node> == 6);
 static_assert(std::variant_size_v<IrMultiLinkValueSource::Node> == 6);
 
-namespace detail {
 namespace {
 
-template <class T>
-const IrExpr* boxed(const Box<T>& b) noexcept {
-    return b.get();
+template <class K>
+const K& as(const IrExpr& e) noexcept {
+    return *e.get_if<K>();
 }
-
-struct SpineOf {
-    const IrExpr* operator()(const Box<IrBinOp>& b) const noexcept { return b.get() ? &b->left : nullptr; }
-    const IrExpr* operator()(const Box<IrUnaryOp>& u) const noexcept { return u.get() ? &u->operand : nullptr; }
-    const IrExpr* operator()(const Box<IrTypeCast>& c) const noexcept { return c.get() ? &c->expr : nullptr; }
-    const IrExpr* operator()(const IrExpr::SetOp& s) const noexcept { return boxed(s.left); }
-    const IrExpr* operator()(const IrExpr::CompositeField& x) const noexcept { return boxed(x.expr); }
-    const IrExpr* operator()(const IrExpr::Subscript& x) const noexcept { return boxed(x.expr); }
-    const IrExpr* operator()(const IrExpr::JsonbField& x) const noexcept { return boxed(x.expr); }
-    const IrExpr* operator()(const IrExpr::JsonbIndex& x) const noexcept { return boxed(x.expr); }
-    const IrExpr* operator()(const IrExpr::Slice& x) const noexcept { return boxed(x.expr); }
-    template <class T>
-    const IrExpr* operator()(const T&) const noexcept {
-        return nullptr;
-    }
-};
 
 }  // namespace
 
-const IrExpr* spine_child(const IrExpr& e) noexcept { return std::visit(SpineOf{}, e.node); }
+namespace detail {
+
+const IrExpr* spine_child(const IrExpr& e) noexcept {
+    using E = IrExpr;
+    switch (e.kind()) {
+    case E::kind_of<Box<IrBinOp>>: {
+        const IrBinOp* b = as<Box<IrBinOp>>(e).get();
+        return b != nullptr ? &b->left : nullptr;
+    }
+    case E::kind_of<Box<IrUnaryOp>>: {
+        const IrUnaryOp* u = as<Box<IrUnaryOp>>(e).get();
+        return u != nullptr ? &u->operand : nullptr;
+    }
+    case E::kind_of<Box<IrTypeCast>>: {
+        const IrTypeCast* c = as<Box<IrTypeCast>>(e).get();
+        return c != nullptr ? &c->expr : nullptr;
+    }
+    case E::kind_of<E::SetOp>: return as<E::SetOp>(e).left.get();
+    case E::kind_of<E::CompositeField>: return as<E::CompositeField>(e).expr.get();
+    case E::kind_of<E::Subscript>: return as<E::Subscript>(e).expr.get();
+    case E::kind_of<E::JsonbField>: return as<E::JsonbField>(e).expr.get();
+    case E::kind_of<E::JsonbIndex>: return as<E::JsonbIndex>(e).expr.get();
+    case E::kind_of<E::Slice>: return as<E::Slice>(e).expr.get();
+    default: return nullptr;
+    }
+}
 
 }  // namespace detail
 
 namespace {
 
-// A copy of a node whose spine child is `child` and whose other children are
-// copies of the node's.
-struct Rebuild {
-    IrExpr& child;
-
-    IrExpr::Node operator()(const Box<IrBinOp>& b) const {
-        return Box<IrBinOp>(IrBinOp{std::move(child), b->op, b->right});
+// A copy of `e` whose spine child is `child` and whose other children are copies
+// of e's.
+IrExpr rebuilt(const IrExpr& e, IrExpr&& child) {
+    using E = IrExpr;
+    switch (e.kind()) {
+    case E::kind_of<Box<IrBinOp>>: {
+        const IrBinOp& b = *as<Box<IrBinOp>>(e);
+        return IrBinOp{std::move(child), b.op, b.right};
     }
-    IrExpr::Node operator()(const Box<IrUnaryOp>& u) const {
-        return Box<IrUnaryOp>(IrUnaryOp{u->op, std::move(child)});
+    case E::kind_of<Box<IrUnaryOp>>: return IrUnaryOp{as<Box<IrUnaryOp>>(e)->op, std::move(child)};
+    case E::kind_of<Box<IrTypeCast>>: {
+        const IrTypeCast& c = *as<Box<IrTypeCast>>(e);
+        return IrTypeCast{std::move(child), c.pg_type, c.tuple_shape};
     }
-    IrExpr::Node operator()(const Box<IrTypeCast>& c) const {
-        return Box<IrTypeCast>(IrTypeCast{std::move(child), c->pg_type, c->tuple_shape});
+    case E::kind_of<E::SetOp>: {
+        const auto& s = as<E::SetOp>(e);
+        return E::SetOp{s.op, std::move(child), s.right, s.mode};
     }
-    IrExpr::Node operator()(const IrExpr::SetOp& s) const {
-        return IrExpr::SetOp{s.op, std::move(child), s.right, s.mode};
+    case E::kind_of<E::CompositeField>: {
+        const auto& x = as<E::CompositeField>(e);
+        return E::CompositeField{std::move(child), x.field, x.pg_type};
     }
-    IrExpr::Node operator()(const IrExpr::CompositeField& x) const {
-        return IrExpr::CompositeField{std::move(child), x.field, x.pg_type};
+    case E::kind_of<E::Subscript>: {
+        const auto& x = as<E::Subscript>(e);
+        return E::Subscript{std::move(child), x.index, x.is_array};
     }
-    IrExpr::Node operator()(const IrExpr::Subscript& x) const {
-        return IrExpr::Subscript{std::move(child), x.index, x.is_array};
+    case E::kind_of<E::JsonbField>: return E::JsonbField{std::move(child), as<E::JsonbField>(e).field};
+    case E::kind_of<E::JsonbIndex>: return E::JsonbIndex{std::move(child), as<E::JsonbIndex>(e).index};
+    case E::kind_of<E::Slice>: {
+        const auto& x = as<E::Slice>(e);
+        return E::Slice{std::move(child), x.lower, x.upper, x.is_array};
     }
-    IrExpr::Node operator()(const IrExpr::JsonbField& x) const {
-        return IrExpr::JsonbField{std::move(child), x.field};
+    default: return IrExpr(E::Node(e.node));  // a kind without a spine copies as it is
     }
-    IrExpr::Node operator()(const IrExpr::JsonbIndex& x) const {
-        return IrExpr::JsonbIndex{std::move(child), x.index};
-    }
-    IrExpr::Node operator()(const IrExpr::Slice& x) const {
-        return IrExpr::Slice{std::move(child), x.lower, x.upper, x.is_array};
-    }
-    template <class T>
-    IrExpr::Node operator()(const T& leaf) const {
-        return leaf;  // only reached for kinds without a spine, which copy as they are
-    }
-};
+}
 
 IrExpr::Node copy_node(const IrExpr& src) {
     std::vector<const IrExpr*> chain;
@@ -97,16 +104,15 @@ IrExpr::Node copy_node(const IrExpr& src) {
     for (const IrExpr* c; (c = detail::spine_child(*p)) != nullptr; p = c) chain.push_back(p);
     if (chain.empty()) return src.node;
     IrExpr acc(IrExpr::Node(p->node));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        IrExpr::Node next = std::visit(Rebuild{acc}, (*it)->node);
-        acc = IrExpr(std::move(next));
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = rebuilt(**it, std::move(acc));
     return std::move(acc.node);
 }
 
 }  // namespace
 
 IrExpr::IrExpr() : node(Null{}) {}
+
+ZORVA_IR_DEFINE_KIND_NODE(IrExpr)
 
 IrExpr::IrExpr(const IrExpr& o) : node(copy_node(o)) {}
 

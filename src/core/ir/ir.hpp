@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/ir/box.hpp"
+#include "core/ir/kinds.hpp"
 #include "core/parse/ops.hpp"
 #include "core/schema/search_backend.hpp"
 #include "common/shape_types.hpp"
@@ -77,7 +77,6 @@ struct SetOpMode {
     using Node = std::variant<Array, Exists, Aggregate>;
     Node node;
 
-    SetOpMode() = default;
     ZORVA_IR_KINDS(SetOpMode)
 };
 
@@ -233,16 +232,10 @@ struct IrExpr {
                               Subscript, JsonbField, JsonbIndex, Slice, FnSubquery, PathSubquery, FnParam, RawSql>;
     Node node;
 
-    IrExpr();  // Null
+    // The default is Null. Chains of left operands and postfix forms can be as
+    // long as the query text makes them; copying and destroying follow them in a
+    // loop, not by recursion.
     ZORVA_IR_KINDS(IrExpr)
-
-    // Chains of left operands and postfix forms can be as long as the query text
-    // makes them; copying and destroying follow them in a loop, not by recursion.
-    IrExpr(const IrExpr& o);
-    IrExpr(IrExpr&& o) noexcept;
-    IrExpr& operator=(const IrExpr& o);
-    IrExpr& operator=(IrExpr&& o) noexcept;
-    ~IrExpr();
 
     // The fields of a free object literal: a `Row` with names and the free-object
     // flag, its names paired with its elements by position up to the shorter list.
@@ -372,7 +365,6 @@ struct IrMultiLinkJoin {
     using Node = std::variant<Standard, Through, BacklinkFk, BacklinkJunction>;
     Node node;
 
-    IrMultiLinkJoin() = default;
     ZORVA_IR_KINDS(IrMultiLinkJoin)
 };
 
@@ -389,7 +381,6 @@ struct IrSingleLinkCorrelation {
     using Node = std::variant<Fk, Junction>;
     Node node;
 
-    IrSingleLinkCorrelation() = default;
     ZORVA_IR_KINDS(IrSingleLinkCorrelation)
 };
 
@@ -444,7 +435,6 @@ struct IrShapePointer {
                               IrScalarSetPointer, Box<IrAssertedPointer>>;
     Node node;
 
-    IrShapePointer() = default;
     ZORVA_IR_KINDS(IrShapePointer)
 };
 
@@ -483,7 +473,6 @@ struct IrFreeExpr {
     using Node = std::variant<Scalar, FreeObject, NamedTupleRow, Tuple, AssertSet, CtePassthrough>;
     Node node;
 
-    IrFreeExpr() = default;
     ZORVA_IR_KINDS(IrFreeExpr)
 };
 
@@ -496,7 +485,6 @@ struct IrRowSource {
     using Node = std::variant<Bound, IrFreeExpr>;
     Node node;
 
-    IrRowSource() = default;
     ZORVA_IR_KINDS(IrRowSource)
 };
 
@@ -543,7 +531,6 @@ struct IrPathJoin {
     using Node = std::variant<Single, Multi, BacklinkSingle, Function, Lateral, BacklinkMulti>;
     Node node;
 
-    IrPathJoin() = default;
     ZORVA_IR_KINDS(IrPathJoin)
 };
 
@@ -561,7 +548,6 @@ struct IrPathResult {
     using Node = std::variant<Scalar, Object>;
     Node node;
 
-    IrPathResult() = default;
     ZORVA_IR_KINDS(IrPathResult)
 };
 
@@ -611,7 +597,6 @@ struct IrGroupOutput {
     using Node = std::variant<Groups, Projection, Elements>;
     Node node;
 
-    IrGroupOutput() = default;
     ZORVA_IR_KINDS(IrGroupOutput)
 };
 
@@ -656,7 +641,6 @@ struct IrArraySource {
     using Node = std::variant<Select, ObjectFunction, ObjectSelect, PathSelect, Group, StmtColumn, RawExpr>;
     Node node;
 
-    IrArraySource() = default;
     ZORVA_IR_KINDS(IrArraySource)
 };
 
@@ -759,7 +743,6 @@ struct IrMultiLinkValueSource {
     using Node = std::variant<CteRef, Select, PathSelect, Function, Union, Asserted>;
     Node node;
 
-    IrMultiLinkValueSource() = default;
     ZORVA_IR_KINDS(IrMultiLinkValueSource)
 };
 
@@ -834,7 +817,6 @@ struct IrForIterator {
     using Node = std::variant<Values, Query, SetReturning>;
     Node node;
 
-    IrForIterator() = default;
     ZORVA_IR_KINDS(IrForIterator)
 };
 
@@ -857,7 +839,6 @@ struct IrStmt {
                               IrVectorSearch, IrFtsSearch, ScalarUnion>;
     Node node;
 
-    IrStmt() = default;
     ZORVA_IR_KINDS(IrStmt)
 };
 
@@ -887,10 +868,7 @@ struct IrGlobalCte {
     using Node = std::variant<Param, Box<IrComputedGlobalCte>>;
     Node node;
 
-    // A Param with every member empty or zero. Not defaulted: `Param`'s member
-    // initialiser is not yet parsed where `Node` is instantiated, so `Node` has no
-    // default constructor and a defaulted one here would be deleted.
-    IrGlobalCte();
+    // The default is a Param with every member empty or zero.
     ZORVA_IR_KINDS(IrGlobalCte)
 };
 

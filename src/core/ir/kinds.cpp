@@ -1,28 +1,27 @@
-// The constructors of the kinds types that must not be defined in ir.hpp: there
-// they would need the special members of types that are still incomplete at that
-// point of the header.
-#include <utility>
-
-#include "core/ir/ir.hpp"
+// The members that build, copy, move or destroy the `Node` of every kinds type
+// but IrExpr (whose are in expr.cpp).
+#include "core/ir/kinds_detail.hpp"
 
 namespace zorva::ir {
 
-SetOpMode::SetOpMode(Node n) : node(std::move(n)) {}
-IrExpr::IrExpr(Node n) : node(std::move(n)) {}
-IrMultiLinkJoin::IrMultiLinkJoin(Node n) : node(std::move(n)) {}
-IrSingleLinkCorrelation::IrSingleLinkCorrelation(Node n) : node(std::move(n)) {}
-IrShapePointer::IrShapePointer(Node n) : node(std::move(n)) {}
-IrFreeExpr::IrFreeExpr(Node n) : node(std::move(n)) {}
-IrRowSource::IrRowSource(Node n) : node(std::move(n)) {}
-IrPathJoin::IrPathJoin(Node n) : node(std::move(n)) {}
-IrPathResult::IrPathResult(Node n) : node(std::move(n)) {}
-IrGroupOutput::IrGroupOutput(Node n) : node(std::move(n)) {}
-IrArraySource::IrArraySource(Node n) : node(std::move(n)) {}
-IrMultiLinkValueSource::IrMultiLinkValueSource(Node n) : node(std::move(n)) {}
-IrForIterator::IrForIterator(Node n) : node(std::move(n)) {}
-IrStmt::IrStmt(Node n) : node(std::move(n)) {}
-IrGlobalCte::IrGlobalCte(Node n) : node(std::move(n)) {}
+ZORVA_IR_DEFINE_KIND_DEFAULTS(SetOpMode)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrMultiLinkJoin)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrSingleLinkCorrelation)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrShapePointer)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrFreeExpr)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrRowSource)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrPathJoin)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrPathResult)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrGroupOutput)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrArraySource)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrMultiLinkValueSource)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrForIterator)
+ZORVA_IR_DEFINE_KIND_DEFAULTS(IrStmt)
 
+// Not defaulted: `Param`'s member initialiser was not yet parsed where `Node` was
+// instantiated, so `Node` has no default constructor.
 IrGlobalCte::IrGlobalCte() : node(Param{}) {}
+ZORVA_IR_DEFINE_KIND_COPIES(IrGlobalCte)
+ZORVA_IR_DEFINE_KIND_NODE(IrGlobalCte)
 
 }  // namespace zorva::ir

@@ -65,6 +65,7 @@ PyTypeObject* create_class(const ClassLayout& layout, const ClassSpec& spec) {
         for (std::size_t i = 0; i < spec.methods.size(); ++i) table[i] = *spec.methods[i].definition();
         slots.push_back({Py_tp_methods, table});
     }
+    slots.insert(slots.end(), spec.slots.begin(), spec.slots.end());
     slots.push_back({0, nullptr});
 
     std::string qualified = spec.module.empty() ? std::string(layout.name)

@@ -54,6 +54,9 @@ struct ClassSpec {
     newfunc new_function = nullptr;
     std::vector<PyGetSetDef> attributes;
     std::vector<Callable> methods;
+    // Further type slots (Py_tp_repr, Py_mp_subscript, ...), for classes that
+    // behave like Python's built-in containers.
+    std::vector<PyType_Slot> slots = {};
     // The module part of the qualified name; empty: the class has no module name.
     std::string_view module = "zorva._core";
 };

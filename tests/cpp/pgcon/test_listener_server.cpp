@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "pgcon/listener.hpp"
 #include "pgcon/pgcon_support.hpp"
+#include "runtime/timeout.hpp"
 
 namespace {
 
@@ -192,6 +194,26 @@ TEST_F(ListenerServer, AnEndedConnectionFailsLaterCalls) {
     query_scalar(dsn(), "SELECT pg_notify('x', 'late')");
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(inbox->snapshot().empty());
+}
+
+void run_void(asio::awaitable<void> task) { zorva::testing::run(zorva::runtime::global(), std::move(task)); }
+
+TEST_F(ListenerServer, TheEndOfTheConnectionCanBeAwaited) {
+    auto listener = connect();
+    ok(run(listener.listen("x")));
+    // A wait given up on leaves the listener as it was.
+    EXPECT_THROW(run_void(zorva::runtime::with_timeout(listener.wait_ended(), 50ms)), zorva::runtime::TimeoutError);
+    ok(run(listener.listen("y")));
+
+    auto waited = std::async(std::launch::async, [&] {
+        run_void(listener.wait_ended());
+        return listener.ended();
+    });
+    std::this_thread::sleep_for(50ms);
+    query_scalar(dsn(), "SELECT pg_terminate_backend(" + std::to_string(listener.backend_pid()) + ", 5000)");
+    ASSERT_EQ(waited.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(waited.get());
+    run_void(listener.wait_ended());  // over already: at once
 }
 
 TEST_F(ListenerServer, ConnectFailuresAreThePostgresKind) {

@@ -204,6 +204,49 @@ TEST(Timeout, CancellingTheCallerIsNotATimeout) {
     EXPECT_EQ(cleanups.load(), 1);
 }
 
+// Counts the threads that finished their thread-exit cleanup, which dawdles so
+// that a thread still ending is seen as such.
+std::atomic<int> g_threads_ended{0};
+struct SlowThreadExit {
+    bool used = false;
+    ~SlowThreadExit() {
+        std::this_thread::sleep_for(50ms);
+        g_threads_ended.fetch_add(1);
+    }
+};
+thread_local SlowThreadExit t_slow_exit;
+
+TEST(Runtime, JoiningStoppedWorkersWaitsForTheirThreadExitCleanup) {
+    constexpr int workers = 2;
+    Runtime rt(zorva::testing::with_workers(workers));
+    const int before = g_threads_ended.load();
+    std::latch all_in(workers);  // one task on each worker
+    for (int i = 0; i < workers; ++i) {
+        asio::post(rt.executor(), [&] {
+            t_slow_exit.used = true;
+            all_in.arrive_and_wait();
+        });
+    }
+    all_in.wait();
+    ASSERT_TRUE(rt.stop(5s));
+    rt.join_stopped_workers();
+    EXPECT_EQ(g_threads_ended.load() - before, workers);
+}
+
+TEST(Runtime, JoiningNeverWaitsOnAWorkerInsideATask) {
+    Runtime rt(zorva::testing::with_workers(1));
+    std::atomic<bool> release{false};
+    std::latch inside(1);
+    asio::post(rt.executor(), [&] {
+        inside.count_down();
+        while (!release.load()) std::this_thread::sleep_for(1ms);
+    });
+    inside.wait();
+    EXPECT_FALSE(rt.stop(10ms));
+    rt.join_stopped_workers();  // returns at once; a wait here would never end
+    release = true;
+}
+
 // The process-wide runtime is checked in a child process of its own, since
 // any earlier test in this binary may have built it.
 TEST(GlobalRuntime, IsBuiltOnFirstUseFromTheInstalledConfig) {

@@ -78,29 +78,47 @@ protected:
     }
     PGconn* conn() { return conn_.get(); }
 
+    // The helper schema (the format-checking templates call a function of it) and
+    // whichever of the extensions the server has.
+    void install() {
+        const auto installed = run(conn(), zorva::stdlib::export_stdlib());
+        ASSERT_TRUE(installed.ok) << installed.error;
+        have_pgcrypto_ = run(conn(), "CREATE EXTENSION pgcrypto").ok;
+        have_vector_ = run(conn(), "CREATE EXTENSION vector").ok;
+        have_postgis_ = run(conn(), "CREATE EXTENSION postgis").ok;
+    }
+
+    // Whether a call of the row can be run here: it is carried out in SQL, and any
+    // extension it needs is installed.
+    bool callable(const FnDescriptor& d) const {
+        if (d.implementation.kind == FnImpl::Kind::Helper ||
+            d.implementation.kind == FnImpl::Kind::TranspilerIntrinsic) {
+            return false;
+        }
+        return !((d.namespace_ == "crypto" && !have_pgcrypto_) || (d.namespace_ == "pgvector" && !have_vector_) ||
+                 (d.namespace_ == "postgis" && !have_postgis_));
+    }
+
+    bool have_pgcrypto_ = false;
+    bool have_vector_ = false;
+    bool have_postgis_ = false;
+
 private:
     Conn conn_;
 };
 
-TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
-    // The format-checking templates call a function of the internal schema.
-    const auto installed = run(conn(), zorva::stdlib::export_stdlib());
-    ASSERT_TRUE(installed.ok) << installed.error;
-    const bool have_pgcrypto = run(conn(), "CREATE EXTENSION pgcrypto").ok;
-    const bool have_vector = run(conn(), "CREATE EXTENSION vector").ok;
-    const bool have_postgis = run(conn(), "CREATE EXTENSION postgis").ok;
+std::string lines(const std::vector<std::string>& items) {
+    std::string all;
+    for (const auto& item : items) all += item + "\n";
+    return all;
+}
 
+TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
+    ASSERT_NO_FATAL_FAILURE(install());
     std::size_t checked = 0;
     std::vector<std::string> failures;
     for (const auto& d : registry()) {
-        if (d.implementation.kind == FnImpl::Kind::Helper ||
-            d.implementation.kind == FnImpl::Kind::TranspilerIntrinsic) {
-            continue;
-        }
-        if ((d.namespace_ == "crypto" && !have_pgcrypto) || (d.namespace_ == "pgvector" && !have_vector) ||
-            (d.namespace_ == "postgis" && !have_postgis)) {
-            continue;
-        }
+        if (!callable(d)) continue;
         // Relies on a generate_series over one range, which the server must provide;
         // PostgreSQL itself has none.
         if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
@@ -126,14 +144,29 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
         }
         ++checked;
     }
-    EXPECT_TRUE(failures.empty()) << [&] {
-        std::string all;
-        for (const auto& f : failures) all += f + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(failures.empty()) << lines(failures);
     // Everything but the 57 helpers, the 6 intrinsics and range_unpack over one range;
     // the extensions' rows only where the server has them.
-    EXPECT_EQ(checked, 889u - (have_pgcrypto ? 0u : 8u) - (have_vector ? 0u : 4u) - (have_postgis ? 0u : 622u));
+    EXPECT_EQ(checked, 889u - (have_pgcrypto_ ? 0u : 8u) - (have_vector_ ? 0u : 4u) - (have_postgis_ ? 0u : 622u));
+}
+
+// A row without arguments has nothing to take its result's type from, so its SQL
+// must carry the type: polymorphic functions such as to_jsonb and array_agg refuse
+// an untyped literal.
+TEST_F(CatalogueOnServer, RowsWithoutArgumentsFeedPolymorphicFunctions) {
+    ASSERT_NO_FATAL_FAILURE(install());
+    std::vector<std::string> failures;
+    for (const auto& d : registry()) {
+        if (!d.params.empty() || !callable(d)) continue;
+        const auto call = call_sql(d, {});
+        const auto sql = "SELECT to_jsonb(" + call + "), array_agg(" + call + ")";
+        const auto outcome = run(conn(), sql);
+        if (!outcome.ok) failures.push_back(signature(d) + ": " + sql + ": " + outcome.error);
+    }
+    EXPECT_TRUE(failures.empty()) << lines(failures);
+
+    const auto version = "SELECT to_jsonb(" + call_sql(overload("sys", "get_version_as_str", ""), {}) + ")::text";
+    EXPECT_EQ(run(conn(), version).value, std::optional<std::string>("\"0.7.0\"")) << version;
 }
 
 TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {

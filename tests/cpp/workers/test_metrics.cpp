@@ -124,7 +124,9 @@ TEST(Metrics, ExecutionCountsTimesAndClassifiesFailures) {
         for (std::size_t i = 0; i < 14; ++i) {
             EXPECT_EQ(hist.cumulative[i] - hist_before.cumulative[i], i >= c.bucket ? 1u : 0u) << c.shape << " " << i;
         }
-        EXPECT_DOUBLE_EQ(hist.sum - hist_before.sum, w::to_seconds(c.elapsed));
+        // The sum is a double that grows with every recording in this process, so
+        // its difference is exact only up to rounding: within a nanosecond.
+        EXPECT_NEAR(hist.sum - hist_before.sum, w::to_seconds(c.elapsed), 1e-9) << c.shape;
         if (c.error_class) {
             EXPECT_EQ(errors_of(c.shape, *c.error_class) - errors_before, 1u) << c.shape;
         } else {

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,21 +59,23 @@ std::vector<std::string> params(PyObject*, const py::CallArgs& call) {
     return out;
 }
 
-// A DecodedValue from a description: ("I64", 5), ("Array", [desc, ...]),
-// ("Object", [(key, desc), ...]), ("Interval", months, days, micros),
-// ("Range", lower desc or None, upper desc or None, inc_lower, inc_upper, empty), ...
-DecodedValue build(PyObject* desc) {
+bool is_container(const std::string& kind) {
+    return kind == "Array" || kind == "Composite" || kind == "Object" || kind == "Range";
+}
+
+std::string kind_of(PyObject* desc) {
     if (!PyTuple_Check(desc) || PyTuple_GET_SIZE(desc) < 1) py::raise(PyExc_TypeError, "a desc is a tuple");
-    const std::string kind = py::text(PyTuple_GET_ITEM(desc, 0));
-    const auto arg = [&](Py_ssize_t i) {
-        if (i >= PyTuple_GET_SIZE(desc)) py::raise(PyExc_TypeError, kind + ": missing payload");
-        return PyTuple_GET_ITEM(desc, i);
-    };
-    const auto descs = [&](PyObject* list) {
-        std::vector<DecodedValue> out;
-        for (const auto& item : py::seq(py::object)(list)) out.push_back(build(item.get()));
-        return out;
-    };
+    return py::text(PyTuple_GET_ITEM(desc, 0));
+}
+
+PyObject* desc_arg(PyObject* desc, const std::string& kind, Py_ssize_t i) {
+    if (i >= PyTuple_GET_SIZE(desc)) py::raise(PyExc_TypeError, kind + ": missing payload");
+    return PyTuple_GET_ITEM(desc, i);
+}
+
+// The value of a desc of a kind without members.
+DecodedValue build_leaf(PyObject* desc, const std::string& kind) {
+    const auto arg = [&](Py_ssize_t i) { return desc_arg(desc, kind, i); };
     if (kind == "Null") return value::Null{};
     if (kind == "Bool") return value::Bool{py::boolean(arg(1))};
     if (kind == "I64") return value::I64{py::i64(arg(1))};
@@ -97,26 +101,97 @@ DecodedValue build(PyObject* desc) {
     if (kind == "Time") return value::Time{py::i64(arg(1))};
     if (kind == "Timestamp") return value::Timestamp{py::i64(arg(1))};
     if (kind == "Timestamptz") return value::Timestamptz{py::i64(arg(1))};
-    if (kind == "Array") return value::Array{descs(arg(1))};
-    if (kind == "Composite") return value::Composite{descs(arg(1))};
+    py::raise(PyExc_ValueError, "unknown kind " + kind);
+}
+
+// A value with members whose members are being built.
+struct Pending {
+    std::string kind;
+    std::vector<py::Ref> members;   // their descs
+    std::vector<std::string> keys;  // an Object's, one per member
+    bool has_lower = false;         // a Range's: which bounds are among the members
+    bool has_upper = false;
+    bool inc_lower = false;
+    bool inc_upper = false;
+    bool empty = false;
+    std::size_t next = 0;   // the next member to build
+    std::size_t first = 0;  // where the members' values begin on the value stack
+};
+
+Pending open(PyObject* desc, std::string kind, std::size_t first) {
+    const auto arg = [&](Py_ssize_t i) { return desc_arg(desc, kind, i); };
+    Pending p;
+    p.first = first;
     if (kind == "Object") {
-        value::Object out;
-        for (const auto& [key, item] : py::seq(py::tuple_of(py::text, py::object))(arg(1))) {
-            out.pairs.emplace_back(key, build(item.get()));
+        for (auto& [key, item] : py::seq(py::tuple_of(py::text, py::object))(arg(1))) {
+            p.keys.push_back(std::move(key));
+            p.members.push_back(std::move(item));
         }
+    } else if (kind == "Range") {
+        for (Py_ssize_t i : {1, 2}) {
+            if (arg(i) != Py_None) p.members.push_back(py::Ref::borrow(arg(i)));
+        }
+        p.has_lower = arg(1) != Py_None;
+        p.has_upper = arg(2) != Py_None;
+        p.inc_lower = py::boolean(arg(3));
+        p.inc_upper = py::boolean(arg(4));
+        p.empty = py::boolean(arg(5));
+    } else {
+        for (auto& item : py::seq(py::object)(arg(1))) p.members.push_back(std::move(item));
+    }
+    p.kind = std::move(kind);
+    return p;
+}
+
+DecodedValue close(Pending& p, std::vector<DecodedValue>& built) {
+    std::vector<DecodedValue> members(std::make_move_iterator(built.begin() + static_cast<std::ptrdiff_t>(p.first)),
+                                      std::make_move_iterator(built.end()));
+    built.resize(p.first);
+    if (p.kind == "Array") return value::Array{std::move(members)};
+    if (p.kind == "Composite") return value::Composite{std::move(members)};
+    if (p.kind == "Object") {
+        value::Object out;
+        for (std::size_t i = 0; i < members.size(); ++i) out.pairs.emplace_back(p.keys[i], std::move(members[i]));
         return out;
     }
-    if (kind == "Range") {
-        const auto bound = [&](PyObject* b) -> std::unique_ptr<DecodedValue> {
-            if (b == Py_None) return nullptr;
-            return std::make_unique<DecodedValue>(build(b));
-        };
-        auto lower = bound(arg(1));
-        auto upper = bound(arg(2));
-        return value::Range(std::move(lower), std::move(upper), py::boolean(arg(3)), py::boolean(arg(4)),
-                            py::boolean(arg(5)));
+    std::size_t i = 0;
+    const auto bound = [&](bool present) -> std::unique_ptr<DecodedValue> {
+        return present ? std::make_unique<DecodedValue>(std::move(members[i++])) : nullptr;
+    };
+    auto lower = bound(p.has_lower);
+    auto upper = bound(p.has_upper);
+    return value::Range(std::move(lower), std::move(upper), p.inc_lower, p.inc_upper, p.empty);
+}
+
+// A DecodedValue from a description: ("I64", 5), ("Array", [desc, ...]),
+// ("Object", [(key, desc), ...]), ("Interval", months, days, micros),
+// ("Range", lower desc or None, upper desc or None, inc_lower, inc_upper, empty), ...
+// Built with a stack of its own, not by recursion: tests describe values
+// thousands of levels deep, more than the thread's stack holds under the
+// sanitizers.
+DecodedValue build(PyObject* root) {
+    std::vector<DecodedValue> built;
+    std::vector<Pending> pending;
+    const auto start = [&](PyObject* desc) {
+        std::string kind = kind_of(desc);
+        if (is_container(kind)) {
+            pending.push_back(open(desc, std::move(kind), built.size()));
+        } else {
+            built.push_back(build_leaf(desc, kind));
+        }
+    };
+    start(root);
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        if (top.next < top.members.size()) {
+            start(top.members[top.next++].get());
+            continue;
+        }
+        DecodedValue done = close(top, built);
+        pending.pop_back();
+        built.push_back(std::move(done));
     }
-    py::raise(PyExc_ValueError, "unknown kind " + kind);
+    return std::move(built.back());
 }
 
 const py::Signature kFromDesc{"from_desc(desc)"};

@@ -1,0 +1,425 @@
+"""The cache invalidation worker on PostgreSQL 18 and a real LMDB directory:
+eviction by the real cache trigger, both ways of starting it, cancellation,
+and the loss of its connection (a terminated backend, a link that goes away
+for a while, a link that stops answering without closing)."""
+
+import asyncio
+import contextlib
+import selectors
+import socket
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+from urllib.parse import urlsplit, urlunsplit
+
+import psycopg
+import pytest
+
+from zorva import _core as core
+from zorva.exceptions import QueryError
+
+APP = "zorva_worker_test"
+LOST_ENDED = (
+    "CacheInvalidationWorker: lost the connection (the connection ended); clearing the cache and reconnecting\n"
+)
+# How long the worker waits for the answer to a probe, and how often it probes.
+PROBE_BOUND = 5.0
+PROBE_INTERVAL = 5.0
+
+
+def named(dsn):
+    """The DSN with the application name the tests find the worker's backend by."""
+    return f"{dsn}?application_name={APP}"
+
+
+def listening_pids(dsn):
+    """The worker's backends that have run LISTEN (their last statement is it or a probe)."""
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        rows = conn.execute(
+            """SELECT pid FROM pg_stat_activity
+               WHERE application_name = %s AND datname = current_database()
+                 AND (query LIKE 'LISTEN %%' OR query = 'SELECT 1')""",
+            [APP],
+        ).fetchall()
+    return {pid for (pid,) in rows}
+
+
+def execute(dsn, sql):
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute(sql)
+
+
+async def eventually(condition, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"condition not met within {timeout} s")
+        await asyncio.sleep(0.02)
+
+
+async def stop(worker):
+    worker.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await worker
+
+
+@contextlib.asynccontextmanager
+async def shared_worker(dsn, listen_dsn=None):
+    """A shared worker connected to `dsn`, once it listens, with the backends
+    listening then (as the database at `listen_dsn` sees them); cancelled at the end."""
+    worker = core.run_cache_invalidation_worker_shared(named(dsn))
+    try:
+        yield worker, await eventually(lambda: listening_pids(listen_dsn or dsn))
+    finally:
+        await stop(worker)
+
+
+async def reopen(path):
+    """cache_init of a directory a cancelled worker held: its task lets go of
+    the store shortly after the cancellation."""
+
+    def opened():
+        try:
+            core.cache_init(str(path), 16)
+            return True
+        except core.ZorvaCacheError as e:
+            assert "already open" in str(e)
+            return False
+
+    await eventually(opened)
+
+
+@pytest.fixture
+def tagged_dsn(pg_dsn):
+    """A database with the internal schema and a table carrying the real cache trigger."""
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+        conn.execute(
+            """CREATE TABLE public.person (id int);
+               CREATE TRIGGER zorva_cache_invalidate AFTER INSERT OR UPDATE OR DELETE ON public.person
+                   FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+               CREATE TABLE public.pet (id int);
+               CREATE TRIGGER zorva_cache_invalidate AFTER INSERT OR UPDATE OR DELETE ON public.pet
+                   FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();"""
+        )
+    return pg_dsn
+
+
+@pytest.fixture
+def shared_cache(tmp_path):
+    core.cache_init(str(tmp_path / "shared"), 16)
+    return tmp_path / "shared"
+
+
+# ---- Eviction -----------------------------------------------------------------
+
+
+@pytest.mark.asyncio
+async def test_the_shared_worker_evicts_once_per_notification(tagged_dsn, tmp_path):
+    # The test-only module's copy, whose metrics the test can read.
+    native = pytest.importorskip("cache_native", reason="test-only modules not built (build/cpp/pytest_native)")
+    native.cache_init(str(tmp_path / "counted"), 16)
+    native.cache_put("person", ["public.person"], [1])
+    native.cache_put("pet", ["public.pet"], [2])
+    native.cache_put("other", ["public.other"], [3])
+    worker = native.run_cache_invalidation_worker_shared(named(tagged_dsn))
+    try:
+        await eventually(lambda: listening_pids(tagged_dsn))
+        before = native.cache_invalidations("success")
+
+        execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
+        await eventually(lambda: native.cache_get("person") is None)
+        await eventually(lambda: native.cache_invalidations("success") == before + 1)
+        assert native.cache_get("pet") is not None
+
+        # The server folds a transaction's identical notifications: one per
+        # table written, whatever the number of statements or rows.
+        with psycopg.connect(tagged_dsn) as conn:
+            conn.execute("INSERT INTO public.person SELECT generate_series(1, 5)")
+            conn.execute("UPDATE public.person SET id = id + 1")
+            conn.execute("INSERT INTO public.pet VALUES (1)")
+        await eventually(lambda: native.cache_invalidations("success") == before + 3)
+        assert native.cache_get("pet") is None
+        assert native.cache_get("other").to_list() == [3]
+        await asyncio.sleep(0.2)
+        assert native.cache_invalidations("success") == before + 3
+        assert native.cache_invalidations("error") == 0
+        assert not worker.done()
+    finally:
+        await stop(worker)
+
+
+@pytest.mark.asyncio
+async def test_the_shared_worker_keeps_the_store_it_was_given(tagged_dsn, tmp_path, shared_cache):
+    core.cache_put("person", ["public.person"], [1])
+    async with shared_worker(tagged_dsn):
+        core.cache_init(str(tmp_path / "next"), 16)
+        core.cache_put("person", ["public.person"], [1])
+        execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
+        await asyncio.sleep(0.3)
+        assert core.cache_get("person").to_list() == [1]
+    # The first store was evicted, and is closed once the worker let go of it.
+    await reopen(shared_cache)
+    assert core.cache_get("person") is None
+
+
+WORKER_PROCESS = textwrap.dedent(
+    """
+    import asyncio, sys
+    from zorva import _core as core
+
+    async def main():
+        await core.run_cache_invalidation_worker(sys.argv[1], sys.argv[2], 16)
+
+    asyncio.run(main())
+    """
+)
+
+
+@pytest.mark.asyncio
+async def test_a_worker_process_evicts_entries_of_another_process(tagged_dsn, shared_cache):
+    core.cache_put("person", ["public.person"], [1])
+    core.cache_put("other", ["public.other"], [2])
+    process = subprocess.Popen(
+        [sys.executable, "-c", WORKER_PROCESS, named(tagged_dsn), str(shared_cache)],
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        await eventually(lambda: listening_pids(tagged_dsn) or process.poll() is not None)
+        assert process.poll() is None, process.stderr.read()
+        execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
+        await eventually(lambda: core.cache_get("person") is None)
+        assert core.cache_get("other").to_list() == [2]
+    finally:
+        process.terminate()
+        process.communicate(timeout=10)
+
+
+@pytest.mark.asyncio
+async def test_a_cancelled_worker_closes_its_connection_and_its_store(tagged_dsn, tmp_path):
+    path = str(tmp_path / "own")
+    worker = core.run_cache_invalidation_worker(named(tagged_dsn), path, 16)
+    pids = await eventually(lambda: listening_pids(tagged_dsn))
+    with pytest.raises(core.ZorvaCacheError, match="already open"):
+        core.cache_init(path, 16)
+    await stop(worker)
+    with psycopg.connect(tagged_dsn, autocommit=True) as conn:
+        await eventually(
+            lambda: conn.execute("SELECT count(*) FROM pg_stat_activity WHERE pid = ANY(%s)", [list(pids)]).fetchone()[0]
+            == 0
+        )
+    await reopen(path)
+
+
+@pytest.mark.asyncio
+async def test_a_store_that_cannot_be_opened_fails_before_connecting(tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("")
+    # Nothing listens on port 1: had the worker tried to connect, that would be the error.
+    with pytest.raises(core.ZorvaCacheError, match="irectory"):
+        await core.run_cache_invalidation_worker("postgresql://x@127.0.0.1:1/db", str(blocker / "cache"), 16)
+
+
+@pytest.mark.asyncio
+async def test_a_failed_first_connection_fails_and_closes_the_store(tmp_path):
+    path = str(tmp_path / "own")
+    with pytest.raises(QueryError):
+        await core.run_cache_invalidation_worker("postgresql://x@127.0.0.1:1/db", path, 16)
+    core.cache_init(path, 16)  # closed before the awaitable failed
+
+
+@pytest.mark.parametrize(
+    "call, error, parameter",
+    [
+        (lambda: core.run_cache_invalidation_worker(1, "p", 1), TypeError, "dsn"),
+        (lambda: core.run_cache_invalidation_worker("d", None, 1), TypeError, "cache_path"),
+        (lambda: core.run_cache_invalidation_worker("d", "a\0b", 1), ValueError, "cache_path"),
+        (lambda: core.run_cache_invalidation_worker("d", "p", -1), OverflowError, "max_size_mb"),
+        (lambda: core.run_cache_invalidation_worker_shared(b"d"), TypeError, "dsn"),
+    ],
+)
+@pytest.mark.asyncio
+async def test_argument_errors_are_raised_by_the_call(call, error, parameter):
+    with pytest.raises(error) as info:
+        call()
+    assert info.value.__notes__ == [f"while processing '{parameter}'"]
+
+
+# ---- Losing the connection ----------------------------------------------------
+
+
+class Forwarder:
+    """A loopback TCP forwarder between the worker and the server. stall()
+    keeps the links made so far open but passes nothing on any more; stop()
+    closes everything until start() listens again on the same port."""
+
+    def __init__(self, dsn):
+        self._dsn = dsn
+        parts = urlsplit(dsn)
+        self._target = (parts.hostname, parts.port)
+        self._links = []
+        self._lock = threading.Lock()
+        self.port = 0
+        self.start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def dsn(self):
+        parts = urlsplit(self._dsn)
+        userinfo = parts.netloc.rpartition("@")[0]
+        return urlunsplit(parts._replace(netloc=f"{userinfo}@127.0.0.1:{self.port}"))
+
+    def start(self):
+        self._server = socket.socket()
+        self._server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._server.bind(("127.0.0.1", self.port))
+        self._server.listen()
+        self.port = self._server.getsockname()[1]
+        self._running = True
+        self._acceptor = threading.Thread(target=self._accept, daemon=True)
+        self._acceptor.start()
+
+    def stall(self):
+        with self._lock:
+            for link in self._links:
+                link["stalled"] = True
+
+    def stop(self):
+        self._running = False
+        self._acceptor.join()
+        self._server.close()
+        with self._lock:
+            links, self._links = self._links, []
+        for link in links:
+            link["closing"] = True
+            link["thread"].join()
+
+    def _accept(self):
+        self._server.settimeout(0.02)
+        while self._running:
+            try:
+                client, _ = self._server.accept()
+            except TimeoutError:
+                continue
+            server = socket.create_connection(self._target)
+            link = {"stalled": False, "closing": False}
+            link["thread"] = threading.Thread(target=self._pump, args=(link, client, server), daemon=True)
+            with self._lock:
+                self._links.append(link)
+            link["thread"].start()
+
+    @staticmethod
+    def _pump(link, a, b):
+        with selectors.DefaultSelector() as selector, a, b:
+            selector.register(a, selectors.EVENT_READ, b)
+            selector.register(b, selectors.EVENT_READ, a)
+            while not link["closing"]:
+                ready = selector.select(0.02)
+                if link["stalled"]:
+                    continue
+                for key, _ in ready:
+                    data = key.fileobj.recv(65536)
+                    if not data:
+                        return
+                    key.data.sendall(data)
+
+
+@pytest.fixture
+def link(tagged_dsn):
+    with Forwarder(tagged_dsn) as forwarder:
+        yield forwarder
+
+
+class Stderr:
+    """What the process wrote to standard error since the test began."""
+
+    def __init__(self, capfd):
+        self._capfd = capfd
+        self.text = ""
+
+    def __call__(self):
+        self.text += self._capfd.readouterr().err
+        return self.text
+
+
+async def back_and_cleared(dsn, gone, keys):
+    """Waits until a new backend listens and the entries are gone."""
+    await eventually(lambda: listening_pids(dsn) - gone, timeout=30)
+    await eventually(lambda: all(core.cache_get(k) is None for k in keys))
+
+
+async def evicts_again(dsn):
+    """Writes to the tagged table evict again. The first write after a
+    reconnection may meet the clear that follows it; the second is up to the
+    new connection's evictions alone."""
+    for _ in range(2):
+        core.cache_put("again", ["public.person"], [1])
+        execute(dsn, "INSERT INTO public.person VALUES (2)")
+        await eventually(lambda: core.cache_get("again") is None)
+
+
+@pytest.mark.asyncio
+async def test_a_terminated_backend_is_replaced_and_the_store_cleared(tagged_dsn, shared_cache, capfd):
+    stderr = Stderr(capfd)
+    async with shared_worker(tagged_dsn) as (worker, first):
+        core.cache_put("person", ["public.person"], [1])
+        core.cache_put("other", ["public.other"], [2])
+        execute(tagged_dsn, f"SELECT pg_terminate_backend({min(first)})")
+        await eventually(lambda: LOST_ENDED in stderr())
+        await back_and_cleared(tagged_dsn, first, ["person", "other"])
+        await evicts_again(tagged_dsn)
+        assert not worker.done()
+        assert stderr() == LOST_ENDED
+
+
+@pytest.mark.asyncio
+async def test_a_link_that_goes_away_for_a_while(tagged_dsn, shared_cache, link, capfd):
+    stderr = Stderr(capfd)
+    async with shared_worker(link.dsn(), tagged_dsn) as (worker, first):
+        core.cache_put("before", ["public.other"], [1])
+        link.stop()
+        await eventually(lambda: LOST_ENDED in stderr())
+        # While the worker is away: an entry put, and a write whose
+        # notification nobody hears.
+        core.cache_put("gap", ["public.person"], [2])
+        execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
+        await asyncio.sleep(1.0)  # a few reconnection attempts fail
+        assert not worker.done()
+        link.start()
+        await back_and_cleared(tagged_dsn, first, ["before", "gap"])
+        await evicts_again(tagged_dsn)
+        assert not worker.done()
+        lines = stderr().splitlines(keepends=True)
+        assert lines[0] == LOST_ENDED
+        # The refused reconnections are reported once, not once per attempt.
+        assert len(lines) == 2 and lines[1].startswith("CacheInvalidationWorker: reconnecting failed: ")
+
+
+@pytest.mark.slow
+@pytest.mark.asyncio
+async def test_a_link_that_stops_answering_counts_as_lost(tagged_dsn, shared_cache, link, capfd):
+    stderr = Stderr(capfd)
+    async with shared_worker(link.dsn(), tagged_dsn) as (worker, first):
+        core.cache_put("before", ["public.other"], [1])
+        stalled_at = time.monotonic()
+        link.stall()
+        lost = (
+            f"CacheInvalidationWorker: lost the connection (the server did not answer a probe within "
+            f"{int(PROBE_BOUND * 1000)} ms); clearing the cache and reconnecting\n"
+        )
+        await eventually(lambda: lost in stderr(), timeout=PROBE_INTERVAL + PROBE_BOUND + 5)
+        assert time.monotonic() - stalled_at >= PROBE_BOUND
+        await back_and_cleared(tagged_dsn, first, ["before"])
+        await evicts_again(tagged_dsn)
+        assert not worker.done()
+        assert stderr() == lost
