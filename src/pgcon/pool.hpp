@@ -13,6 +13,10 @@
 // reset before it serves a query without globals; one returned mid-command,
 // broken or in an unknown state is closed (a command still running on the
 // server is cancelled).
+//
+// Connections may be lent to drivers outside the runtime (event loops) with
+// lease_idle: they count against `max_size` like any checkout, and their
+// lenders are asked for the idle ones whenever a checkout would wait.
 #include <asio/awaitable.hpp>
 
 #include <chrono>

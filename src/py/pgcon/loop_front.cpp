@@ -229,7 +229,9 @@ public:
         auto lease = pool.lease_idle();
         if (!lease) return nullptr;
         auto p = park(std::move(*lease));
-        if (p) p->busy = true;  // not visible to a steal before it is pushed
+        // A loop that cannot watch the socket (one without add_reader) is
+        // served on the runtime instead; the connection went back with `p`.
+        if (!p) PyErr_Clear();
         return p;
     }
 

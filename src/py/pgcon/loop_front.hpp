@@ -15,15 +15,19 @@
 // parked.
 //
 // An idle parked connection counts as free: a checkout elsewhere that finds
-// none asks the front for it (through the loop's hub), and a front gives a
-// connection back when a request ends while checkouts wait. A loop that
-// closes or is collected gives its connections back (an idle one clean, a
-// busy one closed, which cancels its statement on the server).
+// none asks the front for it (through the loop's hub; when the loop does not
+// answer within 50 ms, because it is not running, the connection is taken
+// from another thread), and a front gives a connection back when a request
+// ends while checkouts wait. A loop that closes or is collected gives its
+// connections back (an idle one clean, a busy one closed, which cancels its
+// statement on the server); so does every loop once the pool's Python object
+// is gone. Cancelling a call whose statement is running closes its
+// connection likewise.
 #include <Python.h>
 
 #include <cstddef>
-#include <memory>
 #include <expected>
+#include <memory>
 #include <optional>
 
 #include "pgcon/executor.hpp"
