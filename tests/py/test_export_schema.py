@@ -1,12 +1,10 @@
 """export_schema: the whole schema as one DDL script, run on a real server."""
 
-import threading
-import time
-
 import psycopg
 import pytest
 
 import zorva._core as core
+from lock_watch import runs_beside_other_threads
 from zorva import exceptions
 
 
@@ -97,27 +95,6 @@ def test_export_releases_the_interpreter_lock():
     props = [_prop(f"p{i}", nullable=True, check_constraints=["true"]) for i in range(40)]
     schema = core.SchemaDescriptor(types=[_type(f"T{i}", properties=props) for i in range(1500)])
 
-    def run_beside_a_spinning_thread():
-        stamps = []
-        stop = threading.Event()
-
-        def spin():
-            while not stop.is_set():
-                stamps.append(time.perf_counter())
-
-        worker = threading.Thread(target=spin)
-        worker.start()
-        try:
-            time.sleep(0.01)
-            start = time.perf_counter()
-            script = core.export_schema(schema)
-            end = time.perf_counter()
-        finally:
-            stop.set()
-            worker.join()
-        assert script.count("CREATE TABLE") == 1500
-        quarter = (end - start) / 4
-        return any(start + quarter < t < end - quarter for t in stamps)
-
-    # A busy machine may not schedule the other thread in time; it never can while the lock is held.
-    assert any(run_beside_a_spinning_thread() for _ in range(3))
+    scripts = []
+    assert runs_beside_other_threads(lambda: scripts.append(core.export_schema(schema)))
+    assert all(script.count("CREATE TABLE") == 1500 for script in scripts)

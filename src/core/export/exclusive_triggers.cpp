@@ -34,10 +34,22 @@ std::string check_function_ddl(std::string_view function, std::string_view relat
         function, relation, condition, in_literal(name), detail);
 }
 
-std::string insert_trigger_ddl(std::string_view trigger, std::string_view table, std::string_view function) {
-    return fmt::format(
+// The triggers of one record on `table` (of `module`): after every insert, and after updates that
+// change the constrained `columns` (quoted, joined), which `changed` tells.
+void add_triggers(ExclTriggerInfo& out, std::string_view function, std::string_view module, std::string table,
+                  std::string_view columns, std::string_view changed) {
+    const std::string qualified = sql::qn(module, table);
+    out.table_module = module;
+    out.table = std::move(table);
+    out.insert_trigger = out.function + "_ins";
+    out.insert_ddl = fmt::format(
         "CREATE CONSTRAINT TRIGGER {}\nAFTER INSERT ON {}\nDEFERRABLE INITIALLY DEFERRED\nFOR EACH ROW EXECUTE FUNCTION {}();",
-        trigger, table, function);
+        sql::qi(out.insert_trigger), qualified, function);
+    out.update_trigger = out.function + "_upd";
+    out.update_ddl = fmt::format(
+        "CREATE CONSTRAINT TRIGGER {}\nAFTER UPDATE OF {} ON {}\nDEFERRABLE INITIALLY DEFERRED\nFOR EACH ROW WHEN ({})\n"
+        "EXECUTE FUNCTION {}();",
+        sql::qi(out.update_trigger), columns, qualified, changed, function);
 }
 
 bool declares_exclusive(const TypeDescriptor& type, std::string_view pointer) {
@@ -92,17 +104,7 @@ ExclTriggerInfo make_excl_info(const TypeDescriptor& type, const std::vector<std
     out.function_ddl = check_function_ddl(
         function, relation, fmt::format("{} AND \"id\" <> NEW.\"id\"", terms), out.function,
         fmt::format("format('Key ({})=(%s) already exists.', {})", in_format_literal(unquoted), values));
-
-    const std::string table = sql::qn(implementor.module, implementor.table);
-    out.table_module = implementor.module;
-    out.table = implementor.table;
-    out.insert_trigger = out.function + "_ins";
-    out.insert_ddl = insert_trigger_ddl(sql::qi(out.insert_trigger), table, function);
-    out.update_trigger = out.function + "_upd";
-    out.update_ddl = fmt::format(
-        "CREATE CONSTRAINT TRIGGER {}\nAFTER UPDATE OF {} ON {}\nDEFERRABLE INITIALLY DEFERRED\nFOR EACH ROW WHEN ({})\n"
-        "EXECUTE FUNCTION {}();",
-        sql::qi(out.update_trigger), quoted_list(columns, ", "), table, changed, function);
+    add_triggers(out, function, implementor.module, implementor.table, quoted_list(columns, ", "), changed);
     return out;
 }
 
@@ -129,17 +131,8 @@ ExclTriggerInfo make_excl_junction_info(const TypeDescriptor& type, std::string_
     out.function_ddl = check_function_ddl(function, relation, "\"target\" = NEW.\"target\" AND \"source\" <> NEW.\"source\"",
                                           out.function,
                                           "format('Key (target)=(%s) already exists.', NEW.\"target\"::text)");
-
-    out.table_module = implementor.module;
-    out.table = junction_name(implementor.table, link);
-    const std::string table = sql::qn(implementor.module, out.table);
-    out.insert_trigger = out.function + "_ins";
-    out.insert_ddl = insert_trigger_ddl(sql::qi(out.insert_trigger), table, function);
-    out.update_trigger = out.function + "_upd";
-    out.update_ddl = fmt::format(
-        "CREATE CONSTRAINT TRIGGER {}\nAFTER UPDATE OF \"target\" ON {}\nDEFERRABLE INITIALLY DEFERRED\n"
-        "FOR EACH ROW WHEN (OLD.\"target\" IS DISTINCT FROM NEW.\"target\")\nEXECUTE FUNCTION {}();",
-        sql::qi(out.update_trigger), table, function);
+    add_triggers(out, function, implementor.module, junction_name(implementor.table, link), "\"target\"",
+                 "OLD.\"target\" IS DISTINCT FROM NEW.\"target\"");
     return out;
 }
 
