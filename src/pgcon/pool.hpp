@@ -81,6 +81,8 @@ public:
     // Connections that exist now (idle, checked out or being opened).
     std::size_t open_connections() const;
     std::size_t idle_connections() const;
+    // The identity of the pool all copies share.
+    const void* identity() const noexcept { return core_.get(); }
 
     // The current registry (a snapshot: later heals do not change it).
     ExtensionOidsPtr types() const;
