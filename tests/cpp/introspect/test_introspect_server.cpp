@@ -2,7 +2,9 @@
 // migration applied by the runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "common/migration_run.hpp"
 #include "core/diff/db_state_json.hpp"
@@ -66,6 +68,20 @@ CREATE TABLE events_2024 PARTITION OF events FOR VALUES FROM ('2024-01-01') TO (
 -- zorva:step non-transactional
 CREATE INDEX CONCURRENTLY users_name_idx ON users (name);
 )sql";
+
+// The lists whose order is the server's own (overloads of one function, a table's indexes
+// and foreign keys), sorted so that a snapshot compares as a whole.
+diff::DbState sorted_where_unordered(diff::DbState state) {
+    const auto by = [](auto key) { return [key](const auto& a, const auto& b) { return key(a) < key(b); }; };
+    std::ranges::stable_sort(state.functions, by([](const diff::DbFunction& f) {
+        return std::tie(f.schema, f.name, f.body_hash);
+    }));
+    for (auto& table : state.tables) {
+        std::ranges::sort(table.indexes, by([](const diff::DbIndex& i) { return i.name; }));
+        std::ranges::sort(table.foreign_keys, by([](const diff::DbForeignKey& k) { return k.constraint_name; }));
+    }
+    return state;
+}
 
 class IntrospectServer : public zorva::testing::PgTest {
 protected:
@@ -135,7 +151,7 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
                   "$function$BEGIN RETURN NEW; END$function$\n")},
     };
     expected.extensions = {"pgcrypto", "plpgsql"};
-    EXPECT_EQ(state, expected) << diff::db_state_to_json(state);
+    EXPECT_EQ(sorted_where_unordered(state), sorted_where_unordered(expected)) << diff::db_state_to_json(state);
 }
 
 TEST_F(IntrospectServer, DatabaseWithoutUserObjects) {
