@@ -19,7 +19,7 @@ std::string with_key(std::string_view template_text) {
 asio::awaitable<std::expected<LockedConnection, MigrateError>> lock_candidate(const pgcon::PgPool& pool) {
     auto connection = co_await calls::connection(pool);
     if (!connection) co_return std::unexpected(MigrateError(std::move(connection.error())));
-    connection->client->may_hold_session_lock = true;
+    connection->client->note_session_lock();
     co_return LockedConnection(std::move(*connection), HeldLockSlot(pool));
 }
 
@@ -40,8 +40,6 @@ asio::awaitable<std::expected<std::optional<LockedConnection>, MigrateError>> tr
     if (!rows) co_return std::unexpected(MigrateError(std::move(rows.error())));
     const auto* taken = rows->empty() ? nullptr : rows->front().get_if<value::Bool>();
     if (taken != nullptr && taken->value) co_return std::optional<LockedConnection>(std::move(*locked));
-    // A plain "no" means this session does not hold the key: nothing to release.
-    if (taken != nullptr) locked->connection().client->may_hold_session_lock = false;
     co_return std::optional<LockedConnection>();
 }
 

@@ -3,25 +3,53 @@
 #include <utility>
 
 #include "migrate/held_locks.hpp"
-#include "pgcon/statements.hpp"
+#include "pgcon/executor.hpp"
+#include "pgcon/request.hpp"
 
 namespace zorva::migrate::calls {
+namespace {
+
+using pgcon::Executor;
+using pgcon::Request;
+using pgcon::RowForm;
+
+// Built outside the coroutines: g++ 12 cannot compile some braced initialisers inside one.
+Request request(std::string sql, Params params, RowForm form) {
+    Request r;
+    r.sql = std::move(sql);
+    r.params = std::move(params);
+    r.form = form;
+    return r;
+}
+
+asio::awaitable<std::expected<Rows, Error>> rows_on(const Executor& on, std::string sql, Params params) {
+    auto reply = co_await on.execute(request(std::move(sql), std::move(params), RowForm::Column0));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return std::move(reply->rows);
+}
+
+// A statement whose rows, or rows affected, are not wanted: counted, or a simple-query batch.
+asio::awaitable<std::expected<void, Error>> run_on(const Executor& on, std::string sql, Params params, RowForm form) {
+    auto reply = co_await on.execute(request(std::move(sql), std::move(params), form));
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return std::expected<void, Error>();
+}
+
+}  // namespace
 
 asio::awaitable<std::expected<Rows, Error>> query(const pgcon::PgPool& pool, std::string sql, Params params) {
     if (auto possible = checkout_possible(pool); !possible) co_return std::unexpected(std::move(possible.error()));
-    co_return co_await pool.query_typed(std::move(sql), std::move(params), pool.types());
+    co_return co_await rows_on(pool, std::move(sql), std::move(params));
 }
 
 asio::awaitable<std::expected<void, Error>> execute(const pgcon::PgPool& pool, std::string sql, Params params) {
     if (auto possible = checkout_possible(pool); !possible) co_return std::unexpected(std::move(possible.error()));
-    auto done = co_await pool.execute_typed(std::move(sql), std::move(params));
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
+    co_return co_await run_on(pool, std::move(sql), std::move(params), RowForm::Count);
 }
 
 asio::awaitable<std::expected<void, Error>> batch(const pgcon::PgPool& pool, std::string sql) {
     if (auto possible = checkout_possible(pool); !possible) co_return std::unexpected(std::move(possible.error()));
-    co_return co_await pool.batch_execute(std::move(sql));
+    co_return co_await run_on(pool, std::move(sql), {}, RowForm::Batch);
 }
 
 asio::awaitable<std::expected<void, Error>> refresh_types(const pgcon::PgPool& pool) {
@@ -35,11 +63,11 @@ asio::awaitable<std::expected<pgcon::PgConnection, Error>> connection(const pgco
 }
 
 asio::awaitable<std::expected<void, Error>> batch(pgcon::PgConnection& connection, std::string sql) {
-    co_return co_await connection.batch_execute(std::move(sql));
+    co_return co_await run_on(connection, std::move(sql), {}, RowForm::Batch);
 }
 
 asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connection, std::string sql) {
-    co_return co_await pgcon::query_typed_on(*connection.client, *connection.types, sql, {});
+    co_return co_await rows_on(connection, std::move(sql), {});
 }
 
 asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool) {
@@ -48,13 +76,11 @@ asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::P
 }
 
 asio::awaitable<std::expected<void, Error>> execute(pgcon::PgTransaction& tx, std::string sql, Params params) {
-    auto done = co_await tx.execute_typed(std::move(sql), std::move(params));
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
+    co_return co_await run_on(tx, std::move(sql), std::move(params), RowForm::Count);
 }
 
 asio::awaitable<std::expected<void, Error>> batch(pgcon::PgTransaction& tx, std::string sql) {
-    co_return co_await tx.batch_execute(std::move(sql));
+    co_return co_await run_on(tx, std::move(sql), {}, RowForm::Batch);
 }
 
 asio::awaitable<std::expected<void, Error>> commit(pgcon::PgTransaction tx) {

@@ -39,7 +39,7 @@ constexpr std::string_view kIntrospectDoc = "Query pg_catalog and return a `DbSt
 
 Ref introspect_db_state(PyObject*, const CallArgs& call) {
     auto [pool] = kIntrospect.bind(call, value_of<PgconPoolClass>);
-    return Ref::checked(async::spawn(introspect_task(std::move(pool)), &new_db_state));
+    return Ref::checked(async::spawn(introspect_task(std::move(pool)), &new_db_state, async::Lifetime::Loop));
 }
 
 }  // namespace

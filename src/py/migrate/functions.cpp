@@ -120,9 +120,11 @@ PyObject* text_or_none(Outcome<std::optional<std::string>>&& text) {
     });
 }
 
+// A task whose loop is gone is cancelled like one whose awaitable was: whatever it
+// holds (a step's transaction, a connection waiting for the lock) goes back to the pool.
 template <class T, class Convert>
 Ref start(asio::awaitable<T> task, Convert convert) {
-    return Ref::checked(async::spawn(std::move(task), convert));
+    return Ref::checked(async::spawn(std::move(task), convert, async::Lifetime::Loop));
 }
 
 // ---- Bindings ----------------------------------------------------------------
