@@ -3,6 +3,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/cte_source.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/path_select.hpp"
@@ -140,7 +141,12 @@ std::string emit_array_source(const ir::IrArraySource& source) {
         case S::kind_of<S::ObjectSelect>: inner = select_objects(*source.get_if<S::ObjectSelect>()->select); break;
         case S::kind_of<S::PathSelect>: inner = path_values(*source.get_if<S::PathSelect>()->path); break;
         case S::kind_of<S::Group>: not_written("group statements");
-        case S::kind_of<S::StmtColumn>: not_written("columns of data-modifying statements");
+        case S::kind_of<S::StmtColumn>: {
+            const auto& column = *source.get_if<S::StmtColumn>();
+            inner = "SELECT " + qi(column.column) + " FROM (\n" + emit_dml_as_cte_source(*column.stmt) +
+                    "\n) AS \"_rows\"";
+            break;
+        }
         default: inner = raw_values(*source.get_if<S::RawExpr>()); break;
     }
     return "ARRAY(" + inner + ")";

@@ -173,9 +173,6 @@ TEST(WithList, GlobalSteps) {
 TEST(WithList, KindsStillToComeAndKindsThatCannotBeSteps) {
     const std::string prefix = "internal error: entered unreachable code: ";
     const std::pair<IrStmt, std::string> statements[] = {
-        {IrStmt(insert(source("default::User", "User", "t0"), {})), "the SQL writer does not write insert statements yet"},
-        {IrStmt(update(source("default::User", "User", "t0"), std::nullopt, {})), "the SQL writer does not write update statements yet"},
-        {IrStmt(delete_(source("default::User", "User", "t0"), std::nullopt)), "the SQL writer does not write delete statements yet"},
         {IrStmt(ir::IrGroup{}), "the SQL writer does not write group statements yet"},
         {IrStmt(ir::IrFunctionSelect{}), "the SQL writer does not write function selects yet"},
         {IrStmt(ir::IrVectorSearch{}), "the SQL writer does not write vector searches yet"},
