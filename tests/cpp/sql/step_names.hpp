@@ -1,7 +1,7 @@
 #pragma once
 // The names of a statement's top-level WITH steps, in order, read off its text: a
 // step starts a line (after "WITH " or the five blanks of a merged list) with its
-// quoted name and " AS (".
+// quoted name and " AS (" (or its column list first).
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +18,9 @@ inline Names step_names(const std::string& sql) {
         if (line.starts_with("     ")) line.erase(0, 5);
         if (line.size() < 7 || line.front() != '"') continue;
         const auto end = line.find('"', 1);
-        if (end == std::string::npos || !line.substr(end + 1).starts_with(" AS (")) continue;
+        const auto rest = line.substr(end == std::string::npos ? line.size() : end + 1);
+        // A literal list's step names its column: "_for_x"("v") AS (VALUES ...).
+        if (!rest.starts_with(" AS (") && !rest.starts_with("(\"v\") AS (")) continue;
         out.push_back(line.substr(1, end - 1));
     }
     return out;
