@@ -307,5 +307,60 @@ TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
               (Rows{"1", "2"}));
 }
 
+TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
+    add_note("a", "1");
+    add_note("b", "2");
+    const std::vector<ir::IrShapePointer> shape{scalar("body", "body", "text"), scalar("n", "n", "int8")};
+    const ir::VectorEnqueueInfo vector{"default::Note", std::nullopt};
+
+    auto linked = update_note("a");
+    linked.assignments = {{"n", int64(3)}};
+    linked.multi_link_appends = {refs(notes({"b"}))};
+    linked.enqueue_vector = {vector};
+    linked.returning = shape;
+    EXPECT_EQ(run(IrStmt(linked)), Rows{"(default::Note,a,3)"});
+
+    auto queued = update_note("b");
+    queued.assignments = {{"n", int64(4)}};
+    queued.enqueue_vector = {vector};
+    queued.returning = shape;
+    EXPECT_EQ(run(IrStmt(queued)), Rows{"(default::Note,b,4)"});
+
+    auto made = insert(note(), {{"body", str("c")}});
+    made.enqueue_vector = {vector};
+    made.returning = shape;
+    EXPECT_EQ(run(IrStmt(made)), Rows{"(default::Note,c,)"});
+
+    auto looped = update(note(), eq(col("t0", "n", "int8"), for_var("x", "int8")), {{"body", str("looped")}});
+    looped.returning = shape;
+    EXPECT_EQ(run(IrStmt(for_values("x", {int64(3)}, "int8", IrStmt(looped)))), Rows{"(default::Note,looped,3)"});
+    looped.enqueue_vector = {vector};
+    EXPECT_EQ(run(IrStmt(for_values("x", {int64(4)}, "int8", IrStmt(looped)))), Rows{"(default::Note,looped,4)"});
+    EXPECT_EQ(one("SELECT count(*) FROM _zorva.\"IndexOutbox\""), "3");
+
+    // Bound by `with` with a link change, and read back.
+    auto bound_update = update_note("c");
+    bound_update.assignments = {{"n", int64(5)}};
+    bound_update.multi_link_appends = {refs(notes({"looped"}))};
+    auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("n", "n", "int8")})));
+    reader.ctes = {cte("w", IrStmt(bound_update), "default::Note")};
+    EXPECT_EQ(run(reader), Rows{"(default::Note,5)"});
+    EXPECT_EQ(refs_of("c"), (Rows{"looped:-", "looped:-"}));
+
+    auto searched = delete_(note(), body_is("t0", "c"));
+    searched.enqueue_search = {{"default::Note", std::nullopt, "delete", ir::SearchBackend::Meilisearch}};
+    searched.returning = shape;
+    EXPECT_EQ(run(IrStmt(searched)), Rows{"(default::Note,c,5)"});
+
+    auto shared = update(source("default::Named", "Named", "t0"), eq(col("t0", "name", "text"), str("bob")),
+                         {{"age", int64(26)}});
+    shared.poly_implementors = {implementor("default::User", "User", "default"),
+                                implementor("default::Admin", "Admin", "default")};
+    shared.poly_columns = {"id", "name"};
+    shared.enqueue_vector = {{"default::Named", std::nullopt}};
+    EXPECT_EQ(run(IrStmt(shared)), Rows{"(default::User,00000000-0000-0000-0000-000000000002)"});
+    EXPECT_EQ(one("SELECT \"age\" FROM \"public\".\"User\" WHERE \"name\" = 'bob'"), "26");
+}
+
 }  // namespace
 }  // namespace zorva::sql
