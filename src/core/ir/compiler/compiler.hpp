@@ -103,12 +103,18 @@ public:
     std::vector<ir::IrCteDef> nested_dml_ctes;
     NameMap<JunctionReadOverride> junction_overrides;
     std::vector<std::string> warnings;
+    // The object (qualified type name, row alias) the trailing clauses of the path
+    // walk under way refer to; none: the object the path ends on. Not the same as
+    // link_prop_scope, which nothing reads.
+    std::optional<std::pair<std::string, std::string>> tail_scope;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
     std::uint64_t nested_cte_counter = 0;
     std::uint64_t any_or_all_depth = 0;
     std::uint64_t all_depth = 0;
+    // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
+    std::uint32_t nesting_depth = 0;
     bool detached = false;
     bool in_function_body = false;
     bool reads_globals = false;

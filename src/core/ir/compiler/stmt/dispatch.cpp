@@ -2,10 +2,12 @@
 // exactly as the statement it wraps.
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/nesting.hpp"
 
 namespace zorva::compiler {
 
 ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
+    NestingGuard level(nesting_depth);
     const parse::Stmt* s = &stmt;
     while (const auto* analyze = s->get_if<parse::Stmt::Analyze>()) s = analyze->stmt.get();
 

@@ -1,0 +1,34 @@
+#pragma once
+// The bound on how deeply the compiler recurses into itself. Statements and
+// expressions nest in each other (a filter holds a sub-select, whose shape holds
+// a path, whose filter holds another sub-select), and each level costs stack;
+// compile_stmt and compile_expr_ctx each hold one of these guards, so a query
+// that nests further than the limit fails as a user error instead of running
+// out of stack.
+#include <cstdint>
+
+#include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/failure.hpp"
+
+namespace zorva::compiler {
+
+// Levels of compile_stmt and compile_expr_ctx together. Chosen by measurement
+// (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp): a query at
+// this depth compiles on a 1 MiB stack in the sanitizer build.
+inline constexpr std::uint32_t kMaxCompileNesting = 256;
+
+class [[nodiscard]] NestingGuard {
+public:
+    explicit NestingGuard(std::uint32_t& depth) : depth_(depth) {
+        if (depth_ >= kMaxCompileNesting) fail(error::VexlError::type("query is nested too deeply"));
+        ++depth_;
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    std::uint32_t& depth_;
+};
+
+}  // namespace zorva::compiler
