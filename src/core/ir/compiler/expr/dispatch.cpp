@@ -19,7 +19,10 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
             return ir::IrExpr(std::move(out));
         }
         case K::Union: fail(type_err("union is not valid in expression context"));
-        case K::Path: not_built("paths");
+        case K::Path: {
+            const auto& path = *expr.get_if<parse::Path>();
+            return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+        }
         case K::Shape: not_built("shapes in expressions");
         case K::BinOp: not_built("binary operators");
         case K::UnaryOp: not_built("unary operators");

@@ -17,8 +17,8 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::Update: not_built("update");
         case parse::StmtKind::Delete: not_built("delete");
         case parse::StmtKind::Group: not_built("group");
-        case parse::StmtKind::With: not_built("nested with bindings");
-        case parse::StmtKind::For: not_built("for loops");
+        case parse::StmtKind::With: not_built("with");
+        case parse::StmtKind::For: not_built("for");
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }
     error::unreachable("analyze statements are unwrapped before the switch");
