@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct NamedTupleDescriptor;
 struct PropertyDescriptor;
 struct LinkDescriptor;
 struct ComputedDescriptor;
+struct MultiLinkDescriptor;
+struct FunctionDescriptor;
 }  // namespace zorva::schema
 
 namespace zorva::compiler {
@@ -204,6 +207,37 @@ public:
     const schema::EnumDescriptor* resolve_enum(std::string_view name) const;
     const schema::ScalarDescriptor* resolve_scalar(std::string_view name) const;
     const schema::NamedTupleDescriptor* resolve_named_tuple(std::string_view name) const;
+    // A type's own pointer of that name (nothing inherited), or none.
+    const schema::PropertyDescriptor* resolve_property(const schema::TypeDescriptor& type, std::string_view name) const;
+    const schema::LinkDescriptor* resolve_link(const schema::TypeDescriptor& type, std::string_view name) const;
+    const schema::MultiLinkDescriptor* resolve_multilink(const schema::TypeDescriptor& type, std::string_view name) const;
+    // The first schema function returning objects that the call names.
+    const schema::FunctionDescriptor* resolve_object_fn(const parse::FunctionCall& call) const;
+    // A bare name bound by the statement (loop variable, with-binding, bound
+    // value), as a value; none when the name is no binding.
+    std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
+    // expr/enum_access.cpp: `Enum.Member`.
+    ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
+    // expr/type_names.cpp: a type as messages print it.
+    std::string type_expr_to_display_str(const parse::TypeExpr& type) const;
+    // expr/binop.cpp: binary operators with their type check.
+    ir::IrExpr compile_binop(const parse::BinOp& binop, ExprContext ctx);
+    std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    // (left, right, whether a tuple-valued property took part).
+    std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
+                                                                        const schema::TypeDescriptor* subject);
+    // expr/unary.cpp
+    ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, ExprContext ctx);
+    // expr/comparison.cpp: the comparison at the end of a path, or the test
+    // that the path reaches a value when there is none.
+    ir::IrExpr apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison);
+    // Whether the expression holds the rows of a set (a select read as an
+    // array, a with-binding that may hold several rows).
+    bool is_set_expr(const ir::IrExpr& expr) const;
+    // expr/dispatch.cpp
+    ir::IrExpr compile_if_else(const parse::IfElse& if_else, ExprContext ctx);
+    ir::IrExpr compile_detached(const parse::Expr& operand, ExprContext ctx);
+    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, ExprContext ctx);
     // expr/literal.cpp
     ir::IrExpr compile_literal(const parse::Literal& literal);
     ir::IrExpr compile_parameter(const parse::Expr::Parameter& parameter);

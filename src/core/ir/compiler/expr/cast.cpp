@@ -95,7 +95,9 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, ExprContext 
     }();
     const std::string pg = resolve_cast_pg_type(target);
     if (pg == "jsonb" && x.is<ir::IrExpr::Row>()) not_built("rows cast to JSON");
-    const std::optional<std::string> t = infer_ir_type(x);
+    // A copy: the operand moves into the result below.
+    const auto inferred = infer_ir_type(x);
+    const std::optional<std::string> t = inferred ? std::optional<std::string>(*inferred) : std::nullopt;
 
     if (t == "jsonb") {
         if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {

@@ -2,6 +2,7 @@
 // fan-out of joined interface types and the guard that drops rows whose value is
 // null (a path to a missing value yields no element, not a null one).
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 

@@ -10,6 +10,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 

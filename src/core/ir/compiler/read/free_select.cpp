@@ -6,6 +6,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -134,7 +135,7 @@ void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items
         const auto type = scalar ? infer_ir_type(scalar->value) : std::nullopt;
         if (!type) continue;
         if (!reference) {
-            reference = type;
+            reference = std::string(*type);
         } else if (!types_compatible(*reference, *type)) {
             fail(type_err(fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'",
                                       pg_type_to_vexl(*reference), pg_type_to_vexl(*type))));

@@ -7,6 +7,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/cte_type.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -23,14 +24,8 @@ void union_leaves(const parse::Expr& e, std::vector<const parse::Expr*>& out) {
     }
 }
 
-std::optional<std::string> value_type(const ir::IrExpr& e) {
-    auto type = infer_ir_type(e);
-    if (type) *type = literal_sentinel_to_pg(*type);
-    return type;
-}
-
 std::string display_type(const std::string& type) {
-    return type.find("::") != std::string::npos ? type : pg_type_to_vexl(type);
+    return type.find("::") != std::string::npos ? type : std::string(pg_type_to_vexl(type));
 }
 
 [[noreturn]] void union_error(std::string_view left, std::string_view right) {
@@ -53,7 +48,7 @@ ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
             select.result = *leaf;
             out.operands.push_back(compile_stmt(parse::Stmt(std::move(select))));
         }
-        types.push_back(ir::cte_stmt_type(out.operands.back(), &value_type));
+        types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
     }
     const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
     if (reference != types.end()) {

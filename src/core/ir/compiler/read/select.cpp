@@ -88,7 +88,10 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
                 const std::string* own = single_step_name(e);
                 return !e.splat && own != nullptr && *own == *n;
             });
-            if (!written) carried.push_back(parse::ShapeElement{.path = parse::Path::relative(*n)});
+            if (written) continue;
+            parse::ShapeElement plain;
+            plain.path = parse::Path::relative(*n);
+            carried.push_back(std::move(plain));
         }
         elements = carried;
     }

@@ -48,7 +48,8 @@ parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr resul
 }
 
 parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements) {
-    return parse::Expr(parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements)});
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
 }
 
 ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {

@@ -69,9 +69,8 @@ std::string Compiler::subject_type_name(const parse::Expr& subject) {
 }
 
 ir::IrExpr Compiler::compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias) {
-    parse::Path path;
-    path.steps.assign(steps.begin(), steps.end());
-    path.steps.push_back(parse::PathStep{parse::PathStep::Name{"id"}});
+    parse::Path path = parse::Path::absolute("id");
+    path.steps.insert(path.steps.begin(), steps.begin(), steps.end());
     ir::IrPathSelect rows = compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {});
     return ir::build::bin(ir::build::col(std::string(alias), "id", "uuid"), ir::BinOpKind::In,
                           ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}));
