@@ -226,7 +226,10 @@ public:
     std::string type_expr_to_display_str(const parse::TypeExpr& type) const;
     // expr/binop.cpp: binary operators with their type check.
     ir::IrExpr compile_binop(const parse::BinOp& binop, ExprContext ctx);
+    std::optional<ir::IrExpr> try_compile_binop_form(const parse::BinOp& binop, ExprContext ctx);
+    ir::IrExpr compile_binop_operands(const parse::BinOp& binop, ir::IrExpr left, ir::IrExpr right, ExprContext ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
