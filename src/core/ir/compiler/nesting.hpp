@@ -17,10 +17,16 @@ namespace zorva::compiler {
 // this depth compiles on a 1 MiB stack in the sanitizer build.
 inline constexpr std::uint32_t kMaxCompileNesting = 256;
 
+// Out of line: the guard sits in the frame of every level it bounds, which
+// must not grow by the error it almost never builds.
+[[noreturn, gnu::cold, gnu::noinline]] inline void fail_nested_too_deeply() {
+    fail(error::VexlError::type("query is nested too deeply"));
+}
+
 class [[nodiscard]] NestingGuard {
 public:
     explicit NestingGuard(std::uint32_t& depth) : depth_(depth) {
-        if (depth_ >= kMaxCompileNesting) fail(error::VexlError::type("query is nested too deeply"));
+        if (depth_ >= kMaxCompileNesting) fail_nested_too_deeply();
         ++depth_;
     }
     ~NestingGuard() { --depth_; }
