@@ -218,11 +218,18 @@ public:
     std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
     // expr/enum_access.cpp: `Enum.Member`.
     ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
+    // expr/field_err.cpp: the error for a pointer the object type (`module::Name`)
+    // does not have, with a suggestion of a close name.
+    error::VexlError field_err(std::string_view field, std::string_view type_name) const;
+    std::optional<std::string> suggest_pointer_name(std::string_view field, std::string_view type_name) const;
     // expr/type_names.cpp: a type as messages print it.
     std::string type_expr_to_display_str(const parse::TypeExpr& type) const;
     // expr/binop.cpp: binary operators with their type check.
     ir::IrExpr compile_binop(const parse::BinOp& binop, ExprContext ctx);
+    std::optional<ir::IrExpr> try_compile_binop_form(const parse::BinOp& binop, ExprContext ctx);
+    ir::IrExpr compile_binop_operands(const parse::BinOp& binop, ir::IrExpr left, ir::IrExpr right, ExprContext ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);

@@ -46,7 +46,7 @@ std::optional<std::string_view> number_result(BinOpKind op, std::string_view a, 
 
 }  // namespace
 
-std::optional<std::string_view> arithmetic_result_type(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+bool is_arithmetic(BinOpKind op) noexcept {
     switch (op) {
         case BinOpKind::Add:
         case BinOpKind::Sub:
@@ -54,9 +54,13 @@ std::optional<std::string_view> arithmetic_result_type(BinOpKind op, std::string
         case BinOpKind::Div:
         case BinOpKind::FloorDiv:
         case BinOpKind::Mod:
-        case BinOpKind::Pow: break;
-        default: return std::nullopt;
+        case BinOpKind::Pow: return true;
+        default: return false;
     }
+}
+
+std::optional<std::string_view> arithmetic_result_type(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+    if (!is_arithmetic(op)) return std::nullopt;
     a = literal_sentinel_to_pg(a);
     b = literal_sentinel_to_pg(b);
     if (auto t = datetime_result(op, a, b)) return t;

@@ -2,6 +2,9 @@
 // operand types may meet; before that, the forms whose operands hold several
 // values (sets, multi-links, backlinks, paths through them) are given to the
 // constructs that compile them, in a fixed order.
+#include <span>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
@@ -16,18 +19,8 @@ namespace {
 
 using parse::BinOpKind;
 
-bool is_arithmetic(BinOpKind op) noexcept {
-    switch (op) {
-        case BinOpKind::Add:
-        case BinOpKind::Sub:
-        case BinOpKind::Mul:
-        case BinOpKind::Div:
-        case BinOpKind::FloorDiv:
-        case BinOpKind::Mod:
-        case BinOpKind::Pow: return true;
-        default: return false;
-    }
-}
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
 
 bool is_ordering(BinOpKind op) noexcept {
     return op == BinOpKind::Lt || op == BinOpKind::Le || op == BinOpKind::Gt || op == BinOpKind::Ge;
@@ -43,13 +36,24 @@ const Step* first_step(const parse::Path& path) {
     return path.steps.empty() ? nullptr : std::get_if<Step>(&path.steps.front().node);
 }
 
-// Whether the chain of `??` is made of relative paths alone.
-bool coalesce_of_relative_paths(const parse::Expr& e) {
-    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        return (*b)->op == BinOpKind::Coalesce && coalesce_of_relative_paths((*b)->left) &&
-               coalesce_of_relative_paths((*b)->right);
+// The branches of a chain of `??` made of relative paths alone, left to right;
+// false when any operand is something else. The chain's left spine is walked
+// in a loop, as long chains are.
+bool collect_coalesce_branches(const parse::Expr& e, std::vector<const parse::Path*>& out) {
+    std::vector<const parse::Expr*> rights;
+    const parse::Expr* leftmost = &e;
+    while (const auto* b = leftmost->get_if<parse::Box<parse::BinOp>>()) {
+        if ((*b)->op != BinOpKind::Coalesce) return false;
+        rights.push_back(&(*b)->right);
+        leftmost = &(*b)->left;
     }
-    return relative_path(e) != nullptr;
+    const parse::Path* path = relative_path(*leftmost);
+    if (!path) return false;
+    out.push_back(path);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+        if (!collect_coalesce_branches(**it, out)) return false;
+    }
+    return true;
 }
 
 // The operand a comparison over a path reads the path from: the left one when
@@ -87,13 +91,80 @@ ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
 
 }  // namespace
 
+// Whether `??` over these relative paths reads objects, any of which may reach
+// several: then the operator picks the objects of the first path that has any.
+bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
+                                      const std::vector<const parse::Path*>& branches) {
+    bool many = false;
+    for (const parse::Path* branch : branches) {
+        std::span<const parse::PathStep> steps = branch->steps;
+        const schema::TypeDescriptor* start = &subject;
+        if (const auto* is = first_step<parse::PathStep::TypeIntersection>(*branch)) {
+            start = unless_failed([&] { return &resolve_type(is->type.qualified_name()); }).value_or(nullptr);
+            if (!start) {
+                many = true;
+                continue;
+            }
+            steps = steps.subspan(1);
+        }
+        many = many || walk_path_types(*start, steps, kTypeWalkDepth).many;
+    }
+    if (!many) return false;
+
+    for (const parse::Path* branch : branches) {
+        std::span<const parse::PathStep> steps = branch->steps;
+        while (!steps.empty() && (std::holds_alternative<parse::PathStep::TypeIntersection>(steps.back().node) ||
+                                  std::holds_alternative<parse::PathStep::LinkProp>(steps.back().node))) {
+            steps = steps.first(steps.size() - 1);
+        }
+        if (steps.empty()) return false;
+        if (std::holds_alternative<parse::PathStep::Backlink>(steps.back().node)) continue;
+        const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+        if (!last) return false;
+        const schema::TypeDescriptor* owner = walk_path_types(subject, steps.first(steps.size() - 1), kTypeWalkDepth).reached;
+        if (!owner || (!resolve_multilink(*owner, last->name) && !resolve_link(*owner, last->name))) return false;
+    }
+    return true;
+}
+
+// A left-deep chain (a or b or c ...), as query builders write them with
+// hundreds of terms, is walked in a loop: its length costs no stack and is not
+// nesting. Each operator still takes its steps in the order of the recursive
+// form: its own special forms before its left operand compiles, its right
+// operand after.
 ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, ExprContext ctx) {
+    std::vector<const parse::BinOp*> pending;
+    const parse::BinOp* node = &b;
+    std::optional<ir::IrExpr> value = try_compile_binop_form(*node, ctx);
+    while (!value) {
+        pending.push_back(node);
+        const auto* left = node->left.get_if<parse::Box<parse::BinOp>>();
+        if (!left) {
+            value = compile_expr_ctx(node->left, ctx);
+            break;
+        }
+        node = left->get();
+        value = try_compile_binop_form(*node, ctx);
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        ir::IrExpr right = compile_expr_ctx((*it)->right, ctx);
+        value = compile_binop_operands(**it, std::move(*value), std::move(right), ctx);
+    }
+    return std::move(*value);
+}
+
+// The forms that compile a whole operator otherwise than from its two compiled
+// operands, in their fixed order; none when the operator is an ordinary one.
+std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
     const BinOpKind op = b.op;
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
-    if (op == BinOpKind::Coalesce && !ctx.is_free() && coalesce_of_relative_paths(b.left) &&
-        coalesce_of_relative_paths(b.right)) {
-        not_built("coalesces of relative paths");
+    if (op == BinOpKind::Coalesce && !ctx.is_free()) {
+        std::vector<const parse::Path*> branches;
+        if (collect_coalesce_branches(b.left, branches) && collect_coalesce_branches(b.right, branches) &&
+            coalesce_reads_objects(*ctx.subject_type, branches)) {
+            not_built("coalesces of relative paths to objects");
+        }
     }
 
     // 2. One result per element of a set of objects or of a multi-valued path.
@@ -101,7 +172,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, ExprContext ctx) {
 
     // 3. Comparisons over backlinks and multi-links become existence tests.
     if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
-        if (auto test = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*test);
+        if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         if (const parse::Path* path = compared_path(b)) {
             const auto* name = first_step<parse::PathStep::Name>(*path);
             if (name && resolve_multilink(*ctx.subject_type, name->name)) not_built("comparisons over multi-links");
@@ -124,9 +195,13 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, ExprContext ctx) {
         }
     }
 
-    // 6. The operator itself.
-    ir::IrExpr left = compile_expr_ctx(b.left, ctx);
-    ir::IrExpr right = compile_expr_ctx(b.right, ctx);
+    return std::nullopt;
+}
+
+// The operator over its compiled operands, with the type check.
+ir::IrExpr Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr left, ir::IrExpr right,
+                                            ExprContext ctx) {
+    const BinOpKind op = b.op;
     if (is_ordering(op) && yields_array(left) != yields_array(right)) {
         left = set_walk_as_scalar(std::move(left));
         right = set_walk_as_scalar(std::move(right));
@@ -162,20 +237,52 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
     const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
     if (!membership && op != BinOpKind::Eq && op != BinOpKind::Ne) return std::nullopt;
 
-    if (membership && (in_shape_expr || any_or_all_depth > 0)) {
-        const auto* path = b.left.get_if<parse::Path>();
-        const auto* name = path && !path->partial && path->steps.size() == 1
-                               ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
-                               : nullptr;
-        if (name && (unless_failed([&] { return &resolve_type(name->name); }) ||
-                     (binding_types.contains(name->name) && binding_types.find(name->name)->second.contains("::")))) {
-            not_built("membership tests over every object of a set");
+    // Over a named set of objects: `User in ...` tests each of them.
+    if (membership && (in_shape_expr || any_or_all_depth > 0) && object_set_name(b.left)) {
+        not_built("membership tests over every object of a set");
+    }
+
+    // Over a relative path through a multi-valued step: one result per value.
+    const parse::Path* path = relative_path(b.left);
+    if (!(in_shape_expr || all_depth > 0) || ctx.is_free() || !path ||
+        !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) {
+        return std::nullopt;
+    }
+    const std::size_t ctes_before = cte_defs.size();
+    auto decline = [&] {
+        cte_defs.resize(ctes_before);
+        return std::nullopt;
+    };
+    ir::IrExpr left = compile_expr_ctx(b.left, ctx);
+    ir::IrPathSelect* walk = nullptr;
+    if (auto* from = left.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* p = from->source->get_if<ir::IrArraySource::PathSelect>()) walk = p->path.get();
+    } else if (auto* p = left.get_if<ir::IrExpr::ObjectPathSubquery>()) {
+        walk = p->path.get();
+    } else if (auto* p = left.get_if<ir::IrExpr::PathSubquery>()) {
+        walk = p->path.get();
+    }
+    if (!walk) return decline();
+
+    ir::IrExpr right = [&] {
+        if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
+            return ir::IrExpr(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
         }
-    }
-    if ((in_shape_expr || all_depth > 0) && !ctx.is_free() && relative_path(b.left)) {
-        not_built("comparisons over each value of a path");
-    }
-    return std::nullopt;
+        return compile_expr_ctx(b.right, ctx);
+    }();
+    if (!membership && !is_set_expr(right)) return decline();
+
+    ir::IrExpr element = [&] {
+        if (auto* scalar = walk->result.get_if<ir::IrPathResult::Scalar>()) return std::move(scalar->value);
+        const auto& object = std::get<ir::IrPathResult::Object>(walk->result.node);
+        return ir::IrExpr(ir::IrExpr::ColumnRef{.alias = object.alias, .column = "id", .pg_type = "uuid"});
+    }();
+    walk->result = ir::IrPathResult(ir::IrPathResult::Scalar{
+        .value = apply_comparison(std::move(element), PathComparison{std::move(right), op, false}),
+        .tuple_shape = std::nullopt,
+    });
+    ir::IrPathSelect whole = std::move(*walk);
+    return ir::IrExpr(ir::IrExpr::ArrayFromSelect{ir::IrArraySource(ir::IrArraySource::PathSelect{std::move(whole)})});
 }
 
 std::tuple<ir::IrExpr, ir::IrExpr, bool> Compiler::reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,

@@ -60,8 +60,8 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, ExprContext ctx) {
 
 // `detached e` reads nothing of the current subject: its paths start afresh.
 ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, ExprContext ctx) {
-    if (ctx.is_free()) return compile_expr_ctx(operand, ctx);
-    not_built("detached expressions over a subject");
+    if (ctx.is_free() || !find_path_root_in_expr(operand)) return compile_expr_ctx(operand, ExprContext::free());
+    not_built("detached paths over a type's rows");
 }
 
 ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, ExprContext ctx) {

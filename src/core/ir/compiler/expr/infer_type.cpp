@@ -1,6 +1,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 
 #include <array>
+#include <vector>
 
 #include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/stdlib/registry.hpp"
@@ -61,6 +62,8 @@ const ir::IrExpr& unwrap_coalesce(const ir::IrExpr& expr) {
     return *e;
 }
 
+std::optional<std::string_view> infer_binop(const ir::IrBinOp& top);
+
 std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
     if (!call.schema) {
         if (call.name == "coalesce") {
@@ -87,6 +90,28 @@ std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) 
     return t->substr(0, t->size() - 2);
 }
 
+// `??` and `++` have the type of their left operand, else of their right one;
+// arithmetic the type of its operands combined; every other operator none.
+// Folded up the left spine in a loop, so that a chain of any length costs no
+// stack.
+std::optional<std::string_view> infer_binop(const ir::IrBinOp& top) {
+    std::vector<const ir::IrBinOp*> spine{&top};
+    while (const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>()) spine.push_back(left->get());
+    std::optional<std::string_view> t = infer_ir_type(spine.back()->left);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        const ir::IrBinOp& b = **it;
+        if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
+            if (!t) t = infer_ir_type(b.right);
+        } else if (!t || !is_arithmetic(b.op)) {
+            t = std::nullopt;
+        } else {
+            const auto r = infer_ir_type(b.right);
+            t = r ? arithmetic_result_type(b.op, *t, *r) : std::nullopt;
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 std::string_view literal_sentinel_to_pg(std::string_view type) noexcept {
@@ -106,17 +131,7 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
                 case 2: return kFloatLiteral;
                 default: return "boolean";
             }
-        case E::kind_of<ir::Box<ir::IrBinOp>>: {
-            const auto& b = **expr.get_if<ir::Box<ir::IrBinOp>>();
-            if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
-                if (auto t = infer_ir_type(b.left)) return t;
-                return infer_ir_type(b.right);
-            }
-            const auto l = infer_ir_type(b.left);
-            const auto r = infer_ir_type(b.right);
-            if (!l || !r) return std::nullopt;
-            return arithmetic_result_type(b.op, *l, *r);
-        }
+        case E::kind_of<ir::Box<ir::IrBinOp>>: return infer_binop(**expr.get_if<ir::Box<ir::IrBinOp>>());
         case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
             const auto& u = **expr.get_if<ir::Box<ir::IrUnaryOp>>();
             if (u.op == parse::UnaryOpKind::Not || u.op == parse::UnaryOpKind::Exists) return "boolean";

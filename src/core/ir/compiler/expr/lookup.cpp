@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/enums.hpp"
@@ -76,8 +77,16 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
         return ir::IrExpr(ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
     }
     if (const auto it = value_bindings.find(name); it != value_bindings.end()) return it->second;
-    if (binding_types.contains(name)) not_built("with-bindings read by name");
-    return std::nullopt;
+    const auto it = binding_types.find(name);
+    if (it == binding_types.end()) return std::nullopt;
+    const std::string& type = it->second;
+    ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
+    if (type.contains("::")) {
+        ref.scalar = false;  // rows of objects, read by id
+    } else if (!type.empty()) {
+        ref.pg_type = std::string(literal_sentinel_to_pg(type));
+    }
+    return ir::IrExpr(std::move(ref));
 }
 
 }  // namespace zorva::compiler
