@@ -9,6 +9,9 @@
 // Round trips: one prepared `SELECT $1::int8` with a binary parameter and
 // result, one after another from one task. Fetch: 100 000 rows of one text
 // column, decoded into values (the floor copies each into a std::string).
+// Eight callers: `SELECT 1` from 8 coroutines on a pool of 8 against 8
+// threads with a blocking connection each, all queries of all callers
+// together.
 #include <libpq-fe.h>
 
 #include <asio/co_spawn.hpp>
@@ -20,8 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <endian.h>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -38,6 +43,8 @@ namespace {
 constexpr int kRoundTrips = 5000;
 constexpr int kFetchRows = 100000;
 constexpr int kRepeats = 5;  // the best of these is reported
+constexpr int kCallers = 8;
+constexpr int kCallerQueries = 4000;
 const std::string kFetchSql =
     fmt::format("SELECT 'row number ' || g FROM generate_series(1, {}) g", kFetchRows);
 
@@ -96,16 +103,56 @@ double floor_fetch(PGconn* c) {
     return seconds(took);
 }
 
+double floor_callers(const std::string& dsn) {
+    std::vector<std::thread> threads;
+    std::vector<double> took(kCallers);
+    for (int t = 0; t < kCallers; ++t) {
+        threads.emplace_back([&, t] {
+            Conn c{PQconnectdb(dsn.c_str())};
+            if (PQstatus(c.get()) != CONNECTION_OK) die(PQerrorMessage(c.get()));
+            Result prep{PQprepare(c.get(), "one", "SELECT 1", 0, nullptr)};
+            if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) die(PQerrorMessage(c.get()));
+            const auto start = Clock::now();
+            for (int i = 0; i < kCallerQueries; ++i) {
+                Result r{PQexecPrepared(c.get(), "one", 0, nullptr, nullptr, nullptr, 1)};
+                if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) die(PQerrorMessage(c.get()));
+            }
+            took[static_cast<std::size_t>(t)] = seconds(Clock::now() - start);
+        });
+    }
+    for (auto& t : threads) t.join();
+    return *std::max_element(took.begin(), took.end());
+}
+
 // --- the pool ----------------------------------------------------------------
+
+asio::awaitable<void> pool_caller(pgcon::PgPool pool) {
+    for (int i = 0; i < kCallerQueries; ++i) {
+        pgcon::Request request{.sql = "SELECT 1"};
+        auto rows = co_await pool.execute(std::move(request));
+        if (!rows || rows->rows.size() != 1) die(rows ? "wrong rows" : rows.error().display());
+    }
+}
+
+double pool_callers(const pgcon::PgPool& pool) {
+    std::vector<std::future<void>> running;
+    const auto start = Clock::now();
+    for (int t = 0; t < kCallers; ++t) {
+        running.push_back(asio::co_spawn(runtime::global().make_strand(), pool_caller(pool), asio::use_future));
+    }
+    for (auto& f : running) f.get();
+    return seconds(Clock::now() - start);
+}
 
 asio::awaitable<double> pool_round_trips(pgcon::PgPool pool) {
     const auto start = Clock::now();
     std::int64_t sum = 0;
     for (int i = 0; i < kRoundTrips; ++i) {
         std::vector<value::DecodedValue> params{value::I64{i}};
-        auto rows = co_await pool.query_typed("SELECT $1::int8", std::move(params));
-        if (!rows || rows->size() != 1) die(rows ? "wrong rows" : rows.error().display());
-        sum += (*rows)[0].get<value::I64>().value;
+        pgcon::Request request{.sql = "SELECT $1::int8", .params = std::move(params)};
+        auto rows = co_await pool.execute(std::move(request));
+        if (!rows || rows->rows.size() != 1) die(rows ? "wrong rows" : rows.error().display());
+        sum += rows->rows[0].get<value::I64>().value;
     }
     const auto took = Clock::now() - start;
     if (sum != std::int64_t{kRoundTrips} * (kRoundTrips - 1) / 2) die("pool round trips: wrong sum");
@@ -114,10 +161,11 @@ asio::awaitable<double> pool_round_trips(pgcon::PgPool pool) {
 
 asio::awaitable<double> pool_fetch(pgcon::PgPool pool) {
     const auto start = Clock::now();
-    auto rows = co_await pool.query_typed(kFetchSql, {});
+    pgcon::Request request{.sql = kFetchSql};
+    auto rows = co_await pool.execute(std::move(request));
     const auto took = Clock::now() - start;
     if (!rows) die(rows.error().display());
-    if (rows->size() != kFetchRows) die("pool fetch: wrong row count");
+    if (rows->rows.size() != kFetchRows) die("pool fetch: wrong row count");
     co_return seconds(took);
 }
 
@@ -142,7 +190,7 @@ int main(int argc, char** argv) {
     }
     Conn c{PQconnectdb(dsn.c_str())};
     if (PQstatus(c.get()) != CONNECTION_OK) die(PQerrorMessage(c.get()));
-    auto pool = run(pgcon::PgPool::connect(dsn, 4));
+    auto pool = run(pgcon::PgPool::connect(dsn, kCallers));
     if (!pool) die(pool.error().display());
 
     // Warm both sides up (plans, caches, the pool's statement cache).
@@ -150,16 +198,21 @@ int main(int argc, char** argv) {
     floor_round_trips(c.get());
     run(pool_fetch(*pool));
     run(pool_round_trips(*pool));
+    pool_callers(*pool);
 
-    double f_rt = 1e9, p_rt = 1e9, f_fetch = 1e9, p_fetch = 1e9;
+    double f_rt = 1e9, p_rt = 1e9, f_fetch = 1e9, p_fetch = 1e9, f_callers = 1e9, p_callers = 1e9;
     for (int i = 0; i < kRepeats; ++i) {
         f_rt = std::min(f_rt, floor_round_trips(c.get()));
         p_rt = std::min(p_rt, run(pool_round_trips(*pool)));
         f_fetch = std::min(f_fetch, floor_fetch(c.get()));
         p_fetch = std::min(p_fetch, run(pool_fetch(*pool)));
+        f_callers = std::min(f_callers, floor_callers(dsn));
+        p_callers = std::min(p_callers, pool_callers(*pool));
     }
     std::printf("best of %d runs; ratio = pool / floor (1.00 is the floor)\n", kRepeats);
     report("round trip", f_rt, p_rt, 1e6 / kRoundTrips, "us/query");
     report("fetch 100k", f_fetch, p_fetch, 1e3, "ms      ");
+    report("8 callers", f_callers, p_callers, 1e6 / (kCallers * kCallerQueries), "us/query");
+    std::printf("runtime worker threads: %zu\n", runtime::global().worker_threads());
     return 0;
 }

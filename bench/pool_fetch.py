@@ -1,16 +1,24 @@
-"""Fetching rows into Python values: PgconPool against asyncpg and psycopg 3.
+"""Fetching rows into Python values: PgconPool against asyncpg, psycopg 3 and a C libpq loop.
 
-Each query runs for a fixed time per driver, on the same server, in one run,
-first from one caller (one connection) and then from several callers at once
-(a pool, or one connection per caller for psycopg). Every result is turned
-into Python values: PgconPool `query` (column 0) or `query_named` (dicts),
-asyncpg `fetch` (Records), psycopg `fetchall` (tuples, its default text
-format; it prepares a statement after five runs, as asyncpg and the pool
-always do). The ratios are PgconPool's throughput over the other driver's:
-above 1 the pool is faster.
+One interleaved run on one server: for each round, each query and each number
+of callers, every driver runs for a fixed time in turn, so that drift of the
+machine hits them alike; the median over the rounds is reported. Every result
+is turned into Python values: PgconPool `query` (column 0) or `query_named`
+(dicts), asyncpg `fetch` (Records), psycopg `fetchall` (tuples, its default
+text format; it prepares a statement after five runs, as asyncpg and the pool
+always do). The floor is a C program (bench/libpq_loop.c, built on the fly):
+one blocking libpq connection per caller thread, binary results, every value
+read.
+
+Drivers: pgcon (one PgconPool of `callers` connections), asyncpg-conn (one
+asyncpg connection per caller, as latency-minded users run it), asyncpg-pool
+(its pool of `callers`), psycopg (one AsyncConnection per caller), libpq (the
+C loop). Printed: microseconds per query (the inverse of the throughput of
+all callers together) and pgcon's throughput over each peer's (above 1: the
+pool is faster).
 
     .venv/bin/pip install asyncpg 'psycopg[binary]'   # benchmark only
-    ZORVA_TEST_DSN=postgresql://... .venv/bin/python bench/pool_fetch.py [--seconds 2] [--callers 8]
+    ZORVA_TEST_DSN=postgresql://... .venv/bin/python bench/pool_fetch.py [--seconds 1] [--rounds 3]
 
 See bench/README.md.
 """
@@ -20,8 +28,11 @@ from __future__ import annotations
 import argparse
 import asyncio
 import os
+import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
 import asyncpg
@@ -40,10 +51,11 @@ PG_TYPE = (
 
 QUERIES = [
     # name, SQL, whether PgconPool needs every column (query_named)
-    ("pg_type", PG_TYPE, True),
-    ("generate_series", "SELECT i FROM generate_series(1, 1000) AS i", False),
-    ("arrays", "SELECT ARRAY(SELECT generate_series(1, 100)) FROM generate_series(1, 100)", False),
     ("select_1", "SELECT 1", False),
+    ("pg_type", PG_TYPE, True),
+    ("series_1k", "SELECT i FROM generate_series(1, 1000) AS i", False),
+    ("arrays", "SELECT ARRAY(SELECT generate_series(1, 100)) FROM generate_series(1, 100)", False),
+    ("int8_50k", "SELECT i::int8 FROM generate_series(1, 50000) AS i", False),
 ]
 
 
@@ -64,8 +76,22 @@ class Pgcon:
         del self.pool
 
 
-class Asyncpg:
-    name = "asyncpg"
+class AsyncpgConn:
+    name = "asyncpg-conn"
+
+    async def open(self, dsn, callers):
+        self.conns = [await asyncpg.connect(dsn) for _ in range(callers)]
+
+    def runner(self, sql, named, caller):
+        return lambda: self.conns[caller].fetch(sql)
+
+    async def close(self):
+        for conn in self.conns:
+            await conn.close()
+
+
+class AsyncpgPool:
+    name = "asyncpg-pool"
 
     async def open(self, dsn, callers):
         self.pool = await asyncpg.create_pool(dsn, min_size=callers, max_size=callers)
@@ -97,10 +123,32 @@ class Psycopg:
             await conn.close()
 
 
+class Libpq:
+    """The C loop, run as a child process per measurement."""
+
+    name = "libpq"
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    async def rate(self, dsn, sql, callers, seconds):
+        out = subprocess.run([self.binary, dsn, sql, str(callers), str(seconds)], capture_output=True, text=True,
+                             check=True)
+        return float(out.stdout)
+
+
+def build_libpq_loop(directory):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libpq_loop.c")
+    binary = os.path.join(directory, "libpq_loop")
+    include = subprocess.run(["pg_config", "--includedir"], capture_output=True, text=True).stdout.strip()
+    cc = shutil.which("cc") or shutil.which("gcc")
+    subprocess.run([cc, "-O2", "-o", binary, source, f"-I{include}", "-lpq", "-lpthread"], check=True)
+    return binary
+
+
 async def measure(driver, sql, named, callers, seconds):
-    """Queries per second over `seconds`, after a short warm-up, and the rows of one result."""
+    """Queries per second of all callers together over `seconds`, after a short warm-up."""
     runs = [driver.runner(sql, named, i) for i in range(callers)]
-    rows = len(await runs[0]())
     for run in runs:
         for _ in range(6):
             await run()
@@ -115,40 +163,45 @@ async def measure(driver, sql, named, callers, seconds):
 
     started = time.perf_counter()
     await asyncio.gather(*(caller(i) for i in range(callers)))
-    return sum(counts) / (time.perf_counter() - started), rows
+    return sum(counts) / (time.perf_counter() - started)
 
 
 async def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("dsn", nargs="?", default=os.environ.get("ZORVA_TEST_DSN"))
-    parser.add_argument("--seconds", type=float, default=2.0, help="time per driver, query and mode")
+    parser.add_argument("--seconds", type=float, default=1.0, help="time per driver, query and mode")
     parser.add_argument("--callers", type=int, default=8, help="concurrent callers in the second mode")
-    parser.add_argument("--rounds", type=int, default=1, help="repeat each measurement and keep the median")
+    parser.add_argument("--rounds", type=int, default=3, help="interleaved repeats; the median is kept")
+    parser.add_argument("--only", default="", help="comma-separated query names to run")
     args = parser.parse_args()
     if not args.dsn:
         sys.exit("give a DSN or set ZORVA_TEST_DSN")
+    queries = [q for q in QUERIES if not args.only or q[0] in args.only.split(",")]
 
-    print(f"server: {args.dsn.split('@')[-1]}  python {sys.version.split()[0]}  "
-          f"asyncpg {asyncpg.__version__}  psycopg {psycopg.__version__}  {args.seconds:g} s per case")
-    for callers in (1, args.callers):
-        drivers = [Pgcon(), Asyncpg(), Psycopg()]
-        for d in drivers:
-            await d.open(args.dsn, callers)
-        print(f"\n{callers} caller{'s' if callers > 1 else ''}")
-        print(f"{'query':<16}{'rows':>6}" + "".join(f"{d.name + ' q/s':>15}" for d in drivers)
-              + f"{'vs asyncpg':>12}{'vs psycopg':>12}")
-        for name, sql, named in QUERIES:
-            rates = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        libpq = Libpq(build_libpq_loop(scratch))
+        print(f"server: {args.dsn.split('@')[-1]}  python {sys.version.split()[0]}  asyncpg {asyncpg.__version__}"
+              f"  psycopg {psycopg.__version__}  {args.seconds:g} s per case, median of {args.rounds} rounds")
+        for callers in (1, args.callers):
+            drivers = [Pgcon(), AsyncpgConn(), AsyncpgPool(), Psycopg()]
             for d in drivers:
-                samples = []
-                for _ in range(args.rounds):
-                    rate, rows = await measure(d, sql, named, callers, args.seconds)
-                    samples.append(rate)
-                rates[d.name] = statistics.median(samples)
-            print(f"{name:<16}{rows:>6}" + "".join(f"{rates[d.name]:>15.0f}" for d in drivers)
-                  + f"{rates['pgcon'] / rates['asyncpg']:>12.2f}{rates['pgcon'] / rates['psycopg']:>12.2f}")
-        for d in drivers:
-            await d.close()
+                await d.open(args.dsn, callers)
+            names = [d.name for d in drivers] + [libpq.name]
+            samples = {(q[0], n): [] for q in queries for n in names}
+            for _ in range(args.rounds):
+                for qname, sql, named in queries:
+                    for d in drivers:
+                        samples[(qname, d.name)].append(await measure(d, sql, named, callers, args.seconds))
+                    samples[(qname, libpq.name)].append(await libpq.rate(args.dsn, sql, callers, args.seconds))
+            for d in drivers:
+                await d.close()
+            print(f"\n{callers} caller{'s' if callers > 1 else ''}: µs per query (all callers together)")
+            print(f"{'query':<11}" + "".join(f"{n:>14}" for n in names)
+                  + "".join(f"{'vs ' + n:>17}" for n in names[1:]))
+            for qname, _, _ in queries:
+                rate = {n: statistics.median(samples[(qname, n)]) for n in names}
+                print(f"{qname:<11}" + "".join(f"{1e6 / rate[n]:>14.1f}" for n in names)
+                      + "".join(f"{rate['pgcon'] / rate[n]:>17.2f}" for n in names[1:]))
 
 
 if __name__ == "__main__":

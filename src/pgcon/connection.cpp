@@ -195,10 +195,11 @@ Error Connection::connection_error(std::string_view fallback) {
 asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     const short events = wait == Wait::Read ? POLLIN : POLLOUT;
     if (fd_ < 0) co_return std::make_error_code(std::errc::bad_file_descriptor);
-    if (ready_now(fd_, events)) co_return std::error_code();
     // The reactor reports edges: readiness that arose before the wait was
     // queued would never be reported. So the wait is queued first and the
-    // socket polled after; when it is ready already, the wait is cut short.
+    // socket polled after (once: a poll before queuing would nearly always
+    // find nothing, right after a command was sent); when it is ready
+    // already, the wait is cut short.
     struct Outcome {
         bool woke = false;
         std::error_code error;
@@ -235,77 +236,6 @@ asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     co_return outcome->error;
 }
 
-asio::awaitable<std::expected<void, Error>> Connection::flush() {
-    for (;;) {
-        const int rc = PQflush(conn_);
-        if (rc == 0) co_return std::expected<void, Error>();
-        if (rc < 0) {
-            broken_ = true;
-            co_return std::unexpected(connection_error("could not send data to the server"));
-        }
-        // The send buffer is full. Whatever the server sends meanwhile is
-        // read, so that neither side waits on the other.
-        if (ready_now(fd_, POLLIN) && PQconsumeInput(conn_) == 0) {
-            broken_ = true;
-            co_return std::unexpected(connection_error());
-        }
-        if (auto ec = co_await wait_ready(Wait::Write); ec) {
-            broken_ = true;
-            co_return std::unexpected(Error(ClientError("waiting for the server's socket failed: " + ec.message())));
-        }
-    }
-}
-
-asio::awaitable<std::expected<void, Error>> Connection::consume() {
-    if (auto ec = co_await wait_ready(Wait::Read); ec) {
-        broken_ = true;
-        co_return std::unexpected(Error(ClientError("waiting for the server's socket failed: " + ec.message())));
-    }
-    if (PQconsumeInput(conn_) == 0) {
-        broken_ = true;
-        co_return std::unexpected(connection_error());
-    }
-    co_return std::expected<void, Error>();
-}
-
-asio::awaitable<std::expected<void, Error>> Connection::end_copy_in() {
-    // Nothing here feeds COPY FROM STDIN: ending it with an error makes the
-    // server abandon the statement and report that error.
-    for (;;) {
-        const int rc = PQputCopyEnd(conn_, "COPY FROM STDIN is not supported on this connection");
-        if (rc == 1) break;
-        if (rc < 0) {
-            broken_ = true;
-            co_return std::unexpected(connection_error());
-        }
-        if (auto ec = co_await wait_ready(Wait::Write); ec) {
-            broken_ = true;
-            co_return std::unexpected(Error(ClientError("waiting for the server's socket failed: " + ec.message())));
-        }
-    }
-    co_return co_await flush();
-}
-
-asio::awaitable<std::expected<void, Error>> Connection::drain_copy_out() {
-    for (;;) {
-        char* buf = nullptr;
-        const int n = PQgetCopyData(conn_, &buf, 1);
-        if (n > 0) {
-            PQfreemem(buf);
-            continue;
-        }
-        if (n == 0) {
-            if (auto ok = co_await consume(); !ok) co_return ok;
-            continue;
-        }
-        if (n == -2) {
-            broken_ = true;
-            co_return std::unexpected(connection_error());
-        }
-        co_return std::expected<void, Error>();
-    }
-}
-
 void Connection::discard_notifications() {
     while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
 }
@@ -321,60 +251,127 @@ std::vector<Notification> Connection::take_notifications() {
     return out;
 }
 
-asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::exchange(Sender send) {
-    using Out = std::expected<std::vector<ResultPtr>, Error>;
+int Connection::socket() const noexcept { return conn_ != nullptr ? PQsocket(conn_) : -1; }
+
+Connection::Progress Connection::fail(Error e) {
+    broken_ = true;
+    if (!command_.fatal) command_.fatal = std::move(e);
+    command_.done = true;
+    return Progress::Done;
+}
+
+std::expected<void, Error> Connection::begin(Sender& send) {
     if (!usable()) {
-        co_return std::unexpected(
+        return std::unexpected(
             Error(ClientError(in_command_ ? "connection is busy with an unfinished command" : "connection closed")));
     }
+    command_ = Command{};
     in_command_ = true;
     if (send(conn_) == 0) {
         // Whatever libpq queued before failing cannot be trusted.
         broken_ = true;
-        co_return std::unexpected(connection_error("could not send the command"));
+        return std::unexpected(connection_error("could not send the command"));
     }
-    if (auto ok = co_await flush(); !ok) co_return std::unexpected(std::move(ok.error()));
+    command_.flushing = true;
+    return {};
+}
 
-    std::vector<ResultPtr> results;
-    std::optional<Error> first_error;
+Connection::Progress Connection::advance(bool readable) {
+    auto& c = command_;
+    if (c.done) return Progress::Done;
     for (;;) {
-        bool complete = false;
-        while (!complete && PQisBusy(conn_) == 0) {
-            ResultPtr r{PQgetResult(conn_)};
-            if (!r) {
-                complete = true;
-                break;
+        if (c.flushing) {
+            const int rc = PQflush(conn_);
+            if (rc < 0) return fail(connection_error("could not send data to the server"));
+            if (rc == 1) {
+                // The send buffer is full. Whatever the server sends meanwhile
+                // is read, so that neither side waits on the other.
+                if (ready_now(fd_ >= 0 ? fd_ : PQsocket(conn_), POLLIN) && PQconsumeInput(conn_) == 0) {
+                    return fail(connection_error());
+                }
+                return Progress::Write;
             }
-            switch (PQresultStatus(r.get())) {
-                case PGRES_COMMAND_OK:
-                case PGRES_TUPLES_OK:
-                case PGRES_EMPTY_QUERY:
-                case PGRES_SINGLE_TUPLE: results.push_back(std::move(r)); break;
-                case PGRES_COPY_IN:
-                    if (auto ok = co_await end_copy_in(); !ok) co_return std::unexpected(std::move(ok.error()));
-                    break;
-                case PGRES_COPY_OUT:
-                    if (auto ok = co_await drain_copy_out(); !ok) co_return std::unexpected(std::move(ok.error()));
-                    if (!first_error) first_error = Error(ClientError("COPY TO STDOUT is not supported on this connection"));
-                    break;
-                case PGRES_COPY_BOTH:
-                    broken_ = true;
-                    co_return std::unexpected(Error(ClientError("COPY BOTH is not supported on this connection")));
-                default:
-                    if (!first_error) first_error = error_from_result(r.get());
-                    break;
-            }
+            c.flushing = false;
         }
-        if (complete) break;
-        if (auto ok = co_await consume(); !ok) {
-            co_return std::unexpected(first_error ? std::move(*first_error) : std::move(ok.error()));
+        if (c.copy_in) {
+            // Nothing here feeds COPY FROM STDIN: ending it with an error
+            // makes the server abandon the statement and report that error.
+            const int rc = PQputCopyEnd(conn_, "COPY FROM STDIN is not supported on this connection");
+            if (rc < 0) return fail(connection_error());
+            if (rc == 0) return Progress::Write;
+            c.copy_in = false;
+            c.flushing = true;
+            continue;
+        }
+        if (readable) {
+            readable = false;
+            if (PQconsumeInput(conn_) == 0) return fail(connection_error());
+        }
+        if (c.copy_out) {
+            char* buf = nullptr;
+            const int n = PQgetCopyData(conn_, &buf, 1);
+            if (n > 0) {
+                PQfreemem(buf);
+                continue;
+            }
+            if (n == 0) return Progress::Read;
+            if (n == -2) return fail(connection_error());
+            c.copy_out = false;
+            continue;
+        }
+        if (PQisBusy(conn_) != 0) return Progress::Read;
+        ResultPtr r{PQgetResult(conn_)};
+        if (!r) {
+            c.done = true;
+            in_command_ = false;
+            if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+            if (!keep_notifications_) discard_notifications();
+            return Progress::Done;
+        }
+        switch (PQresultStatus(r.get())) {
+            case PGRES_COMMAND_OK:
+            case PGRES_TUPLES_OK:
+            case PGRES_EMPTY_QUERY:
+            case PGRES_SINGLE_TUPLE: c.results.push_back(std::move(r)); break;
+            case PGRES_COPY_IN: c.copy_in = true; break;
+            case PGRES_COPY_OUT:
+                c.copy_out = true;
+                if (!c.first_error) c.first_error = Error(ClientError("COPY TO STDOUT is not supported on this connection"));
+                break;
+            case PGRES_COPY_BOTH: return fail(ClientError("COPY BOTH is not supported on this connection"));
+            default:
+                if (!c.first_error) c.first_error = error_from_result(r.get());
+                break;
         }
     }
-    in_command_ = false;
-    if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
-    if (!keep_notifications_) discard_notifications();
-    if (first_error) co_return std::unexpected(std::move(*first_error));
-    co_return Out(std::move(results));
+}
+
+Connection::Outcome Connection::finish() {
+    Command c = std::exchange(command_, Command{});
+    // A connection that failed mid-command reports the server's error when
+    // it had sent one (the reason it ended), else the failure itself.
+    if (c.fatal) return std::unexpected(c.first_error ? std::move(*c.first_error) : std::move(*c.fatal));
+    if (c.first_error) return std::unexpected(std::move(*c.first_error));
+    return Outcome(std::move(c.results));
+}
+
+asio::awaitable<Connection::Outcome> Connection::complete(bool readable) {
+    for (;;) {
+        const auto next = advance(readable);
+        if (next == Progress::Done) break;
+        if (!descriptor_.is_open()) rewrap();  // back from another driver
+        if (auto ec = co_await wait_ready(next == Progress::Read ? Wait::Read : Wait::Write); ec) {
+            fail(ClientError("waiting for the server's socket failed: " + ec.message()));
+            break;
+        }
+        readable = next == Progress::Read;
+    }
+    co_return finish();
+}
+
+asio::awaitable<Connection::Outcome> Connection::exchange(Sender send) {
+    if (auto begun = begin(send); !begun) co_return std::unexpected(std::move(begun.error()));
+    co_return co_await complete(false);
 }
 
 asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::simple_query(std::string_view sql) {
@@ -385,7 +382,10 @@ asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::simple
     co_return co_await exchange(std::move(send));
 }
 
+void Connection::detach_from_runtime() noexcept { release_descriptor(); }
+
 asio::awaitable<void> Connection::wait_readable() {
+    if (!descriptor_.is_open()) rewrap();
     // A socket that cannot be waited on cannot be read either.
     if (auto ec = co_await wait_ready(Wait::Read); ec) broken_ = true;
 }
@@ -411,7 +411,8 @@ bool Connection::check_alive() {
     // A server that ended the session (pg_terminate_backend, a restart) has
     // sent its notice and closed the stream; both are read here, without
     // waiting, until nothing more is pending.
-    for (int round = 0; round < 64 && fd_ >= 0 && ready_now(fd_, POLLIN); ++round) {
+    const int fd = PQsocket(conn_);
+    for (int round = 0; round < 64 && fd >= 0 && ready_now(fd, POLLIN); ++round) {
         if (PQconsumeInput(conn_) == 0) {
             broken_ = true;
             return false;

@@ -17,6 +17,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -69,7 +70,29 @@ public:
     // error result becomes the error, once the rest has been read, so the
     // connection is idle again afterwards.
     using Sender = std::move_only_function<int(pg_conn*)>;
-    asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> exchange(Sender send);
+    using Outcome = std::expected<std::vector<ResultPtr>, Error>;
+    asio::awaitable<Outcome> exchange(Sender send);
+
+    // The command's life as a state machine that never waits, shared by the
+    // two drivers: the coroutine above (on the runtime) and a caller's event
+    // loop, which calls advance() when the socket is ready. begin() hands the
+    // command to libpq; advance() flushes, reads what has arrived (when
+    // `readable`), and collects results, then says what it waits for next.
+    // Once it says Done, finish() gives the outcome and the connection is
+    // idle again. A driver may stop between two steps and another one go on
+    // (a large result moves from the loop to the runtime that way).
+    enum class Progress { Done, Read, Write };
+    std::expected<void, Error> begin(Sender& send);
+    Progress advance(bool readable);
+    Outcome finish();
+    // Finishes a command that begin() started, on the runtime.
+    asio::awaitable<Outcome> complete(bool readable);
+    // The socket libpq reads and writes (-1 when closed).
+    int socket() const noexcept;
+    // Takes the socket out of the runtime's reactor while another driver
+    // (an event loop) waits on it, so that the runtime is not woken by its
+    // traffic; the runtime takes it back at its next wait.
+    void detach_from_runtime() noexcept;
 
     // The simple query protocol: statements separated by semicolons, no
     // parameters, text results.
@@ -101,10 +124,11 @@ public:
     std::vector<Notification> take_notifications();
     void keep_notifications(bool keep) noexcept { keep_notifications_ = keep; }
 
-    // Session state a user may leave behind, which the pool must clear before
-    // another user gets the connection.
-    bool session_globals_set = false;
-    bool may_hold_session_lock = false;
+    // Session state a user leaves behind, which the pool clears before
+    // another user gets the connection: globals set for the session, and
+    // session advisory locks (the migration lock) that may still be held.
+    void note_session_globals() noexcept { session_globals_set_ = true; }
+    void note_session_lock() noexcept { may_hold_session_lock_ = true; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -124,6 +148,7 @@ public:
     enum class Wait { Read, Write };
 
 private:
+    friend class PoolCore;  // reads and clears the session flags
     Connection(asio::any_io_executor executor, pg_conn* conn);
 
     static asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> attempt(
@@ -136,12 +161,21 @@ private:
     // Waits until the socket is ready; an error other than cancellation is
     // returned (cancellation throws).
     asio::awaitable<std::error_code> wait_ready(Wait wait);
-    asio::awaitable<std::expected<void, Error>> flush();
-    asio::awaitable<std::expected<void, Error>> consume();
-    asio::awaitable<std::expected<void, Error>> end_copy_in();
-    asio::awaitable<std::expected<void, Error>> drain_copy_out();
     Error connection_error(std::string_view fallback = "connection failure");
     void discard_notifications();
+
+    // The command in progress (see begin/advance/finish).
+    struct Command {
+        std::vector<ResultPtr> results;
+        std::optional<Error> first_error;  // an error result; the rest is still read
+        std::optional<Error> fatal;        // the connection failed: nothing more to read
+        bool flushing = false;
+        bool copy_in = false;
+        bool copy_out = false;
+        bool done = false;
+    };
+    Command command_;
+    Progress fail(Error e);
 
     asio::posix::stream_descriptor descriptor_;
     int fd_ = -1;
@@ -149,6 +183,8 @@ private:
     pg_conn* conn_;
     bool in_command_ = false;
     bool broken_ = false;
+    bool session_globals_set_ = false;
+    bool may_hold_session_lock_ = false;
     bool keep_notifications_ = false;
 };
 

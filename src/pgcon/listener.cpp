@@ -15,6 +15,7 @@
 
 #include "common/sql_quote.hpp"
 #include "pgcon/discovery.hpp"
+#include "pgcon/request.hpp"
 #include "runtime/waiter.hpp"
 
 namespace zorva::pgcon {
@@ -68,10 +69,10 @@ template <class T>
 using Work = std::move_only_function<asio::awaitable<std::expected<T, Error>>(Connection&)>;
 
 template <class T>
-using Reply = asio::experimental::concurrent_channel<void(std::error_code, std::expected<T, Error>)>;
+using ReplyChannel = asio::experimental::concurrent_channel<void(std::error_code, std::expected<T, Error>)>;
 
 template <class T>
-asio::awaitable<void> run_job(std::shared_ptr<Reply<T>> reply, Work<T> work, Connection* conn) {
+asio::awaitable<void> run_job(std::shared_ptr<ReplyChannel<T>> reply, Work<T> work, Connection* conn) {
     std::expected<T, Error> result = std::unexpected(closed_error());
     if (conn != nullptr) result = co_await work(*conn);
     reply->try_send(std::error_code(), std::move(result));
@@ -83,7 +84,7 @@ asio::awaitable<void> run_job(std::shared_ptr<Reply<T>> reply, Work<T> work, Con
 template <class T>
 asio::awaitable<std::expected<T, Error>> submit(std::shared_ptr<ListenerShared> shared, Work<T> work) {
     auto executor = co_await asio::this_coro::executor;
-    auto reply = std::make_shared<Reply<T>>(executor, 1);
+    auto reply = std::make_shared<ReplyChannel<T>>(executor, 1);
     Job job = [reply, work = std::move(work)](Connection* conn) mutable {
         return run_job<T>(reply, std::move(work), conn);
     };
@@ -102,11 +103,9 @@ asio::awaitable<std::expected<bool, Error>> run_simple(Connection& c, const std:
     co_return true;
 }
 
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_fresh(Connection& c, const std::string& sql,
-                                                                   const std::vector<value::DecodedValue>& params) {
-    auto st = co_await prepare_fresh(c, sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    co_return co_await execute_with_stmt(c, **st, params);
+asio::awaitable<std::expected<Reply, Error>> run_fresh(Connection& c, const Request& request,
+                                                       const ExtensionOids& types) {
+    co_return co_await run(c, request, types);
 }
 
 asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_ptr<Connection> conn,
@@ -230,24 +229,31 @@ asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::s
                                                                           std::vector<value::DecodedValue> params) const {
     auto core = core_;
     const auto run = [&](ExtensionOidsPtr types) {
-        return submit<Rows>(core->shared, [types = std::move(types), sql, params](Connection& c) {
-            return query_typed_named_on_raw(c, *types, sql, params);
+        Request request{.sql = sql, .params = params, .form = RowForm::Named, .prepare = Prepare::Fresh};
+        return submit<Reply>(core->shared, [types = std::move(types), request = std::move(request)](Connection& c) {
+            return run_fresh(c, request, *types);
         });
     };
     auto first = co_await run(types());
-    if (first || first.error().kind() != Error::Kind::UnknownTypeOid) co_return first;
+    if (first) co_return std::move(first->rows);
+    if (first.error().kind() != Error::Kind::UnknownTypeOid) co_return std::unexpected(std::move(first.error()));
     auto healed = co_await heal_types();
     if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return co_await run(std::move(*healed));
+    auto second = co_await run(std::move(*healed));
+    if (!second) co_return std::unexpected(std::move(second.error()));
+    co_return std::move(second->rows);
 }
 
 asio::awaitable<std::expected<std::uint64_t, Error>> PgListener::execute_typed_on_raw(
     std::string sql, std::vector<value::DecodedValue> params) const {
     auto core = core_;
-    Work<std::uint64_t> work = [sql = std::move(sql), params = std::move(params)](Connection& c) {
-        return execute_fresh(c, sql, params);
-    };
-    co_return co_await submit<std::uint64_t>(core->shared, std::move(work));
+    Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Count,
+                    .prepare = Prepare::Fresh};
+    static const ExtensionOids nothing_decoded;
+    Work<Reply> work = [request = std::move(request)](Connection& c) { return run_fresh(c, request, nothing_decoded); };
+    auto done = co_await submit<Reply>(core->shared, std::move(work));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return done->count;
 }
 
 std::int32_t PgListener::backend_pid() const noexcept { return core_->shared->backend_pid; }

@@ -41,6 +41,20 @@ public:
     std::size_t open = 0;  // connections existing or being opened, and reserved slots
     std::deque<std::unique_ptr<Connection>> idle;
     std::list<std::shared_ptr<CheckoutWaiter>> waiters;
+    std::vector<std::weak_ptr<PgPool::Lender>> lenders;
+
+    // Asks every lender for its idle connections (outside the lock).
+    void ask_lenders() {
+        std::vector<std::shared_ptr<PgPool::Lender>> asked;
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(lenders, [](const auto& weak) { return weak.expired(); });
+            for (const auto& weak : lenders) {
+                if (auto lender = weak.lock()) asked.push_back(std::move(lender));
+            }
+        }
+        for (const auto& lender : asked) lender->release_idle();
+    }
 
     PooledClient slot_for_first() {
         std::lock_guard lock(mutex);
@@ -52,39 +66,44 @@ public:
     asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> open_connection();
     void give_back(std::unique_ptr<Connection> conn) noexcept;
 
+    enum class Reuse { Clean, Cleanup, Discard };
+
+    static Reuse classify(Connection& c) {
+        if (!c.usable()) return Reuse::Discard;
+        switch (c.transaction_status()) {
+            case PQTRANS_IDLE: break;
+            case PQTRANS_INTRANS:
+            case PQTRANS_INERROR: return Reuse::Cleanup;
+            default: return Reuse::Discard;  // mid-command or unknown
+        }
+        return c.may_hold_session_lock_ ? Reuse::Cleanup : Reuse::Clean;
+    }
+
+    // Clean, and with no session globals to reset.
+    static bool lendable(Connection& c) { return !c.session_globals_set_ && classify(c) == Reuse::Clean; }
+
+    // Ends what a user left open on the connection, then lets it go back.
+    static asio::awaitable<void> clean_up(PooledClient lease);
+
 private:
     std::optional<PooledClient> try_take_locked();
     asio::awaitable<PooledClient> acquire();
 };
 
-namespace {
-
-enum class Reuse { Clean, Cleanup, Discard };
-
-Reuse classify(Connection& c) {
-    if (!c.usable()) return Reuse::Discard;
-    switch (c.transaction_status()) {
-        case PQTRANS_IDLE: break;
-        case PQTRANS_INTRANS:
-        case PQTRANS_INERROR: return Reuse::Cleanup;
-        default: return Reuse::Discard;  // mid-command or unknown
-    }
-    return c.may_hold_session_lock ? Reuse::Cleanup : Reuse::Clean;
-}
-
-// Ends what a user left open on the connection, then lets it go back.
-asio::awaitable<void> clean_up(PooledClient lease) {
+asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     std::string sql;
     const int status = lease->transaction_status();
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
-    if (lease->may_hold_session_lock) sql += "SELECT pg_advisory_unlock_all();";
+    if (lease->may_hold_session_lock_) sql += "SELECT pg_advisory_unlock_all();";
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
-        lease->may_hold_session_lock = false;
+        lease->may_hold_session_lock_ = false;
     } else {
         lease->mark_broken();
     }
 }
+
+namespace {
 
 Error as_pool_error(Error e) {
     if (const auto* client = e.client_error()) return PoolError::backend(*client);
@@ -173,6 +192,14 @@ asio::awaitable<PooledClient> PoolCore::acquire() {
     const auto cancel = [this](const std::shared_ptr<CheckoutWaiter>& waiter) {
         runtime::withdraw(mutex, waiters, waiter);
     };
+    // An idle connection lent to an event loop counts as free: the loop is
+    // asked for it at once (the grant comes when it is given back).
+    bool lent = false;
+    {
+        std::lock_guard lock(mutex);
+        lent = !lenders.empty();
+    }
+    if (lent) ask_lenders();
     auto granted = co_await runtime::wait_in_queue<CheckoutWaiter>(enqueue, cancel);
     co_return std::move(granted->lease);
 }
@@ -196,11 +223,11 @@ asio::awaitable<std::expected<PooledClient, Error>> PoolCore::checkout(bool sets
     if (lease) {
         if (!lease->check_alive()) {
             lease.conn_.reset();  // closed; its slot is ours to open another in
-        } else if (lease->session_globals_set && !sets_globals) {
+        } else if (lease->session_globals_set_ && !sets_globals) {
             // One query's globals must not reach another query's triggers.
             auto reset = co_await lease->simple_query("RESET zorva.globals");
             if (reset) {
-                lease->session_globals_set = false;
+                lease->session_globals_set_ = false;
             } else {
                 lease.conn_.reset();
             }
@@ -216,28 +243,23 @@ asio::awaitable<std::expected<PooledClient, Error>> PoolCore::checkout(bool sets
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The heal-and-retry rule: a row of a type the snapshot does not know makes
-// the pool rediscover the types on the same connection, and the statement runs
-// once more with the fresh registry; whatever that second run gives is the
-// result.
-template <class Run>
-asio::awaitable<std::expected<Rows, Error>> with_heal(const PgPool& pool, Connection& client,
-                                                      const ExtensionOidsPtr& types, Run run) {
-    auto first = co_await run(client, *types);
-    if (first || first.error().kind() != Error::Kind::UnknownTypeOid) co_return first;
-    auto healed = co_await pool.heal_types(client);
-    if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return co_await run(client, **healed);
-}
-
-}  // namespace
-
-asio::awaitable<std::expected<void, Error>> PgConnection::batch_execute(std::string sql) {
-    auto done = co_await client->simple_query(sql);
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
+asio::awaitable<std::expected<Reply, Error>> PgConnection::execute(Request request, Timing* timing) const {
+    if (timing) timing->start = std::chrono::steady_clock::now();
+    std::expected<Reply, Error> result = std::unexpected(Error(ClientError("connection closed")));
+    if (!client) {
+        if (timing) timing->stop = std::chrono::steady_clock::now();
+        co_return result;
+    }
+    bool ready = true;
+    if (request.globals) {
+        if (auto set = co_await set_globals(*client, *request.globals, false); !set) {
+            result = std::unexpected(std::move(set.error()));
+            ready = false;
+        }
+    }
+    if (ready) result = co_await run(*client, request, *types);
+    if (timing) timing->stop = std::chrono::steady_clock::now();
+    co_return result;
 }
 
 asio::awaitable<std::expected<PgPool, Error>> PgPool::connect(std::string dsn, std::size_t max_size) {
@@ -277,86 +299,35 @@ ExtensionOidsPtr PgPool::types() const {
 
 asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout() const { return core_->checkout(false); }
 
-asio::awaitable<std::expected<PooledClient, Error>> PgPool::checkout_for_globals() const {
-    return core_->checkout(true);
-}
-
 asio::awaitable<std::expected<PgConnection, Error>> PgPool::connection() const {
     auto lease = co_await core_->checkout(false);
     if (!lease) co_return std::unexpected(std::move(lease.error()));
-    co_return PgConnection{std::move(*lease), types()};
+    co_return PgConnection(std::move(*lease), types());
 }
 
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed(std::string sql,
-                                                                std::vector<value::DecodedValue> params,
-                                                                ExtensionOidsPtr types) const {
-    if (!types) types = this->types();
-    auto lease = co_await core_->checkout(false);
+asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& request) const {
+    // The snapshot is taken before the checkout, so a heal that another call
+    // makes meanwhile is seen by the retry, not the first run.
+    const auto types = this->types();
+    auto lease = co_await core_->checkout(request.globals.has_value());
     if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_with_globals(std::string sql,
-                                                                             std::vector<value::DecodedValue> params,
-                                                                             std::string globals,
-                                                                             ExtensionOidsPtr types) const {
-    if (!types) types = this->types();
-    auto lease = co_await core_->checkout(true);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
-    // The retry needs no second set_config: the session keeps the value.
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<Rows, Error>> PgPool::query_typed_named(std::string sql,
-                                                                      std::vector<value::DecodedValue> params) const {
-    auto types = this->types();
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto run = [&](Connection& c, const ExtensionOids& t) { return query_typed_named_on(c, t, sql, params); };
-    co_return co_await with_heal(*this, **lease, types, std::move(run));
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed(std::string sql,
-                                                                           std::vector<value::DecodedValue> params) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    co_return co_await execute_typed_on(**lease, sql, params);
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgPool::execute_typed_with_globals(
-    std::string sql, std::vector<value::DecodedValue> params, std::string globals) const {
-    auto lease = co_await core_->checkout(true);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    if (auto set = co_await set_globals_on(**lease, globals, false); !set) co_return std::unexpected(std::move(set.error()));
-    co_return co_await execute_typed_on(**lease, sql, params);
-}
-
-asio::awaitable<std::expected<void, Error>> PgPool::batch_execute(std::string sql) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto done = co_await (*lease)->simple_query(sql);
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
-}
-
-asio::awaitable<std::expected<std::string, Error>> PgPool::query_explain(std::string sql,
-                                                                         std::vector<value::DecodedValue> params) const {
-    auto lease = co_await core_->checkout(false);
-    if (!lease) co_return std::unexpected(std::move(lease.error()));
-    auto st = co_await prepare_cached(**lease, "EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) " + sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    auto result = co_await run_statement(**lease, **st, params);
-    if (!result) co_return std::unexpected(std::move(result.error()));
-    const PGresult* r = result->get();
-    if (PQntuples(r) < 1) co_return std::unexpected(Error::message("EXPLAIN produced no output row"));
-    if (PQnfields(r) < 1 || PQgetisnull(r, 0, 0)) {
-        co_return std::unexpected(Error(ClientError("the EXPLAIN output row has no plan")));
+    if (request.globals) {
+        auto set = co_await set_globals(**lease, *request.globals, false);
+        if (!set) co_return std::unexpected(std::move(set.error()));
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, 0, 0));
-    co_return utf8_lossy(std::span(bytes, static_cast<std::size_t>(PQgetlength(r, 0, 0))));
+    auto result = co_await run(**lease, request, *types);
+    if (result || !request.decodes() || result.error().kind() != Error::Kind::UnknownTypeOid) co_return result;
+    // The retry needs no second set_config: the session keeps the value.
+    auto healed = co_await heal_types(**lease);
+    if (!healed) co_return std::unexpected(std::move(healed.error()));
+    co_return co_await run(**lease, request, **healed);
+}
+
+asio::awaitable<std::expected<Reply, Error>> PgPool::execute(Request request, Timing* timing) const {
+    if (timing) timing->start = std::chrono::steady_clock::now();
+    auto result = co_await run_pooled(request);  // the connection is back in the pool once it returns
+    if (timing) timing->stop = std::chrono::steady_clock::now();
+    co_return result;
 }
 
 asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgPool::heal_types(Connection& client) const {
@@ -387,6 +358,37 @@ asio::awaitable<std::expected<void, Error>> PgPool::refresh_types() const {
     }
     clear_statement_caches();
     co_return std::expected<void, Error>();
+}
+
+std::optional<PooledClient> PgPool::lease_idle() const {
+    std::unique_ptr<Connection> conn;
+    {
+        std::lock_guard lock(core_->mutex);
+        if (!core_->waiters.empty()) return std::nullopt;
+        auto& idle = core_->idle;
+        for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
+            if (!PoolCore::lendable(**it)) continue;
+            conn = std::move(*it);
+            idle.erase(std::next(it).base());
+            break;
+        }
+    }
+    if (!conn) return std::nullopt;
+    PooledClient lease(core_, std::move(conn));
+    // A connection the server ended while it sat in the pool is closed here
+    // and its slot freed; the loop goes the runtime's way this time.
+    if (!lease->check_alive()) return std::nullopt;
+    return lease;
+}
+
+bool PgPool::has_waiters() const {
+    std::lock_guard lock(core_->mutex);
+    return !core_->waiters.empty();
+}
+
+void PgPool::add_lender(std::weak_ptr<Lender> lender) const {
+    std::lock_guard lock(core_->mutex);
+    core_->lenders.push_back(std::move(lender));
 }
 
 void PgPool::clear_statement_caches() const { core_->epoch->fetch_add(1, std::memory_order_acq_rel); }

@@ -13,6 +13,10 @@
 // reset before it serves a query without globals; one returned mid-command,
 // broken or in an unknown state is closed (a command still running on the
 // server is cancelled).
+//
+// Connections may be lent to drivers outside the runtime (event loops) with
+// lease_idle: they count against `max_size` like any checkout, and their
+// lenders are asked for the idle ones whenever a checkout would wait.
 #include <asio/awaitable.hpp>
 
 #include <chrono>
@@ -20,11 +24,14 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pgcon/connection.hpp"
 #include "pgcon/error.hpp"
+#include "pgcon/executor.hpp"
+#include "pgcon/request.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/type_registry.hpp"
 #include "value/decoded_value.hpp"
@@ -60,17 +67,27 @@ private:
     std::unique_ptr<Connection> conn_;
 };
 
-// A checked-out connection with the registry snapshot it decodes with.
-struct PgConnection {
+// A checked-out connection with the registry snapshot it decodes with; it
+// runs requests as they come, without healing the registry.
+struct PgConnection : Executor {
+    PgConnection(PooledClient c, ExtensionOidsPtr t) : client(std::move(c)), types(std::move(t)) {}
     PooledClient client;
     ExtensionOidsPtr types;
 
-    // The simple query protocol on the held connection.
-    asio::awaitable<std::expected<void, Error>> batch_execute(std::string sql);
+    asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
 };
 
-class PgPool {
+class PgPool : public Executor {
 public:
+    // Something that holds idle connections of this pool outside it (an
+    // event loop's parked connections) and gives them back when asked.
+    struct Lender {
+        virtual ~Lender() = default;
+        // Any thread: give every idle connection back soon (not from inside
+        // this call).
+        virtual void release_idle() = 0;
+    };
+
     // Opens the pool and its first connection, and discovers the types on it.
     // max_size 0 is refused (Build kind); a first connection that fails or
     // times out is the Pool kind; a failed discovery is its own error.
@@ -88,29 +105,14 @@ public:
     asio::awaitable<std::expected<PooledClient, Error>> checkout() const;
     asio::awaitable<std::expected<PgConnection, Error>> connection() const;
 
-    // Column 0 of every row. `types` is the caller's snapshot (the current
-    // registry when null). A row of a type the snapshot does not know makes
-    // the pool rediscover the types on the same connection and run the
-    // statement once more.
-    asio::awaitable<std::expected<Rows, Error>> query_typed(std::string sql, std::vector<value::DecodedValue> params,
-                                                            ExtensionOidsPtr types = nullptr) const;
-    asio::awaitable<std::expected<Rows, Error>> query_typed_with_globals(std::string sql,
-                                                                         std::vector<value::DecodedValue> params,
-                                                                         std::string globals,
-                                                                         ExtensionOidsPtr types = nullptr) const;
-    // Every column by name, with the same heal and retry.
-    asio::awaitable<std::expected<Rows, Error>> query_typed_named(std::string sql,
-                                                                  std::vector<value::DecodedValue> params) const;
-    // Rows affected. No registry is involved, so no heal.
-    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed(std::string sql,
-                                                                       std::vector<value::DecodedValue> params) const;
-    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_with_globals(
-        std::string sql, std::vector<value::DecodedValue> params, std::string globals) const;
-    // Statements separated by semicolons, no parameters, results discarded.
-    asio::awaitable<std::expected<void, Error>> batch_execute(std::string sql) const;
-    // EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) of the statement, which runs.
-    asio::awaitable<std::expected<std::string, Error>> query_explain(std::string sql,
-                                                                     std::vector<value::DecodedValue> params) const;
+    // Runs the request on a connection checked out for its length (one
+    // whose session globals were set for another query gets them reset
+    // first). A request that decodes through the registry and meets a type
+    // the snapshot does not know makes the pool rediscover the types on the
+    // same connection and run the statement once more; whatever that second
+    // run gives is the result. Globals are set once, for the session, before
+    // the first run.
+    asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
 
     // Rediscovers the types on `client` (a connection checked out of this
     // pool); the pool's registry is replaced only when it changed, and then
@@ -120,17 +122,27 @@ public:
     asio::awaitable<std::expected<void, Error>> refresh_types() const;
     void clear_statement_caches() const;
 
+    // For a driver outside the runtime (an event loop): a connection taken at
+    // once, or none. Only an idle connection that needs nothing reset is
+    // lent, and none while checkouts are waiting; nothing is opened.
+    std::optional<PooledClient> lease_idle() const;
+    // Whether checkouts are waiting for a connection.
+    bool has_waiters() const;
+    // Lenders are asked for their idle connections whenever a checkout
+    // would otherwise wait; a lender that is gone is forgotten.
+    void add_lender(std::weak_ptr<Lender> lender) const;
+    // The identity of the pool all copies share.
+    const void* identity() const noexcept { return core_.get(); }
+
     // An explicit transaction at a named isolation level ("read_uncommitted",
     // "read_committed", "repeatable_read", "serializable"), or at the
     // server's default.
     asio::awaitable<std::expected<PgTransaction, Error>> begin(std::string isolation) const;
     asio::awaitable<std::expected<PgTransaction, Error>> begin_default() const;
 
-    // A checkout for callers that set the session's globals themselves.
-    asio::awaitable<std::expected<PooledClient, Error>> checkout_for_globals() const;
-
 private:
     explicit PgPool(std::shared_ptr<PoolCore> core) : core_(std::move(core)) {}
+    asio::awaitable<std::expected<Reply, Error>> run_pooled(const Request& request) const;
     std::shared_ptr<PoolCore> core_;
 };
 

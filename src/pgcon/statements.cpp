@@ -38,12 +38,6 @@ constexpr const char* kParamTypesSql =
 // before anything is sent; libpq would refuse them only after the prepare.
 constexpr std::size_t kMaxParams = 65535;
 
-std::expected<void, Error> check_param_count(std::size_t n) {
-    if (n <= kMaxParams) return {};
-    return std::unexpected(Error(ClientError(
-        fmt::format("a statement can take at most {} parameters, but {} were given", kMaxParams, n))));
-}
-
 struct TypeRow {
     std::uint32_t oid = 0;
     std::string name;
@@ -380,12 +374,6 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     co_return StatementPtr(std::move(st));
 }
 
-Rows reserve_rows(const PGresult* r) {
-    Rows rows;
-    rows.reserve(static_cast<std::size_t>(PQntuples(r)));
-    return rows;
-}
-
 }  // namespace
 
 std::uint64_t rows_from_command_tag(std::string_view tag) noexcept {
@@ -429,22 +417,46 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& cl
     co_return co_await prepare_named(client, std::string(), sql);
 }
 
-asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
-                                                               Params params) {
-    if (auto ok = check_param_count(params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
+std::expected<void, Error> check_param_count(std::size_t n) {
+    if (n <= kMaxParams) return {};
+    return std::unexpected(Error(ClientError(
+        fmt::format("a statement can take at most {} parameters, but {} were given", kMaxParams, n))));
+}
+
+StatementPtr find_cached(Connection& client, std::string_view sql) {
+    const auto& caches = client.caches;
+    if (!caches.stale.empty()) return nullptr;
+    if (client.cache_epoch && client.cache_epoch->load(std::memory_order_acquire) != caches.epoch) return nullptr;
+    const auto it = caches.statements.find(std::string(sql));
+    return it != caches.statements.end() ? it->second : nullptr;
+}
+
+namespace {
+
+// The bytes of one bound statement, kept alive until libpq has taken them.
+struct Bound {
+    std::string buffer;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<const char*> values;
+};
+
+}  // namespace
+
+std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params) {
+    if (auto ok = check_param_count(params.size()); !ok) return std::unexpected(std::move(ok.error()));
     const std::size_t n = statement.param_types.size();
     if (params.size() != n) {
-        co_return std::unexpected(
-            Error(ClientError(fmt::format("expected {} parameters but got {}", n, params.size()))));
+        return std::unexpected(Error(ClientError(fmt::format("expected {} parameters but got {}", n, params.size()))));
     }
-    std::string buffer;
+    auto bound = std::make_unique<Bound>();
     std::vector<std::size_t> offsets(n);
-    std::vector<int> lengths(n);
-    std::vector<int> formats(n, 1);
     std::vector<bool> nulls(n);
+    bound->lengths.resize(n);
+    bound->formats.assign(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
-        offsets[i] = buffer.size();
-        auto null = encode_value(params[i], *statement.param_types[i], buffer);
+        offsets[i] = bound->buffer.size();
+        auto null = encode_value(params[i], *statement.param_types[i], bound->buffer);
         if (!null) {
             CausePtr cause;
             if (const auto* refused = null.error().unrepresentable_value()) {
@@ -452,26 +464,48 @@ asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& clien
             } else {
                 cause = std::make_shared<const Error>(std::move(null.error()));
             }
-            co_return std::unexpected(
-                Error(ClientError(fmt::format("error serializing parameter {}", i), std::move(cause))));
+            return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i), std::move(cause))));
         }
         nulls[i] = *null == IsNull::Yes;
-        const std::size_t len = buffer.size() - offsets[i];
+        const std::size_t len = bound->buffer.size() - offsets[i];
         if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            co_return std::unexpected(Error(ClientError(fmt::format("parameter {} is too large", i))));
+            return std::unexpected(Error(ClientError(fmt::format("parameter {} is too large", i))));
         }
-        lengths[i] = static_cast<int>(len);
+        bound->lengths[i] = static_cast<int>(len);
     }
-    std::vector<const char*> values(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = nulls[i] ? nullptr : buffer.data() + offsets[i];
-    Connection::Sender send = [&](pg_conn* c) {
-        return PQsendQueryPrepared(c, statement.name.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                                   formats.data(), 1);
-    };
-    auto results = co_await client.exchange(std::move(send));
+    bound->values.resize(n);
+    for (std::size_t i = 0; i < n; ++i) bound->values[i] = nulls[i] ? nullptr : bound->buffer.data() + offsets[i];
+    return Connection::Sender([bound = std::move(bound), name = statement.name](pg_conn* c) {
+        return PQsendQueryPrepared(c, name.c_str(), static_cast<int>(bound->values.size()), bound->values.data(),
+                                   bound->lengths.data(), bound->formats.data(), 1);
+    });
+}
+
+asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
+                                                               Params params) {
+    auto send = bind_statement(statement, params);
+    if (!send) co_return std::unexpected(std::move(send.error()));
+    auto results = co_await client.exchange(std::move(*send));
     if (!results) co_return std::unexpected(std::move(results.error()));
     if (results->size() != 1) co_return std::unexpected(protocol_error("unexpected results for a statement"));
     co_return std::move(results->front());
+}
+
+std::size_t ResultView::rows() const noexcept { return static_cast<std::size_t>(PQntuples(result_)); }
+std::size_t ResultView::columns() const noexcept { return static_cast<std::size_t>(PQnfields(result_)); }
+std::string_view ResultView::name(std::size_t column) const noexcept {
+    const char* n = PQfname(result_, static_cast<int>(column));
+    return n != nullptr ? std::string_view(n) : std::string_view();
+}
+
+std::expected<DecodedValue, Error> ResultView::cell(std::size_t row, std::size_t column,
+                                                    const ExtensionOids& types) const {
+    const int r = static_cast<int>(row);
+    const int c = static_cast<int>(column);
+    if (PQgetisnull(result_, r, c)) return DecodedValue();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(result_, r, c));
+    return decode_value(PQftype(result_, c), WireBytes(bytes, static_cast<std::size_t>(PQgetlength(result_, r, c))),
+                        types);
 }
 
 std::expected<DecodedValue, Error> decode_result_column(const pg_result* result, int row, const ExtensionOids& types) {
@@ -498,78 +532,6 @@ std::expected<DecodedValue, Error> decode_row_named(const pg_result* result, int
         object.pairs.emplace_back(PQfname(result, c), std::move(v));
     }
     return DecodedValue(std::move(object));
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_typed_on(Connection& client, const ExtensionOids& types,
-                                                           std::string_view sql, Params params) {
-    if (auto ok = check_param_count(params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
-    auto st = co_await prepare_cached(client, sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    auto result = co_await run_statement(client, **st, params);
-    if (!result) co_return std::unexpected(std::move(result.error()));
-    const PGresult* r = result->get();
-    Rows rows = reserve_rows(r);
-    for (int i = 0, n = PQntuples(r); i < n; ++i) {
-        auto v = decode_result_column(r, i, types);
-        if (!v) co_return std::unexpected(std::move(v.error()));
-        rows.push_back(std::move(*v));
-    }
-    co_return rows;
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_with_stmt(Connection& client, const Statement& statement,
-                                                                       Params params) {
-    auto result = co_await run_statement(client, statement, params);
-    if (!result) co_return std::unexpected(std::move(result.error()));
-    co_return rows_from_command_tag(PQcmdStatus(result->get()));
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_on(Connection& client, std::string_view sql,
-                                                                      Params params) {
-    if (auto ok = check_param_count(params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
-    auto st = co_await prepare_cached(client, sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    co_return co_await execute_with_stmt(client, **st, params);
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_named_with_stmt(Connection& client, const Statement& statement,
-                                                                  Params params, const ExtensionOids& types) {
-    auto result = co_await run_statement(client, statement, params);
-    if (!result) co_return std::unexpected(std::move(result.error()));
-    const PGresult* r = result->get();
-    Rows rows = reserve_rows(r);
-    for (int i = 0, n = PQntuples(r); i < n; ++i) {
-        auto v = decode_row_named(r, i, types);
-        if (!v) co_return std::unexpected(std::move(v.error()));
-        rows.push_back(std::move(*v));
-    }
-    co_return rows;
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_typed_named_on(Connection& client, const ExtensionOids& types,
-                                                                 std::string_view sql, Params params) {
-    if (auto ok = check_param_count(params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
-    auto st = co_await prepare_cached(client, sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    co_return co_await query_named_with_stmt(client, **st, params, types);
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_typed_named_on_raw(Connection& client, const ExtensionOids& types,
-                                                                     std::string_view sql, Params params) {
-    if (auto ok = check_param_count(params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
-    auto st = co_await prepare_fresh(client, sql);
-    if (!st) co_return std::unexpected(std::move(st.error()));
-    co_return co_await query_named_with_stmt(client, **st, params, types);
-}
-
-asio::awaitable<std::expected<void, Error>> set_globals_on(Connection& client, std::string_view globals,
-                                                           bool is_local) {
-    const DecodedValue param(value::Str{std::string(globals)});
-    auto done = co_await execute_typed_on(client, is_local ? kSetGlobalsLocalSql : kSetGlobalsSessionSql,
-                                          Params(&param, 1));
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    if (!is_local) client.session_globals_set = true;
-    co_return std::expected<void, Error>();
 }
 
 }  // namespace zorva::pgcon

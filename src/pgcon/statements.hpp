@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,35 +31,49 @@ using Rows = std::vector<value::DecodedValue>;
 inline constexpr std::string_view kSetGlobalsLocalSql = "SELECT set_config('zorva.globals', $1, true)";
 inline constexpr std::string_view kSetGlobalsSessionSql = "SELECT set_config('zorva.globals', $1, false)";
 
+// The statement that explain requests put in front of theirs.
+inline constexpr std::string_view kExplainPrefix = "EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) ";
+
+// More parameters than the protocol can count (65535) are refused before
+// anything is sent.
+std::expected<void, Error> check_param_count(std::size_t n);
+
 // Prepares through the connection's cache: once per connection and SQL text,
 // until the caches are cleared.
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql);
 // Prepares the unnamed statement, kept nowhere.
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql);
 
+// The statement cached on this connection for `sql`, without asking the
+// server: null when it was never prepared here or the caches are out of date
+// (then prepare_cached must run, on the runtime).
+StatementPtr find_cached(Connection& client, std::string_view sql);
+
+// Encodes the parameters for the statement's parameter types and returns the
+// command that executes it with binary results, owning everything it sends.
+// A parameter that cannot be encoded fails here, before anything is sent.
+std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params);
+
 // Binds the parameters and runs the statement; the one result it produced.
 asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,
                                                                Params params);
 
-asio::awaitable<std::expected<Rows, Error>> query_typed_on(Connection& client, const ExtensionOids& types,
-                                                           std::string_view sql, Params params);
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_on(Connection& client, std::string_view sql,
-                                                                      Params params);
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_with_stmt(Connection& client,
-                                                                       const Statement& statement, Params params);
-// One Object per row: (column name, value) pairs in column order.
-asio::awaitable<std::expected<Rows, Error>> query_typed_named_on(Connection& client, const ExtensionOids& types,
-                                                                 std::string_view sql, Params params);
-asio::awaitable<std::expected<Rows, Error>> query_typed_named_on_raw(Connection& client, const ExtensionOids& types,
-                                                                     std::string_view sql, Params params);
-asio::awaitable<std::expected<Rows, Error>> query_named_with_stmt(Connection& client, const Statement& statement,
-                                                                  Params params, const ExtensionOids& types);
+// Read access to the rows of one result, for callers that decode a cell at a
+// time as they build something else (a driver on an event loop builds Python
+// values straight from the result, with no list of decoded rows between).
+class ResultView {
+public:
+    explicit ResultView(const pg_result* result) noexcept : result_(result) {}
+    std::size_t rows() const noexcept;
+    std::size_t columns() const noexcept;
+    std::string_view name(std::size_t column) const noexcept;
+    // The cell decoded through the registry; NULL is Null.
+    std::expected<value::DecodedValue, Error> cell(std::size_t row, std::size_t column,
+                                                   const ExtensionOids& types) const;
 
-// Sets `zorva.globals` for the transaction (`is_local`) or the session; a
-// session-level setting is remembered on the connection so the pool can
-// clear it before the connection serves a query without globals.
-asio::awaitable<std::expected<void, Error>> set_globals_on(Connection& client, std::string_view globals,
-                                                           bool is_local);
+private:
+    const pg_result* result_;
+};
 
 // Column 0 of one row of a result; NULL is Null. A row without columns is an
 // error.

@@ -44,37 +44,20 @@ asio::awaitable<std::expected<PgTransaction, Error>> PgPool::begin_default() con
     co_return co_await start(*this, std::move(*client), "BEGIN");
 }
 
-asio::awaitable<std::expected<Rows, Error>> PgTransaction::query_typed(std::string sql,
-                                                                       std::vector<value::DecodedValue> params) {
-    if (!client_) co_return std::unexpected(ended());
-    co_return co_await query_typed_on(*client_, *types_, sql, params);
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgTransaction::execute_typed(
-    std::string sql, std::vector<value::DecodedValue> params) {
-    if (!client_) co_return std::unexpected(ended());
-    co_return co_await execute_typed_on(*client_, sql, params);
-}
-
-asio::awaitable<std::expected<void, Error>> PgTransaction::batch_execute(std::string sql) {
-    if (!client_) co_return std::unexpected(ended());
-    auto done = co_await client_->simple_query(sql);
-    if (!done) co_return std::unexpected(std::move(done.error()));
-    co_return std::expected<void, Error>();
-}
-
-asio::awaitable<std::expected<Rows, Error>> PgTransaction::query_typed_with_globals(
-    std::string sql, std::vector<value::DecodedValue> params, std::string globals) {
-    if (!client_) co_return std::unexpected(ended());
-    if (auto set = co_await set_globals_on(*client_, globals, true); !set) co_return std::unexpected(std::move(set.error()));
-    co_return co_await query_typed_on(*client_, *types_, sql, params);
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> PgTransaction::execute_typed_with_globals(
-    std::string sql, std::vector<value::DecodedValue> params, std::string globals) {
-    if (!client_) co_return std::unexpected(ended());
-    if (auto set = co_await set_globals_on(*client_, globals, true); !set) co_return std::unexpected(std::move(set.error()));
-    co_return co_await execute_typed_on(*client_, sql, params);
+asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request request, Timing* timing) const {
+    if (timing) timing->start = std::chrono::steady_clock::now();
+    std::expected<Reply, Error> result = std::unexpected(ended());
+    if (client_) {
+        std::expected<void, Error> ready;
+        if (request.globals) ready = co_await set_globals(*client_, *request.globals, true);
+        if (!ready) {
+            result = std::unexpected(std::move(ready.error()));
+        } else {
+            result = co_await run(*client_, request, *types_);
+        }
+    }
+    if (timing) timing->stop = std::chrono::steady_clock::now();
+    co_return result;
 }
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {

@@ -21,21 +21,14 @@ namespace zorva::pgcon {
 // "READ COMMITTED"); none for any other name.
 std::optional<std::string_view> isolation_level_text(std::string_view name) noexcept;
 
-class PgTransaction {
+class PgTransaction : public Executor {
 public:
     PgTransaction(PooledClient client, ExtensionOidsPtr types) : client_(std::move(client)), types_(std::move(types)) {}
 
-    asio::awaitable<std::expected<Rows, Error>> query_typed(std::string sql, std::vector<value::DecodedValue> params);
-    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed(std::string sql,
-                                                                       std::vector<value::DecodedValue> params);
-    asio::awaitable<std::expected<void, Error>> batch_execute(std::string sql);
-    // The globals last until the transaction ends, so later statements of
-    // the same transaction see them too.
-    asio::awaitable<std::expected<Rows, Error>> query_typed_with_globals(std::string sql,
-                                                                         std::vector<value::DecodedValue> params,
-                                                                         std::string globals);
-    asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_with_globals(
-        std::string sql, std::vector<value::DecodedValue> params, std::string globals);
+    // Runs the request on the transaction's connection with the snapshot
+    // taken at BEGIN; globals last until the transaction ends, so later
+    // statements of the same transaction see them too.
+    asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
 
     // COMMIT; when it fails, ROLLBACK is sent (its outcome ignored) and the
     // COMMIT error is the result. A transaction that had already failed is

@@ -7,7 +7,6 @@ namespace zorva::py {
 
 int register_compiled_query(PyObject*) { return 0; }
 int register_compile_functions(PyObject*) { return 0; }
-int register_export_schema(PyObject*) { return 0; }
 int register_validate_schema_types(PyObject*) { return 0; }
 int register_diff_classes(PyObject*) { return 0; }
 int register_diff_functions(PyObject*) { return 0; }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "runtime/memory_trim.hpp"
+
 namespace zorva::runtime {
 
 std::size_t default_worker_threads() noexcept {
@@ -103,6 +105,7 @@ Runtime& global() {
     if (auto* rt = s.runtime.load(std::memory_order_acquire)) return *rt;
     std::lock_guard lock(s.mutex);
     if (auto* rt = s.runtime.load(std::memory_order_relaxed)) return *rt;
+    bound_allocator_caches();
     auto* rt = new Runtime(s.config);  // lives until the process ends
     s.runtime.store(rt, std::memory_order_release);
     return *rt;

@@ -150,7 +150,12 @@ std::string unwrap_unnest_for_any(const ir::IrExpr& expr, const std::string& sql
     if (const auto* call = plain_unnest(expr)) return emit_expr(call->args.front());
     if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>()) {
         if (const auto* call = plain_unnest((*cast)->expr)) {
-            return "(" + emit_expr(call->args.front()) + ")::" + (*cast)->pg_type + "[]";
+            std::string out = "(";
+            append_expr(out, call->args.front());
+            out += ")::";
+            out += (*cast)->pg_type;
+            out += "[]";
+            return out;
         }
     }
     return sql;

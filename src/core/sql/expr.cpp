@@ -240,7 +240,11 @@ void append_subscript(std::string& out, const E::Subscript& s) {
 void append_slice(std::string& out, const E::Slice& s) {
     const std::string expr = emit_expr(*s.expr);
     std::string start = "1";
-    if (s.lower) start = "(" + emit_expr(**s.lower) + ") + 1";
+    if (s.lower) {
+        start = "(";
+        append_expr(start, **s.lower);
+        start += ") + 1";
+    }
     if (s.is_array) {
         const std::string upper = s.upper ? emit_expr(**s.upper) : std::string();
         out += '(';
@@ -271,9 +275,11 @@ void append_slice(std::string& out, const E::Slice& s) {
 }
 
 void append_set_op(std::string& out, const E::SetOp& s) {
-    std::string body = "(" + set_operand(*s.left) + ") ";
-    body += s.op == ir::SetOpKind::Intersect ? "INTERSECT" : "EXCEPT";
-    body += " (" + set_operand(*s.right) + ")";
+    std::string body = "(";
+    body += set_operand(*s.left);
+    body += s.op == ir::SetOpKind::Intersect ? ") INTERSECT (" : ") EXCEPT (";
+    body += set_operand(*s.right);
+    body += ')';
     if (s.mode.is<ir::SetOpMode::Array>()) {
         out += "ARRAY(" + body + ")";
     } else if (s.mode.is<ir::SetOpMode::Exists>()) {

@@ -3,6 +3,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/array_source.hpp"
+#include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/shape_build.hpp"
@@ -95,16 +96,21 @@ SqlOutput emit_free_rows(const ir::IrSelect& select, const std::vector<ir::IrRow
     const auto& first = *rows.front().get_if<ir::IrFreeExpr>();
 
     if (const auto* assert_set = first.get_if<F::AssertSet>(); assert_set != nullptr && rows.size() == 1) {
-        std::string sql = "SELECT ROW(v) AS result FROM unnest(\"_zorva\".";
-        sql += assert_set->fn_name;
-        sql += '(';
-        sql += emit_array_source(*assert_set->inner);
+        std::string call = "\"_zorva\".";
+        call += assert_set->fn_name;
+        call += '(';
+        call += emit_array_source(*assert_set->inner);
         if (assert_set->message) {
-            sql += ", (";
-            append_expr(sql, *assert_set->message);
-            sql += ")::text";
+            call += ", (";
+            append_expr(call, *assert_set->message);
+            call += ")::text";
         }
-        sql += ")) AS _assert(v)";
+        call += ')';
+        // The rows are the elements that passed: the array's, or the one element
+        // (none when the helper hands back null for an empty set).
+        std::string sql = assertion_returns_element(assert_set->fn_name)
+                              ? "SELECT ROW(v) AS result FROM (SELECT " + call + ") AS _assert(v) WHERE v IS NOT NULL"
+                              : "SELECT ROW(v) AS result FROM unnest(" + call + ") AS _assert(v)";
         if (select.distinct) sql = "SELECT DISTINCT * FROM (" + sql + ") AS \"_distinct\"";
         append_order_by(sql, select.order_by);
         append_offset_limit(sql, select.offset, select.limit);

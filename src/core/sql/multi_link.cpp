@@ -21,56 +21,95 @@ void append_joined(std::string& out, const std::vector<std::string>& items, std:
 
 }  // namespace
 
+std::string link_prop_column(std::string_view name) {
+    std::string out = "\"jt\".";
+    out += qi(name);
+    return out;
+}
+
+std::string link_prop_key(std::string_view name) {
+    std::string out = "@";
+    out += name;
+    return out;
+}
+
+LinkedRecord linked_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& shape,
+                           const std::vector<ir::IrLinkProp>& link_properties) {
+    auto built = build_shape(shape, target.alias);
+    LinkedRecord out;
+    out.slots.reserve(built.columns.size() + 1 + link_properties.size());
+    out.slots.push_back(source_type_disc(target));
+    for (auto& c : built.columns) out.slots.push_back(std::move(c));
+    out.nodes = std::move(built.nodes);
+    for (std::size_t k = 0; k < link_properties.size(); ++k) {
+        out.slots.push_back(link_prop_column(link_properties[k].name));
+        out.nodes.push_back(ShapeNode::Scalar{link_prop_key(link_properties[k].name), shape.size() + 1 + k});
+    }
+    return out;
+}
+
+LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, std::string_view outer_alias) {
+    const std::string ta = qi(target.alias);
+    const std::string outer_id = qi(outer_alias) + ".id";
+    // The junction read under "jt", the target joined on `target_column` of it,
+    // the owner found in `owner_column`.
+    auto through_junction = [&](std::string_view module, std::string_view table, std::string_view target_column,
+                                std::string_view owner_column) {
+        LinkJoin out;
+        out.from = "FROM ";
+        out.from += junction_ref(module, table);
+        out.from += " AS \"jt\"\n    INNER JOIN ";
+        out.from += source_ref(target);
+        out.from += " AS ";
+        out.from += ta;
+        out.from += "\n    ON ";
+        out.from += ta;
+        out.from += ".id = \"jt\".";
+        out.from += target_column;
+        out.where = "\"jt\".";
+        out.where += owner_column;
+        out.where += " = ";
+        out.where += outer_id;
+        return out;
+    };
+    using J = ir::IrMultiLinkJoin;
+    switch (join.kind()) {
+        case J::kind_of<J::Standard>: {
+            const auto& j = *join.get_if<J::Standard>();
+            return through_junction(j.module, j.junction_table, "target", "source");
+        }
+        case J::kind_of<J::Through>: {
+            const auto& j = *join.get_if<J::Through>();
+            return through_junction(j.module, j.junction_table, qi(j.target_col), qi(j.source_col));
+        }
+        case J::kind_of<J::BacklinkFk>: {
+            const auto& j = *join.get_if<J::BacklinkFk>();
+            LinkJoin out;
+            out.from = "FROM ";
+            out.from += source_ref(target);
+            out.from += " AS ";
+            out.from += ta;
+            out.where = ta;
+            out.where += '.';
+            out.where += qi(j.fk_col);
+            out.where += " = ";
+            out.where += outer_id;
+            return out;
+        }
+        default: {
+            const auto& j = *join.get_if<J::BacklinkJunction>();
+            return through_junction(j.module, j.junction_table, qi(j.owner_col), qi(j.current_col));
+        }
+    }
+}
+
 ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view outer_alias, std::size_t position) {
     const auto& sub = p.subquery;
     const auto* bound = sub.rows.size() == 1 ? sub.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
     if (bound == nullptr) error::unreachable("multi-link subquery is always schema-bound");
     const auto& target = bound->source;
-    const std::string ta = qi(target.alias);
-
-    auto built = build_shape(bound->shape, target.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1 + p.link_properties.size());
-    slots.push_back(source_type_disc(target));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
-    const std::size_t n = bound->shape.size();
-    for (std::size_t k = 0; k < p.link_properties.size(); ++k) {
-        slots.push_back("\"jt\"." + qi(p.link_properties[k].name));
-        built.nodes.push_back(ShapeNode::Scalar{"@" + p.link_properties[k].name, n + 1 + k});
-    }
-
-    std::string from;
-    std::string where;
-    using J = ir::IrMultiLinkJoin;
-    switch (p.join.kind()) {
-        case J::kind_of<J::Standard>: {
-            const auto& j = *p.join.get_if<J::Standard>();
-            from = "FROM " + junction_ref(j.module, j.junction_table) + " AS \"jt\"\n    INNER JOIN " +
-                   source_ref(target) + " AS " + ta + "\n    ON " + ta + ".id = \"jt\".target";
-            where = "\"jt\".source = " + qi(outer_alias) + ".id";
-            break;
-        }
-        case J::kind_of<J::Through>: {
-            const auto& j = *p.join.get_if<J::Through>();
-            from = "FROM " + junction_ref(j.module, j.junction_table) + " AS \"jt\"\n    INNER JOIN " +
-                   source_ref(target) + " AS " + ta + "\n    ON " + ta + ".id = \"jt\"." + qi(j.target_col);
-            where = "\"jt\"." + qi(j.source_col) + " = " + qi(outer_alias) + ".id";
-            break;
-        }
-        case J::kind_of<J::BacklinkFk>: {
-            const auto& j = *p.join.get_if<J::BacklinkFk>();
-            from = "FROM " + source_ref(target) + " AS " + ta;
-            where = ta + "." + qi(j.fk_col) + " = " + qi(outer_alias) + ".id";
-            break;
-        }
-        default: {
-            const auto& j = *p.join.get_if<J::BacklinkJunction>();
-            from = "FROM " + junction_ref(j.module, j.junction_table) + " AS \"jt\"\n    INNER JOIN " +
-                   source_ref(target) + " AS " + ta + "\n    ON " + ta + ".id = \"jt\"." + qi(j.owner_col);
-            where = "\"jt\"." + qi(j.current_col) + " = " + qi(outer_alias) + ".id";
-            break;
-        }
-    }
+    auto [slots, nodes] = linked_record(target, bound->shape, p.link_properties);
+    auto [from, where] = link_join(p.join, target, outer_alias);
     if (sub.filter) {
         where += " AND ";
         append_expr(where, *sub.filter);
@@ -88,7 +127,7 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
         append_offset_limit(column, sub.offset, sub.limit);
         column += ')';
         return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
-                                               std::move(built.nodes), bound->shape)};
+                                               std::move(nodes), bound->shape)};
     }
 
     column = "(SELECT COALESCE(\n        array_agg(ROW(\n            ";
@@ -148,7 +187,7 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
         column += inner;
         column += ") AS \"__lim\")";
     }
-    auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(built.nodes), bound->shape);
+    auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), bound->shape);
     return {std::move(column), array_node(p.alias, position, std::move(element))};
 }
 

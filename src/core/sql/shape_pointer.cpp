@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/fanout.hpp"
@@ -59,7 +60,11 @@ ColumnAndNode emit_asserted(const ir::IrAssertedPointer& p, std::string_view out
     }
     std::string column = "(SELECT \"_a\".\"v\" FROM (SELECT ";
     column += inner;
-    column += " AS \"v\") AS \"_a\"\n                     WHERE cardinality(\"_zorva\".";
+    // Only the helper's check matters here; an element it hands back is made an
+    // array so that cardinality() takes it.
+    const bool element = assertion_returns_element(p.fn_name);
+    column += " AS \"v\") AS \"_a\"\n                     WHERE cardinality(";
+    column += element ? "ARRAY[\"_zorva\"." : "\"_zorva\".";
     column += qi(p.fn_name);
     column += '(';
     column += tested;
@@ -69,7 +74,7 @@ ColumnAndNode emit_asserted(const ir::IrAssertedPointer& p, std::string_view out
         column += emit_expr(*p.message);
         column += ")::text";
     }
-    column += ")) >= 0)";
+    column += element ? ")]) >= 0)" : ")) >= 0)";
     return {std::move(column), std::move(node)};
 }
 
@@ -110,40 +115,21 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
     const auto* bound = sub.rows.size() == 1 ? sub.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
     if (bound == nullptr) error::unreachable("single-link subquery is always schema-bound");
     const auto& target = bound->source;
-    const std::string ta = qi(target.alias);
-
-    auto built = build_shape(bound->shape, target.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1 + p.link_properties.size());
-    slots.push_back(source_type_disc(target));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
-    const std::size_t n = bound->shape.size();
-    for (std::size_t k = 0; k < p.link_properties.size(); ++k) {
-        slots.push_back("\"jt\"." + qi(p.link_properties[k].name));
-        built.nodes.push_back(ShapeNode::Scalar{"@" + p.link_properties[k].name, n + 1 + k});
-    }
-
-    std::string from;
-    std::string condition;
+    auto [slots, nodes] = linked_record(target, bound->shape, p.link_properties);
+    LinkJoin join;
     using C = ir::IrSingleLinkCorrelation;
     if (const auto* fk = p.correlation.get_if<C::Fk>()) {
-        from = "FROM " + source_ref(target) + " AS " + ta;
-        condition = qi(outer_alias) + "." + qi(fk->fk_column) + " = " + ta + "." + qi(fk->target_pk);
+        const std::string ta = qi(target.alias);
+        join.from = "FROM " + source_ref(target) + " AS " + ta;
+        join.where = qi(outer_alias) + "." + qi(fk->fk_column) + " = " + ta + "." + qi(fk->target_pk);
     } else {
-        const auto& join = p.correlation.get_if<C::Junction>()->join;
-        using J = ir::IrMultiLinkJoin;
-        if (const auto* std_join = join.get_if<J::Standard>()) {
-            from = "FROM " + junction_ref(std_join->module, std_join->junction_table) + " AS \"jt\"\n    INNER JOIN " +
-                   source_ref(target) + " AS " + ta + "\n    ON " + ta + ".id = \"jt\".target";
-            condition = "\"jt\".source = " + qi(outer_alias) + ".id";
-        } else if (const auto* through = join.get_if<J::Through>()) {
-            from = "FROM " + junction_ref(through->module, through->junction_table) + " AS \"jt\"\n    INNER JOIN " +
-                   source_ref(target) + " AS " + ta + "\n    ON " + ta + ".id = \"jt\"." + qi(through->target_col);
-            condition = "\"jt\"." + qi(through->source_col) + " = " + qi(outer_alias) + ".id";
-        } else {
+        const auto& junction = p.correlation.get_if<C::Junction>()->join;
+        if (!junction.is<ir::IrMultiLinkJoin::Standard>() && !junction.is<ir::IrMultiLinkJoin::Through>()) {
             error::unreachable("a junction-backed single link's own forward join is always Standard or Through");
         }
+        join = link_join(junction, target, outer_alias);
     }
+    auto& [from, condition] = join;
     if (sub.filter) {
         condition += " AND ";
         condition += emit_expr(*sub.filter);
@@ -161,7 +147,7 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
     }
     column += ')';
     return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
-                                           std::move(built.nodes), bound->shape)};
+                                           std::move(nodes), bound->shape)};
 }
 
 SelectFromCte shape_select_from_cte(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& pointers,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "py/async/loop_hub.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/timeout_error.hpp"
 
@@ -23,43 +24,52 @@ std::atomic<std::size_t> live_task_count{0};
 // Everything one spawned task shares between the loop thread and the runtime.
 // The Python references are touched only under the interpreter lock; the
 // signal only on the task's strand.
-struct TaskState {
-    explicit TaskState(runtime::Runtime& rt) : strand(rt.make_strand()) { live_task_count.fetch_add(1); }
-    ~TaskState() { live_task_count.fetch_sub(1); }
+struct TaskState : Cancellable, std::enable_shared_from_this<TaskState> {
+    TaskState(runtime::Runtime& rt, std::shared_ptr<LoopHub> h) : hub(std::move(h)), strand(rt.make_strand()) {
+        live_task_count.fetch_add(1);
+    }
+    ~TaskState() override { live_task_count.fetch_sub(1); }
     TaskState(const TaskState&) = delete;
     TaskState& operator=(const TaskState&) = delete;
 
     void drop_python() noexcept {
-        completion = nullptr;
-        error = nullptr;
         future.reset();
-        loop.reset();
         context.reset();
     }
 
-    PyRef loop;
+    // The future was cancelled: nothing will be delivered any more, and the
+    // task is cancelled at its next suspension point.
+    void cancelled() override;
+    void loop_closed() override {
+        if (lifetime == Lifetime::Loop) cancelled();
+    }
+
+    std::shared_ptr<LoopHub> hub;
     PyRef future;
     PyRef context;
     runtime::Runtime::Strand strand;
     asio::cancellation_signal signal;
-    std::atomic<bool> cancelled{false};
-    // Set by the runtime thread under the interpreter lock, consumed on the loop.
-    Completion completion;
-    std::exception_ptr error;
+    std::atomic<bool> was_cancelled{false};
+    Lifetime lifetime = Lifetime::Own;
 };
 using StatePtr = std::shared_ptr<TaskState>;
 
-// Interned attribute names and the cached asyncio entry, created on first use
-// under the interpreter lock and kept for the life of the process.
+void TaskState::cancelled() {
+    if (was_cancelled.exchange(true)) return;
+    drop_python();
+    asio::post(strand, [self = shared_from_this()] {
+        self->signal.emit(asio::cancellation_type::terminal);
+    });
+}
+
+// Interned attribute names and the cached asyncio entries, created on first
+// use under the interpreter lock and kept for the life of the process.
 struct Names {
     PyObject* done;
-    PyObject* cancelled;
     PyObject* set_result;
     PyObject* set_exception;
-    PyObject* create_future;
-    PyObject* add_done_callback;
-    PyObject* call_soon_threadsafe;
-    PyObject* context;
+    PyObject* loop_kw;  // ("loop",)
+    PyObject* future_type;
     PyObject* get_running_loop;
 };
 
@@ -69,50 +79,22 @@ const Names* names() {
     PyObject* asyncio = PyImport_ImportModule("asyncio");
     if (asyncio == nullptr) return nullptr;
     PyObject* get_running_loop = PyObject_GetAttrString(asyncio, "get_running_loop");
+    PyObject* future_type = PyObject_GetAttrString(asyncio, "Future");
     Py_DECREF(asyncio);
-    if (get_running_loop == nullptr) return nullptr;
+    if (get_running_loop == nullptr || future_type == nullptr) return nullptr;
     auto* n = new Names{
         PyUnicode_InternFromString("done"),
-        PyUnicode_InternFromString("cancelled"),
         PyUnicode_InternFromString("set_result"),
         PyUnicode_InternFromString("set_exception"),
-        PyUnicode_InternFromString("create_future"),
-        PyUnicode_InternFromString("add_done_callback"),
-        PyUnicode_InternFromString("call_soon_threadsafe"),
-        PyUnicode_InternFromString("context"),
+        Py_BuildValue("(s)", "loop"),
+        future_type,
         get_running_loop,
     };
-    if (!n->done || !n->cancelled || !n->set_result || !n->set_exception || !n->create_future ||
-        !n->add_done_callback || !n->call_soon_threadsafe || !n->context) {
+    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
     return cached;
-}
-
-constexpr const char* capsule_name = "zorva.async_task";
-
-void free_capsule(PyObject* capsule) {
-    delete static_cast<StatePtr*>(PyCapsule_GetPointer(capsule, capsule_name));
-}
-
-StatePtr state_of(PyObject* capsule) {
-    return *static_cast<StatePtr*>(PyCapsule_GetPointer(capsule, capsule_name));
-}
-
-// A Python callable bound to the task's state (held by a capsule, so the
-// state goes when the interpreter drops the callable).
-PyObject* bound_callback(PyMethodDef* def, const StatePtr& state) {
-    auto* holder = new (std::nothrow) StatePtr(state);
-    if (holder == nullptr) return PyErr_NoMemory();
-    PyObject* capsule = PyCapsule_New(holder, capsule_name, free_capsule);
-    if (capsule == nullptr) {
-        delete holder;
-        return nullptr;
-    }
-    PyObject* fn = PyCFunction_New(def, capsule);
-    Py_DECREF(capsule);
-    return fn;
 }
 
 void set_error_text(PyObject* exception_class, const char* text) {
@@ -122,7 +104,7 @@ void set_error_text(PyObject* exception_class, const char* text) {
     Py_DECREF(message);
 }
 
-void set_python_error(std::exception_ptr error) {
+void raise_task_error(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const TaskError& e) {
@@ -153,110 +135,33 @@ PyObject* take_exception() {
 #endif
 }
 
-// Sets the result (non-null) or the pending Python exception on the future.
-void settle(PyObject* future, PyObject* result) {
-    const Names* n = names();
-    PyObject* outcome = nullptr;
-    if (result != nullptr) {
-        outcome = PyObject_CallMethodOneArg(future, n->set_result, result);
-    } else {
-        PyObject* exception = take_exception();
-        if (exception == nullptr) {
-            PyErr_SetString(PyExc_SystemError, "asynchronous task failed without an exception");
-            exception = take_exception();
-        }
-        outcome = PyObject_CallMethodOneArg(future, n->set_exception, exception);
-        Py_XDECREF(exception);
-    }
-    if (outcome == nullptr) {
-        // The future refused the value (set_exception rejects StopIteration,
-        // for one): fail it with that refusal rather than leave it pending.
-        PyObject* refusal = take_exception();
-        outcome = PyObject_CallMethodOneArg(future, n->set_exception, refusal);
-        Py_XDECREF(refusal);
-        if (outcome == nullptr) PyErr_WriteUnraisable(future);
-    }
-    Py_XDECREF(outcome);
-}
+// Hands a finished task's outcome to its future, on the loop's thread, in the
+// caller's context.
+struct Delivery final : LoopWork {
+    Delivery(StatePtr s, std::exception_ptr e, Completion c)
+        : state(std::move(s)), error(std::move(e)), completion(std::move(c)) {}
 
-// Runs on the event loop, in the caller's context: hands the outcome over.
-PyObject* deliver(PyObject* capsule, PyObject*) {
-    StatePtr state = state_of(capsule);
-    drain_releases();
-    PyObject* future = state->future.get();
-    if (future == nullptr) Py_RETURN_NONE;  // cancelled meanwhile; already let go
-    const Names* n = names();
-    PyObject* done = PyObject_CallMethodNoArgs(future, n->done);
-    const int is_done = done == nullptr ? -1 : PyObject_IsTrue(done);
-    Py_XDECREF(done);
-    if (is_done < 0) {
-        PyErr_WriteUnraisable(future);
-    } else if (is_done == 0) {
-        PyObject* result = nullptr;
-        if (state->error) {
-            set_python_error(state->error);
-        } else {
-            try {
-                result = state->completion();
-            } catch (...) {
-                set_python_error(std::current_exception());
-            }
-        }
-        settle(future, result);
-        Py_XDECREF(result);
-    }
-    state->drop_python();
-    Py_RETURN_NONE;
-}
-
-// Done-callback of the future: a cancellation reaches the C++ task.
-PyObject* on_future_done(PyObject* capsule, PyObject* future) {
-    StatePtr state = state_of(capsule);
-    PyObject* cancelled = PyObject_CallMethodNoArgs(future, names()->cancelled);
-    if (cancelled == nullptr) return nullptr;
-    const int is_cancelled = PyObject_IsTrue(cancelled);
-    Py_DECREF(cancelled);
-    if (is_cancelled < 0) return nullptr;
-    if (is_cancelled == 1 && !state->cancelled.exchange(true)) {
-        state->drop_python();  // nothing will be delivered any more
-        asio::post(state->strand, [state] { state->signal.emit(asio::cancellation_type::terminal); });
-    }
-    Py_RETURN_NONE;
-}
-
-PyMethodDef deliver_def = {"_zorva_deliver", deliver, METH_NOARGS, nullptr};
-PyMethodDef on_done_def = {"_zorva_on_done", on_future_done, METH_O, nullptr};
-
-// On the task's strand once the C++ task has ended, either way.
-void on_task_done(StatePtr state, std::exception_ptr error, Completion completion) {
-    // A cancelled task has nobody to tell; its leftovers are released later
-    // under the lock (PyRef), without taking it here.
-    if (state->cancelled.load()) return;
-    auto lease = enter_python();
-    if (!lease) return;  // the interpreter is going away: leave everything be
-    if (state->cancelled.load() || !state->loop) return;
-    state->completion = std::move(completion);
-    state->error = error;
-    PyObject* callback = bound_callback(&deliver_def, state);
-    PyObject* scheduled = nullptr;
-    if (callback != nullptr) {
-        PyObject* method = PyObject_GetAttr(state->loop.get(), names()->call_soon_threadsafe);
-        PyObject* args = PyTuple_Pack(1, callback);
-        PyObject* kwargs = PyDict_New();
-        if (method && args && kwargs && PyDict_SetItem(kwargs, names()->context, state->context.get()) == 0) {
-            scheduled = PyObject_Call(method, args, kwargs);
-        }
-        Py_XDECREF(method);
-        Py_XDECREF(args);
-        Py_XDECREF(kwargs);
-        Py_DECREF(callback);
-    }
-    if (scheduled == nullptr) {
-        // Most often "Event loop is closed": drop the result and let go.
-        PyErr_Clear();
+    void run() override {
+        PyObject* future = state->future.get();
+        if (future == nullptr) return;  // cancelled meanwhile; already let go
+        state->hub->unwatch(future);
+        deliver_outcome(future, state->context.get(), error, completion);
         state->drop_python();
     }
-    Py_XDECREF(scheduled);
+
+    StatePtr state;
+    std::exception_ptr error;
+    Completion completion;
+};
+
+// On the task's strand once the C++ task has ended, either way. No
+// interpreter lock is taken here: the outcome goes to the loop's queue.
+void on_task_done(StatePtr state, std::exception_ptr error, Completion completion) {
+    if (state->was_cancelled.load()) return;  // nobody to tell
+    auto hub = state->hub;
+    // A loop that has gone drops the outcome; its references are released
+    // later under the lock (PyRef).
+    (void)hub->post(std::make_unique<Delivery>(std::move(state), std::move(error), std::move(completion)));
 }
 
 PyObject* exit_hook(PyObject*, PyObject*) {
@@ -298,9 +203,80 @@ runtime::Runtime* start_runtime() {
 
 }  // namespace
 
+void set_python_error(std::exception_ptr error) { raise_task_error(error); }
+
+// Sets the result (non-null) or the pending Python exception on the future.
+void settle(PyObject* future, PyObject* result) {
+    const Names* n = names();
+    PyObject* outcome = nullptr;
+    if (result != nullptr) {
+        outcome = PyObject_CallMethodOneArg(future, n->set_result, result);
+    } else {
+        PyObject* exception = take_exception();
+        if (exception == nullptr) {
+            PyErr_SetString(PyExc_SystemError, "asynchronous task failed without an exception");
+            exception = take_exception();
+        }
+        outcome = PyObject_CallMethodOneArg(future, n->set_exception, exception);
+        Py_XDECREF(exception);
+    }
+    if (outcome == nullptr) {
+        // The future refused the value (set_exception rejects StopIteration,
+        // for one): fail it with that refusal rather than leave it pending.
+        PyObject* refusal = take_exception();
+        outcome = PyObject_CallMethodOneArg(future, n->set_exception, refusal);
+        Py_XDECREF(refusal);
+        if (outcome == nullptr) PyErr_WriteUnraisable(future);
+    }
+    Py_XDECREF(outcome);
+}
+
+PyRef running_loop() {
+    const Names* n = names();
+    if (n == nullptr) return PyRef();
+    return PyRef::steal(PyObject_CallNoArgs(n->get_running_loop));
+}
+
+PyRef new_future(PyObject* loop) {
+    const Names* n = names();
+    if (n == nullptr) return PyRef();
+    // asyncio.Future(loop=loop), called directly: loop.create_future() is a
+    // Python-level method of the loop, which costs a frame per call.
+    PyObject* args[] = {loop};
+    return PyRef::steal(PyObject_Vectorcall(n->future_type, args, 0, n->loop_kw));
+}
+
+bool future_pending(PyObject* future) {
+    const Names* n = names();
+    PyObject* done = n == nullptr ? nullptr : PyObject_CallMethodNoArgs(future, n->done);
+    const int is_done = done == nullptr ? -1 : PyObject_IsTrue(done);
+    Py_XDECREF(done);
+    if (is_done < 0) PyErr_WriteUnraisable(future);
+    return is_done == 0;
+}
+
+void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion) {
+    if (!future_pending(future)) return;  // cancelled meanwhile: the outcome is dropped
+    const bool entered = context != nullptr && PyContext_Enter(context) == 0;
+    if (context != nullptr && !entered) PyErr_Clear();
+    PyObject* result = nullptr;
+    if (error) {
+        raise_task_error(error);
+    } else {
+        try {
+            result = completion();
+        } catch (...) {
+            raise_task_error(std::current_exception());
+        }
+    }
+    settle(future, result);
+    Py_XDECREF(result);
+    if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
+}
+
 namespace detail {
 
-PyObject* spawn_completion(asio::awaitable<Completion> task) {
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime) {
     drain_releases();
     const Names* n = names();
     if (n == nullptr) return nullptr;
@@ -308,28 +284,35 @@ PyObject* spawn_completion(asio::awaitable<Completion> task) {
     if (!loop) return nullptr;
     runtime::Runtime* rt = start_runtime();
     if (rt == nullptr) return nullptr;
-    PyRef future = PyRef::steal(PyObject_CallMethodNoArgs(loop.get(), n->create_future));
+    auto hub = LoopHub::of(loop.get());
+    if (!hub) return nullptr;
+    PyRef future = new_future(loop.get());
     if (!future) return nullptr;
     PyRef context = PyRef::steal(PyContext_CopyCurrent());
     if (!context) return nullptr;
 
+    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task), lifetime)) {
+        return nullptr;
+    }
+    return future.release();
+}
+
+bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
+                           asio::awaitable<Completion> task, Lifetime lifetime) {
+    runtime::Runtime* rt = start_runtime();
+    if (rt == nullptr) return false;
     StatePtr state;
     try {
-        state = std::make_shared<TaskState>(*rt);
+        state = std::make_shared<TaskState>(*rt, hub);
     } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
+        PyErr_NoMemory();
+        return false;
     }
-    state->loop = std::move(loop);
-    state->future = PyRef::borrow(future.get());
+    PyObject* borrowed = future.get();
+    state->lifetime = lifetime;
+    state->future = std::move(future);
     state->context = std::move(context);
-
-    PyObject* on_done = bound_callback(&on_done_def, state);
-    if (on_done == nullptr) return nullptr;
-    PyObject* added = PyObject_CallMethodOneArg(future.get(), n->add_done_callback, on_done);
-    Py_DECREF(on_done);
-    if (added == nullptr) return nullptr;
-    Py_DECREF(added);
-
+    if (!hub->watch(borrowed, state)) return false;
     try {
         asio::co_spawn(state->strand, std::move(task),
                        asio::bind_cancellation_slot(state->signal.slot(),
@@ -337,11 +320,12 @@ PyObject* spawn_completion(asio::awaitable<Completion> task) {
                                                         on_task_done(std::move(state), error, std::move(completion));
                                                     }));
     } catch (const std::exception& e) {
+        hub->unwatch(borrowed);
         state->drop_python();
         set_error_text(PyExc_RuntimeError, e.what());
-        return nullptr;
+        return false;
     }
-    return future.release();
+    return true;
 }
 
 }  // namespace detail

@@ -7,11 +7,12 @@
 //     (RuntimeError "no running event loop" when there is none);
 //   - runs the C++ task on the runtime's worker threads, without the
 //     interpreter lock, on a strand of its own;
-//   - when the task ends, schedules the completion on the loop with
-//     loop.call_soon_threadsafe in the caller's contextvars context; there,
-//     unless the Future is already done (cancellation races completion), the
-//     converter turns the result into a Python object, or the exception into
-//     a Python exception, and sets it on the Future;
+//   - when the task ends, posts the outcome to the loop's hub (loop_hub.hpp)
+//     without taking the interpreter lock; on the loop's thread, in the
+//     caller's contextvars context, unless the Future is already done
+//     (cancellation races completion), the converter turns the result into a
+//     Python object, or the exception into a Python exception, and sets it on
+//     the Future;
 //   - when the Future is cancelled, cancels the task (terminal cancellation):
 //     its pending operation fails with operation_aborted and the task's frames
 //     unwind, running their RAII cleanup.
@@ -29,6 +30,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -57,8 +59,42 @@ private:
 // to the result, or null with a Python exception set.
 using Completion = std::move_only_function<PyObject*()>;
 
+// The running loop of this thread (RuntimeError "no running event loop"
+// when there is none: then null with the exception set).
+PyRef running_loop();
+
+// A new asyncio Future bound to `loop`; null with a Python exception set.
+PyRef new_future(PyObject* loop);
+
+// On the loop's thread, holding the lock: unless `future` is already done
+// (a cancellation won the race), runs `completion` (or turns `error` into
+// its Python exception) inside `context` and sets the outcome on the future.
+void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion);
+
+// Whether the future is still pending (not done, not cancelled).
+bool future_pending(PyObject* future);
+
+// Sets `result` (non-null) or the pending Python exception on the future.
+void settle(PyObject* future, PyObject* result);
+
+// The Python exception for a C++ exception escaping a task (see above), set
+// as the pending exception.
+void set_python_error(std::exception_ptr error);
+
+class LoopHub;
+
+// What becomes of a task whose loop closes or is collected before it ends:
+// it runs to its end and its outcome is dropped (Own), or it is cancelled
+// like an awaitable that was (Loop): a database statement that nobody can
+// receive the answer of gives its connection back instead of holding it.
+enum class Lifetime { Own, Loop };
+
 namespace detail {
-PyObject* spawn_completion(asio::awaitable<Completion> task);
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime);
+// Hands the outcome to an existing future of the hub's loop instead of a new
+// one. False with a Python exception set when the task could not start.
+bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
+                           asio::awaitable<Completion> task, Lifetime lifetime);
 
 template <class T, class Convert>
 asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert) {
@@ -80,8 +116,18 @@ asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert
 // with an exception set. Python references it captures must be PyRef, since it
 // may be destroyed on a runtime thread.
 template <class T, class Convert>
-PyObject* spawn(asio::awaitable<T> task, Convert convert) {
-    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)));
+PyObject* spawn(asio::awaitable<T> task, Convert convert, Lifetime lifetime = Lifetime::Own) {
+    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)), lifetime);
+}
+
+// As spawn(), for a future that already exists on the loop of `hub` (its
+// caller's context is `context`): a call that began on the loop and goes on
+// on the runtime. On the loop's thread, holding the lock.
+template <class T, class Convert>
+bool spawn_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context, asio::awaitable<T> task,
+                Convert convert, Lifetime lifetime = Lifetime::Own) {
+    return detail::spawn_completion_into(hub, std::move(future), std::move(context),
+                                         detail::finish_with(std::move(task), std::move(convert)), lifetime);
 }
 
 // A task without a result resolves to None.

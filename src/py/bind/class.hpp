@@ -123,6 +123,9 @@ private:
     static void dealloc(PyObject* self) {
         PyTypeObject* tp = Py_TYPE(self);
         PyObject_GC_UnTrack(self);
+        // A class whose value lends resources out (the pool's connections
+        // parked on event loops) asks for them back as its object goes.
+        if constexpr (requires(Value& v) { Tag::object_gone(v); }) Tag::object_gone(reinterpret_cast<Object*>(self)->value);
         reinterpret_cast<Object*>(self)->value.~Value();
         tp->tp_free(self);
         Py_DECREF(tp);

@@ -19,6 +19,7 @@
 
 #include "py/async/bridge.hpp"
 #include "py/frame/registry.hpp"
+#include "py/pgcon/loop_front.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/values/values.hpp"
 
@@ -39,22 +40,14 @@ asio::awaitable<std::expected<PgPool, Error>> connect_task(std::string dsn, std:
     co_return co_await PgPool::connect(std::move(dsn), max_size);
 }
 
-asio::awaitable<std::expected<Rows, Error>> query_task(PgPool pool, std::string sql, Params params) {
-    // The registry snapshot is taken when the task first runs, not at the call.
-    pgcon::ExtensionOidsPtr types = pool.types();
-    co_return co_await pool.query_typed(std::move(sql), std::move(params), std::move(types));
-}
-
-asio::awaitable<std::expected<std::uint64_t, Error>> execute_task(PgPool pool, std::string sql, Params params) {
-    co_return co_await pool.execute_typed(std::move(sql), std::move(params));
-}
-
-asio::awaitable<std::expected<Rows, Error>> query_named_task(PgPool pool, std::string sql, Params params) {
-    co_return co_await pool.query_typed_named(std::move(sql), std::move(params));
-}
-
-asio::awaitable<std::expected<void, Error>> batch_execute_task(PgPool pool, std::string sql) {
-    co_return co_await pool.batch_execute(std::move(sql));
+// The registry snapshot is taken when the task first runs, not at the call.
+asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pgcon::Request request,
+                                                                std::shared_ptr<ReplyObserver> observer = nullptr) {
+    if (!observer) co_return co_await pool.execute(std::move(request));
+    pgcon::Timing timing;
+    auto reply = co_await pool.execute(std::move(request), &timing);
+    observer->observe(timing, reply);
+    co_return reply;
 }
 
 asio::awaitable<std::expected<void, Error>> refresh_types_task(PgPool pool) {
@@ -71,9 +64,10 @@ PyObject* new_pool(std::expected<PgPool, Error>&& opened) {
 }
 
 // Column 0 of each row, as one Python value per row.
-PyObject* rows_list(std::expected<Rows, Error>&& rows) {
+PyObject* rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        const Rows* rows = &reply->rows;
         const auto n = static_cast<Py_ssize_t>(rows->size());
         Ref list = Ref::checked(PyList_New(n));
         for (Py_ssize_t i = 0; i < n; ++i) {
@@ -88,9 +82,10 @@ PyObject* rows_list(std::expected<Rows, Error>&& rows) {
 // template holding those keys; copying a dict of str keys clones its key table
 // instead of inserting and growing key by key. A row whose names differ from
 // the first row's (which a statement's rows never do) converts on its own.
-PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
+PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!rows) raise_pgcon_err(std::move(rows.error()));
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        const Rows* rows = &reply->rows;
         const auto n = static_cast<Py_ssize_t>(rows->size());
         Ref list = Ref::checked(PyList_New(n));
         const value::Object* first = nullptr;
@@ -128,10 +123,73 @@ PyObject* named_rows_list(std::expected<Rows, Error>&& rows) {
     });
 }
 
-PyObject* row_count(std::expected<std::uint64_t, Error>&& count) {
+// The same two conversions straight from a result, on the loop: each cell is
+// decoded and converted in turn, so no list of decoded rows is built. A cell
+// that cannot be decoded stops the conversion and is reported in `failed`
+// (the caller heals an unknown type, or maps the error), with no Python
+// exception set.
+PyObject* rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                           std::optional<Error>& failed) {
+    return guard([&]() -> Ref {
+        const std::size_t n = result.rows();
+        if (n > 0 && result.columns() < 1) {
+            failed = Error::message("the statement returned a row without columns");
+            return Ref();
+        }
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+        for (std::size_t i = 0; i < n; ++i) {
+            auto value = result.cell(i, 0, types);
+            if (!value) {
+                failed = std::move(value.error());
+                return Ref();
+            }
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), cached_to_py(*value).release());
+        }
+        return list;
+    });
+}
+
+PyObject* named_rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                                 std::optional<Error>& failed) {
+    return guard([&]() -> Ref {
+        const std::size_t n = result.rows();
+        const std::size_t columns = result.columns();
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+        std::vector<Ref> keys;
+        Ref layout = Ref::checked(PyDict_New());
+        for (std::size_t c = 0; c < columns; ++c) {
+            const auto name = result.name(c);
+            keys.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+            check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
+            for (std::size_t c = 0; c < columns; ++c) {
+                auto value = result.cell(i, c, types);
+                if (!value) {
+                    failed = std::move(value.error());
+                    return Ref();
+                }
+                Ref item = cached_to_py(*value);
+                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+            }
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), dict.release());
+        }
+        return list;
+    });
+}
+
+PyObject* row_count(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
-        if (!count) raise_pgcon_err(std::move(count.error()));
-        return to_python(*count);
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        return to_python(reply->count);
+    });
+}
+
+PyObject* no_reply(std::expected<pgcon::Reply, Error>&& reply) {
+    return guard([&] {
+        if (!reply) raise_pgcon_err(std::move(reply.error()));
+        return Ref::borrow(Py_None);
     });
 }
 
@@ -145,6 +203,17 @@ PyObject* nothing(std::expected<void, Error>&& done) {
 template <class T, class Convert>
 Ref start(asio::awaitable<T> task, Convert convert) {
     return Ref::checked(async::spawn(std::move(task), convert));
+}
+
+// On a connection parked on the caller's loop when one is free, else as a
+// task on the runtime.
+Ref start_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
+    if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
+    if (PyErr_Occurred()) throw Raised{};
+    // A statement whose loop is gone is cancelled, which gives its
+    // connection back to the pool rather than hold it to the end.
+    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)), convert.reply,
+                                     async::Lifetime::Loop));
 }
 
 // ---- Bindings ----------------------------------------------------------------
@@ -168,7 +237,8 @@ constexpr std::string_view kQueryDoc =
 
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
-    return start(query_task(pool_of(self), std::move(sql), std::move(params)), &rows_list);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
+    return start_request(pool_of(self), std::move(request), {&rows_list, &rows_from_result});
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -178,7 +248,8 @@ constexpr std::string_view kExecuteDoc =
 
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
-    return start(execute_task(pool_of(self), std::move(sql), std::move(params)), &row_count);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Count};
+    return start_request(pool_of(self), std::move(request), {&row_count});
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -189,7 +260,8 @@ constexpr std::string_view kQueryNamedDoc =
 
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
-    return start(query_named_task(pool_of(self), std::move(sql), std::move(params)), &named_rows_list);
+    pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
+    return start_request(pool_of(self), std::move(request), {&named_rows_list, &named_rows_from_result});
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
@@ -199,7 +271,8 @@ constexpr std::string_view kBatchExecuteDoc =
 
 Ref batch_execute(PyObject* self, const CallArgs& call) {
     auto [sql] = kBatchExecute.bind(call, text);
-    return start(batch_execute_task(pool_of(self), std::move(sql)), &nothing);
+    pgcon::Request request{.sql = std::move(sql), .form = pgcon::RowForm::Batch};
+    return start(execute_task(pool_of(self), std::move(request)), &no_reply);
 }
 
 const Signature kRefreshTypes{"refresh_types($self)"};
@@ -224,6 +297,8 @@ constexpr std::string_view kPoolDoc =
     "gone.";
 
 }  // namespace
+
+void PgconPoolClass::object_gone(pgcon::PgPool& pool) noexcept { retire_loop_fronts(pool); }
 
 void add_pool(PyObject* module) {
     static const Callable connect = function<&pgcon_connect>(kConnect, kConnectDoc);

@@ -11,6 +11,9 @@ namespace zorva::py {
 struct PgconPoolClass {
     using Value = pgcon::PgPool;
     static constexpr const char* name = "PgconPool";
+    // The pool's connections parked on event loops go back once idle, so that
+    // they close with the pool rather than with the loops.
+    static void object_gone(pgcon::PgPool& pool) noexcept;
 };
 using PgconPoolType = Class<PgconPoolClass>;
 

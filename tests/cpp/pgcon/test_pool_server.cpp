@@ -19,6 +19,7 @@
 #include "pgcon/pool.hpp"
 #include "pgcon/pgcon_support.hpp"
 #include "pgcon/transaction.hpp"
+#include "runtime/memory_trim.hpp"
 #include "runtime/timeout.hpp"
 #include "runtime/timer.hpp"
 
@@ -32,6 +33,7 @@ using zorva::testing::eventually;
 using zorva::testing::ok;
 using zorva::testing::query_scalar;
 using zorva::testing::run;
+using namespace zorva::testing::requests;
 
 class PoolServer : public zorva::testing::PgTest {
 protected:
@@ -125,7 +127,7 @@ TEST_F(PoolServer, ConnectFailuresAreThePoolKind) {
 
 TEST_F(PoolServer, HostNamesAreResolved) {
     auto p = ok(run(PgPool::connect(with_host_port("zorva:zorva@localhost:" + port()), 1)));
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 1", {})))), "[I64(1)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 1", {})))), "[I64(1)]");
 }
 
 TEST_F(PoolServer, UnixSocketsNeedNoResolving) {
@@ -134,7 +136,7 @@ TEST_F(PoolServer, UnixSocketsNeedNoResolving) {
     const auto db = query_scalar(dsn(), "SELECT current_database()");
     auto p = ok(run(PgPool::connect(
         "host=" + std::string(state) + "/sock port=" + port() + " user=zorva dbname=" + db, 1)));
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT inet_server_addr() IS NULL", {})))), "[Bool(true)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT inet_server_addr() IS NULL", {})))), "[Bool(true)]");
 }
 
 TEST_F(PoolServer, PasswordsComeOnlyFromTheDsn) {
@@ -203,7 +205,7 @@ TEST_F(PoolServer, DiscoveryFindsTypesCreatedAfterConnecting) {
     }
     // One statement returning each kind: the first run meets unknown OIDs,
     // the pool heals and the retry decodes them.
-    const auto rows = ok(run(p.query_typed(
+    const auto rows = ok(run(query_typed(p,
         "SELECT ROW('happy'::mood, 5::posint, ROW(1, 'x')::pair, ROW(1, 'sad')::item, "
         "ARRAY['sad'::mood], ARRAY[ROW(2, 'y')::pair], ARRAY[ROW(3, 'happy')::item], ARRAY[7::posint])",
         {})));
@@ -227,7 +229,7 @@ TEST_F(PoolServer, HealRetriesOnceAndOnlyOnce) {
     // help, and the second UnknownTypeOid is the answer.
     query_scalar(dsn(), "CREATE TYPE floatrange AS RANGE (subtype = float8); SELECT 1");
     const auto before = p.types();
-    auto r = run(p.query_typed("SELECT '[1,2)'::floatrange", {}));
+    auto r = run(query_typed(p, "SELECT '[1,2)'::floatrange", {}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
     // The heal found nothing new: registry and statement caches stay.
@@ -235,20 +237,20 @@ TEST_F(PoolServer, HealRetriesOnceAndOnlyOnce) {
 
     // A heal that finds nothing new keeps the prepared statements.
     const std::string names = "SELECT string_agg(name, ',') FROM pg_prepared_statements";
-    const auto first = debug_rows(ok(run(p.query_typed(names, {}))));
+    const auto first = debug_rows(ok(run(query_typed(p, names, {}))));
     auto client = ok(run(p.checkout()));
     auto healed = ok(run(p.heal_types(*client)));
     client = PooledClient();
     EXPECT_EQ(p.types(), before);
     EXPECT_EQ(*healed, *before);
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed(names, {})))), first);
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, names, {})))), first);
 
     // A refresh replaces the registry even when nothing changed, and clears
     // the statement caches.
     ok(run(p.refresh_types()));
     EXPECT_NE(p.types(), before);
     EXPECT_EQ(*p.types(), *before);
-    EXPECT_NE(debug_rows(ok(run(p.query_typed(names, {})))), first);
+    EXPECT_NE(debug_rows(ok(run(query_typed(p, names, {})))), first);
 }
 
 TEST_F(PoolServer, NeverMoreConnectionsThanItsSize) {
@@ -262,7 +264,7 @@ TEST_F(PoolServer, NeverMoreConnectionsThanItsSize) {
         done.push_back(asio::co_spawn(
             zorva::runtime::global().make_strand(),
             [&, p]() -> asio::awaitable<void> {
-                auto rows = co_await p.query_typed(
+                auto rows = co_await query_typed(p,
                     "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
                     "AND backend_type = 'client backend' AND pg_sleep(0.002) IS NOT NULL",
                     {});
@@ -290,7 +292,7 @@ TEST_F(PoolServer, NeverMoreConnectionsThanItsSize) {
 TEST_F(PoolServer, ACheckoutWaitsForAReturn) {
     auto p = pool(1);
     auto held = ok(run(p.checkout()));
-    auto waiting = asio::co_spawn(zorva::runtime::global().make_strand(), p.query_typed("SELECT 5", {}),
+    auto waiting = asio::co_spawn(zorva::runtime::global().make_strand(), query_typed(p, "SELECT 5", {}),
                                   asio::use_future);
     EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);
     held = PooledClient();
@@ -309,17 +311,17 @@ TEST_F(PoolServer, ACheckoutWaitsForAReturn) {
     }());
     EXPECT_TRUE(gave_up);
     held = PooledClient();
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 6", {})))), "[I64(6)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 6", {})))), "[I64(6)]");
     EXPECT_EQ(p.open_connections(), 1u);
 }
 
 TEST_F(PoolServer, ADroppedTransactionIsRolledBack) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (id int PRIMARY KEY, v int); INSERT INTO t VALUES (1, 0)")));
+    ok(run(batch_execute(p, "CREATE TABLE t (id int PRIMARY KEY, v int); INSERT INTO t VALUES (1, 0)")));
     {
         auto tx = ok(run(p.begin("read_committed")));
-        ok(run(tx.execute_typed("INSERT INTO t VALUES (2, 0)", {})));
-        ok(run(tx.query_typed("SELECT v FROM t WHERE id = 1 FOR UPDATE", {})));
+        ok(run(execute_typed(tx, "INSERT INTO t VALUES (2, 0)", {})));
+        ok(run(query_typed(tx, "SELECT v FROM t WHERE id = 1 FOR UPDATE", {})));
         // Dropped without commit or rollback.
     }
     // Another session can take the row lock at once: the rollback happened
@@ -334,11 +336,11 @@ TEST_F(PoolServer, ADroppedTransactionIsRolledBack) {
 
 TEST_F(PoolServer, ACancelledQueryIsCancelledOnTheServerToo) {
     auto p = pool(1);
-    const auto pid_rows = ok(run(p.query_typed("SELECT pg_backend_pid()", {})));
+    const auto pid_rows = ok(run(query_typed(p, "SELECT pg_backend_pid()", {})));
     const auto pid = pid_rows[0].get<I64>().value;
     auto timed_out = run([p]() -> asio::awaitable<bool> {
         try {
-            (void)co_await zorva::runtime::with_timeout(p.query_typed("SELECT pg_sleep(60)", {}), 300ms);
+            (void)co_await zorva::runtime::with_timeout(query_typed(p, "SELECT pg_sleep(60)", {}), 300ms);
         } catch (const zorva::runtime::TimeoutError&) {
             co_return true;
         }
@@ -346,7 +348,7 @@ TEST_F(PoolServer, ACancelledQueryIsCancelledOnTheServerToo) {
     }());
     EXPECT_TRUE(timed_out);
     // The busy connection was closed, never handed out again...
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT pg_backend_pid() <> " + std::to_string(pid), {})))),
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT pg_backend_pid() <> " + std::to_string(pid), {})))),
               "[Bool(true)]");
     EXPECT_EQ(p.open_connections(), 1u);
     // ...and the sleep stopped on the server.
@@ -357,9 +359,9 @@ TEST_F(PoolServer, ACancelledQueryIsCancelledOnTheServerToo) {
 
 TEST_F(PoolServer, AKilledBackendIsReplaced) {
     auto p = pool(1);
-    const auto pid = ok(run(p.query_typed("SELECT pg_backend_pid()", {})))[0].get<I64>().value;
+    const auto pid = ok(run(query_typed(p, "SELECT pg_backend_pid()", {})))[0].get<I64>().value;
     EXPECT_EQ(query_scalar(dsn(), "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 5000)"), "t");
-    const auto rows = ok(run(p.query_typed("SELECT pg_backend_pid()", {})));
+    const auto rows = ok(run(query_typed(p, "SELECT pg_backend_pid()", {})));
     EXPECT_NE(rows[0].get<I64>().value, pid);
     EXPECT_EQ(p.open_connections(), 1u);
 
@@ -371,22 +373,22 @@ TEST_F(PoolServer, AKilledBackendIsReplaced) {
     ASSERT_FALSE(failed);
     EXPECT_FALSE(client->usable());
     client = PooledClient();
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 2", {})))), "[I64(2)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 2", {})))), "[I64(2)]");
     EXPECT_EQ(p.open_connections(), 1u);
 }
 
 TEST_F(PoolServer, SessionGlobalsDoNotReachTheNextQuery) {
     auto p = pool(1);
     const std::string read = "SELECT COALESCE(current_setting('zorva.globals', true), '')";
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed_with_globals(read, {}, "{\"user\":7}")))),
+    EXPECT_EQ(debug_rows(ok(run(query_typed_with_globals(p, read, {}, "{\"user\":7}")))),
               "[Str(\"{\\\"user\\\":7}\")]");
     // Same connection (size 1), a query without globals: the value is gone.
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed(read, {})))), "[Str(\"\")]");
-    EXPECT_EQ(ok(run(p.execute_typed_with_globals("SELECT 1", {}, "{\"user\":8}"))), 1u);
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed_with_globals(read, {}, "{\"user\":9}")))),
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, read, {})))), "[Str(\"\")]");
+    EXPECT_EQ(ok(run(execute_typed_with_globals(p, "SELECT 1", {}, "{\"user\":8}"))), 1u);
+    EXPECT_EQ(debug_rows(ok(run(query_typed_with_globals(p, read, {}, "{\"user\":9}")))),
               "[Str(\"{\\\"user\\\":9}\")]");
     auto tx = ok(run(p.begin_default()));
-    EXPECT_EQ(debug_rows(ok(run(tx.query_typed(read, {})))), "[Str(\"\")]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(tx, read, {})))), "[Str(\"\")]");
     ok(run(PgTransaction::rollback(std::move(tx))));
 }
 
@@ -394,8 +396,8 @@ TEST_F(PoolServer, ASessionLockIsReleasedWithTheConnection) {
     auto p = pool(1);
     {
         auto conn = ok(run(p.connection()));
-        conn.client->may_hold_session_lock = true;
-        ok(run(conn.batch_execute("SELECT pg_advisory_lock(7461999)")));
+        conn.client->note_session_lock();
+        ok(run(batch_execute(conn, "SELECT pg_advisory_lock(7461999)")));
     }
     EXPECT_TRUE(eventually([&] { return query_scalar(dsn(), "SELECT pg_try_advisory_lock(7461999)") == "t"; }));
     EXPECT_EQ(p.open_connections(), 1u);
@@ -417,7 +419,7 @@ TEST_F(PoolServer, TransactionsAtNamedLevels) {
                                                           {"serializable", "serializable"}};
     for (const auto& [name, shown] : levels) {
         auto tx = ok(run(p.begin(name)));
-        EXPECT_EQ(debug_rows(ok(run(tx.query_typed("SELECT current_setting('transaction_isolation')", {})))),
+        EXPECT_EQ(debug_rows(ok(run(query_typed(tx, "SELECT current_setting('transaction_isolation')", {})))),
                   std::string("[Str(\"") + shown + "\")]");
         ok(run(PgTransaction::commit(std::move(tx))));
     }
@@ -426,30 +428,30 @@ TEST_F(PoolServer, TransactionsAtNamedLevels) {
 
 TEST_F(PoolServer, TransactionGlobalsAndCommit) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (n int)")));
+    ok(run(batch_execute(p, "CREATE TABLE t (n int)")));
     const std::string read = "SELECT COALESCE(current_setting('zorva.globals', true), '')";
     auto tx = ok(run(p.begin("read_committed")));
-    EXPECT_EQ(ok(run(tx.execute_typed_with_globals("INSERT INTO t VALUES (1)", {}, "{\"g\":1}"))), 1u);
-    EXPECT_EQ(debug_rows(ok(run(tx.query_typed(read, {})))), "[Str(\"{\\\"g\\\":1}\")]");
+    EXPECT_EQ(ok(run(execute_typed_with_globals(tx, "INSERT INTO t VALUES (1)", {}, "{\"g\":1}"))), 1u);
+    EXPECT_EQ(debug_rows(ok(run(query_typed(tx, read, {})))), "[Str(\"{\\\"g\\\":1}\")]");
     ok(run(PgTransaction::commit(std::move(tx))));
     EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "1");
     auto next = ok(run(p.begin_default()));
-    EXPECT_EQ(debug_rows(ok(run(next.query_typed(read, {})))), "[Str(\"\")]");
-    ok(run(next.batch_execute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)")));
+    EXPECT_EQ(debug_rows(ok(run(query_typed(next, read, {})))), "[Str(\"\")]");
+    ok(run(batch_execute(next, "INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)")));
     ok(run(PgTransaction::rollback(std::move(next))));
     EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "1");
 }
 
 TEST_F(PoolServer, ACommitThatFailsLeavesACleanConnection) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (id int PRIMARY KEY, n int); INSERT INTO t VALUES (1, 0), (2, 0)")));
+    ok(run(batch_execute(p, "CREATE TABLE t (id int PRIMARY KEY, n int); INSERT INTO t VALUES (1, 0), (2, 0)")));
     // Two serializable transactions that each read what the other writes.
     auto a = ok(run(p.begin("serializable")));
-    ok(run(a.query_typed("SELECT sum(n) FROM t", {})));
+    ok(run(query_typed(a, "SELECT sum(n) FROM t", {})));
     query_scalar(dsn(),
                  "BEGIN ISOLATION LEVEL SERIALIZABLE; SELECT sum(n) FROM t; UPDATE t SET n = n + 1 WHERE id = 2; "
                  "COMMIT; SELECT 1");
-    auto write = run(a.execute_typed("UPDATE t SET n = n + 1 WHERE id = 1", {}));
+    auto write = run(execute_typed(a, "UPDATE t SET n = n + 1 WHERE id = 1", {}));
     std::expected<void, Error> committed;
     if (write) {
         committed = run(PgTransaction::commit(std::move(a)));
@@ -468,8 +470,8 @@ TEST_F(PoolServer, ACommitThatFailsLeavesACleanConnection) {
     // A transaction that already failed is rolled back by COMMIT: that is
     // reported, not passed off as a success.
     auto b = ok(run(p.begin("read_committed")));
-    ok(run(b.execute_typed("INSERT INTO t VALUES (3, 0)", {})));
-    EXPECT_FALSE(run(b.query_typed("SELECT 1/0", {})));
+    ok(run(execute_typed(b, "INSERT INTO t VALUES (3, 0)", {})));
+    EXPECT_FALSE(run(query_typed(b, "SELECT 1/0", {})));
     auto c = run(PgTransaction::commit(std::move(b)));
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().sqlstate(), "25P02");
@@ -479,13 +481,62 @@ TEST_F(PoolServer, ACommitThatFailsLeavesACleanConnection) {
 TEST_F(PoolServer, NoRediscoveryInsideATransaction) {
     auto p = pool(1);
     auto tx = ok(run(p.begin("read_committed")));
-    ok(run(tx.batch_execute("CREATE TYPE shade AS ENUM ('dark')")));
-    auto r = run(tx.query_typed("SELECT 'dark'::shade", {}));
+    ok(run(batch_execute(tx, "CREATE TYPE shade AS ENUM ('dark')")));
+    auto r = run(query_typed(tx, "SELECT 'dark'::shade", {}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
     ok(run(PgTransaction::commit(std::move(tx))));
     // Outside, the pool heals.
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 'dark'::shade", {})))), "[Str(\"dark\")]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 'dark'::shade", {})))), "[Str(\"dark\")]");
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t resident_bytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST_F(PoolServer, LargeResultsGiveTheirMemoryBackOnceFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine on purpose";
+#endif
+    // Results built on many runtime threads and freed elsewhere: without
+    // giving the pages back, each thread's arena would keep a result's worth.
+    auto p = pool(6);
+    const std::string big = "SELECT i::int8 FROM generate_series(1, 600000) AS i";
+    ok(run(query_typed(p, big, {})));  // every statement prepared, the arenas warm
+    const auto trims_before = zorva::runtime::memory_trims();
+    const auto base = resident_bytes();
+    std::size_t live = 0;
+    {
+        const auto rows = ok(run(query_typed(p, big, {})));
+        ASSERT_EQ(rows.size(), 600000u);
+        live = resident_bytes() > base ? resident_bytes() - base : 0;
+    }
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::future<std::size_t>> batch;
+        for (int i = 0; i < 6; ++i) {
+            batch.push_back(asio::co_spawn(
+                zorva::runtime::global().make_strand(),
+                [p, big]() -> asio::awaitable<std::size_t> {
+                    auto rows = co_await query_typed(p, big, {});
+                    co_return rows ? rows->size() : 0;
+                },
+                asio::use_future));
+        }
+        for (auto& f : batch) EXPECT_EQ(zorva::testing::wait_for(f, 60s), 600000u);
+    }
+    EXPECT_TRUE(zorva::testing::eventually([&] { return zorva::runtime::memory_trims() > trims_before; }));
+    EXPECT_TRUE(zorva::testing::eventually([&] { return resident_bytes() <= base + 2 * live; }))
+        << "resident " << resident_bytes() << " base " << base << " one live result " << live;
+}

@@ -15,6 +15,7 @@ using zorva::testing::debug;
 using zorva::testing::debug_rows;
 using zorva::testing::ok;
 using zorva::testing::run;
+using namespace zorva::testing::requests;
 
 class StatementsServer : public zorva::testing::PgTest {
 protected:
@@ -25,20 +26,20 @@ std::vector<DecodedValue> params(std::initializer_list<DecodedValue> values) { r
 
 TEST_F(StatementsServer, SessionRunsInUtcWithIsoIntervals) {
     auto p = pool();
-    const auto rows = ok(run(p.query_typed(
+    const auto rows = ok(run(query_typed(p,
         "SELECT current_setting('TimeZone') || ' ' || current_setting('IntervalStyle') || ' ' || "
         "current_setting('client_encoding')",
         {})));
     EXPECT_EQ(debug_rows(rows), "[Str(\"UTC iso_8601 UTF8\")]");
     // Interval text in ISO 8601, time stamps in UTC.
-    const auto text = ok(run(p.query_typed(
+    const auto text = ok(run(query_typed(p,
         "SELECT '1 day 2 hours'::interval::text || ' ' || '2024-01-01 12:00+02'::timestamptz::text", {})));
     EXPECT_EQ(debug_rows(text), "[Str(\"P1DT2H 2024-01-01 10:00:00+00\")]");
 }
 
 TEST_F(StatementsServer, DsnOptionsAreKeptBeforeTheSessionOnes) {
     auto p = ok(run(PgPool::connect(dsn() + "?options=-c%20work_mem%3D7777kB%20-c%20timezone%3DEurope/Paris", 1)));
-    const auto rows = ok(run(p.query_typed(
+    const auto rows = ok(run(query_typed(p,
         "SELECT current_setting('work_mem') || ' ' || current_setting('TimeZone')", {})));
     // Ours come last, so the time zone is UTC whatever the DSN asked.
     EXPECT_EQ(debug_rows(rows), "[Str(\"7777kB UTC\")]");
@@ -53,10 +54,10 @@ TEST_F(StatementsServer, EnvironmentDoesNotConfigureConnections) {
         unsetenv("PGCLIENTENCODING");
     });
     auto p = pool(1);
-    const auto rows = ok(run(p.query_typed(
+    const auto rows = ok(run(query_typed(p,
         "SELECT current_setting('work_mem') <> '4321kB', current_setting('client_encoding')", {})));
     EXPECT_EQ(debug_rows(rows), "[Bool(true)]");
-    const auto enc = ok(run(p.query_typed("SELECT current_setting('client_encoding')", {})));
+    const auto enc = ok(run(query_typed(p, "SELECT current_setting('client_encoding')", {})));
     EXPECT_EQ(debug_rows(enc), "[Str(\"UTF8\")]");
 }
 
@@ -64,20 +65,20 @@ TEST_F(StatementsServer, PreparedOnceAndReusedUntilCleared) {
     auto p = pool(1);
     const std::string sql = "SELECT $1::int8 + 1";
     const auto names = [&] {
-        return ok(run(p.query_typed(
+        return ok(run(query_typed(p,
             "SELECT COALESCE(string_agg(name, ',' ORDER BY name), '') FROM pg_prepared_statements "
             "WHERE statement = 'SELECT $1::int8 + 1'",
             {})));
     };
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed(sql, params({I64{1}}))))), "[I64(2)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, sql, params({I64{1}}))))), "[I64(2)]");
     const auto first = names();
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed(sql, params({I64{41}}))))), "[I64(42)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, sql, params({I64{41}}))))), "[I64(42)]");
     EXPECT_EQ(debug_rows(names()), debug_rows(first));  // one statement, reused
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(debug(first[0]).find(','), std::string::npos);
 
     p.clear_statement_caches();
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed(sql, params({I64{2}}))))), "[I64(3)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, sql, params({I64{2}}))))), "[I64(3)]");
     const auto after = names();
     // A new name; the old statement was closed on the server.
     EXPECT_NE(debug_rows(after), debug_rows(first));
@@ -86,35 +87,35 @@ TEST_F(StatementsServer, PreparedOnceAndReusedUntilCleared) {
 
 TEST_F(StatementsServer, RowsAndColumnsCornerCases) {
     auto p = pool(1);
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 1 WHERE false", {})))), "[]");
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT NULL::int4", {})))), "[Null]");
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT $1::text IS NULL", params({DecodedValue()}))))),
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 1 WHERE false", {})))), "[]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT NULL::int4", {})))), "[Null]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT $1::text IS NULL", params({DecodedValue()}))))),
               "[Bool(true)]");
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed_named("SELECT 1 AS a, 2 AS a, NULL::text AS b", {})))),
+    EXPECT_EQ(debug_rows(ok(run(query_typed_named(p, "SELECT 1 AS a, 2 AS a, NULL::text AS b", {})))),
               debug_rows(std::vector<DecodedValue>{Object{{{"a", I64{1}}, {"a", I64{2}}, {"b", DecodedValue()}}}}));
 
     // A row without columns has no column 0: an error, never a crash.
-    auto zero = run(p.query_typed("SELECT FROM generate_series(1, 2)", {}));
+    auto zero = run(query_typed(p, "SELECT FROM generate_series(1, 2)", {}));
     ASSERT_FALSE(zero);
     EXPECT_EQ(zero.error().display(), "the statement returned a row without columns");
     // ...while no rows at all is just empty.
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT FROM generate_series(1, 0)", {})))), "[]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT FROM generate_series(1, 0)", {})))), "[]");
     // The connection is fine afterwards.
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT 7", {})))), "[I64(7)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 7", {})))), "[I64(7)]");
 }
 
 TEST_F(StatementsServer, ExecuteCountsFromTheCommandTag) {
     auto p = pool(1);
-    EXPECT_EQ(ok(run(p.execute_typed("CREATE TABLE t (id int PRIMARY KEY, v text)", {}))), 0u);
-    EXPECT_EQ(ok(run(p.execute_typed("INSERT INTO t SELECT g, 'x' FROM generate_series(1, 5) g", {}))), 5u);
-    EXPECT_EQ(ok(run(p.execute_typed("UPDATE t SET v = $1 WHERE id > $2", params({Str{"y"}, I64{2}})))), 3u);
-    EXPECT_EQ(ok(run(p.execute_typed("DELETE FROM t WHERE id = $1", params({I64{99}})))), 0u);
-    EXPECT_EQ(ok(run(p.execute_typed("SELECT * FROM t", {}))), 5u);
+    EXPECT_EQ(ok(run(execute_typed(p, "CREATE TABLE t (id int PRIMARY KEY, v text)", {}))), 0u);
+    EXPECT_EQ(ok(run(execute_typed(p, "INSERT INTO t SELECT g, 'x' FROM generate_series(1, 5) g", {}))), 5u);
+    EXPECT_EQ(ok(run(execute_typed(p, "UPDATE t SET v = $1 WHERE id > $2", params({Str{"y"}, I64{2}})))), 3u);
+    EXPECT_EQ(ok(run(execute_typed(p, "DELETE FROM t WHERE id = $1", params({I64{99}})))), 0u);
+    EXPECT_EQ(ok(run(execute_typed(p, "SELECT * FROM t", {}))), 5u);
 }
 
 TEST_F(StatementsServer, ParameterTypesComeFromTheServer) {
     auto p = pool(1);
-    ok(run(p.batch_execute(
+    ok(run(batch_execute(p,
         "CREATE TYPE mood AS ENUM ('sad', 'ok', 'happy');"
         "CREATE DOMAIN posint AS int8 CHECK (VALUE > 0);"
         "CREATE TYPE pair AS (name text, n posint, feel mood);"
@@ -139,12 +140,12 @@ TEST_F(StatementsServer, ParameterTypesComeFromTheServer) {
         "[Null]",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        auto r = run(p.query_typed(cases[i].first, cases[i].second));
+        auto r = run(query_typed(p, cases[i].first, cases[i].second));
         ASSERT_TRUE(r) << cases[i].first << ": " << r.error().display();
         EXPECT_EQ(debug_rows(*r), expected[i]) << cases[i].first;
     }
     // The domain's check runs on the server.
-    auto bad = run(p.query_typed("SELECT $1::posint", params({I64{-1}})));
+    auto bad = run(query_typed(p, "SELECT $1::posint", params({I64{-1}})));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().sqlstate(), "23514");
     EXPECT_EQ(bad.error().violated_scalar(), (std::pair<std::string, std::string>{"public", "posint"}));
@@ -152,18 +153,18 @@ TEST_F(StatementsServer, ParameterTypesComeFromTheServer) {
 
 TEST_F(StatementsServer, UnencodableParameterFailsBeforeRunning) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (n int4)")));
-    auto r = run(p.execute_typed("INSERT INTO t VALUES ($1)", params({Str{"not a number"}})));
+    ok(run(batch_execute(p, "CREATE TABLE t (n int4)")));
+    auto r = run(execute_typed(p, "INSERT INTO t VALUES ($1)", params({Str{"not a number"}})));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::Postgres);
     EXPECT_FALSE(r.error().sqlstate());
     EXPECT_NE(r.error().display().find("error serializing parameter 0"), std::string::npos);
     EXPECT_NE(r.error().display().find("cannot bind a string as a parameter of type \"int4\""), std::string::npos)
         << r.error().display();
-    auto out_of_range = run(p.execute_typed("INSERT INTO t VALUES ($1)", params({I64{1LL << 40}})));
+    auto out_of_range = run(execute_typed(p, "INSERT INTO t VALUES ($1)", params({I64{1LL << 40}})));
     ASSERT_FALSE(out_of_range);
     EXPECT_NE(out_of_range.error().display().find("out of range"), std::string::npos);
-    auto count = run(p.execute_typed("INSERT INTO t VALUES ($1)", params({I64{1}, I64{2}})));
+    auto count = run(execute_typed(p, "INSERT INTO t VALUES ($1)", params({I64{1}, I64{2}})));
     ASSERT_FALSE(count);
     EXPECT_EQ(count.error().display(), "expected 1 parameters but got 2");
     EXPECT_EQ(zorva::testing::query_scalar(dsn(), "SELECT count(*) FROM t"), "0");
@@ -172,13 +173,13 @@ TEST_F(StatementsServer, UnencodableParameterFailsBeforeRunning) {
 TEST_F(StatementsServer, NulBytesAreRefusedBeforeSending) {
     using namespace std::string_literals;
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (n int)")));
+    ok(run(batch_execute(p, "CREATE TABLE t (n int)")));
     // libpq would stop at the NUL and run the first statement alone.
     const auto sql = "SELECT 1\0; DROP TABLE t"s;
-    auto q = run(p.query_typed(sql, {}));
+    auto q = run(query_typed(p, sql, {}));
     ASSERT_FALSE(q);
     EXPECT_EQ(q.error().display(), "SQL text contains a NUL byte");
-    auto b = run(p.batch_execute("DELETE FROM t\0 WHERE false"s));
+    auto b = run(batch_execute(p, "DELETE FROM t\0 WHERE false"s));
     ASSERT_FALSE(b);
     EXPECT_EQ(b.error().display(), "SQL text contains a NUL byte");
     EXPECT_EQ(zorva::testing::query_scalar(dsn(), "SELECT count(*) FROM pg_tables WHERE tablename = 't'"), "1");
@@ -189,10 +190,10 @@ TEST_F(StatementsServer, NulBytesAreRefusedBeforeSending) {
 
 TEST_F(StatementsServer, ServerErrorsCarryTheirFields) {
     auto p = pool(1);
-    ok(run(p.batch_execute(
+    ok(run(batch_execute(p,
         "CREATE SCHEMA app; CREATE TABLE app.users (email text UNIQUE, age int CHECK (age >= 0));"
         "INSERT INTO app.users VALUES ('a@b.c', 1)")));
-    auto dup = run(p.execute_typed("INSERT INTO app.users VALUES ($1, 2)", params({Str{"a@b.c"}})));
+    auto dup = run(execute_typed(p, "INSERT INTO app.users VALUES ($1, 2)", params({Str{"a@b.c"}})));
     ASSERT_FALSE(dup);
     const auto& e = dup.error();
     EXPECT_EQ(e.kind(), Error::Kind::Postgres);
@@ -204,36 +205,36 @@ TEST_F(StatementsServer, ServerErrorsCarryTheirFields) {
     EXPECT_EQ(e.db_error()->constraint, "users_email_key");
     EXPECT_EQ(e.db_error()->detail, "Key (email)=(a@b.c) already exists.");
 
-    auto syntax = run(p.query_typed("SELEC 1", {}));
+    auto syntax = run(query_typed(p, "SELEC 1", {}));
     ASSERT_FALSE(syntax);
     EXPECT_EQ(syntax.error().sqlstate(), "42601");
     EXPECT_FALSE(syntax.error().violated_table());
 
     // A failed statement leaves the connection usable.
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT count(*) FROM app.users", {})))), "[I64(1)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT count(*) FROM app.users", {})))), "[I64(1)]");
 }
 
 TEST_F(StatementsServer, NoticesDoNotReachStandardError) {
     auto p = pool(1);
     ::testing::internal::CaptureStderr();
-    ok(run(p.batch_execute(
+    ok(run(batch_execute(p,
         "DO $$ BEGIN RAISE NOTICE 'a notice'; RAISE WARNING 'a warning'; END $$;"
         "DROP TABLE IF EXISTS surely_not_here")));
-    ok(run(p.query_typed("SELECT 1 FROM (SELECT pg_notify('nobody_listens', 'x')) s", {})));
+    ok(run(query_typed(p, "SELECT 1 FROM (SELECT pg_notify('nobody_listens', 'x')) s", {})));
     const auto err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "");
 }
 
 TEST_F(StatementsServer, CopyIsRefusedAndTheConnectionRecovers) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (n int); INSERT INTO t VALUES (1), (2)")));
-    auto out = run(p.batch_execute("COPY t TO STDOUT"));
+    ok(run(batch_execute(p, "CREATE TABLE t (n int); INSERT INTO t VALUES (1), (2)")));
+    auto out = run(batch_execute(p, "COPY t TO STDOUT"));
     ASSERT_FALSE(out);
     EXPECT_NE(out.error().display().find("COPY TO STDOUT is not supported"), std::string::npos);
-    auto in = run(p.batch_execute("COPY t FROM STDIN"));
+    auto in = run(batch_execute(p, "COPY t FROM STDIN"));
     ASSERT_FALSE(in);
     EXPECT_NE(in.error().display().find("COPY FROM STDIN is not supported"), std::string::npos) << in.error().display();
-    EXPECT_EQ(debug_rows(ok(run(p.query_typed("SELECT count(*) FROM t", {})))), "[I64(2)]");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT count(*) FROM t", {})))), "[I64(2)]");
     EXPECT_EQ(p.open_connections(), 1u);
 }
 
@@ -254,8 +255,8 @@ TEST_F(StatementsServer, GlobalsLastForTheSessionOrTheTransaction) {
 
 TEST_F(StatementsServer, ExplainRunsTheStatement) {
     auto p = pool(1);
-    ok(run(p.batch_execute("CREATE TABLE t (n int)")));
-    const auto plan = ok(run(p.query_explain("INSERT INTO t VALUES ($1)", params({I64{4}}))));
+    ok(run(batch_execute(p, "CREATE TABLE t (n int)")));
+    const auto plan = ok(run(query_explain(p, "INSERT INTO t VALUES ($1)", params({I64{4}}))));
     EXPECT_NE(plan.find("\"Plan\""), std::string::npos) << plan;
     EXPECT_NE(plan.find("\"Actual Rows\""), std::string::npos) << plan;
     EXPECT_EQ(zorva::testing::query_scalar(dsn(), "SELECT n FROM t"), "4");

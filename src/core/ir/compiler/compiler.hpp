@@ -334,6 +334,18 @@ public:
                                                 std::span<const parse::ShapeElement> elements,
                                                 const parse::SelectStmt* select, std::optional<std::uint64_t> marker);
     static std::vector<ir::IrLinkProp> splat_link_properties(const schema::TypeDescriptor& type);
+    // The nested elements of a multi-link output: its link properties, and the
+    // rest, which shape the targets.
+    struct LinkElements {
+        std::vector<ir::IrLinkProp> link_props;
+        std::vector<parse::ShapeElement> shape;
+    };
+    [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
+                                                       const schema::MultiLinkDescriptor& m);
+    [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
+        std::string_view name, const schema::TypeDescriptor& owner, std::string_view module,
+        const parse::ShapeElement& element, const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
+        std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
     // path/junction.cpp
     std::string owner_junction(const schema::TypeDescriptor& type, std::string_view link,
                                const schema::TypeDescriptor* through) const;
@@ -430,6 +442,14 @@ public:
     ir::IrShapePointer compile_shape_name(const std::string& name, const parse::ShapeElement& element,
                                           const schema::TypeDescriptor& type, std::string_view alias,
                                           std::string_view module);
+    [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
+                                                                     const schema::LinkDescriptor& link,
+                                                                     const parse::ShapeElement& element,
+                                                                     const schema::TypeDescriptor& type);
+    [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
+                                                                      const parse::ObjectRef& intersected,
+                                                                      const schema::TypeDescriptor& type,
+                                                                      std::string_view alias, std::string_view module);
     ir::IrShapePointer compile_shape_value(const std::string& name, const parse::Expr& value,
                                            const parse::ShapeElement& element, const schema::TypeDescriptor& type,
                                            std::string_view alias, std::string_view module);
@@ -467,7 +487,10 @@ public:
     ir::IrStmt compile_stmt(const parse::Stmt& stmt);
     // The select alternatives (stmt/select.cpp).
     ir::IrStmt compile_select_stmt(const parse::SelectStmt& select);
-    std::optional<ir::IrStmt> try_compile_select_alternative(const parse::SelectStmt& select,
+    // A shape over a shaped subject, flattened into one select.
+    [[gnu::noinline]] std::optional<ir::IrStmt> try_rewrite_shape_subject(const parse::SelectStmt& select,
+                                                                          const parse::Expr& result, bool distinct);
+    [[gnu::noinline]] std::optional<ir::IrStmt> try_compile_select_alternative(const parse::SelectStmt& select,
                                                              const parse::Expr& result, bool distinct);
     std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
                                                       bool distinct);
@@ -483,7 +506,7 @@ public:
     bool is_value_binding(std::string_view name) const;
     std::optional<ir::IrExpr> resolve_cte_path(const parse::Path& path);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
-    ir::FanoutMap subtype_fanouts() const;
+    const ir::FanoutMap& subtype_fanouts() const;
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

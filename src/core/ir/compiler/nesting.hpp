@@ -12,10 +12,12 @@
 
 namespace zorva::compiler {
 
-// Levels of compile_stmt and compile_expr_ctx together. Chosen by measurement
-// (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp): a query at
-// this depth compiles on a 1 MiB stack in the sanitizer build.
-inline constexpr std::uint32_t kMaxCompileNesting = 256;
+// Levels of compile_stmt, compile_expr_ctx and compile_shape together. Chosen by
+// measurement (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp):
+// in the sanitizer build the costliest forms take 11-12 KiB a level (a chain of
+// `or`, shapes over shapes), so at this depth a query stays under 750 KiB of a
+// 1 MiB stack. A long chain of one operator nests as deep as it is long.
+inline constexpr std::uint32_t kMaxCompileNesting = 64;
 
 // Out of line: the guard sits in the frame of every level it bounds, which
 // must not grow by the error it almost never builds.

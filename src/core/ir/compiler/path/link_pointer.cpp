@@ -93,21 +93,29 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
 ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, std::string_view link,
                                                        const schema::TypeDescriptor& owner, std::string_view module,
                                                        const parse::ShapeElement& element) {
+    // Nested shapes recurse through here: only what the nested shape needs stays
+    // on this frame; the rest is built after it, out of line.
     const schema::MultiLinkDescriptor& m = *own_multilink(owner, link);
     const schema::TypeDescriptor& target = resolve_type(m.target);
     std::string x = fresh_alias();
+    LinkElements parts = split_link_elements(element, m);
+    std::vector<ir::IrShapePointer> shape = compile_shape(parts.shape, target, x, target.module);
+    return finish_multilink_pointer(name, owner, module, element, m, target, std::move(x), std::move(parts.link_props),
+                                    std::move(shape));
+}
 
-    std::vector<ir::IrLinkProp> link_props;
-    std::vector<parse::ShapeElement> shape_elements;
-    const std::vector<parse::ShapeElement> no_elements;
-    const auto& nested = element.nested ? *element.nested : no_elements;
+Compiler::LinkElements Compiler::split_link_elements(const parse::ShapeElement& element,
+                                                     const schema::MultiLinkDescriptor& m) {
+    LinkElements out;
+    if (!element.nested) return out;
+    const auto& nested = *element.nested;
     for (const auto& e : nested) {
         const auto* prop = e.path.steps.size() == 1 ? std::get_if<parse::PathStep::LinkProp>(&e.path.steps[0].node)
                                                     : nullptr;
         if (prop != nullptr) {
-            link_props.push_back(ir::IrLinkProp{prop->name});
+            out.link_props.push_back(ir::IrLinkProp{prop->name});
         } else {
-            shape_elements.push_back(e);
+            out.shape.push_back(e);
         }
     }
     const auto splat = std::ranges::find_if(nested, [](const parse::ShapeElement& e) {
@@ -118,18 +126,25 @@ ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, st
         const schema::TypeDescriptor& through = resolve_type(*m.through);
         if (through.junction) {
             for (auto& p : splat_link_properties(through)) {
-                const bool listed = std::ranges::any_of(link_props, [&](const ir::IrLinkProp& l) { return l.name == p.name; });
-                if (!listed) link_props.push_back(std::move(p));
+                const bool listed =
+                    std::ranges::any_of(out.link_props, [&](const ir::IrLinkProp& l) { return l.name == p.name; });
+                if (!listed) out.link_props.push_back(std::move(p));
             }
         }
     }
+    return out;
+}
 
-    std::vector<ir::IrShapePointer> shape = compile_shape(shape_elements, target, x, target.module);
-
+ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, const schema::TypeDescriptor& owner,
+                                                      std::string_view module, const parse::ShapeElement& element,
+                                                      const schema::MultiLinkDescriptor& m,
+                                                      const schema::TypeDescriptor& target, std::string alias,
+                                                      std::vector<ir::IrLinkProp> link_props,
+                                                      std::vector<ir::IrShapePointer> shape) {
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
-        if (!m.through) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, link, nullptr), std::string(module)};
+        if (!m.through) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, nullptr), std::string(module)};
         const schema::TypeDescriptor& through = resolve_type(*m.through);
-        if (through.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, link, &through), owner.module};
+        if (through.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, &through), owner.module};
         const auto* source = through_link(through, qualified(owner));
         if (source == nullptr) {
             fail(type_err(fmt::format("through type {} has no link to source type {}", *m.through, qualified(owner))));
@@ -150,7 +165,7 @@ ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, st
         // The writer names a link's junction row "jt".
         Pushed scope(link_prop_scopes, m.through ? LinkPropScope{std::pair{*m.through, std::string("jt")}}
                                                  : LinkPropScope{});
-        const ExprContext ctx = ExprContext::bound(target, x);
+        const ExprContext ctx = ExprContext::bound(target, alias);
         if (element.filter) {
             Scoped outside_shape(in_shape_expr, false);
             clauses.filter = compile_expr_ctx(*element.filter, ctx);
@@ -160,7 +175,7 @@ ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, st
         if (element.limit) clauses.limit = compile_expr_ctx(*element.limit, ctx);
     }
 
-    ir::IrSource source{.type_name = qualified(target), .table = target.table, .alias = std::move(x),
+    ir::IrSource source{.type_name = qualified(target), .table = target.table, .alias = std::move(alias),
                         .poly = poly_fanout_for(qualified(target))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -40,6 +41,9 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::S
                                                         const schema::TypeDescriptor& type, std::string_view alias,
                                                         std::string_view module) {
     if (elements.empty()) return pk_returning(type.properties);
+    // Nested shapes recurse through links without passing an expression or a
+    // statement: they count towards the same bound.
+    NestingGuard level(nesting_depth);
     std::vector<ir::IrShapePointer> out;
     out.reserve(elements.size() + 1);
     for (const auto& e : elements) {

@@ -74,7 +74,17 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
         result = d->expr.get();
     }
 
-    if (const auto* shape = result->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+    if (auto rewritten = try_rewrite_shape_subject(select, *result, distinct)) return std::move(*rewritten);
+    if (auto compiled = try_compile_select_alternative(select, *result, distinct)) return std::move(*compiled);
+
+    check_union_type_compat(*result);
+    if (is_free_result(*result)) return compile_free_select(select, *result, distinct);
+    return compile_select(select, *result, distinct);
+}
+
+std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::SelectStmt& select,
+                                                              const parse::Expr& result, bool distinct) {
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
         const parse::Expr& subject = *(*shape)->expr;
         const auto& elements = (*shape)->elements;
         if (const auto* inner = inner_select(subject); inner && !has_modifiers(*inner) && !inner->lock &&
@@ -91,11 +101,7 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
             not_built("group");
         }
     }
-    if (auto compiled = try_compile_select_alternative(select, *result, distinct)) return std::move(*compiled);
-
-    check_union_type_compat(*result);
-    if (is_free_result(*result)) return compile_free_select(select, *result, distinct);
-    return compile_select(select, *result, distinct);
+    return std::nullopt;
 }
 
 std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::SelectStmt& select,

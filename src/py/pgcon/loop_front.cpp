@@ -1,0 +1,602 @@
+#include "py/pgcon/loop_front.hpp"
+
+#include <sys/ioctl.h>
+
+#include <asio/awaitable.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <mutex>
+
+#include "pgcon/statements.hpp"
+#include "runtime/runtime.hpp"
+#include "py/async/bridge.hpp"
+#include "py/async/loop_hub.hpp"
+#include "py/async/weak_callable.hpp"
+
+namespace zorva::py {
+namespace {
+
+using async::LoopHub;
+using async::PyRef;
+using pgcon::Error;
+using pgcon::PgPool;
+using pgcon::PooledClient;
+using pgcon::Reply;
+using pgcon::Request;
+using Outcome = std::expected<Reply, Error>;
+
+std::atomic<std::size_t> parked_count{0};
+
+// How long a front's loop has to give its idle connections back before they
+// are taken from another thread.
+constexpr std::chrono::milliseconds kUnansweredRelease{50};
+
+struct Names {
+    PyObject* add_reader;
+    PyObject* remove_reader;
+    PyObject* add_writer;
+    PyObject* remove_writer;
+};
+
+const Names* names() {
+    static Names* cached = nullptr;
+    if (cached != nullptr) return cached;
+    auto* n = new Names{PyUnicode_InternFromString("add_reader"), PyUnicode_InternFromString("remove_reader"),
+                        PyUnicode_InternFromString("add_writer"), PyUnicode_InternFromString("remove_writer")};
+    if (!n->add_reader || !n->remove_reader || !n->add_writer || !n->remove_writer) return nullptr;
+    cached = n;
+    return cached;
+}
+
+class Front;
+
+// One connection parked on a loop, and the request it runs (if any).
+struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
+    std::weak_ptr<Front> front;
+    PooledClient lease;
+    int fd = -1;
+    PyObject* reader = nullptr;  // the loop's callback for this socket, made once
+    PyObject* writer = nullptr;  // made the first time a send waits for room
+    bool writing = false;
+
+    // `busy`, `stolen` and, while idle, `lease` change under the front's
+    // mutex: a checkout that the loop does not answer may take an idle
+    // connection from another thread.
+    bool busy = false;
+    bool stolen = false;
+    Request request;
+    pgcon::ExtensionOidsPtr types;
+    PyRef future;
+    PyRef context;
+    ReplyToPython convert = nullptr;
+    RowsToPython rows = nullptr;
+    std::shared_ptr<ReplyObserver> observer;
+    pgcon::Timing timing;
+    std::size_t received = 0;
+
+    ~Parked() override {
+        async::release_later(reader);
+        async::release_later(writer);
+    }
+    void cancelled() override;
+};
+
+// How a request goes on on the runtime.
+enum class Stage {
+    Run,     // from the start: the statement is not prepared on the connection yet
+    Finish,  // the command is running: read the rest, decode
+    Heal,    // the rows carry a type the registry does not know
+};
+
+asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request, pgcon::ExtensionOidsPtr types,
+                               Stage stage, std::optional<Outcome> first, pgcon::Timing timing,
+                               std::shared_ptr<ReplyObserver> observer) {
+    Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
+    if (stage == Stage::Run) {
+        result = co_await pgcon::run(*lease, request, *types);
+    } else if (stage == Stage::Finish) {
+        auto outcome = co_await lease->complete(false);
+        if (outcome) {
+            result = pgcon::shape_reply(request, *outcome, *types);
+        } else {
+            result = std::unexpected(std::move(outcome.error()));
+        }
+    } else {
+        result = std::move(*first);
+    }
+    if (!result && request.decodes() && result.error().kind() == Error::Kind::UnknownTypeOid) {
+        auto healed = co_await pool.heal_types(*lease);
+        if (!healed) {
+            result = std::unexpected(std::move(healed.error()));
+        } else {
+            result = co_await pgcon::run(*lease, request, **healed);
+        }
+    }
+    lease = PooledClient();  // back to the pool before the clock stops
+    if (observer) {
+        timing.stop = std::chrono::steady_clock::now();
+        observer->observe(timing, result);
+    }
+    co_return result;
+}
+
+PyObject* reader_entry(PyObject* capsule, PyObject*);
+PyObject* writer_entry(PyObject* capsule, PyObject*);
+PyMethodDef reader_def = {"_zorva_pg_readable", reader_entry, METH_NOARGS, nullptr};
+PyMethodDef writer_def = {"_zorva_pg_writable", writer_entry, METH_NOARGS, nullptr};
+constexpr const char* kCapsule = "zorva.parked_connection";
+
+PyObject* bound(PyMethodDef* def, const std::shared_ptr<Parked>& parked) {
+    return async::weak_callable(def, kCapsule, parked);
+}
+
+class Front final : public PgPool::Lender, public std::enable_shared_from_this<Front> {
+public:
+    using Key = std::pair<const void*, const void*>;  // (hub, pool)
+    Front(PgPool p, std::shared_ptr<LoopHub> h, Key k) : pool(std::move(p)), hub(std::move(h)), key(k) {}
+
+    const PgPool pool;
+    const std::shared_ptr<LoopHub> hub;
+    const Key key;
+    std::atomic<bool> retired{false};  // the pool's Python object is gone
+    std::vector<std::shared_ptr<Parked>> parked;  // the loop's thread only
+    std::mutex mutex;                              // see Parked
+    std::atomic<bool> release_asked{false};
+    bool closed = false;
+
+    // Any thread: the hub runs the release on the loop. A loop that does
+    // not run (it is between two run_until_complete calls, or its thread is
+    // blocked) cannot answer, so what is still idle a little later is taken
+    // from another thread; the loop removes those sockets' readers when it
+    // runs again.
+    void release_idle() override {
+        if (release_asked.exchange(true)) return;
+        struct Release final : async::LoopWork {
+            std::weak_ptr<Front> front;
+            void run() override {
+                if (auto f = front.lock()) f->give_back_idle();
+            }
+        };
+        auto work = std::make_unique<Release>();
+        work->front = weak_from_this();
+        (void)hub->post(std::move(work));
+        auto timer = std::make_shared<asio::steady_timer>(runtime::global().executor(), kUnansweredRelease);
+        timer->async_wait([timer, weak = weak_from_this()](std::error_code ec) {
+            if (auto f = weak.lock(); f && !ec) f->steal_idle();
+        });
+    }
+
+    void give_back_idle() {
+        release_asked.store(false);
+        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
+            if (!p->busy) (void)unpark(*p);
+        }
+        leave_if_retired();
+    }
+
+    // Once a retired front holds nothing, it goes, and its copy of the pool
+    // with it.
+    void leave_if_retired();
+
+    // Any thread, without the interpreter lock.
+    void steal_idle() {
+        release_asked.store(false);
+        if (!pool.has_waiters()) return;
+        std::vector<PooledClient> taken;
+        {
+            std::lock_guard lock(mutex);
+            for (auto& p : parked) {
+                if (p->busy || p->stolen || !p->lease) continue;
+                p->stolen = true;
+                taken.push_back(std::move(p->lease));
+            }
+        }
+        parked_count.fetch_sub(taken.size());
+        taken.clear();  // back to the pool, which hands them to the waiting checkouts
+    }
+
+    // An idle parked connection, or a newly leased one parked now, marked
+    // busy; null when none can be had at once (with no exception set) or on
+    // failure (exception set).
+    std::shared_ptr<Parked> idle_connection() {
+        if (retired.load()) return nullptr;
+        std::vector<std::shared_ptr<Parked>> leaving;
+        std::shared_ptr<Parked> found;
+        {
+            std::lock_guard lock(mutex);
+            for (auto& p : parked) {
+                if (p->busy) continue;
+                if (!p->stolen && p->lease && p->lease->usable()) {
+                    p->busy = true;
+                    found = p;
+                    break;
+                }
+                leaving.push_back(p);  // taken elsewhere, or ended while idle
+            }
+        }
+        for (auto& p : leaving) (void)unpark(*p);
+        if (found) return found;
+        auto lease = pool.lease_idle();
+        if (!lease) return nullptr;
+        auto p = park(std::move(*lease));
+        // A loop that cannot watch the socket (one without add_reader) is
+        // served on the runtime instead; the connection went back with `p`.
+        if (!p) PyErr_Clear();
+        return p;
+    }
+
+    std::shared_ptr<Parked> park(PooledClient lease) {
+        auto p = std::make_shared<Parked>();
+        p->front = weak_from_this();
+        p->fd = lease->socket();
+        p->lease = std::move(lease);
+        p->busy = true;  // the caller's from the start
+        p->reader = bound(&reader_def, p);
+        if (p->reader == nullptr || p->fd < 0) return nullptr;
+        // A socket taken from this loop earlier may have had this number;
+        // its stale registration goes first.
+        for (auto& q : std::vector<std::shared_ptr<Parked>>(parked)) {
+            if (q->fd == p->fd) (void)unpark(*q);
+        }
+        PyObject* fd = PyLong_FromLong(p->fd);
+        if (fd == nullptr) return nullptr;
+        // The runtime's reactor lets go of the socket while the loop waits on
+        // it, so its traffic wakes no runtime thread.
+        p->lease->detach_from_runtime();
+        PyObject* added = PyObject_CallMethodObjArgs(hub->loop(), names()->add_reader, fd, p->reader, nullptr);
+        Py_DECREF(fd);
+        if (added == nullptr) return nullptr;  // the lease goes back to the pool with `p`
+        Py_DECREF(added);
+        {
+            std::lock_guard lock(mutex);
+            parked.push_back(p);
+        }
+        parked_count.fetch_add(1);
+        return p;
+    }
+
+    // Takes the connection off the loop: its reader (and writer) removed,
+    // out of the front. The lease is the caller's (dropping it gives the
+    // connection back to the pool).
+    PooledClient unpark(Parked& p) {
+        PooledClient lease;
+        bool was_stolen = false;
+        std::shared_ptr<Parked> keep;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& q) { return q.get() == &p; });
+            if (it == parked.end()) return std::move(p.lease);
+            keep = *it;
+            parked.erase(it);
+            was_stolen = p.stolen;
+            lease = std::move(p.lease);
+        }
+        if (!was_stolen) parked_count.fetch_sub(1);
+        if (!closed) {
+            PyObject* fd = PyLong_FromLong(p.fd);
+            if (fd != nullptr) {
+                PyObject* removed = PyObject_CallMethodOneArg(hub->loop(), names()->remove_reader, fd);
+                if (removed == nullptr) PyErr_WriteUnraisable(hub->loop());
+                Py_XDECREF(removed);
+                if (p.writing) {
+                    removed = PyObject_CallMethodOneArg(hub->loop(), names()->remove_writer, fd);
+                    if (removed == nullptr) PyErr_WriteUnraisable(hub->loop());
+                    Py_XDECREF(removed);
+                }
+                Py_DECREF(fd);
+            }
+        }
+        p.writing = false;
+        return lease;
+    }
+
+    // Moves the request of `p` to the runtime, with its connection.
+    bool hand_over(Parked& p, Stage stage, std::optional<Outcome> first = std::nullopt) {
+        auto keep = p.shared_from_this();
+        PyRef future = std::move(p.future);
+        PyRef context = std::move(p.context);
+        if (future) hub->unwatch(future.get());
+        PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
+        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first),
+                          p.timing, std::move(p.observer));
+        const auto convert = p.convert;
+        return async::spawn_into(
+            hub, std::move(future), std::move(context), std::move(task),
+            [convert](Outcome&& outcome) { return convert(std::move(outcome)); }, async::Lifetime::Loop);
+    }
+
+    // The request of `p` is over: hands the outcome to its future, here.
+    void deliver(Parked& p, Outcome outcome) {
+        auto keep = p.shared_from_this();
+        PyRef future = std::move(p.future);
+        PyRef context = std::move(p.context);
+        const auto convert = p.convert;
+        hub->unwatch(future.get());
+        async::Completion completion = [convert, &outcome]() -> PyObject* { return convert(std::move(outcome)); };
+        async::deliver_outcome(future.get(), context.get(), nullptr, completion);
+        settled(p);
+    }
+
+    void advanced(Parked& p, pgcon::Connection::Progress progress) {
+        using P = pgcon::Connection::Progress;
+        if (progress == P::Write && !p.writing) {
+            if (p.writer == nullptr) p.writer = bound(&writer_def, p.shared_from_this());
+            PyObject* fd = PyLong_FromLong(p.fd);
+            PyObject* added = fd == nullptr || p.writer == nullptr
+                                  ? nullptr
+                                  : PyObject_CallMethodObjArgs(hub->loop(), names()->add_writer, fd, p.writer, nullptr);
+            Py_XDECREF(fd);
+            if (added == nullptr) {
+                PyErr_Clear();
+                (void)hand_over(p, Stage::Finish);  // the runtime waits for room instead
+                return;
+            }
+            Py_DECREF(added);
+            p.writing = true;
+            return;
+        }
+        if (progress != P::Write && p.writing) {
+            PyObject* fd = PyLong_FromLong(p.fd);
+            PyObject* removed = fd == nullptr ? nullptr : PyObject_CallMethodOneArg(hub->loop(), names()->remove_writer, fd);
+            if (removed == nullptr) PyErr_Clear();
+            Py_XDECREF(removed);
+            Py_XDECREF(fd);
+            p.writing = false;
+        }
+        if (progress != P::Done) return;
+        auto results = p.lease->finish();
+        if (results && p.rows != nullptr && !p.observer && p.request.decodes() && results->size() == 1) {
+            finish_rows(p, std::move(*results));
+            return;
+        }
+        Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
+                                  : Outcome(std::unexpected(std::move(results.error())));
+        if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
+            if (!hand_over(p, Stage::Heal, std::move(outcome))) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
+        if (p.observer) {
+            p.timing.stop = std::chrono::steady_clock::now();
+            p.observer->observe(p.timing, outcome);
+        }
+        deliver(p, std::move(outcome));
+    }
+
+    // The rows of the request of `p` become Python values here, a cell at a
+    // time, in the caller's context; an unknown type goes to the runtime to
+    // be healed, with the same future.
+    void finish_rows(Parked& p, std::vector<pgcon::ResultPtr> results) {
+        auto keep = p.shared_from_this();
+        PyObject* future = p.future.get();
+        hub->unwatch(future);
+        if (!async::future_pending(future)) {
+            settled(p);  // cancelled meanwhile: nobody wants the rows
+            return;
+        }
+        PyObject* context = p.context.get();
+        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
+        if (context != nullptr && !entered) PyErr_Clear();
+        std::optional<Error> failed;
+        PyObject* result = p.rows(pgcon::ResultView(results.front().get()), *p.types, failed);
+        if (result == nullptr && failed && !PyErr_Occurred() && failed->kind() == Error::Kind::UnknownTypeOid) {
+            if (entered) (void)PyContext_Exit(context);
+            if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
+                PyErr_WriteUnraisable(hub->loop());
+            }
+            return;
+        }
+        if (result == nullptr && failed && !PyErr_Occurred()) result = p.convert(std::unexpected(std::move(*failed)));
+        async::settle(future, result);
+        Py_XDECREF(result);
+        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
+        settled(p);
+    }
+
+    // The request of `p` is over; the connection stays parked unless
+    // checkouts wait elsewhere or it can take no more.
+    void settled(Parked& p) {
+        p.observer.reset();
+        p.future.reset();
+        p.context.reset();
+        p.request = Request{};
+        p.types.reset();
+        const bool leave = !p.lease || !p.lease->usable() || retired.load() || pool.has_waiters();
+        if (leave) {
+            (void)unpark(p);
+            leave_if_retired();
+            return;
+        }
+        std::lock_guard lock(mutex);
+        p.busy = false;
+    }
+
+    void readable(Parked& p) {
+        if (!p.busy) {
+            // Nothing was asked: the server's own message (a notice, or the
+            // error that comes before it ends the session); or the socket
+            // now serves another owner, and only its reader is left here.
+            bool leave = false;
+            {
+                std::lock_guard lock(mutex);
+                leave = p.stolen || !p.lease || !p.lease->read_input();
+            }
+            if (leave) (void)unpark(p);
+            return;
+        }
+        // Whatever has arrived is read at once, a chunk after another, while
+        // the socket holds more (a loop round trip per chunk would cost
+        // more); only a large result counts what it received.
+        auto progress = p.lease->advance(true);
+        while (progress == pgcon::Connection::Progress::Read) {
+            int pending = 0;
+            if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) break;
+            p.received += static_cast<std::size_t>(pending);
+            if (p.received > kLoopResultBytes) {
+                if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
+                return;
+            }
+            progress = p.lease->advance(true);
+        }
+        advanced(p, progress);
+    }
+
+    void writable(Parked& p) {
+        if (!p.busy) return;
+        advanced(p, p.lease->advance(false));
+    }
+
+    void loop_closed() {
+        closed = true;
+        for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
+            // An idle connection goes back clean; a busy one is closed (its
+            // statement is cancelled on the server) with the lease.
+            p->future.reset();
+            p->context.reset();
+            (void)unpark(*p);
+        }
+    }
+};
+
+void Parked::cancelled() {
+    auto f = front.lock();
+    if (!f || !busy) return;
+    future.reset();
+    context.reset();
+    request = Request{};
+    // The statement is still running: the connection is closed rather than
+    // kept waiting for an answer nobody wants, which cancels it on the server.
+    auto lease = f->unpark(*this);
+    busy = false;
+    (void)lease;
+}
+
+template <void (Front::*Step)(Parked&)>
+PyObject* socket_entry(PyObject* capsule, PyObject*) {
+    auto p = async::weak_target<Parked>(capsule, kCapsule);
+    if (!p) Py_RETURN_NONE;
+    try {
+        if (auto f = p->front.lock()) (f.get()->*Step)(*p);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* reader_entry(PyObject* capsule, PyObject* unused) { return socket_entry<&Front::readable>(capsule, unused); }
+PyObject* writer_entry(PyObject* capsule, PyObject* unused) { return socket_entry<&Front::writable>(capsule, unused); }
+
+// The fronts by (loop hub, pool), under the interpreter lock.
+std::map<Front::Key, std::shared_ptr<Front>>& fronts() {
+    static auto* m = new std::map<Front::Key, std::shared_ptr<Front>>;
+    return *m;
+}
+
+void Front::leave_if_retired() {
+    if (!retired.load() || closed) return;
+    {
+        std::lock_guard lock(mutex);
+        if (!parked.empty()) return;
+    }
+    fronts().erase(key);  // may destroy this front: nothing may follow
+}
+
+std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHub>& hub) {
+    const auto key = std::make_pair(static_cast<const void*>(hub.get()), pool.identity());
+    auto& all = fronts();
+    if (const auto it = all.find(key); it != all.end()) return it->second;
+    auto front = std::make_shared<Front>(pool, hub, key);
+    all.emplace(key, front);
+    pool.add_lender(front);
+    hub->on_close([key, weak = std::weak_ptr<Front>(front)] {
+        auto f = weak.lock();
+        fronts().erase(key);
+        if (f) f->loop_closed();
+    });
+    return front;
+}
+
+}  // namespace
+
+std::size_t parked_connections() noexcept { return parked_count.load(); }
+
+void retire_loop_fronts(const PgPool& pool) noexcept {
+    try {
+        for (auto& [key, front] : fronts()) {
+            if (key.second != pool.identity()) continue;
+            front->retired.store(true);
+            front->release_idle();
+        }
+    } catch (...) {
+        // Out of memory: the connections go back when their loops close.
+    }
+}
+
+PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert) {
+    if (request.globals || request.form == pgcon::RowForm::Batch) return PyRef();
+    const auto started = std::chrono::steady_clock::now();
+    if (names() == nullptr) return PyRef();
+    PyRef loop = async::running_loop();
+    if (!loop) return PyRef();
+    auto hub = LoopHub::of(loop.get());
+    if (!hub) return PyRef();
+    auto front = front_of(pool, hub);
+    auto p = front->idle_connection();
+    if (!p) return PyRef();
+
+    PyRef future = async::new_future(loop.get());
+    PyRef context = future ? PyRef::steal(PyContext_CopyCurrent()) : PyRef();
+    if (!context) {
+        front->settled(*p);
+        return PyRef();
+    }
+    p->request = std::move(request);
+    p->types = pool.types();
+    p->convert = convert.reply;
+    p->rows = convert.rows;
+    p->observer = std::move(convert.observer);
+    p->timing = pgcon::Timing{.start = started};
+    p->received = 0;
+    p->future = PyRef::borrow(future.get());
+    p->context = std::move(context);
+
+    const auto statement = pgcon::find_cached(*p->lease, pgcon::statement_text(p->request));
+    if (!statement) {
+        // First use of this statement on the connection: prepared on the runtime.
+        if (!front->hand_over(*p, Stage::Run)) return PyRef();
+        return future;
+    }
+    if (!hub->watch(future.get(), p)) {
+        request = std::move(p->request);
+        front->settled(*p);
+        return PyRef();
+    }
+    auto send = pgcon::bind_statement(*statement, p->request.params);
+    if (!send) {
+        front->deliver(*p, std::unexpected(std::move(send.error())));
+        return future;
+    }
+    if (auto begun = p->lease->begin(*send); !begun) {
+        // The connection cannot take a command: it leaves the loop, and the
+        // request runs on the runtime with another one.
+        hub->unwatch(future.get());
+        p->future.reset();
+        p->context.reset();
+        request = std::move(p->request);
+        (void)front->unpark(*p);
+        return PyRef();
+    }
+    front->advanced(*p, p->lease->advance(false));
+    return future;
+}
+
+}  // namespace zorva::py

@@ -1,0 +1,88 @@
+#pragma once
+// Connections driven on the caller's event loop.
+//
+// For a call made on an asyncio loop, the common path has no thread hop: a
+// small per-loop front of connections leased from the pool ("parked"), each
+// socket registered with the loop once. A request is bound and sent at the
+// call; the connection's reader callback reads the answer, decodes it,
+// converts it and sets the future, all on the loop's thread. The connection
+// runs the same command state machine as on the runtime (pgcon::Connection),
+// so a request can move to the runtime half-way: a statement not yet
+// prepared on the connection, a type the registry does not know (heal and
+// retry), or a result larger than kLoopResultBytes (decoded there, in
+// parallel and without the interpreter lock). Globals and batches go to the
+// runtime from the start; so does a call when no idle connection can be
+// parked.
+//
+// An idle parked connection counts as free: a checkout elsewhere that finds
+// none asks the front for it (through the loop's hub; when the loop does not
+// answer within 50 ms, because it is not running, the connection is taken
+// from another thread), and a front gives a connection back when a request
+// ends while checkouts wait. A loop that closes or is collected gives its
+// connections back (an idle one clean, a busy one closed, which cancels its
+// statement on the server); so does every loop once the pool's Python object
+// is gone. Cancelling a call whose statement is running closes its
+// connection likewise.
+#include <Python.h>
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "pgcon/executor.hpp"
+#include "pgcon/pool.hpp"
+#include "pgcon/request.hpp"
+#include "py/async/python_access.hpp"
+
+namespace zorva::py {
+
+// What a result becomes: a new reference, or null with a Python exception set
+// (the error already mapped).
+using ReplyToPython = PyObject* (*)(std::expected<pgcon::Reply, pgcon::Error>&&);
+// Rows straight from the result, decoded cell by cell on the loop: a new
+// reference; or null with `failed` set (a cell that cannot be decoded) and no
+// Python exception; or null with a Python exception set.
+using RowsToPython = PyObject* (*)(const pgcon::ResultView&, const pgcon::ExtensionOids&,
+                                   std::optional<pgcon::Error>& failed);
+
+// Told a request's two clock readings (pgcon::Timing: from before a
+// connection is chosen to the reply decoded and the connection free again)
+// and its outcome, before anything is built from it; on whichever thread
+// finished the request, without the interpreter lock. For the query metrics.
+struct ReplyObserver {
+    virtual ~ReplyObserver() = default;
+    virtual void observe(const pgcon::Timing& timing, const std::expected<pgcon::Reply, pgcon::Error>& outcome) = 0;
+};
+
+struct LoopConverters {
+    ReplyToPython reply;
+    // For requests whose rows are decoded: straight from the result, on the
+    // loop. Unused when an observer is given (it is told of the decoded reply
+    // before any Python object exists).
+    RowsToPython rows = nullptr;
+    std::shared_ptr<ReplyObserver> observer{};
+};
+
+// Beyond this many bytes received for one result, decoding leaves the loop
+// for the runtime. Measured with bench/pool_fetch.py: up to here (the
+// catalogue's 621 rows take ~60 KB) one more hop costs more than decoding on
+// the loop saves; well beyond it (50 000 int8 rows, ~950 KB) decoding on the
+// runtime, in parallel with other callers, wins.
+inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
+
+// Starts `request` on a connection parked on the caller's running loop.
+// Returns the future (new reference); a null reference with no exception set
+// when this call must go the runtime's way instead; null with an exception
+// set on failure. On the loop's thread, holding the lock; `request` is moved
+// from only when a future is returned.
+async::PyRef start_on_loop(const pgcon::PgPool& pool, pgcon::Request& request, LoopConverters convert);
+
+// The pool's Python object is gone: every loop gives this pool's connections
+// back as they become idle and parks no more of them. Holding the lock.
+void retire_loop_fronts(const pgcon::PgPool& pool) noexcept;
+
+// Connections parked on loops right now (for tests).
+std::size_t parked_connections() noexcept;
+
+}  // namespace zorva::py
