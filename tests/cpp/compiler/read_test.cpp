@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/ir/compiler/compile.hpp"
+#include "core/parse/parse.hpp"
 #include "support/compile.hpp"
 
 namespace {
@@ -83,6 +85,21 @@ TEST(ReadRoad, ErrorsComeWithTheirKinds) {
         }
         EXPECT_FALSE(out.error().position()) << c.text;
     }
+}
+
+TEST(ReadRoad, UnionsOfValuesCompileOperandByOperand) {
+    // Each leaf a statement of its own, in written order; the writer joins
+    // their rows. One side at the top must be a path to a stored property.
+    auto stmt = zorva::parse::parse("select ('x' union User.email) union User.name");
+    ASSERT_TRUE(stmt);
+    auto out = zorva::compiler::compile_with_config(*stmt, fixture(), false);
+    ASSERT_TRUE(out) << out.error().message();
+    const auto* u = out->stmt.get_if<zorva::ir::IrStmt::ScalarUnion>();
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(u->operands.size(), 3u);
+    EXPECT_TRUE(u->operands[0].is<zorva::ir::IrSelect>());
+    EXPECT_TRUE(u->operands[1].is<zorva::ir::IrPathSelect>());
+    EXPECT_TRUE(u->operands[2].is<zorva::ir::IrPathSelect>());
 }
 
 TEST(ReadRoad, ThreadsCompilingOneTextGetOneStatement) {
