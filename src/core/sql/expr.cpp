@@ -1,6 +1,9 @@
 // The expression writer: one IR expression as one PostgreSQL value expression.
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
@@ -111,76 +114,93 @@ void append_any_operand(std::string& out, const ir::IrExpr& right) {
     out += unwrap_unnest_for_any(right, text);
 }
 
+// How an operator is written around its two operands: the text before the
+// left one, between the two, and after the right one. None for the operators
+// written otherwise (floor division, in and not in).
+struct Around {
+    std::string_view open;
+    std::string_view between;
+    std::string_view close;
+};
+
+std::optional<Around> around(ir::BinOpKind op) {
+    using K = ir::BinOpKind;
+    switch (op) {
+        case K::Add: return Around{"(", " + ", ")"};
+        case K::Sub: return Around{"(", " - ", ")"};
+        case K::Mul: return Around{"(", " * ", ")"};
+        case K::Div: return Around{"(", " / ", ")"};
+        case K::Mod: return Around{"(", " % ", ")"};
+        case K::Pow: return Around{"power(", ", ", ")"};
+        case K::Eq: return Around{"(", " = ", ")"};
+        case K::Ne: return Around{"(", " <> ", ")"};
+        case K::Lt: return Around{"(", " < ", ")"};
+        case K::Le: return Around{"(", " <= ", ")"};
+        case K::Gt: return Around{"(", " > ", ")"};
+        case K::Ge: return Around{"(", " >= ", ")"};
+        case K::And: return Around{"(", " AND ", ")"};
+        case K::Or: return Around{"(", " OR ", ")"};
+        case K::Like: return Around{"(", " LIKE ", ")"};
+        case K::Ilike: return Around{"(", " ILIKE ", ")"};
+        case K::NotLike: return Around{"(", " NOT LIKE ", ")"};
+        case K::NotIlike: return Around{"(", " NOT ILIKE ", ")"};
+        case K::Coalesce: return Around{"COALESCE(", ", ", ")"};
+        case K::CoalesceEq: return Around{"(", " IS NOT DISTINCT FROM ", ")"};
+        case K::CoalesceNe: return Around{"(", " IS DISTINCT FROM ", ")"};
+        case K::Concat: return Around{"(", " || ", ")"};
+        case K::FloorDiv:
+        case K::In:
+        case K::NotIn: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A left-deep chain of such operators (a OR b OR c ..., as query builders
+// write them with hundreds of terms) is written in a loop, so that its length
+// costs no stack: the openings outermost first, the leftmost operand, then each
+// operator's right operand innermost first.
+void append_operator_chain(std::string& out, const ir::IrBinOp& top) {
+    std::vector<const ir::IrBinOp*> spine{&top};
+    while (const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>()) {
+        if (!around((*left)->op)) break;
+        spine.push_back(left->get());
+    }
+    for (const ir::IrBinOp* b : spine) out += around(b->op)->open;
+    append_expr(out, spine.back()->left);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        const Around a = *around((*it)->op);
+        out += a.between;
+        append_expr(out, (*it)->right);
+        out += a.close;
+    }
+}
+
 void append_bin_op(std::string& out, const ir::IrBinOp& b) {
     using K = ir::BinOpKind;
-    auto infix = [&](std::string_view op) {
-        out += '(';
-        append_expr(out, b.left);
-        out += op;
-        append_expr(out, b.right);
-        out += ')';
-    };
-    switch (b.op) {
-        case K::Add: return infix(" + ");
-        case K::Sub: return infix(" - ");
-        case K::Mul: return infix(" * ");
-        case K::Div: return infix(" / ");
-        case K::FloorDiv:
-            // Division of integers truncates towards zero in PostgreSQL; numeric
-            // division is exact over int8, so floor() of it is the floored quotient.
-            if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
-                out += "(floor((";
-                append_expr(out, b.left);
-                out += ")::numeric(39,20) / (";
-                append_expr(out, b.right);
-                out += ")))::int8";
-            } else {
-                out += "floor((";
-                append_expr(out, b.left);
-                out += ") / (";
-                append_expr(out, b.right);
-                out += "))";
-            }
-            return;
-        case K::Mod: return infix(" % ");
-        case K::Pow:
-            out += "power(";
+    if (around(b.op)) return append_operator_chain(out, b);
+    if (b.op == K::FloorDiv) {
+        // Division of integers truncates towards zero in PostgreSQL; numeric
+        // division is exact over int8, so floor() of it is the floored quotient.
+        if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
+            out += "(floor((";
             append_expr(out, b.left);
-            out += ", ";
+            out += ")::numeric(39,20) / (";
             append_expr(out, b.right);
-            out += ')';
-            return;
-        case K::Eq: return infix(" = ");
-        case K::Ne: return infix(" <> ");
-        case K::Lt: return infix(" < ");
-        case K::Le: return infix(" <= ");
-        case K::Gt: return infix(" > ");
-        case K::Ge: return infix(" >= ");
-        case K::And: return infix(" AND ");
-        case K::Or: return infix(" OR ");
-        case K::Like: return infix(" LIKE ");
-        case K::Ilike: return infix(" ILIKE ");
-        case K::NotLike: return infix(" NOT LIKE ");
-        case K::NotIlike: return infix(" NOT ILIKE ");
-        case K::In:
-        case K::NotIn:
-            out += '(';
+            out += ")))::int8";
+        } else {
+            out += "floor((";
             append_expr(out, b.left);
-            out += b.op == K::In ? " = ANY(" : " <> ALL(";
-            append_any_operand(out, b.right);
+            out += ") / (";
+            append_expr(out, b.right);
             out += "))";
-            return;
-        case K::Coalesce:
-            out += "COALESCE(";
-            append_expr(out, b.left);
-            out += ", ";
-            append_expr(out, b.right);
-            out += ')';
-            return;
-        case K::CoalesceEq: return infix(" IS NOT DISTINCT FROM ");
-        case K::CoalesceNe: return infix(" IS DISTINCT FROM ");
-        case K::Concat: return infix(" || ");
+        }
+        return;
     }
+    out += '(';
+    append_expr(out, b.left);
+    out += b.op == K::In ? " = ANY(" : " <> ALL(";
+    append_any_operand(out, b.right);
+    out += "))";
 }
 
 void append_unary(std::string& out, const ir::IrUnaryOp& u) {
