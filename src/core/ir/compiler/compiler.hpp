@@ -409,6 +409,11 @@ public:
     // read/select.cpp: the schema-bound select.
     static std::optional<std::string> subject_name(const parse::Expr& subject);
     ir::IrSelect compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
+    // read/at_most_one.cpp: whether a compiled filter pins an exclusive or key
+    // property to one value; the guard the next insert, update or delete of
+    // the subject's kind takes.
+    static bool pins_exclusive(const schema::TypeDescriptor& type, const ir::IrExpr& filter);
+    void set_mutation_guard(const parse::Expr& subject, const parse::Expr& guard);
     // read/shape.cpp
     static std::vector<ir::IrShapePointer> pk_returning(const std::vector<schema::PropertyDescriptor>& properties);
     std::vector<ir::IrShapePointer> compile_shape(std::span<const parse::ShapeElement> elements,
