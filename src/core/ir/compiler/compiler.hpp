@@ -225,16 +225,21 @@ public:
     // expr/type_names.cpp: a type as messages print it.
     std::string type_expr_to_display_str(const parse::TypeExpr& type) const;
     // expr/binop.cpp: binary operators with their type check.
-    ir::IrExpr compile_binop(const parse::BinOp& binop, ExprContext ctx);
+    ir::IrExpr compile_binop(const parse::BinOp& binop, const ExprContext& ctx);
+    ir::IrExpr start_binop_chain(const parse::BinOp& binop, const ExprContext& ctx,
+                                 std::vector<const parse::BinOp*>& pending);
     std::optional<ir::IrExpr> try_compile_binop_form(const parse::BinOp& binop, ExprContext ctx);
-    ir::IrExpr compile_binop_operands(const parse::BinOp& binop, ir::IrExpr left, ir::IrExpr right, ExprContext ctx);
+    void apply_binop_right(const parse::BinOp& binop, ir::IrExpr& left, const ExprContext& ctx);
+    // Replaces `left` with the operator over it and `right`.
+    void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
     bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
     // expr/unary.cpp
-    ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, ExprContext ctx);
+    ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
+    ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
     // expr/comparison.cpp: the comparison at the end of a path, or the test
     // that the path reaches a value when there is none.
     ir::IrExpr apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison);
@@ -242,16 +247,23 @@ public:
     // array, a with-binding that may hold several rows).
     bool is_set_expr(const ir::IrExpr& expr) const;
     // expr/dispatch.cpp
-    ir::IrExpr compile_if_else(const parse::IfElse& if_else, ExprContext ctx);
-    ir::IrExpr compile_detached(const parse::Expr& operand, ExprContext ctx);
-    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, ExprContext ctx);
+    ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
+    // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
+    // in a frame of its own.
+    void compile_into(ir::IrExpr& slot, const parse::Expr& expr, const ExprContext& ctx);
+    ir::IrExpr compile_detached(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     // expr/literal.cpp
     ir::IrExpr compile_literal(const parse::Literal& literal);
     ir::IrExpr compile_parameter(const parse::Expr::Parameter& parameter);
     // The position of a query parameter, listed on first use.
     std::uint64_t param_index(std::string_view name);
     // expr/cast.cpp
-    ir::IrExpr compile_type_cast(const parse::TypeCast& cast, ExprContext ctx);
+    ir::IrExpr compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx);
+    void refuse_casts_still_to_come(const parse::TypeCast& cast);
+    ir::IrExpr compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx);
+    // Replaces the compiled operand with the cast of it.
+    void cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& value);
     std::string resolve_cast_pg_type(const parse::TypeExpr& type);
 
     // ------------------------------------------------------------------------

@@ -19,10 +19,16 @@ namespace zorva::compiler {
 // 1 MiB stack. A long chain of one operator nests as deep as it is long.
 inline constexpr std::uint32_t kMaxCompileNesting = 64;
 
+// Out of line: the guard sits in the frame of every level it bounds, which
+// must not grow by the error it almost never builds.
+[[noreturn, gnu::cold, gnu::noinline]] inline void fail_nested_too_deeply() {
+    fail(error::VexlError::type("query is nested too deeply"));
+}
+
 class [[nodiscard]] NestingGuard {
 public:
     explicit NestingGuard(std::uint32_t& depth) : depth_(depth) {
-        if (depth_ >= kMaxCompileNesting) fail(error::VexlError::type("query is nested too deeply"));
+        if (depth_ >= kMaxCompileNesting) fail_nested_too_deeply();
         ++depth_;
     }
     ~NestingGuard() { --depth_; }

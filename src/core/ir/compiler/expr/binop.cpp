@@ -131,31 +131,38 @@ bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
 // hundreds of terms, is walked in a loop: its length costs no stack and is not
 // nesting. Each operator still takes its steps in the order of the recursive
 // form: its own special forms before its left operand compiles, its right
-// operand after.
-ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, ExprContext ctx) {
+// operand after. The work is split over small frames, since an operand nested
+// in an operand (a ** (b ** ...)) recurses through them.
+ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx) {
     std::vector<const parse::BinOp*> pending;
+    ir::IrExpr value = start_binop_chain(b, ctx, pending);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) apply_binop_right(**it, value, ctx);
+    return value;
+}
+
+// The value of the first operator down the left spine that a special form
+// compiles whole, or of the leftmost operand; the operators above it are
+// pending, outermost first.
+[[gnu::noinline]] ir::IrExpr Compiler::start_binop_chain(const parse::BinOp& b, const ExprContext& ctx,
+                                                         std::vector<const parse::BinOp*>& pending) {
     const parse::BinOp* node = &b;
-    std::optional<ir::IrExpr> value = try_compile_binop_form(*node, ctx);
-    while (!value) {
+    while (true) {
+        if (auto whole = try_compile_binop_form(*node, ctx)) return std::move(*whole);
         pending.push_back(node);
         const auto* left = node->left.get_if<parse::Box<parse::BinOp>>();
-        if (!left) {
-            value = compile_expr_ctx(node->left, ctx);
-            break;
-        }
+        if (!left) return compile_expr_ctx(node->left, ctx);
         node = left->get();
-        value = try_compile_binop_form(*node, ctx);
     }
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-        ir::IrExpr right = compile_expr_ctx((*it)->right, ctx);
-        value = compile_binop_operands(**it, std::move(*value), std::move(right), ctx);
-    }
-    return std::move(*value);
+}
+
+[[gnu::noinline]] void Compiler::apply_binop_right(const parse::BinOp& b, ir::IrExpr& left, const ExprContext& ctx) {
+    ir::IrExpr right = compile_expr_ctx(b.right, ctx);
+    compile_binop_operands(b, left, right, ctx);
 }
 
 // The forms that compile a whole operator otherwise than from its two compiled
 // operands, in their fixed order; none when the operator is an ordinary one.
-std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
     const BinOpKind op = b.op;
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
@@ -198,16 +205,19 @@ std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b
     return std::nullopt;
 }
 
-// The operator over its compiled operands, with the type check.
-ir::IrExpr Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr left, ir::IrExpr right,
-                                            ExprContext ctx) {
+// The operator over its compiled operands, with the type check: `left`
+// becomes the result. Out of line and in place, so that the frame it needs for
+// the check is not one of every level of nesting.
+[[gnu::noinline]] void Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr& left, ir::IrExpr& right,
+                                                        const ExprContext& ctx) {
     const BinOpKind op = b.op;
     if (is_ordering(op) && yields_array(left) != yields_array(right)) {
         left = set_walk_as_scalar(std::move(left));
         right = set_walk_as_scalar(std::move(right));
     }
     if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right))) {
-        return coalesce_arrays(std::move(left), std::move(right));
+        left = coalesce_arrays(std::move(left), std::move(right));
+        return;
     }
     if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
         const bool left_set = is_set_expr(left);
@@ -215,8 +225,9 @@ ir::IrExpr Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr le
         if (left_set != right_set && !(left_set ? is_array_expr(right) : is_array_expr(left))) {
             ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
                                      : binop(std::move(left), BinOpKind::In, std::move(right));
-            if (op == BinOpKind::Eq) return in;
-            return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
+            left = op == BinOpKind::Eq ? std::move(in)
+                                       : ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
+            return;
         }
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
@@ -229,7 +240,7 @@ ir::IrExpr Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr le
         }
     }
     l = true_division_operand(op, std::move(l), r);
-    return binop(std::move(l), op, std::move(r));
+    left = binop(std::move(l), op, std::move(r));
 }
 
 std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, ExprContext ctx) {

@@ -16,18 +16,20 @@ void mark_distinct(ir::IrExpr& e) {
 
 }  // namespace
 
-ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, ExprContext ctx) {
-    switch (unary.op) {
-        case parse::UnaryOpKind::Exists: not_built("exists");
-        case parse::UnaryOpKind::Distinct: {
-            ir::IrExpr operand = compile_expr_ctx(unary.operand, ctx);
-            mark_distinct(operand);
-            return operand;
-        }
-        case parse::UnaryOpKind::Not:
-        case parse::UnaryOpKind::Minus: break;
-    }
-    return ir::IrExpr(ir::IrUnaryOp{.op = unary.op, .operand = compile_expr_ctx(unary.operand, ctx)});
+ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx) {
+    if (unary.op == parse::UnaryOpKind::Exists) not_built("exists");
+    if (unary.op == parse::UnaryOpKind::Distinct) return compile_distinct(unary.operand, ctx);
+    // not and unary minus take any operand: the operand's type is not checked.
+    ir::Box<ir::IrUnaryOp> out;  // filled in place, not in this frame
+    out->op = unary.op;
+    compile_into(out->operand, unary.operand, ctx);
+    return ir::IrExpr(std::move(out));
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::compile_distinct(const parse::Expr& operand, const ExprContext& ctx) {
+    ir::IrExpr out = compile_expr_ctx(operand, ctx);
+    mark_distinct(out);
+    return out;
 }
 
 }  // namespace zorva::compiler
