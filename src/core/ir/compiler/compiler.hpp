@@ -500,6 +500,33 @@ public:
     std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
                                                       bool distinct);
     ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
+    // The select alternatives whose constructs are still to come
+    // (stmt/pending_selects.cpp). Each declines until its construct lands, so
+    // that the order of attempts in try_compile_select_alternative holds.
+    std::optional<ir::IrStmt> try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+                                                  bool distinct);
+    std::optional<ir::IrStmt> try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_field(const parse::SelectStmt& select,
+                                                            const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
+                                                     bool distinct);
+    std::optional<ir::IrStmt> try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_assertion(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
+                                                               const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_object_set_membership(const parse::SelectStmt& select,
+                                                                  const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_expression_over_path(const parse::SelectStmt& select,
+                                                                 const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
+                                                      bool distinct);
+    std::optional<ir::IrStmt> try_select_of_shape_field(const parse::SelectStmt& select, const parse::Expr& result,
+                                                        bool distinct);
+    std::optional<ir::IrStmt> try_select_over_statement_subject(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);
