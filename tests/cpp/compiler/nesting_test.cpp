@@ -50,6 +50,11 @@ const std::vector<Form>& forms() {
         {"nested link clauses", "select User ", "{ friends: ", "{ name }", " filter .name = 'a' }"},
         {"detached", "select ", "detached ", "User", ""},
         {"path steps", "select User", ".best_friend", ".name", ""},
+        {"unary minus", "select ", "-", "1", ""},
+        {"casts", "select ", "<int64>", "1", ""},
+        {"parenthesised sums", "select ", "(1 + ", "1", ")"},
+        {"powers", "select ", "2 ** ", "2", ""},
+        {"coalesce chain", "select User filter 1 = ", ".age ?? ", "1", ""},
     };
     return all;
 }
