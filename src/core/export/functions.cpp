@@ -104,8 +104,9 @@ std::expected<std::string, error::VexlError> emit_one_function(const FunctionDes
         returns = fn.return_pg_type;
     }
 
-    return fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS $$\n    {}\n$$;\n",
-                       sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility), body);
+    return fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS {};\n",
+                       sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility),
+                       sql::dollar_quote(fmt::format("\n    {}\n", body)));
 }
 
 std::expected<std::vector<FunctionDdl>, error::VexlError> function_ddl_with_names(const schema::SchemaDescriptor& schema,

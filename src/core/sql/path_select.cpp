@@ -67,76 +67,34 @@ const ir::IrSource& join_target(const ir::IrPathJoin& join) {
     }
 }
 
-std::string emit_path_joins(const ir::IrSource& root, const std::vector<ir::IrPathJoin>& joins) {
-    std::string out = source_ref(root) + " AS " + qi(root.alias);
-    for (const auto& join : joins) {
-        const auto& target = join_target(join);
-        const std::string ta = qi(target.alias);
-        out += '\n';
-        switch (join.kind()) {
-            case J::kind_of<J::Single>: {
-                const auto& j = *join.get_if<J::Single>();
-                join_line(out, source_ref(target), ta, qi(j.source_alias) + "." + qi(j.fk_col), ta + ".\"id\"");
-                break;
-            }
-            case J::kind_of<J::Multi>: {
-                const auto& j = *join.get_if<J::Multi>();
-                const std::string ja = qi(j.junction_alias);
-                const std::string sa = qi(j.source_alias);
-                if (const auto* s = j.join.get_if<ir::IrMultiLinkJoin::Standard>()) {
-                    join_line(out, junction_ref(s->module, s->junction_table), ja, ja + ".\"source\"", sa + ".\"id\"");
-                    out += '\n';
-                    join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + ".\"target\"");
-                } else if (const auto* t = j.join.get_if<ir::IrMultiLinkJoin::Through>()) {
-                    join_line(out, junction_ref(t->module, t->junction_table), ja, ja + "." + qi(t->source_col),
-                              sa + ".\"id\"");
-                    out += '\n';
-                    join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(t->target_col));
-                } else {
-                    backlink_in_forward_step();
-                }
-                break;
-            }
-            case J::kind_of<J::BacklinkSingle>: {
-                const auto& j = *join.get_if<J::BacklinkSingle>();
-                join_line(out, source_ref(target), ta, ta + "." + qi(j.fk_col), qi(j.source_alias) + ".\"id\"");
-                break;
-            }
-            case J::kind_of<J::Function>:
-                out += "CROSS JOIN LATERAL ";
-                out += function_call(*join.get_if<J::Function>());
-                out += " AS ";
-                out += ta;
-                break;
-            case J::kind_of<J::Lateral>:
-                out += "JOIN LATERAL (\n";
-                out += lateral_body(*join.get_if<J::Lateral>()->inner);
-                out += "\n) AS ";
-                out += ta;
-                out += " ON TRUE";
-                break;
-            default: {
-                const auto& j = *join.get_if<J::BacklinkMulti>();
-                const std::string ja = qi(j.junction_alias);
-                join_line(out, junction_ref(j.module, j.junction_table), ja, ja + "." + qi(j.current_col),
-                          qi(j.source_alias) + ".\"id\"");
-                out += '\n';
-                join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(j.owner_col));
-                break;
-            }
-        }
+namespace {
+
+// How the two join writers differ: what parts the two lines of a junction join,
+// and the sides of the equalities that match a forward step's joined row by its
+// key, which the two forms write the other way round of each other.
+struct JoinForm {
+    char between;
+    bool link_key_first;  // a single link; the junction's target line has the other order
+};
+
+// "JOIN ... ON a = b" of a forward step, whose joined row `ta` is matched by its key.
+void forward_line(std::string& out, bool key_first, std::string_view ref, const std::string& ta,
+                  const std::string& other) {
+    const std::string key = ta + ".\"id\"";
+    if (key_first) {
+        join_line(out, ref, ta, key, other);
+    } else {
+        join_line(out, ref, ta, other, key);
     }
-    return out;
 }
 
-std::string emit_path_join_sql(const ir::IrPathJoin& join) {
+void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& form) {
     const auto& target = join_target(join);
     const std::string ta = qi(target.alias);
-    std::string out = " ";
     switch (join.kind()) {
         case J::kind_of<J::Single>: {
             const auto& j = *join.get_if<J::Single>();
-            join_line(out, source_ref(target), ta, ta + ".\"id\"", qi(j.source_alias) + "." + qi(j.fk_col));
+            forward_line(out, form.link_key_first, source_ref(target), ta, qi(j.source_alias) + "." + qi(j.fk_col));
             break;
         }
         case J::kind_of<J::Multi>: {
@@ -157,8 +115,8 @@ std::string emit_path_join_sql(const ir::IrPathJoin& join) {
                 backlink_in_forward_step();
             }
             join_line(out, jref, ja, ja + "." + source_col, qi(j.source_alias) + ".\"id\"");
-            out += ' ';
-            join_line(out, source_ref(target), ta, ja + "." + target_col, ta + ".\"id\"");
+            out += form.between;
+            forward_line(out, !form.link_key_first, source_ref(target), ta, ja + "." + target_col);
             break;
         }
         case J::kind_of<J::BacklinkSingle>: {
@@ -184,11 +142,27 @@ std::string emit_path_join_sql(const ir::IrPathJoin& join) {
             const std::string ja = qi(j.junction_alias);
             join_line(out, junction_ref(j.module, j.junction_table), ja, ja + "." + qi(j.current_col),
                       qi(j.source_alias) + ".\"id\"");
-            out += ' ';
+            out += form.between;
             join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(j.owner_col));
             break;
         }
     }
+}
+
+}  // namespace
+
+std::string emit_path_joins(const ir::IrSource& root, const std::vector<ir::IrPathJoin>& joins) {
+    std::string out = source_ref(root) + " AS " + qi(root.alias);
+    for (const auto& join : joins) {
+        out += '\n';
+        append_join(out, join, JoinForm{'\n', false});
+    }
+    return out;
+}
+
+std::string emit_path_join_sql(const ir::IrPathJoin& join) {
+    std::string out = " ";
+    append_join(out, join, JoinForm{' ', true});
     return out;
 }
 

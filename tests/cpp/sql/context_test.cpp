@@ -108,6 +108,79 @@ TEST(WriterContext, AnInternalErrorLeavesTheThreadAsItWas) {
     EXPECT_EQ(correlated_cte_iterator("w"), "_for_outer");
 }
 
+// Every broken invariant the writer can meet through its entry: the exact
+// message, and the thread's maps are gone again afterwards.
+TEST(WriterContext, EveryBrokenInvariantEndsTheWriteAndPutsTheMapsBack) {
+    const std::string prefix = "internal error: entered unreachable code: ";
+    auto user = [](std::string alias) { return source("default::User", "User", std::move(alias)); };
+    auto over_user = [&](ir::IrShapePointer p) { return IrStmt(select(user("t0"), {std::move(p)})); };
+    auto computing = [&](ir::IrExpr e) { return over_user(computed("c", std::move(e))); };
+    auto scalar_path = path_select(user("t1"), {single_step("t1", "best_friend_id", user("t2"))}, scalar_result(int64(1)));
+
+    ir::IrFunctionSelect fn;
+    fn.shape = {scalar("n", "n", "int8")};
+    ir::IrSingleLinkPointer junction_link{
+        "bf", ir::IrSingleLinkCorrelation::Junction{ir::IrMultiLinkJoin::BacklinkFk{"x_id"}, "id"}, select(user("t1"), {}), {},
+        std::nullopt};
+    ir::IrSelect mixed;
+    mixed.rows.emplace_back(ir::IrFreeExpr::Scalar{int64(1)});
+    mixed.rows.emplace_back(ir::IrRowSource::Bound{user("t0"), {}});
+    ir::IrSelect assert_among_rows;
+    assert_among_rows.rows.emplace_back(ir::IrFreeExpr::Scalar{int64(1)});
+    assert_among_rows.rows.emplace_back(ir::IrFreeExpr::AssertSet{
+        "assert_exists", ir::IrArraySource(ir::IrArraySource::Select{select(user("t0"), {})}), std::nullopt});
+    auto stepping_over = [&](IrStmt step) {
+        ir::IrOutput out = output(IrStmt(scalar_select(int64(1))));
+        out.ctes.push_back(cte("s", std::move(step), ""));
+        return out;
+    };
+
+    struct Case {
+        ir::IrOutput broken;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    auto add = [&](IrStmt stmt, std::string reason) { cases.push_back({output(std::move(stmt)), std::move(reason)}); };
+    add(computing(subquery(scalar_select(int64(1)))), "scalar/exists subquery is always schema-bound");
+    add(computing(object_subquery(ir::IrSelect{})), "an object subquery is always schema-bound");
+    add(computing(object_path_subquery(scalar_path)), "an object path subquery always lands on an object");
+    add(computing(ir::IrExpr::ObjectPathUnion{{scalar_path}, std::nullopt, false}),
+        "an object path union's branches always land on objects");
+    add(computing(ir::IrExpr::FnSubquery{fn}), "a function scalar subquery always projects exactly one computed pointer");
+    add(computing(array_from(ir::IrArraySource::Select{scalar_select(int64(1))})),
+        "IrArraySource::Select is always schema-bound");
+    add(computing(array_from(ir::IrArraySource::ObjectSelect{scalar_select(int64(1))})),
+        "IrArraySource::ObjectSelect is always schema-bound");
+    add(over_user(single_link("bf", "best_friend_id", scalar_select(int64(1)))), "single-link subquery is always schema-bound");
+    add(over_user(ir::IrShapePointer(junction_link)),
+        "a junction-backed single link's own forward join is always Standard or Through");
+    add(over_user(multi_link("fr", junction("User.friends", "default"), scalar_select(int64(1)))),
+        "multi-link subquery is always schema-bound");
+    add(IrStmt(mixed), "mixed Bound/Free rows rejected at compile time");
+    add(IrStmt(assert_among_rows), "AssertSet is handled by early return above");
+    add(IrStmt(path_select(user("t0"), {ir::IrPathJoin::Multi{"t0", "j1", ir::IrMultiLinkJoin::BacklinkFk{"x_id"}, user("t1")}},
+                           scalar_result(int64(1)))),
+        "a forward multi-link path step never uses a backlink join variant");
+    add(IrStmt(path_select(user("t0"), {ir::IrPathJoin::Lateral{scalar_path, source("default::User", "@cte:x", "t3")}},
+                           scalar_result(int64(1)))),
+        "a lateral step is only built for an object-valued computed");
+    cases.push_back({stepping_over(IrStmt(ir::IrVectorSearch{})), "cannot appear as a CTE source"});
+    add(IrStmt(insert(user("t0"), {})), "the SQL writer does not write insert statements yet");
+
+    for (auto& c : cases) {
+        c.broken.ctes.push_back(correlated("w", "_for_x"));
+        c.broken.subtype_fanouts = admin_fanout();
+        try {
+            emit(c.broken);
+            ADD_FAILURE() << "no error: " << c.reason;
+        } catch (const error::InternalError& e) {
+            EXPECT_EQ(std::string(e.what()), prefix + c.reason);
+        }
+        EXPECT_EQ(correlated_cte_iterator("w"), std::nullopt) << c.reason;
+        EXPECT_EQ(sees(reader()), "plain") << c.reason;
+    }
+}
+
 TEST(WriterContext, ThreadsWritingAtOnceEachGetTheirOwnText) {
     constexpr int kThreads = 8;
     std::atomic<int> mismatches{0};

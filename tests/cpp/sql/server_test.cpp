@@ -404,6 +404,15 @@ TEST_F(WriterServer, FreeRows) {
               Rows{});
     EXPECT_EQ(run(IrStmt(free_select(F::AssertSet{"assert_exists", ir::IrArraySource(ir::IrArraySource::Select{bobs}), std::nullopt}))),
               (Rows{"(bob)"}));
+
+    // The array source keeps its ordering and its window, so the assertion sees
+    // only the chosen row, not every user.
+    auto second_by_name = select(user("t0"), {scalar("name", "name", "text")});
+    second_by_name.order_by = {by_name("t0", ir::IrSortDir::Desc)};
+    second_by_name.offset = int64(1);
+    second_by_name.limit = int64(1);
+    const ir::IrArraySource second{ir::IrArraySource::Select{second_by_name}};
+    EXPECT_EQ(run(IrStmt(free_select(F::AssertSet{"assert_single", second, std::nullopt}))), (Rows{"(bob)"}));
 }
 
 TEST_F(WriterServer, WithBindingsAndGlobals) {

@@ -421,6 +421,11 @@ public:
     // read/select.cpp: the schema-bound select.
     static std::optional<std::string> subject_name(const parse::Expr& subject);
     ir::IrSelect compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
+    // read/at_most_one.cpp: whether a compiled filter pins an exclusive or key
+    // property to one value; the guard the next insert, update or delete of
+    // the subject's kind takes.
+    static bool pins_exclusive(const schema::TypeDescriptor& type, const ir::IrExpr& filter);
+    void set_mutation_guard(const parse::Expr& subject, const parse::Expr& guard);
     // read/shape.cpp
     static std::vector<ir::IrShapePointer> pk_returning(const std::vector<schema::PropertyDescriptor>& properties);
     std::vector<ir::IrShapePointer> compile_shape(std::span<const parse::ShapeElement> elements,
@@ -495,6 +500,33 @@ public:
     std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
                                                       bool distinct);
     ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
+    // The select alternatives whose constructs are still to come
+    // (stmt/pending_selects.cpp). Each declines until its construct lands, so
+    // that the order of attempts in try_compile_select_alternative holds.
+    std::optional<ir::IrStmt> try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+                                                  bool distinct);
+    std::optional<ir::IrStmt> try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_field(const parse::SelectStmt& select,
+                                                            const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
+                                                     bool distinct);
+    std::optional<ir::IrStmt> try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_assertion(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
+                                                               const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_object_set_membership(const parse::SelectStmt& select,
+                                                                  const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_expression_over_path(const parse::SelectStmt& select,
+                                                                 const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
+                                                      bool distinct);
+    std::optional<ir::IrStmt> try_select_of_shape_field(const parse::SelectStmt& select, const parse::Expr& result,
+                                                        bool distinct);
+    std::optional<ir::IrStmt> try_select_over_statement_subject(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);

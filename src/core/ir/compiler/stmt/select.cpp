@@ -106,11 +106,22 @@ std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::Selec
 
 std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::SelectStmt& select,
                                                                    const parse::Expr& result, bool distinct) {
-    // Aliases, globals, field accesses over statements, function subjects and
-    // searches come first; their constructs are still to come.
     const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
     const parse::Expr* subject = shape && (*shape)->expr ? &*(*shape)->expr : nullptr;
+    // One slot for every alternative still to come: this frame is on the
+    // recursion path of nested selects.
+    std::optional<ir::IrStmt> pending;
 
+    // Names of aliases and globals, fields of parenthesised statements,
+    // functions that yield objects, searches.
+    if ((pending = try_select_of_alias(select, result, distinct))) return pending;
+    if ((pending = try_select_of_global(select, result, distinct))) return pending;
+    if ((pending = try_select_of_statement_field(select, result, distinct))) return pending;
+    if ((pending = try_select_of_function(select, result, distinct))) return pending;
+    if ((pending = try_select_of_search(select, result, distinct))) return pending;
+
+    // Casts: to an object type of the schema, with or without a shape; to an
+    // enum, a named tuple or a scalar of the schema.
     if (const auto* cast = subject ? subject->get_if<parse::Box<parse::TypeCast>>() : nullptr) {
         if (const auto* named = schema_cast_target(**cast)) {
             parse::SelectStmt built = with_result(
@@ -126,6 +137,9 @@ std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::
     if (const auto* cast = result.get_if<parse::Box<parse::TypeCast>>()) {
         if (auto compiled = try_compile_cast_select(select, **cast, distinct)) return compiled;
     }
+
+    // Paths: an enum member, fields of a bound free object, a walk of two or
+    // more steps with or without a shape.
     if (const auto* path = result.get_if<parse::Path>()) {
         const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         const auto* member = path->steps.size() == 2 ? std::get_if<parse::PathStep::Name>(&path->steps[1].node)
@@ -141,15 +155,27 @@ std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::
     if (const parse::Path* path = subject ? walk_path(*subject) : nullptr) {
         return compile_path_select_with_tail(select, *path, (*shape)->elements, distinct, 0, {});
     }
-    // Assertions over statements, aggregates over array parameters, element-wise
-    // `in` over object sets, expressions over object paths and type tests are
-    // still to come.
+
+    // Assertions over statements, aggregates over array parameters, `in` over
+    // a set of objects, expressions over a path, type tests of a type's rows.
+    if ((pending = try_select_of_statement_assertion(select, result, distinct))) return pending;
+    if ((pending = try_select_of_unpacked_aggregate(select, result, distinct))) return pending;
+    if ((pending = try_select_of_object_set_membership(select, result, distinct))) return pending;
+    if ((pending = try_select_of_expression_over_path(select, result, distinct))) return pending;
+    if ((pending = try_select_of_type_test(select, result, distinct))) return pending;
+
     if (const auto* u = result.get_if<parse::Expr::Union>();
         u && !distinct && !has_modifiers(select) && (is_scalar_walk(*u->left) || is_scalar_walk(*u->right))) {
         return compile_scalar_union(result);
     }
-    // Fields of shapes over walks and shapes over data-modifying statements are
-    // still to come.
+
+    // Fields of shapes, shapes over data-modifying statements and over selects
+    // whose subject type has no name.
+    if (!distinct && !has_modifiers(select)) {
+        if ((pending = try_select_of_shape_field(select, result, distinct))) return pending;
+    }
+    if ((pending = try_select_over_statement_subject(select, result, distinct))) return pending;
+
     if (const auto* sub = result.get_if<parse::Expr::SubQuery>();
         sub && sub->stmt->is<parse::ForStmt>() && !distinct && !has_modifiers(select)) {
         return compile_stmt(*sub->stmt);
