@@ -7,6 +7,7 @@
 
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_subselect.hpp"
@@ -114,93 +115,99 @@ void append_any_operand(std::string& out, const ir::IrExpr& right) {
     out += unwrap_unnest_for_any(right, text);
 }
 
-// How an operator is written around its two operands: the text before the
-// left one, between the two, and after the right one. None for the operators
-// written otherwise (floor division, in and not in).
-struct Around {
+// The operators written "(left op right)", and coalesce, written
+// "COALESCE(left, right)": the two forms a chain of terms nests in.
+struct Infix {
     std::string_view open;
     std::string_view between;
-    std::string_view close;
 };
 
-std::optional<Around> around(ir::BinOpKind op) {
+std::optional<Infix> infix_form(ir::BinOpKind op) {
     using K = ir::BinOpKind;
     switch (op) {
-        case K::Add: return Around{"(", " + ", ")"};
-        case K::Sub: return Around{"(", " - ", ")"};
-        case K::Mul: return Around{"(", " * ", ")"};
-        case K::Div: return Around{"(", " / ", ")"};
-        case K::Mod: return Around{"(", " % ", ")"};
-        case K::Pow: return Around{"power(", ", ", ")"};
-        case K::Eq: return Around{"(", " = ", ")"};
-        case K::Ne: return Around{"(", " <> ", ")"};
-        case K::Lt: return Around{"(", " < ", ")"};
-        case K::Le: return Around{"(", " <= ", ")"};
-        case K::Gt: return Around{"(", " > ", ")"};
-        case K::Ge: return Around{"(", " >= ", ")"};
-        case K::And: return Around{"(", " AND ", ")"};
-        case K::Or: return Around{"(", " OR ", ")"};
-        case K::Like: return Around{"(", " LIKE ", ")"};
-        case K::Ilike: return Around{"(", " ILIKE ", ")"};
-        case K::NotLike: return Around{"(", " NOT LIKE ", ")"};
-        case K::NotIlike: return Around{"(", " NOT ILIKE ", ")"};
-        case K::Coalesce: return Around{"COALESCE(", ", ", ")"};
-        case K::CoalesceEq: return Around{"(", " IS NOT DISTINCT FROM ", ")"};
-        case K::CoalesceNe: return Around{"(", " IS DISTINCT FROM ", ")"};
-        case K::Concat: return Around{"(", " || ", ")"};
-        case K::FloorDiv:
-        case K::In:
-        case K::NotIn: return std::nullopt;
+        case K::Add: return Infix{"(", " + "};
+        case K::Sub: return Infix{"(", " - "};
+        case K::Mul: return Infix{"(", " * "};
+        case K::Div: return Infix{"(", " / "};
+        case K::Mod: return Infix{"(", " % "};
+        case K::Eq: return Infix{"(", " = "};
+        case K::Ne: return Infix{"(", " <> "};
+        case K::Lt: return Infix{"(", " < "};
+        case K::Le: return Infix{"(", " <= "};
+        case K::Gt: return Infix{"(", " > "};
+        case K::Ge: return Infix{"(", " >= "};
+        case K::And: return Infix{"(", " AND "};
+        case K::Or: return Infix{"(", " OR "};
+        case K::Like: return Infix{"(", " LIKE "};
+        case K::Ilike: return Infix{"(", " ILIKE "};
+        case K::NotLike: return Infix{"(", " NOT LIKE "};
+        case K::NotIlike: return Infix{"(", " NOT ILIKE "};
+        case K::Coalesce: return Infix{"COALESCE(", ", "};
+        case K::CoalesceEq: return Infix{"(", " IS NOT DISTINCT FROM "};
+        case K::CoalesceNe: return Infix{"(", " IS DISTINCT FROM "};
+        case K::Concat: return Infix{"(", " || "};
+        default: return std::nullopt;
     }
-    return std::nullopt;
 }
 
-// A left-deep chain of such operators (a OR b OR c ..., as query builders
-// write them with hundreds of terms) is written in a loop, so that its length
-// costs no stack: the openings outermost first, the leftmost operand, then each
-// operator's right operand innermost first.
-void append_operator_chain(std::string& out, const ir::IrBinOp& top) {
-    std::vector<const ir::IrBinOp*> spine{&top};
-    while (const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>()) {
-        if (!around((*left)->op)) break;
-        spine.push_back(left->get());
+// A chain of terms, `a + b + c + ...` or `a or b or ...`, nests as deep as it is
+// long on its left side; it is written along that side in a loop, so that its
+// length costs no stack: every opening from the outermost in, the innermost
+// left operand, then each right operand with its closing from the inside out.
+void append_infix_chain(std::string& out, const ir::IrBinOp& b) {
+    std::vector<const ir::IrBinOp*> spine{&b};
+    for (;;) {
+        const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>();
+        if (left == nullptr || !infix_form((*left)->op)) break;
+        spine.push_back(&**left);
     }
-    for (const ir::IrBinOp* b : spine) out += around(b->op)->open;
+    for (const auto* node : spine) out += infix_form(node->op)->open;
     append_expr(out, spine.back()->left);
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-        const Around a = *around((*it)->op);
-        out += a.between;
+        out += infix_form((*it)->op)->between;
         append_expr(out, (*it)->right);
-        out += a.close;
+        out += ')';
     }
 }
 
 void append_bin_op(std::string& out, const ir::IrBinOp& b) {
     using K = ir::BinOpKind;
-    if (around(b.op)) return append_operator_chain(out, b);
-    if (b.op == K::FloorDiv) {
-        // Division of integers truncates towards zero in PostgreSQL; numeric
-        // division is exact over int8, so floor() of it is the floored quotient.
-        if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
-            out += "(floor((";
+    if (infix_form(b.op)) return append_infix_chain(out, b);
+    switch (b.op) {
+        case K::FloorDiv:
+            // Division of integers truncates towards zero in PostgreSQL; numeric
+            // division is exact over int8, so floor() of it is the floored quotient.
+            if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
+                out += "(floor((";
+                append_expr(out, b.left);
+                out += ")::numeric(39,20) / (";
+                append_expr(out, b.right);
+                out += ")))::int8";
+            } else {
+                out += "floor((";
+                append_expr(out, b.left);
+                out += ") / (";
+                append_expr(out, b.right);
+                out += "))";
+            }
+            return;
+        case K::Pow:
+            out += "power(";
             append_expr(out, b.left);
-            out += ")::numeric(39,20) / (";
+            out += ", ";
             append_expr(out, b.right);
-            out += ")))::int8";
-        } else {
-            out += "floor((";
+            out += ')';
+            return;
+        case K::In:
+        case K::NotIn:
+            out += '(';
             append_expr(out, b.left);
-            out += ") / (";
-            append_expr(out, b.right);
+            out += b.op == K::In ? " = ANY(" : " <> ALL(";
+            append_any_operand(out, b.right);
             out += "))";
-        }
-        return;
+            return;
+        default: error::unreachable("every other operator is written as a chain");
     }
-    out += '(';
-    append_expr(out, b.left);
-    out += b.op == K::In ? " = ANY(" : " <> ALL(";
-    append_any_operand(out, b.right);
-    out += "))";
 }
 
 void append_unary(std::string& out, const ir::IrUnaryOp& u) {
