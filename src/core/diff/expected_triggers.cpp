@@ -16,9 +16,10 @@ constexpr const char* kCacheTrigger = "zorva_cache_invalidate";
 std::set<NameKey> cache_trigger_tables(const schema::SchemaDescriptor& schema) {
     std::set<NameKey> out;
     for (const auto& t : schema.types) {
-        if (t.abstract_ || junction_table_belongs_to_an_interface(schema, t)) continue;
+        // A junction type has no table of its own: its rows live in the junction tables of the
+        // links through it, which their owners list below.
+        if (t.abstract_ || t.junction || junction_table_belongs_to_an_interface(schema, t)) continue;
         out.emplace(t.module, t.table);
-        if (t.junction) continue;
         for (const auto& m : t.multilinks) out.emplace(t.module, export_::junction_name(t.table, m.name));
         for (const auto& l : t.links) {
             if (l.through) out.emplace(t.module, export_::junction_name(t.table, l.name));

@@ -17,8 +17,8 @@ using TriggerMap = std::map<NameKey, std::set<std::string>>;
 
 // Exclusive-constraint, deletion-policy, signal, user and rewrite triggers, as the export names
 // them, and the cache-invalidation trigger of every table and junction table of a type that is
-// not abstract, except the junction types of interfaces. Never fails: a handler that does not
-// compile is named from its text.
+// neither abstract nor a junction type. Never fails: a handler that does not compile is named
+// from its text.
 TriggerMap expected_triggers(const schema::SchemaDescriptor& schema, const export_::TableMap& tables,
                              const export_::SchemaCompiler& compiler = export_::query_compiler());
 

@@ -233,24 +233,29 @@ TEST(ImpliedState, AJunctionTableOfAnInheritedExclusiveLinkHasNoUniqueIndex) {
     EXPECT_TRUE(table_named(state, "default", "Post.tags")->indexes.empty());
 }
 
-TEST(ExpectedTriggers, CacheTriggerOnEveryTableButInterfaceJunctionTypes) {
+TEST(ExpectedTriggers, CacheTriggerOnEveryTableAndJunctionTableButNoneOnJunctionTypes) {
     TypeDescriptor tag = type("default", "Tag", {id_prop()});
     TypeDescriptor named = interface_type("default", "Named", {id_prop()});
     named.multilinks = {multi("tags", "default::Tag")};
     TypeDescriptor jt = type("default", "NamedTags", {prop("id", "uuid")});
     jt.table = "Named.tags";
     jt.junction = true;
+    TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
+    rated.junction = true;
     TypeDescriptor post = type("default", "Post", {id_prop()});
     post.interfaces = {"default::Named"};
     post.multilinks = {multi("tags", "default::Tag")};
-    const auto schema = schema_of({tag, named, jt, post});
+    post.links = {link_to("top", "default::Tag")};
+    post.links[0].through = "default::Rated";
+    const auto schema = schema_of({tag, named, jt, rated, post});
     const TriggerMap map = expected_triggers(schema, zorva::export_::table_map(schema));
     std::vector<NameKey> tables;
     for (const auto& [key, names] : map) {
         EXPECT_EQ(names, (std::set<std::string>{"zorva_cache_invalidate"})) << key.second;
         tables.push_back(key);
     }
-    EXPECT_EQ(tables, (std::vector<NameKey>{{"default", "Post"}, {"default", "Post.tags"}, {"default", "Tag"}}));
+    EXPECT_EQ(tables, (std::vector<NameKey>{{"default", "Post"}, {"default", "Post.tags"}, {"default", "Post.top"},
+                                            {"default", "Tag"}}));
 }
 
 TEST(ImpliedState, KitchenSinkTriggersChecksAndFunctions) {
