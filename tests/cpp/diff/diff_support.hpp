@@ -2,6 +2,7 @@
 // Helpers for the schema diff's tests: running a diff and finding its steps and statements.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "core/diff/migration_step.hpp"
 #include "export/builders.hpp"
 #include "export/canned_compiler.hpp"
+
+namespace zorva::diff {
+
+inline void PrintTo(const DiffOp& op, std::ostream* os) {
+    *os << (op.non_transactional ? "[outside a transaction] " : "") << op.sql;
+}
+
+}  // namespace zorva::diff
 
 namespace zorva::testing {
 
