@@ -23,9 +23,10 @@ std::string_view target_kind(DeleteAction action) {
 std::string after_delete_ddl(std::string_view function, std::string_view trigger, std::string_view table,
                              std::string_view body, bool constraint) {
     return fmt::format(
-        "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n{1}\n    RETURN NULL;\nEND;\n$$;\n\n"
+        "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS {1};\n\n"
         "CREATE {2}TRIGGER {3}\nAFTER DELETE ON {4}\n{5}FOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
-        function, body, constraint ? "CONSTRAINT " : "", trigger, table,
+        function, sql::dollar_quote(fmt::format("\nBEGIN\n{}\n    RETURN NULL;\nEND;\n", body)),
+        constraint ? "CONSTRAINT " : "", trigger, table,
         constraint ? "DEFERRABLE INITIALLY DEFERRED\n" : "");
 }
 
@@ -34,9 +35,9 @@ std::string after_delete_ddl(std::string_view function, std::string_view trigger
 void emit_before_delete_trigger(std::string_view function, std::string_view trigger, std::string_view table,
                                 std::string_view body, std::string& out) {
     out += fmt::format(
-        "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n{1}\n    RETURN OLD;\nEND;\n$$;\n\n"
+        "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS {1};\n\n"
         "CREATE TRIGGER {2}\nBEFORE DELETE ON {3}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
-        function, body, trigger, table);
+        function, sql::dollar_quote(fmt::format("\nBEGIN\n{}\n    RETURN OLD;\nEND;\n", body)), trigger, table);
 }
 
 std::vector<DeletionTriggerInfo> link_source_trigger_infos(const schema::SchemaDescriptor& schema,

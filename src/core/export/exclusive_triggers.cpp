@@ -28,10 +28,11 @@ std::string quoted_list(const std::vector<std::string>& names, std::string_view 
 
 std::string check_function_ddl(std::string_view function, std::string_view relation, std::string_view condition,
                                std::string_view name, std::string_view detail) {
-    return fmt::format(
-        "CREATE OR REPLACE FUNCTION {}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\nIF EXISTS (\nSELECT 1 FROM {}\n"
-        "WHERE {}\n) THEN\nRAISE unique_violation\nUSING CONSTRAINT = '{}',\nDETAIL = {};\nEND IF;\nRETURN NEW;\nEND;\n$$;",
-        function, relation, condition, in_literal(name), detail);
+    return fmt::format("CREATE OR REPLACE FUNCTION {}()\nRETURNS trigger LANGUAGE plpgsql AS {};", function,
+                       sql::dollar_quote(fmt::format("\nBEGIN\nIF EXISTS (\nSELECT 1 FROM {}\nWHERE {}\n) THEN\n"
+                                                     "RAISE unique_violation\nUSING CONSTRAINT = '{}',\nDETAIL = {};\n"
+                                                     "END IF;\nRETURN NEW;\nEND;\n",
+                                                     relation, condition, in_literal(name), detail)));
 }
 
 // The triggers of one record on `table` (of `module`): after every insert, and after updates that

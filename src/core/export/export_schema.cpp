@@ -59,9 +59,9 @@ void enums(const SchemaDescriptor& schema, std::string& out) {
             if (!members.empty()) members += ", ";
             members += sql::sql_str(m);
         }
-        out += fmt::format(
-            "DO $$ BEGIN CREATE TYPE {}.{} AS ENUM ({}); EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n",
-            sql::pg_schema(e.module), sql::qi(e.name), members);
+        out += fmt::format("DO {};\n", sql::dollar_quote(fmt::format(
+                                            " BEGIN CREATE TYPE {}.{} AS ENUM ({}); EXCEPTION WHEN duplicate_object THEN NULL; END ",
+                                            sql::pg_schema(e.module), sql::qi(e.name), members)));
     }
     if (!schema.enums.empty()) out += '\n';
 }
@@ -86,8 +86,9 @@ std::expected<void, error::VexlError> composites(const SchemaDescriptor& schema,
             if (!attributes.empty()) attributes += ", ";
             attributes += fmt::format("{} {}", sql::qi(a.name), a.pg_type);
         }
-        out += fmt::format("DO $$ BEGIN CREATE TYPE {} AS ({}); EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n",
-                           ref, attributes);
+        out += fmt::format("DO {};\n",
+                           sql::dollar_quote(fmt::format(
+                               " BEGIN CREATE TYPE {} AS ({}); EXCEPTION WHEN duplicate_object THEN NULL; END ", ref, attributes)));
         out += fmt::format("COMMENT ON TYPE {} IS {};\n", ref, sql::sql_str(t.signature));
     }
     if (!types->empty()) out += '\n';
@@ -126,13 +127,14 @@ void partman_block(const TypeDescriptor& t, std::string& out) {
     const auto& p = *t.partition;
     const std::string parent =
         in_literal(fmt::format("{}.{}", t.module == "default" ? std::string_view("public") : t.module, t.table));
-    out += "DO $$ BEGIN\n";
-    out += fmt::format("    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE parent_table = '{}') THEN\n", parent);
-    out += fmt::format(
+    std::string block = " BEGIN\n";
+    block += fmt::format("    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE parent_table = '{}') THEN\n", parent);
+    block += fmt::format(
         "        PERFORM partman.create_parent(\n            p_parent_table := '{}',\n            p_control := '{}',\n"
         "            p_interval := '{}',\n            p_premake := {}\n        );\n",
         parent, in_literal(p.pointer), interval_text(p.interval), p.premake);
-    out += "    END IF;\nEND $$;\n";
+    block += "    END IF;\nEND ";
+    out += fmt::format("DO {};\n", sql::dollar_quote(block));
     if (const auto retention = p.retention_interval()) {
         out += fmt::format(
             "UPDATE partman.part_config\n    SET retention = '{}', retention_keep_table = false\n    WHERE parent_table = "

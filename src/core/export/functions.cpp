@@ -93,8 +93,9 @@ std::expected<FunctionDdl, error::VexlError> function_ddl(const FunctionDescript
     }
 
     return FunctionDdl{fn.module, fn.name,
-                       fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS $$\n    {}\n$$;\n",
-                                   sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility), body),
+                       fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS {};\n",
+                                   sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility),
+                                   sql::dollar_quote(fmt::format("\n    {}\n", body))),
                        std::move(types)};
 }
 

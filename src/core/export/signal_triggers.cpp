@@ -34,9 +34,9 @@ std::vector<DeletionTriggerInfo> signal_trigger_infos(const schema::SchemaDescri
         const std::string name = fmt::format("{}_signal_{}", t.table, short_hash({t.table, "signal", events, body}, 8));
         const std::string function = sql::qn(t.module, name);
         std::string ddl = fmt::format(
-            "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n{1}\n    RETURN NULL;\nEND;\n"
-            "$$;\n\nCREATE OR REPLACE TRIGGER {2}\nAFTER {3} ON {4}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
-            function, body, sql::qi(name), events, sql::qn(t.module, t.table));
+            "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS {1};\n\n"
+            "CREATE OR REPLACE TRIGGER {2}\nAFTER {3} ON {4}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
+            function, sql::dollar_quote(fmt::format("\nBEGIN\n{}\n    RETURN NULL;\nEND;\n", body)), sql::qi(name), events, sql::qn(t.module, t.table));
         out.push_back({t.module, t.table, name, std::move(ddl)});
     }
     return out;

@@ -96,7 +96,7 @@ schema::SchemaDescriptor kitchen_sink_schema() {
                    type("default", "Note", {id_prop()}), order, review, image, post, type("default", "Song", {id_prop()}),
                    rated, playlist, article, type("shop", "AuditLog", {id_prop(), prop("note")}),
                    type("shop", "Stats", {id_prop(), prop("updates", "int8")})};
-    lists.enums = {EnumDescriptor{.name = "Status", .module = "shop", .members = {"active", "retired", "it's"}}};
+    lists.enums = {EnumDescriptor{.name = "Status", .module = "shop", .members = {"active", "retired", "it's", "$$"}}};
     lists.scalars = {ScalarDescriptor{.name = "Positive", .module = "shop", .pg_type = "int4",
                                       .check_constraints = {"VALUE > 0"}},
                      ScalarDescriptor{.name = "Ticket", .module = "shop", .pg_type = "int8", .is_sequence = true}};
@@ -120,7 +120,7 @@ CannedCompiler kitchen_sink_compiler() {
     c.expressions = {{".retired", "\"retired\""},
                      {".price < 1000000", "(\"price\" < 1000000)"},
                      {"str_lower(.name)", "lower(\"name\")"}};
-    c.bodies = {{"shop::product_count", {"SELECT count(*) FROM \"shop\".\"Product\"", false, false}},
+    c.bodies = {{"shop::product_count", {"SELECT count(*) FROM \"shop\".\"Product\" WHERE \"name\" <> 'a$$b'", false, false}},
                 {"shop::all_products", {"SELECT * FROM \"shop\".\"Product\"", false, false}}};
     c.handlers = {
         {"insert AuditLog",

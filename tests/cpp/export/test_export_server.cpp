@@ -156,6 +156,7 @@ TEST_F(ExportServer, TypesDomainsSequencesFunctionsAndViews) {
               "UPDATE \"shop\".\"Product\" SET \"dims\" = ROW(2, 3), \"loc\" = ROW(1.5, 2.5), \"stock\" = 4 WHERE \"name\" = 'Lamp'");
     db().exec("INSERT INTO \"shop\".\"Service\" (\"name\", \"code%\") VALUES ('Fix', 'F1')");
     EXPECT_EQ(db().value("SELECT \"shop\".\"product_count\"()"), "2");
+    EXPECT_EQ(db().value("SELECT '$$'::\"shop\".\"Status\"::text"), "$$");  // both sit inside dollar quotes
     EXPECT_EQ(db().value("SELECT string_agg(\"name\" || ':' || \"slug\" || ':' || \"ticket\", ',' ORDER BY \"ticket\") "
                          "FROM \"shop\".\"all_products\"()"),
               "Lamp:lamp:1,Desk:desk:2");
