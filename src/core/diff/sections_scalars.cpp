@@ -28,6 +28,13 @@ std::string enum_members(const std::vector<std::string>& members) {
     return out;
 }
 
+// An anonymous block whose body cannot end it early: a label, a name or a check expression may
+// hold any dollar-quote tag. The usual tag when the body does not hold it.
+std::string do_block(std::string_view tag, const std::string& body) {
+    if (body.find(tag) == std::string::npos) return fmt::format("DO {}{}{};", tag, body, tag);
+    return fmt::format("DO {};", sql::dollar_quote(body));
+}
+
 }  // namespace
 
 void diff_modules(DiffRun& run) {
@@ -43,9 +50,10 @@ void diff_enums(DiffRun& run) {
         const auto found = run.current_enums.find(NameKey{e.module, e.name});
         if (found == run.current_enums.end()) {
             run.steps.push(OpKey::Scalar{e.module, e.name}, Verb::Create, scalar_description(e.module, e.name),
-                           DiffOp{fmt::format("DO $$ BEGIN CREATE TYPE {}.{} AS ENUM ({}); EXCEPTION WHEN "
-                                              "duplicate_object THEN NULL; END $$;",
-                                              sql::pg_schema(e.module), sql::qi(e.name), enum_members(e.members))});
+                           DiffOp{do_block("$$", fmt::format(" BEGIN CREATE TYPE {}.{} AS ENUM ({}); EXCEPTION WHEN "
+                                                             "duplicate_object THEN NULL; END ",
+                                                             sql::pg_schema(e.module), sql::qi(e.name),
+                                                             enum_members(e.members)))});
             continue;
         }
         // Labels cannot be removed or reordered in place; only new ones are added, at the end.
@@ -74,10 +82,10 @@ void diff_domains(DiffRun& run) {
     for (const auto& s : run.schema.scalars) {
         if (run.current_domains.contains(NameKey{s.module, s.name})) continue;
         run.steps.push(OpKey::Scalar{s.module, s.name}, Verb::Create, scalar_description(s.module, s.name),
-                       DiffOp{fmt::format("DO $do$ BEGIN CREATE DOMAIN {}.{} AS {}{}; EXCEPTION WHEN duplicate_object "
-                                          "THEN NULL; END $do$;",
-                                          sql::pg_schema(s.module), sql::qi(s.name), s.pg_type,
-                                          export_::scalar_check_clauses(run.schema, s.module, s.name))});
+                       DiffOp{do_block("$do$", fmt::format(" BEGIN CREATE DOMAIN {}.{} AS {}{}; EXCEPTION WHEN "
+                                                           "duplicate_object THEN NULL; END ",
+                                                           sql::pg_schema(s.module), sql::qi(s.name), s.pg_type,
+                                                           export_::scalar_check_clauses(run.schema, s.module, s.name)))});
     }
 }
 
@@ -102,11 +110,12 @@ void diff_domain_checks(DiffRun& run) {
         // The name goes into a text literal and into a format() template: quotes doubled in both,
         // and '%' doubled in the template, so that no name can end either early.
         constexpr std::string_view kGap = "                  ";
-        ops.push_back(DiffOp{fmt::format(
-            "DO $do$ DECLARE existing record; BEGIN{}FOR existing IN SELECT conname FROM pg_constraint{}WHERE contypid = "
-            "'{}'::regtype AND contype = 'c' LOOP{}EXECUTE format('ALTER DOMAIN {} DROP CONSTRAINT %I', "
-            "existing.conname);{}END LOOP; END $do$;",
-            kGap, kGap, export_::in_literal(qualified), kGap, export_::in_format_literal(qualified), kGap)});
+        ops.push_back(DiffOp{do_block(
+            "$do$", fmt::format(" DECLARE existing record; BEGIN{}FOR existing IN SELECT conname FROM pg_constraint{}WHERE "
+                                "contypid = '{}'::regtype AND contype = 'c' LOOP{}EXECUTE format('ALTER DOMAIN {} DROP "
+                                "CONSTRAINT %I', existing.conname);{}END LOOP; END ",
+                                kGap, kGap, export_::in_literal(qualified), kGap, export_::in_format_literal(qualified),
+                                kGap))});
         for (const auto* c : checks) {
             ops.push_back(DiffOp{
                 fmt::format("ALTER DOMAIN {} ADD CONSTRAINT {} CHECK ({});", qualified, sql::qi(c->name), c->check)});

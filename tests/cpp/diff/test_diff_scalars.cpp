@@ -180,4 +180,25 @@ TEST(DiffSchema, StatementsOfEveryStepWithDefaultInputs) {
     EXPECT_EQ(*out, (std::vector<std::string>{"ALTER TABLE \"app\".\"T\" ALTER COLUMN \"n\" TYPE int8 USING \"n\"::int8;"}));
 }
 
+TEST(DiffScalars, BlocksTakeATagTheirBodyDoesNotHold) {
+    SchemaLists lists;
+    lists.enums = {EnumDescriptor{.name = "Mark", .module = "default", .members = {"$$"}}};
+    lists.scalars = {ScalarDescriptor{.name = "Code", .module = "default", .pg_type = "text",
+                                      .check_constraints = {"VALUE <> '$do$'"}}};
+    const auto schema = schema_of(std::move(lists));
+    const auto steps = steps_of(schema, DbState{});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"DO $z$ BEGIN CREATE TYPE \"public\".\"Mark\" AS ENUM ('$$'); "
+                                                        "EXCEPTION WHEN duplicate_object THEN NULL; END $z$;"}));
+    const std::string check = zorva::export_::scalar_check_constraints(schema)[0].name;
+    EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"DO $$ BEGIN CREATE DOMAIN \"public\".\"Code\" AS text\n    CONSTRAINT \"" +
+                                                        check + "\" CHECK (VALUE <> '$do$'); EXCEPTION WHEN duplicate_object "
+                                                        "THEN NULL; END $$;"}));
+    DbState current = schema_to_db_state(schema);
+    current.domains[0].checks = {"old"};
+    const auto rewrite = steps_of(schema, current);
+    ASSERT_EQ(rewrite.size(), 1u);
+    EXPECT_TRUE(sqls(rewrite[0])[0].starts_with("DO $do$ DECLARE existing record;"));
+}
+
 }  // namespace
