@@ -5,6 +5,7 @@
 
 #include "core/diff/column_diff.hpp"
 #include "core/diff/ddl_hash.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/export/interface_views.hpp"
 #include "diff_support.hpp"
 
@@ -80,6 +81,21 @@ TEST(ColumnDiff, LinkDefaultsComeFromTheCompiler) {
                   "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"owner_id\" SET NOT NULL;",
                   "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"owner_id\" SET DEFAULT "
                   "'00000000-0000-0000-0000-000000000000'::uuid;"}));
+}
+
+// Until the query compiler compiles column defaults, a diff that needs one stops and says so,
+// as the export does, rather than writing a column without its default.
+TEST(ColumnDiff, AQueryLanguageDefaultNeedsTheCompiler) {
+    TypeDescriptor t = type("default", "T", {id_prop(), prop("n", "int8")});
+    t.properties[1].default_vexl = "1 + 1";
+    const auto schema = schema_of({t});
+    try {
+        (void)diff_inner(schema, DbState{}, true, {});
+        ADD_FAILURE() << "no error";
+    } catch (const zorva::error::InternalError& e) {
+        EXPECT_EQ(std::string(e.what()), "internal error: entered unreachable code: the query compiler cannot compile "
+                                         "query-language column defaults for the DDL export yet");
+    }
 }
 
 TEST(ColumnDiff, TypeChangesWithTheirConversionInputs) {
