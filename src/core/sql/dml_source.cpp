@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/dml_source.hpp"
 
 #include "common/sql_quote.hpp"
@@ -12,16 +13,7 @@
 namespace zorva::sql {
 namespace {
 
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
-}
-
 std::string plain_step(const ir::IrStmt& stmt) { return "\"_dml\" AS (\n" + emit_dml_as_cte_source(stmt) + "\n)"; }
-
-bool has_link_changes(const ir::IrUpdate& u) {
-    return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
-           !u.multi_link_removals.empty();
-}
 
 void append_queue(std::vector<std::string>& steps, const std::vector<ir::VectorEnqueueInfo>& vector,
                   const std::vector<const ir::SearchEnqueueInfo*>& search) {

@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/dml_step.hpp"
 
 #include "common/sql_quote.hpp"
@@ -12,20 +13,6 @@
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
-namespace {
-
-std::string indented(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += "    ";
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string insert_step_body(const ir::IrInsert& insert) {
     std::string sql;
     if (!insert.nested_ctes.empty() || insert.guard) {

@@ -1,6 +1,5 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/dml_stmt.hpp"
-
-#include <algorithm>
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
@@ -14,6 +13,7 @@
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/path_select.hpp"
+#include "core/sql/poly_write.hpp"
 #include "core/sql/returning.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
@@ -21,22 +21,6 @@
 
 namespace zorva::sql {
 namespace {
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
-}
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
-
-std::string indented(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += "    ";
-    }
-    return out;
-}
 
 // The RETURNING clause of a loop's insert as the select over its written rows.
 std::string returning_as_select(const std::optional<std::string>& clause) {
@@ -82,17 +66,7 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, qi(source) + ".\"v\""));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
-        const auto& append = insert.multi_link_appends[i];
-        const std::string add = "_for_dml__ml_add_" + std::to_string(i);
-        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
-            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
-            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
-            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
-        } else {
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
-        }
-    }
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml"));
     append_all(steps, enqueue_ctes(insert.enqueue_vector, ids));
     append_all(steps, enqueue_search_ctes(insert.enqueue_search, ids, insert.enqueue_vector.size()));
     return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM " + qi(ids),
@@ -153,9 +127,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
             body += "\nRETURNING " + qa + ".\"id\"";
             steps.push_back(step(d, body));
             append_all(steps, poly_enqueue_search_ctes(del.enqueue_search, implementor, d));
-            const std::string r = qi("_r" + std::to_string(i));
-            selects.push_back("SELECT ROW(" + sql_str(implementor.type_name) + "::text, " + r +
-                              ".\"id\") AS result FROM " + qi(d) + " AS " + r);
+            selects.push_back(poly_row_arm(implementor, d, i));
         }
         return {"WITH\n" + joined(steps, ",\n") + "\n" + joined(selects, "\nUNION ALL\n"), std::nullopt,
                 emit_returning_shape(del.target, del.returning, true).shape};

@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/for_dml.hpp"
 
 #include <algorithm>
@@ -19,19 +20,6 @@
 
 namespace zorva::sql {
 namespace {
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
-}
-
-std::string numbered(std::string_view prefix, std::string_view suffix, std::size_t i) {
-    std::string out(prefix);
-    out += suffix;
-    out += std::to_string(i);
-    return out;
-}
 
 std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
@@ -69,17 +57,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
-        const auto& append = insert.multi_link_appends[i];
-        const std::string add = numbered(name, "__ml_add_", i);
-        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
-            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
-            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
-            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
-        } else {
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
-        }
-    }
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name));
     steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
@@ -192,6 +170,23 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
         nested_loop_body(steps, loop, name, source);
     } else {
         error::unreachable("for-loop body is not a mutation: " + ir::debug_text(body));
+    }
+    return steps;
+}
+
+std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
+                                           std::string_view ids, std::string_view rows, std::string_view prefix) {
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
+        const auto& append = insert.multi_link_appends[i];
+        const std::string add = numbered(prefix, "__ml_add_", i);
+        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
+            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
+            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
+        } else {
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+        }
     }
     return steps;
 }

@@ -22,6 +22,12 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 // skipped are not shown.
 std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows);
 
+// The junction steps "{prefix}__ml_add_{}" of a loop's insert: an append of a step
+// correlated to the loop (at a position in `correlated`) links each rows-step row
+// to that step's rows of its own iteration, any other links the written rows.
+std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
+                                           std::string_view ids, std::string_view rows, std::string_view prefix);
+
 // Links each row of `rows` to the id in its column `value_column`; a link already
 // there is kept.
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/for_loop.hpp"
 
 #include "common/sql_quote.hpp"
@@ -10,6 +11,7 @@
 #include "core/sql/joined.hpp"
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
+#include "core/sql/poly_write.hpp"
 #include "core/sql/returning.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -36,12 +38,6 @@ std::string query_body(const I::Query& query) {
     if (query.scalar) return inner;
     return "    SELECT \"id\" AS v FROM (\n" + inner + "\n    ) AS _src";
 }
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
-}
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
 
 }  // namespace
 
@@ -179,9 +175,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                 list.push_back(step(u, body));
                 append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
                 append_all(list, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
-                const std::string r = qi("_r" + std::to_string(i));
-                arms.push_back("SELECT ROW(" + sql_str(implementor.type_name) + "::text, " + r +
-                               ".\"id\") AS result FROM " + qi(u) + " AS " + r);
+                arms.push_back(poly_row_arm(implementor, u, i));
             }
             return {"WITH " + joined(list, ",\n") + "\n" + joined(arms, "\nUNION ALL\n"), std::nullopt,
                     emit_returning_shape(update.target, update.returning, true).shape};

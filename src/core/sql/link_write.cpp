@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/link_write.hpp"
 
 #include <algorithm>
@@ -17,18 +18,10 @@
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
-namespace {
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
-
-std::string numbered(std::string_view name, std::string_view suffix, std::size_t i) {
-    std::string out(name);
-    out += suffix;
-    out += std::to_string(i);
-    return out;
+bool has_link_changes(const ir::IrUpdate& u) {
+    return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
+           !u.multi_link_removals.empty();
 }
-
-}  // namespace
 
 void collect_link_prop_names(const ir::IrMultiLinkValues& values, std::vector<std::string>& names) {
     using V = ir::IrMultiLinkValueSource;

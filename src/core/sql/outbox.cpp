@@ -2,19 +2,13 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/sql/step_text.hpp"
 
 namespace zorva::sql {
 namespace {
 
 std::string index_literal(const std::optional<std::string>& index_name) {
     return index_name ? sql_str(*index_name) : std::string("NULL");
-}
-
-std::string numbered(std::string_view prefix, std::string_view kind, std::size_t n) {
-    std::string out(prefix);
-    out += kind;
-    out += std::to_string(n);
-    return out;
 }
 
 }  // namespace

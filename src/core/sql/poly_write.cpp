@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/poly_write.hpp"
 
 #include "common/sql_quote.hpp"
@@ -18,12 +19,6 @@ std::string columns_of(const std::vector<std::string>& poly_columns) {
 
 std::string union_arm(const ir::IrPolyImplementor& implementor, const std::string& cols, const std::string& sub) {
     return "SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " + qi(sub);
-}
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
 }
 
 }  // namespace
@@ -76,6 +71,12 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
     }
     steps.push_back(step(name, joined(arms, "\nUNION ALL\n")));
     return steps;
+}
+
+std::string poly_row_arm(const ir::IrPolyImplementor& implementor, std::string_view step, std::size_t position) {
+    const std::string r = qi("_r" + std::to_string(position));
+    return "SELECT ROW(" + sql_str(implementor.type_name) + "::text, " + r + ".\"id\") AS result FROM " + qi(step) +
+           " AS " + r;
 }
 
 ir::IrUpdate concrete_poly_update(const ir::IrUpdate& update, const ir::IrPolyImplementor& implementor) {

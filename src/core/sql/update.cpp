@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 
 #include <set>
@@ -17,17 +18,6 @@
 
 namespace zorva::sql {
 namespace {
-
-bool has_link_changes(const ir::IrUpdate& u) {
-    return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
-           !u.multi_link_removals.empty();
-}
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
-}
-
-std::string step(std::string_view name, const std::string& body) { return qi(name) + " AS (\n" + body + "\n)"; }
 
 SqlOutput interface_form(const ir::IrUpdate& update, std::vector<std::string> steps) {
     const std::string qa = qi(update.target.alias);
@@ -56,9 +46,7 @@ SqlOutput interface_form(const ir::IrUpdate& update, std::vector<std::string> st
         // indexes would go stale.
         append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, u));
         append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
-        const std::string r = qi("_r" + std::to_string(i));
-        arms.push_back("SELECT ROW(" + sql_str(implementor.type_name) + "::text, " + r + ".\"id\") AS result FROM " +
-                       qi(u) + " AS " + r);
+        arms.push_back(poly_row_arm(implementor, u, i));
     }
     return {"WITH\n" + joined(steps, ",\n") + "\n" + joined(arms, "\nUNION ALL\n"), std::nullopt,
             emit_returning_shape(update.target, update.returning, true).shape};

@@ -1,3 +1,4 @@
+#include "core/sql/step_text.hpp"
 #include "core/sql/with_list.hpp"
 
 #include "common/sql_quote.hpp"
@@ -22,15 +23,6 @@ std::string general_step(const ir::IrCteDef& cte) {
     const std::string loop = qi(*cte.correlated_to);
     return name + " AS (\nSELECT " + loop + ".\"v\" AS " + qi("_outer__" + cte.name) + ", \"_row\".*\nFROM " + loop +
            "\nCROSS JOIN LATERAL (\n" + body + "\n) AS \"_row\"\n)";
-}
-
-bool has_link_changes(const ir::IrUpdate& u) {
-    return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
-           !u.multi_link_removals.empty();
-}
-
-void append_all(std::vector<std::string>& out, std::vector<std::string> more) {
-    for (auto& s : more) out.push_back(std::move(s));
 }
 
 // A data-modifying statement's steps under the binding's name; false for the
