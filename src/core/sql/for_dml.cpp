@@ -111,6 +111,11 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     } else if (!update.multi_link_appends.empty()) {
         steps.push_back(for_append_ids_step(update, ids, source));
         append_all(steps, for_append_steps(update, ids, std::string(name) + "_", source));
+        // The ids step holds an object once per iteration that matches it; the
+        // binding shows each updated object once.
+        steps.push_back(step(name, "    SELECT DISTINCT ON (\"id\") * FROM " + qi(ids)));
+        append_all(steps, binding_enqueue_ctes(*loop.body, name));
+        return;
     } else {
         steps.push_back(step(ids, matched(qa + ".*", target_ref(update.target))));
     }

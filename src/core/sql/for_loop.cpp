@@ -211,8 +211,13 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
     // makes with the id pre-generated here.
     list.push_back(for_append_ids_step(update, "_ids", loop_name));
     append_all(list, for_append_steps(update, "_ids", "", loop_name));
-    append_all(list, enqueue_ctes(update.enqueue_vector, "_ids"));
-    append_all(list, enqueue_search_ctes(update.enqueue_search, "_ids", update.enqueue_vector.size()));
+    if (!update.enqueue_vector.empty() || !update.enqueue_search.empty()) {
+        // "_ids" holds an object once per iteration that matches it; one queue row
+        // may be written only once by one statement.
+        list.push_back(step("_once", "SELECT DISTINCT \"id\" FROM \"_ids\""));
+        append_all(list, enqueue_ctes(update.enqueue_vector, "_once"));
+        append_all(list, enqueue_search_ctes(update.enqueue_search, "_once", update.enqueue_vector.size()));
+    }
     std::string row;
     append_record(row, returning_slots(update.target, update.returning, "_ids"), "    ", "");
     return {"WITH " + joined(list, ",\n") + "\nSELECT " + row + " AS result\nFROM \"_ids\"", std::nullopt,

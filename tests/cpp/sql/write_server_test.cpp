@@ -301,10 +301,22 @@ TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
     auto linking = update_note("s");
     linking.multi_link_appends = {refs(cte_values("m"))};
     linking.nested_ctes = {cte("m", IrStmt(made), "default::Note")};
+    linking.enqueue_vector = {{"default::Note", std::nullopt}};
     EXPECT_EQ(run(IrStmt(for_values("x", {int64(1), int64(2)}, "int8", IrStmt(linking)))).size(), 2U);
+    // Matched by both iterations, the object is queued once.
+    EXPECT_EQ(one("SELECT count(*) FROM _zorva.\"IndexOutbox\""), "1");
     EXPECT_EQ(query("SELECT t.\"n\"::text FROM \"public\".\"Note.refs\" j JOIN \"public\".\"Note\" t ON t.\"id\" = "
                     "j.\"target\" ORDER BY 1"),
               (Rows{"1", "2"}));
+
+    // Bound by `with`, the binding shows the object once.
+    pg_->exec("DELETE FROM \"public\".\"Note\" WHERE \"body\" IS NULL");
+    auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("body", "body", "text")})));
+    reader.ctes = {cte("w", IrStmt(for_values("x", {int64(3), int64(4)}, "int8", IrStmt(linking))), "default::Note")};
+    EXPECT_EQ(run(reader), Rows{"(default::Note,s)"});
+    EXPECT_EQ(query("SELECT t.\"n\"::text FROM \"public\".\"Note.refs\" j JOIN \"public\".\"Note\" t ON t.\"id\" = "
+                    "j.\"target\" ORDER BY 1"),
+              (Rows{"3", "4"}));
 }
 
 TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
