@@ -21,6 +21,7 @@
 #include "py/frame/registry.hpp"
 #include "py/pgcon/loop_front.hpp"
 #include "py/pgcon/replies.hpp"
+#include "py/pgcon/transaction.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/values/values.hpp"
 
@@ -271,6 +272,7 @@ void add_pool(PyObject* module) {
                 method<&query_named>(kQueryNamed, kQueryNamedDoc),
                 method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
                 method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
+                pool_transaction_method(),
             },
     };
     add_class<PgconPoolClass>(module, spec);

@@ -1,12 +1,17 @@
-// The database API of the module: pgcon_connect and PgconPool.
+// The database API of the module, in the order its names are added:
+// pgcon_connect, PgconPool, PgconTransaction.
 #include "py/bind/bind.hpp"
 #include "py/pgcon/pool.hpp"
+#include "py/pgcon/transaction.hpp"
 #include "py/steps.hpp"
 
 namespace zorva::py {
 
 int register_pgcon(PyObject* module) {
-    return guard_status([&] { add_pool(module); });
+    return guard_status([&] {
+        add_pool(module);
+        add_transaction(module);
+    });
 }
 
 }  // namespace zorva::py
