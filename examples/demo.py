@@ -2,9 +2,9 @@
 
 It runs the main job as far as the native core goes today: declare a schema,
 save and reload it as JSON, install the internal schema and helper functions
-that generated SQL relies on, record a migration file in its content-addressed
-form, and run real statements on the server through the core's own async
-connection pool (`pgcon_connect`).
+that generated SQL relies on, export the schema as DDL and record it as a
+migration file in its content-addressed form, and run real statements on the
+server through the core's own async connection pool (`pgcon_connect`).
 """
 
 import asyncio
@@ -33,8 +33,9 @@ registry = core.stdlib_registry(["std", "enc", "math", "cal", "sys", "pgvector",
 script = core.export_stdlib()
 print(f"standard library: {len(registry)} function overloads; internal schema script {len(script)} bytes")
 
-# 3. A migration file with its content-derived id.
-body = 'CREATE TABLE "User" (id uuid PRIMARY KEY DEFAULT uuidv7(), name text NOT NULL UNIQUE);\n'
+# 3. The schema's DDL, recorded as a migration file with its content-derived id.
+body = core.export_schema(schema)
+print(f"schema DDL: {len(body)} bytes, {body.count('CREATE ')} CREATE statements")
 text = core.render_migration_file("initial", body)
 migration = core.parse_migration(text, "00001.vexl")
 print(f"migration {migration.short_id} (id {migration.id})")

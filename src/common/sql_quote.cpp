@@ -36,6 +36,20 @@ std::string type_disc(std::string_view type_name) {
     return out;
 }
 
+std::string dollar_quote(std::string_view body) {
+    // The server ends the quote at the first tag after the opening one, so the tag must not occur
+    // earlier in body + tag: a body ending in "$" would close "$$" one character early.
+    std::string out;
+    const auto closes_at_end = [&](const std::string& tag) {
+        out.assign(body);
+        out += tag;
+        return out.find(tag) == body.size();
+    };
+    std::string tag = "$$";
+    for (unsigned n = 0; !closes_at_end(tag); ++n) tag = n == 0 ? "$z$" : "$z" + std::to_string(n) + "$";
+    return tag + out;
+}
+
 std::string pg_quoted_to_zorva(std::string_view quoted) {
     std::string_view rest = quoted;
     while (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);

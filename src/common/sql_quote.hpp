@@ -25,6 +25,10 @@ std::string qn(std::string_view module, std::string_view name);
 // An object's type name as a text literal: sql_str(name) "::text".
 std::string type_disc(std::string_view type_name);
 
+// `body` between dollar quotes whose tag it does not hold: "$$" unless the body holds that (a
+// string literal or a quoted name can), else the first of "$z$", "$z1$", "$z2$", … it does not.
+std::string dollar_quote(std::string_view body);
+
 // Reads a quoted type reference ("schema"."Name") back as schema::Name. Doubled quotes stay
 // doubled and the schema public is not turned back into `default`; a text without a quote-dot
 // separator comes back unchanged.

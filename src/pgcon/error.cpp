@@ -54,6 +54,12 @@ PoolError PoolError::backend(ClientError error) {
     return e;
 }
 
+PoolError PoolError::unavailable(std::string reason) {
+    PoolError e(Kind::Unavailable);
+    e.reason_ = std::move(reason);
+    return e;
+}
+
 std::string PoolError::display() const {
     switch (kind_) {
         case Kind::TimeoutWait: return "timed out waiting for a free connection";
@@ -62,6 +68,7 @@ std::string PoolError::display() const {
         case Kind::Backend: return "could not open a new connection: " + backend_->display();
         case Kind::Closed: return "the connection pool has been closed";
         case Kind::NoRuntime: return "no runtime to open connections on";
+        case Kind::Unavailable: return reason_;
     }
     return {};
 }
@@ -74,6 +81,7 @@ std::string PoolError::debug() const {
         case Kind::Backend: return "Backend(" + backend_->debug() + ")";
         case Kind::Closed: return "Closed";
         case Kind::NoRuntime: return "NoRuntime";
+        case Kind::Unavailable: return "Unavailable(" + quoted(reason_) + ")";
     }
     return {};
 }

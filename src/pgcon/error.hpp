@@ -76,7 +76,7 @@ private:
 // An error of the connection pool.
 class PoolError final : public ErrorCause {
 public:
-    enum class Kind : std::uint8_t { TimeoutWait, TimeoutCreate, TimeoutRecycle, Backend, Closed, NoRuntime };
+    enum class Kind : std::uint8_t { TimeoutWait, TimeoutCreate, TimeoutRecycle, Backend, Closed, NoRuntime, Unavailable };
 
     static PoolError timeout_wait() { return PoolError(Kind::TimeoutWait); }
     static PoolError timeout_create() { return PoolError(Kind::TimeoutCreate); }
@@ -85,6 +85,9 @@ public:
     static PoolError no_runtime() { return PoolError(Kind::NoRuntime); }
     // A connection attempt failed with this client error.
     static PoolError backend(ClientError error);
+    // No connection can be had, for the reason given (the display text), and waiting
+    // for one would never end.
+    static PoolError unavailable(std::string reason);
 
     Kind kind() const noexcept { return kind_; }
     bool is_timeout() const noexcept {
@@ -99,6 +102,7 @@ private:
     explicit PoolError(Kind kind) : kind_(kind) {}
     Kind kind_;
     std::shared_ptr<const ClientError> backend_;
+    std::string reason_;
 };
 
 // The pool could not be built from its settings.

@@ -4,6 +4,7 @@
 #include "core/migration/chain.hpp"
 #include "core/migration/migration_file.hpp"
 #include "py/migration_docs.hpp"
+#include "py/migration_file_class.hpp"
 #include "py/bind/bind.hpp"
 #include "py/frame/registry.hpp"
 #include "py/steps.hpp"
@@ -40,12 +41,6 @@ static_assert([] {
 constexpr std::string_view module_of(std::string_view dotted) { return dotted.substr(0, dotted.rfind('.')); }
 static_assert(std::string_view(docs::kMigrationFileTypeName)
                   .substr(module_of(docs::kMigrationFileTypeName).size() + 1) == docs::kMigrationFileName);
-
-struct MigrationFileClass {
-    using Value = MigrationFile;
-    static constexpr const char* name = docs::kMigrationFileName;
-};
-using MigrationFileType = Class<MigrationFileClass>;
 
 [[noreturn]] void raise_migration_error(const MigrationError& error) {
     raise(PyExc_ValueError, error.display());

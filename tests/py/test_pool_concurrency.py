@@ -10,7 +10,11 @@ import pytest
 
 from zorva._core import pgcon_connect
 
-BACKENDS = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"
+# Client backends only: an autovacuum worker visiting the fresh database shows under its name too.
+BACKENDS = (
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+    "AND backend_type = 'client backend'"
+)
 
 
 @pytest.mark.asyncio

@@ -13,7 +13,11 @@ import pytest
 from zorva._core import pgcon_connect
 from zorva.exceptions import QueryError
 
-BACKENDS = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"
+# Client backends only: an autovacuum worker visiting the fresh database shows under its name too.
+BACKENDS = (
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+    "AND backend_type = 'client backend'"
+)
 SLEEPERS = (
     "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND query LIKE '%pg_sleep(30)%'"
     " AND pid <> pg_backend_pid()"

@@ -1,12 +1,10 @@
 """SchemaDescriptor: assembling a schema, its read-only views, its JSON form and
 the cache-tag lookup."""
 
-import threading
-import time
-
 import pytest
 
 import zorva._core as core
+from lock_watch import runs_beside_other_threads
 
 EMPTY_JSON = '{"types":[],"scalars":[],"enums":[],"named_tuples":[],"globals":[],"functions":[],"aliases":[],"channels":[]}'
 
@@ -193,30 +191,6 @@ def test_from_json_releases_the_interpreter_lock():
     types = [core.TypeDescriptor(f"T{i}", "default", f"t{i}", props, [], [], []) for i in range(1500)]
     text = core.SchemaDescriptor(types=types).to_json()
 
-    def run_beside_a_spinning_thread():
-        stamps = []
-        stop = threading.Event()
-
-        def spin():
-            while not stop.is_set():
-                stamps.append(time.perf_counter())
-
-        worker = threading.Thread(target=spin)
-        worker.start()
-        try:
-            time.sleep(0.01)
-            start = time.perf_counter()
-            schema = core.SchemaDescriptor.from_json(text)
-            end = time.perf_counter()
-        finally:
-            stop.set()
-            worker.join()
-        assert schema.type_count == 1500
-        # Had the call held the lock throughout, the other thread could not
-        # have run at all in the middle of it.
-        quarter = (end - start) / 4
-        return any(start + quarter < t < end - quarter for t in stamps)
-
-    # A busy machine may not schedule the other thread in time; it never can
-    # while the lock is held.
-    assert any(run_beside_a_spinning_thread() for _ in range(3))
+    read = []
+    assert runs_beside_other_threads(lambda: read.append(core.SchemaDescriptor.from_json(text)))
+    assert all(schema.type_count == 1500 for schema in read)

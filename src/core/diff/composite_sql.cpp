@@ -10,8 +10,9 @@ namespace {
 constexpr std::string_view kArraySuffix = "[]";
 
 std::string guarded_create_type(std::string_view reference, std::string_view attributes) {
-    return fmt::format("DO $$ BEGIN CREATE TYPE {} AS ({}); EXCEPTION WHEN duplicate_object THEN NULL; END $$;",
-                       reference, attributes);
+    return fmt::format("DO {};", sql::dollar_quote(fmt::format(
+                                    " BEGIN CREATE TYPE {} AS ({}); EXCEPTION WHEN duplicate_object THEN NULL; END ",
+                                    reference, attributes)));
 }
 
 void append_attribute(std::string& out, std::string_view name, std::string_view type) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/names.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::diff {
@@ -21,8 +22,10 @@ struct ImpliedColumn {
 std::vector<ImpliedColumn> implied_columns(const schema::TypeDescriptor& type);
 
 // The column behind a pointer: "{pointer}_id" for a single link without `through`, else the
-// pointer's own name.
-std::string pointer_column(const schema::TypeDescriptor& type, std::string_view pointer);
+// pointer's own name. The export's rule, which the diff must follow to the letter.
+inline std::string pointer_column(const schema::TypeDescriptor& type, std::string_view pointer) {
+    return export_::constraint_column(type, pointer);
+}
 
 // "    PRIMARY KEY ({})" over the quoted properties marked is_pk, in declaration order; nothing
 // for a type without such properties.

@@ -33,6 +33,20 @@ TEST(Quote, IdentifiersAndLiterals) {
     EXPECT_EQ(qn("shop", R"(Or"der)"), R"("shop"."Or""der")");
 }
 
+// The first tag after the opening one ends the quote, so the tag chosen must not occur earlier.
+TEST(Quote, DollarQuotesPickATagTheBodyCannotClose) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "$$$$"},
+        {" BEGIN x; END ", "$$ BEGIN x; END $$"},
+        {"'a$$b'", "$z$'a$$b'$z$"},
+        {"cost$", "$z$cost$$z$"},              // "$$" would close one character early
+        {"$$ and $z$", "$z1$$$ and $z$$z1$"},
+        {"$$ x$z", "$z1$$$ x$z$z1$"},          // "$z$" would close inside "x$z$z$"
+        {"$1 + $2", "$$$1 + $2$$"},
+    };
+    for (const auto& [body, expected] : cases) EXPECT_EQ(dollar_quote(body), expected) << body;
+}
+
 TEST(Quote, QuotedReferencesReadBack) {
     struct Case {
         const char* input;

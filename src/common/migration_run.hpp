@@ -1,0 +1,37 @@
+#pragma once
+// One migration file made ready to run: its steps cut into single statements, with the
+// index each CREATE INDEX CONCURRENTLY builds. The compile road reads the file into this
+// (core/migrate/prepare_run.hpp) and the migration runner carries it out
+// (migrate/apply.hpp). Plain data, standard library only: both roads read it, so it lives
+// below them.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorva::migrate {
+
+struct RunStatement {
+    std::string sql{};
+    // The index name a CREATE INDEX CONCURRENTLY statement names, when it can be read.
+    std::optional<std::string> concurrent_index{};
+    friend bool operator==(const RunStatement&, const RunStatement&) = default;
+};
+
+struct RunStep {
+    bool transactional = true;
+    std::string sql{};  // trimmed of white space; empty for a step that runs nothing
+    std::vector<RunStatement> statements{};
+    friend bool operator==(const RunStep&, const RunStep&) = default;
+};
+
+struct MigrationRun {
+    std::string id{};
+    std::string onto{};
+    std::string filename{};
+    // Every step of the body in order, empty ones included, so that a position here is
+    // the step index recorded as progress.
+    std::vector<RunStep> steps{};
+    friend bool operator==(const MigrationRun&, const MigrationRun&) = default;
+};
+
+}  // namespace zorva::migrate

@@ -1,0 +1,30 @@
+#pragma once
+// The column list and the predicate of a plain index.
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error/vexl_error.hpp"
+#include "core/export/schema_compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::export_ {
+
+struct IndexBody {
+    std::string body;       // "(...)"
+    std::string predicate;  // " WHERE NOT (...)", or empty without `unless`
+    friend bool operator==(const IndexBody&, const IndexBody&) = default;
+};
+
+// With `expression`, its SQL in parentheses (the pointers are not used); otherwise one column per
+// pointer: a property's column, a single link's "{}_id" column, or else the compiled path
+// ".{pointer}" in parentheses. `unless` adds the predicate. A compile error comes back unchanged.
+std::expected<IndexBody, error::VexlError> index_body_and_predicate(const schema::TypeDescriptor& type,
+                                                                    const std::vector<std::string>& pointers,
+                                                                    const std::optional<std::string>& expression,
+                                                                    const std::optional<std::string>& unless,
+                                                                    const schema::SchemaDescriptor& schema,
+                                                                    const SchemaCompiler& compiler = query_compiler());
+
+}  // namespace zorva::export_

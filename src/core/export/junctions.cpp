@@ -1,0 +1,79 @@
+#include "core/export/junctions.hpp"
+
+#include <fmt/format.h>
+
+#include "common/sql_quote.hpp"
+#include "core/export/on_delete.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::export_ {
+
+std::string junction_name(std::string_view owner_table, std::string_view link) {
+    return fmt::format("{}.{}", owner_table, link);
+}
+
+void for_each_junction_link(const schema::SchemaDescriptor& schema, const std::function<void(const JunctionLink&)>& f) {
+    for (const auto& t : schema.types) {
+        if (t.abstract_ || t.junction) continue;
+        for (const auto& m : t.multilinks) f({&t, m.name, m.target, &m.through, &m.on_delete, false, m.is_exclusive});
+        for (const auto& l : t.links) {
+            if (l.through) f({&t, l.name, l.target, &l.through, &l.on_delete, true, l.is_exclusive});
+        }
+    }
+}
+
+std::string cache_trigger_ddl(std::string_view qualified_table) {
+    return fmt::format(
+        "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON {}\n"
+        "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();",
+        qualified_table);
+}
+
+void emit_one_junction_table(const schema::SchemaDescriptor& schema, const schema::TypeDescriptor& owner,
+                             std::string_view link, const std::optional<std::string>& through, bool single,
+                             bool exclusive, std::string& out) {
+    const std::string junction = sql::qn(owner.module, junction_name(owner.table, link));
+    out += fmt::format("CREATE TABLE {} (\n    source uuid NOT NULL REFERENCES {}(id) ON DELETE CASCADE,\n", junction,
+                       sql::qn(owner.module, owner.table));
+    out += "    target uuid NOT NULL,\n";
+    if (through) {
+        const schema::TypeDescriptor* props = nullptr;
+        for (const auto& t : schema.types) {
+            if (schema::is_qualified_name(*through, t.module, t.name)) {
+                props = &t;
+                break;
+            }
+        }
+        if (props != nullptr && props->junction) {
+            for (const auto& p : props->properties) {
+                if (p.name == "id") continue;
+                out += fmt::format("    {} {}{},\n", sql::qi(p.name), p.pg_type, p.nullable ? "" : " NOT NULL");
+            }
+        }
+    }
+    out += single ? "    PRIMARY KEY (source)" : "    PRIMARY KEY (source, target)";
+    out += exclusive ? ",\n    UNIQUE (target)\n);\n\n" : "\n);\n\n";
+    out += cache_trigger_ddl(junction);
+    out += "\n\n";
+}
+
+std::vector<JunctionForeignKey> junction_fk_constraints(const schema::SchemaDescriptor& schema, const TableMap& tables) {
+    const PolymorphicSet polymorphic = polymorphic_types(schema);
+    std::vector<JunctionForeignKey> out;
+    for_each_junction_link(schema, [&](const JunctionLink& link) {
+        if (polymorphic.contains(link.target)) return;
+        const auto target = tables.find(std::string(link.target));
+        if (target == tables.end()) return;
+        const auto& owner = *link.owner;
+        std::string junction = junction_name(owner.table, link.name);
+        std::string constraint = fmt::format("{}_{}_target_fkey", owner.table, link.name);
+        std::string ddl = fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY (target) REFERENCES {}(id){};",
+                                      sql::qn(owner.module, junction), sql::qi(constraint),
+                                      sql::qn(target->second.module, target->second.table),
+                                      junction_fk_on_delete_suffix(*link.on_delete));
+        out.push_back({owner.module, std::move(junction), std::move(constraint), std::move(ddl)});
+    });
+    return out;
+}
+
+}  // namespace zorva::export_

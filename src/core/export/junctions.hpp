@@ -1,0 +1,54 @@
+#pragma once
+// Junction tables: the table of a multi-link, or of a single link stored through a junction type,
+// one row per (source, target) pair, and the foreign keys of their `target` columns.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/export/link_targets.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::export_ {
+
+// "{table}.{link}": one identifier, in the owner's schema.
+std::string junction_name(std::string_view owner_table, std::string_view link);
+
+// Every junction-backed link of the types that are neither abstract nor junction types, in the
+// order their tables are written: per type, its multi-links, then its single links with
+// `through`, each in declared order.
+struct JunctionLink {
+    const schema::TypeDescriptor* owner;
+    std::string_view name;
+    std::string_view target;
+    const std::optional<std::string>* through;
+    const std::vector<schema::OnDeletePolicy>* on_delete;
+    bool single;
+    bool exclusive;
+};
+void for_each_junction_link(const schema::SchemaDescriptor& schema, const std::function<void(const JunctionLink&)>& f);
+
+// Appends the junction table's CREATE TABLE with its cache-invalidation trigger. `single` keys it
+// by source alone; `exclusive` makes every target unique. The properties of `through`, when it
+// names a junction type (the first type of that name decides), other than `id` become columns.
+void emit_one_junction_table(const schema::SchemaDescriptor& schema, const schema::TypeDescriptor& owner,
+                             std::string_view link, const std::optional<std::string>& through, bool single,
+                             bool exclusive, std::string& out);
+
+struct JunctionForeignKey {
+    std::string module;      // the owner's
+    std::string junction;    // unquoted
+    std::string constraint;  // "{table}_{link}_target_fkey", unquoted
+    std::string ddl;         // the ALTER TABLE statement, no line feed
+    friend bool operator==(const JunctionForeignKey&, const JunctionForeignKey&) = default;
+};
+
+// The foreign keys of the junctions' target columns, in junction order; none for a target that is
+// polymorphic or no type of the schema.
+std::vector<JunctionForeignKey> junction_fk_constraints(const schema::SchemaDescriptor& schema, const TableMap& tables);
+
+// The cache-invalidation trigger of a table, without a trailing line feed.
+std::string cache_trigger_ddl(std::string_view qualified_table);
+
+}  // namespace zorva::export_

@@ -1,0 +1,205 @@
+#include "core/export/user_triggers.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "common/sql_quote.hpp"
+#include "core/export/names.hpp"
+
+namespace zorva::export_ {
+namespace {
+
+using schema::TypeDescriptor;
+
+bool exported(const TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
+
+std::string type_name_of(const TypeDescriptor& t) { return fmt::format("{}::{}", t.module, t.name); }
+
+// The function's DECLARE line of the globals: the JSON the caller set for the transaction.
+std::string globals_declaration() {
+    return fmt::format("\t{} jsonb := nullif(current_setting('zorva.globals', true), '')::jsonb;\n",
+                       sql::qi("__zorva_json_globals__"));
+}
+
+// "pointer:handler" of the rewrite entries for the operation, properties first, one per line;
+// empty when the type has none.
+std::string rewrite_entries(const TypeDescriptor& t, std::uint8_t operation) {
+    std::string out;
+    const auto add = [&](const std::string& pointer, const std::vector<schema::RewriteEntry>& rewrites) {
+        for (const auto& r : rewrites) {
+            if ((r.on & operation) == 0) continue;
+            if (!out.empty()) out += '\n';
+            out += fmt::format("{}:{}", pointer, r.handler);
+        }
+    };
+    for (const auto& p : t.properties) add(p.name, p.rewrites);
+    for (const auto& l : t.links) add(l.name, l.rewrites);
+    return out;
+}
+
+bool has_rewrites(const TypeDescriptor& t, std::uint8_t operation) {
+    const auto any = [&](const auto& pointers) {
+        return std::ranges::any_of(pointers, [&](const auto& p) {
+            return std::ranges::any_of(p.rewrites, [&](const schema::RewriteEntry& r) { return (r.on & operation) != 0; });
+        });
+    };
+    return any(t.properties) || any(t.links);
+}
+
+std::string_view operation_tag(std::uint8_t operation) { return operation == schema::kOnInsert ? "ins" : "upd"; }
+
+// The name from already compiled assignments of the operation.
+std::optional<std::string> rewrite_name(const TypeDescriptor& t, std::uint8_t operation,
+                                        const std::vector<RewriteValue>& assignments, bool after) {
+    std::string columns;
+    bool any = false;
+    for (const auto& a : assignments) {
+        if (a.after != after) continue;
+        if (any) columns += '\n';
+        columns += a.column;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    const std::string_view tag = operation_tag(operation);
+    return fmt::format("{}_{}_{}_{}", t.table, after ? "rwa" : "rw", tag,
+                       short_hash({t.table, tag, rewrite_entries(t, operation), columns}, 12));
+}
+
+std::string_view timing_word(std::string_view timing) {
+    if (timing == "Before") return "BEFORE";
+    if (timing == "After") return "AFTER";
+    if (timing == "InsteadOf") return "INSTEAD OF";
+    return timing;
+}
+
+std::string_view return_statement(const schema::TriggerDescriptor& trigger) {
+    if (trigger.timing == "After") return "RETURN NULL;";
+    const std::uint8_t on = trigger.on & (schema::kOnInsert | schema::kOnUpdate | schema::kOnDelete);
+    if ((on & schema::kOnDelete) == 0) return "RETURN NEW;";
+    if (on == schema::kOnDelete) return "RETURN OLD;";
+    return "IF TG_OP = 'DELETE' THEN RETURN OLD; ELSE RETURN NEW; END IF;";
+}
+
+std::string without_trailing_semicolons(std::string sql) {
+    while (!sql.empty() && sql.back() == ';') sql.pop_back();
+    return sql;
+}
+
+}  // namespace
+
+std::optional<std::string> rewrite_trigger_name(const TypeDescriptor& type, std::uint8_t operation,
+                                                const schema::SchemaDescriptor& schema, bool after,
+                                                const SchemaCompiler& compiler) {
+    if (!has_rewrites(type, operation)) return std::nullopt;
+    const auto assignments = compiler.rewrite_assignments(type_name_of(type), operation, schema);
+    if (!assignments) return std::nullopt;
+    return rewrite_name(type, operation, *assignments, after);
+}
+
+std::expected<void, error::VexlError> rewrite_trigger_infos(const TypeDescriptor& t,
+                                                            const schema::SchemaDescriptor& schema,
+                                                            const SchemaCompiler& compiler,
+                                                            std::vector<DeletionTriggerInfo>& out) {
+    const std::string table = sql::qn(t.module, t.table);
+    for (const std::uint8_t operation : {schema::kOnInsert, schema::kOnUpdate}) {
+        // A type without rewrites for the operation has no assignments to compile.
+        if (!has_rewrites(t, operation)) continue;
+        const std::string type_name = type_name_of(t);
+        auto assignments = compiler.rewrite_assignments(type_name, operation, schema);
+        if (!assignments) {
+            return std::unexpected(error::VexlError::schema(
+                fmt::format("error in a rewrite of '{}': {}", type_name, assignments.error().message()), type_name));
+        }
+        for (const bool after : {false, true}) {
+            const auto name = rewrite_name(t, operation, *assignments, after);
+            if (!name) continue;
+            std::string select, assigns, columns, values;
+            std::size_t k = 0;
+            for (const auto& a : *assignments) {
+                if (a.after != after) continue;
+                const std::string col = sql::qi(a.column);
+                if (k > 0) select += ",\n\t\t", assigns += after ? ",\n" : "\n", columns += ", ", values += ", ";
+                select += fmt::format("{} AS \"v{}\"", a.sql, k);
+                assigns += after ? fmt::format("\t\t{} = _zorva_rewrites.\"v{}\"", col, k)
+                                 : fmt::format("\tNEW.{} := _zorva_rewrites.\"v{}\";", col, k);
+                columns += col;
+                values += fmt::format("_zorva_rewrites.\"v{}\"", k);
+                ++k;
+            }
+            const std::string body =
+                after ? fmt::format("\tSELECT {} INTO _zorva_rewrites;\n\tUPDATE {} SET\n{}\n\tWHERE \"id\" = NEW.\"id\"\n"
+                                    "\t  AND ({}) IS DISTINCT FROM ({});\n\tRETURN NULL;",
+                                    select, table, assigns, columns, values)
+                      : fmt::format("\tSELECT {} INTO _zorva_rewrites;\n{}\n\tRETURN NEW;", select, assigns);
+            const std::string function = sql::qn(t.module, *name);
+            std::string ddl = fmt::format(
+                "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_rewrites "
+                "record;\n{1}BEGIN\n{2}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {3}\n{4} {5} ON {6}\nFOR EACH ROW "
+                "EXECUTE FUNCTION {0}();\n\n",
+                function, globals_declaration(), body, sql::qi(*name), after ? "AFTER" : "BEFORE",
+                operation == schema::kOnInsert ? "INSERT" : "UPDATE", table);
+            out.push_back({t.module, t.table, *name, std::move(ddl)});
+        }
+    }
+    return {};
+}
+
+std::expected<std::vector<DeletionTriggerInfo>, error::VexlError> user_trigger_infos(
+    const schema::SchemaDescriptor& schema, const SchemaCompiler& compiler) {
+    std::vector<DeletionTriggerInfo> out;
+    for (const auto& t : schema.types) {
+        if (!exported(t)) continue;
+        if (auto ok = rewrite_trigger_infos(t, schema, compiler, out); !ok) return std::unexpected(std::move(ok.error()));
+    }
+    for (const auto& t : schema.types) {
+        if (!exported(t)) continue;
+        const std::string type_name = type_name_of(t);
+        const std::string table = sql::qn(t.module, t.table);
+        for (const auto& trigger : t.triggers) {
+            if (!has_event(trigger.on)) continue;
+            auto sql = compiler.trigger_handler(trigger.handler, type_name, trigger.on, schema);
+            if (!sql) {
+                return std::unexpected(error::VexlError::schema(
+                    fmt::format("error in trigger handler for '{}': {}", type_name, sql.error().message()), type_name));
+            }
+            const std::string name = trigger_ddl_name(t.table, trigger, *sql);
+            const std::string function = sql::qn(t.module, name);
+            std::string ddl = fmt::format(
+                "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_trigger_result "
+                "record;\n{1}BEGIN\n{2} INTO _zorva_trigger_result;\n{3}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {4}\n{5} "
+                "{6} ON {7}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
+                function, globals_declaration(), without_trailing_semicolons(std::move(*sql)),
+                return_statement(trigger), sql::qi(name), timing_word(trigger.timing), event_words(trigger.on), table);
+            out.push_back({t.module, t.table, name, std::move(ddl)});
+        }
+    }
+    return out;
+}
+
+std::vector<TriggerNameRecord> user_trigger_names(const schema::SchemaDescriptor& schema,
+                                                  const SchemaCompiler& compiler) {
+    std::vector<TriggerNameRecord> out;
+    for (const auto& t : schema.types) {
+        if (!exported(t)) continue;
+        const std::string type_name = type_name_of(t);
+        for (const auto& trigger : t.triggers) {
+            if (!has_event(trigger.on)) continue;
+            const auto sql = compiler.trigger_handler(trigger.handler, type_name, trigger.on, schema);
+            out.push_back({t.module, t.table, trigger_ddl_name(t.table, trigger, sql ? *sql : trigger.handler)});
+        }
+        for (const std::uint8_t operation : {schema::kOnInsert, schema::kOnUpdate}) {
+            if (!has_rewrites(t, operation)) continue;
+            const auto assignments = compiler.rewrite_assignments(type_name, operation, schema);
+            if (!assignments) continue;
+            for (const bool after : {false, true}) {
+                if (auto name = rewrite_name(t, operation, *assignments, after)) {
+                    out.push_back({t.module, t.table, std::move(*name)});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace zorva::export_

@@ -1,0 +1,232 @@
+#include "migrate/apply.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "common/sql_quote.hpp"
+#include "migrate/apply_sql.hpp"
+#include "migrate/calls.hpp"
+#include "pgcon/transaction.hpp"
+
+// g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
+// and its sized operator delete) for a mismatched pair once both are inlined into some of
+// these coroutines (GCC bug 109224).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace zorva::migrate {
+namespace {
+
+using pgcon::Error;
+using pgcon::PgPool;
+using pgcon::PgTransaction;
+using value::DecodedValue;
+using value::I64;
+using value::Str;
+using Done = std::expected<void, MigrateError>;
+
+constexpr std::array<std::string_view, 5> kDuplicateObjectStates = {"42701", "42P04", "42P06", "42P07", "42710"};
+
+std::unexpected<MigrateError> failed(Error error) { return std::unexpected(MigrateError(std::move(error))); }
+
+// Parameter lists are built outside the coroutines: g++ 12 cannot compile a braced list
+// inside one.
+std::vector<DecodedValue> id_param(const std::string& id) {
+    std::vector<DecodedValue> params;
+    params.emplace_back(Str{id});
+    return params;
+}
+
+std::vector<DecodedValue> progress_params(const std::string& id, std::size_t index) {
+    std::vector<DecodedValue> params;
+    params.emplace_back(Str{id});
+    params.emplace_back(I64{static_cast<std::int64_t>(index)});
+    return params;
+}
+
+std::string savepoint_sql(std::string_view template_text) {
+    return fmt::format(fmt::runtime(template_text), sql::qi(kDevSavepointName));
+}
+
+// What the steps of one migration share while it is applied.
+struct Applying {
+    const PgPool& pool;
+    const MigrationRun& run;
+    bool dev_mode;
+    bool several_steps;
+};
+
+// Each statement under a savepoint; one that fails because its object exists is undone
+// and passed over.
+asio::awaitable<std::expected<void, Error>> run_dev_statements(PgTransaction& tx, const RunStep& step) {
+    for (const RunStatement& statement : step.statements) {
+        if (auto set = co_await calls::batch(tx, savepoint_sql(kSavepointTemplate)); !set) co_return set;
+        auto ran = co_await calls::batch(tx, statement.sql);
+        if (ran) {
+            if (auto released = co_await calls::batch(tx, savepoint_sql(kReleaseSavepointTemplate)); !released) {
+                co_return released;
+            }
+        } else if (is_duplicate_object_error(ran.error())) {
+            if (auto undone = co_await calls::batch(tx, savepoint_sql(kRollbackToSavepointTemplate)); !undone) {
+                co_return undone;
+            }
+        } else {
+            co_return ran;
+        }
+    }
+    co_return std::expected<void, Error>();
+}
+
+asio::awaitable<std::expected<void, Error>> track_in_tx(const Applying& a, PgTransaction& tx, std::size_t index,
+                                                         bool completing) {
+    if (!completing) {
+        co_return co_await calls::execute(tx, std::string(kRecordProgressSql),
+                                          progress_params(a.run.id, index));
+    }
+    auto recorded =
+        co_await calls::execute(tx, std::string(kRecordAppliedSql), record_applied_params(a.run.id, a.run.onto, a.run.filename));
+    if (!recorded || !a.several_steps) co_return recorded;
+    co_return co_await calls::execute(tx, std::string(kDeleteProgressSql), id_param(a.run.id));
+}
+
+asio::awaitable<Done> run_transactional(const Applying& a, const RunStep& step, std::size_t index, bool completing) {
+    auto tx = co_await calls::begin(a.pool);
+    if (!tx) co_return failed(std::move(tx.error()));
+    std::expected<void, Error> ran;
+    if (a.dev_mode) {
+        ran = co_await run_dev_statements(*tx, step);
+    } else {
+        ran = co_await calls::batch(*tx, step.sql);
+    }
+    if (ran) ran = co_await track_in_tx(a, *tx, index, completing);
+    if (!ran) {
+        co_await calls::rollback(std::move(*tx));
+        co_return failed(std::move(ran.error()));
+    }
+    if (auto committed = co_await calls::commit(std::move(*tx)); !committed) co_return failed(std::move(committed.error()));
+    co_return Done();
+}
+
+// A CREATE INDEX CONCURRENTLY that failed before left an invalid index of its name, which
+// would make the statement fail again, or be skipped under IF NOT EXISTS.
+asio::awaitable<std::expected<void, Error>> drop_invalid_concurrent_index(const PgPool& pool, const std::string& name) {
+    auto invalid = co_await calls::query(pool, std::string(kInvalidIndexSql), id_param(name));
+    if (!invalid) co_return std::unexpected(std::move(invalid.error()));
+    if (invalid->empty()) co_return std::expected<void, Error>();
+    co_return co_await calls::batch(pool, fmt::format(fmt::runtime(kDropInvalidIndexTemplate), name));
+}
+
+asio::awaitable<Done> run_non_transactional(const Applying& a, const RunStep& step, std::size_t index,
+                                            bool completing) {
+    for (const RunStatement& statement : step.statements) {
+        if (statement.concurrent_index) {
+            auto dropped = co_await drop_invalid_concurrent_index(a.pool, *statement.concurrent_index);
+            if (!dropped) co_return failed(std::move(dropped.error()));
+        }
+        if (auto ran = co_await calls::batch(a.pool, statement.sql); !ran) co_return failed(std::move(ran.error()));
+    }
+    if (!completing) {
+        auto progressed = co_await calls::execute(a.pool, std::string(kRecordProgressSql),
+                                                  progress_params(a.run.id, index));
+        if (!progressed) co_return failed(std::move(progressed.error()));
+        co_return Done();
+    }
+    if (auto recorded = co_await record_applied(a.pool, a.run.id, a.run.onto, a.run.filename); !recorded) {
+        co_return recorded;
+    }
+    if (a.several_steps) {
+        auto deleted = co_await calls::execute(a.pool, std::string(kDeleteProgressSql), id_param(a.run.id));
+        if (!deleted) co_return failed(std::move(deleted.error()));
+    }
+    co_return Done();
+}
+
+// The step after the last one recorded as completed; 0 without a usable record.
+asio::awaitable<std::expected<std::size_t, MigrateError>> resume_point(const PgPool& pool, const std::string& id) {
+    auto rows = co_await calls::query(pool, std::string(kReadProgressSql), id_param(id));
+    if (!rows) co_return failed(std::move(rows.error()));
+    if (!rows->empty()) {
+        if (const auto* last = rows->front().get_if<I64>(); last != nullptr && last->value >= 0) {
+            co_return static_cast<std::size_t>(last->value) + 1;
+        }
+    }
+    co_return std::size_t{0};
+}
+
+}  // namespace
+
+std::vector<DecodedValue> record_applied_params(std::string id, std::string onto, std::string filename) {
+    std::vector<DecodedValue> params;
+    params.emplace_back(Str{std::move(id)});
+    params.emplace_back(Str{std::move(onto)});
+    params.emplace_back(Str{std::move(filename)});
+    return params;
+}
+
+bool is_duplicate_object_error(const Error& error) {
+    const auto state = error.sqlstate();
+    return state && std::ranges::find(kDuplicateObjectStates, *state) != kDuplicateObjectStates.end();
+}
+
+asio::awaitable<Done> check_no_id_collision(const PgPool& pool, std::string id, std::string onto) {
+    auto rows = co_await calls::query(pool, std::string(kRecordedOntoSql), id_param(id));
+    if (!rows) co_return failed(std::move(rows.error()));
+    if (!rows->empty()) {
+        if (const auto* recorded = rows->front().get_if<Str>(); recorded != nullptr && recorded->value != onto) {
+            co_return std::unexpected(MigrateError::id_collision(std::move(id), recorded->value, std::move(onto)));
+        }
+    }
+    co_return Done();
+}
+
+asio::awaitable<Done> record_applied(const PgPool& pool, std::string id, std::string onto, std::string filename) {
+    if (auto free = co_await check_no_id_collision(pool, id, onto); !free) co_return free;
+    auto recorded = co_await calls::execute(pool, std::string(kRecordAppliedSql),
+                                            record_applied_params(std::move(id), std::move(onto), std::move(filename)));
+    if (!recorded) co_return failed(std::move(recorded.error()));
+    co_return Done();
+}
+
+asio::awaitable<Done> apply_one(PgPool pool, MigrationRun run, bool dev_mode) {
+    if (auto free = co_await check_no_id_collision(pool, run.id, run.onto); !free) co_return free;
+    auto resume = co_await resume_point(pool, run.id);
+    if (!resume) co_return std::unexpected(std::move(resume.error()));
+
+    const Applying a{pool, run, dev_mode, run.steps.size() > 1};
+    const auto last_runnable =
+        std::ranges::find_if(run.steps.rbegin(), run.steps.rend(), [](const RunStep& s) { return !s.sql.empty(); });
+    if (last_runnable == run.steps.rend()) {
+        // Nothing to run, but the migration is applied once this returns: say so.
+        if (auto recorded = co_await record_applied(pool, run.id, run.onto, run.filename); !recorded) {
+            co_return recorded;
+        }
+        if (a.several_steps) {
+            auto deleted = co_await calls::execute(pool, std::string(kDeleteProgressSql), id_param(run.id));
+            if (!deleted) co_return failed(std::move(deleted.error()));
+        }
+    } else {
+        const auto completing = static_cast<std::size_t>(std::distance(last_runnable, run.steps.rend()) - 1);
+        for (std::size_t i = *resume; i < run.steps.size(); ++i) {
+            const RunStep& step = run.steps[i];
+            if (step.sql.empty()) continue;
+            // No co_await inside a conditional expression: g++ 12 destroys its result twice.
+            Done done;
+            if (step.transactional) {
+                done = co_await run_transactional(a, step, i, i == completing);
+            } else {
+                done = co_await run_non_transactional(a, step, i, i == completing);
+            }
+            if (!done) co_return done;
+        }
+    }
+    if (auto refreshed = co_await calls::refresh_types(pool); !refreshed) co_return failed(std::move(refreshed.error()));
+    co_return Done();
+}
+
+}  // namespace zorva::migrate

@@ -1,0 +1,128 @@
+#include "migrate/catalogue.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "migrate/calls.hpp"
+#include "migrate/catalogue_sql.hpp"
+
+// g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
+// and its sized operator delete) for a mismatched pair once both are inlined into some of
+// these coroutines (GCC bug 109224).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace zorva::migrate {
+namespace {
+
+using introspect::Field;
+using introspect::Row;
+using pgcon::Error;
+using value::DecodedValue;
+
+Field field_of(const DecodedValue& v) {
+    if (const auto* text = v.get_if<value::Str>()) return text->value;
+    if (const auto* flag = v.get_if<value::Bool>()) return flag->value;
+    return std::monostate{};
+}
+
+DecodedValue names_param(std::span<const std::string_view> names) {
+    value::Array array;
+    for (std::string_view name : names) array.items.emplace_back(value::Str{std::string(name)});
+    return array;
+}
+
+// Parameter lists are built outside the coroutines: g++ 12 cannot compile a braced list
+// inside one.
+calls::Params params_of(const DecodedValue& first) { return calls::Params(1, first); }
+
+calls::Params table_params(const introspect::TableRows& table) {
+    calls::Params params;
+    params.emplace_back(value::Str{table.schema});
+    params.emplace_back(value::Str{table.name});
+    return params;
+}
+
+// The query's rows as plain values.
+asio::awaitable<std::expected<std::vector<Row>, Error>> rows_of(const pgcon::PgPool& pool, std::string_view sql,
+                                                                calls::Params params) {
+    auto rows = co_await calls::query(pool, std::string(sql), std::move(params));
+    if (!rows) co_return std::unexpected(std::move(rows.error()));
+    std::vector<Row> out;
+    out.reserve(rows->size());
+    for (const DecodedValue& row : *rows) out.push_back(catalogue_row(row));
+    co_return out;
+}
+
+// Runs the query into `into`; false (with the error kept) when it failed.
+struct Reader {
+    const pgcon::PgPool& pool;
+    std::optional<Error> error{};
+
+    asio::awaitable<bool> read(std::vector<Row>& into, std::string_view sql, calls::Params params) {
+        auto rows = co_await rows_of(pool, sql, std::move(params));
+        if (!rows) {
+            error = std::move(rows.error());
+            co_return false;
+        }
+        into = std::move(*rows);
+        co_return true;
+    }
+};
+
+}  // namespace
+
+Row catalogue_row(const DecodedValue& v) {
+    Row row;
+    if (const auto* record = v.get_if<value::Composite>()) {
+        row.is_record = true;
+        row.fields.reserve(record->items.size());
+        for (const DecodedValue& item : record->items) row.fields.push_back(field_of(item));
+    } else {
+        row.fields.push_back(field_of(v));
+    }
+    return row;
+}
+
+asio::awaitable<std::expected<introspect::CatalogueRows, Error>> read_catalogue(pgcon::PgPool pool) {
+    const DecodedValue schema_list = names_param(kSchemaListExclusions);
+    const DecodedValue objects = names_param(kObjectExclusions);
+    introspect::CatalogueRows out;
+    Reader r{pool};
+    const auto fail = [&r] { return std::unexpected(std::move(*r.error)); };
+
+    if (!co_await r.read(out.schemas, kSchemasSql, params_of(schema_list))) co_return fail();
+    if (!co_await r.read(out.enums, kEnumsSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.domains, kDomainsSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.composites, kCompositesSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.domain_checks, kDomainChecksSql, params_of(objects))) co_return fail();
+    std::vector<Row> tables;
+    if (!co_await r.read(tables, kTablesSql, params_of(objects))) co_return fail();
+    for (const Row& row : tables) {
+        // (schema, table), both text; anything else names no table to read.
+        if (!row.is_record || row.fields.size() != 2) continue;
+        const auto* schema = std::get_if<std::string>(&row.fields[0]);
+        const auto* name = std::get_if<std::string>(&row.fields[1]);
+        if (schema == nullptr || name == nullptr) continue;
+        introspect::TableRows& table = out.tables.emplace_back();
+        table.schema = *schema;
+        table.name = *name;
+        if (!co_await r.read(table.columns, kColumnsSql, table_params(table))) co_return fail();
+        if (!co_await r.read(table.foreign_keys, kForeignKeysSql, table_params(table))) co_return fail();
+        if (!co_await r.read(table.indexes, kIndexesSql, table_params(table))) co_return fail();
+        if (!co_await r.read(table.checks, kTableChecksSql, table_params(table))) co_return fail();
+    }
+    if (!co_await r.read(out.sequences, kSequencesSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.views, kViewsSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.functions, kFunctionsSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.triggers, kTriggersSql, params_of(objects))) co_return fail();
+    if (!co_await r.read(out.extensions, kExtensionsSql, calls::Params())) co_return fail();
+    if (!co_await r.read(out.left_out, kLeftOutSql, params_of(objects))) co_return fail();
+    co_return out;
+}
+
+}  // namespace zorva::migrate

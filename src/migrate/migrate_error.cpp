@@ -1,0 +1,22 @@
+#include "migrate/migrate_error.hpp"
+
+#include <fmt/format.h>
+
+namespace zorva::migrate {
+
+std::string MigrateError::display() const {
+    switch (kind()) {
+        case Kind::Migration: return std::get<Migration>(payload_).text;
+        case Kind::Db: return std::get<pgcon::Error>(payload_).display();
+        case Kind::IdCollision: {
+            const auto& c = std::get<IdCollision>(payload_);
+            return fmt::format(
+                "migration {} is already recorded as applied onto {}, but the file being applied claims onto {} "
+                "\u2014 two different migrations share one ID",
+                c.id, c.recorded_onto, c.file_onto);
+        }
+    }
+    return {};
+}
+
+}  // namespace zorva::migrate

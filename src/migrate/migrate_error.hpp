@@ -1,0 +1,49 @@
+#pragma once
+// The one error of the migration runner: applying and recording migrations, the
+// migration lock and the internal schema.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "pgcon/error.hpp"
+
+namespace zorva::migrate {
+
+class MigrateError {
+public:
+    // A migration file that cannot be applied as it is (its content no longer matches its
+    // ID): the file error's own text.
+    struct Migration {
+        std::string text;
+    };
+    // Two different migrations share one ID.
+    struct IdCollision {
+        std::string id;
+        std::string recorded_onto;  // the parent recorded for the ID
+        std::string file_onto;      // the parent the file claims
+    };
+
+    // In the order of the payload's alternatives.
+    enum class Kind : std::uint8_t { Migration, Db, IdCollision };
+
+    MigrateError(pgcon::Error error) : payload_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: a conversion
+    static MigrateError migration(std::string text) { return MigrateError(Migration{std::move(text)}); }
+    static MigrateError id_collision(std::string id, std::string recorded_onto, std::string file_onto) {
+        return MigrateError(IdCollision{std::move(id), std::move(recorded_onto), std::move(file_onto)});
+    }
+
+    Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
+    // The database error of the Db kind; null for the others.
+    const pgcon::Error* db() const noexcept { return std::get_if<1>(&payload_); }
+
+    // The text users read.
+    std::string display() const;
+
+private:
+    template <class P>
+    explicit MigrateError(P payload) : payload_(std::move(payload)) {}
+    std::variant<Migration, pgcon::Error, IdCollision> payload_;
+};
+
+}  // namespace zorva::migrate

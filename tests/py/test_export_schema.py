@@ -1,0 +1,100 @@
+"""export_schema: the whole schema as one DDL script, run on a real server."""
+
+import psycopg
+import pytest
+
+import zorva._core as core
+from lock_watch import runs_beside_other_threads
+from zorva import exceptions
+
+
+def _prop(name, pg_type="text", nullable=False, **kwargs):
+    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
+
+
+def _id():
+    return _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+
+
+def _type(name, module="default", properties=(), links=(), multilinks=(), **kwargs):
+    return core.TypeDescriptor(name, module, name, [_id(), *properties], list(links), list(multilinks), [], **kwargs)
+
+
+def test_signature_and_empty_schema():
+    assert core.export_schema.__text_signature__ == "(schema)"
+    assert core.export_schema(core.SchemaDescriptor()) == ""
+    assert core.export_schema(schema=core.SchemaDescriptor()) == ""
+
+
+@pytest.mark.parametrize("argument", [None, "schema", core.TypeDescriptor("T", "default", "t", [], [], [], [])])
+def test_a_non_schema_argument_is_a_type_error_naming_schema(argument):
+    with pytest.raises(TypeError) as caught:
+        core.export_schema(argument)
+    assert "SchemaDescriptor" in str(caught.value)
+    assert "while processing 'schema'" in getattr(caught.value, "__notes__", [])
+
+
+def test_errors_arrive_as_the_query_language_exceptions():
+    loop = core.NamedTupleDescriptor(
+        "Loop", "default", members=[core.TupleMember("again", "namedTuple", module="default", type_name="Loop")]
+    )
+    with pytest.raises(exceptions.InvalidQueryError, match="named tuple 'default::Loop' contains itself"):
+        core.export_schema(core.SchemaDescriptor(named_tuples=[loop]))
+
+
+def test_query_language_texts_are_not_exported_without_the_compiler():
+    # Until the compiler's schema-level entry points are wired to the export, a schema holding
+    # query-language text fails loudly instead of exporting DDL without it.
+    function = core.FunctionDescriptor("f", "default", [], "int8", "select 1")
+    with pytest.raises(SystemError, match="the query compiler cannot compile schema function bodies"):
+        core.export_schema(core.SchemaDescriptor(functions=[function]))
+
+
+def _shop():
+    tag = _type("Tag", "shop", [_prop("label")])
+    product = _type(
+        "Pro'duct",
+        "shop",
+        [
+            _prop("name", is_exclusive=True),
+            _prop("price", "numeric", check_constraints=["price >= 0"]),
+            _prop("status", '"shop"."Status"', default_sql="'active'"),
+        ],
+        [core.LinkDescriptor("maker", "shop::Maker", True, on_delete=[core.OnDeletePolicy("Target", "Allow")])],
+        [core.MultiLinkDescriptor("tags", "shop::Tag")],
+        signals=[core.SignalEntry(7)],
+        search_indexes=[core.SearchIndexDescriptor("Postgres", [core.SearchPointerDescriptor("name", "A")])],
+    )
+    return core.SchemaDescriptor(
+        types=[_type("Maker", "shop"), product, tag],
+        enums=[core.EnumDescriptor("Status", "shop", ["active", "retired"])],
+        scalars=[core.ScalarDescriptor("Ticket", "shop", "int64", "int8", is_sequence=True)],
+    )
+
+
+def test_the_script_runs_on_a_fresh_database(pg_dsn):
+    script = core.export_schema(_shop())
+    assert script.startswith('CREATE SCHEMA IF NOT EXISTS "shop";\n\n')
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+        conn.execute(script)
+        conn.execute("""INSERT INTO "shop"."Maker" DEFAULT VALUES""")
+        conn.execute("""INSERT INTO "shop"."Pro'duct" (name, price, maker_id) SELECT 'Lamp', 3, id FROM "shop"."Maker" """)
+        conn.execute("""DELETE FROM "shop"."Maker" """)
+        row = conn.execute("""SELECT status::text, maker_id FROM "shop"."Pro'duct" """).fetchone()
+        assert row == ("active", None)
+        ops = conn.execute("""SELECT string_agg(operation, ',' ORDER BY id) FROM _zorva."SignalOutbox" """).fetchone()
+        assert ops == ("INSERT,UPDATE",)
+        with pytest.raises(psycopg.errors.CheckViolation):
+            conn.execute("""UPDATE "shop"."Pro'duct" SET price = -1""")
+        with pytest.raises(psycopg.errors.DuplicateTable):
+            conn.execute(script)  # the plain statements run once
+
+
+def test_export_releases_the_interpreter_lock():
+    props = [_prop(f"p{i}", nullable=True, check_constraints=["true"]) for i in range(40)]
+    schema = core.SchemaDescriptor(types=[_type(f"T{i}", properties=props) for i in range(1500)])
+
+    scripts = []
+    assert runs_beside_other_threads(lambda: scripts.append(core.export_schema(schema)))
+    assert all(script.count("CREATE TABLE") == 1500 for script in scripts)

@@ -1,0 +1,319 @@
+"""Applying migrations on a real server: steps in their own transactions or statement by
+statement, progress that lets a failed run resume, dev mode, leftover invalid indexes,
+recording without running, and what failures leave behind."""
+
+import asyncio
+
+import psycopg
+import pytest
+import pytest_asyncio
+
+from migrate_support import (
+    applied,
+    eventually,
+    execute,
+    log_progress_writes,
+    migration,
+    progress,
+    progress_writes,
+    relation_exists,
+    rows,
+    scalar,
+)
+from zorva._core import (
+    migration_apply_one,
+    migration_ensure_internal_schema,
+    migration_record_applied,
+    parse_migration,
+    pgcon_connect,
+)
+from zorva.exceptions import QueryError
+
+GATED = (
+    "-- zorva:step\nCREATE TABLE t (c int);\n"
+    "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY t_c_idx ON t (c);\n"
+    "-- zorva:step\nINSERT INTO gate VALUES (1);\n"
+)
+
+
+@pytest_asyncio.fixture
+async def pool(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 4)
+    await migration_ensure_internal_schema(pool)
+    return pool
+
+
+@pytest.mark.asyncio
+async def test_a_failed_step_leaves_its_progress_and_the_rerun_resumes(pg_dsn, pool):
+    log_progress_writes(pg_dsn)
+    m = migration(GATED)
+    with pytest.raises(QueryError) as failed:
+        await migration_apply_one(pool, m, False)
+    assert failed.value.sqlstate == "42P01"
+    assert progress(pg_dsn) == [(m.id, 2)]
+    assert applied(pg_dsn) == []
+    assert relation_exists(pg_dsn, "t_c_idx")
+
+    execute(pg_dsn, "CREATE TABLE gate (x int)")
+    # Step 2 would fail now that its index exists: it is skipped, not run again.
+    await migration_apply_one(pool, m, False)
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+    assert progress(pg_dsn) == []
+    assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
+    assert progress_writes(pg_dsn) == [("INSERT", 1), ("UPDATE", 2), ("DELETE", 2)]
+
+
+@pytest.mark.asyncio
+async def test_progress_moves_step_by_step_and_the_last_step_commits_the_applied_row(pg_dsn, pool):
+    log_progress_writes(pg_dsn)
+    m = migration(
+        "\n-- zorva:step\nCREATE TABLE a (x int);\n"
+        "-- zorva:step non-transactional\nCREATE TABLE b (x int);\n"
+        "-- zorva:step\nINSERT INTO a VALUES (3);\n"
+    )
+    await migration_apply_one(pool, m, False)
+    assert progress_writes(pg_dsn) == [("INSERT", 1), ("UPDATE", 2), ("DELETE", 2)]
+    # The applied row, the progress row's deletion and step 3's row share one transaction.
+    (row_tx,) = rows(pg_dsn, "SELECT xmin::text FROM a")[0]
+    (applied_tx,) = rows(pg_dsn, 'SELECT xmin::text FROM _zorva."Migrations"')[0]
+    (delete_tx,) = rows(pg_dsn, "SELECT tx::text FROM progress_log WHERE op = 'DELETE'")[0]
+    assert row_tx == applied_tx
+    assert int(delete_tx) % 2**32 == int(applied_tx)
+
+
+@pytest.mark.asyncio
+async def test_a_recorded_step_is_never_run_again(pg_dsn, pool):
+    m = migration("-- zorva:step\nSELECT 1 / 0;\n-- zorva:step non-transactional\nCREATE TABLE b (x int);\n")
+    execute(pg_dsn, f"INSERT INTO _zorva.\"Progress\" (id, step_index) VALUES ('{m.id}', 1)")
+    await migration_apply_one(pool, m, False)
+    assert relation_exists(pg_dsn, "b")
+    assert progress(pg_dsn) == []
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
+@pytest.mark.asyncio
+async def test_a_body_without_markers_never_touches_progress(pg_dsn, pool):
+    log_progress_writes(pg_dsn)
+    m = migration("CREATE TABLE a (x int);\nINSERT INTO a VALUES (1);\n")
+    await migration_apply_one(pool, m, False)
+    assert progress_writes(pg_dsn) == []
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+    # The applied row was written in the step's own transaction.
+    assert scalar(pg_dsn, "SELECT xmin::text FROM a") == scalar(pg_dsn, 'SELECT xmin::text FROM _zorva."Migrations"')
+
+
+@pytest.mark.asyncio
+async def test_a_trailing_marker_leaves_the_step_before_it_to_complete(pg_dsn, pool):
+    log_progress_writes(pg_dsn)
+    m = migration("CREATE TABLE a (x int);\n-- zorva:step\nCREATE TABLE b (x int);\n-- zorva:step\n")
+    await migration_apply_one(pool, m, False)
+    assert progress_writes(pg_dsn) == [("INSERT", 0), ("DELETE", 0)]
+    assert progress(pg_dsn) == []
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "body",
+    [
+        "",
+        "\n  \n",
+        "-- zorva:step\n\n-- zorva:step non-transactional\n   \n-- zorva:step\n",
+    ],
+)
+async def test_a_migration_that_runs_nothing_is_recorded_as_applied(pg_dsn, pool, body):
+    m = migration(body)
+    if "zorva:step" in body:
+        execute(pg_dsn, f"INSERT INTO _zorva.\"Progress\" (id, step_index) VALUES ('{m.id}', 0)")
+    await migration_apply_one(pool, m, False)
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+    assert progress(pg_dsn) == []
+
+
+@pytest.mark.asyncio
+async def test_a_failing_transactional_step_leaves_nothing(pg_dsn, pool):
+    m = migration("CREATE TABLE a (x int);\n-- zorva:step\nCREATE TABLE b (x int);\nINSERT INTO nowhere VALUES (1);\n")
+    with pytest.raises(QueryError) as failed:
+        await migration_apply_one(pool, m, False)
+    assert failed.value.sqlstate == "42P01"
+    assert relation_exists(pg_dsn, "a")
+    assert not relation_exists(pg_dsn, "b")
+    assert progress(pg_dsn) == [(m.id, 0)]
+    assert applied(pg_dsn) == []
+    assert scalar(pg_dsn, "SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'") == 0
+
+
+@pytest.mark.asyncio
+async def test_a_failing_non_transactional_step_reruns_from_its_first_statement(pg_dsn, pool):
+    execute(pg_dsn, "CREATE TABLE counter (n int)")
+    m = migration("-- zorva:step non-transactional\nINSERT INTO counter VALUES (1);\nINSERT INTO later VALUES (1);\n")
+    with pytest.raises(QueryError):
+        await migration_apply_one(pool, m, False)
+    assert scalar(pg_dsn, "SELECT count(*) FROM counter") == 1
+    assert progress(pg_dsn) == []
+    execute(pg_dsn, "CREATE TABLE later (n int)")
+    await migration_apply_one(pool, m, False)
+    assert scalar(pg_dsn, "SELECT count(*) FROM counter") == 2
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
+DEV_STEP = "CREATE TABLE a (x int); CREATE TABLE b (x int);\n"
+
+
+@pytest.mark.asyncio
+async def test_dev_mode_skips_objects_that_exist(pg_dsn, pool):
+    execute(pg_dsn, "CREATE TABLE a (x int)")
+    log_progress_writes(pg_dsn)
+    m = migration("SELECT 1;\n-- zorva:step\n" + DEV_STEP + "-- zorva:step\nSELECT 2;\n")
+    await migration_apply_one(pool, m, True)
+    assert relation_exists(pg_dsn, "b")
+    assert progress_writes(pg_dsn) == [("INSERT", 0), ("UPDATE", 1), ("DELETE", 1)]
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
+@pytest.mark.asyncio
+async def test_without_dev_mode_the_same_step_fails_whole(pg_dsn, pool):
+    execute(pg_dsn, "CREATE TABLE a (x int)")
+    with pytest.raises(QueryError) as failed:
+        await migration_apply_one(pool, migration(DEV_STEP), False)
+    assert failed.value.sqlstate == "42P07"
+    assert not relation_exists(pg_dsn, "b")
+    assert applied(pg_dsn) == []
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    ("setup", "statement", "sqlstate"),
+    [
+        ("", "CREATE TABLE a (x int) oops", "42601"),
+        (
+            "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+            "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'SELECT 2'",
+            "42723",
+        ),
+    ],
+)
+async def test_dev_mode_skips_nothing_else(pg_dsn, pool, setup, statement, sqlstate):
+    if setup:
+        execute(pg_dsn, setup)
+    with pytest.raises(QueryError) as failed:
+        await migration_apply_one(pool, migration(f"CREATE TABLE b (x int); {statement};\n"), True)
+    assert failed.value.sqlstate == sqlstate
+    assert not relation_exists(pg_dsn, "b")
+    assert applied(pg_dsn) == []
+
+
+def leave_invalid_index(dsn):
+    execute(dsn, "CREATE TABLE t (c int); INSERT INTO t VALUES (5)")
+    with pytest.raises(psycopg.errors.DivisionByZero):
+        execute(dsn, "CREATE INDEX CONCURRENTLY i1 ON t ((1 / (c - 5)))")
+    assert not scalar(dsn, "SELECT indisvalid FROM pg_index WHERE indexrelid = 'i1'::regclass")
+
+
+@pytest.mark.asyncio
+async def test_a_leftover_invalid_index_is_built_anew(pg_dsn, pool):
+    leave_invalid_index(pg_dsn)
+    m = migration("-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t (c);\n")
+    await migration_apply_one(pool, m, False)
+    assert rows(pg_dsn, "SELECT indisvalid, pg_get_indexdef(indexrelid) FROM pg_index WHERE indexrelid = 'i1'::regclass") == [
+        (True, "CREATE INDEX i1 ON public.t USING btree (c)")
+    ]
+
+
+@pytest.mark.asyncio
+async def test_a_valid_index_of_that_name_is_left_alone(pg_dsn, pool):
+    execute(pg_dsn, "CREATE TABLE t (c int); CREATE INDEX i1 ON t ((c + 1))")
+    m = migration("-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t (c);\n")
+    await migration_apply_one(pool, m, False)
+    assert scalar(pg_dsn, "SELECT pg_get_indexdef('i1'::regclass)") == (
+        "CREATE INDEX i1 ON public.t USING btree (((c + 1)))"
+    )
+
+
+@pytest.mark.asyncio
+async def test_an_edited_file_fails_before_anything_runs(pg_dsn, pool):
+    m = migration("CREATE TABLE a (x int);\n")
+    edited = parse_migration(f"-- migration: {m.id}\n-- onto: initial\nCREATE TABLE b (x int);\n", "0001.sql")
+    with pytest.raises(ValueError) as failed:
+        await migration_apply_one(pool, edited, False)
+    assert str(failed.value) == (
+        f"migration ID mismatch in 0001.sql: header says {m.id}, body hashes to "
+        f"{migration('CREATE TABLE b (x int);' + chr(10)).id}"
+    )
+    assert not relation_exists(pg_dsn, "b")
+    assert applied(pg_dsn) == []
+
+
+@pytest.mark.asyncio
+async def test_an_id_recorded_with_another_parent_fails_before_anything_runs(pg_dsn, pool):
+    m = migration("CREATE TABLE a (x int);\n")
+    execute(pg_dsn, f"INSERT INTO _zorva.\"Migrations\" (id, onto, filename) VALUES ('{m.id}', 'm2other', 'x.sql')")
+    message = (
+        f"migration {m.id} is already recorded as applied onto m2other, but the file being applied claims onto "
+        "initial \u2014 two different migrations share one ID"
+    )
+    with pytest.raises(ValueError) as failed:
+        await migration_apply_one(pool, m, False)
+    assert str(failed.value) == message
+    assert not relation_exists(pg_dsn, "a")
+    with pytest.raises(ValueError) as failed:
+        await migration_record_applied(pool, m.id, "initial", "0001.sql")
+    assert str(failed.value) == message
+
+
+@pytest.mark.asyncio
+async def test_record_applied_without_running(pg_dsn, pool):
+    await migration_record_applied(pool, "m2new", "initial", "first.sql")
+    assert applied(pg_dsn) == [("m2new", "initial", "first.sql", True)]
+    execute(pg_dsn, 'UPDATE _zorva."Migrations" SET applied_at = NULL, filename = \'old.sql\'')
+    execute(pg_dsn, "INSERT INTO _zorva.\"Progress\" (id, step_index) VALUES ('m2new', 3)")
+    await migration_record_applied(pool, "m2new", "initial", "renamed.sql")
+    assert applied(pg_dsn) == [("m2new", "initial", "renamed.sql", True)]
+    assert progress(pg_dsn) == [("m2new", 3)]
+
+
+@pytest.mark.asyncio
+async def test_database_errors_are_database_errors(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    with pytest.raises(QueryError) as failed:
+        await migration_record_applied(pool, "m2new", "initial", "first.sql")
+    assert failed.value.sqlstate == "42P01"
+    with pytest.raises(QueryError) as failed:
+        await migration_apply_one(pool, migration("SELECT 1;\n"), False)
+    assert failed.value.sqlstate == "42P01"
+
+
+@pytest.mark.asyncio
+async def test_new_types_decode_after_the_migration(pg_dsn, pool):
+    await migration_apply_one(pool, migration("CREATE TYPE mood AS ENUM ('sad', 'happy');\n"), False)
+    assert await pool.query("SELECT 'happy'::mood", []) == ["happy"]
+
+
+@pytest.mark.asyncio
+async def test_an_abandoned_step_never_commits_nor_reaches_another_user(pg_dsn, pool):
+    execute(pg_dsn, "CREATE TABLE gate (x int)")
+    m = migration("CREATE TABLE before_gate (x int);\nINSERT INTO gate VALUES (1);\n")
+    holder = await psycopg.AsyncConnection.connect(pg_dsn)
+    await holder.execute("LOCK TABLE gate IN ACCESS EXCLUSIVE MODE")
+    waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"
+    try:
+        task = asyncio.ensure_future(migration_apply_one(pool, m, False))
+        await eventually(lambda: scalar(pg_dsn, waiting) == 1)
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await task
+    finally:
+        await holder.rollback()
+        await holder.close()
+    # The step's connection is rolled back or closed: no session is left inside the
+    # step's transaction for the pool to hand out.
+    in_transaction = (
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND (state LIKE 'idle in transaction%' OR wait_event_type = 'Lock')"
+    )
+    await eventually(lambda: scalar(pg_dsn, in_transaction) == 0)
+    assert not relation_exists(pg_dsn, "before_gate")
+    assert applied(pg_dsn) == []
+    await migration_apply_one(pool, m, False)
+    assert relation_exists(pg_dsn, "before_gate")
+    assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
