@@ -9,12 +9,10 @@
 // become Python objects in one pass when the result is handed to the awaitable.
 #include "py/pgcon/pool.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "py/async/bridge.hpp"
@@ -30,7 +28,6 @@ namespace {
 
 using pgcon::Error;
 using pgcon::PgPool;
-using pgcon::Rows;
 using value::DecodedValue;
 using Params = std::vector<DecodedValue>;
 
@@ -73,7 +70,7 @@ PyObject* rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     });
 }
 
-// Named rows as dicts.
+// One dict per row, keyed by column name.
 PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
         if (!reply) raise_pgcon_err(std::move(reply.error()));
