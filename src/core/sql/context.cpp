@@ -1,0 +1,53 @@
+#include "core/sql/context.hpp"
+
+#include "core/sql/emit.hpp"
+
+namespace zorva::sql::context {
+namespace {
+
+thread_local const ir::FanoutMap* t_fanouts = nullptr;
+thread_local const CorrelatedMap* t_correlated = nullptr;
+
+}  // namespace
+
+FanoutScope::FanoutScope(const ir::FanoutMap& map) noexcept : saved_(t_fanouts) { t_fanouts = &map; }
+FanoutScope::~FanoutScope() { t_fanouts = saved_; }
+
+CorrelatedScope::CorrelatedScope(const CorrelatedMap& map) noexcept : saved_(t_correlated) { t_correlated = &map; }
+CorrelatedScope::~CorrelatedScope() { t_correlated = saved_; }
+
+const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table) {
+    if (t_fanouts == nullptr || t_fanouts->empty()) return nullptr;
+    const auto it = t_fanouts->find(ir::FanoutKey{module, table});
+    return it == t_fanouts->end() ? nullptr : &it->second;
+}
+
+const std::string* installed_correlation(std::string_view name) {
+    if (t_correlated == nullptr) return nullptr;
+    const auto it = t_correlated->find(name);
+    return it == t_correlated->end() ? nullptr : &it->second;
+}
+
+void collect_correlated_ctes(const std::vector<ir::IrCteDef>& ctes, CorrelatedMap& map) {
+    for (const auto& cte : ctes) {
+        if (cte.correlated_to) map.insert_or_assign(cte.name, *cte.correlated_to);
+        if (const auto* insert = cte.stmt.get_if<ir::IrInsert>()) {
+            collect_correlated_ctes(insert->nested_ctes, map);
+        } else if (const auto* update = cte.stmt.get_if<ir::IrUpdate>()) {
+            collect_correlated_ctes(update->nested_ctes, map);
+        } else if (const auto* loop = cte.stmt.get_if<ir::IrFor>()) {
+            collect_correlated_ctes(loop->body_ctes, map);
+        }
+    }
+}
+
+}  // namespace zorva::sql::context
+
+namespace zorva::sql {
+
+std::optional<std::string> correlated_cte_iterator(std::string_view name) {
+    if (const auto* r = context::installed_correlation(name)) return *r;
+    return std::nullopt;
+}
+
+}  // namespace zorva::sql

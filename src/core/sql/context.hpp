@@ -1,0 +1,54 @@
+#pragma once
+// The writer's per-thread context: the interface fan-outs and the correlated-CTE
+// map of the write running on this thread. A scope installs a map and puts the
+// previous one back when it ends, however it ends, so nested writes see only
+// their own maps and an internal error leaves the thread as it found it.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ir/ir.hpp"
+
+namespace zorva::sql::context {
+
+// CTE name -> the loop step whose rows it is evaluated once per.
+using CorrelatedMap = std::map<std::string, std::string, std::less<>>;
+
+// The installed maps are read in place, not copied: the output they come from is
+// read-only and outlives the write.
+class FanoutScope {
+public:
+    explicit FanoutScope(const ir::FanoutMap& map) noexcept;
+    ~FanoutScope();
+    FanoutScope(const FanoutScope&) = delete;
+    FanoutScope& operator=(const FanoutScope&) = delete;
+
+private:
+    const ir::FanoutMap* saved_;
+};
+
+class CorrelatedScope {
+public:
+    explicit CorrelatedScope(const CorrelatedMap& map) noexcept;
+    ~CorrelatedScope();
+    CorrelatedScope(const CorrelatedScope&) = delete;
+    CorrelatedScope& operator=(const CorrelatedScope&) = delete;
+
+private:
+    const CorrelatedMap* saved_;
+};
+
+// The installed fan-out of (module, table), or null.
+const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table);
+
+// The installed correlation of CTE `name`, or null.
+const std::string* installed_correlation(std::string_view name);
+
+// Adds every correlated CTE of the list to `map`, a later one replacing an earlier
+// one of the same name, looking into the nested lists of inserts and updates and
+// the body lists of loops, and nowhere else.
+void collect_correlated_ctes(const std::vector<ir::IrCteDef>& ctes, CorrelatedMap& map);
+
+}  // namespace zorva::sql::context

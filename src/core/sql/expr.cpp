@@ -1,0 +1,536 @@
+// The expression writer: one IR expression as one PostgreSQL value expression.
+#include <charconv>
+#include <cmath>
+
+#include "common/sql_quote.hpp"
+#include "common/text/float_text.hpp"
+#include "core/sql/array_source.hpp"
+#include "core/sql/context.hpp"
+#include "core/sql/expr_subselect.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/set_operand.hpp"
+#include "core/sql/shape_build.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using E = ir::IrExpr;
+
+bool is_integer_type(std::string_view t) {
+    return t == "int2" || t == "int4" || t == "int8" || t == "bigint" || t == "integer" || t == "smallint";
+}
+
+bool is_integer_type(const std::optional<std::string>& t) { return t && is_integer_type(std::string_view(*t)); }
+
+template <class T>
+void append_int(std::string& out, T v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+void append_joined(std::string& out, const std::vector<ir::IrExpr>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        append_expr(out, items[i]);
+    }
+}
+
+void append_float(std::string& out, double v) {
+    out += '(';
+    if (std::isnan(v)) {
+        out += "'NaN'";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "'Infinity'" : "'-Infinity'";
+    } else {
+        text::append_float(out, v, text::FloatLayout::PlainFraction);
+    }
+    out += "::float8)";
+}
+
+void append_literal(std::string& out, const ir::IrLiteral& lit) {
+    switch (lit.value.index()) {
+        case 0: out += sql_str(std::get<std::string>(lit.value)); return;
+        case 1: append_int(out, std::get<std::int64_t>(lit.value)); return;
+        case 2: append_float(out, std::get<double>(lit.value)); return;
+        default: out += std::get<bool>(lit.value) ? "TRUE" : "FALSE"; return;
+    }
+}
+
+// JSON values that a cast to another type reads as text first.
+bool is_jsonb_valued(const ir::IrExpr& e) {
+    switch (e.kind()) {
+        case E::kind_of<E::NamedTuple>:
+        case E::kind_of<E::JsonbField>:
+        case E::kind_of<E::JsonbIndex>: return true;
+        case E::kind_of<E::ColumnRef>: return e.get_if<E::ColumnRef>()->pg_type == "jsonb";
+        case E::kind_of<E::FnParam>: return e.get_if<E::FnParam>()->pg_type == "jsonb";
+        case E::kind_of<ir::Box<ir::IrTypeCast>>: return (*e.get_if<ir::Box<ir::IrTypeCast>>())->pg_type == "jsonb";
+        case E::kind_of<E::CteRef>: return e.get_if<E::CteRef>()->pg_type == "jsonb";
+        case E::kind_of<E::ForVar>: return e.get_if<E::ForVar>()->pg_type == "jsonb";
+        case E::kind_of<ir::IrFunctionCall>: {
+            const auto& call = *e.get_if<ir::IrFunctionCall>();
+            if (call.return_pg_type) return *call.return_pg_type == "jsonb";
+            return !call.schema && yields_jsonb(call.name);
+        }
+        default: return false;
+    }
+}
+
+void append_cast(std::string& out, const ir::IrTypeCast& cast) {
+    if (cast.pg_type == "jsonb") {
+        if (cast.expr.is<E::Param>()) {
+            out += '(';
+            append_expr(out, cast.expr);
+            out += ")::jsonb";
+            return;
+        }
+        const auto* lit = cast.expr.get_if<ir::IrLiteral>();
+        const bool string_literal = lit != nullptr && lit->value.index() == 0;
+        out += "to_jsonb(";
+        append_expr(out, cast.expr);
+        out += string_literal ? "::text)" : ")";
+        return;
+    }
+    if (is_jsonb_valued(cast.expr)) {
+        out += "((";
+        append_expr(out, cast.expr);
+        out += ") #>> '{}')::";
+    } else {
+        out += '(';
+        append_expr(out, cast.expr);
+        out += ")::";
+    }
+    out += cast.pg_type;
+}
+
+// The right side of "= ANY(...)": unnest(a) compares against a itself.
+void append_any_operand(std::string& out, const ir::IrExpr& right) {
+    std::string text;
+    append_expr(text, right);
+    out += unwrap_unnest_for_any(right, text);
+}
+
+void append_bin_op(std::string& out, const ir::IrBinOp& b) {
+    using K = ir::BinOpKind;
+    auto infix = [&](std::string_view op) {
+        out += '(';
+        append_expr(out, b.left);
+        out += op;
+        append_expr(out, b.right);
+        out += ')';
+    };
+    switch (b.op) {
+        case K::Add: return infix(" + ");
+        case K::Sub: return infix(" - ");
+        case K::Mul: return infix(" * ");
+        case K::Div: return infix(" / ");
+        case K::FloorDiv:
+            // Division of integers truncates towards zero in PostgreSQL; numeric
+            // division is exact over int8, so floor() of it is the floored quotient.
+            if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
+                out += "(floor((";
+                append_expr(out, b.left);
+                out += ")::numeric(39,20) / (";
+                append_expr(out, b.right);
+                out += ")))::int8";
+            } else {
+                out += "floor((";
+                append_expr(out, b.left);
+                out += ") / (";
+                append_expr(out, b.right);
+                out += "))";
+            }
+            return;
+        case K::Mod: return infix(" % ");
+        case K::Pow:
+            out += "power(";
+            append_expr(out, b.left);
+            out += ", ";
+            append_expr(out, b.right);
+            out += ')';
+            return;
+        case K::Eq: return infix(" = ");
+        case K::Ne: return infix(" <> ");
+        case K::Lt: return infix(" < ");
+        case K::Le: return infix(" <= ");
+        case K::Gt: return infix(" > ");
+        case K::Ge: return infix(" >= ");
+        case K::And: return infix(" AND ");
+        case K::Or: return infix(" OR ");
+        case K::Like: return infix(" LIKE ");
+        case K::Ilike: return infix(" ILIKE ");
+        case K::NotLike: return infix(" NOT LIKE ");
+        case K::NotIlike: return infix(" NOT ILIKE ");
+        case K::In:
+        case K::NotIn:
+            out += '(';
+            append_expr(out, b.left);
+            out += b.op == K::In ? " = ANY(" : " <> ALL(";
+            append_any_operand(out, b.right);
+            out += "))";
+            return;
+        case K::Coalesce:
+            out += "COALESCE(";
+            append_expr(out, b.left);
+            out += ", ";
+            append_expr(out, b.right);
+            out += ')';
+            return;
+        case K::CoalesceEq: return infix(" IS NOT DISTINCT FROM ");
+        case K::CoalesceNe: return infix(" IS DISTINCT FROM ");
+        case K::Concat: return infix(" || ");
+    }
+}
+
+void append_unary(std::string& out, const ir::IrUnaryOp& u) {
+    using K = ir::UnaryOpKind;
+    switch (u.op) {
+        case K::Not:
+            out += "(NOT ";
+            append_expr(out, u.operand);
+            out += ')';
+            return;
+        case K::Minus: {
+            std::string operand;
+            append_expr(operand, u.operand);
+            // "--" would start a comment: a negative literal gets a blank between.
+            out += operand.starts_with('-') ? "(- " : "(-";
+            out += operand;
+            out += ')';
+            return;
+        }
+        case K::Exists:
+            out += "EXISTS(";
+            append_expr(out, u.operand);
+            out += ')';
+            return;
+        case K::Distinct: append_expr(out, u.operand); return;
+    }
+}
+
+void append_call(std::string& out, const ir::IrFunctionCall& call) {
+    if (call.sql_template) {
+        std::vector<std::string> args;
+        args.reserve(call.args.size());
+        for (const auto& a : call.args) args.push_back(emit_expr(a));
+        out += fill_template(*call.sql_template, args);
+        return;
+    }
+    if (call.schema) {
+        out += pg_schema(*call.schema);
+        out += '.';
+        out += qi(call.name);
+    } else {
+        out += call.name;
+    }
+    out += '(';
+    append_joined(out, call.args);
+    out += ')';
+}
+
+void append_subscript(std::string& out, const E::Subscript& s) {
+    out += s.is_array ? "_zorva.array_subscript(" : "_zorva.str_subscript(";
+    append_expr(out, *s.expr);
+    out += ", (";
+    append_expr(out, *s.index);
+    out += ")::bigint)";
+}
+
+void append_slice(std::string& out, const E::Slice& s) {
+    const std::string expr = emit_expr(*s.expr);
+    std::string start = "1";
+    if (s.lower) {
+        start = "(";
+        append_expr(start, **s.lower);
+        start += ") + 1";
+    }
+    if (s.is_array) {
+        const std::string upper = s.upper ? emit_expr(**s.upper) : std::string();
+        out += '(';
+        out += expr;
+        out += ")[";
+        out += start;
+        out += ':';
+        out += upper;
+        out += ']';
+        return;
+    }
+    out += "substr(";
+    out += expr;
+    out += ", ";
+    out += start;
+    if (s.upper) {
+        out += ", GREATEST(0, (";
+        append_expr(out, **s.upper);
+        out += ") - (";
+        if (s.lower) {
+            append_expr(out, **s.lower);
+        } else {
+            out += '0';
+        }
+        out += "))";
+    }
+    out += ')';
+}
+
+void append_set_op(std::string& out, const E::SetOp& s) {
+    std::string body = "(";
+    body += set_operand(*s.left);
+    body += s.op == ir::SetOpKind::Intersect ? ") INTERSECT (" : ") EXCEPT (";
+    body += set_operand(*s.right);
+    body += ')';
+    if (s.mode.is<ir::SetOpMode::Array>()) {
+        out += "ARRAY(" + body + ")";
+    } else if (s.mode.is<ir::SetOpMode::Exists>()) {
+        out += "EXISTS(" + body + ")";
+    } else {
+        out += "(SELECT ";
+        out += s.mode.get_if<ir::SetOpMode::Aggregate>()->fn_name;
+        out += "(\"_s\".\"v\") FROM (" + body + ") AS \"_s\"(\"v\"))";
+    }
+}
+
+}  // namespace
+
+void append_expr(std::string& out, const ir::IrExpr& e) {
+    switch (e.kind()) {
+        case E::kind_of<E::ColumnRef>: {
+            const auto& c = *e.get_if<E::ColumnRef>();
+            if (c.alias == "NEW" || c.alias == "OLD") {
+                out += c.alias;
+                out += '.';
+            } else if (!c.alias.empty()) {
+                out += qi(c.alias);
+                out += '.';
+            }
+            out += qi(c.column);
+            return;
+        }
+        case E::kind_of<E::Param>:
+            out += '$';
+            append_int(out, e.get_if<E::Param>()->index + 1);
+            return;
+        case E::kind_of<ir::IrLiteral>: append_literal(out, *e.get_if<ir::IrLiteral>()); return;
+        case E::kind_of<ir::Box<ir::IrBinOp>>: append_bin_op(out, **e.get_if<ir::Box<ir::IrBinOp>>()); return;
+        case E::kind_of<ir::Box<ir::IrUnaryOp>>: append_unary(out, **e.get_if<ir::Box<ir::IrUnaryOp>>()); return;
+        case E::kind_of<ir::IrFunctionCall>: append_call(out, *e.get_if<ir::IrFunctionCall>()); return;
+        case E::kind_of<ir::Box<ir::IrTypeCast>>: append_cast(out, **e.get_if<ir::Box<ir::IrTypeCast>>()); return;
+        case E::kind_of<ir::Box<ir::IrIfElse>>: {
+            const auto& ie = **e.get_if<ir::Box<ir::IrIfElse>>();
+            out += "CASE WHEN ";
+            append_expr(out, ie.condition);
+            out += " THEN ";
+            append_expr(out, ie.if_);
+            out += " ELSE ";
+            append_expr(out, ie.else_);
+            out += " END";
+            return;
+        }
+        case E::kind_of<E::Subquery>: append_subquery(out, *e.get_if<E::Subquery>()->select); return;
+        case E::kind_of<E::Array>: {
+            const auto& a = *e.get_if<E::Array>();
+            if (a.elements.empty()) {
+                out += "ARRAY[]::text[]";
+                return;
+            }
+            out += "ARRAY[";
+            append_joined(out, a.elements);
+            out += ']';
+            return;
+        }
+        case E::kind_of<E::Null>: out += "NULL"; return;
+        case E::kind_of<E::AggOverSet>: {
+            const auto& a = *e.get_if<E::AggOverSet>();
+            out += "(SELECT ";
+            out += a.fn_name;
+            out += "(v) FROM (";
+            for (std::size_t i = 0; i < a.elems.size(); ++i) {
+                if (i) out += " UNION ALL ";
+                out += "SELECT ";
+                append_expr(out, a.elems[i]);
+            }
+            out += ") AS _set(v))";
+            return;
+        }
+        case E::kind_of<E::AggOverQuery>: {
+            const auto& a = *e.get_if<E::AggOverQuery>();
+            out += "(SELECT ";
+            out += a.fn_name;
+            out += "(*) FROM (";
+            out += inner_select_text(*a.inner);
+            out += ") _agg)";
+            return;
+        }
+        case E::kind_of<E::AggOverCte>: {
+            const auto& a = *e.get_if<E::AggOverCte>();
+            out += "(SELECT ";
+            out += a.fn_name;
+            out += '(';
+            out += a.column ? qi(*a.column) : std::string("*");
+            out += ") FROM ";
+            out += qi(a.cte);
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::ExistsOverCte>: {
+            const auto& x = *e.get_if<E::ExistsOverCte>();
+            out += "EXISTS(SELECT 1 FROM ";
+            out += qi(x.cte);
+            if (x.column) {
+                out += " WHERE ";
+                out += qi(*x.column);
+                out += " IS NOT NULL";
+            }
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::SetOp>: append_set_op(out, *e.get_if<E::SetOp>()); return;
+        case E::kind_of<E::CteRef>: {
+            const auto& c = *e.get_if<E::CteRef>();
+            out += c.scalar ? "(SELECT \"v\" FROM " : "(SELECT \"id\" FROM ";
+            out += qi(c.name);
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::CteFieldRef>: {
+            const auto& c = *e.get_if<E::CteFieldRef>();
+            out += "(SELECT ";
+            out += qi(c.field);
+            out += " FROM ";
+            out += qi(c.name);
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::ForVar>:
+            out += qi("_for_" + e.get_if<E::ForVar>()->name);
+            out += ".\"v\"";
+            return;
+        case E::kind_of<E::ArrayFromSelect>: out += emit_array_source(*e.get_if<E::ArrayFromSelect>()->source); return;
+        case E::kind_of<E::ScalarSubquery>:
+            out += "(SELECT \"v\" FROM (\n";
+            out += inner_select_text(*e.get_if<E::ScalarSubquery>()->select);
+            out += "\n) AS \"_scalar_sub\")";
+            return;
+        case E::kind_of<E::EnumLiteral>: {
+            const auto& l = *e.get_if<E::EnumLiteral>();
+            out += sql_str(l.variant);
+            out += "::";
+            out += l.pg_type;
+            return;
+        }
+        case E::kind_of<E::NamedTuple>: {
+            const auto& t = *e.get_if<E::NamedTuple>();
+            out += "jsonb_build_object(";
+            for (std::size_t i = 0; i < t.fields.size(); ++i) {
+                if (i) out += ", ";
+                out += sql_str(t.fields[i].first);
+                out += ", ";
+                append_expr(out, t.fields[i].second);
+            }
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::ObjectPathUnion>: append_object_path_union(out, *e.get_if<E::ObjectPathUnion>()); return;
+        case E::kind_of<E::ObjectPathSubquery>:
+            append_object_path_subquery(out, *e.get_if<E::ObjectPathSubquery>()->path);
+            return;
+        case E::kind_of<E::ObjectSubquery>: append_object_subquery(out, *e.get_if<E::ObjectSubquery>()->select); return;
+        case E::kind_of<E::Tuple>:
+            out += "jsonb_build_array(";
+            append_joined(out, e.get_if<E::Tuple>()->elements);
+            out += ')';
+            return;
+        case E::kind_of<E::CompositeField>: {
+            const auto& c = *e.get_if<E::CompositeField>();
+            out += '(';
+            append_expr(out, *c.expr);
+            out += ").";
+            out += qi(c.field);
+            return;
+        }
+        case E::kind_of<E::Row>:
+            out += "ROW(";
+            append_joined(out, e.get_if<E::Row>()->elements);
+            out += ')';
+            return;
+        case E::kind_of<E::GlobalParam>: {
+            const auto& g = *e.get_if<E::GlobalParam>();
+            out += "($";
+            append_int(out, g.index + 1);
+            out += "::";
+            out += g.pg_type;
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::GlobalRef>:
+            out += "(SELECT \"value\" FROM ";
+            out += qi(e.get_if<E::GlobalRef>()->cte_name);
+            out += ')';
+            return;
+        case E::kind_of<E::Subscript>: append_subscript(out, *e.get_if<E::Subscript>()); return;
+        case E::kind_of<E::JsonbField>: {
+            const auto& j = *e.get_if<E::JsonbField>();
+            out += '(';
+            append_expr(out, *j.expr);
+            out += "->";
+            out += sql_str(j.field);
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::JsonbIndex>: {
+            const auto& j = *e.get_if<E::JsonbIndex>();
+            out += '(';
+            append_expr(out, *j.expr);
+            out += "->";
+            append_int(out, j.index);
+            out += ')';
+            return;
+        }
+        case E::kind_of<E::Slice>: append_slice(out, *e.get_if<E::Slice>()); return;
+        case E::kind_of<E::FnSubquery>: append_fn_subquery(out, *e.get_if<E::FnSubquery>()->select); return;
+        case E::kind_of<E::PathSubquery>: append_path_subquery(out, *e.get_if<E::PathSubquery>()->path); return;
+        case E::kind_of<E::FnParam>: out += qi(e.get_if<E::FnParam>()->name); return;
+        case E::kind_of<E::RawSql>:
+            out += '(';
+            out += e.get_if<E::RawSql>()->sql;
+            out += ')';
+            return;
+    }
+}
+
+std::string emit_expr(const ir::IrExpr& expr) {
+    std::string out;
+    append_expr(out, expr);
+    return out;
+}
+
+std::string emit_expr_with_fanouts(const ir::IrExpr& expr, const ir::FanoutMap& fanouts) {
+    context::FanoutScope scope(fanouts);
+    return emit_expr(expr);
+}
+
+bool is_integer_expr(const ir::IrExpr& e) {
+    switch (e.kind()) {
+        case E::kind_of<ir::IrLiteral>: return e.get_if<ir::IrLiteral>()->value.index() == 1;
+        case E::kind_of<E::ColumnRef>: return is_integer_type(std::string_view(e.get_if<E::ColumnRef>()->pg_type));
+        case E::kind_of<ir::Box<ir::IrBinOp>>: {
+            const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
+            return is_integer_expr(b.left) && is_integer_expr(b.right);
+        }
+        case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
+            const auto& u = **e.get_if<ir::Box<ir::IrUnaryOp>>();
+            return u.op == ir::UnaryOpKind::Minus && is_integer_expr(u.operand);
+        }
+        case E::kind_of<ir::Box<ir::IrTypeCast>>:
+            return is_integer_type(std::string_view((*e.get_if<ir::Box<ir::IrTypeCast>>())->pg_type));
+        case E::kind_of<E::FnParam>: return is_integer_type(std::string_view(e.get_if<E::FnParam>()->pg_type));
+        case E::kind_of<E::GlobalParam>: return is_integer_type(std::string_view(e.get_if<E::GlobalParam>()->pg_type));
+        case E::kind_of<E::CteRef>: return is_integer_type(e.get_if<E::CteRef>()->pg_type);
+        case E::kind_of<E::ForVar>: return is_integer_type(e.get_if<E::ForVar>()->pg_type);
+        case E::kind_of<ir::IrFunctionCall>: return is_integer_type(e.get_if<ir::IrFunctionCall>()->return_pg_type);
+        default: return false;
+    }
+}
+
+}  // namespace zorva::sql

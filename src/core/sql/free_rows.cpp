@@ -1,0 +1,145 @@
+#include "core/sql/free_rows.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
+#include "core/sql/array_source.hpp"
+#include "core/sql/assertion.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/shape_build.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using F = ir::IrFreeExpr;
+
+// A user type read as text: an enum literal, or a column of a quoted type.
+bool is_enum_like(const ir::IrExpr& expr) {
+    if (expr.is<ir::IrExpr::EnumLiteral>()) return true;
+    const auto* column = expr.get_if<ir::IrExpr::ColumnRef>();
+    if (column == nullptr) return false;
+    std::string_view type = column->pg_type;
+    if (type.ends_with("[]")) type.remove_suffix(2);
+    return !type.empty() && type.front() == '"';
+}
+
+std::string scalar_row(const ir::IrExpr& value, bool several) {
+    std::string text = emit_expr(value);
+    if (value.is<ir::IrExpr::ObjectSubquery>()) return "SELECT v AS result, v FROM (SELECT " + text + " AS v) AS _obj";
+    if (is_raw_scalar(value)) return "SELECT v AS result, v FROM (SELECT " + text + " AS v) AS _raw";
+    std::string sql = is_enum_like(value) ? "SELECT ROW(v::text) AS result, v FROM (SELECT "
+                                          : "SELECT ROW(v) AS result, v FROM (SELECT ";
+    sql += text;
+    sql += " AS v) AS _scalar";
+    if (several) sql += " WHERE v IS NOT NULL";
+    return sql;
+}
+
+std::string object_row(const std::vector<ir::NamedIrExpr>& fields) {
+    // A free object without fields is an empty record of the one row.
+    if (fields.empty()) return "SELECT ROW() AS result FROM (SELECT) AS _obj";
+    std::string slots;
+    std::string named;
+    std::string values;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string column = "\"_f" + std::to_string(i) + "\"";
+        if (i) {
+            slots += ", ";
+            named += ", ";
+            values += ", ";
+        }
+        slots += column;
+        if (is_enum_like(fields[i].second)) slots += "::text";
+        named += column + " AS " + qi(fields[i].first);
+        append_expr(values, fields[i].second);
+        values += " AS " + column;
+    }
+    return "SELECT ROW(" + slots + ") AS result, " + named + " FROM (SELECT " + values + ") AS _obj";
+}
+
+template <class Items, class Get>
+std::string tuple_row(const Items& items, Get&& get) {
+    // "(x)" would be x itself and "()" no value at all: fewer than two fields
+    // make their record with ROW.
+    std::string sql = items.size() < 2 ? "SELECT ROW(" : "SELECT (";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) sql += ", ";
+        sql += emit_free_field_expr(get(items[i]));
+    }
+    sql += ") AS result";
+    return sql;
+}
+
+std::string free_row(const ir::IrFreeExpr& free, bool several) {
+    switch (free.kind()) {
+        case F::kind_of<F::Scalar>: return scalar_row(free.get_if<F::Scalar>()->value, several);
+        case F::kind_of<F::FreeObject>: return object_row(free.get_if<F::FreeObject>()->fields);
+        case F::kind_of<F::NamedTupleRow>:
+            return tuple_row(free.get_if<F::NamedTupleRow>()->fields,
+                             [](const ir::NamedIrExpr& f) -> const ir::IrExpr& { return f.second; });
+        case F::kind_of<F::Tuple>:
+            return tuple_row(free.get_if<F::Tuple>()->elements,
+                             [](const ir::IrExpr& e) -> const ir::IrExpr& { return e; });
+        case F::kind_of<F::CtePassthrough>: return "SELECT \"result\" FROM " + qi(free.get_if<F::CtePassthrough>()->cte);
+        default: error::unreachable("AssertSet is handled by early return above");
+    }
+}
+
+}  // namespace
+
+SqlOutput emit_free_rows(const ir::IrSelect& select, const std::vector<ir::IrRowSource>& rows,
+                         const std::vector<ir::IrCteDef>& ctes) {
+    if (rows.empty()) return {"SELECT NULL AS result WHERE FALSE", std::nullopt, ShapeNode::Scalar{"", 0}};
+    for (const auto& row : rows) {
+        if (!row.is<ir::IrFreeExpr>()) error::unreachable("mixed Bound/Free rows rejected at compile time");
+    }
+    const auto& first = *rows.front().get_if<ir::IrFreeExpr>();
+
+    if (const auto* assert_set = first.get_if<F::AssertSet>(); assert_set != nullptr && rows.size() == 1) {
+        std::string call = "\"_zorva\".";
+        call += assert_set->fn_name;
+        call += '(';
+        call += emit_array_source(*assert_set->inner);
+        if (assert_set->message) {
+            call += ", (";
+            append_expr(call, *assert_set->message);
+            call += ")::text";
+        }
+        call += ')';
+        // The rows are the elements that passed: the array's, or the one element
+        // (none when the helper hands back null for an empty set).
+        std::string sql = assertion_returns_element(assert_set->fn_name)
+                              ? "SELECT ROW(v) AS result FROM (SELECT " + call + ") AS _assert(v) WHERE v IS NOT NULL"
+                              : "SELECT ROW(v) AS result FROM unnest(" + call + ") AS _assert(v)";
+        if (select.distinct) sql = "SELECT DISTINCT * FROM (" + sql + ") AS \"_distinct\"";
+        append_order_by(sql, select.order_by);
+        append_offset_limit(sql, select.offset, select.limit);
+        return {std::move(sql), std::nullopt, ShapeNode::Scalar{"", 0}};
+    }
+
+    ShapeNode shape = free_item_shape(first, ctes);
+    const bool several = rows.size() > 1;
+    std::string sql;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) sql += "\nUNION ALL\n";
+        sql += free_row(*rows[i].get_if<ir::IrFreeExpr>(), several);
+    }
+    if (select.distinct) sql = "SELECT DISTINCT * FROM (\n" + sql + "\n) AS \"_distinct\"";
+    if (select.filter) {
+        sql = "SELECT * FROM (\n" + sql + "\n) AS \"_filtered\"\nWHERE ";
+        append_expr(sql, *select.filter);
+    }
+    append_order_by(sql, select.order_by);
+    append_offset_limit(sql, select.offset, select.limit);
+    return {std::move(sql), std::nullopt, std::move(shape)};
+}
+
+std::string emit_free_field_expr(const ir::IrExpr& expr) {
+    std::string out = emit_expr(expr);
+    if (!is_enum_like(expr)) return out;
+    const auto* column = expr.get_if<ir::IrExpr::ColumnRef>();
+    out += column != nullptr && column->pg_type.ends_with("[]") ? "::text[]" : "::text";
+    return out;
+}
+
+}  // namespace zorva::sql

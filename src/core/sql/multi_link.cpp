@@ -1,0 +1,238 @@
+#include "core/sql/multi_link.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
+#include "core/ir/inherited_junction.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/fanout.hpp"
+#include "core/sql/shape_build.hpp"
+#include "core/sql/source_ref.hpp"
+
+namespace zorva::sql {
+namespace {
+
+void append_joined(std::string& out, const std::vector<std::string>& items, std::string_view sep) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += sep;
+        out += items[i];
+    }
+}
+
+}  // namespace
+
+std::string link_prop_column(std::string_view name) {
+    std::string out = "\"jt\".";
+    out += qi(name);
+    return out;
+}
+
+std::string link_prop_key(std::string_view name) {
+    std::string out = "@";
+    out += name;
+    return out;
+}
+
+LinkedRecord linked_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& shape,
+                           const std::vector<ir::IrLinkProp>& link_properties) {
+    auto built = build_shape(shape, target.alias);
+    LinkedRecord out;
+    out.slots.reserve(built.columns.size() + 1 + link_properties.size());
+    out.slots.push_back(source_type_disc(target));
+    for (auto& c : built.columns) out.slots.push_back(std::move(c));
+    out.nodes = std::move(built.nodes);
+    for (std::size_t k = 0; k < link_properties.size(); ++k) {
+        out.slots.push_back(link_prop_column(link_properties[k].name));
+        out.nodes.push_back(ShapeNode::Scalar{link_prop_key(link_properties[k].name), shape.size() + 1 + k});
+    }
+    return out;
+}
+
+LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, std::string_view outer_alias) {
+    const std::string ta = qi(target.alias);
+    const std::string outer_id = qi(outer_alias) + ".id";
+    // The junction read under "jt", the target joined on `target_column` of it,
+    // the owner found in `owner_column`.
+    auto through_junction = [&](std::string_view module, std::string_view table, std::string_view target_column,
+                                std::string_view owner_column) {
+        LinkJoin out;
+        out.from = "FROM ";
+        out.from += junction_ref(module, table);
+        out.from += " AS \"jt\"\n    INNER JOIN ";
+        out.from += source_ref(target);
+        out.from += " AS ";
+        out.from += ta;
+        out.from += "\n    ON ";
+        out.from += ta;
+        out.from += ".id = \"jt\".";
+        out.from += target_column;
+        out.where = "\"jt\".";
+        out.where += owner_column;
+        out.where += " = ";
+        out.where += outer_id;
+        return out;
+    };
+    using J = ir::IrMultiLinkJoin;
+    switch (join.kind()) {
+        case J::kind_of<J::Standard>: {
+            const auto& j = *join.get_if<J::Standard>();
+            return through_junction(j.module, j.junction_table, "target", "source");
+        }
+        case J::kind_of<J::Through>: {
+            const auto& j = *join.get_if<J::Through>();
+            return through_junction(j.module, j.junction_table, qi(j.target_col), qi(j.source_col));
+        }
+        case J::kind_of<J::BacklinkFk>: {
+            const auto& j = *join.get_if<J::BacklinkFk>();
+            LinkJoin out;
+            out.from = "FROM ";
+            out.from += source_ref(target);
+            out.from += " AS ";
+            out.from += ta;
+            out.where = ta;
+            out.where += '.';
+            out.where += qi(j.fk_col);
+            out.where += " = ";
+            out.where += outer_id;
+            return out;
+        }
+        default: {
+            const auto& j = *join.get_if<J::BacklinkJunction>();
+            return through_junction(j.module, j.junction_table, qi(j.owner_col), qi(j.current_col));
+        }
+    }
+}
+
+ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view outer_alias, std::size_t position) {
+    const auto& sub = p.subquery;
+    const auto* bound = sub.rows.size() == 1 ? sub.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
+    if (bound == nullptr) error::unreachable("multi-link subquery is always schema-bound");
+    const auto& target = bound->source;
+    auto [slots, nodes] = linked_record(target, bound->shape, p.link_properties);
+    auto [from, where] = link_join(p.join, target, outer_alias);
+    if (sub.filter) {
+        where += " AND ";
+        append_expr(where, *sub.filter);
+    }
+
+    std::string column;
+    if (p.single) {
+        column = "(SELECT ";
+        append_record(column, slots, "            ", "        ");
+        column += "\n    ";
+        column += from;
+        column += "\n    WHERE ";
+        column += where;
+        append_order_by(column, sub.order_by);
+        append_offset_limit(column, sub.offset, sub.limit);
+        column += ')';
+        return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
+                                               std::move(nodes), bound->shape)};
+    }
+
+    column = "(SELECT COALESCE(\n        array_agg(ROW(\n            ";
+    if (!sub.offset && !sub.limit) {
+        append_joined(column, slots, ",\n            ");
+        column += "\n        )::record";
+        if (!sub.order_by.empty()) {
+            column += " ORDER BY ";
+            append_sort_items(column, sub.order_by);
+        }
+        column += "),\n        ARRAY[]::record[]\n    )\n    ";
+        column += from;
+        column += "\n    WHERE ";
+        column += where;
+        column += ')';
+    } else {
+        // The limited rows are chosen first and aggregated outside, in the same
+        // order: the sort keys travel as columns s0, s1, ... beside the record's.
+        std::string inner = "SELECT ";
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (i) inner += ",\n        ";
+            inner += slots[i];
+            inner += " AS \"c";
+            inner += std::to_string(i);
+            inner += '"';
+        }
+        for (std::size_t j = 0; j < sub.order_by.size(); ++j) {
+            inner += ",\n        ";
+            append_expr(inner, sub.order_by[j].expr);
+            inner += " AS \"s";
+            inner += std::to_string(j);
+            inner += '"';
+        }
+        inner += "\n    ";
+        inner += from;
+        inner += "\n    WHERE ";
+        inner += where;
+        append_order_by(inner, sub.order_by);
+        append_offset_limit(inner, sub.offset, sub.limit);
+
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (i) column += ",\n            ";
+            column += "\"__lim\".\"c";
+            column += std::to_string(i);
+            column += '"';
+        }
+        column += "\n        )::record";
+        if (!sub.order_by.empty()) {
+            column += " ORDER BY ";
+            for (std::size_t j = 0; j < sub.order_by.size(); ++j) {
+                if (j) column += ", ";
+                append_sort_clause(column, ir::IrSort{ir::IrExpr::ColumnRef{"__lim", "s" + std::to_string(j), ""},
+                                                      sub.order_by[j].direction, sub.order_by[j].nulls});
+            }
+        }
+        column += "),\n        ARRAY[]::record[]\n    )\n    FROM (";
+        column += inner;
+        column += ") AS \"__lim\")";
+    }
+    auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), bound->shape);
+    return {std::move(column), array_node(p.alias, position, std::move(element))};
+}
+
+std::string junction_ref(std::string_view module, std::string_view table) {
+    if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
+    if (auto inherited = ir::parse_inherited_junction(table)) {
+        std::string columns;
+        for (std::size_t i = 0; i < inherited->columns.size(); ++i) {
+            if (i) columns += ", ";
+            columns += qi(inherited->columns[i]);
+        }
+        std::string out = "(";
+        for (std::size_t i = 0; i < inherited->pairs.size(); ++i) {
+            if (i) out += " UNION ALL ";
+            out += "SELECT ";
+            out += columns;
+            out += " FROM ";
+            out += qn(inherited->pairs[i].first, inherited->pairs[i].second);
+        }
+        out += ')';
+        return out;
+    }
+    return qn(module, table);
+}
+
+std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values) {
+    std::string out;
+    for (const auto& name : names) {
+        out += ", ";
+        const ir::NamedIrExpr* value = nullptr;
+        for (const auto& v : values) {
+            if (v.first == name) {
+                value = &v;
+                break;
+            }
+        }
+        if (value != nullptr) {
+            append_expr(out, value->second);
+        } else {
+            out += "NULL";
+        }
+        out += " AS ";
+        out += qi(name);
+    }
+    return out;
+}
+
+}  // namespace zorva::sql

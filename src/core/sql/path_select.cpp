@@ -1,0 +1,220 @@
+#include "core/sql/path_select.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/fanout.hpp"
+#include "core/sql/multi_link.hpp"
+#include "core/sql/shape_build.hpp"
+#include "core/sql/shape_pointer.hpp"
+#include "core/sql/source_ref.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using J = ir::IrPathJoin;
+
+[[noreturn]] void backlink_in_forward_step() {
+    error::unreachable("a forward multi-link path step never uses a backlink join variant");
+}
+
+// The body of a lateral step: the inner path's object rows, per outer row.
+std::string lateral_body(const ir::IrPathSelect& inner) {
+    const auto* object = inner.result.get_if<ir::IrPathResult::Object>();
+    if (object == nullptr) error::unreachable("a lateral step is only built for an object-valued computed");
+    std::string body = "SELECT " + qi(object->alias) + ".* FROM " + emit_path_joins(inner.root, inner.joins);
+    append_clauses(body, inner);
+    return body;
+}
+
+std::string function_call(const J::Function& f) {
+    std::string out = pg_schema(f.fn_module);
+    out += '.';
+    out += qi(f.fn_name);
+    out += '(';
+    for (std::size_t i = 0; i < f.args.size(); ++i) {
+        if (i) out += ", ";
+        append_expr(out, f.args[i]);
+    }
+    out += ')';
+    return out;
+}
+
+// "JOIN {ref} AS {alias} ON {a} = {b}"
+void join_line(std::string& out, std::string_view ref, std::string_view alias, std::string_view a,
+               std::string_view b) {
+    out += "JOIN ";
+    out += ref;
+    out += " AS ";
+    out += alias;
+    out += " ON ";
+    out += a;
+    out += " = ";
+    out += b;
+}
+
+}  // namespace
+
+const ir::IrSource& join_target(const ir::IrPathJoin& join) {
+    switch (join.kind()) {
+        case J::kind_of<J::Single>: return join.get_if<J::Single>()->target;
+        case J::kind_of<J::Multi>: return join.get_if<J::Multi>()->target;
+        case J::kind_of<J::BacklinkSingle>: return join.get_if<J::BacklinkSingle>()->target;
+        case J::kind_of<J::Function>: return join.get_if<J::Function>()->target;
+        case J::kind_of<J::Lateral>: return join.get_if<J::Lateral>()->target;
+        default: return join.get_if<J::BacklinkMulti>()->target;
+    }
+}
+
+namespace {
+
+// How the two join writers differ: what parts the two lines of a junction join,
+// and the sides of the equalities that match a forward step's joined row by its
+// key, which the two forms write the other way round of each other.
+struct JoinForm {
+    char between;
+    bool link_key_first;  // a single link; the junction's target line has the other order
+};
+
+// "JOIN ... ON a = b" of a forward step, whose joined row `ta` is matched by its key.
+void forward_line(std::string& out, bool key_first, std::string_view ref, const std::string& ta,
+                  const std::string& other) {
+    const std::string key = ta + ".\"id\"";
+    if (key_first) {
+        join_line(out, ref, ta, key, other);
+    } else {
+        join_line(out, ref, ta, other, key);
+    }
+}
+
+void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& form) {
+    const auto& target = join_target(join);
+    const std::string ta = qi(target.alias);
+    switch (join.kind()) {
+        case J::kind_of<J::Single>: {
+            const auto& j = *join.get_if<J::Single>();
+            forward_line(out, form.link_key_first, source_ref(target), ta, qi(j.source_alias) + "." + qi(j.fk_col));
+            break;
+        }
+        case J::kind_of<J::Multi>: {
+            const auto& j = *join.get_if<J::Multi>();
+            const std::string ja = qi(j.junction_alias);
+            std::string jref;
+            std::string source_col;
+            std::string target_col;
+            if (const auto* s = j.join.get_if<ir::IrMultiLinkJoin::Standard>()) {
+                jref = junction_ref(s->module, s->junction_table);
+                source_col = "\"source\"";
+                target_col = "\"target\"";
+            } else if (const auto* t = j.join.get_if<ir::IrMultiLinkJoin::Through>()) {
+                jref = junction_ref(t->module, t->junction_table);
+                source_col = qi(t->source_col);
+                target_col = qi(t->target_col);
+            } else {
+                backlink_in_forward_step();
+            }
+            join_line(out, jref, ja, ja + "." + source_col, qi(j.source_alias) + ".\"id\"");
+            out += form.between;
+            forward_line(out, !form.link_key_first, source_ref(target), ta, ja + "." + target_col);
+            break;
+        }
+        case J::kind_of<J::BacklinkSingle>: {
+            const auto& j = *join.get_if<J::BacklinkSingle>();
+            join_line(out, source_ref(target), ta, ta + "." + qi(j.fk_col), qi(j.source_alias) + ".\"id\"");
+            break;
+        }
+        case J::kind_of<J::Function>:
+            out += "CROSS JOIN LATERAL ";
+            out += function_call(*join.get_if<J::Function>());
+            out += " AS ";
+            out += ta;
+            break;
+        case J::kind_of<J::Lateral>:
+            out += "JOIN LATERAL (\n";
+            out += lateral_body(*join.get_if<J::Lateral>()->inner);
+            out += "\n) AS ";
+            out += ta;
+            out += " ON TRUE";
+            break;
+        default: {
+            const auto& j = *join.get_if<J::BacklinkMulti>();
+            const std::string ja = qi(j.junction_alias);
+            join_line(out, junction_ref(j.module, j.junction_table), ja, ja + "." + qi(j.current_col),
+                      qi(j.source_alias) + ".\"id\"");
+            out += form.between;
+            join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(j.owner_col));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string emit_path_joins(const ir::IrSource& root, const std::vector<ir::IrPathJoin>& joins) {
+    std::string out = source_ref(root) + " AS " + qi(root.alias);
+    for (const auto& join : joins) {
+        out += '\n';
+        append_join(out, join, JoinForm{'\n', false});
+    }
+    return out;
+}
+
+std::string emit_path_join_sql(const ir::IrPathJoin& join) {
+    std::string out = " ";
+    append_join(out, join, JoinForm{' ', true});
+    return out;
+}
+
+SqlOutput emit_path_select(const ir::IrPathSelect& path) {
+    std::string sql = "SELECT ";
+    if (path.distinct) sql += "DISTINCT ";
+    ShapeNode shape;
+    if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
+        auto built = build_shape(object->shape, object->alias);
+        std::vector<std::string> slots;
+        slots.reserve(built.columns.size() + 1);
+        slots.push_back(result_type_disc(path, object->alias, object->type_name));
+        for (auto& c : built.columns) slots.push_back(std::move(c));
+        append_record(sql, slots, "    ", "");
+        sql += " AS result";
+        shape = object_node("", object->type_name, 0, Cardinality::Many, std::move(built.nodes), object->shape);
+    } else {
+        const auto& scalar = *path.result.get_if<ir::IrPathResult::Scalar>();
+        const auto& value = scalar.value;
+        const auto* column = value.get_if<ir::IrExpr::ColumnRef>();
+        const std::string text = emit_expr(value);
+        if (value.is<ir::IrExpr::JsonbField>() || value.is<ir::IrExpr::JsonbIndex>()) {
+            sql += text + " AS result";
+            shape = ShapeNode::RawScalar{};
+        } else if (scalar.tuple_shape) {
+            const auto& ts = *scalar.tuple_shape;
+            auto element = composite_tuple_shape("", 0, ts.type_name, ts.members);
+            if (column != nullptr && column->pg_type.ends_with("[]")) {
+                sql += "ROW(" + text + ") AS result";
+                shape = array_node("", 0, std::move(element));
+            } else {
+                sql += text + " AS result";
+                shape = std::move(element);
+            }
+        } else if (column != nullptr && column->pg_type.starts_with("__nt__:")) {
+            sql += text + " AS result";
+            shape = ShapeNode::NamedTuple{"", 0, column->pg_type.substr(7), std::nullopt, false};
+        } else if (auto type = column != nullptr ? QualifiedPgType::of(column->pg_type) : std::nullopt) {
+            sql += "ROW(" + text + (type->is_array ? "::text[]" : "::text") + ") AS result";
+            shape = enum_shape_node(*type, "", 0);
+        } else {
+            sql += "ROW(" + text + ") AS result";
+        }
+    }
+    sql += "\nFROM ";
+    if (!path.poly_implementors.empty()) {
+        sql += "(\n" + emit_poly_union_type_only(path.poly_implementors) + "\n) AS " + qi(path.root.alias);
+    } else {
+        sql += emit_path_joins(path.root, path.joins);
+    }
+    append_clauses(sql, path);
+    return {std::move(sql), std::nullopt, std::move(shape)};
+}
+
+}  // namespace zorva::sql

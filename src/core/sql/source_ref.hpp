@@ -1,0 +1,21 @@
+#pragma once
+// The table reference of a row source: a CTE by its marker (restricted to the
+// current loop row when the CTE is correlated), the enclosing row, the union over
+// an interface's implementors, or the schema-qualified table.
+#include <string>
+#include <string_view>
+
+#include "core/ir/ir.hpp"
+
+namespace zorva::sql {
+
+// For reading in FROM.
+std::string source_ref(const ir::IrSource& source);
+// For the target of a data-modifying statement: a CTE or the table, nothing else.
+std::string target_ref(const ir::IrSource& source);
+
+// The module of a qualified type name: the text before the first "::", all of it
+// when there is none.
+std::string_view type_module(std::string_view type_name);
+
+}  // namespace zorva::sql
