@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/dml_source.hpp"
 
 #include "common/sql_quote.hpp"
@@ -8,6 +7,7 @@
 #include "core/sql/link_write.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/poly_write.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {

@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/dml_step.hpp"
 
 #include "common/sql_quote.hpp"
@@ -9,6 +8,7 @@
 #include "core/sql/joined.hpp"
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 

@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/dml_stmt.hpp"
 
 #include "common/sql_quote.hpp"
@@ -17,6 +16,7 @@
 #include "core/sql/returning.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {

@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/for_dml.hpp"
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 

@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/for_loop.hpp"
 
 #include "common/sql_quote.hpp"
@@ -16,6 +15,7 @@
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 

@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/link_write.hpp"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "core/sql/path_select.hpp"
 #include "core/sql/poly_write.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 

@@ -29,8 +29,8 @@ std::vector<std::string> binding_enqueue_ctes(const ir::IrStmt& stmt, std::strin
 std::vector<std::string> poly_enqueue_search_ctes(const std::vector<ir::SearchEnqueueInfo>& infos,
                                                   const ir::IrPolyImplementor& implementor, std::string_view sub);
 
-// Every vector request as "{sub}_eq{}", reading `sub` (an interface update's
-// implementor step: its rows must be queued like any update's).
+// Every vector request as "{sub}_eq{}", reading `sub`: an interface update's
+// implementor step, whose rows must be queued like any update's.
 std::vector<std::string> poly_enqueue_vector_ctes(const std::vector<ir::VectorEnqueueInfo>& infos,
                                                   std::string_view sub);
 

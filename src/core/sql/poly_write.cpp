@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/poly_write.hpp"
 
 #include "common/sql_quote.hpp"
@@ -6,6 +5,7 @@
 #include "core/sql/joined.hpp"
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 
 namespace zorva::sql {

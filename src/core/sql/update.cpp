@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 
 #include <set>
@@ -14,6 +13,7 @@
 #include "core/sql/returning.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {

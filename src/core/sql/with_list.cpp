@@ -1,4 +1,3 @@
-#include "core/sql/step_text.hpp"
 #include "core/sql/with_list.hpp"
 
 #include "common/sql_quote.hpp"
@@ -10,6 +9,7 @@
 #include "core/sql/link_write.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/poly_write.hpp"
+#include "core/sql/step_text.hpp"
 
 namespace zorva::sql {
 namespace {
