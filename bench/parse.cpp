@@ -3,7 +3,6 @@
 // parse pays), in microseconds.
 //   bench_parse [seconds per query]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "core/parse/lexer.hpp"
 #include "core/parse/parse.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -40,33 +40,10 @@ const char* const kCorpus[] = {
     "analyze select Account { balance } filter .owner.name = global current_user",
 };
 
-using Clock = std::chrono::steady_clock;
-
-// The median time of one call, in microseconds, over batches of calls.
-template <class F>
-double median_us(F&& call, double seconds) {
-    // Batches of about 200 microseconds, timed one by one.
-    std::size_t batch = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < batch; ++i) call();
-        if (std::chrono::duration<double>(Clock::now() - t0).count() > 200e-6 || batch > (1u << 20)) break;
-        batch *= 2;
-    }
-    std::vector<double> samples;
-    const auto start = Clock::now();
-    do {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < batch; ++i) call();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / batch);
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds);
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using zorva::bench::median_us;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
     std::size_t sink = 0;
     double total_lex = 0;

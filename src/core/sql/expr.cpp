@@ -1,9 +1,13 @@
 // The expression writer: one IR expression as one PostgreSQL value expression.
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_subselect.hpp"
@@ -111,20 +115,65 @@ void append_any_operand(std::string& out, const ir::IrExpr& right) {
     out += unwrap_unnest_for_any(right, text);
 }
 
+// The operators written "(left op right)", and coalesce, written
+// "COALESCE(left, right)": the two forms a chain of terms nests in.
+struct Infix {
+    std::string_view open;
+    std::string_view between;
+};
+
+std::optional<Infix> infix_form(ir::BinOpKind op) {
+    using K = ir::BinOpKind;
+    switch (op) {
+        case K::Add: return Infix{"(", " + "};
+        case K::Sub: return Infix{"(", " - "};
+        case K::Mul: return Infix{"(", " * "};
+        case K::Div: return Infix{"(", " / "};
+        case K::Mod: return Infix{"(", " % "};
+        case K::Eq: return Infix{"(", " = "};
+        case K::Ne: return Infix{"(", " <> "};
+        case K::Lt: return Infix{"(", " < "};
+        case K::Le: return Infix{"(", " <= "};
+        case K::Gt: return Infix{"(", " > "};
+        case K::Ge: return Infix{"(", " >= "};
+        case K::And: return Infix{"(", " AND "};
+        case K::Or: return Infix{"(", " OR "};
+        case K::Like: return Infix{"(", " LIKE "};
+        case K::Ilike: return Infix{"(", " ILIKE "};
+        case K::NotLike: return Infix{"(", " NOT LIKE "};
+        case K::NotIlike: return Infix{"(", " NOT ILIKE "};
+        case K::Coalesce: return Infix{"COALESCE(", ", "};
+        case K::CoalesceEq: return Infix{"(", " IS NOT DISTINCT FROM "};
+        case K::CoalesceNe: return Infix{"(", " IS DISTINCT FROM "};
+        case K::Concat: return Infix{"(", " || "};
+        default: return std::nullopt;
+    }
+}
+
+// A chain of terms, `a + b + c + ...` or `a or b or ...`, nests as deep as it is
+// long on its left side; it is written along that side in a loop, so that its
+// length costs no stack: every opening from the outermost in, the innermost
+// left operand, then each right operand with its closing from the inside out.
+void append_infix_chain(std::string& out, const ir::IrBinOp& b) {
+    std::vector<const ir::IrBinOp*> spine{&b};
+    for (;;) {
+        const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>();
+        if (left == nullptr || !infix_form((*left)->op)) break;
+        spine.push_back(&**left);
+    }
+    for (const auto* node : spine) out += infix_form(node->op)->open;
+    append_expr(out, spine.back()->left);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        out += infix_form((*it)->op)->between;
+        append_expr(out, (*it)->right);
+        out += ')';
+    }
+}
+
 void append_bin_op(std::string& out, const ir::IrBinOp& b) {
     using K = ir::BinOpKind;
-    auto infix = [&](std::string_view op) {
-        out += '(';
-        append_expr(out, b.left);
-        out += op;
-        append_expr(out, b.right);
-        out += ')';
-    };
+    if (infix_form(b.op)) return append_infix_chain(out, b);
     switch (b.op) {
-        case K::Add: return infix(" + ");
-        case K::Sub: return infix(" - ");
-        case K::Mul: return infix(" * ");
-        case K::Div: return infix(" / ");
         case K::FloorDiv:
             // Division of integers truncates towards zero in PostgreSQL; numeric
             // division is exact over int8, so floor() of it is the floored quotient.
@@ -142,7 +191,6 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
                 out += "))";
             }
             return;
-        case K::Mod: return infix(" % ");
         case K::Pow:
             out += "power(";
             append_expr(out, b.left);
@@ -150,18 +198,6 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
             append_expr(out, b.right);
             out += ')';
             return;
-        case K::Eq: return infix(" = ");
-        case K::Ne: return infix(" <> ");
-        case K::Lt: return infix(" < ");
-        case K::Le: return infix(" <= ");
-        case K::Gt: return infix(" > ");
-        case K::Ge: return infix(" >= ");
-        case K::And: return infix(" AND ");
-        case K::Or: return infix(" OR ");
-        case K::Like: return infix(" LIKE ");
-        case K::Ilike: return infix(" ILIKE ");
-        case K::NotLike: return infix(" NOT LIKE ");
-        case K::NotIlike: return infix(" NOT ILIKE ");
         case K::In:
         case K::NotIn:
             out += '(';
@@ -170,16 +206,7 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
             append_any_operand(out, b.right);
             out += "))";
             return;
-        case K::Coalesce:
-            out += "COALESCE(";
-            append_expr(out, b.left);
-            out += ", ";
-            append_expr(out, b.right);
-            out += ')';
-            return;
-        case K::CoalesceEq: return infix(" IS NOT DISTINCT FROM ");
-        case K::CoalesceNe: return infix(" IS DISTINCT FROM ");
-        case K::Concat: return infix(" || ");
+        default: error::unreachable("every other operator is written as a chain");
     }
 }
 

@@ -4,9 +4,6 @@
 // 1 MiB thread stack. Run from a sanitizer build, NestingLimit.StackUse prints
 // the stack figures the limit was chosen by.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -16,54 +13,14 @@
 #include "core/parse/ast_debug.hpp"
 #include "core/parse/parse.hpp"
 #include "core/parse/parser.hpp"
+#include "support/small_stack.hpp"
 
 namespace {
 
 using namespace zorva::parse;
 
-constexpr std::size_t kStack = 1 << 20;
-constexpr unsigned char kPaint = 0xA5;
+using zorva::testing::stack_used;
 const char* const kTooDeep = "query is nested too deeply";
-
-// The painting and the scan touch stack memory the sanitizer may hold poisoned.
-__attribute__((no_sanitize_address)) void paint(unsigned char* p, std::size_t n) {
-    volatile unsigned char* v = p;
-    for (std::size_t i = 0; i < n; ++i) v[i] = kPaint;
-}
-
-__attribute__((no_sanitize_address)) std::size_t untouched(const unsigned char* p, std::size_t n) {
-    const volatile unsigned char* v = p;
-    std::size_t i = 0;
-    while (i < n && v[i] == kPaint) ++i;
-    return i;
-}
-
-// Runs f on a thread whose 1 MiB stack sits above a guard page, and returns
-// how many bytes of the stack it touched (thread bookkeeping included).
-std::size_t stack_used(const std::function<void()>& f) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* region = mmap(nullptr, kStack + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) return 0;
-    auto* base = static_cast<unsigned char*>(region) + page;
-    mprotect(region, page, PROT_NONE);
-    paint(base, kStack);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstack(&attr, base, kStack);
-    pthread_t thread;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    std::size_t used = 0;
-    if (pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&f)) == 0) {
-        pthread_join(thread, nullptr);
-        used = kStack - untouched(base, kStack);
-    }
-    pthread_attr_destroy(&attr);
-    munmap(region, kStack + page);
-    return used;
-}
 
 enum class Via { Expr, Stmt };
 
@@ -277,10 +234,10 @@ TEST(NestingLimit, StackUse) {
         worst_walk = std::max({worst_walk, copying, comparing, printing, destroying});
     }
     std::printf("worst: parse %.1f KiB, walk %.1f KiB of %zu KiB (limit %zu)\n", worst_parse / 1024.0,
-                worst_walk / 1024.0, kStack / 1024, kMaxNesting);
+                worst_walk / 1024.0, zorva::testing::kSmallStack / 1024, kMaxNesting);
     // Most of the stack is left to a compiler that recurses over the same tree.
-    EXPECT_LT(worst_parse, kStack / 4);
-    EXPECT_LT(worst_walk, kStack / 4);
+    EXPECT_LT(worst_parse, zorva::testing::kSmallStack / 4);
+    EXPECT_LT(worst_walk, zorva::testing::kSmallStack / 4);
 }
 
 }  // namespace

@@ -129,6 +129,20 @@ TEST(Expr, Operators) {
     };
     for (const auto& [op, text] : ops) EXPECT_EQ(emit_expr(bin(a(), op, b())), text);
 
+    // Chains along the left side are written in a loop; the text is that of
+    // the nesting, whatever operators meet on the way.
+    expect_all({
+        {bin(bin(bin(a(), BinOpKind::Add, b()), BinOpKind::Mul, int64(2)), BinOpKind::Eq, int64(3)),
+         "(((\"a\" + \"b\") * 2) = 3)"},
+        {bin(bin(a(), BinOpKind::Coalesce, b()), BinOpKind::Coalesce, int64(1)), "COALESCE(COALESCE(\"a\", \"b\"), 1)"},
+        {bin(bin(bin(a(), BinOpKind::Pow, b()), BinOpKind::Sub, bin(a(), BinOpKind::Or, b())), BinOpKind::Concat,
+             bin(a(), BinOpKind::In, b())),
+         "((power(\"a\", \"b\") - (\"a\" OR \"b\")) || (\"a\" = ANY(\"b\")))"},
+    });
+    IrExpr chain = int64(0);
+    for (int i = 0; i < 20000; ++i) chain = bin(std::move(chain), BinOpKind::Add, int64(1));
+    EXPECT_TRUE(emit_expr(chain).starts_with("(((")) << "a long chain takes no stack per term";
+
     expect_all({
         {not_(boolean(true)), "(NOT TRUE)"},
         {unary(UnaryOpKind::Minus, a()), "(-\"a\")"},

@@ -7,10 +7,13 @@
 //
 // Only the compile entry (compile.hpp) is meant for the rest of the system;
 // this header is for the construct files and the compiler's own tests.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,11 @@ struct TypeDescriptor;
 struct EnumDescriptor;
 struct ScalarDescriptor;
 struct NamedTupleDescriptor;
+struct PropertyDescriptor;
+struct LinkDescriptor;
+struct ComputedDescriptor;
+struct MultiLinkDescriptor;
+struct FunctionDescriptor;
 }  // namespace zorva::schema
 
 namespace zorva::compiler {
@@ -40,12 +48,68 @@ struct SelectAnchor {
     // and qualified names, which the anchor answers to as well.
     std::optional<std::pair<std::string, std::string>> declaring;
     bool detached = false;
+
+    // Whether `name`, byte for byte, is the anchored type's bare or qualified
+    // name, or the declaring type's (path/anchors.cpp).
+    bool answers_to(std::string_view name) const noexcept;
 };
 
 // Reads of a junction table redirected to the rows a statement adds to it.
 struct JunctionReadOverride {
     std::string junction_cte;               // "@cte:{}__ml_add_{}"
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+};
+
+// ----------------------------------------------------------------------------
+// Values handed between the path and read constructs.
+
+// A link property scope: the link's through type name and the SQL alias of its
+// junction row; none for a link without a through type.
+using LinkPropScope = std::optional<std::pair<std::string, std::string>>;
+
+// The compiled clauses of a select, a path step or a link.
+struct PathModifiers {
+    std::optional<ir::IrExpr> filter;
+    std::vector<ir::IrSort> order_by;
+    std::optional<ir::IrExpr> offset;
+    std::optional<ir::IrExpr> limit;
+};
+
+// Where a link keeps its pairs of ids.
+struct JunctionInfo {
+    std::string table;  // own junction "{}.{}", an inherited-junction text, or the through type's table
+    std::string module;
+    std::string source_col;  // holds the owner's id
+    std::string target_col;  // holds the target's id
+    const schema::TypeDescriptor* through = nullptr;
+};
+
+// The comparison the end of a path must satisfy.
+struct PathComparison {
+    ir::IrExpr value;  // the other side, compiled
+    ir::BinOpKind op = ir::BinOpKind::Eq;
+    bool swapped = false;  // the path was the right operand
+};
+
+// What a walk over the schema alone reached.
+struct PathWalk {
+    bool many = false;  // some step may yield several objects
+    const schema::TypeDescriptor* reached = nullptr;  // none: not an object type
+};
+
+// The path a computed pointer's expression reads from, borrowed from it.
+struct PointerSubject {
+    const parse::Path* path = nullptr;
+    std::span<const parse::ShapeElement> elements;  // written on the subject
+    const parse::SelectStmt* select = nullptr;      // the select around it, if any
+};
+
+// A select subject split into its parts, borrowed from the subject.
+struct SubjectParts {
+    std::string type_name;
+    std::span<const parse::ShapeElement> elements;
+    const parse::Stmt* dml = nullptr;    // a sub-query insert, update or delete
+    std::optional<std::string> binding;  // a with-binding of object rows
 };
 
 class Compiler {
@@ -103,12 +167,18 @@ public:
     std::vector<ir::IrCteDef> nested_dml_ctes;
     NameMap<JunctionReadOverride> junction_overrides;
     std::vector<std::string> warnings;
+    // The object (qualified type name, row alias) the trailing clauses of the path
+    // walk under way refer to; none: the object the path ends on. Not the same as
+    // link_prop_scope, which nothing reads.
+    std::optional<std::pair<std::string, std::string>> tail_scope;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
     std::uint64_t nested_cte_counter = 0;
     std::uint64_t any_or_all_depth = 0;
     std::uint64_t all_depth = 0;
+    // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
+    std::uint32_t nesting_depth = 0;
     bool detached = false;
     bool in_function_body = false;
     bool reads_globals = false;
@@ -137,23 +207,283 @@ public:
     const schema::EnumDescriptor* resolve_enum(std::string_view name) const;
     const schema::ScalarDescriptor* resolve_scalar(std::string_view name) const;
     const schema::NamedTupleDescriptor* resolve_named_tuple(std::string_view name) const;
+    // A type's own pointer of that name (nothing inherited), or none.
+    const schema::PropertyDescriptor* resolve_property(const schema::TypeDescriptor& type, std::string_view name) const;
+    const schema::LinkDescriptor* resolve_link(const schema::TypeDescriptor& type, std::string_view name) const;
+    const schema::MultiLinkDescriptor* resolve_multilink(const schema::TypeDescriptor& type, std::string_view name) const;
+    // The first schema function returning objects that the call names.
+    const schema::FunctionDescriptor* resolve_object_fn(const parse::FunctionCall& call) const;
+    // A bare name bound by the statement (loop variable, with-binding, bound
+    // value), as a value; none when the name is no binding.
+    std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
+    // expr/enum_access.cpp: `Enum.Member`.
+    ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
+    // expr/field_err.cpp: the error for a pointer the object type (`module::Name`)
+    // does not have, with a suggestion of a close name.
+    error::VexlError field_err(std::string_view field, std::string_view type_name) const;
+    std::optional<std::string> suggest_pointer_name(std::string_view field, std::string_view type_name) const;
+    // expr/type_names.cpp: a type as messages print it.
+    std::string type_expr_to_display_str(const parse::TypeExpr& type) const;
+    // expr/binop.cpp: binary operators with their type check.
+    ir::IrExpr compile_binop(const parse::BinOp& binop, const ExprContext& ctx);
+    ir::IrExpr start_binop_chain(const parse::BinOp& binop, const ExprContext& ctx,
+                                 std::vector<const parse::BinOp*>& pending);
+    std::optional<ir::IrExpr> try_compile_binop_form(const parse::BinOp& binop, ExprContext ctx);
+    void apply_binop_right(const parse::BinOp& binop, ir::IrExpr& left, const ExprContext& ctx);
+    // Replaces `left` with the operator over it and `right`.
+    void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
+    // (left, right, whether a tuple-valued property took part).
+    std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
+                                                                        const schema::TypeDescriptor* subject);
+    // expr/unary.cpp
+    ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
+    ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
+    // expr/comparison.cpp: the comparison at the end of a path, or the test
+    // that the path reaches a value when there is none.
+    ir::IrExpr apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison);
+    // Whether the expression holds the rows of a set (a select read as an
+    // array, a with-binding that may hold several rows).
+    bool is_set_expr(const ir::IrExpr& expr) const;
+    // expr/dispatch.cpp
+    ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
+    // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
+    // in a frame of its own.
+    void compile_into(ir::IrExpr& slot, const parse::Expr& expr, const ExprContext& ctx);
+    ir::IrExpr compile_detached(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     // expr/literal.cpp
     ir::IrExpr compile_literal(const parse::Literal& literal);
     ir::IrExpr compile_parameter(const parse::Expr::Parameter& parameter);
     // The position of a query parameter, listed on first use.
     std::uint64_t param_index(std::string_view name);
     // expr/cast.cpp
-    ir::IrExpr compile_type_cast(const parse::TypeCast& cast, ExprContext ctx);
+    ir::IrExpr compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx);
+    void refuse_casts_still_to_come(const parse::TypeCast& cast);
+    ir::IrExpr compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx);
+    // Replaces the compiled operand with the cast of it.
+    void cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& value);
     std::string resolve_cast_pg_type(const parse::TypeExpr& type);
 
     // ------------------------------------------------------------------------
     // path/: paths, links and existence tests
 
+    // path/root.cpp: the type the first name of an absolute path denotes (a loop
+    // variable, a with-binding of objects or a type), and the table text its
+    // rows are read from.
+    const schema::TypeDescriptor& resolve_path_root(std::string_view name);
+    std::string row_source_table(std::string_view name, const schema::TypeDescriptor& type) const;
+    // path/type_walk.cpp: walks over the schema alone, which never fail.
+    static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
+    PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
+                             std::uint32_t depth);
+    bool is_scalar_walk(const parse::Expr& expr);
+    // path/select_entry.cpp: the one entry that turns a path into a path select.
+    ir::IrPathSelect compile_path_select_with_tail(const parse::SelectStmt& tail, const parse::Path& path,
+                                                   std::span<const parse::ShapeElement> shape, bool distinct,
+                                                   std::size_t tail_steps, const std::vector<parse::SortExpr>& order);
+    bool needs_not_null_guard(const ir::IrPathSelect& select, const ir::IrExpr& value);
+    // path/walker.cpp
+    ir::IrPathSelect compile_path_select_inner(const parse::SelectStmt& tail, const parse::Path& path,
+                                               std::span<const parse::ShapeElement> shape, bool distinct,
+                                               std::size_t tail_steps);
+    // path/anchors.cpp: the outer row a type name denotes inside a detached
+    // select, and a path select tied to one row of the enclosing query.
+    std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
+    static void correlate_path_select(ir::IrPathSelect& select, std::string_view alias);
+    // path/expr_path.cpp: paths as values of the current object.
+    ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
+    ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
+                                     std::string_view alias);
+    ir::IrExpr compile_path_2step(const parse::Path& path, const schema::TypeDescriptor& subject,
+                                  std::string_view alias);
+    ir::IrExpr compile_type_intersection_expr_steps(const parse::ObjectRef& type, std::span<const parse::PathStep> steps,
+                                                    std::string_view alias);
+    ir::IrExpr compile_link_prop_ref(std::string_view name);
+    std::optional<ir::IrPathSelect> relative_subselect(const parse::Stmt& stmt, ExprContext ctx);
+    static std::string render_pointer_path(std::span<const parse::PathStep> steps);
+    ir::IrShapePointer scalar_property_pointer(const schema::PropertyDescriptor& property);
+    // The `__type__` of the subject's row: a constant unless its rows are of
+    // several types.
+    ir::IrExpr type_name_value(const schema::TypeDescriptor& subject, std::string_view alias) const;
+    // path/modifiers.cpp
+    PathModifiers compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+                                         std::string_view alias);
+    PathModifiers compile_path_modifiers_scoped(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+                                                std::string_view alias, const std::optional<LinkPropScope>& link_scope,
+                                                std::span<const parse::ShapeElement> shape);
+    ir::IrExpr compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
+                                                std::string_view alias);
+    ir::IrShapePointer compile_chained_link_pointer(std::string name, const parse::Path& path,
+                                                    const schema::TypeDescriptor& owner, std::string_view alias,
+                                                    std::span<const parse::ShapeElement> shape,
+                                                    const parse::SelectStmt* select, bool many, std::size_t tail_steps);
+    // path/link_pointer.cpp: shape outputs reached through links; none when the
+    // value is no pointer path.
+    std::optional<ir::IrShapePointer> try_compile_pointer_expr(std::string_view name, const parse::Expr& value,
+                                                               const schema::TypeDescriptor& owner,
+                                                               std::string_view alias, std::string_view module,
+                                                               std::optional<std::uint64_t> marker,
+                                                               std::span<const parse::ShapeElement> nested);
+    ir::IrShapePointer compile_multilink_pointer(std::string_view name, std::string_view link,
+                                                 const schema::TypeDescriptor& owner, std::string_view module,
+                                                 const parse::ShapeElement& element);
+    ir::IrShapePointer compile_backlink_pointer(std::string_view name, const parse::Path& path,
+                                                const schema::TypeDescriptor& owner,
+                                                std::span<const parse::ShapeElement> elements,
+                                                const parse::SelectStmt* select, std::optional<std::uint64_t> marker);
+    static std::vector<ir::IrLinkProp> splat_link_properties(const schema::TypeDescriptor& type);
+    // The nested elements of a multi-link output: its link properties, and the
+    // rest, which shape the targets.
+    struct LinkElements {
+        std::vector<ir::IrLinkProp> link_props;
+        std::vector<parse::ShapeElement> shape;
+    };
+    [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
+                                                       const schema::MultiLinkDescriptor& m);
+    [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
+        std::string_view name, const schema::TypeDescriptor& owner, std::string_view module,
+        const parse::ShapeElement& element, const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
+        std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
+    // path/junction.cpp
+    std::string owner_junction(const schema::TypeDescriptor& type, std::string_view link,
+                               const schema::TypeDescriptor* through) const;
+    JunctionInfo own_junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
+                                       std::string_view target, const std::optional<std::string>& through);
+    JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
+                                   const std::optional<std::string>& through);
+    ir::IrMultiLinkJoin build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
+                                             std::string_view target, const std::optional<std::string>& through);
+    // The junction's rows as a row source under `alias`.
+    static ir::IrSource junction_source(const JunctionInfo& info, std::string alias);
+    ir::IrExpr junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,
+                                       std::string_view alias);
+    ir::IrSelect junction_correlation_select(const schema::TypeDescriptor& type, std::string_view alias,
+                                             std::string_view link, std::string_view target,
+                                             const std::optional<std::string>& through);
+    ir::IrSelect multilink_correlation_select(std::string_view name, const schema::TypeDescriptor& type,
+                                              std::string_view alias);
+    // path/backlink_owners.cpp: `current` is the current type's qualified name.
+    bool link_targets(std::string_view target, std::string_view current);
+    const schema::LinkDescriptor* backlink_link(const schema::TypeDescriptor& type, std::string_view link,
+                                                std::string_view current);
+    const schema::MultiLinkDescriptor* backlink_multilink(const schema::TypeDescriptor& type, std::string_view link,
+                                                          std::string_view current);
+    bool declares_backlink(const schema::TypeDescriptor& type, std::string_view link, std::string_view current);
+    std::vector<const schema::TypeDescriptor*> backlink_candidate_owners(std::string_view link,
+                                                                         std::string_view current,
+                                                                         std::optional<std::string_view> filter);
+    const schema::TypeDescriptor& backlink_owner(const schema::TypeDescriptor& narrowed, std::string_view link,
+                                                 std::string_view current);
+    bool backlink_is_single(const schema::TypeDescriptor& narrowed, std::string_view link, std::string_view current);
+    // path/backlink_exists.cpp: existence tests over backlinks.
+    std::optional<ir::IrExpr> try_backlink_exists(const parse::BinOp& comparison, const schema::TypeDescriptor& subject,
+                                                  std::string_view alias);
+    ir::IrExpr compile_backlink_as_exists(std::span<const parse::PathStep> steps,
+                                          std::optional<PathComparison> comparison, std::string_view current,
+                                          std::string_view alias);
+    ir::IrExpr backlink_exists_over_owners(std::optional<std::string_view> filter, std::string_view link,
+                                           std::span<const parse::PathStep> rest,
+                                           std::optional<PathComparison> comparison, std::string_view current,
+                                           std::string_view alias);
+    ir::IrExpr backlink_exists_for_owner(const schema::TypeDescriptor& owner, std::string_view link,
+                                         std::span<const parse::PathStep> rest,
+                                         std::optional<PathComparison> comparison, std::string_view current,
+                                         std::string_view alias);
+    std::optional<ir::IrExpr> tail_condition(const schema::TypeDescriptor& owner, const std::string& alias,
+                                             std::span<const parse::PathStep> rest,
+                                             std::optional<PathComparison> comparison);
+    // path/comparison_value.cpp: the value side of a comparison over a path.
+    ir::IrExpr compile_comparison_value(const parse::Expr& operand, ir::BinOpKind op, ExprContext ctx);
+    // path/root_in_expr.cpp
+    std::optional<std::string> find_path_root_in_expr(const parse::Expr& expr);
+
     // ------------------------------------------------------------------------
     // read/: selects, shapes and free selects
 
+    // read/fanout.cpp: interface fan-out.
+    static bool is_or_implements(const schema::TypeDescriptor& type, std::string_view qualified);
+    bool has_subtypes(const schema::TypeDescriptor& type) const;
+    std::vector<ir::IrPolyImplementor> find_poly_implementors(std::string_view qualified) const;
+    static std::vector<std::string> poly_dml_columns(const schema::TypeDescriptor& type);
+    ir::IrPolyFanout collect_poly_info(std::string_view qualified) const;
+    std::optional<ir::IrPolyFanout> poly_fanout_for(std::string_view qualified) const;
+    static std::vector<const schema::TypeDescriptor*> without_inherited_owners(
+        std::vector<const schema::TypeDescriptor*> types);
+    // read/computed_lookup.cpp
+    std::optional<schema::ComputedDescriptor> resolve_computed(const schema::TypeDescriptor& type,
+                                                               std::string_view name);
+    // read/order_by.cpp: every `order by` list of the compiler.
+    std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
+    // read/tuple_property.cpp
+    std::optional<ir::TupleCastShape> resolve_property_tuple_shape(const schema::PropertyDescriptor& property);
+    // read/select.cpp: the schema-bound select.
+    static std::optional<std::string> subject_name(const parse::Expr& subject);
+    ir::IrSelect compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
+    // read/at_most_one.cpp: whether a compiled filter pins an exclusive or key
+    // property to one value; the guard the next insert, update or delete of
+    // the subject's kind takes.
+    static bool pins_exclusive(const schema::TypeDescriptor& type, const ir::IrExpr& filter);
+    void set_mutation_guard(const parse::Expr& subject, const parse::Expr& guard);
+    // read/shape.cpp
+    static std::vector<ir::IrShapePointer> pk_returning(const std::vector<schema::PropertyDescriptor>& properties);
+    std::vector<ir::IrShapePointer> compile_shape(std::span<const parse::ShapeElement> elements,
+                                                  const schema::TypeDescriptor& type, std::string_view alias,
+                                                  std::string_view module);
+    std::vector<ir::IrShapePointer> compile_shape_anchored(std::span<const parse::ShapeElement> elements,
+                                                           const schema::TypeDescriptor& type, std::string_view alias,
+                                                           std::string_view module);
+    ir::IrSelect link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,
+                                    std::vector<ir::IrShapePointer> shape) const;
+    SubjectParts extract_type_and_shape(const parse::Expr& subject);
+    // read/intersection_splat.cpp: `[is T].*` and `[is T].**`.
+    std::vector<ir::IrShapePointer> compile_intersection_splat(const parse::ShapeElement& element,
+                                                               const schema::TypeDescriptor& type,
+                                                               std::string_view alias);
+    // read/shape_element.cpp
+    ir::IrShapePointer compile_shape_element(const parse::ShapeElement& element, const schema::TypeDescriptor& type,
+                                             std::string_view alias, std::string_view module);
+    ir::IrShapePointer compile_shape_name(const std::string& name, const parse::ShapeElement& element,
+                                          const schema::TypeDescriptor& type, std::string_view alias,
+                                          std::string_view module);
+    [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
+                                                                     const schema::LinkDescriptor& link,
+                                                                     const parse::ShapeElement& element,
+                                                                     const schema::TypeDescriptor& type);
+    [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
+                                                                      const parse::ObjectRef& intersected,
+                                                                      const schema::TypeDescriptor& type,
+                                                                      std::string_view alias, std::string_view module);
+    ir::IrShapePointer compile_shape_value(const std::string& name, const parse::Expr& value,
+                                           const parse::ShapeElement& element, const schema::TypeDescriptor& type,
+                                           std::string_view alias, std::string_view module);
     // read/free_select.cpp
+    bool is_free_result(const parse::Expr& expr) const;
     ir::IrSelect compile_free_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);
+    std::vector<ir::IrRowSource> free_rows(const parse::Expr& result);
+    // The name of a value-holding with-binding a result reads whole, else null.
+    const std::string* value_binding_name(const parse::Expr& result) const;
+    void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
+    ir::IrExpr compile_free_filter(const parse::Expr& filter);
+    static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
+    // read/free_object.cpp
+    ir::IrExpr free_object_field(const parse::Expr& value);
+    std::optional<ir::IrExpr> free_object_link_field(const parse::Expr& value);
+    static ir::IrExpr free_object_row(std::vector<ir::NamedIrExpr> fields);
+    static ir::IrExpr project_free_object_field(ir::IrExpr value, std::string_view field);
+    std::optional<std::string> object_set_name(const parse::Expr& expr);
+    // read/free_path.cpp
+    ir::IrExpr compile_free_path(const parse::Path& path);
+    // read/scalar_union.cpp
+    ir::IrStmt compile_scalar_union(const parse::Expr& union_expr);
+    void check_union_type_compat(const parse::Expr& expr);
+    std::string union_operand_type_display(const parse::Expr& expr);
+    void collect_union_items(const parse::Expr& expr, std::vector<ir::IrFreeExpr>& items);
+    static std::optional<std::vector<parse::Expr>> set_operands(const parse::Expr& expr);
+    // read/cast_subject.cpp
+    ir::IrSelect compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast);
+    std::string expr_as_type_name(const parse::Expr& subject);
 
     // ------------------------------------------------------------------------
     // stmt/: statements, bindings and the entry
@@ -162,10 +492,58 @@ public:
     ir::IrStmt compile_stmt(const parse::Stmt& stmt);
     // The select alternatives (stmt/select.cpp).
     ir::IrStmt compile_select_stmt(const parse::SelectStmt& select);
+    // A shape over a shaped subject, flattened into one select.
+    [[gnu::noinline]] std::optional<ir::IrStmt> try_rewrite_shape_subject(const parse::SelectStmt& select,
+                                                                          const parse::Expr& result, bool distinct);
+    [[gnu::noinline]] std::optional<ir::IrStmt> try_compile_select_alternative(const parse::SelectStmt& select,
+                                                             const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
+                                                      bool distinct);
+    ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
+    // The select alternatives whose constructs are still to come
+    // (stmt/pending_selects.cpp). Each declines until its construct lands, so
+    // that the order of attempts in try_compile_select_alternative holds.
+    std::optional<ir::IrStmt> try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+                                                  bool distinct);
+    std::optional<ir::IrStmt> try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_field(const parse::SelectStmt& select,
+                                                            const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
+                                                     bool distinct);
+    std::optional<ir::IrStmt> try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
+                                                   bool distinct);
+    std::optional<ir::IrStmt> try_select_of_statement_assertion(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
+                                                               const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_object_set_membership(const parse::SelectStmt& select,
+                                                                  const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_expression_over_path(const parse::SelectStmt& select,
+                                                                 const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
+                                                      bool distinct);
+    std::optional<ir::IrStmt> try_select_of_shape_field(const parse::SelectStmt& select, const parse::Expr& result,
+                                                        bool distinct);
+    std::optional<ir::IrStmt> try_select_over_statement_subject(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
+    // stmt/subject_type.cpp
+    std::string dml_subject_type(const parse::Stmt& stmt);
+    std::string subject_type_name(const parse::Expr& subject);
+    ir::IrExpr compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias);
+    // stmt/binding_lookup.cpp
+    std::string cte_sql_name(std::string_view name) const;
+    std::string cte_source_table(std::string_view name) const;
+    std::optional<std::string> cte_object_type(std::string_view name) const;
+    bool is_value_binding(std::string_view name) const;
+    std::optional<ir::IrExpr> resolve_cte_path(const parse::Path& path);
+    // stmt/entry.cpp: the fan-out of every schema type read through other tables.
+    const ir::FanoutMap& subtype_fanouts() const;
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
 };
+
 
 // A construct whose compiler has not been written yet. Every call of this is
 // replaced when the construct is built; it is never a user error.

@@ -32,4 +32,16 @@ auto unless_failed(F&& f) -> std::optional<std::invoke_result_t<F>> {
     }
 }
 
+// Runs `f`; when it fails, runs `g` instead and gives its result. When `g` fails
+// as well, the failure of `f` is the one that goes on (the second is dropped).
+template <class F, class G>
+auto or_else(F&& f, G&& g) -> std::invoke_result_t<F> {
+    try {
+        return std::forward<F>(f)();
+    } catch (const CompileFailure&) {
+        if (auto second = unless_failed(std::forward<G>(g))) return std::move(*second);
+        throw;
+    }
+}
+
 }  // namespace zorva::compiler

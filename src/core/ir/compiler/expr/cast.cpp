@@ -70,13 +70,10 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
     return type_expr_to_pg(type);
 }
 
-ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, ExprContext ctx) {
+[[gnu::noinline]] void Compiler::refuse_casts_still_to_come(const parse::TypeCast& cast) {
     const parse::TypeExpr& target = cast.ty;
     const parse::Expr& operand = cast.expr;
 
-    if (const auto* set = operand.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
-        return ir::IrExpr(ir::IrExpr::Null{});
-    }
     if (std::holds_alternative<parse::TypeExpr::Tuple>(target.node)) not_built("casts to tuple types");
     if (std::holds_alternative<parse::TypeExpr::Array>(target.node) && operand.is<parse::Expr::Array>()) {
         not_built("casts of array literals");
@@ -87,24 +84,32 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, ExprContext 
             not_built("casts to object types");
         }
     }
+}
 
-    ir::IrExpr x = [&] {
-        if (!casts_to_json(target)) return compile_expr_ctx(operand, ctx);
-        Scoped no_implicit_id(implicit_id_in_shapes, false);
-        return compile_expr_ctx(operand, ctx);
-    }();
+[[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
+    if (!casts_to_json(cast.ty)) return compile_expr_ctx(cast.expr, ctx);
+    Scoped no_implicit_id(implicit_id_in_shapes, false);
+    return compile_expr_ctx(cast.expr, ctx);
+}
+
+[[gnu::noinline]] void Compiler::cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& x) {
+    const parse::TypeExpr& target = cast.ty;
     const std::string pg = resolve_cast_pg_type(target);
     if (pg == "jsonb" && x.is<ir::IrExpr::Row>()) not_built("rows cast to JSON");
-    const std::optional<std::string> t = infer_ir_type(x);
+    // A copy: the operand moves into the result below.
+    const auto inferred = infer_ir_type(x);
+    const std::optional<std::string> t = inferred ? std::optional<std::string>(*inferred) : std::nullopt;
 
     if (t == "jsonb") {
         if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {
-            return template_call("jsonb_array_cast", std::move(x),
-                                 fmt::format("ARRAY(SELECT (elem #>> '{{}}')::{} FROM jsonb_array_elements($1) AS elem)",
-                                             resolve_cast_pg_type(*a->element)));
+            x = template_call("jsonb_array_cast", std::move(x),
+                              fmt::format("ARRAY(SELECT (elem #>> '{{}}')::{} FROM jsonb_array_elements($1) AS elem)",
+                                          resolve_cast_pg_type(*a->element)));
+            return;
         }
         if (one_of(pg, {"uuid", "date", "time", "interval", "timestamp", "timestamptz"})) {
-            return template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg));
+            x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg));
+            return;
         }
     }
     if (t == "text") {
@@ -112,8 +117,14 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, ExprContext 
             names(target, "cal", "local_time") || names(target, "cal", "local_datetime")) {
             not_built("casts of text to date and time types");
         }
-        if (names(target, std::nullopt, "duration")) return internal_call("duration_in", std::move(x), "interval");
-        if (names(target, "cal", "date_duration")) return internal_call("date_duration_in", std::move(x), "interval");
+        if (names(target, std::nullopt, "duration")) {
+            x = internal_call("duration_in", std::move(x), "interval");
+            return;
+        }
+        if (names(target, "cal", "date_duration")) {
+            x = internal_call("date_duration_in", std::move(x), "interval");
+            return;
+        }
     }
     if (pg == "text" && t && one_of(*t, {"date", "time", "interval", "timestamp", "timestamptz"})) {
         not_built("casts of date and time values to text");
@@ -123,7 +134,20 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, ExprContext 
     }
 
     if (has_tuple_layout(*this, target)) not_built("tuple-typed casts");
-    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = pg, .tuple_shape = std::nullopt});
+    x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = pg, .tuple_shape = std::nullopt});
+}
+
+// The cast's own work runs before and after its operand compiles, in frames of
+// their own: a chain of casts as deep as the parser allows recurses through
+// compile_type_cast alone, whose frame must stay small.
+ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx) {
+    if (const auto* set = cast.expr.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
+        return ir::IrExpr(ir::IrExpr::Null{});
+    }
+    refuse_casts_still_to_come(cast);
+    ir::IrExpr x = compile_cast_operand(cast, ctx);
+    cast_compiled_operand(cast, x);
+    return x;
 }
 
 }  // namespace zorva::compiler

@@ -1,28 +1,24 @@
 // The expression switch: each of the syntax tree's expression kinds to the
-// construct that compiles it.
+// construct that compiles it, and the few kinds compiled here.
+//
+// compile_expr_ctx and the constructs it calls directly are frames of every
+// level of nesting, so they keep their own work out of line and take the
+// context by reference: a deep query must fail on the nesting bound, not run
+// out of stack first.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/nesting.hpp"
 
 namespace zorva::compiler {
+namespace {
 
-ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) {
+[[noreturn, gnu::cold, gnu::noinline]] void refuse_union() {
+    fail(Compiler::type_err("union is not valid in expression context"));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void not_built_kind(parse::ExprKind kind) {
     using K = parse::ExprKind;
-    switch (expr.kind()) {
-        case K::Literal: return compile_literal(*expr.get_if<parse::Literal>());
-        case K::Parameter: return compile_parameter(*expr.get_if<parse::Expr::Parameter>());
-        case K::TypeCast: return compile_type_cast(**expr.get_if<parse::Box<parse::TypeCast>>(), ctx);
-        case K::IfElse: {
-            const auto& ie = **expr.get_if<parse::Box<parse::IfElse>>();
-            ir::IrIfElse out;
-            out.condition = compile_expr_ctx(ie.condition, ctx);
-            out.if_ = compile_expr_ctx(ie.if_expr, ctx);
-            out.else_ = compile_expr_ctx(ie.else_expr, ctx);
-            return ir::IrExpr(std::move(out));
-        }
-        case K::Union: fail(type_err("union is not valid in expression context"));
-        case K::Path: not_built("paths");
+    switch (kind) {
         case K::Shape: not_built("shapes in expressions");
-        case K::BinOp: not_built("binary operators");
-        case K::UnaryOp: not_built("unary operators");
         case K::FunctionCall: not_built("function calls");
         case K::Tuple: not_built("tuples");
         case K::NamedTuple: not_built("named tuples");
@@ -37,10 +33,31 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::FieldAccess: not_built("field access");
         case K::PathStepOn: not_built("steps walked off expressions");
         case K::TupleIndex: not_built("tuple indexing");
-        case K::TypeIs: not_built("type checks");
-        case K::Detached: not_built("detached expressions");
+        default: not_built("an expression kind the switch does not list");
     }
-    not_built("an expression kind the switch does not list");
+}
+
+}  // namespace
+
+ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) {
+    NestingGuard level(nesting_depth);
+    using K = parse::ExprKind;
+    switch (expr.kind()) {
+        case K::Literal: return compile_literal(*expr.get_if<parse::Literal>());
+        case K::Parameter: return compile_parameter(*expr.get_if<parse::Expr::Parameter>());
+        case K::TypeCast: return compile_type_cast(**expr.get_if<parse::Box<parse::TypeCast>>(), ctx);
+        case K::IfElse: return compile_if_else(**expr.get_if<parse::Box<parse::IfElse>>(), ctx);
+        case K::BinOp: return compile_binop(**expr.get_if<parse::Box<parse::BinOp>>(), ctx);
+        case K::UnaryOp: return compile_unary_op(**expr.get_if<parse::Box<parse::UnaryOp>>(), ctx);
+        case K::Union: refuse_union();
+        case K::Detached: return compile_detached(*expr.get_if<parse::Expr::Detached>()->expr, ctx);
+        case K::TypeIs: return compile_type_is(*expr.get_if<parse::Expr::TypeIs>(), ctx);
+        case K::Path: {
+            const auto& path = *expr.get_if<parse::Path>();
+            return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+        }
+        default: not_built_kind(expr.kind());
+    }
 }
 
 std::vector<ir::IrExpr> Compiler::compile_expr_list(const std::vector<parse::Expr>& exprs, ExprContext ctx) {
@@ -48,6 +65,33 @@ std::vector<ir::IrExpr> Compiler::compile_expr_list(const std::vector<parse::Exp
     out.reserve(exprs.size());
     for (const auto& e : exprs) out.push_back(compile_expr_ctx(e, ctx));
     return out;
+}
+
+// The condition first: its error is the one reported even when a branch is
+// wrong too.
+ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext& ctx) {
+    ir::Box<ir::IrIfElse> out;  // filled in place, not in this frame
+    compile_into(out->condition, ie.condition, ctx);
+    compile_into(out->if_, ie.if_expr, ctx);
+    compile_into(out->else_, ie.else_expr, ctx);
+    return ir::IrExpr(std::move(out));
+}
+
+[[gnu::noinline]] void Compiler::compile_into(ir::IrExpr& slot, const parse::Expr& expr, const ExprContext& ctx) {
+    slot = compile_expr_ctx(expr, ctx);
+}
+
+// `detached e` reads nothing of the current subject: its paths start afresh.
+ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprContext& ctx) {
+    if (ctx.is_free() || !find_path_root_in_expr(operand)) return compile_expr_ctx(operand, ExprContext::free());
+    not_built("detached paths over a type's rows");
+}
+
+ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
+    if (ctx.is_free() && !type_is.expr->is<parse::Path>()) {
+        fail(type_err("'is' type check is not valid in free SELECT context"));
+    }
+    not_built("type checks");
 }
 
 }  // namespace zorva::compiler

@@ -1,25 +1,284 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 
-#include "core/ir/compiler/compiler.hpp"
+#include <array>
+#include <vector>
+
+#include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
+namespace {
 
-std::optional<std::string> infer_ir_type(const ir::IrExpr& expr) {
-    if (const auto* lit = expr.get_if<ir::IrLiteral>()) {
-        switch (lit->value.index()) {
-            case 0: return "text";
-            case 1: return std::string(kIntLiteral);
-            case 2: return std::string(kFloatLiteral);
-            default: return "boolean";
+using Kind = stdlib::ZorvaType::Kind;
+
+// The PostgreSQL names of the scalar kinds, in the kinds' order (str to
+// cal::date_duration).
+constexpr std::array<std::string_view, 19> kScalarKindPg{
+    "text", "boolean", "int2", "int4", "int8", "float4", "float8", "numeric", "numeric", "uuid",
+    "jsonb", "bytea", "timestamptz", "interval", "timestamp", "date", "time", "interval", "interval",
+};
+
+std::optional<std::string_view> scalar_kind_pg(Kind kind) noexcept {
+    const auto i = static_cast<std::size_t>(kind);
+    if (i < kScalarKindPg.size()) return kScalarKindPg[i];
+    return std::nullopt;
+}
+
+std::optional<std::string_view> present(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    return std::string_view(s);
+}
+
+std::optional<std::string_view> present(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    return std::string_view(*s);
+}
+
+bool in_family(std::string_view t, std::initializer_list<std::string_view> family) noexcept {
+    for (auto m : family) {
+        if (t == m) return true;
+    }
+    return false;
+}
+
+bool is_integer(std::string_view t) noexcept { return in_family(t, {"int2", "int4", "int8", kIntLiteral}); }
+bool is_float(std::string_view t) noexcept { return in_family(t, {"float4", "float8", kFloatLiteral}); }
+
+bool ends_as_array(std::optional<std::string_view> t) noexcept { return t && t->size() >= 2 && t->ends_with("[]"); }
+
+// A call the writer spells by its bare name, without a schema.
+const ir::IrFunctionCall* builtin_call(const ir::IrExpr& e) {
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    return call && !call->schema ? call : nullptr;
+}
+
+// coalesce(x, ...) holds what its first argument holds.
+const ir::IrExpr& unwrap_coalesce(const ir::IrExpr& expr) {
+    const ir::IrExpr* e = &expr;
+    while (const auto* call = builtin_call(*e)) {
+        if (call->name != "coalesce" || call->args.empty()) break;
+        e = &call->args.front();
+    }
+    return *e;
+}
+
+std::optional<std::string_view> infer_binop(const ir::IrBinOp& top);
+
+std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
+    if (!call.schema) {
+        if (call.name == "coalesce") {
+            for (const auto& a : call.args) {
+                if (auto t = infer_ir_type(a)) return t;
+            }
+            return std::nullopt;
+        }
+        if ((call.name == "max" || call.name == "min" || call.name == "sum") && !call.args.empty()) {
+            auto t = infer_ir_type(call.args.front());
+            return t ? aggregate_result_type(call.name, *t) : std::nullopt;
         }
     }
-    if (expr.is<ir::IrExpr::Param>() || expr.is<ir::IrExpr::Null>()) return std::nullopt;
-    if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>()) return (*cast)->pg_type;
-    if (const auto* ie = expr.get_if<ir::Box<ir::IrIfElse>>()) {
-        if (auto t = infer_ir_type((*ie)->if_)) return t;
-        return infer_ir_type((*ie)->else_);
+    return present(call.return_pg_type);
+}
+
+std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) {
+    const auto t = infer_ir_type(*s.expr);
+    if (!s.is_array) return t;
+    // An expression of no known type may still be a standard-library call whose
+    // overloads all return arrays of one element type.
+    if (!t) return stdlib_array_element_type(*s.expr);
+    if (!ends_as_array(t)) return std::nullopt;
+    return t->substr(0, t->size() - 2);
+}
+
+// `??` and `++` have the type of their left operand, else of their right one;
+// arithmetic the type of its operands combined; every other operator none.
+// Folded up the left spine in a loop, so that a chain of any length costs no
+// stack.
+std::optional<std::string_view> infer_binop(const ir::IrBinOp& top) {
+    std::vector<const ir::IrBinOp*> spine{&top};
+    while (const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>()) spine.push_back(left->get());
+    std::optional<std::string_view> t = infer_ir_type(spine.back()->left);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        const ir::IrBinOp& b = **it;
+        if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
+            if (!t) t = infer_ir_type(b.right);
+        } else if (!t || !is_arithmetic(b.op)) {
+            t = std::nullopt;
+        } else {
+            const auto r = infer_ir_type(b.right);
+            t = r ? arithmetic_result_type(b.op, *t, *r) : std::nullopt;
+        }
     }
-    not_built("type inference of this expression kind");
+    return t;
+}
+
+}  // namespace
+
+std::string_view literal_sentinel_to_pg(std::string_view type) noexcept {
+    if (type == kIntLiteral) return "int8";
+    if (type == kFloatLiteral) return "float8";
+    return type;
+}
+
+std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
+    using E = ir::IrExpr;
+    switch (expr.kind()) {
+        case E::kind_of<E::ColumnRef>: return present(expr.get_if<E::ColumnRef>()->pg_type);
+        case E::kind_of<ir::IrLiteral>:
+            switch (expr.get_if<ir::IrLiteral>()->value.index()) {
+                case 0: return "text";
+                case 1: return kIntLiteral;
+                case 2: return kFloatLiteral;
+                default: return "boolean";
+            }
+        case E::kind_of<ir::Box<ir::IrBinOp>>: return infer_binop(**expr.get_if<ir::Box<ir::IrBinOp>>());
+        case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
+            const auto& u = **expr.get_if<ir::Box<ir::IrUnaryOp>>();
+            if (u.op == parse::UnaryOpKind::Not || u.op == parse::UnaryOpKind::Exists) return "boolean";
+            return infer_ir_type(u.operand);
+        }
+        case E::kind_of<ir::IrFunctionCall>: return infer_call(*expr.get_if<ir::IrFunctionCall>());
+        case E::kind_of<ir::Box<ir::IrTypeCast>>: return std::string_view((*expr.get_if<ir::Box<ir::IrTypeCast>>())->pg_type);
+        case E::kind_of<ir::Box<ir::IrIfElse>>: {
+            const auto& ie = **expr.get_if<ir::Box<ir::IrIfElse>>();
+            if (auto t = infer_ir_type(ie.if_)) return t;
+            return infer_ir_type(ie.else_);
+        }
+        case E::kind_of<E::AggOverSet>: {
+            const auto& agg = *expr.get_if<E::AggOverSet>();
+            if (agg.schema) return std::nullopt;
+            if (agg.fn_name == "count") return "int8";
+            if (agg.elems.empty()) return std::nullopt;
+            auto t = infer_ir_type(agg.elems.front());
+            return t ? aggregate_result_type(agg.fn_name, *t) : std::nullopt;
+        }
+        case E::kind_of<E::CteRef>: return present(expr.get_if<E::CteRef>()->pg_type);
+        case E::kind_of<E::CteFieldRef>: return present(expr.get_if<E::CteFieldRef>()->pg_type);
+        case E::kind_of<E::ForVar>: return present(expr.get_if<E::ForVar>()->pg_type);
+        case E::kind_of<E::EnumLiteral>: return std::string_view(expr.get_if<E::EnumLiteral>()->pg_type);
+        case E::kind_of<E::GlobalParam>: return std::string_view(expr.get_if<E::GlobalParam>()->pg_type);
+        case E::kind_of<E::FnParam>: return std::string_view(expr.get_if<E::FnParam>()->pg_type);
+        case E::kind_of<E::NamedTuple>:
+        case E::kind_of<E::JsonbField>:
+        case E::kind_of<E::JsonbIndex>: return "jsonb";
+        case E::kind_of<E::Subscript>: return infer_subscript(*expr.get_if<E::Subscript>());
+        case E::kind_of<E::Slice>: return infer_ir_type(*expr.get_if<E::Slice>()->expr);
+        case E::kind_of<E::PathSubquery>: {
+            const auto& result = expr.get_if<E::PathSubquery>()->path->result;
+            if (const auto* scalar = result.get_if<ir::IrPathResult::Scalar>()) return infer_ir_type(scalar->value);
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
+    using E = ir::IrExpr;
+    auto array_of = [](std::optional<std::string_view> element) -> std::optional<std::string> {
+        if (!element) return std::nullopt;
+        return std::string(literal_sentinel_to_pg(*element)) + "[]";
+    };
+    const ir::IrExpr& e = unwrap_coalesce(expr);
+    if (const auto* path = e.get_if<E::PathSubquery>()) {
+        const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>();
+        return scalar ? ir_value_type(scalar->value) : std::nullopt;
+    }
+    if (const auto* ie = e.get_if<ir::Box<ir::IrIfElse>>()) {
+        if (auto t = ir_value_type((*ie)->if_)) return t;
+        return ir_value_type((*ie)->else_);
+    }
+    if (const auto* call = builtin_call(e); call && call->name == "array_agg") {
+        return call->args.empty() ? std::nullopt : array_of(infer_ir_type(call->args.front()));
+    }
+    if (const auto* array = e.get_if<E::Array>()) {
+        if (array->elements.empty()) return "text[]";
+        return array_of(infer_ir_type(array->elements.front())).value_or("text[]");
+    }
+    if (const auto* from = e.get_if<E::ArrayFromSelect>()) {
+        const auto& source = *from->source;
+        if (const auto* path = source.get_if<ir::IrArraySource::PathSelect>()) {
+            const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>();
+            return scalar ? array_of(infer_ir_type(scalar->value)) : std::nullopt;
+        }
+        if (const auto* select = source.get_if<ir::IrArraySource::Select>()) {
+            const auto& rows = select->select.rows;
+            const auto* bound = rows.size() == 1 ? rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+            if (!bound) return std::nullopt;
+            if (!bound->shape.empty()) {
+                if (const auto* p = bound->shape.front().get_if<ir::IrScalarPointer>()) return p->pg_type + "[]";
+            }
+            return "uuid[]";
+        }
+        return std::nullopt;
+    }
+    auto t = infer_ir_type(e);
+    return t ? std::optional<std::string>(*t) : std::nullopt;
+}
+
+bool is_array_expr(const ir::IrExpr& expr) {
+    const ir::IrExpr& e = unwrap_coalesce(expr);
+    if (e.is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    if (const auto* call = builtin_call(e)) {
+        bool any = false;
+        for (const auto& fn : stdlib::registry()) {
+            if (fn.name != call->name) continue;
+            if (fn.return_type.kind() != Kind::Array) return false;
+            any = true;
+        }
+        return any;
+    }
+    return ends_as_array(infer_ir_type(e));
+}
+
+bool types_compatible(std::string_view a, std::string_view b) noexcept {
+    if (a == b) return true;
+    if (is_integer(a)) return is_integer(b) || is_float(b) || b == "numeric";
+    if (is_float(a)) return is_integer(b) || is_float(b);
+    if (a == "numeric") return is_integer(b);
+    return false;
+}
+
+bool zorva_type_matches(const ir::IrExpr& argument, Kind kind) {
+    if (auto pg = scalar_kind_pg(kind)) {
+        const auto t = infer_ir_type(argument);
+        return t && types_compatible(*t, *pg);
+    }
+    switch (kind) {
+        case Kind::Array: return is_array_expr(argument);
+        case Kind::Range: {
+            const auto t = infer_ir_type(argument);
+            return t && t->size() >= 5 && t->ends_with("range") && !t->contains("multirange");
+        }
+        case Kind::Multirange: {
+            const auto t = infer_ir_type(argument);
+            return t && t->contains("multirange");
+        }
+        default: return true;  // extension types, generic kinds, sets, optionals, tuples
+    }
+}
+
+std::optional<std::string_view> aggregate_result_type(std::string_view fn_name, std::string_view element_type) noexcept {
+    const std::string_view t = literal_sentinel_to_pg(element_type);
+    if (fn_name == "max" || fn_name == "min") return t;
+    if (fn_name == "sum") {
+        if (in_family(t, {"int2", "int4", "int8"})) return "int8";
+        if (in_family(t, {"float4", "float8", "numeric"})) return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> stdlib_array_element_type(const ir::IrExpr& expr) {
+    const auto* call = builtin_call(expr);
+    if (!call) return std::nullopt;
+    std::optional<std::string_view> element;
+    for (const auto& fn : stdlib::registry()) {
+        if (fn.name != call->name) continue;
+        if (fn.return_type.kind() != Kind::Array) return std::nullopt;
+        const auto pg = scalar_kind_pg(fn.return_type.element().kind());
+        if (!pg || (element && *element != *pg)) return std::nullopt;
+        element = pg;
+    }
+    return element;
 }
 
 }  // namespace zorva::compiler

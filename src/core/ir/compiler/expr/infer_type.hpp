@@ -1,17 +1,51 @@
 #pragma once
-// The PostgreSQL type an IR expression will have, told from the expression
-// alone; none when it cannot be told (which is never an error).
+// Types told from compiled expressions. A type is a PostgreSQL type name as
+// written in a cast ("int8", "text[]"); none means the type cannot be told from
+// the expression, which is never an error: checks that need a type skip an
+// operand without one. Pure functions: none reads the compiler's state.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/ir/ir.hpp"
+#include "core/stdlib/zorva_type.hpp"
 
 namespace zorva::compiler {
 
-// An untyped integer or float literal: it takes the type of what it meets.
+// An untyped integer or float literal: it takes the type of what it meets and
+// is "int8" / "float8" wherever a real type is needed.
 inline constexpr std::string_view kIntLiteral = "__int_literal";
 inline constexpr std::string_view kFloatLiteral = "__float_literal";
 
-std::optional<std::string> infer_ir_type(const ir::IrExpr& expr);
+// The type an expression will have. The text is borrowed from the expression
+// or is a constant; it lives as long as the expression is left unchanged.
+std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr);
+
+// The type of the value an expression holds, as the column type of a CTE
+// holding it: arrays built by the expression are typed as arrays.
+std::optional<std::string> ir_value_type(const ir::IrExpr& expr);
+
+// Whether the expression yields an array.
+bool is_array_expr(const ir::IrExpr& expr);
+
+// The literal types as real types; any other text unchanged.
+std::string_view literal_sentinel_to_pg(std::string_view type) noexcept;
+
+// Whether values of the two types may meet in an operator, an argument or a
+// union: equal types, or numbers of families that mix (integers with floats
+// and with numeric, but not floats with numeric).
+bool types_compatible(std::string_view a, std::string_view b) noexcept;
+
+// Whether an argument fits a parameter of a standard-library overload of the
+// given kind. An argument without a type fits no scalar kind.
+bool zorva_type_matches(const ir::IrExpr& argument, stdlib::ZorvaType::Kind kind);
+
+// The type of max, min or sum over elements of the given type; none for any
+// other function.
+std::optional<std::string_view> aggregate_result_type(std::string_view fn_name, std::string_view element_type) noexcept;
+
+// The element type of a standard-library call that returns an array, when
+// every overload of that name agrees on it.
+std::optional<std::string_view> stdlib_array_element_type(const ir::IrExpr& expr);
 
 }  // namespace zorva::compiler

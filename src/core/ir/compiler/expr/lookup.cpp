@@ -1,14 +1,24 @@
-// Schema items by the name written in the query: the bare name or the
-// qualified `module::Name`, the first match in schema order, byte for byte.
+// Names written in the query: schema items by the bare name or the qualified
+// `module::Name`, the first match in schema order, byte for byte; a type's own
+// pointers by name; and bare names bound by the statement.
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/enums.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+template <class Item>
+const Item* find_own(const std::vector<Item>& items, std::string_view name) {
+    for (const auto& item : items) {
+        if (item.name == name) return &item;
+    }
+    return nullptr;
+}
 
 template <class Item>
 const Item* find_named(const std::vector<Item>& items, std::string_view name) {
@@ -36,6 +46,47 @@ const schema::ScalarDescriptor* Compiler::resolve_scalar(std::string_view name) 
 
 const schema::NamedTupleDescriptor* Compiler::resolve_named_tuple(std::string_view name) const {
     return find_named(schema.named_tuples, name);
+}
+
+const schema::PropertyDescriptor* Compiler::resolve_property(const schema::TypeDescriptor& type,
+                                                             std::string_view name) const {
+    return find_own(type.properties, name);
+}
+
+const schema::LinkDescriptor* Compiler::resolve_link(const schema::TypeDescriptor& type, std::string_view name) const {
+    return find_own(type.links, name);
+}
+
+const schema::MultiLinkDescriptor* Compiler::resolve_multilink(const schema::TypeDescriptor& type,
+                                                               std::string_view name) const {
+    return find_own(type.multilinks, name);
+}
+
+const schema::FunctionDescriptor* Compiler::resolve_object_fn(const parse::FunctionCall& call) const {
+    for (const auto& f : schema.functions) {
+        if (f.return_is_object && f.name == call.name && (!call.module || *call.module == f.module)) return &f;
+    }
+    return nullptr;
+}
+
+std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
+    if (for_var_pg_types.contains(name)) not_built("loop variables");
+    if (const auto it = free_object_bindings.find(name);
+        it != free_object_bindings.end() && it->second.is<ir::IrFreeExpr::FreeObject>()) {
+        // The fields are read through field access; the name alone is the object.
+        return ir::IrExpr(ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
+    }
+    if (const auto it = value_bindings.find(name); it != value_bindings.end()) return it->second;
+    const auto it = binding_types.find(name);
+    if (it == binding_types.end()) return std::nullopt;
+    const std::string& type = it->second;
+    ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
+    if (type.contains("::")) {
+        ref.scalar = false;  // rows of objects, read by id
+    } else if (!type.empty()) {
+        ref.pg_type = std::string(literal_sentinel_to_pg(type));
+    }
+    return ir::IrExpr(std::move(ref));
 }
 
 }  // namespace zorva::compiler

@@ -1,11 +1,13 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -28,6 +30,16 @@ constexpr std::array<Row, 5> kCal{{
 constexpr std::array<Row, 4> kPostgis{{
     {"geometry", "geometry"}, {"geography", "geography"}, {"box2d", "box2d"}, {"box3d", "box3d"}}};
 constexpr std::array<Row, 1> kPgvector{{{"vector", "vector"}}};
+// PostgreSQL name -> the name messages print.
+constexpr std::array<Row, 19> kVexlNames{{
+    {"text", "std::str"},          {"varchar", "std::str"},        {"boolean", "std::bool"},
+    {"int2", "std::int16"},        {"int4", "std::int32"},         {"int8", "std::int64"},
+    {kIntLiteral, "std::int64"},   {"float4", "std::float32"},     {"float8", "std::float64"},
+    {kFloatLiteral, "std::float64"}, {"numeric", "std::decimal"},  {"uuid", "std::uuid"},
+    {"jsonb", "std::json"},        {"bytea", "std::bytes"},        {"timestamptz", "std::datetime"},
+    {"interval", "std::duration"}, {"timestamp", "cal::local_datetime"}, {"date", "cal::local_date"},
+    {"time", "cal::local_time"},
+}};
 
 template <std::size_t N>
 const std::string_view* find(const std::array<Row, N>& rows, std::string_view name) {
@@ -81,6 +93,50 @@ std::string type_expr_to_pg(const parse::TypeExpr& type) {
 bool casts_to_json(const parse::TypeExpr& type) noexcept {
     const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
     return named && named->name == "json" && (!named->module || *named->module == "std");
+}
+
+std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept {
+    if (const auto* name = find(kVexlNames, pg_type)) return *name;
+    return pg_type;
+}
+
+std::string named_tuple_type_str(const std::vector<parse::NamedExpr>& fields) {
+    std::string out = "tuple<";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& [name, value] = fields[i];
+        std::string_view type = "anytype";
+        if (const auto* lit = value.get_if<parse::Literal>()) {
+            switch (lit->value.index()) {
+                case 0: type = "std::str"; break;
+                case 1: type = "std::int64"; break;
+                case 2: type = "std::float64"; break;
+                default: type = "std::bool"; break;
+            }
+        }
+        fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", name, type);
+    }
+    out += '>';
+    return out;
+}
+
+std::string Compiler::type_expr_to_display_str(const parse::TypeExpr& type) const {
+    if (const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node)) {
+        if (named->module) return fmt::format("{}::{}", *named->module, named->name);
+        auto pg = unless_failed([&] { return type_expr_to_pg(type); });
+        return pg ? std::string(pg_type_to_vexl(*pg)) : named->name;
+    }
+    if (const auto* array = std::get_if<parse::TypeExpr::Array>(&type.node)) {
+        return fmt::format("array<{}>", type_expr_to_display_str(*array->element));
+    }
+    std::string out = "tuple<";
+    const auto& elements = std::get<parse::TypeExpr::Tuple>(type.node).elements;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i) out += ", ";
+        if (elements[i].name) fmt::format_to(std::back_inserter(out), "{}: ", *elements[i].name);
+        out += type_expr_to_display_str(*elements[i].ty);
+    }
+    out += '>';
+    return out;
 }
 
 }  // namespace zorva::compiler

@@ -3,6 +3,7 @@
 // functions of the syntax; none reads the compiler's state.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/parse/ast.hpp"
 
@@ -21,5 +22,14 @@ std::string type_expr_to_pg(const parse::TypeExpr& type);
 
 // Whether the type names the JSON type.
 bool casts_to_json(const parse::TypeExpr& type) noexcept;
+
+// The query language's name of a PostgreSQL type, as messages print it
+// ("int8" and the integer-literal type are "std::int64"); any other text,
+// arrays and extension types included, comes back unchanged.
+std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept;
+
+// A named-tuple literal's type as messages print it, told from the syntax
+// alone: "tuple<a: std::str, b: anytype>".
+std::string named_tuple_type_str(const std::vector<parse::NamedExpr>& fields);
 
 }  // namespace zorva::compiler

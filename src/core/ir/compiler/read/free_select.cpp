@@ -1,42 +1,187 @@
-// A free select: its rows come from expressions alone, not from a table.
+// A free select: its rows come from expressions alone, not from a table (a free
+// object, literals, parameters, tuples, a set or union of values, a value
+// binding, a conditional free object).
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
+namespace {
+
+bool is_empty_set(const parse::Expr& e) {
+    const auto* set = e.get_if<parse::Expr::Set>();
+    return set != nullptr && set->elements.empty();
+}
+
+bool is_free_object(const parse::Expr& e) {
+    const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>();
+    return shape != nullptr && !(*shape)->expr;
+}
+
+// One outer `detached` or `distinct` does not change what a select yields.
+const parse::Expr& unwrapped(const parse::Expr& e) {
+    if (const auto* d = e.get_if<parse::Expr::Detached>()) return *d->expr;
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        return (*u)->operand;
+    }
+    return e;
+}
+
+}  // namespace
+
+bool Compiler::is_free_result(const parse::Expr& expr) const {
+    const parse::Expr& e = unwrapped(expr);
+    if (const auto* path = e.get_if<parse::Path>()) {
+        if (path->partial) return true;
+        if (path->steps.size() != 1) return false;
+        const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+        if (n == nullptr) return false;
+        if (for_var_pg_types.contains(n->name)) return !for_var_types.contains(n->name);
+        return is_value_binding(n->name) || fn_params.contains(n->name);
+    }
+    if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) return !(*shape)->expr;
+    if (e.is<parse::Expr::SubQuery>()) return false;
+    if (const auto* u = e.get_if<parse::Expr::Union>()) return is_free_result(*u->left) && is_free_result(*u->right);
+    if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+        const bool if_empty = is_empty_set((*ie)->if_expr);
+        const bool else_empty = is_empty_set((*ie)->else_expr);
+        if (if_empty && else_empty) return true;
+        return (!if_empty && is_free_result((*ie)->if_expr)) || (!else_empty && is_free_result((*ie)->else_expr));
+    }
+    return true;
+}
 
 ir::IrSelect Compiler::compile_free_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct) {
-    switch (result.kind()) {
-        case parse::ExprKind::Shape:
-        case parse::ExprKind::NamedTuple:
-        case parse::ExprKind::Tuple:
-        case parse::ExprKind::Set:
-        case parse::ExprKind::Union:
-        case parse::ExprKind::Path: not_built("free rows of this kind");
-        case parse::ExprKind::IfElse: {
-            const auto& ie = **result.get_if<parse::Box<parse::IfElse>>();
-            auto empty_set = [](const parse::Expr& e) {
-                const auto* set = e.get_if<parse::Expr::Set>();
-                return set && set->elements.empty();
-            };
-            if (empty_set(ie.if_expr) || empty_set(ie.else_expr)) not_built("conditional free objects");
-            break;
+    if (const auto* ie = result.get_if<parse::Box<parse::IfElse>>()) {
+        const parse::Expr& x = (*ie)->if_expr;
+        const parse::Expr& y = (*ie)->else_expr;
+        if ((is_empty_set(x) && is_free_object(y)) || (is_empty_set(y) && is_free_object(x))) {
+            ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::free());
+            if (is_empty_set(x)) condition = ir::build::not_(std::move(condition));
+            ir::IrSelect out = compile_free_select(select, is_empty_set(x) ? y : x, distinct);
+            out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(condition)) : std::move(condition);
+            return out;
         }
-        default: break;
     }
 
     ir::IrSelect out;
-    out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{compile_expr_ctx(result, ExprContext::free())}));
-    for (const auto& item : select.order_by) {
-        out.order_by.push_back(ir::IrSort{
-            .expr = compile_expr_ctx(item.expr, ExprContext::free()),
-            .direction = item.direction == parse::SortDirection::Asc ? ir::IrSortDir::Asc : ir::IrSortDir::Desc,
-            .nulls = item.nones == parse::NonesOrder::First ? ir::IrNulls::First : ir::IrNulls::Last,
-        });
-    }
+    out.rows = free_rows(result);
+    out.order_by = compile_order_by(select.order_by, ExprContext::free());
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free());
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    if (select.filter) not_built("filters of free selects");
+    if (select.filter) {
+        Scoped outside_shape(in_shape_expr, false);
+        out.filter = compile_free_filter(*select.filter);
+    }
     out.distinct = distinct;
     return out;
+}
+
+std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
+    std::vector<ir::IrRowSource> rows;
+    auto row = [&](ir::IrFreeExpr free) { rows.emplace_back(std::move(free)); };
+    const ExprContext free = ExprContext::free();
+
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && !(*shape)->expr) {
+        std::vector<ir::NamedIrExpr> fields;
+        for (const auto& e : (*shape)->elements) {
+            const auto* n = e.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&e.path.steps[0].node)
+                                                     : nullptr;
+            if (n == nullptr) fail(type_err("expected a simple pointer name in shape element"));
+            if (!e.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
+            fields.emplace_back(n->name, free_object_field(*e.compexpr));
+        }
+        row(ir::IrFreeExpr::FreeObject{std::move(fields)});
+    } else if (const auto* named = result.get_if<parse::Expr::NamedTuple>()) {
+        std::vector<ir::NamedIrExpr> fields;
+        for (const auto& [name, value] : named->elements) fields.emplace_back(name, free_object_field(value));
+        row(ir::IrFreeExpr::NamedTupleRow{std::move(fields)});
+    } else if (const auto* tuple = result.get_if<parse::Expr::Tuple>()) {
+        std::vector<ir::IrExpr> elements;
+        for (const auto& value : tuple->elements) elements.push_back(free_object_field(value));
+        row(ir::IrFreeExpr::Tuple{std::move(elements)});
+    } else if (result.is<parse::Expr::Set>() || result.is<parse::Expr::Union>()) {
+        std::vector<ir::IrFreeExpr> items;
+        collect_union_items(result, items);
+        check_union_member_types(items);
+        for (auto& item : items) row(std::move(item));
+    } else if (const auto* name = value_binding_name(result)) {
+        // The binding's rows are passed through as they are.
+        row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
+    } else {
+        row(ir::IrFreeExpr::Scalar{compile_expr_ctx(result, free)});
+    }
+    return rows;
+}
+
+const std::string* Compiler::value_binding_name(const parse::Expr& result) const {
+    const auto* path = result.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (n == nullptr) return nullptr;
+    auto it = binding_types.find(n->name);
+    return it != binding_types.end() && it->second.find("::") == std::string::npos ? &n->name : nullptr;
+}
+
+void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items) {
+    std::optional<std::string> reference;
+    for (const auto& item : items) {
+        const auto* scalar = item.get_if<ir::IrFreeExpr::Scalar>();
+        const auto type = scalar ? infer_ir_type(scalar->value) : std::nullopt;
+        if (!type) continue;
+        if (!reference) {
+            reference = std::string(*type);
+        } else if (!types_compatible(*reference, *type)) {
+            fail(type_err(fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'",
+                                      pg_type_to_vexl(*reference), pg_type_to_vexl(*type))));
+        }
+    }
+}
+
+ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
+    const auto root = find_path_root_in_expr(filter);
+    if (!root) return compile_expr_ctx(filter, ExprContext::free());
+    const schema::TypeDescriptor& type = resolve_path_root(*root);
+    std::string table = row_source_table(*root, type);
+    std::string alias = fresh_alias();
+    const parse::Expr relative = rewrite_abs_to_partial(filter, *root);
+    ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias));
+    warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+                                   "(every '{}'); wrap with any() to make intent explicit",
+                                   *root));
+    ir::IrSource source{.type_name = type.module + "::" + type.name, .table = std::move(table),
+                        .alias = std::move(alias), .poly = std::nullopt};
+    return ir::build::unary(ir::UnaryOpKind::Exists,
+                            ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(condition))));
+}
+
+parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name) {
+    if (const auto* path = expr.get_if<parse::Path>()) {
+        const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+        if (path->partial || path->steps.size() < 2 || first == nullptr || first->name != type_name) return expr;
+        parse::Path relative;
+        relative.steps.assign(path->steps.begin() + 1, path->steps.end());
+        relative.partial = true;
+        return parse::Expr(std::move(relative));
+    }
+    if (const auto* bin = expr.get_if<parse::Box<parse::BinOp>>()) {
+        return parse::Expr(parse::BinOp{rewrite_abs_to_partial((*bin)->left, type_name), (*bin)->op,
+                                        rewrite_abs_to_partial((*bin)->right, type_name)});
+    }
+    if (const auto* unary = expr.get_if<parse::Box<parse::UnaryOp>>()) {
+        return parse::Expr(parse::UnaryOp{(*unary)->op, rewrite_abs_to_partial((*unary)->operand, type_name)});
+    }
+    if (const auto* call = expr.get_if<parse::FunctionCall>()) {
+        parse::FunctionCall out = *call;
+        for (auto& arg : out.args) arg = rewrite_abs_to_partial(arg, type_name);
+        return parse::Expr(std::move(out));
+    }
+    return expr;
 }
 
 }  // namespace zorva::compiler

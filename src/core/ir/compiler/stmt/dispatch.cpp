@@ -2,10 +2,12 @@
 // exactly as the statement it wraps.
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/nesting.hpp"
 
 namespace zorva::compiler {
 
 ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
+    NestingGuard level(nesting_depth);
     const parse::Stmt* s = &stmt;
     while (const auto* analyze = s->get_if<parse::Stmt::Analyze>()) s = analyze->stmt.get();
 
@@ -15,8 +17,8 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::Update: not_built("update");
         case parse::StmtKind::Delete: not_built("delete");
         case parse::StmtKind::Group: not_built("group");
-        case parse::StmtKind::With: not_built("nested with bindings");
-        case parse::StmtKind::For: not_built("for loops");
+        case parse::StmtKind::With: not_built("with");
+        case parse::StmtKind::For: not_built("for");
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }
     error::unreachable("analyze statements are unwrapped before the switch");

@@ -1,40 +1,62 @@
 // A select statement: one outer `distinct` or `detached` is taken off the
-// result, then the alternatives are tried in their fixed order and the first
-// that applies compiles the statement.
+// result, a shape over a shaped subject is flattened, then the alternatives are
+// tried in their fixed order and the first that applies compiles the statement.
+// Alternatives whose constructs come later decline for now, so that the order
+// of attempts stays the same when they arrive.
+#include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/read/flatten_shape.hpp"
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-// What reaches the free select without any earlier alternative applying:
-// literals, parameters, conditionals over them and casts of them to built-in
-// types. The other alternatives are written construct by construct; until a
-// result kind has its alternatives, it is not compiled at all rather than
-// compiled by the wrong one.
-bool reaches_free_select_directly(const Compiler& c, const parse::Expr& e) {
-    switch (e.kind()) {
-        case parse::ExprKind::Literal:
-        case parse::ExprKind::Parameter: return true;
-        case parse::ExprKind::IfElse: {
-            const auto& ie = **e.get_if<parse::Box<parse::IfElse>>();
-            return reaches_free_select_directly(c, ie.condition) && reaches_free_select_directly(c, ie.if_expr) &&
-                   reaches_free_select_directly(c, ie.else_expr);
-        }
-        case parse::ExprKind::TypeCast: {
-            const auto& cast = **e.get_if<parse::Box<parse::TypeCast>>();
-            if (std::holds_alternative<parse::TypeExpr::Tuple>(cast.ty.node)) return false;  // an alternative of its own
-            const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
-            if (named) {
-                const std::string name = qualified_text(*named);
-                if (c.resolve_enum(name) || c.resolve_named_tuple(name) || c.resolve_scalar(name)) return false;
-                if (named->module && !is_stdlib_namespace(*named->module)) return false;
-            }
-            const auto* set = cast.expr.get_if<parse::Expr::Set>();
-            return (set && set->elements.empty()) || reaches_free_select_directly(c, cast.expr);
-        }
-        default: return false;
-    }
+bool has_modifiers(const parse::SelectStmt& s) {
+    return s.filter || !s.order_by.empty() || s.offset || s.limit;
+}
+
+const parse::SelectStmt* inner_select(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+}
+
+// An absolute path of at least two steps.
+const parse::Path* walk_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    return path != nullptr && !path->partial && path->steps.size() >= 2 ? path : nullptr;
+}
+
+// A cast to a type written with a module of the schema, not of the standard
+// library: the object of that type with that id.
+const parse::TypeExpr::Named* schema_cast_target(const parse::TypeCast& cast) {
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
+    return named != nullptr && named->module && !is_stdlib_namespace(*named->module) ? named : nullptr;
+}
+
+// The same select over another result expression, keeping every clause.
+parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr result, bool distinct) {
+    parse::SelectStmt out;
+    out.result = distinct ? parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(result)})
+                          : std::move(result);
+    out.filter = select.filter;
+    out.order_by = select.order_by;
+    out.offset = select.offset;
+    out.limit = select.limit;
+    out.lock = select.lock;
+    return out;
+}
+
+parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements) {
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
+}
+
+ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {
+    ir::IrSelect out;
+    out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(value)}));
+    out.distinct = distinct;
+    return out;
 }
 
 }  // namespace
@@ -52,8 +74,137 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
         result = d->expr.get();
     }
 
-    if (!reaches_free_select_directly(*this, *result)) not_built("this kind of select result");
-    return compile_free_select(select, *result, distinct);
+    if (auto rewritten = try_rewrite_shape_subject(select, *result, distinct)) return std::move(*rewritten);
+    if (auto compiled = try_compile_select_alternative(select, *result, distinct)) return std::move(*compiled);
+
+    check_union_type_compat(*result);
+    if (is_free_result(*result)) return compile_free_select(select, *result, distinct);
+    return compile_select(select, *result, distinct);
+}
+
+std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::SelectStmt& select,
+                                                              const parse::Expr& result, bool distinct) {
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        const parse::Expr& subject = *(*shape)->expr;
+        const auto& elements = (*shape)->elements;
+        if (const auto* inner = inner_select(subject); inner && !has_modifiers(*inner) && !inner->lock &&
+                                                       (inner->result.is<parse::Box<parse::ShapeExpr>>() ||
+                                                        inner->result.is<parse::Box<parse::IfElse>>() ||
+                                                        inner->result.is<parse::Expr::Union>())) {
+            return compile_stmt(with_result(select, shape_over(inner->result, elements), distinct));
+        }
+        if (const auto* over = subject.get_if<parse::Box<parse::ShapeExpr>>()) {
+            parse::Expr flat = shape_over((*over)->expr, flatten_shape_subject(elements, (*over)->elements));
+            return compile_stmt(with_result(select, std::move(flat), distinct));
+        }
+        if (const auto* sub = subject.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::GroupStmt>()) {
+            not_built("group");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::SelectStmt& select,
+                                                                   const parse::Expr& result, bool distinct) {
+    const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
+    const parse::Expr* subject = shape && (*shape)->expr ? &*(*shape)->expr : nullptr;
+    // One slot for every alternative still to come: this frame is on the
+    // recursion path of nested selects.
+    std::optional<ir::IrStmt> pending;
+
+    // Names of aliases and globals, fields of parenthesised statements,
+    // functions that yield objects, searches.
+    if ((pending = try_select_of_alias(select, result, distinct))) return pending;
+    if ((pending = try_select_of_global(select, result, distinct))) return pending;
+    if ((pending = try_select_of_statement_field(select, result, distinct))) return pending;
+    if ((pending = try_select_of_function(select, result, distinct))) return pending;
+    if ((pending = try_select_of_search(select, result, distinct))) return pending;
+
+    // Casts: to an object type of the schema, with or without a shape; to an
+    // enum, a named tuple or a scalar of the schema.
+    if (const auto* cast = subject ? subject->get_if<parse::Box<parse::TypeCast>>() : nullptr) {
+        if (const auto* named = schema_cast_target(**cast)) {
+            parse::SelectStmt built = with_result(
+                select, shape_over(parse::Path::absolute(*named->module + "::" + named->name), (*shape)->elements),
+                false);
+            parse::Expr condition(parse::BinOp{parse::Path::relative("id"), parse::BinOpKind::Eq, (*cast)->expr});
+            if (select.filter) condition = parse::Expr(parse::BinOp{std::move(condition), parse::BinOpKind::And,
+                                                                    *select.filter});
+            built.filter = std::move(condition);
+            return compile_select(built, built.result, distinct);
+        }
+    }
+    if (const auto* cast = result.get_if<parse::Box<parse::TypeCast>>()) {
+        if (auto compiled = try_compile_cast_select(select, **cast, distinct)) return compiled;
+    }
+
+    // Paths: an enum member, fields of a bound free object, a walk of two or
+    // more steps with or without a shape.
+    if (const auto* path = result.get_if<parse::Path>()) {
+        const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+        const auto* member = path->steps.size() == 2 ? std::get_if<parse::PathStep::Name>(&path->steps[1].node)
+                                                     : nullptr;
+        if (!path->partial && first != nullptr && member != nullptr && resolve_enum(first->name) != nullptr) {
+            return free_scalar_select(compile_enum_access(first->name, member->name), distinct);
+        }
+        if (auto value = resolve_cte_path(*path)) return free_scalar_select(std::move(*value), distinct);
+        if (walk_path(result) != nullptr) {
+            return compile_path_select_with_tail(select, *path, {}, distinct, 0, {});
+        }
+    }
+    if (const parse::Path* path = subject ? walk_path(*subject) : nullptr) {
+        return compile_path_select_with_tail(select, *path, (*shape)->elements, distinct, 0, {});
+    }
+
+    // Assertions over statements, aggregates over array parameters, `in` over
+    // a set of objects, expressions over a path, type tests of a type's rows.
+    if ((pending = try_select_of_statement_assertion(select, result, distinct))) return pending;
+    if ((pending = try_select_of_unpacked_aggregate(select, result, distinct))) return pending;
+    if ((pending = try_select_of_object_set_membership(select, result, distinct))) return pending;
+    if ((pending = try_select_of_expression_over_path(select, result, distinct))) return pending;
+    if ((pending = try_select_of_type_test(select, result, distinct))) return pending;
+
+    if (const auto* u = result.get_if<parse::Expr::Union>();
+        u && !distinct && !has_modifiers(select) && (is_scalar_walk(*u->left) || is_scalar_walk(*u->right))) {
+        return compile_scalar_union(result);
+    }
+
+    // Fields of shapes, shapes over data-modifying statements and over selects
+    // whose subject type has no name.
+    if (!distinct && !has_modifiers(select)) {
+        if ((pending = try_select_of_shape_field(select, result, distinct))) return pending;
+    }
+    if ((pending = try_select_over_statement_subject(select, result, distinct))) return pending;
+
+    if (const auto* sub = result.get_if<parse::Expr::SubQuery>();
+        sub && sub->stmt->is<parse::ForStmt>() && !distinct && !has_modifiers(select)) {
+        return compile_stmt(*sub->stmt);
+    }
+    return std::nullopt;
+}
+
+std::optional<ir::IrStmt> Compiler::try_compile_cast_select(const parse::SelectStmt& select,
+                                                            const parse::TypeCast& cast, bool distinct) {
+    if (std::holds_alternative<parse::TypeExpr::Tuple>(cast.ty.node)) return scalar_cast_free_select(cast, "jsonb", distinct);
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
+    if (named == nullptr) return std::nullopt;  // an array type: an expression like any other
+    const std::string name = qualified_text(*named);
+    // Quoted by the one identifier rule: a name holding a double quote must not
+    // end the identifier early.
+    if (const auto* e = resolve_enum(name)) return scalar_cast_free_select(cast, sql::qn(e->module, e->name), distinct);
+    if (resolve_named_tuple(name) != nullptr) return scalar_cast_free_select(cast, "jsonb", distinct);
+    if (const auto* s = resolve_scalar(name)) return scalar_cast_free_select(cast, sql::qn(s->module, s->name), distinct);
+    if (schema_cast_target(cast) != nullptr) return compile_schema_cast_select(select, cast);
+    return std::nullopt;
+}
+
+ir::IrStmt Compiler::scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct) {
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
+    if (named == nullptr || resolve_named_tuple(qualified_text(*named)) != nullptr) not_built("casts to tuple types");
+    ir::IrExpr value = compile_expr_ctx(cast.expr, ExprContext::free());
+    return free_scalar_select(
+        ir::IrTypeCast{.expr = std::move(value), .pg_type = std::move(pg_type), .tuple_shape = std::nullopt},
+        distinct);
 }
 
 }  // namespace zorva::compiler

@@ -1,0 +1,106 @@
+// Cold compile time of one typical read: parse, compile and SQL writing from
+// the text each time (no cache), beside the parse alone, in microseconds, for
+// the User/Post schema of the golden cases and for generated schemas of 30 and
+// 300 types with interfaces and subtypes, User and Post listed last so that
+// every lookup by name walks the whole list.
+//   bench_compile [seconds per case]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compile.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/sql/emit.hpp"
+#include "timing.hpp"
+
+namespace {
+
+namespace s = zorva::schema;
+
+const char* const kQuery =
+    "select User { name, posts := .<author[is Post] { title } } filter .name = $n order by .name";
+
+s::PropertyDescriptor property(std::string name, std::string pg_type, bool key = false) {
+    s::PropertyDescriptor p;
+    p.name = std::move(name);
+    p.pg_type = std::move(pg_type);
+    p.is_pk = key;
+    return p;
+}
+
+s::LinkDescriptor link(std::string name, std::string target) {
+    s::LinkDescriptor l;
+    l.name = std::move(name);
+    l.target = std::move(target);
+    return l;
+}
+
+s::TypeDescriptor object_type(std::string name) {
+    s::TypeDescriptor t;
+    t.table = name;
+    t.name = std::move(name);
+    t.module = "default";
+    t.properties.push_back(property("id", "uuid", true));
+    return t;
+}
+
+// `extra` generated types, then User and Post. Every fourth type is an
+// abstract interface that the next three implement; each of those three but
+// the first extends the one before it.
+s::SchemaDescriptor schema_with(std::size_t extra) {
+    s::SchemaLists lists;
+    std::string interface;
+    for (std::size_t i = 0; i < extra; ++i) {
+        s::TypeDescriptor t = object_type(fmt::format("T{}", i));
+        t.properties.push_back(property("label", "text"));
+        if (i % 4 == 0) {
+            t.abstract_ = true;
+            interface = "default::" + t.name;
+        } else {
+            t.interfaces.push_back(interface);
+            if (i % 4 != 1) t.bases.push_back(fmt::format("default::T{}", i - 1));
+            t.links.push_back(link("owner", "default::User"));
+        }
+        lists.types.push_back(std::move(t));
+    }
+    s::TypeDescriptor user = object_type("User");
+    user.properties.push_back(property("name", "text"));
+    user.links.push_back(link("best_friend", "default::User"));
+    s::TypeDescriptor post = object_type("Post");
+    post.properties.push_back(property("title", "text"));
+    post.links.push_back(link("author", "default::User"));
+    lists.types.push_back(std::move(user));
+    lists.types.push_back(std::move(post));
+    return *s::SchemaDescriptor::make(std::move(lists));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using zorva::bench::median_us;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    std::size_t sink = 0;
+    std::printf("%6s %9s %9s %9s\n", "types", "parse us", "total us", "per type");
+    for (std::size_t extra : {std::size_t{0}, std::size_t{28}, std::size_t{298}}) {
+        const s::SchemaDescriptor schema = schema_with(extra);
+        auto compile = [&] {
+            auto stmt = zorva::parse::parse(kQuery);
+            auto ir = zorva::compiler::compile_with_config(*stmt, schema, false);
+            if (!ir) {
+                std::fprintf(stderr, "does not compile: %s\n", ir.error().message().c_str());
+                std::exit(1);
+            }
+            sink += zorva::sql::emit(*ir).sql.size();
+        };
+        compile();
+        const double parse = median_us([&] { sink += zorva::parse::parse(kQuery).has_value(); }, seconds);
+        const double total = median_us(compile, seconds);
+        const std::size_t types = schema.types.size();
+        std::printf("%6zu %9.2f %9.2f %9.3f\n", types, parse, total, total / static_cast<double>(types));
+    }
+    std::printf("(checksum %zu)\n", sink);
+    return 0;
+}

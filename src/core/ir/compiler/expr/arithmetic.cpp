@@ -1,0 +1,82 @@
+#include "core/ir/compiler/expr/arithmetic.hpp"
+
+#include <initializer_list>
+
+#include "core/ir/compiler/expr/infer_type.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+using parse::BinOpKind;
+
+bool one_of(std::string_view t, std::initializer_list<std::string_view> names) noexcept {
+    for (auto n : names) {
+        if (t == n) return true;
+    }
+    return false;
+}
+
+bool is_datetime(std::string_view t) noexcept { return one_of(t, {"date", "time", "timestamp", "timestamptz"}); }
+bool is_int(std::string_view t) noexcept { return one_of(t, {"int2", "int4", "int8"}); }
+bool is_float(std::string_view t) noexcept { return one_of(t, {"float4", "float8"}); }
+
+std::optional<std::string_view> datetime_result(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+    const bool add = op == BinOpKind::Add;
+    const bool sub = op == BinOpKind::Sub;
+    if (!add && !sub) return std::nullopt;
+    if (is_datetime(a) && b == "interval") return a;
+    if (a == "interval" && is_datetime(b)) return add ? std::optional(b) : std::nullopt;
+    if (a == "interval" && b == "interval") return "interval";
+    if (is_datetime(a) && is_datetime(b)) return sub ? std::optional<std::string_view>("interval") : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> number_result(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+    if (is_int(a) && is_int(b)) {
+        if (op == BinOpKind::Div || op == BinOpKind::Pow) return "float8";
+        if (a == "int8" || b == "int8") return "int8";
+        if (a == "int4" || b == "int4") return "int4";
+        return "int2";
+    }
+    if ((is_int(a) && is_float(b)) || (is_float(a) && is_int(b))) return "float8";
+    if (is_float(a) && is_float(b)) return a == "float4" && b == "float4" ? "float4" : "float8";
+    if ((a == "numeric" && (is_int(b) || b == "numeric")) || (is_int(a) && b == "numeric")) return "numeric";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_arithmetic(BinOpKind op) noexcept {
+    switch (op) {
+        case BinOpKind::Add:
+        case BinOpKind::Sub:
+        case BinOpKind::Mul:
+        case BinOpKind::Div:
+        case BinOpKind::FloorDiv:
+        case BinOpKind::Mod:
+        case BinOpKind::Pow: return true;
+        default: return false;
+    }
+}
+
+std::optional<std::string_view> arithmetic_result_type(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+    if (!is_arithmetic(op)) return std::nullopt;
+    a = literal_sentinel_to_pg(a);
+    b = literal_sentinel_to_pg(b);
+    if (auto t = datetime_result(op, a, b)) return t;
+    return number_result(op, a, b);
+}
+
+bool datetime_arithmetic_compatible(BinOpKind op, std::string_view a, std::string_view b) noexcept {
+    if (op != BinOpKind::Add && op != BinOpKind::Sub) return false;
+    return (a == "interval" && is_datetime(b)) || (is_datetime(a) && b == "interval");
+}
+
+ir::IrExpr true_division_operand(BinOpKind op, ir::IrExpr left, const ir::IrExpr& right) {
+    if (op != BinOpKind::Div) return left;
+    auto integer = [](std::optional<std::string_view> t) { return t && (is_int(*t) || *t == kIntLiteral); };
+    if (!integer(infer_ir_type(left)) || !integer(infer_ir_type(right))) return left;
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(left), .pg_type = "float8", .tuple_shape = std::nullopt});
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,28 @@
+#pragma once
+// The types of arithmetic: what an operator over two typed operands yields,
+// which date and time operands it accepts, and true division of integers.
+#include <optional>
+#include <string_view>
+
+#include "core/ir/ir.hpp"
+
+namespace zorva::compiler {
+
+// +, -, *, /, //, % and the power operator.
+bool is_arithmetic(parse::BinOpKind op) noexcept;
+
+// The type of `a op b` for the seven arithmetic operators; none for any other
+// operator and for pairs arithmetic does not type (text, an interval times a
+// number, a date plus an integer, a float with numeric).
+std::optional<std::string_view> arithmetic_result_type(parse::BinOpKind op, std::string_view a,
+                                                       std::string_view b) noexcept;
+
+// Whether `a op b` adds or subtracts an interval and a date or time type,
+// which the type check lets through although the types differ.
+bool datetime_arithmetic_compatible(parse::BinOpKind op, std::string_view a, std::string_view b) noexcept;
+
+// The left operand of `left op right`, cast to float8 when `/` divides two
+// integers, so that 7 / 2 is 3.5 as the query language has it.
+ir::IrExpr true_division_operand(parse::BinOpKind op, ir::IrExpr left, const ir::IrExpr& right);
+
+}  // namespace zorva::compiler

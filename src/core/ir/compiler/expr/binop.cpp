@@ -1,0 +1,313 @@
+// Binary operators. Most become one operator node after a check that the two
+// operand types may meet; before that, the forms whose operands hold several
+// values (sets, multi-links, backlinks, paths through them) are given to the
+// constructs that compile them, in a fixed order.
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+using parse::BinOpKind;
+
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
+bool is_ordering(BinOpKind op) noexcept {
+    return op == BinOpKind::Lt || op == BinOpKind::Le || op == BinOpKind::Gt || op == BinOpKind::Ge;
+}
+
+const parse::Path* relative_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    return path && path->partial ? path : nullptr;
+}
+
+template <class Step>
+const Step* first_step(const parse::Path& path) {
+    return path.steps.empty() ? nullptr : std::get_if<Step>(&path.steps.front().node);
+}
+
+// The branches of a chain of `??` made of relative paths alone, left to right;
+// false when any operand is something else. The chain's left spine is walked
+// in a loop, as long chains are.
+bool collect_coalesce_branches(const parse::Expr& e, std::vector<const parse::Path*>& out) {
+    std::vector<const parse::Expr*> rights;
+    const parse::Expr* leftmost = &e;
+    while (const auto* b = leftmost->get_if<parse::Box<parse::BinOp>>()) {
+        if ((*b)->op != BinOpKind::Coalesce) return false;
+        rights.push_back(&(*b)->right);
+        leftmost = &(*b)->left;
+    }
+    const parse::Path* path = relative_path(*leftmost);
+    if (!path) return false;
+    out.push_back(path);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+        if (!collect_coalesce_branches(**it, out)) return false;
+    }
+    return true;
+}
+
+// The operand a comparison over a path reads the path from: the left one when
+// it is a path at all, else the right one.
+const parse::Path* compared_path(const parse::BinOp& b) {
+    if (b.left.is<parse::Path>()) return relative_path(b.left);
+    return relative_path(b.right);
+}
+
+ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
+    return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+// A value as an array: arrays as they are, one value as an array of itself
+// without the null.
+ir::IrExpr as_array(ir::IrExpr e) {
+    if (yields_array(e)) return e;
+    ir::IrFunctionCall call;
+    call.name = "array_remove";
+    call.args.push_back(std::move(e));
+    call.sql_template = "array_remove(ARRAY[$1], NULL)";
+    return ir::IrExpr(std::move(call));
+}
+
+// `a ?? b` over arrays: a when it has elements, else b.
+ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
+    ir::IrExpr a = as_array(std::move(left));
+    ir::IrExpr b = as_array(std::move(right));
+    ir::IrFunctionCall nonempty;
+    nonempty.name = "cardinality";
+    nonempty.args.push_back(a);
+    nonempty.sql_template = "(cardinality($1) > 0)";
+    return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
+}
+
+}  // namespace
+
+// Whether `??` over these relative paths reads objects, any of which may reach
+// several: then the operator picks the objects of the first path that has any.
+bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
+                                      const std::vector<const parse::Path*>& branches) {
+    bool many = false;
+    for (const parse::Path* branch : branches) {
+        std::span<const parse::PathStep> steps = branch->steps;
+        const schema::TypeDescriptor* start = &subject;
+        if (const auto* is = first_step<parse::PathStep::TypeIntersection>(*branch)) {
+            start = unless_failed([&] { return &resolve_type(is->type.qualified_name()); }).value_or(nullptr);
+            if (!start) {
+                many = true;
+                continue;
+            }
+            steps = steps.subspan(1);
+        }
+        many = many || walk_path_types(*start, steps, kTypeWalkDepth).many;
+    }
+    if (!many) return false;
+
+    for (const parse::Path* branch : branches) {
+        std::span<const parse::PathStep> steps = branch->steps;
+        while (!steps.empty() && (std::holds_alternative<parse::PathStep::TypeIntersection>(steps.back().node) ||
+                                  std::holds_alternative<parse::PathStep::LinkProp>(steps.back().node))) {
+            steps = steps.first(steps.size() - 1);
+        }
+        if (steps.empty()) return false;
+        if (std::holds_alternative<parse::PathStep::Backlink>(steps.back().node)) continue;
+        const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+        if (!last) return false;
+        const schema::TypeDescriptor* owner = walk_path_types(subject, steps.first(steps.size() - 1), kTypeWalkDepth).reached;
+        if (!owner || (!resolve_multilink(*owner, last->name) && !resolve_link(*owner, last->name))) return false;
+    }
+    return true;
+}
+
+// A left-deep chain (a or b or c ...), as query builders write them with
+// hundreds of terms, is walked in a loop: its length costs no stack and is not
+// nesting. Each operator still takes its steps in the order of the recursive
+// form: its own special forms before its left operand compiles, its right
+// operand after. The work is split over small frames, since an operand nested
+// in an operand (a ** (b ** ...)) recurses through them.
+ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx) {
+    std::vector<const parse::BinOp*> pending;
+    ir::IrExpr value = start_binop_chain(b, ctx, pending);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) apply_binop_right(**it, value, ctx);
+    return value;
+}
+
+// The value of the first operator down the left spine that a special form
+// compiles whole, or of the leftmost operand; the operators above it are
+// pending, outermost first.
+[[gnu::noinline]] ir::IrExpr Compiler::start_binop_chain(const parse::BinOp& b, const ExprContext& ctx,
+                                                         std::vector<const parse::BinOp*>& pending) {
+    const parse::BinOp* node = &b;
+    while (true) {
+        if (auto whole = try_compile_binop_form(*node, ctx)) return std::move(*whole);
+        pending.push_back(node);
+        const auto* left = node->left.get_if<parse::Box<parse::BinOp>>();
+        if (!left) return compile_expr_ctx(node->left, ctx);
+        node = left->get();
+    }
+}
+
+[[gnu::noinline]] void Compiler::apply_binop_right(const parse::BinOp& b, ir::IrExpr& left, const ExprContext& ctx) {
+    ir::IrExpr right = compile_expr_ctx(b.right, ctx);
+    compile_binop_operands(b, left, right, ctx);
+}
+
+// The forms that compile a whole operator otherwise than from its two compiled
+// operands, in their fixed order; none when the operator is an ordinary one.
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
+    const BinOpKind op = b.op;
+    // 1. `??` over relative paths to objects reads the objects of the first path
+    //    that reaches any.
+    if (op == BinOpKind::Coalesce && !ctx.is_free()) {
+        std::vector<const parse::Path*> branches;
+        if (collect_coalesce_branches(b.left, branches) && collect_coalesce_branches(b.right, branches) &&
+            coalesce_reads_objects(*ctx.subject_type, branches)) {
+            not_built("coalesces of relative paths to objects");
+        }
+    }
+
+    // 2. One result per element of a set of objects or of a multi-valued path.
+    if (auto elementwise = try_elementwise_in(b, ctx)) return std::move(*elementwise);
+
+    // 3. Comparisons over backlinks and multi-links become existence tests.
+    if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
+        if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
+        if (const parse::Path* path = compared_path(b)) {
+            const auto* name = first_step<parse::PathStep::Name>(*path);
+            if (name && resolve_multilink(*ctx.subject_type, name->name)) not_built("comparisons over multi-links");
+        }
+    }
+
+    // 4. `x in {a, b}`: the set's elements as an array, without a type check.
+    if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+        if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
+            ir::IrExpr left = compile_expr_ctx(b.left, ctx);
+            return binop(std::move(left), op, ir::IrExpr(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)}));
+        }
+    }
+
+    // 5. Objects returned by a schema function compare by their id.
+    if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
+        for (const parse::Expr* side : {&b.left, &b.right}) {
+            const auto* call = side->get_if<parse::FunctionCall>();
+            if (call && resolve_object_fn(*call)) not_built("comparisons with objects returned by functions");
+        }
+    }
+
+    return std::nullopt;
+}
+
+// The operator over its compiled operands, with the type check: `left`
+// becomes the result. Out of line and in place, so that the frame it needs for
+// the check is not one of every level of nesting.
+[[gnu::noinline]] void Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr& left, ir::IrExpr& right,
+                                                        const ExprContext& ctx) {
+    const BinOpKind op = b.op;
+    if (is_ordering(op) && yields_array(left) != yields_array(right)) {
+        left = set_walk_as_scalar(std::move(left));
+        right = set_walk_as_scalar(std::move(right));
+    }
+    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right))) {
+        left = coalesce_arrays(std::move(left), std::move(right));
+        return;
+    }
+    if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
+        const bool left_set = is_set_expr(left);
+        const bool right_set = is_set_expr(right);
+        if (left_set != right_set && !(left_set ? is_array_expr(right) : is_array_expr(left))) {
+            ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
+                                     : binop(std::move(left), BinOpKind::In, std::move(right));
+            left = op == BinOpKind::Eq ? std::move(in)
+                                       : ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
+            return;
+        }
+    }
+    auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
+    if (!tuple_valued) {
+        const auto lt = infer_ir_type(l);
+        const auto rt = infer_ir_type(r);
+        if (lt && rt && !types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(op, *lt, *rt)) {
+            fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
+                                      parse::display_text(op), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
+        }
+    }
+    l = true_division_operand(op, std::move(l), r);
+    left = binop(std::move(l), op, std::move(r));
+}
+
+std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, ExprContext ctx) {
+    const BinOpKind op = b.op;
+    const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
+    if (!membership && op != BinOpKind::Eq && op != BinOpKind::Ne) return std::nullopt;
+
+    // Over a named set of objects: `User in ...` tests each of them.
+    if (membership && (in_shape_expr || any_or_all_depth > 0) && object_set_name(b.left)) {
+        not_built("membership tests over every object of a set");
+    }
+
+    // Over a relative path through a multi-valued step: one result per value.
+    const parse::Path* path = relative_path(b.left);
+    if (!(in_shape_expr || all_depth > 0) || ctx.is_free() || !path ||
+        !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) {
+        return std::nullopt;
+    }
+    const std::size_t ctes_before = cte_defs.size();
+    auto decline = [&] {
+        cte_defs.resize(ctes_before);
+        return std::nullopt;
+    };
+    ir::IrExpr left = compile_expr_ctx(b.left, ctx);
+    ir::IrPathSelect* walk = nullptr;
+    if (auto* from = left.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* p = from->source->get_if<ir::IrArraySource::PathSelect>()) walk = p->path.get();
+    } else if (auto* p = left.get_if<ir::IrExpr::ObjectPathSubquery>()) {
+        walk = p->path.get();
+    } else if (auto* p = left.get_if<ir::IrExpr::PathSubquery>()) {
+        walk = p->path.get();
+    }
+    if (!walk) return decline();
+
+    ir::IrExpr right = [&] {
+        if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
+            return ir::IrExpr(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
+        }
+        return compile_expr_ctx(b.right, ctx);
+    }();
+    if (!membership && !is_set_expr(right)) return decline();
+
+    ir::IrExpr element = [&] {
+        if (auto* scalar = walk->result.get_if<ir::IrPathResult::Scalar>()) return std::move(scalar->value);
+        const auto& object = std::get<ir::IrPathResult::Object>(walk->result.node);
+        return ir::IrExpr(ir::IrExpr::ColumnRef{.alias = object.alias, .column = "id", .pg_type = "uuid"});
+    }();
+    walk->result = ir::IrPathResult(ir::IrPathResult::Scalar{
+        .value = apply_comparison(std::move(element), PathComparison{std::move(right), op, false}),
+        .tuple_shape = std::nullopt,
+    });
+    ir::IrPathSelect whole = std::move(*walk);
+    return ir::IrExpr(ir::IrExpr::ArrayFromSelect{ir::IrArraySource(ir::IrArraySource::PathSelect{std::move(whole)})});
+}
+
+std::tuple<ir::IrExpr, ir::IrExpr, bool> Compiler::reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
+                                                                              const schema::TypeDescriptor* subject) {
+    if (!subject) return {std::move(left), std::move(right), false};
+    auto tuple_property = [&](const ir::IrExpr& e) -> const schema::PropertyDescriptor* {
+        const auto* col = e.get_if<ir::IrExpr::ColumnRef>();
+        const auto* p = col ? resolve_property(*subject, col->column) : nullptr;
+        return p && (p->pg_type.starts_with("__nt__:") || p->tuple_members) ? p : nullptr;
+    };
+    const auto* lp = tuple_property(left);
+    const auto* rp = tuple_property(right);
+    if ((lp != nullptr) != (rp != nullptr)) not_built("comparisons of tuple-valued properties with other values");
+    return {std::move(left), std::move(right), lp != nullptr};
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,73 @@
+// The error for a pointer name an object type does not have, with the closest
+// pointer name of the type as a suggestion. ZORVA_DBG_FIELD_ERR prints where
+// each such error was raised, for finding which compile step asked.
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "common/backtrace.hpp"
+#include "common/text/similarity.hpp"
+#include "common/text/utf8.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// Read on every call, so that a test or a debugging session may set it at any
+// time: any valid UTF-8 value, the empty one included, turns it on.
+bool field_err_tracing() {
+    const char* value = std::getenv("ZORVA_DBG_FIELD_ERR");
+    return value != nullptr && text::is_utf8(value);
+}
+
+void trace_field_err(std::string_view field, std::string_view type_name) {
+    const std::string out = fmt::format("DBG field_err {} on {}\n{}\n", field, type_name, current_backtrace());
+    std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+// Suggestions closer than this are offered; an exactly equal score counts.
+constexpr double kSuggestionThreshold = 0.7;
+
+}  // namespace
+
+std::optional<std::string> Compiler::suggest_pointer_name(std::string_view field, std::string_view type_name) const {
+    const schema::TypeDescriptor* type = nullptr;
+    for (const auto& t : schema.types) {
+        if (schema::is_qualified_name(type_name, t.module, t.name)) {
+            type = &t;
+            break;
+        }
+    }
+    if (!type) return std::nullopt;
+
+    const std::string* best = nullptr;
+    double best_score = 0;
+    // Of equal scores the later candidate wins.
+    auto consider = [&](const std::string& name) {
+        const double score = text::jaro_winkler(field, name);
+        if (score >= kSuggestionThreshold && (!best || score >= best_score)) {
+            best = &name;
+            best_score = score;
+        }
+    };
+    for (const auto& p : type->properties) consider(p.name);
+    for (const auto& l : type->links) consider(l.name);
+    for (const auto& m : type->multilinks) consider(m.name);
+    for (const auto& c : type->computed) consider(c.name);
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+error::VexlError Compiler::field_err(std::string_view field, std::string_view type_name) const {
+    if (field_err_tracing()) trace_field_err(field, type_name);
+    std::string message = fmt::format("object type '{}' has no link or property '{}'", type_name, field);
+    if (auto suggestion = suggest_pointer_name(field, type_name)) {
+        message += fmt::format(". Did you mean '{}'?", *suggestion);
+    }
+    return error::VexlError::unknown(error::UnknownKind::Link, std::move(message));
+}
+
+}  // namespace zorva::compiler

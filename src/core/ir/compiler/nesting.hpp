@@ -1,0 +1,42 @@
+#pragma once
+// The bound on how deeply the compiler recurses into itself. Statements and
+// expressions nest in each other (a filter holds a sub-select, whose shape holds
+// a path, whose filter holds another sub-select), and each level costs stack;
+// compile_stmt and compile_expr_ctx each hold one of these guards, so a query
+// that nests further than the limit fails as a user error instead of running
+// out of stack.
+#include <cstdint>
+
+#include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/failure.hpp"
+
+namespace zorva::compiler {
+
+// Levels of compile_stmt, compile_expr_ctx and compile_shape together. Chosen by
+// measurement (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp):
+// in the sanitizer build the costliest forms take 11-12 KiB a level (a chain of
+// `or`, shapes over shapes), so at this depth a query stays under 750 KiB of a
+// 1 MiB stack. A long chain of one operator nests as deep as it is long.
+inline constexpr std::uint32_t kMaxCompileNesting = 64;
+
+// Out of line: the guard sits in the frame of every level it bounds, which
+// must not grow by the error it almost never builds.
+[[noreturn, gnu::cold, gnu::noinline]] inline void fail_nested_too_deeply() {
+    fail(error::VexlError::type("query is nested too deeply"));
+}
+
+class [[nodiscard]] NestingGuard {
+public:
+    explicit NestingGuard(std::uint32_t& depth) : depth_(depth) {
+        if (depth_ >= kMaxCompileNesting) fail_nested_too_deeply();
+        ++depth_;
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    std::uint32_t& depth_;
+};
+
+}  // namespace zorva::compiler

@@ -1,0 +1,169 @@
+// Existence tests over backlinks: `.<author[is Post].title = $t` holds when some
+// Post whose author is the current row has that title. Without a narrowing type,
+// every type that owns the backlink contributes one test, joined by OR.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+// The path operand of a comparison whose path starts with a backlink.
+const parse::Path* backlink_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || !path->partial || path->steps.empty()) return nullptr;
+    return std::holds_alternative<parse::PathStep::Backlink>(path->steps.front().node) ? path : nullptr;
+}
+
+ir::IrExpr exists(ir::IrSelect select) {
+    return ir::build::unary(ir::UnaryOpKind::Exists, ir::build::subquery(std::move(select)));
+}
+
+ir::IrExpr uuid_col(std::string alias, std::string column) {
+    return ir::build::col(std::move(alias), std::move(column), "uuid");
+}
+
+}  // namespace
+
+std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comparison,
+                                                        const schema::TypeDescriptor& subject,
+                                                        std::string_view alias) {
+    const parse::Path* path = nullptr;
+    const parse::Expr* other = nullptr;
+    bool swapped = false;
+    if (comparison.left.is<parse::Path>()) {
+        path = backlink_path(comparison.left);
+        other = &comparison.right;
+    } else {
+        path = backlink_path(comparison.right);
+        other = &comparison.left;
+        swapped = true;
+    }
+    if (path == nullptr) return std::nullopt;
+
+    if (any_or_all_depth == 0 && walk_path_types(subject, path->steps, 32).many) {
+        warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+                                       "(backlink '{}'); wrap with any() to make intent explicit",
+                                       render_pointer_path(path->steps)));
+    }
+    ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias));
+    return compile_backlink_as_exists(path->steps, PathComparison{std::move(value), comparison.op, swapped},
+                                      qualified(subject), alias);
+}
+
+ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep> steps,
+                                                std::optional<PathComparison> comparison, std::string_view current,
+                                                std::string_view alias) {
+    const auto* back = steps.empty() ? nullptr : std::get_if<parse::PathStep::Backlink>(&steps.front().node);
+    if (back == nullptr) fail(type_err("internal: expected backlink step"));
+    const auto* narrowed =
+        steps.size() > 1 ? std::get_if<parse::PathStep::TypeIntersection>(&steps[1].node) : nullptr;
+    if (narrowed == nullptr) {
+        return backlink_exists_over_owners(std::nullopt, back->name, steps.subspan(1), std::move(comparison), current,
+                                           alias);
+    }
+    const schema::TypeDescriptor& t = resolve_type(narrowed->type.qualified_name());
+    if (declares_backlink(t, back->name, current)) {
+        return backlink_exists_for_owner(t, back->name, steps.subspan(2), std::move(comparison), current, alias);
+    }
+    return backlink_exists_over_owners(qualified(t), back->name, steps.subspan(2), std::move(comparison), current,
+                                       alias);
+}
+
+ir::IrExpr Compiler::backlink_exists_over_owners(std::optional<std::string_view> filter, std::string_view link,
+                                                 std::span<const parse::PathStep> rest,
+                                                 std::optional<PathComparison> comparison, std::string_view current,
+                                                 std::string_view alias) {
+    const auto owners = backlink_candidate_owners(link, current, filter);
+    if (owners.empty()) {
+        if (filter) {
+            fail(type_err(fmt::format("type {} has no link or multi-link '{}' pointing to {}", *filter, link, current)));
+        }
+        fail(type_err(fmt::format("no type has a link or multi-link '{}' pointing to {}", link, current)));
+    }
+    std::optional<ir::IrExpr> out;
+    for (const auto* owner : owners) {
+        ir::IrExpr test = backlink_exists_for_owner(*owner, link, rest, comparison, current, alias);
+        out = out ? ir::build::bin(std::move(*out), ir::BinOpKind::Or, std::move(test)) : std::move(test);
+    }
+    return std::move(*out);
+}
+
+ir::IrExpr Compiler::backlink_exists_for_owner(const schema::TypeDescriptor& owner, std::string_view link,
+                                               std::span<const parse::PathStep> rest,
+                                               std::optional<PathComparison> comparison, std::string_view current,
+                                               std::string_view alias) {
+    std::string n = fresh_alias();
+
+    // The condition that ties the owner's row to the current row.
+    auto junction_test = [&](const JunctionInfo& info) {
+        std::string m = fresh_alias();
+        ir::IrExpr filter = ir::build::and_(ir::build::eq(uuid_col(m, info.source_col), uuid_col(n, "id")),
+                                            ir::build::eq(uuid_col(m, info.target_col),
+                                                          uuid_col(std::string(alias), "id")));
+        return exists(ir::IrSelect::schema_bound(junction_source(info, std::move(m)), {}, std::move(filter)));
+    };
+    ir::IrExpr link_condition = [&] {
+        if (const auto* l = backlink_link(owner, link, current)) {
+            if (!l->through) return ir::build::eq(uuid_col(n, l->name + "_id"), uuid_col(std::string(alias), "id"));
+            return junction_test(junction_info_for(owner, l->name, l->target, l->through));
+        }
+        if (const auto* m = backlink_multilink(owner, link, current)) {
+            return junction_test(junction_info_for(owner, m->name, m->target, m->through));
+        }
+        fail(type_err(
+            fmt::format("type {} has no link or multi-link '{}' pointing to {}", qualified(owner), link, current)));
+    }();
+
+    std::optional<ir::IrExpr> tail = tail_condition(owner, n, rest, std::move(comparison));
+    ir::IrExpr filter = tail ? ir::build::and_(std::move(link_condition), std::move(*tail)) : std::move(link_condition);
+    return exists(ir::IrSelect::schema_bound(ir::build::source(qualified(owner), owner.table, std::move(n)), {},
+                                             std::move(filter)));
+}
+
+std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor& owner, const std::string& n,
+                                                   std::span<const parse::PathStep> rest,
+                                                   std::optional<PathComparison> comparison) {
+    if (rest.empty()) {
+        if (!comparison) return std::nullopt;
+        return apply_comparison(uuid_col(n, "id"), std::move(comparison));
+    }
+    if (std::holds_alternative<parse::PathStep::Backlink>(rest.front().node)) {
+        return compile_backlink_as_exists(rest, std::move(comparison), qualified(owner), n);
+    }
+    const auto* first = std::get_if<parse::PathStep::Name>(&rest.front().node);
+    if (rest.size() == 1 && first != nullptr) {
+        if (const auto* p = resolve_property(owner, first->name)) {
+            return apply_comparison(ir::build::col(n, p->name, p->pg_type), std::move(comparison));
+        }
+        if (const auto* l = resolve_link(owner, first->name)) {
+            ir::IrExpr target = l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, l->name + "_id");
+            return apply_comparison(std::move(target), std::move(comparison));
+        }
+    }
+    const auto* second = rest.size() == 2 ? std::get_if<parse::PathStep::Name>(&rest[1].node) : nullptr;
+    if (first != nullptr && second != nullptr) {
+        if (const auto* l = resolve_link(owner, first->name)) {
+            ir::IrExpr target_id = l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, l->name + "_id");
+            const schema::TypeDescriptor& target = resolve_type(l->target);
+            if (const auto* p = resolve_property(target, second->name)) {
+                std::string k = fresh_alias();
+                ir::IrExpr filter = ir::build::and_(
+                    ir::build::eq(uuid_col(k, "id"), std::move(target_id)),
+                    apply_comparison(ir::build::col(k, p->name, p->pg_type), std::move(comparison)));
+                return exists(ir::IrSelect::schema_bound(ir::build::source(qualified(target), target.table, k), {},
+                                                         std::move(filter)));
+            }
+        }
+    }
+    parse::Path relative;
+    relative.steps.assign(rest.begin(), rest.end());
+    relative.partial = true;
+    return apply_comparison(compile_path(relative, owner, n), std::move(comparison));
+}
+
+}  // namespace zorva::compiler

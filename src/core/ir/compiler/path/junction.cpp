@@ -1,0 +1,155 @@
+// Junctions: where a multi-link, or a single link with a through type, keeps its
+// pairs of ids, and the joins and correlated selects that read them.
+//
+// A link's own junction is the table "{owner table}.{link}" with the columns
+// "source" and "target"; a through type that is a junction type only adds
+// columns to it. A through type with a table of its own holds the pairs itself,
+// in the "{link}_id" columns of its two links (as the table DDL writes them).
+// A concrete type that others extend reads the junctions of all its
+// implementors at once, through one inherited-junction text.
+#include <fmt/format.h>
+
+#include "core/error/internal_error.hpp"
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/inherited_junction.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+std::string own_junction(const schema::TypeDescriptor& t, std::string_view link) {
+    return fmt::format("{}.{}", t.table, link);
+}
+
+// The links of a through type that hold the owner's and the target's ids: the
+// first link to the owner, and the first other link to the target (the same
+// link when it is the only one). Either may be missing.
+struct ThroughLinks {
+    const schema::LinkDescriptor* owner = nullptr;
+    const schema::LinkDescriptor* target = nullptr;
+};
+
+ThroughLinks through_links(const schema::TypeDescriptor& through, std::string_view owner_name,
+                           std::string_view target) {
+    ThroughLinks out;
+    for (const auto& l : through.links) {
+        if (l.target == owner_name) {
+            out.owner = &l;
+            break;
+        }
+    }
+    for (const auto& l : through.links) {
+        if (l.target == target && (out.owner == nullptr || l.name != out.owner->name)) {
+            out.target = &l;
+            break;
+        }
+    }
+    if (out.target == nullptr) {
+        for (const auto& l : through.links) {
+            if (l.target == target) {
+                out.target = &l;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"; }
+
+}  // namespace
+
+std::string Compiler::owner_junction(const schema::TypeDescriptor& type, std::string_view link,
+                                     const schema::TypeDescriptor* through) const {
+    if (!has_subtypes(type)) return own_junction(type, link);
+    std::vector<ir::NamePair> pairs;
+    for (auto& impl : find_poly_implementors(qualified(type))) {
+        pairs.emplace_back(std::move(impl.module), fmt::format("{}.{}", impl.table, link));
+    }
+    std::vector<std::string> columns{"source", "target"};
+    if (through != nullptr) {
+        for (auto& c : poly_dml_columns(*through)) {
+            if (c != "id") columns.push_back(std::move(c));
+        }
+    }
+    return ir::inherited_junction(pairs, columns);
+}
+
+JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
+                                             std::string_view target, const std::optional<std::string>& through) {
+    if (!through) return {own_junction(type, link), type.module, "source", "target", nullptr};
+    const schema::TypeDescriptor& x = resolve_type(*through);
+    if (x.junction) return {own_junction(type, link), type.module, "source", "target", &x};
+    const ThroughLinks links = through_links(x, qualified(type), target);
+    return {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
+            links.target ? link_column(*links.target) : "target", &x};
+}
+
+JunctionInfo Compiler::junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
+                                         std::string_view target, const std::optional<std::string>& through) {
+    JunctionInfo info = own_junction_info_for(type, link, target, through);
+    if (info.through == nullptr || info.through->junction) info.table = owner_junction(type, link, info.through);
+    return info;
+}
+
+ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
+                                                   std::string_view target,
+                                                   const std::optional<std::string>& through) {
+    if (!through) {
+        std::string name = owner_junction(type, link, nullptr);
+        if (!junction_overrides.empty()) {
+            if (auto it = junction_overrides.find(name); it != junction_overrides.end()) name = it->second.junction_cte;
+        }
+        return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
+    }
+    const schema::TypeDescriptor& x = resolve_type(*through);
+    if (x.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(type, link, &x), type.module};
+    const ThroughLinks links = through_links(x, qualified(type), target);
+    if (links.owner == nullptr) {
+        fail(type_err(fmt::format("through type {} has no link to {}", *through, qualified(type))));
+    }
+    if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
+    return ir::IrMultiLinkJoin::Through{x.table, x.module, link_column(*links.owner), link_column(*links.target)};
+}
+
+ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {
+    return ir::IrSource{.type_name = info.module + "::__jt__", .table = info.table, .alias = std::move(alias),
+                        .poly = std::nullopt};
+}
+
+ir::IrExpr Compiler::junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,
+                                             std::string_view alias) {
+    JunctionInfo info = junction_info_for(type, link.name, link.target, link.through);
+    std::string j = fresh_alias();
+    ir::IrExpr filter = ir::build::eq(ir::build::col(j, info.source_col, "uuid"),
+                                      ir::build::col(std::string(alias), "id", "uuid"));
+    std::vector<ir::IrShapePointer> shape;
+    shape.push_back(ir::IrScalarPointer{.alias = "target", .column = info.target_col, .pg_type = "uuid",
+                                        .tuple_shape = std::nullopt, .marker_offset = std::nullopt,
+                                        .implicit_id = false});
+    return ir::IrExpr::Subquery{
+        ir::IrSelect::schema_bound(junction_source(info, std::move(j)), std::move(shape), std::move(filter))};
+}
+
+ir::IrSelect Compiler::junction_correlation_select(const schema::TypeDescriptor& type, std::string_view alias,
+                                                   std::string_view link, std::string_view target,
+                                                   const std::optional<std::string>& through) {
+    std::string j = fresh_alias();
+    JunctionInfo info = junction_info_for(type, link, target, through);
+    ir::IrExpr filter = ir::build::eq(ir::build::col(j, info.source_col, "uuid"),
+                                      ir::build::col(std::string(alias), "id", "uuid"));
+    return ir::IrSelect::schema_bound(junction_source(info, std::move(j)), {}, std::move(filter));
+}
+
+ir::IrSelect Compiler::multilink_correlation_select(std::string_view name, const schema::TypeDescriptor& type,
+                                                    std::string_view alias) {
+    for (const auto& m : type.multilinks) {
+        if (m.name == name) return junction_correlation_select(type, alias, m.name, m.target, m.through);
+    }
+    error::unreachable("a junction select was asked for a multi-link its type does not declare");
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,110 @@
+// The clauses of a select, a path step or a link (filter, order by, offset,
+// limit), compiled against the object they refer to with that object's select
+// anchor in place; the trailing clauses of a path walk; a relative path read as
+// a correlated sub-select; and a shape's computed pointer over a chain of links.
+#include <algorithm>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+parse::Path absolute_path(std::string root, std::span<const parse::PathStep> steps) {
+    parse::Path path = parse::Path::absolute(std::move(root));
+    path.steps.insert(path.steps.end(), steps.begin(), steps.end());
+    return path;
+}
+
+}  // namespace
+
+PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+                                               std::string_view alias) {
+    Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified(type),
+                                        .alias = std::string(alias), .declaring = std::nullopt,
+                                        .detached = std::exchange(detached, false)});
+    const ExprContext ctx = ExprContext::bound(type, alias);
+    PathModifiers out;
+    if (select.filter) {
+        Scoped outside_shape(in_shape_expr, false);
+        out.filter = compile_expr_ctx(*select.filter, ctx);
+    }
+    out.order_by = compile_order_by(select.order_by, ctx);
+    if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
+    if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
+    return out;
+}
+
+PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& select,
+                                                      const schema::TypeDescriptor& type, std::string_view alias,
+                                                      const std::optional<LinkPropScope>& link_scope,
+                                                      std::span<const parse::ShapeElement> shape) {
+    std::optional<Pushed<LinkPropScope>> scope;
+    if (link_scope) scope.emplace(link_prop_scopes, *link_scope);
+    // The clauses may name the walk's computed shape elements (exists .n).
+    std::vector<parse::ShapeElement> in_scope = declared_shape;
+    for (const auto& e : shape) {
+        if (e.compexpr) in_scope.push_back(e);
+    }
+    Scoped shape_scope(declared_shape, std::move(in_scope));
+
+    const auto scope_object = std::exchange(tail_scope, std::nullopt);
+    const auto order = std::exchange(pending_order_by, {});
+    PathModifiers out = [&] {
+        if (!scope_object) return compile_path_modifiers(select, type, alias);
+        return compile_path_modifiers(select, resolve_type(scope_object->first), scope_object->second);
+    }();
+    if (!order.empty()) {
+        parse::SelectStmt extra;
+        extra.order_by = order;
+        out.order_by = compile_path_modifiers(extra, type, alias).order_by;
+    }
+    return out;
+}
+
+ir::IrExpr Compiler::compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
+                                                      std::string_view alias) {
+    std::string root = qualified(subject);
+    std::span<const parse::PathStep> rest = path.steps;
+    if (!rest.empty()) {
+        if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&rest.front().node)) {
+            root = is->type.qualified_name();
+            rest = rest.subspan(1);
+        }
+    }
+    const schema::TypeDescriptor& root_type = resolve_type(root);
+    const bool many = walk_path_types(root_type, rest, 32).many;
+    const parse::Path absolute = absolute_path(std::move(root), rest);
+    ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, absolute, {}, false, 0, {});
+    correlate_path_select(select, alias);
+    if (many && select.result.is<ir::IrPathResult::Scalar>()) {
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(select)});
+    }
+    return ir::build::path_subquery(std::move(select));
+}
+
+ir::IrShapePointer Compiler::compile_chained_link_pointer(std::string name, const parse::Path& path,
+                                                          const schema::TypeDescriptor& owner, std::string_view alias,
+                                                          std::span<const parse::ShapeElement> shape,
+                                                          const parse::SelectStmt* select, bool many,
+                                                          std::size_t tail_steps) {
+    const parse::Path absolute = absolute_path(qualified(owner), path.steps);
+    parse::SelectStmt clauses;
+    if (select != nullptr) {
+        clauses.filter = select->filter;
+        clauses.order_by = select->order_by;
+        clauses.offset = select->offset;
+        clauses.limit = select->limit;
+    }
+    ir::IrPathSelect target = compile_path_select_with_tail(clauses, absolute, shape, false, tail_steps, {});
+    correlate_path_select(target, alias);
+    ir::IrExpr value = many ? ir::build::array_from(ir::IrArraySource::PathSelect{std::move(target)})
+                            : ir::build::object_path_subquery(std::move(target));
+    return ir::IrComputedPointer{.alias = std::move(name), .expr = std::move(value), .marker_offset = std::nullopt};
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,32 @@
+// The root of the first absolute path inside an expression that starts at an
+// object type or a with-binding of objects: the rows such an expression ranges
+// over.
+#include "core/ir/compiler/compiler.hpp"
+
+namespace zorva::compiler {
+
+std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
+    const parse::Expr* e = &expr;
+    while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    if (const auto* path = e->get_if<parse::Path>()) {
+        if (path->partial || path->steps.size() < 2) return std::nullopt;
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        if (first == nullptr) return std::nullopt;
+        if (cte_object_type(first->name) || unless_failed([&] { return &resolve_type(first->name); })) {
+            return first->name;
+        }
+        return std::nullopt;
+    }
+    if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
+        if (auto root = find_path_root_in_expr((*bin)->left)) return root;
+        return find_path_root_in_expr((*bin)->right);
+    }
+    if (const auto* call = e->get_if<parse::FunctionCall>()) {
+        for (const auto& arg : call->args) {
+            if (auto root = find_path_root_in_expr(arg)) return root;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,86 @@
+// The fields of free objects and tuples, and the free object as a value: a
+// field that reads objects through a type or a link becomes a correlated
+// select of them; any other field is an expression of the free context.
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+ir::IrExpr Compiler::free_object_field(const parse::Expr& value) {
+    if (auto link = free_object_link_field(value)) return std::move(*link);
+    if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) {
+        const auto kind = sub->stmt->kind();
+        if (kind == parse::StmtKind::Insert || kind == parse::StmtKind::Update || kind == parse::StmtKind::Delete) {
+            not_built("data-modifying statements as values");
+        }
+    }
+    return compile_expr_ctx(value, ExprContext::free());
+}
+
+std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& value) {
+    const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
+    const auto* path = shape && (*shape)->expr ? (*shape)->expr->get_if<parse::Path>() : nullptr;
+    if (path == nullptr || path->partial || path->steps.empty()) return std::nullopt;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (first == nullptr) return std::nullopt;
+    const auto root = unless_failed([&] { return &resolve_path_root(first->name); });
+    if (!root) return std::nullopt;
+    const schema::TypeDescriptor& type = **root;
+
+    if (path->steps.size() > 1) {
+        return ir::build::object_path_subquery(
+            compile_path_select_with_tail(parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
+    }
+    std::string table = row_source_table(first->name, type);
+    ir::IrSource source{.type_name = type.module + "::" + type.name, .table = std::move(table),
+                        .alias = fresh_alias(), .poly = std::nullopt};
+    source.poly = poly_fanout_for(source.type_name);
+    std::vector<parse::ShapeElement> declared;
+    if (cte_object_type(first->name)) {
+        if (auto it = declared_shapes.find(first->name); it != declared_shapes.end()) declared = it->second;
+    }
+    std::vector<ir::IrShapePointer> pointers = [&] {
+        Scoped in_scope(declared_shape, std::move(declared));
+        return compile_shape((*shape)->elements, type, source.alias, type.module);
+    }();
+    if (for_var_types.contains(first->name)) not_built("loop variables in free objects");
+    return ir::build::object_subquery(ir::IrSelect::schema_bound(std::move(source), std::move(pointers), std::nullopt));
+}
+
+ir::IrExpr Compiler::free_object_row(std::vector<ir::NamedIrExpr> fields) {
+    ir::IrExpr::Row row;
+    row.names.emplace();
+    for (auto& [name, value] : fields) {
+        row.names->push_back(std::move(name));
+        row.elements.push_back(std::move(value));
+    }
+    row.is_free_object = true;
+    return row;
+}
+
+ir::IrExpr Compiler::project_free_object_field(ir::IrExpr value, std::string_view field) {
+    if (auto fields = value.free_object_fields()) {
+        for (const auto& [name, element] : *fields) {
+            if (name == field) return *element;
+        }
+    }
+    return ir::IrExpr::JsonbField{std::move(value), std::string(field)};
+}
+
+std::optional<std::string> Compiler::object_set_name(const parse::Expr& expr) {
+    const auto* path = expr.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return std::nullopt;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (n == nullptr) return std::nullopt;
+    if (cte_object_type(n->name)) return n->name;
+    if (for_var_pg_types.contains(n->name) || free_object_bindings.contains(n->name) ||
+        value_bindings.contains(n->name) || binding_types.contains(n->name) || fn_params.contains(n->name)) {
+        return std::nullopt;
+    }
+    if (unless_failed([&] { return &resolve_type(n->name); })) return n->name;
+    return std::nullopt;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,123 @@
+// Unions of values that are not objects: each operand a statement of its own,
+// the writer joining their rows; and the checks that keep values and objects
+// from being mixed in one union.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/cte_type.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// The leaves of a union, left to right.
+void union_leaves(const parse::Expr& e, std::vector<const parse::Expr*>& out) {
+    if (const auto* u = e.get_if<parse::Expr::Union>()) {
+        union_leaves(*u->left, out);
+        union_leaves(*u->right, out);
+    } else {
+        out.push_back(&e);
+    }
+}
+
+std::string display_type(const std::string& type) {
+    return type.find("::") != std::string::npos ? type : std::string(pg_type_to_vexl(type));
+}
+
+[[noreturn]] void union_error(std::string_view left, std::string_view right) {
+    fail(Compiler::type_err(
+        fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'", left, right)));
+}
+
+}  // namespace
+
+ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
+    std::vector<const parse::Expr*> leaves;
+    union_leaves(union_expr, leaves);
+    ir::IrStmt::ScalarUnion out;
+    std::vector<std::string> types;
+    for (const parse::Expr* leaf : leaves) {
+        if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
+            out.operands.push_back(compile_stmt(*sub->stmt));
+        } else {
+            parse::SelectStmt select;
+            select.result = *leaf;
+            out.operands.push_back(compile_stmt(parse::Stmt(std::move(select))));
+        }
+        types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
+    }
+    const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
+    if (reference != types.end()) {
+        for (const auto& t : types) {
+            if (t.find("::") != std::string::npos || (!t.empty() && t != *reference)) {
+                union_error(display_type(*reference), display_type(t));
+            }
+        }
+    }
+    return out;
+}
+
+void Compiler::check_union_type_compat(const parse::Expr& expr) {
+    const auto* u = expr.get_if<parse::Expr::Union>();
+    if (u == nullptr) return;
+    if (is_free_result(*u->left) != is_free_result(*u->right)) {
+        union_error(union_operand_type_display(*u->left), union_operand_type_display(*u->right));
+    }
+}
+
+std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
+    if (const auto* lit = expr.get_if<parse::Literal>()) {
+        static constexpr std::string_view kNames[] = {"std::str", "std::int64", "std::float64", "std::bool"};
+        return std::string(kNames[lit->value.index()]);
+    }
+    const auto* path = expr.get_if<parse::Path>();
+    const auto* n = path && !path->partial && path->steps.size() == 1
+                        ? std::get_if<parse::PathStep::Name>(&path->steps[0].node)
+                        : nullptr;
+    if (n != nullptr) {
+        if (auto it = binding_types.find(n->name); it != binding_types.end()) return display_type(it->second);
+        if (const auto type = unless_failed([&] { return &resolve_type(n->name); })) {
+            return (*type)->module + "::" + (*type)->name;
+        }
+    }
+    return "unknown";
+}
+
+void Compiler::collect_union_items(const parse::Expr& expr, std::vector<ir::IrFreeExpr>& items) {
+    if (const auto* set = expr.get_if<parse::Expr::Set>()) {
+        for (const auto& e : set->elements) collect_union_items(e, items);
+    } else if (const auto* u = expr.get_if<parse::Expr::Union>()) {
+        collect_union_items(*u->left, items);
+        collect_union_items(*u->right, items);
+    } else if (const auto* sub = expr.get_if<parse::Expr::SubQuery>();
+               sub && (sub->stmt->is<parse::InsertStmt>() || sub->stmt->is<parse::UpdateStmt>() ||
+                       sub->stmt->is<parse::DeleteStmt>())) {
+        not_built("data-modifying statements as values");
+    } else {
+        items.emplace_back(ir::IrFreeExpr::Scalar{compile_expr_ctx(expr, ExprContext::free())});
+    }
+}
+
+std::optional<std::vector<parse::Expr>> Compiler::set_operands(const parse::Expr& expr) {
+    if (const auto* set = expr.get_if<parse::Expr::Set>()) {
+        if (set->elements.empty()) return std::nullopt;
+        return set->elements;
+    }
+    const auto* u = expr.get_if<parse::Expr::Union>();
+    if (u == nullptr) return std::nullopt;
+    std::vector<parse::Expr> out;
+    for (const parse::Expr* side : {u->left.get(), u->right.get()}) {
+        if (auto operands = set_operands(*side)) {
+            for (auto& o : *operands) out.push_back(std::move(o));
+        } else {
+            out.push_back(*side);
+        }
+    }
+    return out;
+}
+
+}  // namespace zorva::compiler

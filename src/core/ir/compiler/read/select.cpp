@@ -1,0 +1,150 @@
+// A schema-bound select: the rows of one object type with a shape, a filter, an
+// ordering, a page and a row lock. Interface types and types that others extend
+// are read over the tables of all their implementors.
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+ir::IrLockClause lock_of(const parse::LockClause& lock) {
+    static_assert(static_cast<int>(parse::LockStrength::KeyShare) == static_cast<int>(ir::IrLockStrength::KeyShare));
+    static_assert(static_cast<int>(parse::LockWait::SkipLocked) == static_cast<int>(ir::IrLockWait::SkipLocked));
+    return {static_cast<ir::IrLockStrength>(lock.strength), static_cast<ir::IrLockWait>(lock.wait)};
+}
+
+const parse::Path* single_name_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
+    return std::holds_alternative<parse::PathStep::Name>(path->steps[0].node) ? path : nullptr;
+}
+
+const std::string* single_step_name(const parse::ShapeElement& e) {
+    if (e.path.steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&e.path.steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+bool is_plain_splat(const parse::ShapeElement& e) {
+    return e.splat &&
+           (e.path.steps.empty() || !std::holds_alternative<parse::PathStep::TypeIntersection>(e.path.steps[0].node));
+}
+
+// The shape declared by the statement a select reads (a with-binding's, or the
+// shape of the select inside a DML subject).
+std::vector<parse::ShapeElement> dml_declared_shape(const parse::Stmt& dml) {
+    const parse::Stmt* s = &dml;
+    while (const auto* with = s->get_if<parse::WithStmt>()) s = with->stmt.get();
+    const auto* select = s->get_if<parse::SelectStmt>();
+    const auto* shape = select ? select->result.get_if<parse::Box<parse::ShapeExpr>>() : nullptr;
+    if (shape == nullptr) return {};
+    return (*shape)->elements;
+}
+
+}  // namespace
+
+std::optional<std::string> Compiler::subject_name(const parse::Expr& subject) {
+    const parse::Expr* e = &subject;
+    if (const auto* shape = e->get_if<parse::Box<parse::ShapeExpr>>()) {
+        if (!(*shape)->expr) return std::nullopt;
+        e = &*(*shape)->expr;
+    }
+    const auto* path = single_name_path(*e);
+    if (path == nullptr) return std::nullopt;
+    return std::get<parse::PathStep::Name>(path->steps[0].node).name;
+}
+
+ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct) {
+    const SubjectParts parts = extract_type_and_shape(subject);
+    const schema::TypeDescriptor& type = resolve_type(parts.type_name);
+    std::string alias = fresh_alias();
+    const auto name = subject_name(subject);
+    std::string table = parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
+                        : name        ? row_source_table(*name, type)
+                                      : type.table;
+    const std::string qualified = type.module + "::" + type.name;
+    ir::IrSource source{.type_name = qualified, .table = std::move(table), .alias = alias,
+                        .poly = poly_fanout_for(qualified)};
+
+    std::vector<parse::ShapeElement> declared;
+    if (parts.binding) {
+        if (auto it = declared_shapes.find(*parts.binding); it != declared_shapes.end()) declared = it->second;
+    } else if (parts.dml != nullptr) {
+        declared = dml_declared_shape(*parts.dml);
+    }
+
+    // A splat also carries the computed elements the read statement declared.
+    std::vector<parse::ShapeElement> carried;
+    std::span<const parse::ShapeElement> elements = parts.elements;
+    if (std::ranges::any_of(parts.elements, is_plain_splat)) {
+        carried.assign(parts.elements.begin(), parts.elements.end());
+        for (const auto& d : declared) {
+            const std::string* n = single_step_name(d);
+            if (!d.compexpr || n == nullptr) continue;
+            const bool written = std::ranges::any_of(parts.elements, [&](const parse::ShapeElement& e) {
+                const std::string* own = single_step_name(e);
+                return !e.splat && own != nullptr && *own == *n;
+            });
+            if (written) continue;
+            parse::ShapeElement plain;
+            plain.path = parse::Path::relative(*n);
+            carried.push_back(std::move(plain));
+        }
+        elements = carried;
+    }
+
+    ir::IrSelect out;
+    std::vector<ir::IrShapePointer> shape;
+    {
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
+                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
+        Scoped in_scope(declared_shape, std::move(declared));
+        const ExprContext ctx = ExprContext::bound(type, alias);
+        shape = compile_shape(elements, type, alias, type.module);
+        // The clauses may read the select's computed elements by name.
+        for (const auto& e : parts.elements) {
+            if (e.compexpr) declared_shape.push_back(e);
+        }
+        if (select.filter) {
+            Scoped outside_shape(in_shape_expr, false);
+            out.filter = compile_expr_ctx(*select.filter, ctx);
+        }
+        out.order_by = compile_order_by(select.order_by, ctx);
+        if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
+        if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
+    }
+    if (name && for_var_types.contains(*name)) not_built("selects over loop variables");
+    // Only an insert or update would have links to read from its own rows, and
+    // neither compiles yet: the statement's compile ends the select first.
+    if (parts.dml != nullptr) out.dml_source = compile_stmt(*parts.dml);
+
+    const bool fans_out = type.abstract_ || has_subtypes(type);
+    if (select.lock) {
+        if (distinct) {
+            fail(type_err("FOR UPDATE/SHARE cannot be combined with DISTINCT — Postgres can't guarantee the result rows "
+                          "map 1:1 to physical table rows"));
+        }
+        if (fans_out) {
+            fail(type_err("FOR UPDATE/SHARE cannot be used on an interface type — its rows span multiple underlying "
+                          "tables, which a single locking clause can't target"));
+        }
+        if (parts.dml != nullptr) {
+            fail(type_err("FOR UPDATE/SHARE cannot be used on SELECT (INSERT/UPDATE/DELETE …) — there's nothing left "
+                          "to lock once the DML has already run"));
+        }
+        out.lock = lock_of(*select.lock);
+    }
+    if (fans_out) {
+        out.polymorphic = true;
+        out.poly_implementors = find_poly_implementors(qualified);
+        out.poly_columns = poly_dml_columns(type);
+    }
+    out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), std::move(shape)});
+    out.distinct = distinct;
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,169 @@
+// One element of a shape: a name (the type tag, a property, a link, a
+// multi-link, a computed pointer), a named value (`n := expr`), or a pointer of
+// a subtype (`[is Admin].level`).
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+const std::string* single_step_name(const parse::Path& path) {
+    if (path.steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+std::span<const parse::ShapeElement> nested_of(const parse::ShapeElement& e) {
+    if (!e.nested) return {};
+    return *e.nested;
+}
+
+[[noreturn]] void not_a_simple_name() {
+    fail(Compiler::type_err("expected a simple pointer name in shape element"));
+}
+
+}  // namespace
+
+ir::IrShapePointer Compiler::compile_shape_element(const parse::ShapeElement& element,
+                                                   const schema::TypeDescriptor& type, std::string_view alias,
+                                                   std::string_view module) {
+    const parse::Path& path = element.path;
+    if (const std::string* name = single_step_name(path)) {
+        if (element.compexpr) return compile_shape_value(*name, *element.compexpr, element, type, alias, module);
+        return compile_shape_name(*name, element, type, alias, module);
+    }
+    const auto* is = path.steps.empty() ? nullptr
+                                        : std::get_if<parse::PathStep::TypeIntersection>(&path.steps[0].node);
+    if (is == nullptr || element.compexpr || path.steps.size() == 1) not_a_simple_name();
+
+    return compile_intersection_element(element, is->type, type, alias, module);
+}
+
+ir::IrShapePointer Compiler::compile_intersection_element(const parse::ShapeElement& element,
+                                                          const parse::ObjectRef& intersected,
+                                                          const schema::TypeDescriptor& type, std::string_view alias,
+                                                          std::string_view module) {
+    const parse::Path& path = element.path;
+    const auto* last = std::get_if<parse::PathStep::Name>(&path.steps.back().node);
+    if (element.nested && !element.nested->empty() && last != nullptr) {
+        const parse::Expr as_value{path};
+        if (auto pointer = try_compile_pointer_expr(last->name, as_value, type, alias, module, element.marker_offset,
+                                                    *element.nested)) {
+            return std::move(*pointer);
+        }
+    }
+    ir::IrExpr value = compile_type_intersection_expr_steps(intersected, std::span(path.steps).subspan(1), alias);
+    if (last == nullptr) fail(type_err("type intersection must end with a pointer name"));
+    return ir::IrComputedPointer{.alias = last->name, .expr = std::move(value), .marker_offset = element.marker_offset};
+}
+
+ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const parse::ShapeElement& element,
+                                                const schema::TypeDescriptor& type, std::string_view alias,
+                                                std::string_view module) {
+    if (name == "__type__") {
+        return ir::IrComputedPointer{.alias = name, .expr = type_name_value(type, alias),
+                                     .marker_offset = element.marker_offset};
+    }
+    if (const auto* p = resolve_property(type, name)) {
+        return ir::IrScalarPointer{.alias = name, .column = p->name, .pg_type = p->pg_type,
+                                   .tuple_shape = resolve_property_tuple_shape(*p),
+                                   .marker_offset = element.marker_offset, .implicit_id = false};
+    }
+    if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type);
+    if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, module, element);
+    if (resolve_computed(type, name)) not_built("computed pointers in shapes");
+    for (const auto& d : declared_shape) {
+        const std::string* n = single_step_name(d.path);
+        if (n == nullptr || *n != name) continue;
+        if (d.compexpr) not_built("declared computed elements in shapes");
+        break;
+    }
+    fail(field_err(name, qualified(type)));
+}
+
+ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name, const schema::LinkDescriptor& link,
+                                                         const parse::ShapeElement& element,
+                                                         const schema::TypeDescriptor& type) {
+    const schema::TypeDescriptor& target = resolve_type(link.target);
+    std::string b = fresh_alias();
+    std::vector<ir::IrLinkProp> link_props;
+    std::vector<parse::ShapeElement> target_elements;
+    for (const auto& e : nested_of(element)) {
+        const auto* prop = link.through && e.path.steps.size() == 1
+                               ? std::get_if<parse::PathStep::LinkProp>(&e.path.steps[0].node)
+                               : nullptr;
+        if (prop != nullptr) {
+            link_props.push_back(ir::IrLinkProp{prop->name});
+        } else {
+            target_elements.push_back(e);
+        }
+    }
+    std::vector<ir::IrShapePointer> shape = compile_shape(target_elements, target, b, target.module);
+    ir::IrSelect subquery =
+        link_target_select(target, ir::build::source(qualified(target), target.table, std::move(b)), std::move(shape));
+    ir::IrSingleLinkCorrelation correlation =
+        link.through ? ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Junction{
+                         build_multilink_join(type, link.name, link.target, link.through), "id"})
+                   : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
+    return ir::IrSingleLinkPointer{.alias = name, .correlation = std::move(correlation),
+                                   .subquery = std::move(subquery), .link_properties = std::move(link_props),
+                                   .marker_offset = element.marker_offset};
+}
+
+ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const parse::Expr& value,
+                                                 const parse::ShapeElement& element,
+                                                 const schema::TypeDescriptor& type, std::string_view alias,
+                                                 std::string_view module) {
+    // The elements a value walks from may name each other's computed values.
+    {
+        std::optional<Scoped<std::vector<parse::ShapeElement>>> in_scope;
+        const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
+        const auto subject = shape != nullptr && !(*shape)->elements.empty() && (*shape)->expr
+                                 ? pointer_subject(*(*shape)->expr)
+                                 : std::nullopt;
+        if (subject && std::ranges::any_of(subject->elements, [](const auto& e) { return e.compexpr.has_value(); })) {
+            std::vector<parse::ShapeElement> scope = declared_shape;
+            for (const auto& e : subject->elements) {
+                if (e.compexpr) scope.push_back(e);
+            }
+            in_scope.emplace(declared_shape, std::move(scope));
+        }
+        if (auto pointer = try_compile_pointer_expr(name, value, type, alias, module, element.marker_offset,
+                                                    nested_of(element))) {
+            return std::move(*pointer);
+        }
+    }
+    if (value.is<parse::Expr::TypeIs>()) not_built("type checks in shapes");
+    ir::IrExpr x = [&] {
+        Scoped in_value(in_shape_expr, true);
+        return compile_expr_ctx(value, ExprContext::bound(type, alias));
+    }();
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
+        const auto* p = resolve_property(type, col->column);
+        if (p != nullptr) {
+            if (auto tuple_shape = resolve_property_tuple_shape(*p)) {
+                return ir::IrScalarPointer{.alias = name, .column = col->column, .pg_type = col->pg_type,
+                                           .tuple_shape = std::move(tuple_shape),
+                                           .marker_offset = element.marker_offset, .implicit_id = false};
+            }
+        }
+    }
+    if (auto* array = x.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* raw = array->source->get_if<ir::IrArraySource::RawExpr>()) {
+            return ir::IrScalarSetPointer{.alias = name, .source = std::move(raw->source),
+                                          .poly_implementors = std::move(raw->poly_implementors),
+                                          .poly_columns = std::move(raw->poly_columns), .bool_expr = std::move(raw->expr)};
+        }
+    }
+    return ir::IrComputedPointer{.alias = name, .expr = std::move(x), .marker_offset = element.marker_offset};
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,77 @@
+// Select alternatives whose constructs are still to come. Each keeps its place
+// in the order of attempts and declines, so a select of such a form goes on to
+// the alternatives after it, as it will once the construct lands: the landing
+// replaces the body here, never the order.
+#include "core/ir/compiler/compiler.hpp"
+
+namespace zorva::compiler {
+
+// A name of a schema alias.
+std::optional<ir::IrStmt> Compiler::try_select_of_alias(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// A name of a global defined by a query.
+std::optional<ir::IrStmt> Compiler::try_select_of_global(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// Fields read off a parenthesised statement.
+std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::SelectStmt&, const parse::Expr&,
+                                                                  bool) {
+    return std::nullopt;
+}
+
+// A call of a function that yields objects, with or without a shape.
+std::optional<ir::IrStmt> Compiler::try_select_of_function(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// A vector or full-text search, with or without a shape.
+std::optional<ir::IrStmt> Compiler::try_select_of_search(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// `assert_exists` or `assert_distinct` over a sub-query.
+std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const parse::SelectStmt&, const parse::Expr&,
+                                                                      bool) {
+    return std::nullopt;
+}
+
+// A standard aggregate over an array parameter.
+std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse::SelectStmt&, const parse::Expr&,
+                                                                     bool) {
+    return std::nullopt;
+}
+
+// `N in S` or `N not in S` over a named set of objects, tested by their ids.
+std::optional<ir::IrStmt> Compiler::try_select_of_object_set_membership(const parse::SelectStmt&,
+                                                                        const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// An expression with an absolute path inside: one value per object the path
+// starts from.
+std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt&,
+                                                                       const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// `N is T` over the rows of an object type N.
+std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// A field of a shape.
+std::optional<ir::IrStmt> Compiler::try_select_of_shape_field(const parse::SelectStmt&, const parse::Expr&, bool) {
+    return std::nullopt;
+}
+
+// A shape over a data-modifying statement, or over a select whose subject
+// type has no name: the statement becomes a CTE that the shape reads.
+std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt&, const parse::Expr&,
+                                                                      bool) {
+    return std::nullopt;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,1 @@
+SELECT ROW(v::text) AS result, v FROM (SELECT 'Red'::"public"."Color" AS v) AS _scalar

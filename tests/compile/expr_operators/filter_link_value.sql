@@ -1,0 +1,9 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ((SELECT "t1"."name"
+FROM "public"."User" AS "t1"
+WHERE ("t1"."id" = "t0"."best_friend_id")) = 'bob')

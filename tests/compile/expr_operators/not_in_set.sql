@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (5 <> ALL(ARRAY[1, 2])) AS v) AS _scalar

@@ -1,0 +1,22 @@
+SELECT (
+    "t0"."__type__",
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT "t1"."id"
+FROM "public"."Pet" AS "t1"
+WHERE ("t1"."id" = (SELECT "t2"."pet_id"
+FROM (
+    SELECT 'default::Person'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Person"
+    UNION ALL
+    SELECT 'default::Employee'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Employee"
+) AS "t2"
+WHERE ("t2"."id" = "t0"."id"))))
+) AS result
+FROM (
+    SELECT 'default::Person'::text AS "__type__", "id", "name" FROM "public"."Person"
+    UNION ALL
+    SELECT 'default::Pet'::text AS "__type__", "id", "name" FROM "public"."Pet"
+    UNION ALL
+    SELECT 'default::Employee'::text AS "__type__", "id", "name" FROM "public"."Employee"
+) AS "t0"
+ORDER BY "t0"."name" ASC NULLS LAST

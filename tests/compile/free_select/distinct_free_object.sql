@@ -1,0 +1,3 @@
+SELECT DISTINCT * FROM (
+SELECT ROW("_f0") AS result, "_f0" AS "a" FROM (SELECT 1 AS "_f0") AS _obj
+) AS "_distinct"

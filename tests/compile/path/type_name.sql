@@ -1,0 +1,2 @@
+SELECT ROW('default::Post') AS result
+FROM "public"."Post" AS "t0"

@@ -1,0 +1,23 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT 'default::User'
+FROM "public"."User" AS "t1"
+JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
+WHERE ("t1"."id" = "t0"."id")),
+    (SELECT COALESCE(
+        array_agg(ROW(
+            'default::User'::text,
+            "t3"."id"::uuid,
+            "t3"."name"::text
+        )::record),
+        ARRAY[]::record[]
+    )
+    FROM "public"."User.friends" AS "jt"
+    INNER JOIN "public"."User" AS "t3"
+    ON "t3".id = "jt".target
+    WHERE "jt".source = "t0".id)
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC NULLS LAST

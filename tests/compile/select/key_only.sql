@@ -1,0 +1,6 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC NULLS LAST

@@ -1,0 +1,28 @@
+#pragma once
+// Test-only: Vexl text to SQL through the parser, the compiler and the SQL
+// writer, for what golden files cannot hold (error kinds, parameter names,
+// warnings, threads). The public compile pipeline is not this.
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error/vexl_error.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::testing {
+
+struct Compiled {
+    std::string sql;
+    std::vector<std::string> param_names;
+    std::vector<std::string> warnings;
+};
+
+// A syntax error comes back as the Syntax kind of VexlError.
+std::expected<Compiled, error::VexlError> compile(const schema::SchemaDescriptor& schema, std::string_view text);
+
+// The schema of a golden folder, tests/compile/<folder>/schema.json; fails the
+// calling test when it does not load.
+schema::SchemaDescriptor golden_schema(std::string_view folder);
+
+}  // namespace zorva::testing
