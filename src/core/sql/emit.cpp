@@ -49,11 +49,12 @@ SqlOutput emit_output(const ir::IrOutput& output) {
         case S::kind_of<ir::IrGroup>: return with_lists(emit_group(*stmt.get_if<ir::IrGroup>()), output);
         case S::kind_of<ir::IrFunctionSelect>:
             return with_lists(emit_function_select(*stmt.get_if<ir::IrFunctionSelect>()), output);
-        case S::kind_of<ir::IrVectorSearch>: return with_lists(emit_vector_search(*stmt.get_if<ir::IrVectorSearch>()), output);
+        case S::kind_of<ir::IrVectorSearch>:
+            return with_lists(emit_vector_search(*stmt.get_if<ir::IrVectorSearch>()), output);
         case S::kind_of<ir::IrFtsSearch>: return with_lists(emit_fts_search(*stmt.get_if<ir::IrFtsSearch>()), output);
         default: {
-            SqlOutput out{emit_scalar_union(stmt.get_if<S::ScalarUnion>()->operands), std::nullopt, ShapeNode::Scalar{"", 0}};
-            return with_lists(std::move(out), output);
+            auto sql = emit_scalar_union(stmt.get_if<S::ScalarUnion>()->operands);
+            return with_lists(SqlOutput{std::move(sql), std::nullopt, ShapeNode::Scalar{"", 0}}, output);
         }
     }
 }

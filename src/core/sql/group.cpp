@@ -146,8 +146,8 @@ SqlOutput emit_group_rows(const ir::IrGroup& group) {
 SqlOutput emit_group_elements(const ir::IrGroup& group) {
     auto built = build_shape(group.shape, group.source.alias);
     // The group's order only numbers the elements; the rows themselves are not ordered.
-    std::string sql = select_from_group_rows(slots_after(source_type_disc(group.source), std::move(built.columns)), group);
-    return {std::move(sql), std::nullopt, element_node(group, std::move(built.nodes))};
+    auto slots = slots_after(source_type_disc(group.source), std::move(built.columns));
+    return {select_from_group_rows(slots, group), std::nullopt, element_node(group, std::move(built.nodes))};
 }
 
 SqlOutput emit_group_projection(const ir::IrGroup& group, const ir::IrGroupProjection& projection) {
@@ -165,7 +165,8 @@ SqlOutput emit_group(const ir::IrGroup& group) {
     using O = ir::IrGroupOutput;
     switch (group.output.kind()) {
         case O::kind_of<O::Groups>: return emit_group_rows(group);
-        case O::kind_of<O::Projection>: return emit_group_projection(group, *group.output.get_if<O::Projection>()->projection);
+        case O::kind_of<O::Projection>:
+            return emit_group_projection(group, *group.output.get_if<O::Projection>()->projection);
         default: return emit_group_elements(group);
     }
 }

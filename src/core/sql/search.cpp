@@ -1,7 +1,10 @@
 #include "core/sql/search.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/sql_quote.hpp"
@@ -72,15 +75,26 @@ std::string_view backend_name(ir::SearchBackend backend) {
     return backend == ir::SearchBackend::Meilisearch ? "meilisearch" : "opensearch";
 }
 
-// How many hits to ask the external index for: the limit, when the query text
-// fixes it.
-std::optional<std::size_t> literal_size(const std::optional<ir::IrExpr>& limit) {
-    if (!limit) return std::nullopt;
-    const auto* lit = limit->get_if<ir::IrLiteral>();
+std::optional<std::size_t> count_literal(const ir::IrExpr& e) {
+    const auto* lit = e.get_if<ir::IrLiteral>();
     if (lit == nullptr) return std::nullopt;
     const auto* n = std::get_if<std::int64_t>(&lit->value);
     if (n == nullptr || *n < 0) return std::nullopt;
     return static_cast<std::size_t>(*n);
+}
+
+// How many hits to ask the external index for, when the query text fixes it. The
+// statement skips its offset among the bound hits before it takes its limit, so
+// the hits must cover both: asked for the limit alone, a second page would come
+// back short or empty.
+std::optional<std::size_t> requested_size(const std::optional<ir::IrExpr>& offset,
+                                          const std::optional<ir::IrExpr>& limit) {
+    if (!limit) return std::nullopt;
+    const auto size = count_literal(*limit);
+    if (!size || !offset) return size;
+    const auto skipped = count_literal(*offset);
+    if (!skipped) return std::nullopt;
+    return *skipped + *size;
 }
 
 SqlOutput postgres_fts(const ir::IrFtsSearch& search, FoundObject object) {
@@ -111,8 +125,8 @@ SqlOutput deferred_fts(const ir::IrFtsSearch& search, FoundObject object) {
     const std::string alias = qi(search.source.alias);
     std::string sql = select_three_slots(search.source, object.fields, "\"_os\".\"score\"");
     sql += "\nJOIN UNNEST(" + placeholder(*search.deferred_ids_param) + "::uuid[], " +
-           placeholder(*search.deferred_scores_param) + "::float8[]) AS \"_os\"(\"id\", \"score\")\n    ON \"_os\".\"id\" = " +
-           alias + ".\"id\"";
+           placeholder(*search.deferred_scores_param) + "::float8[]) AS \"_os\"(\"id\", \"score\")";
+    sql += "\n    ON \"_os\".\"id\" = " + alias + ".\"id\"";
     if (search.filter) {
         sql += "\nWHERE (";
         append_expr(sql, *search.filter);
@@ -123,7 +137,7 @@ SqlOutput deferred_fts(const ir::IrFtsSearch& search, FoundObject object) {
 
     InferencePlan::Search plan{std::string(backend_name(search.backend)), search.deferred_index_name.value_or(""),
                                search.deferred_query_param_name.value_or(""), search.deferred_query_literal,
-                               literal_size(search.limit)};
+                               requested_size(search.offset, search.limit)};
     return {std::move(sql), InferencePlan{std::move(plan)}, N::FtsSearch{1, 2, Box<ShapeNode>(std::move(object.node))}};
 }
 

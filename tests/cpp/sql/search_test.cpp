@@ -176,6 +176,13 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(mplan.query_literal, "hello");
     EXPECT_EQ(mplan.size, std::nullopt);
 
+    // The hits cover the skipped ones too, or a later page would come back short.
+    meili.limit = int64(10);
+    meili.offset = int64(20);
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, 30u);
+    meili.offset = param(2);
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, std::nullopt);
+
     // The two external backends differ only in the plan's backend.
     meili = s;
     meili.backend = ir::SearchBackend::Meilisearch;

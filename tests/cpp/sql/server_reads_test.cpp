@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/sql_quote.hpp"
@@ -271,6 +272,12 @@ TEST_F(WriterServerReads, ExternalSearchReturnsOnlyTheBoundHits) {
     s.backend = ir::SearchBackend::Meilisearch;
     s.limit = int64(1);
     EXPECT_EQ(run(IrStmt(s), {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(default::Post,Zed)\",0.75)"}));
+
+    // A second page of one: the plan asks for two hits, the statement keeps the second.
+    s.offset = int64(1);
+    const auto page = emit(output(IrStmt(s)));
+    EXPECT_EQ(std::get<InferencePlan::Search>(page.inference_plan->node).size, 2u);
+    EXPECT_EQ(query(page.sql, {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(default::Post,Hello)\",0.25)"}));
 }
 
 }  // namespace
