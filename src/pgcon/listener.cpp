@@ -4,6 +4,9 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -32,7 +35,7 @@ Error closed_error() { return ClientError("connection closed"); }
 // What the handles and the driving task share. The task holds it too, so it
 // outlives every handle; the handles signal their end through `shutdown`.
 struct ListenerShared {
-    explicit ListenerShared(const asio::any_io_executor& ex) : wake(ex, 1) {}
+    explicit ListenerShared(const asio::any_io_executor& ex) : strand(asio::make_strand(ex)), wake_timer(strand) {}
 
     std::mutex mutex;
     std::deque<Job> jobs;
@@ -40,11 +43,24 @@ struct ListenerShared {
     bool ended = false;     // the task has ended
     std::list<std::shared_ptr<runtime::Waiter>> end_waiters;  // settled when the task ends
     std::int32_t backend_pid = 0;
-    // A wake-up for the task; its payload means nothing (a channel of a bare
-    // error code does not compile with this Asio).
-    asio::experimental::concurrent_channel<void(std::error_code, bool)> wake;
+    bool wake_pending = false;  // work arrived since the task last looked
 
-    void poke() { wake.try_send(std::error_code(), true); }
+    // The task runs here; the timer is touched only here.
+    asio::strand<asio::any_io_executor> strand;
+    // The task's idle wait races the socket against this timer, which a poke
+    // cancels. (A channel receive that loses such a race and is cancelled
+    // leaves this Asio's channel unable to take the next wake-up, and the
+    // task then sleeps through work handed to it.)
+    asio::steady_timer wake_timer;
+
+    // Called with `mutex` not held, from any thread.
+    void poke(const std::shared_ptr<ListenerShared>& self) {
+        {
+            std::lock_guard lock(mutex);
+            wake_pending = true;
+        }
+        asio::post(strand, [self] { self->wake_timer.cancel(); });
+    }
 };
 
 class ListenerCore {
@@ -55,7 +71,7 @@ public:
             std::lock_guard lock(shared->mutex);
             shared->shutdown = true;
         }
-        shared->poke();
+        shared->poke(shared);
     }
 
     const std::shared_ptr<ListenerShared> shared;
@@ -93,7 +109,7 @@ asio::awaitable<std::expected<T, Error>> submit(std::shared_ptr<ListenerShared> 
         if (shared->ended) co_return std::unexpected(closed_error());
         shared->jobs.push_back(std::move(job));
     }
-    shared->poke();
+    shared->poke(shared);
     co_return co_await reply->async_receive(asio::use_awaitable);
 }
 
@@ -106,6 +122,20 @@ asio::awaitable<std::expected<bool, Error>> run_simple(Connection& c, const std:
 asio::awaitable<std::expected<Reply, Error>> run_fresh(Connection& c, const Request& request,
                                                        const ExtensionOids& types) {
     co_return co_await run(c, request, types);
+}
+
+// Sleeps until poked. A poke made after the task last looked for work and
+// before this wait was queued is seen through `wake_pending`; one made later
+// cancels the queued wait. Both run on the strand, so nothing comes between
+// the look at the flag and the queuing.
+asio::awaitable<void> wait_for_poke(std::shared_ptr<ListenerShared> shared) {
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->wake_pending) co_return;
+    }
+    shared->wake_timer.expires_at(asio::steady_timer::time_point::max());
+    std::error_code ignored;
+    co_await shared->wake_timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
 }
 
 asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_ptr<Connection> conn,
@@ -125,6 +155,7 @@ asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_
             bool stop = false;
             {
                 std::lock_guard lock(shared->mutex);
+                shared->wake_pending = false;  // whatever it announced is looked at now
                 if (!shared->jobs.empty()) {
                     job = std::move(shared->jobs.front());
                     shared->jobs.pop_front();
@@ -137,7 +168,7 @@ asio::awaitable<void> drive(std::shared_ptr<ListenerShared> shared, std::unique_
                 continue;
             }
             if (stop) break;
-            const auto woke = co_await (conn->wait_readable() || shared->wake.async_receive(asio::use_awaitable));
+            const auto woke = co_await (conn->wait_readable() || wait_for_poke(shared));
             if (woke.index() == 0 && !conn->read_input()) {
                 // Notifications that came with the end are still delivered.
                 for (const auto& n : conn->take_notifications()) {
@@ -189,7 +220,7 @@ asio::awaitable<std::expected<PgListener, Error>> PgListener::connect(std::strin
     shared->backend_pid = conn->backend_pid();
     auto core = std::make_shared<ListenerCore>(shared);
     // The task is running before anything is asked of the connection.
-    asio::co_spawn(asio::make_strand(executor), drive(shared, std::move(conn), std::move(handler)), asio::detached);
+    asio::co_spawn(shared->strand, drive(shared, std::move(conn), std::move(handler)), asio::detached);
 
     Work<ExtensionOids> discover = [](Connection& c) { return discover_types(c); };
     auto types = co_await submit<ExtensionOids>(shared, std::move(discover));

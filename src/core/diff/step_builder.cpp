@@ -28,6 +28,12 @@ void StepBuilder::push(OpKey key, Verb verb, std::string object_desc, DiffOp op)
     extend_with_input(std::move(key), verb, std::move(object_desc), std::move(ops), {});
 }
 
+std::optional<std::size_t> StepBuilder::position(const OpKey& key) const {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::vector<MigrationStep> StepBuilder::finish() && { return std::move(steps_); }
 
 }  // namespace zorva::diff

@@ -4,6 +4,7 @@
 // object's step at its earlier place (a drop found near the end of a diff for an object first
 // met in an earlier section, say).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     void extend_with_input(OpKey key, Verb verb, std::string object_desc, std::vector<DiffOp> ops,
                            std::vector<RequiredInput> inputs);
     void push(OpKey key, Verb verb, std::string object_desc, DiffOp op);
+
+    // Where the step of `key` stands among the steps recorded so far; nothing when it has none.
+    std::optional<std::size_t> position(const OpKey& key) const;
 
     std::vector<MigrationStep> finish() &&;
 

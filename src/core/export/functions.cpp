@@ -51,27 +51,9 @@ std::string_view volatility_word(std::string_view volatility) {
     return "VOLATILE";
 }
 
-enum class Which { All, Scalar, Object };
-
-std::expected<std::vector<FunctionDdl>, error::VexlError> ddl_with_names(const schema::SchemaDescriptor& schema,
-                                                                          const SchemaCompiler& compiler,
-                                                                          Which which) {
-    std::vector<FunctionDdl> out;
-    for (const auto& fn : schema.functions) {
-        if (which == Which::Scalar && fn.return_is_object) continue;
-        if (which == Which::Object && !fn.return_is_object) continue;
-        auto ddl = emit_one_function(fn, schema, compiler);
-        if (!ddl) return std::unexpected(std::move(ddl.error()));
-        out.push_back({fn.module, fn.name, std::move(*ddl)});
-    }
-    return out;
-}
-
-}  // namespace
-
-std::expected<std::string, error::VexlError> emit_one_function(const FunctionDescriptor& fn,
-                                                               const schema::SchemaDescriptor& schema,
-                                                               const SchemaCompiler& compiler) {
+std::expected<FunctionDdl, error::VexlError> function_ddl(const FunctionDescriptor& fn,
+                                                          const schema::SchemaDescriptor& schema,
+                                                          const SchemaCompiler& compiler) {
     const schema::FunctionNameSet& needing_globals = compiler.functions_needing_globals(schema);
     auto compiled = compiler.fn_body(fn, schema, needing_globals);
     if (!compiled) {
@@ -87,11 +69,17 @@ std::expected<std::string, error::VexlError> emit_one_function(const FunctionDes
     }
 
     std::string params;
-    if (compiled->reads_globals) params = sql::qi("__zorva_json_globals__") + " jsonb";
-    for (const auto& p : fn.params) {
-        if (!params.empty()) params += ", ";
-        params += fmt::format("{} {}", sql::qi(p.name), p.pg_type);
-    }
+    std::string types;
+    const auto param = [&](std::string_view name, std::string_view pg_type) {
+        if (!params.empty()) {
+            params += ", ";
+            types += ", ";
+        }
+        params += fmt::format("{} {}", sql::qi(name), pg_type);
+        types += pg_type;
+    };
+    if (compiled->reads_globals) param("__zorva_json_globals__", "jsonb");
+    for (const auto& p : fn.params) param(p.name, p.pg_type);
 
     std::string returns;
     if (type != nullptr) {
@@ -104,9 +92,37 @@ std::expected<std::string, error::VexlError> emit_one_function(const FunctionDes
         returns = fn.return_pg_type;
     }
 
-    return fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS {};\n",
-                       sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility),
-                       sql::dollar_quote(fmt::format("\n    {}\n", body)));
+    return FunctionDdl{fn.module, fn.name,
+                       fmt::format("CREATE OR REPLACE FUNCTION {}({})\nRETURNS {}\nLANGUAGE SQL {}\nAS {};\n",
+                                   sql::qn(fn.module, fn.name), params, returns, volatility_word(fn.volatility),
+                                   sql::dollar_quote(fmt::format("\n    {}\n", body))),
+                       std::move(types)};
+}
+
+enum class Which { All, Scalar, Object };
+
+std::expected<std::vector<FunctionDdl>, error::VexlError> ddl_with_names(const schema::SchemaDescriptor& schema,
+                                                                          const SchemaCompiler& compiler,
+                                                                          Which which) {
+    std::vector<FunctionDdl> out;
+    for (const auto& fn : schema.functions) {
+        if (which == Which::Scalar && fn.return_is_object) continue;
+        if (which == Which::Object && !fn.return_is_object) continue;
+        auto ddl = function_ddl(fn, schema, compiler);
+        if (!ddl) return std::unexpected(std::move(ddl.error()));
+        out.push_back(std::move(*ddl));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::string, error::VexlError> emit_one_function(const FunctionDescriptor& fn,
+                                                               const schema::SchemaDescriptor& schema,
+                                                               const SchemaCompiler& compiler) {
+    auto ddl = function_ddl(fn, schema, compiler);
+    if (!ddl) return std::unexpected(std::move(ddl.error()));
+    return std::move(ddl->ddl);
 }
 
 std::expected<std::vector<FunctionDdl>, error::VexlError> function_ddl_with_names(const schema::SchemaDescriptor& schema,

@@ -20,6 +20,9 @@ struct FunctionDdl {
     std::string module;
     std::string name;
     std::string ddl;
+    // The parameter types as the DDL lists them, in order, joined by ", ": what names this
+    // function among overloads (DROP FUNCTION).
+    std::string argument_types{};
     friend bool operator==(const FunctionDdl&, const FunctionDdl&) = default;
 };
 

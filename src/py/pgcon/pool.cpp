@@ -9,17 +9,17 @@
 // become Python objects in one pass when the result is handed to the awaitable.
 #include "py/pgcon/pool.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "py/async/bridge.hpp"
 #include "py/frame/registry.hpp"
 #include "py/pgcon/loop_front.hpp"
+#include "py/pgcon/replies.hpp"
+#include "py/pgcon/transaction.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/values/values.hpp"
 
@@ -28,7 +28,6 @@ namespace {
 
 using pgcon::Error;
 using pgcon::PgPool;
-using pgcon::Rows;
 using value::DecodedValue;
 using Params = std::vector<DecodedValue>;
 
@@ -67,59 +66,15 @@ PyObject* new_pool(std::expected<PgPool, Error>&& opened) {
 PyObject* rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
         if (!reply) raise_pgcon_err(std::move(reply.error()));
-        const Rows* rows = &reply->rows;
-        const auto n = static_cast<Py_ssize_t>(rows->size());
-        Ref list = Ref::checked(PyList_New(n));
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            PyList_SET_ITEM(list.get(), i, cached_to_py((*rows)[static_cast<std::size_t>(i)]).release());
-        }
-        return list;
+        return column0_values(reply->rows);
     });
 }
 
-// Named rows as dicts. The rows of one result share their column names, so
-// each name becomes one str, hashed once, and every row's dict is a copy of a
-// template holding those keys; copying a dict of str keys clones its key table
-// instead of inserting and growing key by key. A row whose names differ from
-// the first row's (which a statement's rows never do) converts on its own.
+// One dict per row, keyed by column name.
 PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
         if (!reply) raise_pgcon_err(std::move(reply.error()));
-        const Rows* rows = &reply->rows;
-        const auto n = static_cast<Py_ssize_t>(rows->size());
-        Ref list = Ref::checked(PyList_New(n));
-        const value::Object* first = nullptr;
-        std::vector<Ref> keys;
-        Ref layout;
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            const DecodedValue& row = (*rows)[static_cast<std::size_t>(i)];
-            const auto* object = std::get_if<value::Object>(&row.variant());
-            if (object != nullptr && first == nullptr) {
-                first = object;
-                layout = Ref::checked(PyDict_New());
-                for (const auto& pair : object->pairs) {
-                    const std::string& name = pair.first;
-                    keys.push_back(Ref::checked(
-                        PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
-                    check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
-                }
-            }
-            const bool same_names =
-                object != nullptr && object->pairs.size() == keys.size() &&
-                std::equal(object->pairs.begin(), object->pairs.end(), first->pairs.begin(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; });
-            if (!same_names) {
-                PyList_SET_ITEM(list.get(), i, cached_to_py(row).release());
-                continue;
-            }
-            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
-            for (std::size_t c = 0; c < keys.size(); ++c) {
-                Ref item = cached_to_py(object->pairs[c].second);
-                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
-            }
-            PyList_SET_ITEM(list.get(), i, dict.release());
-        }
-        return list;
+        return named_row_dicts(reply->rows);
     });
 }
 
@@ -314,6 +269,7 @@ void add_pool(PyObject* module) {
                 method<&query_named>(kQueryNamed, kQueryNamedDoc),
                 method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
                 method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
+                pool_transaction_method(),
             },
     };
     add_class<PgconPoolClass>(module, spec);

@@ -120,6 +120,22 @@ TEST_F(ListenerServer, StatementsRunBesideListening) {
     EXPECT_FALSE(listener.ended());
 }
 
+// A notification that wakes the idle connection, then statements one after
+// another: each must be answered, however the wake-ups and the reads of the
+// socket fell.
+TEST_F(ListenerServer, StatementsAfterANotificationWokeTheConnection) {
+    auto listener = connect();
+    ok(run(listener.listen("w")));
+    for (std::size_t round = 1; round <= 30; ++round) {
+        query_scalar(dsn(), "SELECT pg_notify('w', 'x')");
+        ASSERT_TRUE(inbox->wait_for_count(round));
+        for (int i = 0; i < 3; ++i) {
+            auto done = run(listener.execute_typed_on_raw("SELECT 1", {}), 5s);
+            ASSERT_TRUE(done) << "round " << round << ", statement " << i;
+        }
+    }
+}
+
 // Statements prepared afresh with more parameters than libpq takes in one
 // parameter description; each is closed again before the next statement.
 TEST_F(ListenerServer, StatementsWithManyParameters) {

@@ -1,0 +1,121 @@
+// Vector, search and plain indexes. The one place where the diff writes statements that must run
+// outside a transaction: in a migration an index on a table that exists already is built
+// CONCURRENTLY, so that writers are not locked out while it builds.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "common/name_hash.hpp"
+#include "common/sql_quote.hpp"
+#include "core/diff/diff_run.hpp"
+#include "core/diff/implied_state.hpp"
+#include "core/export/index_names.hpp"
+
+namespace zorva::diff {
+namespace {
+
+bool has_column(const DbTable* table, const std::string& name) {
+    return table != nullptr &&
+           std::ranges::any_of(table->columns, [&](const DbColumn& c) { return c.name == name; });
+}
+
+// Records the hidden column and the index over it of each index of `list` that has a column here
+// (`column_of`); `index_of` writes both statements.
+template <class Index, class Column, class Statement>
+void hidden_indexes(DiffRun& run, const schema::TypeDescriptor& t, const std::vector<Index>& list, Column column_of,
+                    Statement index_of) {
+    const bool created = run.created_tables.contains(NameKey{t.module, t.table});
+    const bool concurrent = !created && run.migration;
+    const DbTable* table = run.current_table(t.module, t.table);
+    for (const auto& index : list) {
+        auto column = column_of(index);
+        if (!column) continue;
+        // An existing column stands for its index.
+        if (has_column(table, *column)) continue;
+        std::vector<DiffOp> ops;
+        auto [add, create] = index_of(index, *column, concurrent ? "CONCURRENTLY " : "");
+        ops.push_back(DiffOp{std::move(add)});
+        ops.push_back(DiffOp{std::move(create), concurrent});
+        run.steps.extend_with_input(OpKey::Table{t.module, t.table}, created ? Verb::Create : Verb::Alter,
+                                    DiffRun::type_description(t), std::move(ops), {});
+    }
+}
+
+std::vector<std::string> quoted(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const auto& n : names) out.push_back(sql::qi(n));
+    return out;
+}
+
+}  // namespace
+
+void diff_vector_indexes(DiffRun& run) {
+    for (const std::size_t i : run.type_order) {
+        const auto& t = run.schema.types[i];
+        if (t.abstract_) continue;
+        const std::string table = sql::qn(t.module, t.table);
+        hidden_indexes(
+            run, t, t.vector_indexes, [](const schema::VectorIndexDescriptor& v) { return std::optional(v.column_name()); },
+            [&](const schema::VectorIndexDescriptor& v, const std::string& column, std::string_view concurrently) {
+                return std::pair{
+                    fmt::format("ALTER TABLE {} ADD COLUMN IF NOT EXISTS {} vector({});", table, sql::qi(column), v.dimensions),
+                    fmt::format("CREATE INDEX {}IF NOT EXISTS {} ON {} USING hnsw ({} {});", concurrently,
+                                sql::qi(indexes::vector_index_name(t.table, v)), table, sql::qi(column),
+                                indexes::vector_opclass(v.metric))};
+            });
+    }
+}
+
+void diff_search_indexes(DiffRun& run) {
+    for (const std::size_t i : run.type_order) {
+        const auto& t = run.schema.types[i];
+        if (t.abstract_) continue;
+        const std::string table = sql::qn(t.module, t.table);
+        hidden_indexes(
+            run, t, t.search_indexes,
+            [](const schema::SearchIndexDescriptor& s) {
+                // Outside engines keep their indexes outside the database.
+                return s.backend == schema::SearchBackend::Postgres ? std::optional(s.column_name()) : std::nullopt;
+            },
+            [&](const schema::SearchIndexDescriptor& s, const std::string& column, std::string_view concurrently) {
+                return std::pair{fmt::format("ALTER TABLE {} ADD COLUMN IF NOT EXISTS {} tsvector GENERATED ALWAYS AS "
+                                             "({}) STORED;",
+                                             table, sql::qi(column), indexes::tsvector_expr(s)),
+                                 fmt::format("CREATE INDEX {}IF NOT EXISTS {} ON {} USING gin ({});", concurrently,
+                                             sql::qi(indexes::search_index_name(t.table, s)), table, sql::qi(column))};
+            });
+    }
+}
+
+void diff_plain_indexes(DiffRun& run) {
+    const DbState expected = schema_to_db_state(run.schema, run.compiler);
+    for (const auto& table : expected.tables) {
+        const DbTable* current = run.current_table(table.schema, table.name);
+        const bool concurrent = run.migration && current != nullptr;
+        const std::string qualified = sql::qn(table.schema, table.name);
+        for (const auto& index : table.indexes) {
+            if (index.columns.empty() && !index.key) continue;  // vector and search indexes, done above
+            if (current != nullptr) {
+                const bool present = std::ranges::any_of(current->indexes, [&](const DbIndex& c) {
+                    // A key text is the schema's own and is matched by name; a column index by
+                    // what it covers, whatever the database named it.
+                    if (index.key) return c.name == index.name;
+                    return c.columns == index.columns && c.is_unique == index.is_unique &&
+                           c.predicate.has_value() == index.predicate.has_value();
+                });
+                if (present) continue;
+            }
+            std::string body = index.key ? *index.key : fmt::format("({})", fmt::join(quoted(index.columns), ", "));
+            run.steps.push(OpKey::Table{table.schema, table.name}, current != nullptr ? Verb::Alter : Verb::Create,
+                           fmt::format("object type '{}::{}'", table.schema, table.name),
+                           DiffOp{fmt::format("CREATE {}INDEX {}IF NOT EXISTS {} ON {} {}{};", index.is_unique ? "UNIQUE " : "",
+                                              concurrent ? "CONCURRENTLY " : "", sql::qi(sql::capped_index_name(index.name)),
+                                              qualified, body, index.predicate.value_or("")),
+                                  concurrent});
+        }
+    }
+}
+
+}  // namespace zorva::diff

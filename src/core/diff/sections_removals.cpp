@@ -1,0 +1,153 @@
+// What the database holds and the schema no longer implies: generated checks, foreign keys to
+// targets that became polymorphic, tables, enums, composites, domains, sequences and schemas.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+#include "common/sql_quote.hpp"
+#include "core/diff/diff_run.hpp"
+#include "core/export/checks.hpp"
+#include "core/export/junctions.hpp"
+
+namespace zorva::diff {
+namespace {
+
+// "{table}_{8 hex digits}_check": the names the export gives checks. Others are the user's own.
+bool generated_check_name(std::string_view name) {
+    constexpr std::string_view kSuffix = "_check";
+    if (!name.ends_with(kSuffix)) return false;
+    const std::string_view rest = name.substr(0, name.size() - kSuffix.size());
+    const auto underscore = rest.rfind('_');
+    if (underscore == std::string_view::npos || underscore == 0) return false;
+    const std::string_view digits = rest.substr(underscore + 1);
+    return digits.size() == 8 &&
+           std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string drop_constraint(const std::string& schema_name, const std::string& table, const std::string& constraint) {
+    return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", sql::qn(schema_name, table), sql::qi(constraint));
+}
+
+std::string table_description(std::string_view schema_name, std::string_view table) {
+    return fmt::format("object type '{}::{}'", schema_name, table);
+}
+
+}  // namespace
+
+SectionResult diff_removed_checks(DiffRun& run) {
+    auto checks = export_::check_constraints(run.schema, run.compiler);
+    if (!checks) return std::unexpected(checks.error().display());
+    NameMap<std::unordered_set<std::string>> implied;
+    for (auto& c : *checks) implied[NameKey{std::move(c.module), std::move(c.table)}].insert(std::move(c.name));
+    for (const auto& table : run.current.tables) {
+        const NameKey key{table.schema, table.name};
+        if (!run.expected_tables.contains(key)) continue;
+        const auto found = implied.find(key);
+        for (const auto& check : table.checks) {
+            if (!generated_check_name(check.constraint_name)) continue;
+            if (found != implied.end() && found->second.contains(check.constraint_name)) continue;
+            run.steps.push(OpKey::ForeignKey{table.schema, table.name + "#checks"}, Verb::Alter,
+                           table_description(table.schema, table.name),
+                           DiffOp{drop_constraint(table.schema, table.name, check.constraint_name)});
+        }
+    }
+    return {};
+}
+
+void diff_polymorphic_keys(DiffRun& run) {
+    std::set<std::tuple<std::string, std::string, std::string>> keys;
+    NameSet type_tables;
+    for (const auto& t : run.schema.types) {
+        if (!t.abstract_) type_tables.emplace(t.module, t.table);
+        if (t.abstract_ || t.junction) continue;
+        for (const auto& l : t.links) {
+            if (!run.polymorphic.contains(l.target)) continue;
+            if (l.through) {
+                keys.emplace(t.module, export_::junction_name(t.table, l.name), fmt::format("{}_{}_target_fkey", t.table, l.name));
+            } else {
+                keys.emplace(t.module, t.table, fmt::format("{}_{}_fkey", t.table, l.name));
+            }
+        }
+        for (const auto& m : t.multilinks) {
+            if (run.polymorphic.contains(m.target)) {
+                keys.emplace(t.module, export_::junction_name(t.table, m.name), fmt::format("{}_{}_target_fkey", t.table, m.name));
+            }
+        }
+    }
+    for (const auto& table : run.current.tables) {
+        for (const auto& key : table.foreign_keys) {
+            if (!type_tables.contains(NameKey{key.ref_schema, key.ref_table})) continue;
+            if (!keys.contains({table.schema, table.name, key.constraint_name})) continue;
+            run.steps.push(OpKey::ForeignKey{table.schema, table.name}, Verb::Alter, table_description(table.schema, table.name),
+                           DiffOp{drop_constraint(table.schema, table.name, key.constraint_name)});
+        }
+    }
+}
+
+void diff_removed_tables(DiffRun& run) {
+    for (const auto& table : run.current.tables) {
+        if (run.expected_tables.contains(NameKey{table.schema, table.name})) continue;
+        run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
+                       DiffOp{fmt::format("DROP TABLE IF EXISTS {} CASCADE;", sql::qn(table.schema, table.name))});
+    }
+}
+
+void diff_removed_enums(DiffRun& run) {
+    NameSet implied;
+    for (const auto& e : run.schema.enums) implied.emplace(e.module, e.name);
+    for (const auto& e : run.current.enums) {
+        if (implied.contains(NameKey{e.schema, e.name})) continue;
+        run.steps.push(OpKey::Scalar{e.schema, e.name}, Verb::Drop, fmt::format("scalar type '{}::{}'", e.schema, e.name),
+                       DiffOp{fmt::format("DROP TYPE IF EXISTS {}.{} CASCADE;", sql::pg_schema(e.schema), sql::qi(e.name))});
+    }
+}
+
+void diff_removed_composites(DiffRun& run) {
+    NameSet implied;
+    for (const auto& [reference, t] : run.composites) implied.emplace(t.module, t.name);
+    for (const auto& c : run.current.composites) {
+        if (implied.contains(NameKey{c.schema, c.name})) continue;
+        // Without CASCADE: a column still holding the type keeps it, and says so.
+        run.steps.push(OpKey::TupleType{c.schema, c.name}, Verb::Drop, fmt::format("tuple type '{}::{}'", c.schema, c.name),
+                       DiffOp{fmt::format("DROP TYPE IF EXISTS {}.{};", sql::pg_schema(c.schema), sql::qi(c.name))});
+    }
+}
+
+void diff_removed_domains(DiffRun& run) {
+    NameSet implied;
+    for (const auto& s : run.schema.scalars) implied.emplace(s.module, s.name);
+    for (const auto& d : run.current.domains) {
+        if (implied.contains(NameKey{d.schema, d.name})) continue;
+        run.steps.push(OpKey::Scalar{d.schema, d.name}, Verb::Drop, fmt::format("scalar type '{}::{}'", d.schema, d.name),
+                       DiffOp{fmt::format("DROP DOMAIN IF EXISTS {}.{} CASCADE;", sql::pg_schema(d.schema), sql::qi(d.name))});
+    }
+}
+
+void diff_removed_sequences(DiffRun& run) {
+    NameSet implied;
+    for (const auto& s : run.schema.scalars) {
+        if (s.is_sequence) implied.emplace(s.module, s.name + "_seq");
+    }
+    for (const auto& s : run.current.sequences) {
+        if (implied.contains(NameKey{s.schema, s.name})) continue;
+        constexpr std::string_view kSuffix = "_seq";
+        const std::string scalar =
+            s.name.size() > 3 && s.name.ends_with(kSuffix) ? s.name.substr(0, s.name.size() - kSuffix.size()) : s.name;
+        run.steps.push(OpKey::Scalar{s.schema, scalar}, Verb::Drop, fmt::format("scalar type '{}::{}'", s.schema, scalar),
+                       DiffOp{fmt::format("DROP SEQUENCE IF EXISTS {}.{};", sql::pg_schema(s.schema), sql::qi(s.name))});
+    }
+}
+
+void diff_removed_schemas(DiffRun& run) {
+    for (const auto& name : run.current.schemas) {
+        if (name == "default" || std::ranges::binary_search(run.modules, name)) continue;
+        run.steps.push(OpKey::Module{name}, Verb::Drop, fmt::format("module '{}'", name),
+                       DiffOp{fmt::format("DROP SCHEMA IF EXISTS {} CASCADE;", sql::pg_schema(name))});
+    }
+}
+
+}  // namespace zorva::diff

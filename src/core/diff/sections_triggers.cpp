@@ -1,0 +1,121 @@
+// Triggers, compared with the database's by name: exclusive-constraint, deletion-policy, signal,
+// user and rewrite triggers and the cache-invalidation trigger are added where missing, and
+// triggers the schema no longer implies are dropped.
+#include <fmt/format.h>
+
+#include <limits>
+#include <map>
+
+#include "common/sql_quote.hpp"
+#include "core/diff/diff_run.hpp"
+#include "core/export/deletion_triggers.hpp"
+#include "core/export/exclusive_triggers.hpp"
+#include "core/export/junctions.hpp"
+#include "core/export/signal_triggers.hpp"
+#include "core/export/user_triggers.hpp"
+
+namespace zorva::diff {
+namespace {
+
+constexpr std::string_view kCacheTrigger = "zorva_cache_invalidate";
+
+const std::unordered_set<std::string>* current_triggers(DiffRun& run, const std::string& schema_name,
+                                                        const std::string& table) {
+    const auto& map = run.current_trigger_map();
+    const auto found = map.find(NameKey{schema_name, table});
+    return found == map.end() ? nullptr : &found->second;
+}
+
+struct PendingExclTrigger {
+    StepPlace place;
+    export_::ExclTriggerInfo info;
+    bool insert_missing;
+    bool update_missing;
+};
+
+void record(DiffRun& run, StepPlace place, std::vector<DiffOp> ops) {
+    run.steps.extend_with_input(std::move(place.key), place.verb, std::move(place.description), std::move(ops), {});
+}
+
+}  // namespace
+
+void diff_exclusive_triggers(DiffRun& run) {
+    std::vector<PendingExclTrigger> pending;
+    for (auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
+        bool insert_missing = true;
+        bool update_missing = true;
+        if (const auto* present = current_triggers(run, info.table_module, info.table)) {
+            insert_missing = !present->contains(info.insert_trigger);
+            update_missing = !present->contains(info.update_trigger);
+        }
+        if (!insert_missing && !update_missing) continue;
+        StepPlace place = run.owner_of(info.table_module, info.table);
+        pending.push_back({std::move(place), std::move(info), insert_missing, update_missing});
+    }
+
+    // Implementor tables share one check function: it goes with the step that runs first.
+    constexpr std::size_t kUnrecorded = std::numeric_limits<std::size_t>::max();
+    std::map<std::string, std::pair<std::size_t, std::size_t>, std::less<>> carrier;  // function: (record, position)
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const std::size_t position = run.steps.position(pending[i].place.key).value_or(kUnrecorded);
+        const auto [it, inserted] = carrier.try_emplace(pending[i].info.function, i, position);
+        if (!inserted && position < it->second.second) it->second = {i, position};
+    }
+
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto& p = pending[i];
+        std::vector<DiffOp> ops;
+        if (carrier.at(p.info.function).first == i) ops.push_back(DiffOp{std::move(p.info.function_ddl)});
+        if (p.insert_missing) ops.push_back(DiffOp{std::move(p.info.insert_ddl)});
+        if (p.update_missing) ops.push_back(DiffOp{std::move(p.info.update_ddl)});
+        record(run, std::move(p.place), std::move(ops));
+    }
+}
+
+SectionResult diff_named_triggers(DiffRun& run) {
+    const auto add = [&](std::vector<export_::DeletionTriggerInfo> infos) {
+        for (auto& info : infos) {
+            const auto* present = current_triggers(run, info.module, info.table);
+            if (present != nullptr && present->contains(info.name)) continue;
+            std::vector<DiffOp> ops;
+            ops.push_back(DiffOp{std::move(info.ddl)});
+            record(run, run.owner_of(info.module, info.table), std::move(ops));
+        }
+    };
+    add(export_::deletion_policy_trigger_infos(run.schema, run.tables));
+    add(export_::signal_trigger_infos(run.schema));
+    auto user = export_::user_trigger_infos(run.schema, run.compiler);
+    if (!user) return std::unexpected(user.error().display());
+    add(std::move(*user));
+    return {};
+}
+
+void diff_cache_triggers(DiffRun& run) {
+    for (const auto& [module, table] : cache_trigger_tables(run.schema)) {
+        const auto* present = current_triggers(run, module, table);
+        if (present != nullptr && present->contains(std::string(kCacheTrigger))) continue;
+        std::vector<DiffOp> ops;
+        ops.push_back(DiffOp{export_::cache_trigger_ddl(sql::qn(module, table))});
+        record(run, run.owner_of(module, table), std::move(ops));
+    }
+}
+
+void diff_removed_triggers(DiffRun& run) {
+    const TriggerMap& expected = run.expected_trigger_map();
+    static const std::set<std::string> kNone;
+    for (const auto& table : run.current.tables) {
+        if (!run.expected_tables.contains(NameKey{table.schema, table.name})) continue;
+        const auto found = expected.find(NameKey{table.schema, table.name});
+        const auto& names = found == expected.end() ? kNone : found->second;
+        std::vector<DiffOp> ops;
+        for (const auto& trigger : table.triggers) {
+            if (names.contains(trigger)) continue;
+            // A generated trigger's function has the trigger's name and lives in the table's schema.
+            ops.push_back(DiffOp{fmt::format("DROP TRIGGER IF EXISTS {} ON {};", sql::qi(trigger), sql::qn(table.schema, table.name))});
+            ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(table.schema, trigger))});
+        }
+        if (!ops.empty()) record(run, run.owner_of(table.schema, table.name), std::move(ops));
+    }
+}
+
+}  // namespace zorva::diff

@@ -1,0 +1,128 @@
+// Vector, search and plain indexes, built CONCURRENTLY on existing tables in migrations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/name_hash.hpp"
+#include "diff_support.hpp"
+
+namespace {
+
+using namespace zorva::diff;
+using namespace zorva::testing;
+using namespace zorva::testing::build;
+
+TEST(DiffIndexes, VectorIndexOfANewTableJoinsItsCreation) {
+    TypeDescriptor doc = type("default", "Doc", {id_prop()});
+    doc.table = "docs";
+    doc.vector_indexes = {VectorIndexDescriptor{.metric = "euclidean", .dimensions = 1536}};
+    const auto steps = steps_of(schema_of({doc}), DbState{});
+    ASSERT_EQ(steps.size(), 1u);
+    const auto& ops = steps[0].ops;
+    ASSERT_EQ(ops.size(), 4u);  // the table, the vector column and index, the cache trigger
+    EXPECT_EQ(ops[1], (DiffOp{"ALTER TABLE \"public\".\"docs\" ADD COLUMN IF NOT EXISTS \"__vector__\" vector(1536);", false}));
+    EXPECT_EQ(ops[2], (DiffOp{"CREATE INDEX IF NOT EXISTS \"docs__vector__\" ON \"public\".\"docs\" USING hnsw (\"__vector__\" "
+                              "vector_l2_ops);",
+                              false}));
+}
+
+TEST(DiffIndexes, ExistingTablesGetConcurrentBuildsInMigrationsOnly) {
+    TypeDescriptor doc = type("default", "Doc", {id_prop(), prop("title"), prop("body", "text", true)});
+    const DbState before = schema_to_db_state(schema_of({doc}));
+    doc.vector_indexes = {VectorIndexDescriptor{.index_name = "t", .metric = "inner_product", .dimensions = 3},
+                          VectorIndexDescriptor{.metric = "", .dimensions = 2}};
+    doc.search_indexes = {SearchIndexDescriptor{.pointers = {{"title", SearchWeight::A}, {"body", SearchWeight::C}}},
+                          SearchIndexDescriptor{.index_name = "o", .backend = SearchBackend::OpenSearch},
+                          SearchIndexDescriptor{.index_name = "m", .backend = SearchBackend::Meilisearch}};
+    doc.indexes = {IndexDescriptor{.pointers = {"title"}}};
+    const auto schema = schema_of({doc});
+    const auto steps = steps_of(schema, before);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].verb, Verb::Alter);
+    EXPECT_EQ(steps[0].ops,
+              (std::vector<DiffOp>{
+                  {"ALTER TABLE \"public\".\"Doc\" ADD COLUMN IF NOT EXISTS \"__vector_t__\" vector(3);", false},
+                  {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Doc__vector_t__\" ON \"public\".\"Doc\" USING hnsw (\"__vector_t__\" "
+                   "vector_ip_ops);",
+                   true},
+                  {"ALTER TABLE \"public\".\"Doc\" ADD COLUMN IF NOT EXISTS \"__vector__\" vector(2);", false},
+                  {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Doc__vector__\" ON \"public\".\"Doc\" USING hnsw (\"__vector__\" "
+                   "vector_cosine_ops);",
+                   true},
+                  {"ALTER TABLE \"public\".\"Doc\" ADD COLUMN IF NOT EXISTS \"__search__\" tsvector GENERATED ALWAYS AS "
+                   "(setweight(to_tsvector('english', coalesce(\"title\", '')), 'A') || setweight(to_tsvector('english', "
+                   "coalesce(\"body\", '')), 'C')) STORED;",
+                   false},
+                  {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Doc__search__\" ON \"public\".\"Doc\" USING gin (\"__search__\");", true},
+                  {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Doc__title_idx\" ON \"public\".\"Doc\" (\"title\");", true},
+              }));
+    const auto plain = diff_schema(schema, before);
+    ASSERT_TRUE(plain.has_value());
+    for (const auto& sql : *plain) EXPECT_EQ(sql.find("CONCURRENTLY"), std::string::npos) << sql;
+    EXPECT_EQ(plain->size(), 7u);
+
+    // An existing column stands for its index.
+    DbState with_columns = schema_to_db_state(schema);
+    for (auto& t : with_columns.tables) t.indexes.clear();
+    const auto only_plain = steps_of(schema, with_columns);
+    ASSERT_EQ(only_plain.size(), 1u);
+    EXPECT_EQ(only_plain[0].ops.size(), 1u);
+}
+
+TEST(DiffIndexes, UniqueIndexesMatchByColumnsAndKeyedOnesByName) {
+    TypeDescriptor t = type("default", "T", {id_prop(), prop("code"), prop("a"), prop("b")});
+    t.properties[1].is_exclusive = true;
+    t.constraints = {TypeConstraint{TypeConstraint::Exclusive{.pointers = {"a"}, .unless = ".b = ''"}}};
+    t.indexes = {IndexDescriptor{.pointers = {"a", "b"}, .unique = true}};
+    CannedCompiler compiler;
+    compiler.expressions = {{".b = ''", "(\"b\" = '')"}};
+    const auto schema = schema_of({t});
+    DbState current = schema_to_db_state(schema, compiler);
+    // The export's unnamed indexes, under the names PostgreSQL chose; another predicate text.
+    current.tables[0].indexes = {
+        {.name = "T_code_idx", .is_unique = true, .method = "btree", .columns = {"code"}},
+        {.name = "T_a_idx", .is_unique = true, .method = "btree", .columns = {"a"}, .predicate = "(b = ''::text)"},
+        {.name = "T__a_b_idx", .is_unique = true, .method = "btree"},
+    };
+    EXPECT_TRUE(steps_of(schema, current, true, {}, compiler).empty());
+
+    current.tables[0].indexes[1].predicate.reset();
+    current.tables[0].indexes[2].name = "other";
+    const auto steps = steps_of(schema, current, true, {}, compiler);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].object_desc, "object type 'default::T'");
+    EXPECT_EQ(steps[0].ops,
+              (std::vector<DiffOp>{
+                  {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T_a_0_key\" ON \"public\".\"T\" (\"a\") WHERE NOT ((\"b\" = ''));",
+                   true},
+                  {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T__a_b_idx\" ON \"public\".\"T\" (\"a\", \"b\");", true},
+              }));
+}
+
+TEST(DiffIndexes, LongNamesAreCappedAndJunctionIndexesHaveTheirOwnStep) {
+    const std::string long_table(60, 'p');
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor p = type("default", "P", {id_prop(), prop("code")});
+    p.table = long_table;
+    p.properties[1].is_exclusive = true;
+    p.multilinks = {multi("tags", "default::Tag")};
+    p.multilinks[0].is_exclusive = true;
+    const auto schema = schema_of({tag, p});
+    DbState current = schema_to_db_state(schema);
+    for (auto& t : current.tables) t.indexes.clear();
+    const auto steps = steps_of(schema, current, false);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"default", long_table}));
+    // The index is the first statement about the table: its description names the table.
+    EXPECT_EQ(steps[0].object_desc, "object type 'default::" + long_table + "'");
+    EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 54) +
+                                                        "_" + zorva::sql::capped_index_name(long_table + "_code_key").substr(55) +
+                                                        "\" ON \"public\".\"" + long_table + "\" (\"code\");"}));
+    EXPECT_EQ(steps[1].key, OpKey(OpKey::Table{"default", long_table + ".tags"}));
+    EXPECT_EQ(steps[1].verb, Verb::Alter);
+    EXPECT_EQ(steps[1].object_desc, "object type 'default::" + long_table + ".tags'");
+    EXPECT_TRUE(sqls(steps[1])[0].starts_with("CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 54) + "_"));
+}
+
+}  // namespace

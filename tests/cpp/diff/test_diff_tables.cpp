@@ -1,0 +1,145 @@
+// Object tables, keys of links and junction tables, checks and junction tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/export/checks.hpp"
+#include "diff_support.hpp"
+
+namespace {
+
+using namespace zorva::diff;
+using namespace zorva::testing;
+using namespace zorva::testing::build;
+
+TEST(DiffTables, NewTableWithItsColumnsDefaultsAndKey) {
+    TypeDescriptor author = type("m", "Author", {id_prop()});
+    TypeDescriptor t = type("m", "T", {id_prop(), prop("title")});
+    t.table = "t";
+    t.properties[1].default_sql = "'x'";
+    t.links = {link_to("author", "m::Author")};
+    DbState current;
+    current.schemas = {"m"};
+    current.tables = {DbTable{.schema = "m", .name = "Author", .columns = {{.name = "id", .pg_type = "uuid", .column_default = "uuidv7()"}},
+                              .triggers = {"zorva_cache_invalidate"}}};
+    const auto steps = steps_of(schema_of({author, t}), current);
+    EXPECT_EQ(outline(steps), (std::vector<std::string>{"create object type 'm::T'", "create object type 'm::T'"}));
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"m", "t"}));
+    EXPECT_EQ(sqls(steps[0]),
+              (std::vector<std::string>{
+                  "CREATE TABLE IF NOT EXISTS \"m\".\"t\" (\n"
+                  "    \"id\" uuid NOT NULL DEFAULT uuidv7(),\n"
+                  "    \"title\" text NOT NULL DEFAULT 'x',\n"
+                  "    \"author_id\" uuid,\n"
+                  "    PRIMARY KEY (\"id\")\n"
+                  ");",
+                  "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON \"m\".\"t\"\n"
+                  "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();"}));
+    EXPECT_EQ(steps[1].key, OpKey(OpKey::ForeignKey{"m", "t"}));
+    EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"ALTER TABLE \"m\".\"t\" ADD CONSTRAINT \"t_author_fkey\" FOREIGN KEY "
+                                                        "(\"author_id\") REFERENCES \"m\".\"Author\"(id) ON DELETE RESTRICT;"}));
+
+    // Without key properties there is no key line.
+    const auto keyless = steps_of(schema_of({type("m", "K", {prop("a", "int4", true)})}), current);
+    EXPECT_EQ(sqls(keyless[0])[0], "CREATE TABLE IF NOT EXISTS \"m\".\"K\" (\n    \"a\" int4\n);");
+}
+
+TEST(DiffTables, KeysOnlyForKnownPlainTargetsNotYetThere) {
+    TypeDescriptor pet = interface_type("default", "Pet", {id_prop()});
+    TypeDescriptor cat = type("default", "Cat", {id_prop()});
+    cat.interfaces = {"default::Pet"};
+    TypeDescriptor owner = type("default", "Owner", {id_prop()});
+    owner.links = {link_to("pet", "default::Pet"), link_to("ghost", "default::Ghost"), link_to("cat", "default::Cat"),
+                   link_to("best", "default::Cat", {zorva::testing::build::target_side(DeleteAction::Allow)})};
+    const auto schema = schema_of({pet, cat, owner});
+    DbState current = schema_to_db_state(schema);
+    auto& owner_table = current.tables[1];
+    ASSERT_EQ(owner_table.name, "Owner");
+    ASSERT_EQ(owner_table.foreign_keys.size(), 2u);
+    owner_table.foreign_keys.erase(owner_table.foreign_keys.begin() + 1);  // best's key is missing
+    const auto steps = steps_of(schema, current);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::ForeignKey{"default", "Owner"}));
+    EXPECT_EQ(steps[0].verb, Verb::Alter);
+    EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"ALTER TABLE \"public\".\"Owner\" ADD CONSTRAINT \"Owner_best_fkey\" FOREIGN "
+                                                        "KEY (\"best_id\") REFERENCES \"public\".\"Cat\"(id) ON DELETE SET NULL;"}));
+}
+
+// A junction type's rows live in the junction tables of the links through it: no table of its
+// own, and so no trigger either.
+TEST(DiffTables, AbstractAndJunctionTypesGetNothingHere) {
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor abstract_only = type("default", "Thing", {id_prop()});
+    abstract_only.abstract_ = true;
+    abstract_only.multilinks = {multi("tags", "default::Tag")};
+    abstract_only.links = {link_to("tag", "default::Tag")};
+    TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid")});
+    rated.junction = true;
+    rated.links = {link_to("tag", "default::Tag")};
+    const auto steps = steps_of(schema_of({tag, abstract_only, rated}), DbState{});
+    EXPECT_EQ(outline(steps), (std::vector<std::string>{"create object type 'default::Tag'"}));
+}
+
+TEST(DiffTables, ExistingTablesOnlyChangeWhatDiffers) {
+    TypeDescriptor t = type("default", "T", {id_prop(), prop("n", "int8")});
+    const auto schema = schema_of({t});
+    DbState current = schema_to_db_state(schema);
+    EXPECT_TRUE(steps_of(schema, current).empty());
+
+    current.tables[0].columns[1].nullable = true;
+    FillsMap fills;
+    fills[{"default", "T"}] = {"n"};
+    const auto migration = steps_of(schema, current, true, fills);
+    EXPECT_TRUE(migration.empty());  // the fill makes it NOT NULL
+    const auto plain = steps_of(schema, current, false);
+    EXPECT_EQ(outline(plain), (std::vector<std::string>{"alter object type 'default::T'"}));
+    EXPECT_EQ(sqls(plain[0]), (std::vector<std::string>{"ALTER TABLE \"public\".\"T\" ALTER COLUMN \"n\" SET NOT NULL;"}));
+}
+
+TEST(DiffTables, ChecksOfATableFormOneStepNamedByTheTable) {
+    TypeDescriptor t = type("shop", "Item", {id_prop(), prop("price", "int4"), prop("qty", "int4")});
+    t.table = "items";
+    t.properties[1].check_constraints = {"price >= 0"};
+    t.properties[2].check_constraints = {"qty >= 0"};
+    const auto schema = schema_of({t});
+    DbState current = schema_to_db_state(schema);
+    current.tables[0].checks.clear();
+    const auto steps = steps_of(schema, current);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::ForeignKey{"shop", "items#checks"}));
+    EXPECT_EQ(steps[0].verb, Verb::Alter);
+    EXPECT_EQ(steps[0].object_desc, "object type 'shop::items'");
+    const auto checks = zorva::export_::check_constraints(schema).value();
+    EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{checks[0].ddl, checks[1].ddl}));
+}
+
+TEST(DiffTables, JunctionTablesJoinTheirOwnersStepAndComeBeforeTheirKeys) {
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor post = type("default", "Post", {id_prop()});
+    const auto before = schema_of({tag, post});
+    post.multilinks = {multi("tags", "default::Tag")};
+    const auto after = schema_of({tag, post});
+
+    // An existing type gaining a multi-link: the junction table, then its key.
+    const auto steps = steps_of(after, schema_to_db_state(before));
+    EXPECT_EQ(outline(steps), (std::vector<std::string>{"alter object type 'default::Post'", "create link table 'default.Post.tags'"}));
+    EXPECT_TRUE(sqls(steps[0])[0].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post.tags\" (\n"));
+    EXPECT_EQ(sqls(steps[0]).size(), 2u);  // with its cache trigger
+    EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"ALTER TABLE \"public\".\"Post.tags\" ADD CONSTRAINT \"Post_tags_target_fkey\" "
+                                                        "FOREIGN KEY (target) REFERENCES \"public\".\"Tag\"(id) ON DELETE RESTRICT;"}));
+
+    // A new type: its junction table follows its CREATE TABLE in one step.
+    const auto fresh = steps_of(after, DbState{});
+    const auto* create = find_step(fresh, OpKey::Table{"default", "Post"});
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(sqls(*create)[0].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post\" ("));
+    EXPECT_TRUE(sqls(*create)[1].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post.tags\" ("));
+
+    // A junction table that exists is left as it is, whatever its columns.
+    DbState current = schema_to_db_state(after);
+    current.tables[2].columns.clear();
+    EXPECT_TRUE(steps_of(after, current).empty());
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+"""PgconPool.transaction and PgconTransaction against the real server: isolation
+levels, the Closed state, failed statements and commits, statements issued
+together, and transactions that are dropped or interrupted while open."""
+
+import asyncio
+import gc
+
+import psycopg
+import pytest
+
+from zorva._core import PgconPool, PgconTransaction, ZorvaPgconError, pgcon_connect
+from zorva.exceptions import QueryError
+
+CLOSED = "transaction already committed or rolled back"
+
+
+async def _backends_of(pool, pid):
+    [n] = await pool.query("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", [pid])
+    return n
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "name, level",
+    [
+        ("read_uncommitted", "read uncommitted"),
+        ("read_committed", "read committed"),
+        ("repeatable_read", "repeatable read"),
+        ("serializable", "serializable"),
+    ],
+)
+async def test_isolation_levels(pg_dsn, name, level):
+    pool = await pgcon_connect(pg_dsn, 2)
+    tx = await pool.transaction(name)
+    assert type(tx) is PgconTransaction
+    assert await tx.query("SELECT current_setting('transaction_isolation')", []) == [level]
+    await tx.commit()
+
+
+@pytest.mark.asyncio
+async def test_unknown_isolation_name_gives_the_connection_back(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE seen (name text)")
+    for name, shown in [
+        ("READ COMMITTED", '"READ COMMITTED"'),
+        ("SERIALIZABLE", '"SERIALIZABLE"'),
+        ('a"b\\c\n', '"a\\"b\\\\c\\n"'),
+    ]:
+        with pytest.raises(QueryError) as info:
+            await pool.transaction(name)
+        assert str(info.value) == f"unknown isolation level: {shown}"
+        assert not hasattr(info.value, "sqlstate")
+        # The one connection went back to the pool, outside any transaction:
+        # what it writes is seen by others at once.
+        assert await pool.execute("INSERT INTO seen VALUES ($1)", [name]) == 1
+        with psycopg.connect(pg_dsn) as other:
+            assert other.execute("SELECT count(*) FROM seen WHERE name = %s", [name]).fetchone() == (1,)
+
+
+@pytest.mark.asyncio
+async def test_argument_errors_are_raised_by_the_call(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    with pytest.raises(TypeError) as info:
+        pool.transaction(5)
+    assert "isolation" in str(info.value) + "".join(getattr(info.value, "__notes__", []))
+    tx = await pool.transaction("read_committed")
+    for call, name in [
+        (lambda: tx.query(b"SELECT 1", []), "sql"),
+        (lambda: tx.execute("SELECT 1", "ab"), "params"),
+        (lambda: tx.batch_execute(None), "sql"),
+    ]:
+        with pytest.raises(TypeError) as info:
+            call()
+        assert name in "".join(getattr(info.value, "__notes__", []))
+    with pytest.raises(ValueError):
+        tx.query("SELECT $1", [object()])
+    # Nothing was started: the transaction is still open and usable.
+    assert await tx.query("SELECT 1::int8", []) == [1]
+    await tx.rollback()
+
+
+def test_signatures_and_construction():
+    assert PgconPool.transaction.__text_signature__ == "($self, isolation)"
+    assert PgconPool.transaction.__doc__.startswith(
+        "Starts an explicit transaction on a fresh pooled connection."
+    )
+    for name in ("read_uncommitted", "read_committed", "repeatable_read", "serializable"):
+        assert f'"{name}"' in PgconPool.transaction.__doc__
+    signatures = {
+        "query": "($self, sql, params)",
+        "execute": "($self, sql, params)",
+        "batch_execute": "($self, sql)",
+        "commit": "($self)",
+        "rollback": "($self)",
+    }
+    for name, text in signatures.items():
+        assert getattr(PgconTransaction, name).__text_signature__ == text
+    assert PgconTransaction.__bases__ == (object,)
+    with pytest.raises(TypeError):
+        PgconTransaction()
+
+
+@pytest.mark.asyncio
+async def test_closed_object_refuses_every_call(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    tx = await pool.transaction("read_committed")
+    await tx.commit()
+    calls = [
+        lambda: tx.commit(),
+        lambda: tx.rollback(),
+        lambda: tx.query("SELECT 1", []),
+        lambda: tx.execute("SELECT 1", []),
+        lambda: tx.batch_execute("SELECT 1"),
+    ]
+    for call in calls:
+        with pytest.raises(ZorvaPgconError) as info:
+            await call()
+        assert str(info.value) == CLOSED
+
+    tx = await pool.transaction("read_committed")
+    await tx.rollback()
+    with pytest.raises(ZorvaPgconError) as info:
+        await tx.query("SELECT 1", [])
+    assert str(info.value) == CLOSED
+
+
+@pytest.mark.asyncio
+async def test_commit_and_rollback_keep_or_drop_the_writes(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
+    tx = await pool.transaction("read_committed")
+    await tx.batch_execute("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)")
+    assert await tx.execute("INSERT INTO t VALUES ($1)", [3]) == 1
+    # Not visible outside before COMMIT.
+    assert await pool.query("SELECT count(*) FROM t", []) == [0]
+    await tx.commit()
+    assert await pool.query("SELECT id FROM t ORDER BY id", []) == [1, 2, 3]
+
+    tx = await pool.transaction("read_committed")
+    assert await tx.execute("DELETE FROM t", []) == 3
+    await tx.rollback()
+    assert await pool.query("SELECT count(*) FROM t", []) == [3]
+
+
+@pytest.mark.asyncio
+async def test_failed_statement_leaves_the_transaction_open_and_failed(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TABLE u (id int8 PRIMARY KEY); INSERT INTO u VALUES (1)")
+
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO u VALUES ($1)", [2])
+    with pytest.raises(QueryError) as info:
+        await tx.execute("INSERT INTO u VALUES ($1)", [1])
+    assert info.value.sqlstate == "23505"
+    with pytest.raises(QueryError) as info:
+        await tx.query("SELECT 1", [])
+    assert info.value.sqlstate == "25P02"
+    await tx.rollback()
+    assert await pool.query("SELECT id FROM u", []) == [1]
+
+    # COMMIT of the failed transaction is an error, and nothing was kept.
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO u VALUES ($1)", [3])
+    with pytest.raises(QueryError):
+        await tx.execute("INSERT INTO u VALUES ($1)", [1])
+    with pytest.raises(QueryError) as info:
+        await tx.commit()
+    assert info.value.sqlstate == "25P02"
+    with pytest.raises(ZorvaPgconError) as info:
+        await tx.rollback()
+    assert str(info.value) == CLOSED
+    assert await pool.query("SELECT id FROM u", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_failed_commit_closes_the_object(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute(
+        "CREATE TABLE p (id int8 PRIMARY KEY);"
+        "CREATE TABLE c (p int8 REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED)"
+    )
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO c VALUES ($1)", [7])
+    # The deferred check fails at COMMIT itself.
+    with pytest.raises(QueryError) as info:
+        await tx.commit()
+    assert info.value.sqlstate == "23503"
+    with pytest.raises(ZorvaPgconError) as info:
+        await tx.rollback()
+    assert str(info.value) == CLOSED
+    assert await pool.query("SELECT count(*) FROM c", []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_gathered_statements_take_turns(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TABLE g (i int8)")
+    tx = await pool.transaction("read_committed")
+    # Statements overlapping on the one connection would fail ("busy").
+    counts = await asyncio.gather(*(tx.execute("INSERT INTO g VALUES ($1)", [i]) for i in range(50)))
+    assert counts == [1] * 50
+    rows = await asyncio.gather(*(tx.query("SELECT count(*) FROM g WHERE i <= $1", [i]) for i in range(50)))
+    assert rows == [[i + 1] for i in range(50)]
+    await tx.commit()
+    assert await pool.query("SELECT count(*) FROM g", []) == [50]
+
+
+@pytest.mark.asyncio
+async def test_type_created_inside_is_not_healed(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    tx = await pool.transaction("read_committed")
+    await tx.batch_execute("CREATE TYPE mood AS ENUM ('sad', 'happy')")
+    with pytest.raises(QueryError) as info:
+        await tx.query("SELECT 'happy'::mood", [])
+    assert not hasattr(info.value, "sqlstate")
+    assert "type" in str(info.value).lower()
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_dropped_open_transaction_is_rolled_back(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE d (id int8)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO d VALUES ($1)", [1])
+    del tx
+    gc.collect()
+    # The one connection serves the next user outside any transaction.
+    assert await pool.query("SELECT count(*) FROM d", []) == [0]
+    assert await pool.execute("INSERT INTO d VALUES ($1)", [2]) == 1
+    with psycopg.connect(pg_dsn) as other:
+        assert other.execute("SELECT id FROM d").fetchall() == [(2,)]
+
+
+@pytest.mark.asyncio
+async def test_cancelled_statement_leaves_only_rollback(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE s (id int8)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO s VALUES ($1)", [1])
+    [pid] = await tx.query("SELECT pg_backend_pid()", [])
+    sleeping = asyncio.ensure_future(tx.query("SELECT pg_sleep(30)", []))
+    await asyncio.sleep(0.3)
+    sleeping.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await sleeping
+
+    for call in [
+        lambda: tx.query("SELECT 1", []),
+        lambda: tx.execute("INSERT INTO s VALUES (2)", []),
+        lambda: tx.batch_execute("SELECT 1"),
+    ]:
+        with pytest.raises(QueryError) as info:
+            await call()
+        assert not hasattr(info.value, "sqlstate")
+        assert '"SELECT pg_sleep(30)"' in str(info.value)
+        assert "cancelled" in str(info.value)
+
+    await tx.rollback()
+    with pytest.raises(ZorvaPgconError):
+        await tx.rollback()
+    # The pool opened a fresh connection in place of the busy one, whose
+    # backend went away without keeping the insert.
+    assert await pool.query("SELECT count(*) FROM s", []) == [0]
+    for _ in range(200):
+        if await _backends_of(pool, pid) == 0:
+            break
+        await asyncio.sleep(0.05)
+    assert await _backends_of(pool, pid) == 0
+
+
+@pytest.mark.asyncio
+async def test_commit_after_a_cancelled_statement_fails_and_closes(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE s (id int8)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO s VALUES ($1)", [1])
+    sleeping = asyncio.ensure_future(tx.execute("SELECT pg_sleep(30)", []))
+    await asyncio.sleep(0.3)
+    sleeping.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await sleeping
+    with pytest.raises(QueryError) as info:
+        await tx.commit()
+    assert not hasattr(info.value, "sqlstate")
+    assert '"SELECT pg_sleep(30)"' in str(info.value)
+    for call in [lambda: tx.query("SELECT 1", []), lambda: tx.rollback(), lambda: tx.commit()]:
+        with pytest.raises(ZorvaPgconError) as info:
+            await call()
+        assert str(info.value) == CLOSED
+    assert await pool.query("SELECT count(*) FROM s", []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_cancel_while_waiting_for_the_mutex_changes_nothing(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE w (id int8)")
+    tx = await pool.transaction("read_committed")
+    slow = asyncio.ensure_future(tx.query("SELECT 1::int8 FROM pg_sleep(0.5)", []))
+    await asyncio.sleep(0.1)
+    waiting = asyncio.ensure_future(tx.execute("INSERT INTO w VALUES (1)", []))
+    await asyncio.sleep(0.1)
+    waiting.cancel()
+    assert await slow == [1]
+    assert await tx.execute("INSERT INTO w VALUES (2)", []) == 1
+    await tx.commit()
+    assert await pool.query("SELECT id FROM w", []) == [2]
