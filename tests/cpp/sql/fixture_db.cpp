@@ -7,7 +7,7 @@
 
 #include "core/stdlib/ddl.hpp"
 
-namespace zorva::sql::testing {
+namespace zorva::testing {
 namespace {
 
 std::string read_fixture() {
@@ -20,7 +20,7 @@ std::string read_fixture() {
 }  // namespace
 
 std::unique_ptr<FixtureDb> FixtureDb::open() {
-    const auto server = zorva::testing::server_dsn();
+    const auto server = server_dsn();
     if (server.empty()) return nullptr;
     return std::make_unique<FixtureDb>(server);
 }
@@ -41,8 +41,8 @@ Rows FixtureDb::column0(const std::string& sql, const Params& params) {
 
 void require(const FixtureDb* db) {
     if (db != nullptr) return;
-    if (zorva::testing::database_required()) FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
+    if (database_required()) FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
     GTEST_SKIP() << "ZORVA_TEST_DSN is not set: start a server with scripts/pg start";
 }
 
-}  // namespace zorva::sql::testing
+}  // namespace zorva::testing

@@ -9,7 +9,7 @@
 
 #include "support/pg.hpp"
 
-namespace zorva::sql::testing {
+namespace zorva::testing {
 
 using Rows = std::vector<std::string>;
 using Params = std::vector<std::optional<std::string>>;
@@ -28,12 +28,12 @@ public:
     Rows column0(const std::string& sql, const Params& params = {});
 
 private:
-    zorva::testing::TempDatabase db_;
-    zorva::testing::PgSession pg_;
+    TempDatabase db_;
+    PgSession pg_;
 };
 
 // For a fixture's SetUp: skips the test without a database, or fails it when CI
 // requires one.
 void require(const FixtureDb* db);
 
-}  // namespace zorva::sql::testing
+}  // namespace zorva::testing

@@ -4,7 +4,7 @@
 
 #include "core/error/internal_error.hpp"
 
-namespace zorva::sql::testing {
+namespace zorva::testing {
 
 // "(no error)" when `write` returns.
 std::string message_of(auto&& write) {
@@ -16,4 +16,4 @@ std::string message_of(auto&& write) {
     return "(no error)";
 }
 
-}  // namespace zorva::sql::testing
+}  // namespace zorva::testing
