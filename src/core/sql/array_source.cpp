@@ -6,8 +6,9 @@
 #include "core/sql/cte_source.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/function_select.hpp"
+#include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
@@ -68,15 +69,8 @@ std::string function_objects(const ir::IrFunctionSelect& f) {
     std::string sql = "SELECT ";
     append_record(sql, object_slots(type_disc(f.type_name), f.shape, f.alias), "    ", "");
     sql += " FROM ";
-    sql += pg_schema(f.fn_module);
-    sql += '.';
-    sql += qi(f.fn_name);
-    sql += '(';
-    for (std::size_t i = 0; i < f.fn_args.size(); ++i) {
-        if (i) sql += ", ";
-        append_expr(sql, f.fn_args[i]);
-    }
-    sql += ") AS ";
+    sql += schema_function_call(f.fn_module, f.fn_name, f.fn_args);
+    sql += " AS ";
     sql += qi(f.alias);
     append_clauses(sql, f);
     return sql;
@@ -140,7 +134,7 @@ std::string emit_array_source(const ir::IrArraySource& source) {
         case S::kind_of<S::ObjectFunction>: inner = function_objects(*source.get_if<S::ObjectFunction>()->select); break;
         case S::kind_of<S::ObjectSelect>: inner = select_objects(*source.get_if<S::ObjectSelect>()->select); break;
         case S::kind_of<S::PathSelect>: inner = path_values(*source.get_if<S::PathSelect>()->path); break;
-        case S::kind_of<S::Group>: not_written("group statements");
+        case S::kind_of<S::Group>: inner = emit_group(*source.get_if<S::Group>()->group).sql; break;
         case S::kind_of<S::StmtColumn>: {
             const auto& column = *source.get_if<S::StmtColumn>();
             inner = "SELECT " + qi(column.column) + " FROM (\n" + emit_dml_as_cte_source(*column.stmt) +

@@ -7,8 +7,10 @@
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/free_rows.hpp"
+#include "core/sql/function_select.hpp"
+#include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
+#include "core/sql/scalar_union.hpp"
 #include "core/sql/source_ref.hpp"
 
 namespace zorva::sql {
@@ -109,15 +111,11 @@ std::string emit_dml_as_cte_source(const ir::IrStmt& stmt) {
         case S::kind_of<ir::IrUpdate>: return update_step_body(*stmt.get_if<ir::IrUpdate>());
         case S::kind_of<ir::IrDelete>: return delete_step_body(*stmt.get_if<ir::IrDelete>());
         case S::kind_of<ir::IrFor>: return for_step_body(*stmt.get_if<ir::IrFor>());
-        case S::kind_of<ir::IrGroup>:
-            if (!stmt.get_if<ir::IrGroup>()->output.is<ir::IrGroupOutput::Elements>()) {
-                error::unreachable("cannot appear as a CTE source");
-            }
-            not_written("group statements as WITH steps");
-        case S::kind_of<ir::IrFunctionSelect>: not_written("function selects as WITH steps");
+        case S::kind_of<ir::IrGroup>: return emit_group_step(*stmt.get_if<ir::IrGroup>());
+        case S::kind_of<ir::IrFunctionSelect>: return emit_function_select_step(*stmt.get_if<ir::IrFunctionSelect>());
         case S::kind_of<ir::IrVectorSearch>:
         case S::kind_of<ir::IrFtsSearch>: error::unreachable("cannot appear as a CTE source");
-        default: not_written("scalar unions as WITH steps");
+        default: return "    " + emit_scalar_union(stmt.get_if<S::ScalarUnion>()->operands);
     }
 }
 

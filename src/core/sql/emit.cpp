@@ -2,13 +2,16 @@
 #include "core/sql/emit.hpp"
 
 #include "core/sql/bound_select.hpp"
-#include "core/sql/dml_stmt.hpp"
 #include "core/sql/context.hpp"
+#include "core/sql/dml_stmt.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/free_rows.hpp"
+#include "core/sql/function_select.hpp"
+#include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
+#include "core/sql/scalar_union.hpp"
+#include "core/sql/search.hpp"
 #include "core/sql/update.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
@@ -52,11 +55,16 @@ SqlOutput emit_output(const ir::IrOutput& output) {
         case S::kind_of<ir::IrDelete>: return with_lists(emit_delete_stmt(*stmt.get_if<ir::IrDelete>()), output);
         case S::kind_of<ir::IrFor>:
             return with_global_steps(emit_for_stmt(*stmt.get_if<ir::IrFor>(), output.ctes, emit_select), output);
-        case S::kind_of<ir::IrGroup>: not_written("group statements");
-        case S::kind_of<ir::IrFunctionSelect>: not_written("function selects");
-        case S::kind_of<ir::IrVectorSearch>: not_written("vector searches");
-        case S::kind_of<ir::IrFtsSearch>: not_written("full-text searches");
-        default: not_written("scalar unions");
+        case S::kind_of<ir::IrGroup>: return with_lists(emit_group(*stmt.get_if<ir::IrGroup>()), output);
+        case S::kind_of<ir::IrFunctionSelect>:
+            return with_lists(emit_function_select(*stmt.get_if<ir::IrFunctionSelect>()), output);
+        case S::kind_of<ir::IrVectorSearch>:
+            return with_lists(emit_vector_search(*stmt.get_if<ir::IrVectorSearch>()), output);
+        case S::kind_of<ir::IrFtsSearch>: return with_lists(emit_fts_search(*stmt.get_if<ir::IrFtsSearch>()), output);
+        default: {
+            auto sql = emit_scalar_union(stmt.get_if<S::ScalarUnion>()->operands);
+            return with_lists(SqlOutput{std::move(sql), std::nullopt, ShapeNode::Scalar{"", 0}}, output);
+        }
     }
 }
 

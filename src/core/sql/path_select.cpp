@@ -5,6 +5,7 @@
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/function_select.hpp"
 #include "core/sql/multi_link.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -26,19 +27,6 @@ std::string lateral_body(const ir::IrPathSelect& inner) {
     std::string body = "SELECT " + qi(object->alias) + ".* FROM " + emit_path_joins(inner.root, inner.joins);
     append_clauses(body, inner);
     return body;
-}
-
-std::string function_call(const J::Function& f) {
-    std::string out = pg_schema(f.fn_module);
-    out += '.';
-    out += qi(f.fn_name);
-    out += '(';
-    for (std::size_t i = 0; i < f.args.size(); ++i) {
-        if (i) out += ", ";
-        append_expr(out, f.args[i]);
-    }
-    out += ')';
-    return out;
 }
 
 // "JOIN {ref} AS {alias} ON {a} = {b}"
@@ -124,12 +112,14 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
             join_line(out, source_ref(target), ta, ta + "." + qi(j.fk_col), qi(j.source_alias) + ".\"id\"");
             break;
         }
-        case J::kind_of<J::Function>:
+        case J::kind_of<J::Function>: {
+            const auto& fn = *join.get_if<J::Function>();
             out += "CROSS JOIN LATERAL ";
-            out += function_call(*join.get_if<J::Function>());
+            out += schema_function_call(fn.fn_module, fn.fn_name, fn.args);
             out += " AS ";
             out += ta;
             break;
+        }
         case J::kind_of<J::Lateral>:
             out += "JOIN LATERAL (\n";
             out += lateral_body(*join.get_if<J::Lateral>()->inner);

@@ -4,8 +4,8 @@
 
 #include "core/error/internal_error.hpp"
 #include "core/sql/array_source.hpp"
+#include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -134,7 +134,8 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
                 }
                 return N::Scalar{std::move(name), position};
             }
-            case S::kind_of<S::Group>: not_written("group statements");
+            case S::kind_of<S::Group>:
+                return array_node(std::move(name), position, emit_group(*source.get_if<S::Group>()->group).shape);
             default: return N::Scalar{std::move(name), position};
         }
     }

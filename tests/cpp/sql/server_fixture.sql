@@ -9,7 +9,7 @@
 --                 tags: array<str>; data: json; best_friend: User;
 --                 multi friends: User { since: int64 } }
 --     type Admin extending User { level: int64 }
---     type Post { title: str; author: User }
+--     type Post { title: str; author: User; search index on title (weight A), in PostgreSQL }
 --     function users_named(n: str) -> set of User }
 --   module shop { type Product { name: str; price: decimal; owner: default::User } }
 CREATE TYPE "public"."Color" AS ENUM ('Red', 'Green', 'Blue');
@@ -54,6 +54,7 @@ CREATE TABLE "public"."Post" (
     "title" text NOT NULL,
     "author_id" uuid
 );
+ALTER TABLE "public"."Post" ADD COLUMN IF NOT EXISTS "__search__" tsvector GENERATED ALWAYS AS (setweight(to_tsvector('english', coalesce("title", '')), 'A')) STORED;
 CREATE SCHEMA "shop";
 CREATE TABLE "shop"."Product" (
     "id" uuid PRIMARY KEY DEFAULT uuidv7(),

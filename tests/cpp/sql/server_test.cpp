@@ -3,18 +3,15 @@
 // be accepted and return the expected rows, as their text forms.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ir/build.hpp"
 #include "core/ir/inherited_junction.hpp"
 #include "core/sql/emit.hpp"
-#include "core/stdlib/ddl.hpp"
-#include "support/pg.hpp"
+#include "sql/fixture_db.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -23,47 +20,18 @@ using namespace ir::build;
 using ir::BinOpKind;
 using ir::IrExpr;
 using ir::IrStmt;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
 const char* const kAlice = "00000000-0000-0000-0000-000000000001";
 
-std::string read_fixture() {
-    std::ifstream in(std::string(ZORVA_SOURCE_DIR) + "/tests/cpp/sql/server_fixture.sql", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class WriterServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const auto server = testing::server_dsn();
-        if (server.empty()) return;
-        db_ = std::make_unique<testing::TempDatabase>(server);
-        pg_ = std::make_unique<testing::PgSession>(db_->dsn());
-        pg_->exec("SET client_min_messages = warning");
-        pg_->exec(stdlib::export_stdlib());
-        pg_->exec(read_fixture());
-    }
-    static void TearDownTestSuite() {
-        pg_.reset();
-        db_.reset();
-    }
-    void SetUp() override {
-        if (pg_) return;
-        if (testing::database_required()) FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
-        GTEST_SKIP() << "ZORVA_TEST_DSN is not set: start a server with scripts/pg start";
-    }
+    static void SetUpTestSuite() { db_ = testing::FixtureDb::open(); }
+    static void TearDownTestSuite() { db_.reset(); }
+    void SetUp() override { testing::require(db_.get()); }
 
-    // Column 0 of every row in text form ("NULL" for null); the server's message
-    // in place of the rows when it refuses the statement.
-    static Rows run(const ir::IrOutput& out, const std::vector<std::optional<std::string>>& params = {}) {
-        const std::string sql = emit(out).sql;
-        auto rows = pg_->column0(sql, params);
-        if (!rows) return {"refused: " + rows.error() + "\n" + sql};
-        Rows texts;
-        for (const auto& r : *rows) texts.push_back(r ? *r : "NULL");
-        return texts;
+    static Rows run(const ir::IrOutput& out, const testing::Params& params = {}) {
+        return db_->column0(emit(out).sql, params);
     }
     static Rows run(IrStmt stmt) { return run(output(std::move(stmt))); }
     static std::string value(IrExpr e) {
@@ -71,12 +39,10 @@ protected:
         return rows.size() == 1 ? rows[0] : "(" + std::to_string(rows.size()) + " rows)";
     }
 
-    static std::unique_ptr<testing::TempDatabase> db_;
-    static std::unique_ptr<testing::PgSession> pg_;
+    static std::unique_ptr<testing::FixtureDb> db_;
 };
 
-std::unique_ptr<testing::TempDatabase> WriterServer::db_;
-std::unique_ptr<testing::PgSession> WriterServer::pg_;
+std::unique_ptr<testing::FixtureDb> WriterServer::db_;
 
 ir::IrSource user(std::string alias) { return source("default::User", "User", std::move(alias)); }
 IrExpr name_of(const std::string& alias) { return col(alias, "name", "text"); }

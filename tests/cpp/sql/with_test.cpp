@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/sql/cte_source.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/with_list.hpp"
+#include "sql/internal_error_message.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -22,14 +22,7 @@ ir::IrSelect users(std::string alias, std::vector<ir::IrShapePointer> shape = {}
 
 std::string step_of(IrStmt stmt) { return emit_dml_as_cte_source(stmt); }
 
-std::string message_of(auto&& write) {
-    try {
-        write();
-    } catch (const error::InternalError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testing::message_of;
 
 TEST(WithList, BindingOverASelectPutInFront) {
     auto out = output(IrStmt(select(cte_source("u", "default::User", "t1"), {scalar("email", "email", "text")})));
@@ -170,18 +163,8 @@ TEST(WithList, GlobalSteps) {
               std::vector<std::string>{"\"__global__default::c\" AS (\nSELECT 7 AS \"value\"\n)"});
 }
 
-TEST(WithList, KindsStillToComeAndKindsThatCannotBeSteps) {
+TEST(WithList, KindsThatCannotBeSteps) {
     const std::string prefix = "internal error: entered unreachable code: ";
-    const std::pair<IrStmt, std::string> statements[] = {
-        {IrStmt(ir::IrGroup{}), "the SQL writer does not write group statements yet"},
-        {IrStmt(ir::IrFunctionSelect{}), "the SQL writer does not write function selects yet"},
-        {IrStmt(ir::IrVectorSearch{}), "the SQL writer does not write vector searches yet"},
-        {IrStmt(ir::IrFtsSearch{}), "the SQL writer does not write full-text searches yet"},
-        {IrStmt(IrStmt::ScalarUnion{}), "the SQL writer does not write scalar unions yet"},
-    };
-    for (const auto& [stmt, reason] : statements) {
-        EXPECT_EQ(message_of([&] { emit(output(stmt)); }), prefix + reason);
-    }
     EXPECT_EQ(message_of([&] { step_of(IrStmt(ir::IrVectorSearch{})); }), prefix + "cannot appear as a CTE source");
     EXPECT_EQ(message_of([&] { step_of(IrStmt(ir::IrFtsSearch{})); }), prefix + "cannot appear as a CTE source");
     ir::IrGroup groups;

@@ -1,0 +1,35 @@
+#include "core/sql/fn_body.hpp"
+
+#include "core/sql/context.hpp"
+#include "core/sql/cte_source.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/with_list.hpp"
+
+namespace zorva::sql {
+namespace {
+
+const ir::IrExpr* bare_expression(const ir::IrStmt& stmt) {
+    const auto* select = stmt.get_if<ir::IrSelect>();
+    if (select == nullptr || select->rows.size() != 1) return nullptr;
+    const auto* free = select->rows[0].get_if<ir::IrFreeExpr>();
+    if (free == nullptr) return nullptr;
+    const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
+    return scalar == nullptr ? nullptr : &scalar->value;
+}
+
+}  // namespace
+
+std::string emit_fn_body(const ir::IrOutput& output) {
+    context::FanoutScope fanouts(output.subtype_fanouts);
+    std::string body;
+    if (const auto* value = bare_expression(output.stmt)) {
+        body = "SELECT ";
+        append_expr(body, *value);
+    } else {
+        body = emit_dml_as_cte_source(output.stmt);
+    }
+    if (output.ctes.empty()) return body;
+    return emit_cte_prefix(output.ctes) + body;
+}
+
+}  // namespace zorva::sql

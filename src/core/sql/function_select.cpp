@@ -1,0 +1,55 @@
+#include "core/sql/function_select.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/shape_build.hpp"
+#include "core/sql/shape_pointer.hpp"
+
+namespace zorva::sql {
+namespace {
+
+std::string from_item(const ir::IrFunctionSelect& select) {
+    return schema_function_call(select.fn_module, select.fn_name, select.fn_args) + " AS " + qi(select.alias);
+}
+
+}  // namespace
+
+std::string schema_function_call(std::string_view module, std::string_view name, const std::vector<ir::IrExpr>& args) {
+    std::string out = pg_schema(module);
+    out += '.';
+    out += qi(name);
+    out += '(';
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) out += ", ";
+        append_expr(out, args[i]);
+    }
+    out += ')';
+    return out;
+}
+
+SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
+    auto built = build_shape(select.shape, select.alias);
+    std::vector<std::string> slots;
+    slots.reserve(built.columns.size() + 1);
+    // A polymorphic function's rows name their own concrete type.
+    slots.push_back(select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name));
+    for (auto& c : built.columns) slots.push_back(std::move(c));
+
+    std::string sql = "SELECT ";
+    if (select.distinct) sql += "DISTINCT ";
+    append_record(sql, slots, "    ", "");
+    sql += " AS result\nFROM ";
+    sql += from_item(select);
+    append_clauses(sql, select);
+    return {std::move(sql), std::nullopt,
+            object_node("", select.type_name, 0, Cardinality::Many, std::move(built.nodes), select.shape)};
+}
+
+std::string emit_function_select_step(const ir::IrFunctionSelect& select) {
+    std::string sql = "    SELECT * FROM " + from_item(select);
+    append_clauses(sql, select);
+    return sql;
+}
+
+}  // namespace zorva::sql
