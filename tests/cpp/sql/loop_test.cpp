@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/result_shape.hpp"
-#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/debug.hpp"
 #include "core/sql/cte_source.hpp"
@@ -13,6 +12,7 @@
 #include "core/sql/for_dml.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/with_list.hpp"
+#include "internal_error_message.hpp"
 #include "step_names.hpp"
 
 namespace zorva::sql {
@@ -20,6 +20,7 @@ namespace {
 
 using namespace ir::build;
 using ir::IrStmt;
+using testing::message_of;
 
 ir::IrSource note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
 
@@ -28,15 +29,6 @@ ir::IrMultiLinkMutation refs(ir::IrMultiLinkValues values) {
 }
 
 ir::IrInsert note_with_n(ir::IrExpr n) { return insert(note(), {{"n", std::move(n)}}); }
-
-std::string message_of(auto&& write) {
-    try {
-        write();
-    } catch (const error::InternalError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 const std::string kPrefix = "internal error: entered unreachable code: ";
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/insert.hpp"
 #include "core/sql/link_write.hpp"
 #include "core/sql/poly_write.hpp"
 #include "core/sql/with_list.hpp"
+#include "internal_error_message.hpp"
 #include "step_names.hpp"
 
 namespace zorva::sql {
@@ -18,6 +18,7 @@ namespace {
 
 using namespace ir::build;
 using ir::IrStmt;
+using testing::message_of;
 
 ir::IrSource note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
 
@@ -27,15 +28,6 @@ ir::IrMultiLinkMutation refs(ir::IrMultiLinkValues values) {
 
 ir::IrMultiLinkValues selected_notes(std::string alias = "t5") {
     return {ir::IrMultiLinkValueSource::Select{select(note(std::move(alias)), {})}, {}};
-}
-
-std::string message_of(auto&& write) {
-    try {
-        write();
-    } catch (const error::InternalError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(InsertRow, TheFourForms) {
