@@ -3,12 +3,12 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/cte_source.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/function_select.hpp"
 #include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
@@ -135,7 +135,12 @@ std::string emit_array_source(const ir::IrArraySource& source) {
         case S::kind_of<S::ObjectSelect>: inner = select_objects(*source.get_if<S::ObjectSelect>()->select); break;
         case S::kind_of<S::PathSelect>: inner = path_values(*source.get_if<S::PathSelect>()->path); break;
         case S::kind_of<S::Group>: inner = emit_group(*source.get_if<S::Group>()->group).sql; break;
-        case S::kind_of<S::StmtColumn>: not_written("columns of data-modifying statements");
+        case S::kind_of<S::StmtColumn>: {
+            const auto& column = *source.get_if<S::StmtColumn>();
+            inner = "SELECT " + qi(column.column) + " FROM (\n" + emit_dml_as_cte_source(*column.stmt) +
+                    "\n) AS \"_rows\"";
+            break;
+        }
         default: inner = raw_values(*source.get_if<S::RawExpr>()); break;
     }
     return "ARRAY(" + inner + ")";

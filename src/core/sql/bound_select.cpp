@@ -3,7 +3,7 @@
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/fanout.hpp"
-#include "core/sql/pending.hpp"
+#include "core/sql/dml_source.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
@@ -12,7 +12,6 @@ namespace zorva::sql {
 
 SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& source,
                             const std::vector<ir::IrShapePointer>& shape) {
-    if (select.dml_source) not_written("selects over the rows of a data-modifying statement");
     const std::string alias = qi(source.alias);
     auto built = build_shape(shape, source.alias);
     std::vector<std::string> slots;
@@ -20,11 +19,14 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     slots.push_back(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name));
     for (auto& c : built.columns) slots.push_back(std::move(c));
 
-    std::string sql = "SELECT ";
+    std::string sql = select.dml_source ? dml_source_with(**select.dml_source) : std::string();
+    sql += "SELECT ";
     if (select.distinct) sql += "DISTINCT ";
     append_record(sql, slots, "    ", "");
     sql += " AS result\nFROM ";
-    if (select.polymorphic && !source.table.starts_with("@cte:")) {
+    if (select.dml_source) {
+        sql += "\"_dml\"";
+    } else if (select.polymorphic && !source.table.starts_with("@cte:")) {
         sql += "(\n";
         sql += emit_poly_union(select.poly_implementors, select.poly_columns);
         sql += "\n)";

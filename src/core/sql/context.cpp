@@ -7,8 +7,20 @@ namespace {
 
 thread_local const ir::FanoutMap* t_fanouts = nullptr;
 thread_local const CorrelatedMap* t_correlated = nullptr;
+thread_local const CarriedLoopScope* t_carried = nullptr;
 
 }  // namespace
+
+CarriedLoopScope::CarriedLoopScope(std::string_view own_source, std::string_view carried)
+    : own_source_(own_source), carried_(carried), saved_(t_carried) {
+    t_carried = this;
+}
+CarriedLoopScope::~CarriedLoopScope() { t_carried = saved_; }
+
+const std::string* carried_loop_value(std::string_view source) {
+    if (t_carried == nullptr || source == t_carried->own_source_) return nullptr;
+    return &t_carried->carried_;
+}
 
 FanoutScope::FanoutScope(const ir::FanoutMap& map) noexcept : saved_(t_fanouts) { t_fanouts = &map; }
 FanoutScope::~FanoutScope() { t_fanouts = saved_; }

@@ -40,6 +40,27 @@ private:
     const CorrelatedMap* saved_;
 };
 
+// While a loop's rows step writes its values: a read of any loop variable other
+// than the one of the step's own source (`own_source`, "_for_{}") reads
+// `carried` instead, the enclosing loop's value the row carries.
+class CarriedLoopScope {
+public:
+    CarriedLoopScope(std::string_view own_source, std::string_view carried);
+    ~CarriedLoopScope();
+    CarriedLoopScope(const CarriedLoopScope&) = delete;
+    CarriedLoopScope& operator=(const CarriedLoopScope&) = delete;
+
+private:
+    std::string own_source_;
+    std::string carried_;
+    const CarriedLoopScope* saved_;
+    friend const std::string* carried_loop_value(std::string_view source);
+};
+
+// What a read of the loop variable of `source` ("_for_{}") writes in place of its
+// column "v"; null when it reads that column.
+const std::string* carried_loop_value(std::string_view source);
+
 // The installed fan-out of (module, table), or null.
 const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table);
 

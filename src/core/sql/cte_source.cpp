@@ -3,13 +3,13 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/dml_step.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/free_rows.hpp"
 #include "core/sql/function_select.hpp"
 #include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/scalar_union.hpp"
 #include "core/sql/source_ref.hpp"
 
@@ -107,10 +107,10 @@ std::string emit_dml_as_cte_source(const ir::IrStmt& stmt) {
     switch (stmt.kind()) {
         case S::kind_of<ir::IrSelect>: return select_step(*stmt.get_if<ir::IrSelect>());
         case S::kind_of<ir::IrPathSelect>: return path_step(*stmt.get_if<ir::IrPathSelect>());
-        case S::kind_of<ir::IrInsert>: not_written("insert statements as WITH steps");
-        case S::kind_of<ir::IrUpdate>: not_written("update statements as WITH steps");
-        case S::kind_of<ir::IrDelete>: not_written("delete statements as WITH steps");
-        case S::kind_of<ir::IrFor>: not_written("for loops as WITH steps");
+        case S::kind_of<ir::IrInsert>: return insert_step_body(*stmt.get_if<ir::IrInsert>());
+        case S::kind_of<ir::IrUpdate>: return update_step_body(*stmt.get_if<ir::IrUpdate>());
+        case S::kind_of<ir::IrDelete>: return delete_step_body(*stmt.get_if<ir::IrDelete>());
+        case S::kind_of<ir::IrFor>: return for_step_body(*stmt.get_if<ir::IrFor>());
         case S::kind_of<ir::IrGroup>: return emit_group_step(*stmt.get_if<ir::IrGroup>());
         case S::kind_of<ir::IrFunctionSelect>: return emit_function_select_step(*stmt.get_if<ir::IrFunctionSelect>());
         case S::kind_of<ir::IrVectorSearch>:

@@ -3,14 +3,15 @@
 
 #include "core/sql/bound_select.hpp"
 #include "core/sql/context.hpp"
+#include "core/sql/dml_stmt.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/free_rows.hpp"
 #include "core/sql/function_select.hpp"
 #include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
-#include "core/sql/pending.hpp"
 #include "core/sql/scalar_union.hpp"
 #include "core/sql/search.hpp"
+#include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
@@ -36,16 +37,24 @@ SqlOutput with_lists(SqlOutput out, const ir::IrOutput& output) {
     return out;
 }
 
+// The global steps alone: the branch placed the CTE definitions itself.
+SqlOutput with_global_steps(SqlOutput out, const ir::IrOutput& output) {
+    if (!output.global_ctes.empty()) out.sql = with_global_ctes(std::move(out.sql), output.global_ctes);
+    return out;
+}
+
 SqlOutput emit_output(const ir::IrOutput& output) {
     using S = ir::IrStmt;
     const auto& stmt = output.stmt;
     switch (stmt.kind()) {
         case S::kind_of<ir::IrSelect>: return with_lists(emit_select(*stmt.get_if<ir::IrSelect>(), output.ctes), output);
         case S::kind_of<ir::IrPathSelect>: return with_lists(emit_path_select(*stmt.get_if<ir::IrPathSelect>()), output);
-        case S::kind_of<ir::IrInsert>: not_written("insert statements");
-        case S::kind_of<ir::IrUpdate>: not_written("update statements");
-        case S::kind_of<ir::IrDelete>: not_written("delete statements");
-        case S::kind_of<ir::IrFor>: not_written("for loops");
+        case S::kind_of<ir::IrInsert>: return with_lists(emit_insert_stmt(*stmt.get_if<ir::IrInsert>()), output);
+        case S::kind_of<ir::IrUpdate>:
+            return with_global_steps(emit_update_stmt(*stmt.get_if<ir::IrUpdate>(), output.ctes), output);
+        case S::kind_of<ir::IrDelete>: return with_lists(emit_delete_stmt(*stmt.get_if<ir::IrDelete>()), output);
+        case S::kind_of<ir::IrFor>:
+            return with_global_steps(emit_for_stmt(*stmt.get_if<ir::IrFor>(), output.ctes, emit_select), output);
         case S::kind_of<ir::IrGroup>: return with_lists(emit_group(*stmt.get_if<ir::IrGroup>()), output);
         case S::kind_of<ir::IrFunctionSelect>:
             return with_lists(emit_function_select(*stmt.get_if<ir::IrFunctionSelect>()), output);

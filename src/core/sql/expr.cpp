@@ -429,10 +429,16 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             out += ')';
             return;
         }
-        case E::kind_of<E::ForVar>:
-            out += qi("_for_" + e.get_if<E::ForVar>()->name);
+        case E::kind_of<E::ForVar>: {
+            const std::string source = "_for_" + e.get_if<E::ForVar>()->name;
+            if (const auto* carried = context::carried_loop_value(source)) {
+                out += *carried;
+                return;
+            }
+            out += qi(source);
             out += ".\"v\"";
             return;
+        }
         case E::kind_of<E::ArrayFromSelect>: out += emit_array_source(*e.get_if<E::ArrayFromSelect>()->source); return;
         case E::kind_of<E::ScalarSubquery>:
             out += "(SELECT \"v\" FROM (\n";

@@ -2,19 +2,17 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/cte_source.hpp"
-#include "core/sql/pending.hpp"
+#include "core/sql/for_dml.hpp"
+#include "core/sql/for_loop.hpp"
+#include "core/sql/insert.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/link_write.hpp"
+#include "core/sql/outbox.hpp"
+#include "core/sql/poly_write.hpp"
+#include "core/sql/step_text.hpp"
 
 namespace zorva::sql {
 namespace {
-
-std::string joined(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += sep;
-        out += items[i];
-    }
-    return out;
-}
 
 // A step evaluated once per row of the loop step it is correlated to, each row
 // carrying that loop row's value in "_outer__{name}".
@@ -27,16 +25,56 @@ std::string general_step(const ir::IrCteDef& cte) {
            "\nCROSS JOIN LATERAL (\n" + body + "\n) AS \"_row\"\n)";
 }
 
+// A data-modifying statement's steps under the binding's name; false for the
+// kinds that take the general step.
+bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) {
+    const auto& stmt = cte.stmt;
+    if (const auto* insert = stmt.get_if<ir::IrInsert>()) {
+        if (!insert->multi_link_appends.empty()) {
+            append_all(steps, emit_insert_multilink_ctes(*insert, cte.name));
+        } else {
+            append_all(steps, emit_user_cte_parts(insert->nested_ctes));
+            if (!cte.correlated_to) return false;
+            const std::string rows = cte.name + "__rows";
+            const std::string ids = cte.name + "__ids";
+            steps.push_back(emit_iteration_rows_cte(*insert, rows, *cte.correlated_to, qi(*cte.correlated_to) + ".\"v\""));
+            steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows));
+            steps.push_back(correlated_binding_step(cte.name, ids, rows));
+        }
+        append_all(steps, binding_enqueue_ctes(stmt, cte.name));
+        return true;
+    }
+    if (const auto* update = stmt.get_if<ir::IrUpdate>()) {
+        if (!has_link_changes(*update)) append_all(steps, emit_user_cte_parts(update->nested_ctes));
+        if (!update->poly_implementors.empty()) {
+            append_all(steps, has_link_changes(*update) ? emit_poly_update_multilink_ctes(*update, cte.name)
+                                                        : emit_poly_update_dml_ctes(*update, cte.name));
+            return true;
+        }
+        if (!has_link_changes(*update)) return false;
+        append_all(steps, emit_update_multilink_cte_parts(*update, cte.name, true));
+        append_all(steps, binding_enqueue_ctes(stmt, cte.name));
+        return true;
+    }
+    if (const auto* del = stmt.get_if<ir::IrDelete>()) {
+        if (del->poly_implementors.empty()) return false;
+        append_all(steps, emit_poly_delete_dml_ctes(*del, cte.name));
+        return true;
+    }
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) {
+        const auto& body = *loop->body;
+        if (!body.is<ir::IrInsert>() && !body.is<ir::IrUpdate>() && !body.is<ir::IrFor>()) return false;
+        append_all(steps, emit_for_dml_ctes_within(*loop, cte.name, cte.correlated_to));
+        return true;
+    }
+    return false;
+}
+
 void append_parts(std::vector<std::string>& steps, const std::vector<ir::IrCteDef>& ctes) {
     for (const auto& cte : ctes) {
-        using S = ir::IrStmt;
-        switch (cte.stmt.kind()) {
-            case S::kind_of<ir::IrInsert>:
-            case S::kind_of<ir::IrUpdate>:
-            case S::kind_of<ir::IrDelete>:
-            case S::kind_of<ir::IrFor>: not_written("data-modifying statements as WITH steps");
-            default: steps.push_back(general_step(cte)); break;
-        }
+        if (append_dml_steps(steps, cte)) continue;
+        steps.push_back(general_step(cte));
+        append_all(steps, binding_enqueue_ctes(cte.stmt, cte.name));
     }
 }
 

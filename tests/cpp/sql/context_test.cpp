@@ -165,7 +165,9 @@ TEST(WriterContext, EveryBrokenInvariantEndsTheWriteAndPutsTheMapsBack) {
                            scalar_result(int64(1)))),
         "a lateral step is only built for an object-valued computed");
     cases.push_back({stepping_over(IrStmt(ir::IrVectorSearch{})), "cannot appear as a CTE source"});
-    add(IrStmt(insert(user("t0"), {})), "the SQL writer does not write insert statements yet");
+    auto postgres_search = insert(user("t0"), {});
+    postgres_search.enqueue_search = {ir::SearchEnqueueInfo{"default::User", std::nullopt, "index", ir::SearchBackend::Postgres}};
+    add(IrStmt(postgres_search), "Postgres-backed search indexes are never collected into SearchEnqueueInfo");
 
     for (auto& c : cases) {
         c.broken.ctes.push_back(correlated("w", "_for_x"));

@@ -163,16 +163,8 @@ TEST(WithList, GlobalSteps) {
               std::vector<std::string>{"\"__global__default::c\" AS (\nSELECT 7 AS \"value\"\n)"});
 }
 
-TEST(WithList, KindsStillToComeAndKindsThatCannotBeSteps) {
+TEST(WithList, KindsThatCannotBeSteps) {
     const std::string prefix = "internal error: entered unreachable code: ";
-    const std::pair<IrStmt, std::string> statements[] = {
-        {IrStmt(insert(source("default::User", "User", "t0"), {})), "the SQL writer does not write insert statements yet"},
-        {IrStmt(update(source("default::User", "User", "t0"), std::nullopt, {})), "the SQL writer does not write update statements yet"},
-        {IrStmt(delete_(source("default::User", "User", "t0"), std::nullopt)), "the SQL writer does not write delete statements yet"},
-    };
-    for (const auto& [stmt, reason] : statements) {
-        EXPECT_EQ(message_of([&] { emit(output(stmt)); }), prefix + reason);
-    }
     EXPECT_EQ(message_of([&] { step_of(IrStmt(ir::IrVectorSearch{})); }), prefix + "cannot appear as a CTE source");
     EXPECT_EQ(message_of([&] { step_of(IrStmt(ir::IrFtsSearch{})); }), prefix + "cannot appear as a CTE source");
     ir::IrGroup groups;

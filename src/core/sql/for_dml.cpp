@@ -1,0 +1,257 @@
+#include "core/sql/for_dml.hpp"
+
+#include <algorithm>
+
+#include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
+#include "core/ir/debug.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/for_loop.hpp"
+#include "core/sql/insert.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/link_write.hpp"
+#include "core/sql/nested_steps.hpp"
+#include "core/sql/outbox.hpp"
+#include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
+#include "core/sql/update.hpp"
+#include "core/sql/with_list.hpp"
+
+namespace zorva::sql {
+namespace {
+
+std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows) {
+    if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
+    return correlated_binding_step(name, ids, *rows);
+}
+
+void insert_tail(std::string& sql, const ir::IrInsert& insert) {
+    append_insert_guard(sql, insert);
+    if (insert.unless_conflict) emit_conflict(sql, *insert.unless_conflict);
+    sql += "\nRETURNING *";
+}
+
+void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const ir::IrInsert& insert,
+                 std::string_view name, const std::string& source, const std::optional<std::string>& outer) {
+    const std::string ids = std::string(name) + "__ids";
+    const std::string rows = std::string(name) + "__rows";
+    const std::string qs = qi(source);
+    const std::string carried = qs + (outer ? ".\"_outer\"" : ".\"v\"");
+    if (outer && insert.multi_link_appends.empty()) {
+        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
+        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
+        steps.push_back(binding_step(name, ids, &rows));
+        append_all(steps, binding_enqueue_ctes(*loop.body, name));
+        return;
+    }
+    const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
+    if (correlated.empty()) {
+        const auto cols = loop_insert_columns(insert);
+        std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
+                          ")\nSELECT " + joined(cols.values, ", ") + " FROM " + qs +
+                          nested_cte_join(insert.nested_ctes, cols.exprs);
+        insert_tail(sql, insert);
+        steps.push_back(step(ids, sql));
+    } else {
+        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
+        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
+    }
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name));
+    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr));
+    append_all(steps, binding_enqueue_ctes(*loop.body, name));
+}
+
+void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const ir::IrUpdate& update,
+                 std::string_view name, const std::string& source) {
+    const std::string ids = std::string(name) + "__ids";
+    const std::string qa = qi(update.target.alias);
+    const std::string qs = qi(source);
+    const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
+    auto matched = [&](const std::string& columns, const std::string& table) {
+        // Nothing to write: the rows some iteration matches, each once.
+        std::string sql = "SELECT " + columns + " FROM " + table + " AS " + qa + "\nWHERE EXISTS (SELECT 1 FROM " + qs;
+        append_filter(sql, update.filter);
+        return sql + ")";
+    };
+    if (!update.poly_implementors.empty()) {
+        std::vector<std::string> cols;
+        std::vector<std::string> returned;
+        for (const auto& c : update.poly_columns) {
+            cols.push_back(qi(c));
+            returned.push_back(qa + "." + qi(c));
+        }
+        std::vector<std::string> arms;
+        for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
+            const auto& implementor = update.poly_implementors[i];
+            const std::string table = qn(implementor.module, implementor.table);
+            const std::string u = numbered(ids, "__u", i);
+            std::string body;
+            if (sets.empty()) {
+                body = matched(joined(returned, ", "), table);
+            } else {
+                body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
+                append_filter(body, update.filter);
+                body += "\nRETURNING " + joined(returned, ", ");
+            }
+            steps.push_back(step(u, body));
+            // Each implementor's rows are queued for every index request.
+            append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+            append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
+            arms.push_back("SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " +
+                           joined(cols, ", ") + " FROM " + qi(u));
+        }
+        steps.push_back(step(ids, joined(arms, "\nUNION ALL\n")));
+    } else if (!sets.empty()) {
+        std::string body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " + joined(sets, ", ") +
+                           "\nFROM " + qs;
+        append_filter(body, update.filter);
+        body += "\nRETURNING " + qa + ".*";
+        steps.push_back(step(ids, body));
+    } else if (!update.multi_link_appends.empty()) {
+        steps.push_back(for_append_ids_step(update, ids, source));
+        append_all(steps, for_append_steps(update, ids, std::string(name) + "_", source));
+        // The ids step holds an object once per iteration that matches it; the
+        // binding shows each updated object once.
+        steps.push_back(step(name, "    SELECT DISTINCT ON (\"id\") * FROM " + qi(ids)));
+        append_all(steps, binding_enqueue_ctes(*loop.body, name));
+        return;
+    } else {
+        steps.push_back(step(ids, matched(qa + ".*", target_ref(update.target))));
+    }
+    steps.push_back(binding_step(name, ids, nullptr));
+    append_all(steps, binding_enqueue_ctes(*loop.body, name));
+}
+
+void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, std::string_view name,
+                      const std::string& source) {
+    const auto& inner_loop = *loop.body->get_if<ir::IrFor>();
+    const std::string inner = "_for_" + inner_loop.var_name;
+    steps.push_back(emit_nested_for_iterator(inner_loop.iterator, inner, source));
+    append_all(steps, emit_user_cte_parts(inner_loop.body_ctes));
+    const auto* insert = inner_loop.body->get_if<ir::IrInsert>();
+    if (insert == nullptr) {
+        error::unreachable("a nested for-loop's own body is an insert: " + ir::debug_text(*inner_loop.body));
+    }
+    const std::string ids = std::string(name) + "__ids";
+    const auto cols = loop_insert_columns(*insert);
+    const std::string qi_inner = qi(inner);
+    const std::string qs = qi(source);
+    std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
+                      joined(cols.values, ", ") + " FROM " + qi_inner + " JOIN " + qs + " ON " + qs +
+                      ".\"v\" = " + qi_inner + ".\"_outer\"";
+    insert_tail(sql, *insert);
+    steps.push_back(step(ids, sql));
+    for (std::size_t i = 0; i < insert->multi_link_appends.size(); ++i) {
+        steps.push_back(emit_ml_append_cte(insert->multi_link_appends[i], ids, insert->target.alias,
+                                           numbered(name, "__ml_add_", i)));
+    }
+    steps.push_back(binding_step(name, ids, nullptr));
+    append_all(steps, binding_enqueue_ctes(*loop.body, name));
+}
+
+}  // namespace
+
+std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows) {
+    const std::string qids = qi(ids);
+    const std::string qrows = qi(rows);
+    return step(name, "SELECT " + qids + ".*, " + qrows + ".\"_outer\" AS " + qi("_outer__" + std::string(name)) +
+                          " FROM " + qids + " JOIN " + qrows + " ON " + qrows + ".\"id\" = " + qids + ".\"id\"");
+}
+
+std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::string_view name,
+                                                  const std::optional<std::string>& outer) {
+    const std::string source = "_for_" + loop.var_name;
+    std::vector<std::string> steps;
+    steps.push_back(outer ? emit_nested_for_iterator(loop.iterator, source, *outer)
+                          : emit_for_iterator(loop.iterator, source).second);
+    append_all(steps, emit_user_cte_parts(loop.body_ctes));
+    const auto& body = *loop.body;
+    if (const auto* insert = body.get_if<ir::IrInsert>()) {
+        insert_body(steps, loop, *insert, name, source, outer);
+    } else if (const auto* update = body.get_if<ir::IrUpdate>()) {
+        update_body(steps, loop, *update, name, source);
+    } else if (body.is<ir::IrFor>()) {
+        nested_loop_body(steps, loop, name, source);
+    } else {
+        error::unreachable("for-loop body is not a mutation: " + ir::debug_text(body));
+    }
+    return steps;
+}
+
+std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
+                                           std::string_view ids, std::string_view rows, std::string_view prefix) {
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
+        const auto& append = insert.multi_link_appends[i];
+        const std::string add = numbered(prefix, "__ml_add_", i);
+        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
+            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
+            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
+        } else {
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+        }
+    }
+    return steps;
+}
+
+std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,
+                                   std::string_view step_name, std::string_view value_column) {
+    const std::string r = qi(rows);
+    const std::string source_col = qi(append.source_col);
+    const std::string target_col = qi(append.target_col);
+    return step(step_name, "INSERT INTO " + qn(append.module, append.junction_table) + " (" + source_col + ", " +
+                               target_col + ")\nSELECT " + r + ".\"id\", " + r + "." + qi(value_column) + " FROM " +
+                               r + "\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " + target_col);
+}
+
+std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_view rows, std::string_view source,
+                                       std::string_view step_name, std::string_view new_id_column) {
+    const std::string r = qi(rows);
+    const std::string qs = qi(source);
+    std::vector<std::string> cols{"\"id\""};
+    std::vector<std::string> vals{r + "." + qi(new_id_column)};
+    for (const auto& [column, value] : insert.assignments) {
+        if (column == "id") continue;  // the id is the one pre-generated for the row
+        cols.push_back(qi(column));
+        vals.push_back(emit_expr(value));
+    }
+    return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") + ")\nSELECT " +
+                               joined(vals, ", ") + " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
+                               ".\"v\"\nRETURNING \"id\"");
+}
+
+std::string for_append_ids_step(const ir::IrUpdate& update, std::string_view ids_name, std::string_view source) {
+    const std::string qa = qi(update.target.alias);
+    const std::string qs = qi(source);
+    std::string new_ids;
+    for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
+        if (const auto* insert = per_iteration_insert(update.multi_link_appends[i], update.nested_ctes)) {
+            new_ids += ", " + id_default(*insert) + " AS " + qi("_new_" + std::to_string(i));
+        }
+    }
+    std::string sql = qi(ids_name) + " AS (\nSELECT " + qa + ".*, " + qs + ".\"v\" AS \"_iter\"" + new_ids + " FROM " +
+                      target_ref(update.target) + " AS " + qa + ", " + qs;
+    append_filter(sql, update.filter);
+    return sql + "\n)";
+}
+
+std::vector<std::string> for_append_steps(const ir::IrUpdate& update, std::string_view ids_name,
+                                          std::string_view prefix, std::string_view source) {
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
+        const auto& append = update.multi_link_appends[i];
+        const std::string add = numbered(prefix, "_ml_add_", i);
+        if (const auto* insert = per_iteration_insert(append, update.nested_ctes)) {
+            const std::string new_id = "_new_" + std::to_string(i);
+            steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id));
+            steps.push_back(emit_for_ml_append_cte(append, ids_name, add, new_id));
+        } else {
+            steps.push_back(emit_for_ml_append_cte(append, ids_name, add, "_iter"));
+        }
+    }
+    return steps;
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,227 @@
+#include "core/sql/for_loop.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
+#include "core/sql/cte_source.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/for_dml.hpp"
+#include "core/sql/insert.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/nested_steps.hpp"
+#include "core/sql/outbox.hpp"
+#include "core/sql/poly_write.hpp"
+#include "core/sql/returning.hpp"
+#include "core/sql/shape_build.hpp"
+#include "core/sql/shape_pointer.hpp"
+#include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
+#include "core/sql/update.hpp"
+#include "core/sql/with_list.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using I = ir::IrForIterator;
+
+std::string values_list(const I::Values& values) {
+    std::vector<std::string> items;
+    for (const auto& e : values.exprs) items.push_back("(" + emit_expr(e) + "::" + values.pg_type + ")");
+    return joined(items, ", ");
+}
+
+// No row at all, typed like the loop's values.
+std::string no_rows(const I::Values& values) { return "SELECT NULL::" + values.pg_type + " WHERE FALSE"; }
+
+std::string query_body(const I::Query& query) {
+    std::string inner = emit_dml_as_cte_source(*query.stmt);
+    if (query.scalar) return inner;
+    return "    SELECT \"id\" AS v FROM (\n" + inner + "\n    ) AS _src";
+}
+
+}  // namespace
+
+bool is_empty_values(const ir::IrForIterator& iterator) {
+    const auto* values = iterator.get_if<I::Values>();
+    return values != nullptr && values->exprs.empty();
+}
+
+std::string id_default(const ir::IrInsert& insert) { return insert.id_default_sql.value_or("uuidv7()"); }
+
+std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& iterator, std::string_view name) {
+    const std::string q = qi(name);
+    if (const auto* values = iterator.get_if<I::Values>()) {
+        if (values->exprs.empty()) {
+            return {"(" + no_rows(*values) + ") AS " + q + "(\"v\")", q + "(\"v\") AS (" + no_rows(*values) + ")"};
+        }
+        const std::string list = values_list(*values);
+        return {"(VALUES " + list + ") AS " + q + "(\"v\")", q + "(\"v\") AS (VALUES " + list + ")"};
+    }
+    std::string body;
+    if (const auto* query = iterator.get_if<I::Query>()) {
+        body = query_body(*query);
+    } else {
+        const auto& set = *iterator.get_if<I::SetReturning>();
+        body = "    SELECT " + emit_expr(set.expr) + "::" + set.pg_type + " AS v";
+    }
+    return {"(\n" + body + "\n) AS " + q, q + " AS (\n" + body + "\n)"};
+}
+
+std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::string_view name,
+                                     std::string_view outer) {
+    const std::string q = qi(name);
+    const std::string qo = qi(outer);
+    const std::string head = q + " AS (\nSELECT " + qo + ".\"v\" AS \"_outer\", ";
+    if (const auto* query = iterator.get_if<I::Query>()) {
+        return head + (query->scalar ? "\"_src\".\"v\"" : "\"_src\".\"id\"") + " AS v\nFROM " + qo +
+               "\nCROSS JOIN LATERAL (\n" + emit_dml_as_cte_source(*query->stmt) + "\n) AS \"_src\"\n)";
+    }
+    if (const auto* values = iterator.get_if<I::Values>()) {
+        const std::string rows =
+            values->exprs.empty() ? "(" + no_rows(*values) + ")" : "(VALUES " + values_list(*values) + ")";
+        return head + "\"_vals\".\"v\" AS v\nFROM " + qo + ", " + rows + " AS \"_vals\"(\"v\")\n)";
+    }
+    const auto& set = *iterator.get_if<I::SetReturning>();
+    return head + "\"_vals\".\"v\" AS v\nFROM " + qo + ", LATERAL (SELECT " + emit_expr(set.expr) + "::" +
+           set.pg_type + " AS v) AS \"_vals\"\n)";
+}
+
+LoopInsertColumns loop_insert_columns(const ir::IrInsert& insert) {
+    auto cols = insert_columns(insert.assignments, insert.rewrites);
+    LoopInsertColumns out;
+    out.columns = std::move(cols.columns);
+    out.exprs = std::move(cols.values);
+    out.values = value_texts(InsertColumns{{}, out.exprs});
+    if (out.columns.empty()) {
+        out.columns.push_back("\"id\"");
+        out.values.push_back(id_default(insert));
+    }
+    return out;
+}
+
+std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view rows_name, std::string_view source,
+                                    std::string_view outer_value) {
+    const auto cols = insert_columns(insert.assignments, insert.rewrites);
+    std::string id = id_default(insert);
+    std::vector<std::string> rest;
+    {
+        // Reads of other loops' variables read the value this row carries.
+        context::CarriedLoopScope carried(source, outer_value);
+        for (std::size_t i = 0; i < cols.columns.size(); ++i) {
+            std::string value = emit_expr(*cols.values[i]);
+            if (cols.columns[i] == "\"id\"") {
+                // An assigned id is the id the rows step hands on.
+                id = std::move(value);
+                continue;
+            }
+            rest.push_back(value + " AS " + cols.columns[i]);
+        }
+    }
+    std::vector<std::string> all{id + " AS \"id\"", std::string(outer_value) + " AS \"_outer\""};
+    for (auto& r : rest) all.push_back(std::move(r));
+    std::string sql = qi(rows_name) + " AS (\nSELECT " + joined(all, ", ") + "\nFROM " + qi(source) +
+                      nested_cte_join(insert.nested_ctes, cols.values);
+    append_insert_guard(sql, insert);
+    return sql + "\n)";
+}
+
+const ir::IrInsert* per_iteration_insert(const ir::IrMultiLinkMutation& append,
+                                         const std::vector<ir::IrCteDef>& ctes) {
+    const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+    if (ref == nullptr || !append.values.link_props.empty()) return nullptr;
+    for (const auto& cte : ctes) {
+        if (cte.name != ref->cte) continue;
+        const auto* insert = cte.stmt.get_if<ir::IrInsert>();
+        if (insert == nullptr || !insert->id_default_sql || !insert->multi_link_appends.empty()) return nullptr;
+        return insert;
+    }
+    return nullptr;
+}
+
+SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name, const std::string& source_definition,
+                          const std::vector<ir::IrCteDef>& ctes, const std::vector<ir::IrCteDef>& body_ctes) {
+    auto list = emit_user_cte_parts(ctes);
+    list.push_back(source_definition);
+    append_all(list, emit_user_cte_parts(body_ctes));
+    const std::string qa = qi(update.target.alias);
+    const std::string qs = qi(loop_name);
+    const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
+    auto object = [&](std::string_view alias) {
+        auto built = build_shape(update.returning, alias);
+        return object_node("", update.target.type_name, 0, Cardinality::Many, std::move(built.nodes), update.returning);
+    };
+    auto matched = [&](const std::string& columns, const std::string& table) {
+        // Nothing to write: the rows some iteration matches, each once.
+        std::string sql = "SELECT " + columns + " FROM " + table + " AS " + qa + "\nWHERE EXISTS (SELECT 1 FROM " + qs;
+        append_filter(sql, update.filter);
+        return sql + ")";
+    };
+
+    if (!sets.empty() || update.multi_link_appends.empty()) {
+        if (!update.poly_implementors.empty()) {
+            std::vector<std::string> arms;
+            for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
+                const auto& implementor = update.poly_implementors[i];
+                const std::string table = qn(implementor.module, implementor.table);
+                const std::string u = "_u" + std::to_string(i);
+                std::string body;
+                if (sets.empty()) {
+                    body = matched(qa + ".\"id\"", table);
+                } else {
+                    body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
+                    append_filter(body, update.filter);
+                    body += "\nRETURNING " + qa + ".\"id\"";
+                }
+                list.push_back(step(u, body));
+                append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+                append_all(list, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
+                arms.push_back(poly_row_arm(implementor, u, i));
+            }
+            return {"WITH " + joined(list, ",\n") + "\n" + joined(arms, "\nUNION ALL\n"), std::nullopt,
+                    emit_returning_shape(update.target, update.returning, true).shape};
+        }
+        const std::string target = target_ref(update.target);
+        const bool queued = !update.enqueue_vector.empty() || !update.enqueue_search.empty();
+        if (!queued && !sets.empty()) {
+            std::string sql = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
+            append_filter(sql, update.filter);
+            std::string row;
+            append_record(row, returning_slots(update.target, update.returning, update.target.alias), "    ", "");
+            return {"WITH " + joined(list, ",\n") + "\n" + sql + "\nRETURNING " + row + " AS result", std::nullopt,
+                    object(update.target.alias)};
+        }
+        std::string body;
+        if (sets.empty()) {
+            body = matched(qa + ".*", target);
+        } else {
+            body = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
+            append_filter(body, update.filter);
+            body += "\nRETURNING " + qa + ".*";
+        }
+        list.push_back(step("_w", body));
+        append_all(list, enqueue_ctes(update.enqueue_vector, "_w"));
+        append_all(list, enqueue_search_ctes(update.enqueue_search, "_w", update.enqueue_vector.size()));
+        std::string row;
+        append_record(row, returning_slots(update.target, update.returning, "_w"), "    ", "");
+        return {"WITH " + joined(list, ",\n") + "\nSELECT " + row + " AS result\nFROM \"_w\"", std::nullopt,
+                object("_w")};
+    }
+
+    // Only appends: each adds the loop value, or the object a per-iteration insert
+    // makes with the id pre-generated here.
+    list.push_back(for_append_ids_step(update, "_ids", loop_name));
+    append_all(list, for_append_steps(update, "_ids", "", loop_name));
+    if (!update.enqueue_vector.empty() || !update.enqueue_search.empty()) {
+        // "_ids" holds an object once per iteration that matches it; one queue row
+        // may be written only once by one statement.
+        list.push_back(step("_once", "SELECT DISTINCT \"id\" FROM \"_ids\""));
+        append_all(list, enqueue_ctes(update.enqueue_vector, "_once"));
+        append_all(list, enqueue_search_ctes(update.enqueue_search, "_once", update.enqueue_vector.size()));
+    }
+    std::string row;
+    append_record(row, returning_slots(update.target, update.returning, "_ids"), "    ", "");
+    return {"WITH " + joined(list, ",\n") + "\nSELECT " + row + " AS result\nFROM \"_ids\"", std::nullopt,
+            object("_ids")};
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,144 @@
+#include "core/sql/insert.hpp"
+
+#include <set>
+
+#include "common/sql_quote.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/link_write.hpp"
+#include "core/sql/nested_steps.hpp"
+#include "core/sql/source_ref.hpp"
+#include "core/sql/with_list.hpp"
+
+namespace zorva::sql {
+
+InsertColumns insert_columns(const std::vector<ir::NamedIrExpr>& assignments,
+                             const std::vector<ir::IrRewrite>& rewrites) {
+    std::set<std::string_view> rewritten;
+    for (const auto& r : rewrites) rewritten.insert(r.column);
+    InsertColumns out;
+    for (const auto& [column, value] : assignments) {
+        if (rewritten.contains(column)) continue;
+        out.columns.push_back(qi(column));
+        out.values.push_back(&value);
+    }
+    for (const auto& r : rewrites) {
+        out.columns.push_back(qi(r.column));
+        out.values.push_back(&r.expr);
+    }
+    return out;
+}
+
+std::vector<std::string> value_texts(const InsertColumns& columns) {
+    std::vector<std::string> out;
+    out.reserve(columns.values.size());
+    for (const auto* v : columns.values) out.push_back(emit_expr(*v));
+    return out;
+}
+
+std::string emit_insert_row_sql(const ir::IrInsert& insert) {
+    const auto cols = insert_columns(insert.assignments, insert.rewrites);
+    const auto vals = value_texts(cols);
+    const std::string target = target_ref(insert.target);
+    const std::string from = nested_cte_from(insert.nested_ctes, cols.values, " ");
+    if (insert.guard) {
+        // The guard filters the single row: when it is false nothing is inserted.
+        std::string sql = "INSERT INTO " + target;
+        if (!cols.columns.empty()) sql += " (" + joined(cols.columns, ", ") + ")";
+        sql += " SELECT";
+        if (!cols.columns.empty()) sql += " " + joined(vals, ", ");
+        sql += from;
+        sql += " WHERE ";
+        append_expr(sql, *insert.guard);
+        return sql;
+    }
+    if (!insert.nested_ctes.empty()) {
+        return "INSERT INTO " + target + " (" + joined(cols.columns, ", ") + ") SELECT " + joined(vals, ", ") + from;
+    }
+    if (!cols.columns.empty()) {
+        return "INSERT INTO " + target + " (" + joined(cols.columns, ", ") + ") VALUES (" + joined(vals, ", ") + ")";
+    }
+    return "INSERT INTO " + target + " DEFAULT VALUES";
+}
+
+std::string do_update_sets(const std::vector<ir::NamedIrExpr>& assignments) {
+    std::string out;
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        if (i) out += ", ";
+        out += qi(assignments[i].first);
+        out += " = ";
+        append_expr(out, assignments[i].second);
+    }
+    return out;
+}
+
+void emit_conflict(std::string& sql, const ir::IrConflict& conflict) {
+    std::string target;
+    if (conflict.on) {
+        const auto& on = *conflict.on;
+        const std::vector<ir::IrExpr>* elements = nullptr;
+        if (const auto* t = on.get_if<ir::IrExpr::Tuple>()) elements = &t->elements;
+        if (const auto* r = on.get_if<ir::IrExpr::Row>()) elements = &r->elements;
+        target = "(";
+        if (elements != nullptr) {
+            for (std::size_t i = 0; i < elements->size(); ++i) {
+                if (i) target += ", ";
+                append_expr(target, (*elements)[i]);
+            }
+        } else {
+            append_expr(target, on);
+        }
+        target += ')';
+    }
+    sql += " ON CONFLICT ";
+    if (!target.empty()) sql += target + " ";
+    if (!conflict.do_update) {
+        sql += "DO NOTHING";
+        return;
+    }
+    sql += "DO UPDATE SET ";
+    sql += do_update_sets(*conflict.do_update);
+    if (conflict.do_update_where) {
+        sql += " WHERE ";
+        append_expr(sql, *conflict.do_update_where);
+    }
+}
+
+void append_insert_guard(std::string& sql, const ir::IrInsert& insert) {
+    if (!insert.guard) return;
+    sql += "\nWHERE ";
+    append_expr(sql, *insert.guard);
+}
+
+std::vector<std::string> emit_insert_multilink_ctes(const ir::IrInsert& insert, std::string_view name) {
+    const std::string ids = std::string(name) + "__ids";
+    auto steps = emit_user_cte_parts(insert.nested_ctes);
+    std::string row = emit_insert_row_sql(insert);
+    if (insert.unless_conflict) emit_conflict(row, *insert.unless_conflict);
+    row += "\nRETURNING *";
+    steps.push_back(qi(ids) + " AS (\n" + row + "\n)");
+    // The junction steps read the rows this statement inserted, never the table.
+    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
+        steps.push_back(emit_ml_append_cte(insert.multi_link_appends[i], ids, insert.target.alias,
+                                           std::string(name) + "__ml_add_" + std::to_string(i)));
+    }
+    steps.push_back(qi(name) + " AS (\n    SELECT * FROM " + qi(ids) + "\n)");
+    return steps;
+}
+
+std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_view cte_name,
+                                      std::string_view rows_name) {
+    // The rows step already holds the id, an assigned one included.
+    std::vector<std::string> cols{"\"id\""};
+    for (auto& c : insert_columns(insert.assignments, insert.rewrites).columns) {
+        if (c != "\"id\"") cols.push_back(std::move(c));
+    }
+    const std::string list = joined(cols, ", ");
+    std::string body = "INSERT INTO " + target_ref(insert.target) + " (" + list + ")\nSELECT " + list + " FROM " +
+                       qi(rows_name);
+    if (insert.unless_conflict) emit_conflict(body, *insert.unless_conflict);
+    body += "\nRETURNING *";
+    return qi(cte_name) + " AS (\n" + body + "\n)";
+}
+
+}  // namespace zorva::sql

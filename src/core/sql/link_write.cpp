@@ -1,0 +1,261 @@
+#include "core/sql/link_write.hpp"
+
+#include <algorithm>
+
+#include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/multi_link.hpp"
+#include "core/sql/nested_steps.hpp"
+#include "core/sql/outbox.hpp"
+#include "core/sql/path_select.hpp"
+#include "core/sql/poly_write.hpp"
+#include "core/sql/source_ref.hpp"
+#include "core/sql/step_text.hpp"
+#include "core/sql/update.hpp"
+#include "core/sql/with_list.hpp"
+
+namespace zorva::sql {
+bool has_link_changes(const ir::IrUpdate& u) {
+    return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
+           !u.multi_link_removals.empty();
+}
+
+void collect_link_prop_names(const ir::IrMultiLinkValues& values, std::vector<std::string>& names) {
+    using V = ir::IrMultiLinkValueSource;
+    for (const ir::IrMultiLinkValues* v = &values; v != nullptr;) {
+        for (const auto& [name, _] : v->link_props) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        if (const auto* u = v->source.get_if<V::Union>()) {
+            collect_link_prop_names(*u->left, names);
+            v = &*u->right;
+        } else if (const auto* a = v->source.get_if<V::Asserted>()) {
+            v = &*a->inner;
+        } else {
+            v = nullptr;
+        }
+    }
+}
+
+std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
+                                        bool top) {
+    using V = ir::IrMultiLinkValueSource;
+    const std::string cols = names.empty() ? std::string() : emit_link_prop_cols(names, values.link_props);
+    const auto& source = values.source;
+    switch (source.kind()) {
+        case V::kind_of<V::Union>: {
+            const auto& u = *source.get_if<V::Union>();
+            return "(" + emit_multilink_values_inner(*u.left, names, false) + "\nUNION ALL\n" +
+                   emit_multilink_values_inner(*u.right, names, false) + ")";
+        }
+        case V::kind_of<V::Asserted>: {
+            const auto& a = *source.get_if<V::Asserted>();
+            std::string message;
+            if (a.message) message = ", (" + emit_expr(*a.message) + ")::text";
+            return "(SELECT unnest(\"_zorva\"." + qi(a.fn_name) + "(ARRAY(SELECT \"_v\".\"id\" FROM " +
+                   emit_multilink_values_inner(*a.inner, {}, false) + " AS \"_v\")" + message + ")) AS \"id\"" + cols +
+                   ")";
+        }
+        case V::kind_of<V::CteRef>: {
+            const auto& name = source.get_if<V::CteRef>()->cte;
+            if (top && cols.empty()) return qi(name);
+            return "(SELECT \"_s\".\"id\"" + cols + " FROM " + qi(name) + " AS \"_s\")";
+        }
+        case V::kind_of<V::Select>: {
+            const auto& select = *source.get_if<V::Select>()->select;
+            const auto* bound =
+                select.rows.size() == 1 ? select.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
+            if (bound == nullptr) error::unreachable("IrMultiLinkValueSource::Select is always schema-bound");
+            const std::string a = qi(bound->source.alias);
+            std::string sql = "(SELECT " + a + ".\"id\"" + cols + " FROM " + source_ref(bound->source) + " AS " + a;
+            append_filter(sql, select.filter);
+            return sql + ")";
+        }
+        case V::kind_of<V::PathSelect>: {
+            const auto& path = *source.get_if<V::PathSelect>()->path;
+            const auto* object = path.result.get_if<ir::IrPathResult::Object>();
+            const std::string id_alias = qi(object != nullptr ? object->alias : path.root.alias);
+            std::string sql = "(SELECT " + id_alias + ".\"id\"" + cols + " FROM " + source_ref(path.root) + " AS " +
+                              qi(path.root.alias);
+            for (const auto& j : path.joins) sql += emit_path_join_sql(j);
+            append_filter(sql, path.filter);
+            return sql + ")";
+        }
+        default: {
+            const auto& f = *source.get_if<V::Function>()->select;
+            const std::string a = qi(f.alias);
+            std::vector<std::string> args;
+            for (const auto& arg : f.fn_args) args.push_back(emit_expr(arg));
+            std::string sql = "(SELECT " + a + ".\"id\"" + cols + " FROM " + pg_schema(f.fn_module) + "." +
+                              qi(f.fn_name) + "(" + joined(args, ", ") + ") AS " + a;
+            append_filter(sql, f.filter);
+            return sql + ")";
+        }
+    }
+}
+
+std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
+                               std::string_view alias, std::string_view cte_name) {
+    std::vector<std::string> names;
+    collect_link_prop_names(mutation.values, names);
+    const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
+    const std::string source_col = qi(mutation.source_col);
+    const std::string target_col = qi(mutation.target_col);
+
+    std::string conflict;
+    auto excluded = [](const std::string& quoted) { return quoted + " = EXCLUDED." + quoted; };
+    if (mutation.single) {
+        // One junction row per owner: a new target replaces the stored one.
+        conflict = "ON CONFLICT (" + source_col + ") DO UPDATE SET " + excluded(target_col);
+        for (const auto& n : names) conflict += ", " + excluded(qi(n));
+    } else if (!names.empty()) {
+        // A link given again refreshes its link properties.
+        conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) conflict += ", ";
+            conflict += excluded(qi(names[i]));
+        }
+    } else {
+        conflict = "ON CONFLICT DO NOTHING";
+    }
+
+    const std::string qa = qi(alias);
+    std::string prop_cols;
+    std::string prop_vals;
+    for (const auto& n : names) {
+        prop_cols += ", " + qi(n);
+        prop_vals += ", \"_v\"." + qi(n);
+    }
+    const char* lateral = !vals.empty() && vals.front() == '(' ? "LATERAL " : "";
+    const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
+                             target_col + prop_cols + ")\nSELECT " + qa + ".\"id\", \"_v\".\"id\"" + prop_vals +
+                             " FROM " + qi(source_name) + " AS " + qa + " CROSS JOIN " + lateral + vals +
+                             " AS \"_v\"\n" + conflict + "\nRETURNING " + source_col + ", " + target_col;
+    return step(cte_name, body);
+}
+
+std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
+                               std::string_view alias, std::string_view cte_name) {
+    const std::string vals = emit_multilink_values_inner(mutation.values, {}, true);
+    const std::string qa = qi(alias);
+    const std::string source_col = qi(mutation.source_col);
+    const std::string target_col = qi(mutation.target_col);
+    const std::string body = "DELETE FROM " + qn(mutation.module, mutation.junction_table) + " AS \"_jn\"\nUSING " +
+                             qi(source_name) + " AS " + qa + "\nWHERE \"_jn\"." + source_col + " = " + qa +
+                             ".\"id\"\n  AND \"_jn\"." + target_col + " IN (SELECT \"id\" FROM " + vals +
+                             ")\nRETURNING \"_jn\"." + source_col + ", \"_jn\"." + target_col;
+    return step(cte_name, body);
+}
+
+std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace) {
+    if (replace == nullptr) return {};
+    return " AND " + qi(replace->target_col) + " NOT IN (SELECT \"_v\".\"id\" FROM " +
+           emit_multilink_values_inner(replace->values, {}, true) + " AS \"_v\")";
+}
+
+std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view rows_name,
+                                          std::string_view target_name, std::string_view cte_name) {
+    // The loop rows carry their iteration value in "_outer", the correlated step in
+    // "_outer__{its name}": each row is linked to its own iteration's rows.
+    const std::string source_col = qi(mutation.source_col);
+    const std::string target_col = qi(mutation.target_col);
+    const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
+                             target_col + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\" FROM " + qi(rows_name) +
+                             " AS \"_src\" JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
+                             qi("_outer__" + std::string(target_name)) +
+                             " = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " +
+                             target_col;
+    return step(cte_name, body);
+}
+
+std::vector<std::size_t> correlated_append_indices(const std::vector<ir::IrMultiLinkMutation>& mutations,
+                                                   const std::vector<const std::vector<ir::IrCteDef>*>& ctes) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < mutations.size(); ++i) {
+        const auto* ref = mutations[i].values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+        if (ref == nullptr) continue;
+        bool correlated = false;
+        for (const auto* list : ctes) {
+            for (const auto& cte : *list) correlated = correlated || (cte.name == ref->cte && cte.correlated_to);
+        }
+        if (correlated) out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix) {
+    const std::string p(prefix);
+    const std::string ids = p + "_ids";
+    const std::string qa = qi(update.target.alias);
+    std::vector<std::string> steps;
+
+    std::string body;
+    if (!update.assignments.empty() || !update.rewrites.empty()) {
+        body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " +
+               joined(update_set_fragments(update.assignments, update.rewrites, ""), ", ") +
+               nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
+        append_filter(body, update.filter);
+        body += "\nRETURNING " + qa + ".*";
+    } else {
+        body = "SELECT " + qa + ".* FROM " + target_ref(update.target) + " AS " + qa;
+        append_filter(body, update.filter);
+    }
+    steps.push_back(step(ids, body));
+
+    for (std::size_t i = 0; i < update.multi_link_clears.size(); ++i) {
+        const auto& clear = update.multi_link_clears[i];
+        const auto* replace = i < update.multi_link_replaces.size() ? &update.multi_link_replaces[i] : nullptr;
+        steps.push_back(step(numbered(p, "_clr_", i),
+                             "DELETE FROM " + qn(clear.module, clear.junction_table) + " WHERE " +
+                                 qi(clear.source_col) + " IN (SELECT id FROM " + qi(ids) + ")" +
+                                 ml_clear_exclusion(replace)));
+    }
+    for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
+        steps.push_back(emit_ml_append_cte(update.multi_link_appends[i], ids, update.target.alias,
+                                           numbered(p, "_ml_add_", i)));
+    }
+    for (std::size_t i = 0; i < update.multi_link_removals.size(); ++i) {
+        steps.push_back(emit_ml_remove_cte(update.multi_link_removals[i], ids, update.target.alias,
+                                           numbered(p, "_ml_rm_", i)));
+    }
+    for (std::size_t i = 0; i < update.multi_link_replaces.size(); ++i) {
+        steps.push_back(emit_ml_append_cte(update.multi_link_replaces[i], ids, update.target.alias,
+                                           numbered(p, "_ml_rep_", i)));
+    }
+    return steps;
+}
+
+std::vector<std::string> emit_update_multilink_cte_parts(const ir::IrUpdate& update, std::string_view name,
+                                                         bool with_nested) {
+    std::vector<std::string> steps;
+    if (with_nested) steps = emit_user_cte_parts(update.nested_ctes);
+    for (auto& s : update_multilink_steps(update, std::string(name) + "_")) steps.push_back(std::move(s));
+    steps.push_back(step(name, "    SELECT * FROM " + qi(std::string(name) + "__ids")));
+    return steps;
+}
+
+std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& update, std::string_view name) {
+    std::vector<std::string> quoted_cols;
+    for (const auto& c : update.poly_columns) quoted_cols.push_back(qi(c));
+    const std::string cols = joined(quoted_cols, ", ");
+    auto steps = emit_user_cte_parts(update.nested_ctes);
+    std::vector<std::string> arms;
+    for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
+        const auto& implementor = update.poly_implementors[i];
+        const std::string sub = numbered(name, "__u", i);
+        for (auto& s : emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), sub, false)) {
+            steps.push_back(std::move(s));
+        }
+        for (auto& s : poly_enqueue_vector_ctes(update.enqueue_vector, sub)) steps.push_back(std::move(s));
+        for (auto& s : poly_enqueue_search_ctes(update.enqueue_search, implementor, sub)) steps.push_back(std::move(s));
+        arms.push_back("SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " +
+                       qi(sub));
+    }
+    steps.push_back(step(name, joined(arms, "\nUNION ALL\n")));
+    return steps;
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,102 @@
+#include "core/sql/poly_write.hpp"
+
+#include "common/sql_quote.hpp"
+#include "core/sql/clauses.hpp"
+#include "core/sql/joined.hpp"
+#include "core/sql/nested_steps.hpp"
+#include "core/sql/outbox.hpp"
+#include "core/sql/step_text.hpp"
+#include "core/sql/update.hpp"
+
+namespace zorva::sql {
+namespace {
+
+std::string columns_of(const std::vector<std::string>& poly_columns) {
+    std::vector<std::string> quoted;
+    for (const auto& c : poly_columns) quoted.push_back(qi(c));
+    return joined(quoted, ", ");
+}
+
+std::string union_arm(const ir::IrPolyImplementor& implementor, const std::string& cols, const std::string& sub) {
+    return "SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " + qi(sub);
+}
+
+}  // namespace
+
+std::vector<std::string> emit_poly_delete_dml_ctes(const ir::IrDelete& del, std::string_view name) {
+    const std::string qa = qi(del.target.alias);
+    const std::string cols = columns_of(del.poly_columns);
+    std::vector<std::string> steps;
+    std::vector<std::string> arms;
+    for (std::size_t i = 0; i < del.poly_implementors.size(); ++i) {
+        const auto& implementor = del.poly_implementors[i];
+        const std::string sub = std::string(name) + "__d" + std::to_string(i);
+        std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
+        append_filter(body, del.filter);
+        body += "\nRETURNING " + cols;
+        steps.push_back(step(sub, body));
+        append_all(steps, poly_enqueue_search_ctes(del.enqueue_search, implementor, sub));
+        arms.push_back(union_arm(implementor, cols, sub));
+    }
+    steps.push_back(step(name, joined(arms, "\nUNION ALL\n")));
+    return steps;
+}
+
+std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, std::string_view name) {
+    const std::string qa = qi(update.target.alias);
+    const std::string cols = columns_of(update.poly_columns);
+    const auto fragments = update_set_fragments(update.assignments, update.rewrites, "");
+    // The nested steps the values read join as in every other update.
+    const std::string from = nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
+    std::vector<std::string> steps;
+    std::vector<std::string> arms;
+    for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
+        const auto& implementor = update.poly_implementors[i];
+        const std::string sub = std::string(name) + "__u" + std::to_string(i);
+        const std::string table = qn(implementor.module, implementor.table);
+        std::string body;
+        if (fragments.empty()) {
+            // Nothing to write: the matching rows, never an empty SET list.
+            body = "SELECT " + cols + " FROM " + table + " AS " + qa;
+            append_filter(body, update.filter);
+        } else {
+            body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(fragments, ", ") + from;
+            append_filter(body, update.filter);
+            body += "\nRETURNING " + cols;
+        }
+        steps.push_back(step(sub, body));
+        append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, sub));
+        append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, sub));
+        arms.push_back(union_arm(implementor, cols, sub));
+    }
+    steps.push_back(step(name, joined(arms, "\nUNION ALL\n")));
+    return steps;
+}
+
+std::string poly_row_arm(const ir::IrPolyImplementor& implementor, std::string_view step, std::size_t position) {
+    const std::string r = qi("_r" + std::to_string(position));
+    return "SELECT ROW(" + sql_str(implementor.type_name) + "::text, " + r + ".\"id\") AS result FROM " + qi(step) +
+           " AS " + r;
+}
+
+ir::IrUpdate concrete_poly_update(const ir::IrUpdate& update, const ir::IrPolyImplementor& implementor) {
+    ir::IrUpdate out = update;
+    out.poly_implementors.clear();
+    out.target.table = implementor.table;
+    out.target.type_name = implementor.type_name;
+    out.target.poly.reset();
+    const std::string old_prefix = update.target.table + ".";
+    const std::string new_prefix = implementor.table + ".";
+    auto rename = [&](std::string& junction, std::string& module) {
+        if (!junction.starts_with(old_prefix)) return;
+        junction = new_prefix + junction.substr(old_prefix.size());
+        module = implementor.module;
+    };
+    for (auto& c : out.multi_link_clears) rename(c.junction_table, c.module);
+    for (auto* list : {&out.multi_link_replaces, &out.multi_link_appends, &out.multi_link_removals}) {
+        for (auto& m : *list) rename(m.junction_table, m.module);
+    }
+    return out;
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,22 @@
+#pragma once
+// Which steps of the statement an expression reads, decided from the IR, never
+// from rendered text: a literal that happens to spell a step's name reads nothing.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ir/ir.hpp"
+
+namespace zorva::sql {
+
+using StepNames = std::set<std::string, std::less<>>;
+
+// Adds the name of every step read anywhere under the expression (sub-selects,
+// paths, shapes and nested statements included): `CteRef`, `CteFieldRef`,
+// `AggOverCte`, `ExistsOverCte`, a column read under a step's name, a `@cte:` row
+// source, a link value taken from a step, a step passed through. `RawSql` is
+// opaque.
+void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
+
+}  // namespace zorva::sql
