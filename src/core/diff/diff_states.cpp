@@ -124,8 +124,13 @@ private:
         for (const auto* c : rebuilt) emit(create_db_composite_sql(c->attributes, temporary(*c)));
         for (const auto* c : rebuilt) {
             for (const auto& t : after_.tables) {
+                // Tables and columns that do not exist yet are created below, with the type's final
+                // name: there is nothing to convert.
+                const DbTable* old = lookup(before_tables_, t);
+                if (old == nullptr) continue;
                 for (const auto& col : t.columns) {
                     if (referenced_name(col.pg_type) != c->name) continue;
+                    if (std::ranges::find(old->columns, col.name, &DbColumn::name) == old->columns.end()) continue;
                     std::string type = temporary(*c);
                     if (col.pg_type.ends_with(kArray)) type += kArray;
                     emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} TYPE {} USING {};", sql::qn(t.schema, t.name),

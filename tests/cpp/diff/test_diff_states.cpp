@@ -100,6 +100,9 @@ TEST(DiffStates, ChangedCompositesAreRebuiltAroundTheirColumns) {
     before.tables = {DbTable{.schema = "app", .name = "T",
                              .columns = {col("a", "\"public\".\"A\""), col("bs", "app.\"B\"[]"), col("n", "int4")}}};
     DbState after = before;
+    // Columns the squash creates get the final type: nothing to convert.
+    after.tables[0].columns.push_back(col("a2", "\"public\".\"A\"", true));
+    after.tables.push_back(DbTable{.schema = "app", .name = "New", .columns = {col("a", "\"public\".\"A\"")}});
     after.composites = {composite("default", "A", {{"x", "int4"}, {"z", "text"}}), composite("app", "B", {{"renamed", "text"}}),
                         composite("default", "Same", {{"n", "integer"}, {"t", "timestamp with time zone"}})};
     EXPECT_EQ(squash(before, after),
@@ -116,6 +119,8 @@ TEST(DiffStates, ChangedCompositesAreRebuiltAroundTheirColumns) {
                   "DROP TYPE \"public\".\"A\";",
                   "ALTER TYPE \"public\".\"A__new\" RENAME TO \"A\";",
                   "ALTER TYPE \"app\".\"B__new\" RENAME TO \"B\";",
+                  "ALTER TABLE \"app\".\"T\" ADD COLUMN IF NOT EXISTS \"a2\" \"public\".\"A\";",
+                  "CREATE TABLE IF NOT EXISTS \"app\".\"New\" (\n    \"a\" \"public\".\"A\" NOT NULL\n);",
               }));
 }
 

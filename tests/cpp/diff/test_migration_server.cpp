@@ -129,7 +129,7 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
     TypeDescriptor maker = type("fresh", "Maker", {id_prop(), prop("name", "text", true)});
     maker.multilinks = {multi("parts", "app::Item")};
     maker.multilinks[0].is_exclusive = true;
-    after.types = {user, item, type("app", "Tag", {id_prop(), prop("label")}), maker};
+    after.types = {user, item, type("app", "Tag", {id_prop(), prop("label"), prop("dims", "__nt__:Dims", true)}), maker};
 
     export_schema(schema_of(SchemaLists(before)));
     s_->exec(
