@@ -4,6 +4,8 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -50,6 +52,10 @@ std::string_view referenced_name(std::string_view pg_type) {
     while (pg_type.starts_with('"')) pg_type.remove_prefix(1);
     while (pg_type.ends_with('"')) pg_type.remove_suffix(1);
     return pg_type;
+}
+
+bool holds(const DbComposite& c, const std::set<std::string, std::less<>>& names) {
+    return std::ranges::any_of(c.attributes, [&](const DbCompositeAttr& a) { return names.contains(referenced_name(a.pg_type)); });
 }
 
 std::string column_line(const DbColumn& c) {
@@ -110,18 +116,52 @@ private:
 
     // A changed composite is built anew beside the old one, the columns holding it are converted,
     // and the old types dropped (in reverse, so that one holding another goes first) before the new
-    // ones take their names.
+    // ones take their names. A composite holding a rebuilt one is rebuilt with it, on the new type,
+    // and a new one holding it is created after the rebuild: either would otherwise keep the old
+    // type from being dropped.
     void composites() {
-        std::vector<const DbComposite*> rebuilt;
+        std::set<std::string, std::less<>> rebuilt_names;
         for (const auto& c : after_.composites) {
-            if (const DbComposite* old = lookup(before_composites_, c)) {
-                if (changed(*old, c)) rebuilt.push_back(&c);
+            const DbComposite* old = lookup(before_composites_, c);
+            if (old != nullptr && changed(*old, c)) rebuilt_names.insert(c.name);
+        }
+        for (bool grew = !rebuilt_names.empty(); grew;) {
+            grew = false;
+            for (const auto& c : after_.composites) {
+                if (lookup(before_composites_, c) && !rebuilt_names.contains(c.name) && holds(c, rebuilt_names)) {
+                    rebuilt_names.insert(c.name);
+                    grew = true;
+                }
+            }
+        }
+        std::vector<const DbComposite*> rebuilt;
+        std::vector<const DbComposite*> deferred;
+        std::set<std::string, std::less<>> late = rebuilt_names;
+        for (const auto& c : after_.composites) {
+            if (lookup(before_composites_, c)) {
+                if (rebuilt_names.contains(c.name)) rebuilt.push_back(&c);
+            } else if (holds(c, late)) {
+                late.insert(c.name);
+                deferred.push_back(&c);
             } else {
                 emit(create_db_composite_sql(c.attributes, sql::qn(c.schema, c.name)));
             }
         }
         const auto temporary = [](const DbComposite& c) { return sql::qn(c.schema, c.name + "__new"); };
-        for (const auto* c : rebuilt) emit(create_db_composite_sql(c->attributes, temporary(*c)));
+        // The type a rebuilt composite's temporary twin, or a converted column, is written with.
+        const auto on_new_types = [&](std::string_view pg_type) {
+            const std::string_view name = referenced_name(pg_type);
+            const auto found = std::ranges::find_if(rebuilt, [&](const DbComposite* c) { return c->name == name; });
+            if (found == rebuilt.end()) return std::string(pg_type);
+            std::string type = temporary(**found);
+            if (pg_type.ends_with(kArray)) type += kArray;
+            return type;
+        };
+        for (const auto* c : rebuilt) {
+            std::vector<DbCompositeAttr> attributes = c->attributes;
+            for (auto& a : attributes) a.pg_type = on_new_types(a.pg_type);
+            emit(create_db_composite_sql(attributes, temporary(*c)));
+        }
         for (const auto* c : rebuilt) {
             for (const auto& t : after_.tables) {
                 // Tables and columns that do not exist yet are created below, with the type's final
@@ -131,8 +171,7 @@ private:
                 for (const auto& col : t.columns) {
                     if (referenced_name(col.pg_type) != c->name) continue;
                     if (std::ranges::find(old->columns, col.name, &DbColumn::name) == old->columns.end()) continue;
-                    std::string type = temporary(*c);
-                    if (col.pg_type.ends_with(kArray)) type += kArray;
+                    const std::string type = on_new_types(col.pg_type);
                     emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} TYPE {} USING {};", sql::qn(t.schema, t.name),
                                      sql::qi(col.name), type, tuple_conversion_expr(col.name, type)));
                 }
@@ -140,6 +179,7 @@ private:
         }
         for (auto c = rebuilt.rbegin(); c != rebuilt.rend(); ++c) emit(fmt::format("DROP TYPE {};", sql::qn((*c)->schema, (*c)->name)));
         for (const auto* c : rebuilt) emit(fmt::format("ALTER TYPE {} RENAME TO {};", temporary(*c), sql::qi(c->name)));
+        for (const auto* c : deferred) emit(create_db_composite_sql(c->attributes, sql::qn(c->schema, c->name)));
     }
 
     void dropped_composites() {

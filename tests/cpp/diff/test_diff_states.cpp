@@ -124,6 +124,36 @@ TEST(DiffStates, ChangedCompositesAreRebuiltAroundTheirColumns) {
               }));
 }
 
+TEST(DiffStates, CompositesHoldingARebuiltOneFollowIt) {
+    const auto composite = [](std::string schema, std::string name, std::vector<DbCompositeAttr> attributes) {
+        return DbComposite{.schema = std::move(schema), .name = std::move(name), .attributes = std::move(attributes)};
+    };
+    DbState before{.composites = {composite("default", "A", {{"x", "int4"}}), composite("app", "B", {{"a", "\"public\".\"A\""}})}};
+    before.tables = {DbTable{.schema = "app", .name = "T", .columns = {col("b", "\"app\".\"B\"")}}};
+    DbState after = before;
+    after.composites = {composite("default", "A", {{"x", "int4"}, {"z", "text"}}), before.composites[1],
+                        composite("default", "C", {{"as", "\"public\".\"A\"[]"}}), composite("default", "D", {{"c", "\"public\".\"C\""}}),
+                        composite("default", "E", {{"n", "int4"}})};
+    EXPECT_EQ(squash(before, after),
+              (std::vector<std::string>{
+                  "DO $$ BEGIN CREATE TYPE \"public\".\"E\" AS (\"n\" int4); EXCEPTION WHEN duplicate_object THEN NULL; END $$;",
+                  "DO $$ BEGIN CREATE TYPE \"public\".\"A__new\" AS (\"x\" int4, \"z\" text); EXCEPTION WHEN duplicate_object "
+                  "THEN NULL; END $$;",
+                  "DO $$ BEGIN CREATE TYPE \"app\".\"B__new\" AS (\"a\" \"public\".\"A__new\"); EXCEPTION WHEN duplicate_object "
+                  "THEN NULL; END $$;",
+                  "ALTER TABLE \"app\".\"T\" ALTER COLUMN \"b\" TYPE \"app\".\"B__new\" USING "
+                  "_zorva.populate_tuple(NULL::\"app\".\"B__new\", to_jsonb(\"b\"));",
+                  "DROP TYPE \"app\".\"B\";",
+                  "DROP TYPE \"public\".\"A\";",
+                  "ALTER TYPE \"public\".\"A__new\" RENAME TO \"A\";",
+                  "ALTER TYPE \"app\".\"B__new\" RENAME TO \"B\";",
+                  "DO $$ BEGIN CREATE TYPE \"public\".\"C\" AS (\"as\" \"public\".\"A\"[]); EXCEPTION WHEN duplicate_object THEN "
+                  "NULL; END $$;",
+                  "DO $$ BEGIN CREATE TYPE \"public\".\"D\" AS (\"c\" \"public\".\"C\"); EXCEPTION WHEN duplicate_object THEN "
+                  "NULL; END $$;",
+              }));
+}
+
 TEST(DiffStates, LabelsHoldingDollarQuotesKeepTheBlockIntact) {
     const DbState after{.enums = {DbEnum{.schema = "default", .name = "E", .members = {"a$$b"}}}};
     EXPECT_EQ(squash(DbState{}, after),

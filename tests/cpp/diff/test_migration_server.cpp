@@ -107,17 +107,23 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
         }
         return t;
     };
+    // A tuple holding the changed one is rebuilt with it; a new one holding it comes after.
+    const auto holding = [](std::string name) {
+        return NamedTupleDescriptor{.name = std::move(name), .module = "default",
+                                    .members = {{.name = "inner", .kind = {TupleMemberKind::Scalar{"__nt__:Dims"}}}}};
+    };
     SchemaLists before;
-    before.named_tuples = {dims(false)};
+    before.named_tuples = {dims(false), holding("Crate")};
     before.enums = {EnumDescriptor{.name = "Mood", .module = "app", .members = {"happy"}},
                     EnumDescriptor{.name = "Old", .module = "default", .members = {"x"}}};
     const TypeDescriptor user = type("default", "User", {id_prop(), prop("name")});
     TypeDescriptor item = type("app", "Item", {id_prop(), prop("qty", "int4"), prop("code", "text", true), prop("old", "text", true),
-                                               prop("dims", "__nt__:Dims", true), prop("mood", "\"app\".\"Mood\"", true)});
+                                               prop("dims", "__nt__:Dims", true), prop("mood", "\"app\".\"Mood\"", true),
+                                               prop("crate", "__nt__:Crate", true)});
     before.types = {user, item, type("legacy", "Gone", {id_prop()})};
 
     SchemaLists after;
-    after.named_tuples = {dims(true)};
+    after.named_tuples = {dims(true), holding("Crate"), holding("Pack")};
     after.enums = {EnumDescriptor{.name = "Mood", .module = "app", .members = {"happy", "sad"}},
                    EnumDescriptor{.name = "Level", .module = "default", .members = {"low", "high"}}};
     after.scalars = {ScalarDescriptor{.name = "Positive", .module = "default", .pg_type = "int4", .check_constraints = {"VALUE > 0"}}};
@@ -129,12 +135,15 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
     TypeDescriptor maker = type("fresh", "Maker", {id_prop(), prop("name", "text", true)});
     maker.multilinks = {multi("parts", "app::Item")};
     maker.multilinks[0].is_exclusive = true;
-    after.types = {user, item, type("app", "Tag", {id_prop(), prop("label"), prop("dims", "__nt__:Dims", true)}), maker};
+    after.types = {user, item, type("app", "Tag", {id_prop(), prop("label"), prop("dims", "__nt__:Dims", true),
+                                                          prop("pack", "__nt__:Pack", true)}),
+                   maker};
 
     export_schema(schema_of(SchemaLists(before)));
     s_->exec(
         "INSERT INTO \"User\" (\"name\") VALUES ('ann');"
-        "INSERT INTO \"app\".\"Item\" (\"qty\", \"old\", \"dims\", \"mood\") VALUES (3, 'o', ROW(1, 2), 'happy');");
+        "INSERT INTO \"app\".\"Item\" (\"qty\", \"old\", \"dims\", \"mood\", \"crate\") "
+        "VALUES (3, 'o', ROW(1, 2), 'happy', ROW(ROW(5, 6)));");
 
     const auto ops = diff_states(schema_to_db_state(schema_of(std::move(before))), schema_to_db_state(schema_of(std::move(after))));
     // What the snapshots cannot recreate stands as text for the user.
@@ -163,11 +172,11 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
     ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(value("SELECT \"qty\" || ' ' || (\"dims\").\"h\" || ' ' || coalesce((\"dims\").\"d\"::text, '-') || ' ' || "
-                    "\"mood\"::text || coalesce(\"note\", '-') FROM \"app\".\"Item\""),
-              "3 2 - happy-");
+                    "\"mood\"::text || coalesce(\"note\", '-') || ' ' || ((\"crate\").\"inner\").\"h\" FROM \"app\".\"Item\""),
+              "3 2 - happy- 6");
     EXPECT_EQ(value("SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE attrelid = "
                     "'\"app\".\"Item\"'::regclass AND attnum > 0 AND NOT attisdropped"),
-              "id,qty,code,dims,mood,note,owner_id");
+              "id,qty,code,dims,mood,crate,note,owner_id");
     EXPECT_EQ(value("SELECT string_agg(enumlabel, ',' ORDER BY enumsortorder) FROM pg_enum WHERE enumtypid = "
                     "'\"app\".\"Mood\"'::regtype"),
               "happy,sad");
