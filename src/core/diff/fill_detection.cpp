@@ -1,0 +1,50 @@
+#include "core/diff/fill_detection.hpp"
+
+#include <algorithm>
+
+#include "core/diff/name_key.hpp"
+#include "core/export/names.hpp"
+#include "core/schema/tuple_type.hpp"
+
+namespace zorva::diff {
+
+std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& target, const DbState& current) {
+    NameMap<const DbTable*> tables;
+    for (const auto& t : current.tables) tables.try_emplace(NameKey{t.schema, t.name}, &t);
+
+    std::vector<FillRequired> out;
+    for (const auto& type : target.types) {
+        if (type.abstract_ || type.junction) continue;
+        const auto found = tables.find(NameKey{type.module, type.table});
+        if (found == tables.end()) continue;
+        const auto& columns = found->second->columns;
+        const auto column = [&](const std::string& name) -> const DbColumn* {
+            const auto c = std::ranges::find_if(columns, [&](const DbColumn& col) { return col.name == name; });
+            return c == columns.end() ? nullptr : &*c;
+        };
+        const auto emit = [&](std::string name, std::string pg_type, bool is_new, std::optional<std::string> default_sql) {
+            out.push_back({type.module, type.table, std::move(name), std::move(pg_type), type.name, is_new,
+                           std::move(default_sql)});
+        };
+
+        for (const auto& p : type.properties) {
+            if (p.nullable || p.is_pk) continue;
+            const DbColumn* c = column(p.name);
+            if (c != nullptr) {
+                if (c->nullable) emit(p.name, schema::column_ddl_type(p, type.module), false, p.default_sql);
+            } else if (!p.default_sql) {
+                // A property with a default is added with it and has a value in every row.
+                emit(p.name, schema::column_ddl_type(p, type.module), true, std::nullopt);
+            }
+        }
+        for (const auto& l : type.links) {
+            if (l.nullable || l.through) continue;
+            std::string name = export_::link_column(l.name);
+            const DbColumn* c = column(name);
+            if (c == nullptr || c->nullable) emit(std::move(name), "uuid", c == nullptr, std::nullopt);
+        }
+    }
+    return out;
+}
+
+}  // namespace zorva::diff

@@ -1,0 +1,96 @@
+#include "core/diff/migration_diff.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/sql_quote.hpp"
+#include "core/diff/diff_engine.hpp"
+
+namespace zorva::diff {
+namespace {
+
+FillsMap fills_map(const std::vector<Fill>& fills) {
+    FillsMap out;
+    for (const auto& f : fills) out[NameKey{f.module, f.table}].insert(f.column);
+    return out;
+}
+
+std::vector<DiffOp> fill_ops(const Fill& f) {
+    const std::string table = sql::qn(f.module, f.table);
+    const std::string column = sql::qi(f.column);
+    return {DiffOp{fmt::format("UPDATE {} SET {} = {} WHERE {} IS NULL;", table, column, f.sql_expr, column)},
+            DiffOp{fmt::format("ALTER TABLE {} ALTER COLUMN {} SET NOT NULL;", table, column)}};
+}
+
+// PostgreSQL refuses to rename a table to its own name, so a table that only changes module is
+// only moved.
+void rename_table_ops(const TypeRename& r, std::vector<DiffOp>& out) {
+    if (r.old_module != r.new_module) {
+        out.push_back(DiffOp{fmt::format("ALTER TABLE {} SET SCHEMA {};", sql::qn(r.old_module, r.old_table),
+                                         sql::pg_schema(r.new_module))});
+    }
+    if (r.old_table != r.new_table) {
+        out.push_back(DiffOp{fmt::format("ALTER TABLE {} RENAME TO {};", sql::qn(r.new_module, r.old_table),
+                                         sql::qi(r.new_table))});
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and_fills(
+    const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,
+    const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills, const export_::SchemaCompiler& compiler) {
+    DbState renamed = current;
+    std::vector<DiffOp> ops;
+    for (const auto& r : type_renames) {
+        // SET SCHEMA into a schema that does not exist fails, and the diff creates new schemas only
+        // after these statements.
+        if (r.old_module != r.new_module && r.new_module != "default" &&
+            std::ranges::find(renamed.schemas, r.new_module) == renamed.schemas.end()) {
+            ops.push_back(DiffOp{fmt::format("CREATE SCHEMA IF NOT EXISTS {};", sql::pg_schema(r.new_module))});
+            renamed.schemas.push_back(r.new_module);
+        }
+        rename_table_ops(r, ops);
+        for (const auto& j : junction_renames(target, renamed.tables, r)) rename_table_ops(j, ops);
+        apply_renames(renamed.tables, {r}, {}, target);
+    }
+    for (const auto& r : col_renames) {
+        ops.push_back(DiffOp{fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {};", sql::qn(r.module, r.table),
+                                         sql::qi(r.old_col), sql::qi(r.new_col))});
+    }
+    apply_renames(renamed.tables, {}, col_renames, target);
+
+    auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
+    if (!steps) return std::unexpected(std::move(steps.error()));
+    for (auto& op : flatten_ops(std::move(*steps))) ops.push_back(std::move(op));
+    for (const auto& f : fills) {
+        for (auto& op : fill_ops(f)) ops.push_back(std::move(op));
+    }
+    return ops;
+}
+
+std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_renames_and_fills(
+    const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,
+    const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills, const export_::SchemaCompiler& compiler) {
+    DbState renamed = current;
+    apply_renames(renamed.tables, type_renames, col_renames, target);
+    auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
+    if (!steps) return steps;
+    for (const auto& f : fills) {
+        const OpKey key = OpKey::Table{f.module, f.table};
+        auto ops = fill_ops(f);
+        const auto step = std::ranges::find(*steps, key, &MigrationStep::key);
+        if (step != steps->end()) {
+            step->ops.insert(step->ops.end(), ops.begin(), ops.end());
+            continue;
+        }
+        std::string desc = fmt::format("object type '{}::{}'", f.module, f.table);
+        std::string prompt = fmt::format("did you {} {}?", verb_text(Verb::Alter), desc);
+        steps->push_back(MigrationStep{key, std::move(prompt), std::move(desc), std::move(ops), {}, Verb::Alter});
+    }
+    return steps;
+}
+
+}  // namespace zorva::diff

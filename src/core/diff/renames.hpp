@@ -1,0 +1,47 @@
+#pragma once
+// Renames the user confirmed during a migration run, and applying them to a snapshot so that the
+// diff sees the renamed tables and columns as the ones the schema wants rather than as a drop and
+// a create (which would lose their rows).
+#include <compare>
+#include <string>
+#include <vector>
+
+#include "core/diff/db_state.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::diff {
+
+// A table renamed, possibly into another module.
+struct TypeRename {
+    std::string old_module;
+    std::string old_table;
+    std::string new_module;
+    std::string new_table;
+    friend auto operator<=>(const TypeRename&, const TypeRename&) = default;
+};
+
+// A column renamed; the table is named as it is after the type renames.
+struct ColRename {
+    std::string module;
+    std::string table;
+    std::string old_col;
+    std::string new_col;
+    friend auto operator<=>(const ColRename&, const ColRename&) = default;
+};
+
+// The junction tables that travel with a renamed type: for each multi-link and each link through a
+// junction type of the type `new_module`/`new_table` names in `target`, the table
+// "{old_table}.{link}" of the old module that `tables` holds, moved to "{new_table}.{link}" in the
+// new module. Without them the diff would drop the old junction tables, links and all, and create
+// empty ones.
+std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target, const std::vector<DbTable>& tables,
+                                         const TypeRename& rename);
+
+// Renames, in order, the first table each type rename names together with its junction tables (as
+// `junction_renames` finds them in `target`), then in the first table each column rename names the
+// first column of the old name. Renames that name nothing do nothing; types, defaults and
+// nullability stay, and the foreign keys, indexes, checks and triggers keep their old texts.
+void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& type_renames,
+                   const std::vector<ColRename>& col_renames, const schema::SchemaDescriptor& target);
+
+}  // namespace zorva::diff
