@@ -50,6 +50,9 @@ TEST(TupleParams, CastRecordsHowTheParameterBinds) {
     const Case cases[] = {
         {"select <Point>$p", ParamTupleType{false, "default::Point", xy, true}},
         {"select <array<Point>>$p", ParamTupleType{true, "default::Point", xy, true}},
+        // Note.pair has this shape, so the schema declares its composite type.
+        {"select <tuple<a: int64, b: str>>$p",
+         ParamTupleType{false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Scalar{}}}, true}},
         // No composite type has these members: the value travels as JSON.
         {"select <tuple<a: int64, b: decimal>>$p",
          ParamTupleType{false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Decimal{}}}, false}},

@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -90,8 +91,20 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             not_a_member(std::to_string(n), type_expr_to_display_str((*cast)->ty));
         }
     }
+    ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A tuple-valued property is stored as a composite value, which has no JSON
+    // operators: its member is read as the attribute at that position.
+    if (const auto* col = container.get_if<ir::IrExpr::ColumnRef>(); col && !ctx.is_free() && col->alias == ctx.alias) {
+        const auto* property = resolve_property(*ctx.subject_type, col->column);
+        auto members = property && !property->pg_type.ends_with("[]") ? property_tuple_members(*property) : std::nullopt;
+        if (members && n < members->size()) {
+            const auto& member = (*members)[n];
+            return ir::IrExpr::CompositeField{std::move(container), member.name.value_or(std::to_string(n)),
+                                              tuple_member_pg_type(member)};
+        }
+    }
     // Tuple values outside literals are read as JSON arrays.
-    return ir::IrExpr::JsonbIndex{compile_expr_ctx(*access.expr, ctx), n};
+    return ir::IrExpr::JsonbIndex{std::move(container), n};
 }
 
 }  // namespace zorva::compiler
