@@ -29,6 +29,7 @@ INSERT INTO "public"."User.friends" ("source", "target") VALUES
 INSERT INTO "public"."Post" ("id", "title", "author_id") VALUES
     ('00000000-0000-0000-0000-00000000000a', 'Hello', '00000000-0000-0000-0000-000000000001');
 
+CREATE TYPE "public"."Mo""od" AS ENUM ('Happy');
 -- The composite types the schema derives for the named tuple Point and for the
 -- shape of Note.pair.
 CREATE TYPE "public"."Point_t" AS ("x" int8, "y" int8);

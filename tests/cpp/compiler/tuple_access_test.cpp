@@ -56,6 +56,11 @@ TEST(TupleParams, CastRecordsHowTheParameterBinds) {
         // No composite type has these members: the value travels as JSON.
         {"select <tuple<a: int64, b: decimal>>$p",
          ParamTupleType{false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Decimal{}}}, false}},
+        {"select <tuple<m: `Mo\"od`, n: array<int64>>>$p",
+         ParamTupleType{false,
+                        std::nullopt,
+                        {{"m", JsonMemberKind::Enum{"default::Mo\"od"}}, {"n", JsonMemberKind::Scalar{}}},
+                        false}},
         {"select <int64>$p", std::nullopt},
     };
     for (const auto& c : cases) {
