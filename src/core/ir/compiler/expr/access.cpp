@@ -103,6 +103,19 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
                                               tuple_member_pg_type(member)};
         }
     }
+    // So is a value cast to a composite type; a tuple with names in its JSON
+    // form is an object, read by the member's key.
+    if (const auto* cast = container.get_if<ir::Box<ir::IrTypeCast>>(); cast && (*cast)->tuple_shape) {
+        const auto& members = (*cast)->tuple_shape->members;
+        if (n < members.size() && (*cast)->pg_type != "jsonb") {
+            return ir::IrExpr::CompositeField{std::move(container), members[n].key.value_or(std::to_string(n)),
+                                              std::nullopt};
+        }
+        if (n < members.size() && members[n].key) {
+            std::string key = *members[n].key;
+            return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
+        }
+    }
     // Tuple values outside literals are read as JSON arrays.
     return ir::IrExpr::JsonbIndex{std::move(container), n};
 }
