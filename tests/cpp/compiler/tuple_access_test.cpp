@@ -55,7 +55,8 @@ TEST(TupleParams, CastRecordsHowTheParameterBinds) {
          ParamTupleType{false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Scalar{}}}, true}},
         // No composite type has these members: the value travels as JSON.
         {"select <tuple<a: int64, b: decimal>>$p",
-         ParamTupleType{false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Decimal{}}}, false}},
+         ParamTupleType{
+             false, std::nullopt, {{"a", JsonMemberKind::Scalar{}}, {"b", JsonMemberKind::Decimal{}}}, false}},
         {"select <tuple<m: `Mo\"od`, n: array<int64>>>$p",
          ParamTupleType{false,
                         std::nullopt,
@@ -84,7 +85,9 @@ BEGIN EXECUTE q; RETURN 'ok'; EXCEPTION WHEN OTHERS THEN RETURN SQLSTATE || ': '
 
     std::string sqlstate_of(const std::string& text) {
         std::string quoted;
-        for (char ch : zorva::sql::emit(compiled(text)).sql) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        for (char ch : zorva::sql::emit(compiled(text)).sql) {
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        }
         return zorva::testing::query_scalar(dsn(), "SELECT sqlstate_of('" + quoted + "')");
     }
 };

@@ -96,7 +96,8 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
     // operators: its member is read as the attribute at that position.
     if (const auto* col = container.get_if<ir::IrExpr::ColumnRef>(); col && !ctx.is_free() && col->alias == ctx.alias) {
         const auto* property = resolve_property(*ctx.subject_type, col->column);
-        auto members = property && !property->pg_type.ends_with("[]") ? property_tuple_members(*property) : std::nullopt;
+        auto members =
+            property && !property->pg_type.ends_with("[]") ? property_tuple_members(*property) : std::nullopt;
         if (members && n < members->size()) {
             const auto& member = (*members)[n];
             return ir::IrExpr::CompositeField{std::move(container), member.name.value_or(std::to_string(n)),

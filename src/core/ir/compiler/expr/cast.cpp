@@ -78,7 +78,8 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
         if (pg == "jsonb[]") {
             for (auto& e : array->get_if<ir::IrExpr::Array>()->elements) e = as_jsonb_tuple(std::move(e));
         }
-        return ir::IrExpr(ir::IrTypeCast{.expr = std::move(*array), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
+        return ir::IrExpr(
+            ir::IrTypeCast{.expr = std::move(*array), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
     }
     const auto* named = as_named(target);
     if (!named->module || is_stdlib_namespace(*named->module)) return std::nullopt;
@@ -95,7 +96,9 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
     if (!literal) return std::nullopt;
     ir::IrExpr::Array out;
     out.elements.reserve(literal->elements.size());
-    for (const auto& e : literal->elements) out.elements.push_back(compile_tuple_element_cast_ctx(element_type, e, ctx));
+    for (const auto& e : literal->elements) {
+        out.elements.push_back(compile_tuple_element_cast_ctx(element_type, e, ctx));
+    }
     return ir::IrExpr(std::move(out));
 }
 
@@ -163,7 +166,6 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
     cast_compiled_operand(cast, x);
     return x;
 }
-
 
 // A free select whose whole result is a cast to a tuple, a named tuple, an enum
 // or a scalar of the schema: the value as the statement compiler typed it,

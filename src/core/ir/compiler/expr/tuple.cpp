@@ -247,14 +247,14 @@ std::optional<ir::IrExpr> Compiler::tuple_literal_as_row(const ir::IrExpr& value
     for (std::size_t i = 0; i < elements.size() && i < members.size(); ++i) {
         auto t = schema::tuple_type::member_type_ref(members[i].kind, module);
         if (!t) continue;
-        auto nested = tuple_literal_as_row(elements[i], tuple_member_members(members[i]).value_or(Members{}), *t, module);
+        const Members inner = tuple_member_members(members[i]).value_or(Members{});
+        auto nested = tuple_literal_as_row(elements[i], inner, *t, module);
         elements[i] = nested ? std::move(*nested)
                              : ir::IrExpr(ir::IrTypeCast{.expr = std::move(elements[i]), .pg_type = std::move(*t),
                                                          .tuple_shape = std::nullopt});
     }
-    return ir::IrExpr(ir::IrTypeCast{
-        .expr = ir::IrExpr(ir::IrExpr::Row{.elements = std::move(elements), .names = std::nullopt, .is_free_object = false}),
-        .pg_type = composite, .tuple_shape = std::nullopt});
+    ir::IrExpr row = ir::IrExpr::Row{.elements = std::move(elements), .names = std::nullopt, .is_free_object = false};
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(row), .pg_type = composite, .tuple_shape = std::nullopt});
 }
 
 ir::IrExpr Compiler::as_jsonb_tuple(ir::IrExpr expr) {
