@@ -30,6 +30,7 @@ struct TypeDescriptor;
 struct EnumDescriptor;
 struct ScalarDescriptor;
 struct NamedTupleDescriptor;
+struct TupleMemberDescriptor;
 struct PropertyDescriptor;
 struct LinkDescriptor;
 struct ComputedDescriptor;
@@ -252,19 +253,74 @@ public:
     // in a frame of its own.
     void compile_into(ir::IrExpr& slot, const parse::Expr& expr, const ExprContext& ctx);
     ir::IrExpr compile_detached(const parse::Expr& operand, const ExprContext& ctx);
-    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     // expr/literal.cpp
     ir::IrExpr compile_literal(const parse::Literal& literal);
     ir::IrExpr compile_parameter(const parse::Expr::Parameter& parameter);
     // The position of a query parameter, listed on first use.
     std::uint64_t param_index(std::string_view name);
+    // expr/collections.cpp: tuples, arrays, sets, set operations, shapes as values.
+    ir::IrExpr compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx);
+    ir::IrExpr compile_named_tuple(const parse::Expr::NamedTuple& tuple, const ExprContext& ctx);
+    ir::IrExpr compile_array(const parse::Expr::Array& array, const ExprContext& ctx);
+    ir::IrExpr compile_set(const parse::Expr::Set& set, const ExprContext& ctx);
+    ir::IrExpr compile_set_op(ir::SetOpKind op, const parse::Expr& left, const parse::Expr& right,
+                              const ExprContext& ctx);
+    ir::IrExpr compile_shape_expr(const parse::ShapeExpr& shape, const ExprContext& ctx);
+    ir::IrExpr compile_free_object_value(const parse::ShapeExpr& shape, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
+    // expr/access.cpp: indexing, slicing, fields and tuple positions.
+    bool is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const;
+    ir::IrExpr compile_index(const parse::Expr::Index& index, const ExprContext& ctx);
+    ir::IrExpr compile_slice(const parse::Expr::Slice& slice, const ExprContext& ctx);
+    ir::IrExpr compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx);
+    ir::IrExpr compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx);
+    // expr/type_is.cpp: `x is T`. With `as_set`, an operand that stands for
+    // every object of a type gives one boolean per object.
+    ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
+    ir::IrExpr compile_type_is_set(const parse::Expr& operand, const parse::TypeExpr& type, const ExprContext& ctx);
+    ir::IrExpr compile_type_is_inner(const parse::Expr& operand, const parse::TypeExpr& type,
+                                     const schema::TypeDescriptor& subject, std::string_view alias, bool as_set);
+    ir::IrExpr type_check_bool_expr(std::string_view name, std::string_view target,
+                                    const schema::TypeDescriptor& type, std::string_view alias) const;
+    ir::IrExpr compile_path_type_is(const parse::Path& path, const parse::TypeExpr& type, const ExprContext& ctx);
+    // The concrete types that are or implement the type, in schema order.
+    std::vector<std::string> concrete_implementors(std::string_view qualified_name) const;
     // expr/cast.cpp
     ir::IrExpr compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx);
-    void refuse_casts_still_to_come(const parse::TypeCast& cast);
+    std::optional<ir::IrExpr> try_compile_cast_form(const parse::TypeCast& cast, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_compile_array_literal_cast_ctx(const parse::TypeExpr& element_type,
+                                                                 const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx);
     // Replaces the compiled operand with the cast of it.
     void cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& value);
     std::string resolve_cast_pg_type(const parse::TypeExpr& type);
+    // A free select whose result is a cast, typed `pg_type` by the caller.
+    ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
+    // expr/tuple.cpp: tuple layouts, tuple literals as rows, tuple-typed parameters.
+    sql::JsonMember tuple_member_to_json_member(const schema::TupleMemberDescriptor& member) const;
+    sql::JsonMember ast_tuple_element_to_json_member(const parse::TupleTypeElement& element) const;
+    std::optional<ir::TupleCastShape> resolve_tuple_cast_shape(const parse::TypeExpr& type) const;
+    std::optional<std::vector<schema::TupleMemberDescriptor>> property_tuple_members(
+        const schema::PropertyDescriptor& property) const;
+    std::optional<std::vector<schema::TupleMemberDescriptor>> tuple_member_members(
+        const schema::TupleMemberDescriptor& member) const;
+    std::optional<std::string> tuple_member_pg_type(const schema::TupleMemberDescriptor& member) const;
+    // The quoted composite type the schema derives for an anonymous tuple type
+    // with these member names and types, if any.
+    std::optional<std::string> declared_structural_composite(const parse::TypeExpr& type);
+    std::optional<ir::IrExpr> try_compile_tuple_literal_cast_ctx(const std::vector<parse::TupleTypeElement>& elements,
+                                                                 const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr compile_tuple_element_cast_ctx(const parse::TypeExpr& type, const parse::Expr& operand,
+                                              const ExprContext& ctx);
+    // Records the binding of a tuple-typed parameter in param_tuple_types.
+    ir::IrExpr tuple_cast(ir::IrExpr value, std::string pg_type, std::optional<ir::TupleCastShape> shape,
+                          const parse::TypeExpr& type);
+    void refuse_unbindable_tuple_param(const parse::TypeExpr& type, const ir::IrExpr& value);
+    std::optional<ir::IrExpr> tuple_literal_as_row(const ir::IrExpr& value,
+                                                   const std::vector<schema::TupleMemberDescriptor>& members,
+                                                   const std::string& composite, std::string_view module) const;
+    // Every row in the expression in its JSON form.
+    static ir::IrExpr as_jsonb_tuple(ir::IrExpr expr);
 
     // ------------------------------------------------------------------------
     // path/: paths, links and existence tests
@@ -396,6 +452,18 @@ public:
                                              std::optional<PathComparison> comparison);
     // path/comparison_value.cpp: the value side of a comparison over a path.
     ir::IrExpr compile_comparison_value(const parse::Expr& operand, ir::BinOpKind op, ExprContext ctx);
+    // path/union.cpp: unions and coalesces of relative paths to objects; the
+    // branches are borrowed from the expression.
+    using Branches = std::vector<const parse::Path*>;
+    static std::optional<Branches> union_of_relative_paths(const parse::Expr& expr);
+    static std::optional<Branches> coalesce_of_relative_paths(const parse::Expr& expr);
+    static std::optional<Branches> coalesce_of_relative_paths(const parse::BinOp& binop);
+    bool relative_paths_reach_many(const schema::TypeDescriptor& subject, const Branches& branches);
+    ir::IrPathSelect relative_branch_select(const schema::TypeDescriptor& subject, std::string_view alias,
+                                            const parse::Path& branch, std::span<const parse::ShapeElement> elements);
+    std::vector<ir::IrPathSelect> coalesce_path_branches(const schema::TypeDescriptor& subject, std::string_view alias,
+                                                         const Branches& branches,
+                                                         std::span<const parse::ShapeElement> elements);
     // path/root_in_expr.cpp
     std::optional<std::string> find_path_root_in_expr(const parse::Expr& expr);
 
@@ -499,7 +567,6 @@ public:
                                                              const parse::Expr& result, bool distinct);
     std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
                                                       bool distinct);
-    ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
     // The select alternatives whose constructs are still to come
     // (stmt/pending_selects.cpp). Each declines until its construct lands, so
     // that the order of attempts in try_compile_select_alternative holds.

@@ -36,26 +36,6 @@ const Step* first_step(const parse::Path& path) {
     return path.steps.empty() ? nullptr : std::get_if<Step>(&path.steps.front().node);
 }
 
-// The branches of a chain of `??` made of relative paths alone, left to right;
-// false when any operand is something else. The chain's left spine is walked
-// in a loop, as long chains are.
-bool collect_coalesce_branches(const parse::Expr& e, std::vector<const parse::Path*>& out) {
-    std::vector<const parse::Expr*> rights;
-    const parse::Expr* leftmost = &e;
-    while (const auto* b = leftmost->get_if<parse::Box<parse::BinOp>>()) {
-        if ((*b)->op != BinOpKind::Coalesce) return false;
-        rights.push_back(&(*b)->right);
-        leftmost = &(*b)->left;
-    }
-    const parse::Path* path = relative_path(*leftmost);
-    if (!path) return false;
-    out.push_back(path);
-    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
-        if (!collect_coalesce_branches(**it, out)) return false;
-    }
-    return true;
-}
-
 // The operand a comparison over a path reads the path from: the left one when
 // it is a path at all, else the right one.
 const parse::Path* compared_path(const parse::BinOp& b) {
@@ -95,21 +75,7 @@ ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
 // several: then the operator picks the objects of the first path that has any.
 bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
                                       const std::vector<const parse::Path*>& branches) {
-    bool many = false;
-    for (const parse::Path* branch : branches) {
-        std::span<const parse::PathStep> steps = branch->steps;
-        const schema::TypeDescriptor* start = &subject;
-        if (const auto* is = first_step<parse::PathStep::TypeIntersection>(*branch)) {
-            start = unless_failed([&] { return &resolve_type(is->type.qualified_name()); }).value_or(nullptr);
-            if (!start) {
-                many = true;
-                continue;
-            }
-            steps = steps.subspan(1);
-        }
-        many = many || walk_path_types(*start, steps, kTypeWalkDepth).many;
-    }
-    if (!many) return false;
+    if (!relative_paths_reach_many(subject, branches)) return false;
 
     for (const parse::Path* branch : branches) {
         std::span<const parse::PathStep> steps = branch->steps;
@@ -167,10 +133,11 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
     if (op == BinOpKind::Coalesce && !ctx.is_free()) {
-        std::vector<const parse::Path*> branches;
-        if (collect_coalesce_branches(b.left, branches) && collect_coalesce_branches(b.right, branches) &&
-            coalesce_reads_objects(*ctx.subject_type, branches)) {
-            not_built("coalesces of relative paths to objects");
+        if (auto branches = coalesce_of_relative_paths(b);
+            branches && coalesce_reads_objects(*ctx.subject_type, *branches)) {
+            return ir::IrExpr(ir::IrExpr::ObjectPathUnion{
+                .branches = coalesce_path_branches(*ctx.subject_type, ctx.alias, *branches, {}), .limit = std::nullopt,
+                .multi = true});
         }
     }
 

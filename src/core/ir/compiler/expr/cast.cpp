@@ -29,14 +29,6 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> options)
     return false;
 }
 
-// Whether the target carries a tuple layout (a tuple, a named tuple, or an
-// array of either); those casts are the tuple constructs' work.
-bool has_tuple_layout(const Compiler& c, const parse::TypeExpr& t) {
-    if (std::holds_alternative<parse::TypeExpr::Tuple>(t.node)) return true;
-    if (const auto* a = std::get_if<parse::TypeExpr::Array>(&t.node)) return has_tuple_layout(c, *a->element);
-    return c.resolve_named_tuple(qualified_text(*as_named(t))) != nullptr;
-}
-
 ir::IrExpr template_call(std::string name, ir::IrExpr arg, std::string sql_template) {
     ir::IrFunctionCall call;
     call.name = std::move(name);
@@ -70,20 +62,44 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
     return type_expr_to_pg(type);
 }
 
-[[gnu::noinline]] void Compiler::refuse_casts_still_to_come(const parse::TypeCast& cast) {
+// The casts decided before the operand compiles on its own: literals built
+// element by element, and casts to object types, which change nothing.
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_cast_form(const parse::TypeCast& cast,
+                                                                            const ExprContext& ctx) {
     const parse::TypeExpr& target = cast.ty;
-    const parse::Expr& operand = cast.expr;
-
-    if (std::holds_alternative<parse::TypeExpr::Tuple>(target.node)) not_built("casts to tuple types");
-    if (std::holds_alternative<parse::TypeExpr::Array>(target.node) && operand.is<parse::Expr::Array>()) {
-        not_built("casts of array literals");
+    if (const auto* t = std::get_if<parse::TypeExpr::Tuple>(&target.node)) {
+        return try_compile_tuple_literal_cast_ctx(t->elements, cast.expr, ctx);
     }
-    if (const auto* named = as_named(target); named && named->module && !is_stdlib_namespace(*named->module)) {
-        const std::string name = qualified_text(*named);
-        if (!resolve_enum(name) && !resolve_scalar(name) && !resolve_named_tuple(name)) {
-            not_built("casts to object types");
+    if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {
+        auto array = try_compile_array_literal_cast_ctx(*a->element, cast.expr, ctx);
+        if (!array) return std::nullopt;
+        std::string pg = resolve_cast_pg_type(target);
+        // A row has no cast to JSON: tuples in a JSON array take their JSON form.
+        if (pg == "jsonb[]") {
+            for (auto& e : array->get_if<ir::IrExpr::Array>()->elements) e = as_jsonb_tuple(std::move(e));
         }
+        return ir::IrExpr(
+            ir::IrTypeCast{.expr = std::move(*array), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
     }
+    const auto* named = as_named(target);
+    if (!named->module || is_stdlib_namespace(*named->module)) return std::nullopt;
+    const std::string name = qualified_text(*named);
+    if (resolve_enum(name) || resolve_scalar(name) || resolve_named_tuple(name)) return std::nullopt;
+    if (!unless_failed([&] { return &resolve_type(name); })) return std::nullopt;
+    return compile_expr_ctx(cast.expr, ctx);
+}
+
+std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const parse::TypeExpr& element_type,
+                                                                       const parse::Expr& operand,
+                                                                       const ExprContext& ctx) {
+    const auto* literal = operand.get_if<parse::Expr::Array>();
+    if (!literal) return std::nullopt;
+    ir::IrExpr::Array out;
+    out.elements.reserve(literal->elements.size());
+    for (const auto& e : literal->elements) {
+        out.elements.push_back(compile_tuple_element_cast_ctx(element_type, e, ctx));
+    }
+    return ir::IrExpr(std::move(out));
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
@@ -94,8 +110,8 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
 
 [[gnu::noinline]] void Compiler::cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& x) {
     const parse::TypeExpr& target = cast.ty;
-    const std::string pg = resolve_cast_pg_type(target);
-    if (pg == "jsonb" && x.is<ir::IrExpr::Row>()) not_built("rows cast to JSON");
+    std::string pg = resolve_cast_pg_type(target);
+    if (pg == "jsonb") x = as_jsonb_tuple(std::move(x));
     // A copy: the operand moves into the result below.
     const auto inferred = infer_ir_type(x);
     const std::optional<std::string> t = inferred ? std::optional<std::string>(*inferred) : std::nullopt;
@@ -133,8 +149,9 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
         x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "int4", .tuple_shape = std::nullopt});
     }
 
-    if (has_tuple_layout(*this, target)) not_built("tuple-typed casts");
-    x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = pg, .tuple_shape = std::nullopt});
+    auto shape = resolve_tuple_cast_shape(target);
+    refuse_unbindable_tuple_param(target, x);
+    x = tuple_cast(std::move(x), std::move(pg), std::move(shape), target);
 }
 
 // The cast's own work runs before and after its operand compiles, in frames of
@@ -144,10 +161,31 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
     if (const auto* set = cast.expr.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
         return ir::IrExpr(ir::IrExpr::Null{});
     }
-    refuse_casts_still_to_come(cast);
+    if (auto early = try_compile_cast_form(cast, ctx)) return std::move(*early);
     ir::IrExpr x = compile_cast_operand(cast, ctx);
     cast_compiled_operand(cast, x);
     return x;
+}
+
+// A free select whose whole result is a cast to a tuple, a named tuple, an enum
+// or a scalar of the schema: the value as the statement compiler typed it,
+// without the conversions of casts inside expressions.
+ir::IrStmt Compiler::scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct) {
+    const ExprContext free = ExprContext::free();
+    auto shape = resolve_tuple_cast_shape(cast.ty);
+    std::optional<ir::IrExpr> value;
+    if (const auto* t = std::get_if<parse::TypeExpr::Tuple>(&cast.ty.node)) {
+        value = try_compile_tuple_literal_cast_ctx(t->elements, cast.expr, free);
+    }
+    if (!value) {
+        ir::IrExpr x = compile_expr_ctx(cast.expr, free);
+        refuse_unbindable_tuple_param(cast.ty, x);
+        value = tuple_cast(std::move(x), std::move(pg_type), std::move(shape), cast.ty);
+    }
+    ir::IrSelect out;
+    out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*value)}));
+    out.distinct = distinct;
+    return out;
 }
 
 }  // namespace zorva::compiler

@@ -18,21 +18,10 @@ namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void not_built_kind(parse::ExprKind kind) {
     using K = parse::ExprKind;
     switch (kind) {
-        case K::Shape: not_built("shapes in expressions");
         case K::FunctionCall: not_built("function calls");
-        case K::Tuple: not_built("tuples");
-        case K::NamedTuple: not_built("named tuples");
-        case K::Array: not_built("array literals");
-        case K::Set: not_built("set literals");
         case K::SubQuery: not_built("sub-selects");
-        case K::Except:
-        case K::Intersect: not_built("set operations");
         case K::Global: not_built("globals");
-        case K::Index: not_built("indexing");
-        case K::Slice: not_built("slices");
-        case K::FieldAccess: not_built("field access");
         case K::PathStepOn: not_built("steps walked off expressions");
-        case K::TupleIndex: not_built("tuple indexing");
         default: not_built("an expression kind the switch does not list");
     }
 }
@@ -52,6 +41,23 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::Union: refuse_union();
         case K::Detached: return compile_detached(*expr.get_if<parse::Expr::Detached>()->expr, ctx);
         case K::TypeIs: return compile_type_is(*expr.get_if<parse::Expr::TypeIs>(), ctx);
+        case K::Shape: return compile_shape_expr(**expr.get_if<parse::Box<parse::ShapeExpr>>(), ctx);
+        case K::Tuple: return compile_tuple(*expr.get_if<parse::Expr::Tuple>(), ctx);
+        case K::NamedTuple: return compile_named_tuple(*expr.get_if<parse::Expr::NamedTuple>(), ctx);
+        case K::Array: return compile_array(*expr.get_if<parse::Expr::Array>(), ctx);
+        case K::Set: return compile_set(*expr.get_if<parse::Expr::Set>(), ctx);
+        case K::Except: {
+            const auto& e = *expr.get_if<parse::Expr::Except>();
+            return compile_set_op(ir::SetOpKind::Except, *e.left, *e.right, ctx);
+        }
+        case K::Intersect: {
+            const auto& e = *expr.get_if<parse::Expr::Intersect>();
+            return compile_set_op(ir::SetOpKind::Intersect, *e.left, *e.right, ctx);
+        }
+        case K::Index: return compile_index(*expr.get_if<parse::Expr::Index>(), ctx);
+        case K::Slice: return compile_slice(*expr.get_if<parse::Expr::Slice>(), ctx);
+        case K::FieldAccess: return compile_field_access(*expr.get_if<parse::Expr::FieldAccess>(), ctx);
+        case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::Path: {
             const auto& path = *expr.get_if<parse::Path>();
             return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
@@ -85,13 +91,6 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
 ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprContext& ctx) {
     if (ctx.is_free() || !find_path_root_in_expr(operand)) return compile_expr_ctx(operand, ExprContext::free());
     not_built("detached paths over a type's rows");
-}
-
-ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
-    if (ctx.is_free() && !type_is.expr->is<parse::Path>()) {
-        fail(type_err("'is' type check is not valid in free SELECT context"));
-    }
-    not_built("type checks");
 }
 
 }  // namespace zorva::compiler

@@ -100,20 +100,36 @@ std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept {
     return pg_type;
 }
 
+namespace {
+
+// A tuple element's type as far as the syntax tells it.
+std::string_view element_type_str(const parse::Expr& value) {
+    const auto* lit = value.get_if<parse::Literal>();
+    if (!lit) return "anytype";
+    switch (lit->value.index()) {
+        case 0: return "std::str";
+        case 1: return "std::int64";
+        case 2: return "std::float64";
+        default: return "std::bool";
+    }
+}
+
+}  // namespace
+
 std::string named_tuple_type_str(const std::vector<parse::NamedExpr>& fields) {
     std::string out = "tuple<";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& [name, value] = fields[i];
-        std::string_view type = "anytype";
-        if (const auto* lit = value.get_if<parse::Literal>()) {
-            switch (lit->value.index()) {
-                case 0: type = "std::str"; break;
-                case 1: type = "std::int64"; break;
-                case 2: type = "std::float64"; break;
-                default: type = "std::bool"; break;
-            }
-        }
-        fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", name, type);
+        fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", name, element_type_str(value));
+    }
+    out += '>';
+    return out;
+}
+
+std::string tuple_type_str(const std::vector<parse::Expr>& elements) {
+    std::string out = "tuple<";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", element_type_str(elements[i]));
     }
     out += '>';
     return out;

@@ -31,5 +31,7 @@ std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept;
 // A named-tuple literal's type as messages print it, told from the syntax
 // alone: "tuple<a: std::str, b: anytype>".
 std::string named_tuple_type_str(const std::vector<parse::NamedExpr>& fields);
+// The same for a tuple literal: "tuple<std::int64, std::str>".
+std::string tuple_type_str(const std::vector<parse::Expr>& elements);
 
 }  // namespace zorva::compiler

@@ -141,8 +141,10 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
             return std::move(*pointer);
         }
     }
-    if (value.is<parse::Expr::TypeIs>()) not_built("type checks in shapes");
     ir::IrExpr x = [&] {
+        if (const auto* is = value.get_if<parse::Expr::TypeIs>()) {
+            return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias));
+        }
         Scoped in_value(in_shape_expr, true);
         return compile_expr_ctx(value, ExprContext::bound(type, alias));
     }();

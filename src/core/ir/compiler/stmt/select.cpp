@@ -198,13 +198,4 @@ std::optional<ir::IrStmt> Compiler::try_compile_cast_select(const parse::SelectS
     return std::nullopt;
 }
 
-ir::IrStmt Compiler::scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct) {
-    const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
-    if (named == nullptr || resolve_named_tuple(qualified_text(*named)) != nullptr) not_built("casts to tuple types");
-    ir::IrExpr value = compile_expr_ctx(cast.expr, ExprContext::free());
-    return free_scalar_select(
-        ir::IrTypeCast{.expr = std::move(value), .pg_type = std::move(pg_type), .tuple_shape = std::nullopt},
-        distinct);
-}
-
 }  // namespace zorva::compiler

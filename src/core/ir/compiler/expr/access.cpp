@@ -1,0 +1,124 @@
+// Reading parts of a value: `v[i]`, `v[a:b]`, `v.field` and `v.N` over JSON,
+// arrays, text and tuple literals. Positions count from 0 and may count from
+// the end when negative; the internal schema's subscript functions do that
+// arithmetic and refuse positions outside the value.
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+[[noreturn]] void not_a_member(std::string_view member, std::string_view type) {
+    fail(Compiler::type_err(fmt::format("{} is not a member of {}", member, type)));
+}
+
+}  // namespace
+
+bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
+    if (infer_ir_type(compiled) == "jsonb") return true;
+    const auto* path = written.get_if<parse::Path>();
+    if (!path || path->partial || path->steps.size() != 1) return false;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (!name) return false;
+    auto it = for_var_pg_types.find(name->name);
+    return it != for_var_pg_types.end() && it->second == "jsonb";
+}
+
+ir::IrExpr Compiler::compile_index(const parse::Expr::Index& index, const ExprContext& ctx) {
+    ir::IrExpr container = compile_expr_ctx(*index.expr, ctx);
+    if (is_json_container(*index.expr, container)) {
+        // JSON is read with `->`, whose key must be known when the SQL is written.
+        if (const auto* lit = index.index->get_if<parse::Literal>()) {
+            if (const auto* key = std::get_if<std::string>(&lit->value)) {
+                return ir::IrExpr::JsonbField{std::move(container), *key};
+            }
+            if (const auto* pos = std::get_if<std::int64_t>(&lit->value); pos && *pos >= 0) {
+                return ir::IrExpr::JsonbIndex{std::move(container), static_cast<std::uint64_t>(*pos)};
+            }
+        }
+        fail(type_err("indexing json needs a literal key or a literal position"));
+    }
+    ir::IrExpr position = compile_expr_ctx(*index.index, ctx);
+    const bool is_array = is_array_expr(container);
+    return ir::IrExpr::Subscript{std::move(container), std::move(position), is_array};
+}
+
+ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprContext& ctx) {
+    ir::IrExpr::Slice out;
+    out.expr = compile_expr_ctx(*slice.expr, ctx);
+    out.is_array = is_array_expr(*out.expr);
+    if (slice.lower) out.lower = compile_expr_ctx(**slice.lower, ctx);
+    if (slice.upper) out.upper = compile_expr_ctx(**slice.upper, ctx);
+    return out;
+}
+
+ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx) {
+    const parse::Expr* innermost = access.expr.get();
+    while (const auto* inner = innermost->get_if<parse::Expr::FieldAccess>()) innermost = inner->expr.get();
+    if (innermost->is<parse::Expr::SubQuery>()) not_built("fields of sub-selects");
+
+    if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
+        for (const auto& [name, value] : tuple->elements) {
+            if (name == access.field) return compile_expr_ctx(value, ctx);
+        }
+        not_a_member(access.field, named_tuple_type_str(tuple->elements));
+    }
+    if (const auto* shape = access.expr->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        not_built("fields of shapes over objects");
+    }
+    if (const auto* call = innermost->get_if<parse::FunctionCall>(); call && resolve_object_fn(*call)) {
+        not_built("fields of objects returned by functions");
+    }
+    return project_free_object_field(compile_expr_ctx(*access.expr, ctx), access.field);
+}
+
+ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx) {
+    const std::uint64_t n = access.index;
+    if (const auto* tuple = access.expr->get_if<parse::Expr::Tuple>()) {
+        if (n >= tuple->elements.size()) not_a_member(std::to_string(n), tuple_type_str(tuple->elements));
+        return compile_expr_ctx(tuple->elements[n], ctx);
+    }
+    if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
+        if (n >= tuple->elements.size()) not_a_member(std::to_string(n), named_tuple_type_str(tuple->elements));
+        return compile_expr_ctx(tuple->elements[n].second, ctx);
+    }
+    if (const auto* cast = access.expr->get_if<parse::Box<parse::TypeCast>>()) {
+        if (auto shape = resolve_tuple_cast_shape((*cast)->ty); shape && n >= shape->members.size()) {
+            not_a_member(std::to_string(n), type_expr_to_display_str((*cast)->ty));
+        }
+    }
+    ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A tuple-valued property is stored as a composite value, which has no JSON
+    // operators: its member is read as the attribute at that position.
+    if (const auto* col = container.get_if<ir::IrExpr::ColumnRef>(); col && !ctx.is_free() && col->alias == ctx.alias) {
+        const auto* property = resolve_property(*ctx.subject_type, col->column);
+        auto members =
+            property && !property->pg_type.ends_with("[]") ? property_tuple_members(*property) : std::nullopt;
+        if (members && n < members->size()) {
+            const auto& member = (*members)[n];
+            return ir::IrExpr::CompositeField{std::move(container), member.name.value_or(std::to_string(n)),
+                                              tuple_member_pg_type(member)};
+        }
+    }
+    // So is a value cast to a composite type; a tuple with names in its JSON
+    // form is an object, read by the member's key.
+    if (const auto* cast = container.get_if<ir::Box<ir::IrTypeCast>>(); cast && (*cast)->tuple_shape) {
+        const auto& members = (*cast)->tuple_shape->members;
+        if (n < members.size() && (*cast)->pg_type != "jsonb") {
+            return ir::IrExpr::CompositeField{std::move(container), members[n].key.value_or(std::to_string(n)),
+                                              std::nullopt};
+        }
+        if (n < members.size() && members[n].key) {
+            std::string key = *members[n].key;
+            return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
+        }
+    }
+    // Tuple values outside literals are read as JSON arrays.
+    return ir::IrExpr::JsonbIndex{std::move(container), n};
+}
+
+}  // namespace zorva::compiler

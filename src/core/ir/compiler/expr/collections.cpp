@@ -1,0 +1,127 @@
+// Expressions that build several values at once: tuples, named tuples, arrays,
+// set literals, `except` and `intersect`, and shapes standing where a value is
+// expected (free objects, shapes over unions and coalesces of relative paths).
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+[[noreturn]] void not_valid_here() {
+    fail(Compiler::type_err("shapes and set literals are not valid in expression context"));
+}
+
+const std::string& simple_pointer_name(const parse::ShapeElement& element) {
+    const auto* n = element.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&element.path.steps[0].node)
+                                                   : nullptr;
+    if (!n) fail(Compiler::type_err("expected a simple pointer name in shape element"));
+    return n->name;
+}
+
+bool is_dml(const parse::Expr& value) {
+    const auto* sub = value.get_if<parse::Expr::SubQuery>();
+    if (!sub) return false;
+    const auto kind = sub->stmt->kind();
+    return kind == parse::StmtKind::Insert || kind == parse::StmtKind::Update || kind == parse::StmtKind::Delete;
+}
+
+// The first name of an absolute path, when it starts with one.
+const std::string* absolute_head(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (!path || path->partial || path->steps.empty()) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+}  // namespace
+
+ir::IrExpr Compiler::compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx) {
+    return ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx), .names = std::nullopt,
+                           .is_free_object = false};
+}
+
+ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, const ExprContext& ctx) {
+    ir::IrExpr::Row row;
+    row.names.emplace();
+    for (const auto& [name, value] : tuple.elements) {
+        row.names->push_back(name);
+        row.elements.push_back(compile_expr_ctx(value, ctx));
+    }
+    return row;
+}
+
+ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
+    ir::IrExpr::Array out;
+    out.elements.reserve(array.elements.size());
+    for (const auto& e : array.elements) out.elements.push_back(set_walk_as_scalar(compile_expr_ctx(e, ctx)));
+    return out;
+}
+
+ir::IrExpr Compiler::compile_set(const parse::Expr::Set& set, const ExprContext& ctx) {
+    if (set.elements.empty()) return ir::IrExpr::Null{};
+    if (!ctx.is_free()) not_valid_here();
+    std::vector<ir::IrExpr> values = compile_expr_list(set.elements, ctx);
+    if (values.size() > 1) fail(type_err("multi-element set literal is not supported in free SELECT context"));
+    return std::move(values.front());
+}
+
+ir::IrExpr Compiler::compile_set_op(ir::SetOpKind op, const parse::Expr& left, const parse::Expr& right,
+                                    const ExprContext& ctx) {
+    ir::IrExpr l = compile_expr_ctx(left, ctx);
+    ir::IrExpr r = compile_expr_ctx(right, ctx);
+    return ir::IrExpr::SetOp{.op = op, .left = std::move(l), .right = std::move(r), .mode = {ir::SetOpMode::Array{}}};
+}
+
+ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const ExprContext& ctx) {
+    if (!shape.expr) return compile_free_object_value(shape, ctx);
+    const parse::Expr& source = *shape.expr;
+    const std::string* head = absolute_head(source);
+    const auto* path = source.get_if<parse::Path>();
+
+    // Sub-selects and with-bindings are read by the select compiler.
+    if (head && path->steps.size() == 1 && is_value_binding(*head)) not_built("shapes over with-bindings of values");
+    if (!ctx.is_free()) {
+        if (auto value = try_compile_relative_paths_shape(shape, ctx)) return std::move(*value);
+    }
+    const parse::Expr* innermost = &source;
+    while (const auto* field = innermost->get_if<parse::Expr::FieldAccess>()) innermost = field->expr.get();
+    if (innermost->is<parse::Expr::SubQuery>()) not_built("shapes over sub-selects");
+    if (head && (cte_object_type(*head) || for_var_types.contains(*head))) not_built("shapes over bindings of objects");
+    not_valid_here();
+}
+
+ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, const ExprContext& ctx) {
+    std::vector<ir::NamedIrExpr> fields;
+    for (const auto& element : shape.elements) {
+        const std::string& name = simple_pointer_name(element);
+        if (!element.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
+        const parse::Expr& value = *element.compexpr;
+        if (is_dml(value)) not_built("data-modifying statements as values");
+        auto link = free_object_link_field(value);
+        fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
+    }
+    return free_object_row(std::move(fields));
+}
+
+std::optional<ir::IrExpr> Compiler::try_compile_relative_paths_shape(const parse::ShapeExpr& shape,
+                                                                     const ExprContext& ctx) {
+    const schema::TypeDescriptor& subject = *ctx.subject_type;
+    if (auto branches = union_of_relative_paths(*shape.expr)) {
+        ir::IrExpr::ObjectPathUnion out{.branches = {}, .limit = std::nullopt,
+                                        .multi = relative_paths_reach_many(subject, *branches)};
+        for (const parse::Path* branch : *branches) {
+            out.branches.push_back(relative_branch_select(subject, ctx.alias, *branch, shape.elements));
+        }
+        return ir::IrExpr(std::move(out));
+    }
+    if (auto branches = coalesce_of_relative_paths(*shape.expr)) {
+        const bool multi = relative_paths_reach_many(subject, *branches);
+        return ir::IrExpr(ir::IrExpr::ObjectPathUnion{
+            .branches = coalesce_path_branches(subject, ctx.alias, *branches, shape.elements), .limit = std::nullopt,
+            .multi = multi});
+    }
+    return std::nullopt;
+}
+
+}  // namespace zorva::compiler

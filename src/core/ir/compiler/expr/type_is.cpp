@@ -1,0 +1,154 @@
+// `x is T`: whether an object is of type T, implements it or derives from it.
+// The schema alone decides it unless the rows read are of several concrete
+// types; then the `__type__` column each such row carries is compared with the
+// concrete types that qualify.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+[[noreturn]] void refuse_structural_type() { fail(Compiler::type_err("cannot use IS with a tuple or array type")); }
+
+const parse::TypeExpr::Named& named_target(const parse::TypeExpr& type) {
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
+    if (!named) refuse_structural_type();
+    return *named;
+}
+
+bool ends_with_type_column(const parse::Path& path) {
+    if (path.steps.empty()) return false;
+    const auto* last = std::get_if<parse::PathStep::Name>(&path.steps.back().node);
+    return last && last->name == "__type__";
+}
+
+// `value = 'N1' OR value = 'N2' ...`, from the left; false for no names.
+ir::IrExpr type_column_matches(const ir::IrExpr& value, const std::vector<std::string>& names) {
+    if (names.empty()) return ir::build::boolean(false);
+    ir::IrExpr out = ir::build::eq(value, ir::build::str(names.front()));
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        out = ir::build::bin(std::move(out), ir::BinOpKind::Or, ir::build::eq(value, ir::build::str(names[i])));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Compiler::concrete_implementors(std::string_view qualified_name) const {
+    std::vector<std::string> out;
+    for (auto& implementor : find_poly_implementors(qualified_name)) out.push_back(std::move(implementor.type_name));
+    return out;
+}
+
+ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
+    if (!ctx.is_free()) return compile_type_is_inner(*type_is.expr, type_is.ty, *ctx.subject_type, ctx.alias, false);
+    const auto* path = type_is.expr->get_if<parse::Path>();
+    if (!path) fail(type_err("'is' type check is not valid in free SELECT context"));
+    return compile_path_type_is(*path, type_is.ty, ctx);
+}
+
+ir::IrExpr Compiler::compile_type_is_set(const parse::Expr& operand, const parse::TypeExpr& type,
+                                         const ExprContext& ctx) {
+    if (!ctx.is_free()) return compile_type_is_inner(operand, type, *ctx.subject_type, ctx.alias, true);
+    const auto* path = operand.get_if<parse::Path>();
+    if (!path) fail(type_err("'is' type check is not valid in free SELECT context"));
+    return compile_path_type_is(*path, type, ctx);
+}
+
+ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const parse::TypeExpr& type,
+                                           const schema::TypeDescriptor& subject, std::string_view alias,
+                                           bool as_set) {
+    const std::string s = qualified(subject);
+    // Which object the operand stands for: the subject itself, every object of
+    // another type, or the objects (or values) a path reaches.
+    const schema::TypeDescriptor* other = nullptr;
+    if (const auto* path = operand.get_if<parse::Path>(); path && !ends_with_type_column(*path)) {
+        const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+        if (path->partial || path->steps.size() >= 2) {
+            return compile_path_type_is(*path, type, ExprContext::bound(subject, alias));
+        }
+        const bool the_subject =
+            !first || first->name == subject.name || first->name == s ||
+            (!anchors.empty() && anchors.back().qualified_name == s && anchors.back().answers_to(first->name));
+        if (!the_subject) {
+            other = unless_failed([&] { return &resolve_type(first->name); }).value_or(nullptr);
+            if (!other && resolve_name_ref(first->name)) {
+                return compile_path_type_is(*path, type, ExprContext::bound(subject, alias));
+            }
+        }
+    }
+
+    const auto& named = named_target(type);
+    const std::string t = fmt::format("{}::{}", named.module.value_or(subject.module), named.name);
+    static_cast<void>(resolve_type(t));
+    if (!other) return type_check_bool_expr(s, t, subject, alias);
+
+    const std::string row = fresh_alias();
+    const schema::TypeDescriptor& o = resolve_type(qualified(*other));
+    ir::IrExpr condition = type_check_bool_expr(qualified(o), t, o, row);
+    if (!as_set && condition.is<ir::IrLiteral>()) return condition;
+    const bool polymorphic = o.abstract_ || has_subtypes(o);
+    ir::IrArraySource::RawExpr raw{
+        .source = ir::build::source(qualified(o), o.table, row),
+        .poly_implementors = polymorphic ? find_poly_implementors(qualified(o)) : std::vector<ir::IrPolyImplementor>{},
+        .poly_columns = polymorphic ? poly_dml_columns(o) : std::vector<std::string>{},
+        .expr = std::move(condition)};
+    ir::IrExpr array = ir::build::array_from(ir::IrArraySource(std::move(raw)));
+    if (as_set) return array;
+    ir::IrFunctionCall single;
+    single.name = "assert_single";
+    single.schema = "_zorva";
+    single.args.push_back(std::move(array));
+    single.args.push_back(ir::build::str(fmt::format(
+        "'{0} is {1}' is asked once for every {0} object, so it is not the single value a filter or an 'if' "
+        "condition needs — narrow it to one object, or name the type being selected",
+        qualified(o), t)));
+    return ir::IrExpr(std::move(single));
+}
+
+ir::IrExpr Compiler::type_check_bool_expr(std::string_view name, std::string_view target,
+                                          const schema::TypeDescriptor& type, std::string_view alias) const {
+    if (name == target || is_or_implements(type, target)) return ir::build::boolean(true);
+    if (!type.abstract_ && !has_subtypes(type)) return ir::build::boolean(false);
+    const std::vector<std::string> read = concrete_implementors(name);
+    std::vector<std::string> matching;
+    for (auto& candidate : concrete_implementors(target)) {
+        if (std::ranges::find(read, candidate) != read.end()) matching.push_back(std::move(candidate));
+    }
+    if (matching.empty()) return ir::build::boolean(false);
+    if (matching.size() == read.size()) return ir::build::boolean(true);
+    return type_column_matches(ir::build::col(std::string(alias), "__type__", "text"), matching);
+}
+
+ir::IrExpr Compiler::compile_path_type_is(const parse::Path& path, const parse::TypeExpr& type,
+                                          const ExprContext& ctx) {
+    const auto& named = named_target(type);
+    std::string name = named.module ? fmt::format("{}::{}", *named.module, named.name)
+                       : ctx.is_free()  ? named.name
+                                        : fmt::format("{}::{}", ctx.subject_type->module, named.name);
+    const std::vector<std::string> names = concrete_implementors(qualified(resolve_type(name)));
+
+    parse::Path type_column = path;
+    const parse::Path last = parse::Path::absolute("__type__");
+    type_column.steps.insert(type_column.steps.end(), last.steps.begin(), last.steps.end());
+    ir::IrExpr value = compile_expr_ctx(parse::Expr(std::move(type_column)), ctx);
+
+    if (auto* array = value.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* walk = array->source->get_if<ir::IrArraySource::PathSelect>()) {
+            auto* scalar = walk->path->result.get_if<ir::IrPathResult::Scalar>();
+            if (!scalar) fail(type_err("'__type__' is read as a value"));
+            scalar->value = type_column_matches(scalar->value, names);
+            return value;
+        }
+    }
+    return type_column_matches(value, names);
+}
+
+}  // namespace zorva::compiler

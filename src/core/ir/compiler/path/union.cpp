@@ -1,0 +1,128 @@
+// Relative paths to objects combined with `union` or `??`: one path select per
+// branch, each rooted at the subject's type and tied to the current row, which
+// the SQL joins with UNION ALL. A coalesce branch yields rows only when no
+// earlier branch yields any.
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
+const parse::Path* relative_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    return path && path->partial ? path : nullptr;
+}
+
+using Operands = std::optional<std::pair<const parse::Expr*, const parse::Expr*>>;
+
+// The leaves of a tree of one binary form, left to right, each a relative
+// path; false when any leaf is something else. `operands` gives a node's two
+// operands, none for a leaf. The left spine is walked in a loop, as long
+// chains are.
+template <class OperandsOf>
+bool collect_branches(const parse::Expr& e, const OperandsOf& operands, Compiler::Branches& out) {
+    std::vector<const parse::Expr*> rights;
+    const parse::Expr* leftmost = &e;
+    for (Operands pair; (pair = operands(*leftmost));) {
+        rights.push_back(pair->second);
+        leftmost = pair->first;
+    }
+    const parse::Path* path = relative_path(*leftmost);
+    if (!path) return false;
+    out.push_back(path);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+        if (!collect_branches(**it, operands, out)) return false;
+    }
+    return true;
+}
+
+Operands coalesce_operands(const parse::Expr& e) {
+    const auto* b = e.get_if<parse::Box<parse::BinOp>>();
+    if (!b || (*b)->op != parse::BinOpKind::Coalesce) return std::nullopt;
+    return Operands({&(*b)->left, &(*b)->right});
+}
+
+}  // namespace
+
+std::optional<Compiler::Branches> Compiler::union_of_relative_paths(const parse::Expr& expr) {
+    if (!expr.is<parse::Expr::Union>()) return std::nullopt;
+    Branches branches;
+    const auto operands = [](const parse::Expr& e) -> Operands {
+        const auto* u = e.get_if<parse::Expr::Union>();
+        return u ? Operands({u->left.get(), u->right.get()}) : std::nullopt;
+    };
+    if (!collect_branches(expr, operands, branches)) return std::nullopt;
+    return branches;
+}
+
+std::optional<Compiler::Branches> Compiler::coalesce_of_relative_paths(const parse::Expr& expr) {
+    const auto* b = expr.get_if<parse::Box<parse::BinOp>>();
+    return b ? coalesce_of_relative_paths(**b) : std::nullopt;
+}
+
+std::optional<Compiler::Branches> Compiler::coalesce_of_relative_paths(const parse::BinOp& b) {
+    if (b.op != parse::BinOpKind::Coalesce) return std::nullopt;
+    Branches branches;
+    if (!collect_branches(b.left, coalesce_operands, branches) ||
+        !collect_branches(b.right, coalesce_operands, branches)) {
+        return std::nullopt;
+    }
+    return branches;
+}
+
+bool Compiler::relative_paths_reach_many(const schema::TypeDescriptor& subject, const Branches& branches) {
+    for (const parse::Path* branch : branches) {
+        std::span<const parse::PathStep> steps = branch->steps;
+        const schema::TypeDescriptor* start = &subject;
+        if (!steps.empty()) {
+            if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&steps.front().node)) {
+                start = unless_failed([&] { return &resolve_type(is->type.qualified_name()); }).value_or(nullptr);
+                if (!start) return true;
+                steps = steps.subspan(1);
+            }
+        }
+        if (walk_path_types(*start, steps, kTypeWalkDepth).many) return true;
+    }
+    return false;
+}
+
+// The branch read as the objects it reaches from the subject's row.
+ir::IrPathSelect Compiler::relative_branch_select(const schema::TypeDescriptor& subject, std::string_view alias,
+                                                  const parse::Path& branch,
+                                                  std::span<const parse::ShapeElement> elements) {
+    parse::Path path = parse::Path::absolute(subject.module + "::" + subject.name);
+    path.steps.insert(path.steps.end(), branch.steps.begin(), branch.steps.end());
+    parse::SelectStmt tail;
+    tail.result = parse::Expr(path);
+    ir::IrPathSelect out = compile_path_select_with_tail(tail, path, elements, false, 0, {});
+    correlate_path_select(out, alias);
+    return out;
+}
+
+std::vector<ir::IrPathSelect> Compiler::coalesce_path_branches(const schema::TypeDescriptor& subject,
+                                                               std::string_view alias,
+                                                               const Branches& branches,
+                                                               std::span<const parse::ShapeElement> elements) {
+    std::vector<ir::IrPathSelect> out;
+    for (const parse::Path* branch : branches) {
+        ir::IrPathSelect select = relative_branch_select(subject, alias, *branch, elements);
+        if (!out.empty()) {
+            std::vector<ir::IrExpr> conditions;
+            if (select.filter) conditions.push_back(std::move(*select.filter));
+            for (const auto& earlier : out) {
+                conditions.push_back(
+                    ir::build::not_(ir::build::unary(ir::UnaryOpKind::Exists, ir::build::path_subquery(earlier))));
+            }
+            select.filter = and_conditions(std::move(conditions));
+        }
+        out.push_back(std::move(select));
+    }
+    return out;
+}
+
+}  // namespace zorva::compiler

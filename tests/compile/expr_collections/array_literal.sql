@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT ARRAY[1, 2, 3] AS v) AS _raw

@@ -1,0 +1,40 @@
+-- The fixture's tables in the naming contract: "{link}_id" columns for single
+-- links, a junction table "{owner}.{link}" (source, target) for multi-links.
+CREATE TABLE "public"."User" (
+    "id" uuid PRIMARY KEY DEFAULT uuidv7(),
+    "name" text NOT NULL,
+    "email" text UNIQUE,
+    "age" int8,
+    "best_friend_id" uuid REFERENCES "public"."User" ("id")
+);
+CREATE TABLE "public"."User.friends" (
+    "source" uuid NOT NULL REFERENCES "public"."User" ("id"),
+    "target" uuid NOT NULL REFERENCES "public"."User" ("id"),
+    PRIMARY KEY ("source", "target")
+);
+CREATE TABLE "public"."Post" (
+    "id" uuid PRIMARY KEY DEFAULT uuidv7(),
+    "title" text NOT NULL,
+    "author_id" uuid NOT NULL REFERENCES "public"."User" ("id")
+);
+
+INSERT INTO "public"."User" ("id", "name", "email", "age") VALUES
+    ('00000000-0000-0000-0000-000000000002', 'bob', 'bob@x', 2),
+    ('00000000-0000-0000-0000-000000000003', 'cy', NULL, NULL);
+INSERT INTO "public"."User" ("id", "name", "email", "age", "best_friend_id") VALUES
+    ('00000000-0000-0000-0000-000000000001', 'ann', 'ann@x', 30, '00000000-0000-0000-0000-000000000002');
+INSERT INTO "public"."User.friends" ("source", "target") VALUES
+    ('00000000-0000-0000-0000-000000000001', '00000000-0000-0000-0000-000000000002'),
+    ('00000000-0000-0000-0000-000000000001', '00000000-0000-0000-0000-000000000003');
+INSERT INTO "public"."Post" ("id", "title", "author_id") VALUES
+    ('00000000-0000-0000-0000-00000000000a', 'Hello', '00000000-0000-0000-0000-000000000001');
+
+CREATE TYPE "public"."Mo""od" AS ENUM ('Happy');
+-- The composite types the schema derives for the named tuple Point and for the
+-- shape of Note.pair.
+CREATE TYPE "public"."Point_t" AS ("x" int8, "y" int8);
+CREATE TYPE "public"."t_575d3044707575de" AS ("a" int8, "b" text);
+-- Content is an interface without a table of its own, implemented by Post and Note.
+CREATE TABLE "public"."Note" (
+    "id" uuid PRIMARY KEY, "title" text NOT NULL, "pair" "public"."t_575d3044707575de");
+INSERT INTO "public"."Note" VALUES ('00000000-0000-0000-0000-00000000000b', 'Memo', ROW(1, 'one'));
