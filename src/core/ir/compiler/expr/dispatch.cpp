@@ -19,7 +19,6 @@ namespace {
     using K = parse::ExprKind;
     switch (kind) {
         case K::Shape: not_built("shapes in expressions");
-        case K::FunctionCall: not_built("function calls");
         case K::Tuple: not_built("tuples");
         case K::NamedTuple: not_built("named tuples");
         case K::Array: not_built("array literals");
@@ -52,6 +51,7 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::Union: refuse_union();
         case K::Detached: return compile_detached(*expr.get_if<parse::Expr::Detached>()->expr, ctx);
         case K::TypeIs: return compile_type_is(*expr.get_if<parse::Expr::TypeIs>(), ctx);
+        case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);
         case K::Path: {
             const auto& path = *expr.get_if<parse::Path>();
             return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
