@@ -285,6 +285,10 @@ public:
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> aggregate_over_subselect(std::string_view name, std::string_view sql_name,
+                                                       const parse::Stmt& statement, const ExprContext& ctx);
+    ir::IrExpr aggregate_over_path_rows(std::string_view name, std::string_view sql_name, ir::IrPathSelect&& path);
+    ir::IrExpr aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path, const ExprContext& ctx);
     std::optional<ir::IrExpr> aggregate_through_root(const parse::FunctionCall& call);
     std::optional<ir::IrExpr> try_free_aggregate(const parse::FunctionCall& call);
     bool names_schema_type(const parse::Expr& expr) const;
@@ -467,6 +471,10 @@ public:
                                         std::string_view type_name, std::string_view alias, std::string_view column);
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
+    ir::IrExpr compile_binding_exists(const std::string& name);
+    ir::IrExpr compile_value_exists(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr value_exists(ir::IrExpr value);
     ir::IrExpr compile_step_exists(const parse::PathStep& step, const ExprContext& ctx);
     ir::IrExpr compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx);
     ir::IrExpr compile_subquery_exists(const parse::Stmt& statement);

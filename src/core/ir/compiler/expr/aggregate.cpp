@@ -4,6 +4,7 @@
 // form recognises one shape of the argument; the first that applies gives the
 // call, and a call none of them takes goes on as an ordinary call.
 #include <algorithm>
+#include <memory>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -124,14 +125,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     if (const parse::Stmt* statement = sub_statement(arg)) {
         const auto sql_name = aggregate_sql_name(ns, call.name);
         if (call.name == "array_agg" || !sql_name) return std::nullopt;
-        auto path = relative_subselect(*statement, ctx);
-        if (!path) return std::nullopt;
-        if (const auto* object = path->result.get_if<ir::IrPathResult::Object>()) {
-            path->result = ir::IrPathResult(ir::IrPathResult::Scalar{
-                .value = ir::build::col(object->alias, "id", "uuid"), .tuple_shape = std::nullopt});
-        }
-        ir::IrExpr rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)});
-        return aggregate_over_nothing(call.name, aggregate_over_rows(*sql_name, std::move(rows)));
+        return aggregate_over_subselect(call.name, *sql_name, *statement, ctx);
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
         return aggregate_through_root(call);
@@ -144,15 +138,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
                        std::holds_alternative<parse::PathStep::Backlink>(path->steps.front().node) ||
                        (one_name && !resolve_multilink(subject, first->name) &&
                         walk_path_types(subject, path->steps, kTypeWalkDepth).many);
-    if (walks) {
-        const std::string root = qualified(subject);
-        parse::Path absolute = parse::Path::absolute(root);
-        absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
-        const parse::SelectStmt select = select_of(call_over(call, std::move(absolute)));
-        ir::IrPathSelect out = compile_expr_as_path_select(select, select.result, root, false);
-        correlate_path_select(out, ctx.alias);
-        return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(out)));
-    }
+    if (walks) return aggregate_over_walk(call, *path, ctx);
     if (one_name && resolve_multilink(subject, first->name)) {
         const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
         if (!fn || !is_pg_function(*fn)) return std::nullopt;
@@ -160,6 +146,43 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
                                                    .inner = multilink_correlation_select(first->name, subject, ctx.alias)});
     }
     return std::nullopt;
+}
+
+// count((select .friends)): the aggregate over the array of the walk.
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::aggregate_over_subselect(std::string_view name,
+                                                                             std::string_view sql_name,
+                                                                             const parse::Stmt& statement,
+                                                                             const ExprContext& ctx) {
+    // Held off the stack, and built in place: this frame is one of every
+    // level of nesting.
+    const std::unique_ptr<std::optional<ir::IrPathSelect>> path(
+        new std::optional<ir::IrPathSelect>(relative_subselect(statement, ctx)));
+    if (!*path) return std::nullopt;
+    return aggregate_over_path_rows(name, sql_name, std::move(**path));
+}
+
+// The aggregate over the values of a path select, or the ids of its objects.
+[[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_path_rows(std::string_view name, std::string_view sql_name,
+                                                               ir::IrPathSelect&& path) {
+    if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
+        path.result = ir::IrPathResult(
+            ir::IrPathResult::Scalar{.value = ir::build::col(object->alias, "id", "uuid"), .tuple_shape = std::nullopt});
+    }
+    ir::IrExpr rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(path)});
+    return aggregate_over_nothing(name, aggregate_over_rows(sql_name, std::move(rows)));
+}
+
+// sum(.friends.age): the aggregate inside a path select from the current row.
+[[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path,
+                                                          const ExprContext& ctx) {
+    const std::string root = qualified(*ctx.subject_type);
+    parse::Path absolute = parse::Path::absolute(root);
+    absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
+    // Held off the stack: this frame is one of every level of nesting.
+    const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(absolute))));
+    ir::IrExpr out = ir::build::path_subquery(compile_expr_as_path_select(*select, select->result, root, false));
+    correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
+    return aggregate_over_nothing(call.name, std::move(out));
 }
 
 // sum(Order.total): the aggregate inside a path select over the root's rows.
