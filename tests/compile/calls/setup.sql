@@ -32,3 +32,4 @@ INSERT INTO "public"."Post" ("id", "title", "author_id") VALUES
 -- would create them.
 CREATE SEQUENCE "public"."OrderNumber_seq";
 CREATE FUNCTION "public"."twice"(n int8) RETURNS int8 LANGUAGE sql IMMUTABLE AS $$ SELECT n * 2 $$;
+CREATE SEQUENCE "public"."Odd""N'$1_seq" START 7;
