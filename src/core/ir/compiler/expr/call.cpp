@@ -5,10 +5,11 @@
 // over its compiled arguments.
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
-#include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -57,7 +58,7 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     auto path = relative_subselect(statement, ctx);
     if (!path) not_built("sub-selects as arrays");
     std::vector<ir::IrExpr> args;
-    args.push_back(ir::IrExpr(ir::IrExpr::ArrayFromSelect{ir::IrArraySource(ir::IrArraySource::PathSelect{std::move(*path)})}));
+    args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)}));
     if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
     ir::IrFunctionCall out;
     out.name = call.name;
