@@ -55,6 +55,9 @@ const std::vector<Form>& forms() {
         {"parenthesised sums", "select ", "(1 + ", "1", ")"},
         {"powers", "select ", "2 ** ", "2", ""},
         {"coalesce chain", "select User filter 1 = ", ".age ?? ", "1", ""},
+        {"calls", "select ", "len(", "'a'", ")"},
+        {"aggregates over walks", "select User filter ", "count((select .friends filter ", "true", ")) > 0"},
+        {"existence tests", "select User filter ", "exists (select .friends filter ", "true", ")"},
     };
     return all;
 }

@@ -38,6 +38,10 @@ struct MultiLinkDescriptor;
 struct FunctionDescriptor;
 }  // namespace zorva::schema
 
+namespace zorva::stdlib {
+struct FnDescriptor;
+}
+
 namespace zorva::compiler {
 
 // One enclosing select over an object type, for `Type.pointer` references.
@@ -321,6 +325,65 @@ public:
                                                    const std::string& composite, std::string_view module) const;
     // Every row in the expression in its JSON form.
     static ir::IrExpr as_jsonb_tuple(ir::IrExpr expr);
+    // expr/call.cpp: a call, first offered to the forms compiled in place, in
+    // their order; expr/quantifier.cpp and expr/aggregate.cpp hold two of them.
+    ir::IrExpr compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_compile_special_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx);
+    // The compiled `message` argument of an assertion; none without one.
+    std::optional<ir::IrExpr> assert_message(const parse::FunctionCall& call, ExprContext ctx);
+    std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
+                                        const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
+    std::optional<ir::IrExpr> aggregate_over_subselect(std::string_view name, std::string_view sql_name,
+                                                       const parse::Stmt& statement, const ExprContext& ctx);
+    ir::IrExpr aggregate_over_path_rows(std::string_view name, std::string_view sql_name, ir::IrPathSelect&& path);
+    ir::IrExpr aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path, const ExprContext& ctx);
+    std::optional<ir::IrExpr> aggregate_through_root(const parse::FunctionCall& call);
+    std::optional<ir::IrExpr> try_free_aggregate(const parse::FunctionCall& call);
+    bool names_schema_type(const parse::Expr& expr) const;
+    // expr/path_aggregate.cpp: an expression over an absolute path as one path
+    // select whose result is the expression's value.
+    const schema::TypeDescriptor& path_root_type(std::string_view root);
+    ir::IrPathSelect compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                 std::string_view root, bool distinct);
+    ir::IrPathSelect compile_binop_over_path(const parse::SelectStmt& select, const parse::BinOp& binop,
+                                             bool path_left, std::string_view root, bool distinct);
+    ir::IrPathSelect compile_aggregate_over_path(const parse::SelectStmt& select, const parse::FunctionCall& call,
+                                                 const parse::Path& path, bool distinct_arg, bool distinct);
+    ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                          std::string_view root, bool distinct);
+    // agg(array_unpack(A)) as a statement's result; none for any other result.
+    std::optional<ir::IrExpr> aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                      bool distinct);
+    // expr/resolve_call.cpp: a call over compiled arguments, against the
+    // standard library, then the schema's functions.
+    ir::IrExpr resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
+                               std::vector<ir::IrExpr> args);
+    ir::IrExpr resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
+                                      std::vector<ir::IrExpr> args,
+                                      const std::vector<const stdlib::FnDescriptor*>& overloads,
+                                      const std::vector<const stdlib::FnDescriptor*>& candidates);
+    [[noreturn]] void fail_unresolved_call(const std::optional<std::string>& ns, std::string_view name,
+                                           std::span<const ir::IrExpr> args,
+                                           const std::vector<const stdlib::FnDescriptor*>& overloads,
+                                           const std::vector<const stdlib::FnDescriptor*>& candidates);
+    // The closest function name, "namespace::name" or "module::name".
+    std::optional<std::string> suggest_function_name(const std::optional<std::string>& ns,
+                                                     std::string_view name) const;
+    // expr/named_args.cpp: the positional arguments then one value per keyword
+    // parameter; none for a call without keyword parameters.
+    std::optional<std::vector<ir::IrExpr>> compile_named_call_args(const parse::FunctionCall& call, ExprContext ctx);
+    // expr/sequence.cpp, expr/range.cpp
+    ir::IrExpr compile_sequence_fn(const parse::FunctionCall& call);
+    ir::IrExpr compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
+                                       std::vector<ir::IrExpr> args);
 
     // ------------------------------------------------------------------------
     // path/: paths, links and existence tests
@@ -466,6 +529,27 @@ public:
                                                          std::span<const parse::ShapeElement> elements);
     // path/root_in_expr.cpp
     std::optional<std::string> find_path_root_in_expr(const parse::Expr& expr);
+    // path/multilink_exists.cpp: comparisons over a path that starts with a
+    // multi-link of the subject, as existence tests; none for other paths.
+    std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,
+                                                   const schema::TypeDescriptor& subject, std::string_view alias);
+    // The condition that the object whose id `column` of `alias` holds meets
+    // the comparison at the end of `steps`, read from the type `type_name`.
+    ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
+                                        std::string_view type_name, std::string_view alias, std::string_view column);
+    // path/exists.cpp: `exists`.
+    ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
+    ir::IrExpr compile_binding_exists(const std::string& name);
+    ir::IrExpr compile_value_exists(const parse::Expr& operand, const ExprContext& ctx);
+    ir::IrExpr value_exists(ir::IrExpr value);
+    ir::IrExpr compile_step_exists(const parse::PathStep& step, const ExprContext& ctx);
+    ir::IrExpr compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx);
+    ir::IrExpr compile_subquery_exists(const parse::Stmt& statement);
+    ir::IrExpr compile_multilink_exists_check(std::string_view name, const schema::TypeDescriptor& subject,
+                                              std::string_view alias);
+    ir::IrExpr compile_junction_link_exists_check(const schema::LinkDescriptor& link,
+                                                  const schema::TypeDescriptor& subject, std::string_view alias);
 
     // ------------------------------------------------------------------------
     // read/: selects, shapes and free selects

@@ -31,18 +31,6 @@ const parse::Path* relative_path(const parse::Expr& e) {
     return path && path->partial ? path : nullptr;
 }
 
-template <class Step>
-const Step* first_step(const parse::Path& path) {
-    return path.steps.empty() ? nullptr : std::get_if<Step>(&path.steps.front().node);
-}
-
-// The operand a comparison over a path reads the path from: the left one when
-// it is a path at all, else the right one.
-const parse::Path* compared_path(const parse::BinOp& b) {
-    if (b.left.is<parse::Path>()) return relative_path(b.left);
-    return relative_path(b.right);
-}
-
 ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
 }
@@ -147,10 +135,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // 3. Comparisons over backlinks and multi-links become existence tests.
     if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
         if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
-        if (const parse::Path* path = compared_path(b)) {
-            const auto* name = first_step<parse::PathStep::Name>(*path);
-            if (name && resolve_multilink(*ctx.subject_type, name->name)) not_built("comparisons over multi-links");
-        }
+        if (auto exists = try_multilink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
     }
 
     // 4. `x in {a, b}`: the set's elements as an array, without a type check.

@@ -7,9 +7,10 @@
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
-namespace {
 
 using Kind = stdlib::ZorvaType::Kind;
+
+namespace {
 
 // The PostgreSQL names of the scalar kinds, in the kinds' order (str to
 // cal::date_duration).
@@ -18,11 +19,15 @@ constexpr std::array<std::string_view, 19> kScalarKindPg{
     "jsonb", "bytea", "timestamptz", "interval", "timestamp", "date", "time", "interval", "interval",
 };
 
+}  // namespace
+
 std::optional<std::string_view> scalar_kind_pg(Kind kind) noexcept {
     const auto i = static_cast<std::size_t>(kind);
     if (i < kScalarKindPg.size()) return kScalarKindPg[i];
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<std::string_view> present(const std::string& s) {
     if (s.empty()) return std::nullopt;

@@ -17,7 +17,7 @@ void mark_distinct(ir::IrExpr& e) {
 }  // namespace
 
 ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx) {
-    if (unary.op == parse::UnaryOpKind::Exists) not_built("exists");
+    if (unary.op == parse::UnaryOpKind::Exists) return compile_exists_ctx(unary.operand, ctx);
     if (unary.op == parse::UnaryOpKind::Distinct) return compile_distinct(unary.operand, ctx);
     // not and unary minus take any operand: the operand's type is not checked.
     ir::Box<ir::IrUnaryOp> out;  // filled in place, not in this frame

@@ -39,9 +39,14 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const pars
 }
 
 // A standard aggregate over an array parameter.
-std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse::SelectStmt&, const parse::Expr&,
-                                                                     bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
+                                                                     const parse::Expr& result, bool distinct) {
+    auto value = aggregate_over_unpacked(select, result, distinct);
+    if (!value) return std::nullopt;
+    ir::IrSelect out;
+    out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*value)}));
+    out.distinct = distinct;
+    return out;
 }
 
 // `N in S` or `N not in S` over a named set of objects, tested by their ids.
@@ -52,9 +57,11 @@ std::optional<ir::IrStmt> Compiler::try_select_of_object_set_membership(const pa
 
 // An expression with an absolute path inside: one value per object the path
 // starts from.
-std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt&,
-                                                                       const parse::Expr&, bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt& select,
+                                                                       const parse::Expr& result, bool distinct) {
+    auto root = find_path_root_in_expr(result);
+    if (!root) return std::nullopt;
+    return compile_expr_as_path_select(select, result, *root, distinct);
 }
 
 // `N is T` over the rows of an object type N.

@@ -1,0 +1,266 @@
+// A call of one argument that aggregates a set: the argument's rows are
+// produced by a path select, a sub-select, an unnested array, a with-binding
+// or a set operation, and the aggregate is put where they are produced. Each
+// form recognises one shape of the argument; the first that applies gives the
+// call, and a call none of them takes goes on as an ordinary call.
+#include <algorithm>
+#include <memory>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/stdlib/registry.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+const parse::Path* walk_path(const parse::Expr& e, bool partial) {
+    const auto* path = e.get_if<parse::Path>();
+    return path && path->partial == partial ? path : nullptr;
+}
+
+const parse::Stmt* sub_statement(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt.get() : nullptr;
+}
+
+// The innermost expression under a chain of field accesses.
+const parse::Expr& innermost_base(const parse::Expr& e) {
+    const parse::Expr* at = &e;
+    while (const auto* f = at->get_if<parse::Expr::FieldAccess>()) at = f->expr.get();
+    return *at;
+}
+
+// The call with its one argument replaced.
+parse::Expr call_over(const parse::FunctionCall& call, parse::Expr arg) {
+    parse::FunctionCall out = call;
+    out.args.front() = std::move(arg);
+    return parse::Expr(std::move(out));
+}
+
+parse::SelectStmt select_of(parse::Expr result) {
+    parse::SelectStmt out;
+    out.result = std::move(result);
+    return out;
+}
+
+bool takes_set_first(const stdlib::FnDescriptor* fn) {
+    return fn && is_pg_function(*fn) && !fn->params.empty() &&
+           fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+}
+
+}  // namespace
+
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_one_arg_aggregate(const parse::FunctionCall& call,
+                                                                           const ExprContext& ctx) {
+    const parse::Expr& arg = call.args.front();
+    const std::string_view ns = effective_namespace(call.module);
+    const auto sql_name = aggregate_sql_name(ns, call.name);
+
+    // (A field of a shape read off a walk is read as a value once shape fields
+    // are; until then no such argument is recognised here.)
+    if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
+        if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
+    }
+    if (const auto* unpack = arg.get_if<parse::FunctionCall>(); unpack && sql_name && is_std_call(*unpack) &&
+                                                                 unpack->name == "array_unpack" &&
+                                                                 unpack->args.size() == 1 && unpack->kwargs.empty()) {
+        ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
+        if (!yields_array(array)) return aggregate_over_array(*sql_name, call.name, std::move(array));
+    }
+    if (sql_name && arg.is<parse::Expr::FieldAccess>() && innermost_base(arg).is<parse::Expr::SubQuery>()) {
+        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        if (value.is<ir::IrExpr::ArrayFromSelect>()) return aggregate_over_array(*sql_name, call.name, std::move(value));
+        return aggregate_call(*sql_name, std::move(value));
+    }
+    if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
+        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        if (sql_name && yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        return resolve_fn_call(call.module, call.name, std::move(args));
+    }
+    if (const auto* path = walk_path(arg, false); path && path->steps.size() == 1) {
+        const auto* name = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        if (name && binding_types.contains(name->name)) {
+            const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+            if (takes_set_first(fn)) {
+                const bool objects = binding_types.find(name->name)->second.contains("::");
+                return ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
+                                                         .cte = cte_sql_name(name->name),
+                                                         .column = objects ? std::nullopt
+                                                                           : std::optional<std::string>("v")});
+            }
+        }
+    }
+    if (ctx.is_free()) return try_free_aggregate(call);
+    return try_bound_aggregate(call, ctx);
+}
+
+std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    const auto one = std::ranges::find_if(overloads, [](const auto* fn) { return fn->params.size() == 1; });
+    if (one == overloads.end() || !is_pg_function(**one)) return std::nullopt;
+    ir::IrExpr value = compile_expr_ctx(call.args.front(), ctx);
+    auto* set_op = value.get_if<ir::IrExpr::SetOp>();
+    if (!set_op) return std::nullopt;
+    set_op->mode = ir::SetOpMode(ir::SetOpMode::Aggregate{std::string((*one)->implementation.text)});
+    return value;
+}
+
+// The argument read from the current object: a sub-select, a path through a
+// root, a walk from the subject, the subject's multi-link.
+std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const parse::Expr& arg = call.args.front();
+    const std::string_view ns = effective_namespace(call.module);
+    const schema::TypeDescriptor& subject = *ctx.subject_type;
+
+    if (const parse::Stmt* statement = sub_statement(arg)) {
+        const auto sql_name = aggregate_sql_name(ns, call.name);
+        if (call.name == "array_agg" || !sql_name) return std::nullopt;
+        return aggregate_over_subselect(call.name, *sql_name, *statement, ctx);
+    }
+    if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+        return aggregate_through_root(call);
+    }
+    const parse::Path* path = walk_path(arg, true);
+    if (!path || path->steps.empty()) return std::nullopt;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+    const bool one_name = path->steps.size() == 1 && first;
+    const bool walks = (path->steps.size() >= 2 && walk_path_types(subject, path->steps, kTypeWalkDepth).many) ||
+                       std::holds_alternative<parse::PathStep::Backlink>(path->steps.front().node) ||
+                       (one_name && !resolve_multilink(subject, first->name) &&
+                        walk_path_types(subject, path->steps, kTypeWalkDepth).many);
+    if (walks) return aggregate_over_walk(call, *path, ctx);
+    if (one_name && resolve_multilink(subject, first->name)) {
+        const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+        if (!fn || !is_pg_function(*fn)) return std::nullopt;
+        return ir::IrExpr(ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text),
+                                                   .inner = multilink_correlation_select(first->name, subject, ctx.alias)});
+    }
+    return std::nullopt;
+}
+
+// count((select .friends)): the aggregate over the array of the walk.
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::aggregate_over_subselect(std::string_view name,
+                                                                             std::string_view sql_name,
+                                                                             const parse::Stmt& statement,
+                                                                             const ExprContext& ctx) {
+    // Held off the stack, and built in place: this frame is one of every
+    // level of nesting.
+    const std::unique_ptr<std::optional<ir::IrPathSelect>> path(
+        new std::optional<ir::IrPathSelect>(relative_subselect(statement, ctx)));
+    if (!*path) return std::nullopt;
+    return aggregate_over_path_rows(name, sql_name, std::move(**path));
+}
+
+// The aggregate over the values of a path select, or the ids of its objects.
+[[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_path_rows(std::string_view name, std::string_view sql_name,
+                                                               ir::IrPathSelect&& path) {
+    if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
+        path.result = ir::IrPathResult(
+            ir::IrPathResult::Scalar{.value = ir::build::col(object->alias, "id", "uuid"), .tuple_shape = std::nullopt});
+    }
+    ir::IrExpr rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(path)});
+    return aggregate_over_nothing(name, aggregate_over_rows(sql_name, std::move(rows)));
+}
+
+// sum(.friends.age): the aggregate inside a path select from the current row.
+[[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path,
+                                                          const ExprContext& ctx) {
+    const std::string root = qualified(*ctx.subject_type);
+    parse::Path absolute = parse::Path::absolute(root);
+    absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
+    // Held off the stack: this frame is one of every level of nesting.
+    const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(absolute))));
+    ir::IrExpr out = ir::build::path_subquery(compile_expr_as_path_select(*select, select->result, root, false));
+    correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
+    return aggregate_over_nothing(call.name, std::move(out));
+}
+
+// sum(Order.total): the aggregate inside a path select over the root's rows.
+std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::FunctionCall& call) {
+    const auto root = find_path_root_in_expr(call.args.front());
+    if (!root) return std::nullopt;
+    const parse::SelectStmt select = select_of(parse::Expr(call));
+    return aggregate_over_nothing(call.name,
+                                  ir::build::path_subquery(compile_expr_as_path_select(select, select.result, *root, false)));
+}
+
+// The argument read without a subject: a path through a root, the rows of a
+// data-modifying statement, the rows of a type or of a sub-select.
+std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall& call) {
+    const parse::Expr& arg = call.args.front();
+    if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+        if (auto aggregate = aggregate_through_root(call)) return aggregate;
+    }
+    const parse::Stmt* statement = sub_statement(arg);
+    const std::string_view ns = effective_namespace(call.module);
+    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+    if (statement && fn && is_pg_function(*fn) &&
+        (statement->is<parse::InsertStmt>() || statement->is<parse::UpdateStmt>() ||
+         statement->is<parse::DeleteStmt>())) {
+        not_built("data-modifying statements as values");
+    }
+
+    std::optional<parse::SelectStmt> rows;
+    if (statement) {
+        if (const auto* select = statement->get_if<parse::SelectStmt>()) rows = *select;
+    } else if (names_schema_type(arg)) {
+        rows = select_of(arg);
+    }
+    if (!rows) return std::nullopt;
+    const parse::Expr* value = &rows->result;
+    bool distinct = false;
+    if (const auto* u = value->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        value = &(*u)->operand;
+        distinct = true;
+    }
+    if (const auto* path = walk_path(*value, false); path && path->steps.size() >= 2) {
+        const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        const schema::TypeDescriptor* type =
+            root ? unless_failed([&] { return &resolve_path_root(root->name); }).value_or(nullptr) : nullptr;
+        if (type && !walk_path_types(*type, std::span(path->steps).subspan(1), kTypeWalkDepth).reached) {
+            parse::Expr inner = *value;
+            if (distinct) inner = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(inner)});
+            parse::SelectStmt select = *rows;
+            select.result = call_over(call, std::move(inner));
+            return ir::build::path_subquery(compile_expr_as_path_select(select, select.result, root->name, false));
+        }
+    }
+    if (!fn || !is_pg_function(*fn)) return std::nullopt;
+    const parse::Expr result = rows->result;
+    ir::IrSelect compiled = compile_select(*rows, result, false);
+    if (fn->implementation.text == "array_agg" && compiled.rows.size() == 1 &&
+        compiled.rows.front().is<ir::IrRowSource::Bound>()) {
+        return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(compiled)});
+    }
+    return ir::IrExpr(
+        ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text), .inner = std::move(compiled)});
+}
+
+// An absolute path whose names, joined by "::", name a type of the schema.
+bool Compiler::names_schema_type(const parse::Expr& expr) const {
+    const auto* path = walk_path(expr, false);
+    if (!path || path->steps.empty()) return false;
+    std::string name;
+    for (const auto& step : path->steps) {
+        const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
+        if (!n) return false;
+        if (!name.empty()) name += "::";
+        name += n->name;
+    }
+    for (const auto& t : schema.types) {
+        if (t.name == name || qualified(t) == name) return true;
+    }
+    return false;
+}
+
+}  // namespace zorva::compiler

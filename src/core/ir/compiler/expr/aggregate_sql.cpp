@@ -1,0 +1,78 @@
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template) {
+    ir::IrFunctionCall call;
+    call.name = std::string(name);
+    call.args = std::move(args);
+    call.sql_template = std::move(sql_template);
+    return ir::IrExpr(std::move(call));
+}
+
+std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
+std::string_view quantifier_over_nothing(bool any) noexcept { return any ? "false" : "true"; }
+
+}  // namespace
+
+std::optional<std::string_view> aggregate_over_nothing_sql(std::string_view name) noexcept {
+    if (name == "sum") return "0";
+    if (name == "any") return "false";
+    if (name == "all") return "true";
+    if (name == "array_agg") return "'{}'";
+    return std::nullopt;
+}
+
+ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr) {
+    const auto none = aggregate_over_nothing_sql(name);
+    if (!none) return expr;
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(expr));
+    args.push_back(ir::build::raw(std::string(*none)));
+    return ir::build::call("coalesce", std::move(args));
+}
+
+ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(arg));
+    return ir::build::call(std::string(sql_name), std::move(args));
+}
+
+ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(array));
+    return templated(sql_name, std::move(args),
+                     fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
+                                 aggregate_over_nothing_sql(name).value_or("NULL")));
+}
+
+ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(array));
+    return templated(sql_name, std::move(args),
+                     fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name));
+}
+
+ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(tests));
+    return templated(quantifier_sql(any), std::move(args),
+                     fmt::format(R"((SELECT coalesce({}("_unnested"."v"), {}) FROM unnest($1) AS "_unnested"("v")))",
+                                 quantifier_sql(any), quantifier_over_nothing(any)));
+}
+
+ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(predicate));
+    args.push_back(std::move(array));
+    return templated(quantifier_sql(any), std::move(args),
+                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM unnest($2) AS "_unnested"("v")))",
+                                 quantifier_sql(any), quantifier_over_nothing(any)));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,34 @@
+#pragma once
+// The SQL of aggregates whose rows are the elements of an array, and the value
+// an aggregate must have over no rows at all. Pure functions; none reads the
+// compiler's state.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/ir/ir.hpp"
+
+namespace zorva::compiler {
+
+// What the query-language aggregate `name` gives over no rows: "0" for sum,
+// "false" for any, "true" for all, "'{}'" for array_agg; none for the others.
+std::optional<std::string_view> aggregate_over_nothing_sql(std::string_view name) noexcept;
+// coalesce(expr, default) when `name` has a value over no rows, else `expr`.
+ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr);
+
+// `sql_name(arg)`, a plain call of the aggregate.
+ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg);
+// The aggregate over the elements of an array value, with the default of
+// `name` (or NULL) for an empty or null array.
+ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array);
+// The aggregate over the elements of the array of a path select; the caller
+// puts the default around it.
+ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array);
+// bool_or (any) or bool_and (all) over the elements of an array of truth
+// values; false or true for none.
+ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests);
+// bool_or or bool_and of `predicate` over the elements of `array`, which the
+// predicate reads as the column "_unnested"."v".
+ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array);
+
+}  // namespace zorva::compiler

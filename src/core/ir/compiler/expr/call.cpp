@@ -1,0 +1,137 @@
+// A function call. A fixed list of calls and argument shapes needs SQL that
+// resolving the call cannot give (notifications, sequences, assertions over a
+// sub-select, contains over a multi-link, aggregates over sets, quantifiers);
+// they are tried in a fixed order, and a call that is none of them is resolved
+// over its compiled arguments.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/stdlib/registry.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool is_quantifier(const parse::FunctionCall& call) noexcept {
+    return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
+}
+
+bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
+    if (call.name == "assert_single") return true;
+    return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
+}
+
+}  // namespace
+
+ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
+    if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
+    return compile_general_call(call, ctx);
+}
+
+[[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_special_call(const parse::FunctionCall& call,
+                                                                              const ExprContext& ctx) {
+    const bool in_std = is_std_call(call);
+    if (in_std && (call.name == "notify" || call.name == "notify_raw")) not_built("notifications");
+    if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
+        return compile_sequence_fn(call);
+    }
+    if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
+        return compile_assert_over_subselect(call, ctx);
+    }
+    if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
+        if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
+    }
+    if (call.args.size() == 1) {
+        if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;
+    }
+    if (auto aggregate = try_aggregate_over_set_literal(call, ctx)) return aggregate;
+    if (is_quantifier(call) && call.kwargs.empty()) return try_quantifier_form(call, ctx);
+    return std::nullopt;
+}
+
+ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const parse::Stmt& statement = *call.args[0].get_if<parse::Expr::SubQuery>()->stmt;
+    auto path = relative_subselect(statement, ctx);
+    if (!path) not_built("sub-selects as arrays");
+    std::vector<ir::IrExpr> args;
+    args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)}));
+    if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
+    ir::IrFunctionCall out;
+    out.name = call.name;
+    out.schema = "_zorva";
+    out.args = std::move(args);
+    return ir::IrExpr(std::move(out));
+}
+
+std::optional<ir::IrExpr> Compiler::assert_message(const parse::FunctionCall& call, ExprContext ctx) {
+    std::optional<ir::IrExpr> message;
+    for (const auto& [name, value] : call.kwargs) {
+        if (name != "message") {
+            fail(type_err(fmt::format("function 'std::{}' has no parameter '{}'", call.name, name)));
+        }
+        message = compile_expr_ctx(value, ctx);
+    }
+    return message;
+}
+
+// contains(.tags.name, x): some linked object has that value.
+std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::FunctionCall& call,
+                                                                const ExprContext& ctx) {
+    const auto* path = call.args[0].get_if<parse::Path>();
+    if (!path || !path->partial || path->steps.size() < 2) return std::nullopt;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (!first || !resolve_multilink(*ctx.subject_type, first->name)) return std::nullopt;
+    const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};
+    return try_multilink_exists(comparison, *ctx.subject_type, ctx.alias);
+}
+
+// sum({1, 2, 3}): the aggregate over the literal's elements as rows.
+std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::FunctionCall& call,
+                                                                   const ExprContext& ctx) {
+    for (const auto& arg : call.args) {
+        auto operands = set_operands(arg);
+        if (!operands) continue;
+        const std::string_view ns = effective_namespace(call.module);
+        const auto overloads = stdlib::lookup(ns, call.name);
+        if (overloads.empty()) fail(type_err(fmt::format("function '{}::{}' does not exist", ns, call.name)));
+        const stdlib::FnDescriptor* chosen = overloads.front();
+        for (const auto* fn : overloads) {
+            if (fn->params.size() == call.args.size()) {
+                chosen = fn;
+                break;
+            }
+        }
+        if (!is_pg_function(*chosen)) {
+            fail(type_err(
+                fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
+        }
+        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(chosen->implementation.text),
+                                                 .schema = std::nullopt,
+                                                 .elems = compile_expr_list(*operands, ctx)});
+    }
+    return std::nullopt;
+}
+
+// Every call the forms above left: its arguments compiled, then resolved.
+[[gnu::noinline]] ir::IrExpr Compiler::compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx) {
+    if (auto args = compile_named_call_args(call, ctx)) return resolve_fn_call(call.module, call.name, std::move(*args));
+    std::vector<ir::IrExpr> args;
+    if (is_quantifier(call)) {
+        // The argument's comparisons over multi-links read each element.
+        Scoped any_or_all(any_or_all_depth, any_or_all_depth + 1);
+        Scoped all(all_depth, all_depth + (call.name == "all" ? 1 : 0));
+        args = compile_expr_list(call.args, ctx);
+        if (yields_array(args[0])) {
+            return aggregate_over_array(call.name == "any" ? "bool_or" : "bool_and", call.name, std::move(args[0]));
+        }
+    } else {
+        args = compile_expr_list(call.args, ctx);
+    }
+    return resolve_fn_call(call.module, call.name, std::move(args));
+}
+
+}  // namespace zorva::compiler

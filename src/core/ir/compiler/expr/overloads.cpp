@@ -1,0 +1,89 @@
+#include "core/ir/compiler/expr/overloads.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/stdlib/registry.hpp"
+
+namespace zorva::compiler {
+
+std::string_view effective_namespace(const std::optional<std::string>& module) noexcept {
+    return module ? std::string_view(*module) : std::string_view("std");
+}
+
+bool is_std_call(const parse::FunctionCall& call) noexcept { return !call.module || *call.module == "std"; }
+
+std::size_t positional_count(const stdlib::FnDescriptor& fn) noexcept {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(fn.params, [](const stdlib::Param& p) { return !p.is_named(); }));
+}
+
+std::size_t keyword_count(const stdlib::FnDescriptor& fn) noexcept { return fn.params.size() - positional_count(fn); }
+
+bool accepts_positional(const stdlib::FnDescriptor& fn, std::size_t count) noexcept {
+    const std::size_t p = positional_count(fn);
+    return fn.is_variadic() ? p <= count + 1 : p == count;
+}
+
+bool is_pg_function(const stdlib::FnDescriptor& fn) noexcept {
+    return fn.implementation.kind == stdlib::FnImpl::Kind::Function;
+}
+
+std::optional<std::string_view> aggregate_sql_name(std::string_view ns, std::string_view name) {
+    for (const auto* fn : stdlib::lookup(ns, name)) {
+        if (is_pg_function(*fn) && fn->is_aggregate()) return fn->implementation.text;
+    }
+    return std::nullopt;
+}
+
+const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_view name) {
+    const auto overloads = stdlib::lookup(ns, name);
+    if (overloads.empty()) return nullptr;
+    const auto one = std::ranges::find_if(overloads, [](const auto* fn) { return fn->params.size() == 1; });
+    return one != overloads.end() ? *one : overloads.front();
+}
+
+std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads) {
+    std::vector<std::size_t> counts;
+    bool variadic = false;
+    for (const auto* fn : overloads) {
+        counts.push_back(positional_count(*fn));
+        variadic = variadic || fn->is_variadic();
+    }
+    std::ranges::sort(counts);
+    counts.erase(std::ranges::unique(counts).begin(), counts.end());
+    if (variadic) {
+        const std::size_t least = counts.empty() || counts.front() == 0 ? 0 : counts.front() - 1;
+        return fmt::format("at least {} argument(s)", least);
+    }
+    return fmt::format("{} argument(s)", fmt::join(counts, " or "));
+}
+
+std::vector<std::string> describe_signatures(std::span<const stdlib::FnDescriptor* const> overloads) {
+    std::vector<std::string> out;
+    out.reserve(overloads.size());
+    for (const auto* fn : overloads) {
+        std::vector<std::string> params;
+        for (const auto& p : fn->params) {
+            params.push_back(p.is_named() ? fmt::format("{} := {}", p.call_name(), p.type.vexl_name())
+                                          : p.type.vexl_name());
+        }
+        out.push_back(fmt::format("({})", fmt::join(params, ", ")));
+    }
+    return out;
+}
+
+std::vector<std::string> describe_args(std::span<const ir::IrExpr> args) {
+    std::vector<std::string> out;
+    out.reserve(args.size());
+    for (const auto& a : args) {
+        const auto t = infer_ir_type(a);
+        out.emplace_back(t ? literal_sentinel_to_pg(*t) : std::string_view("?"));
+    }
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,47 @@
+#pragma once
+// What a call needs to know of the standard library's overloads: the namespace
+// a call belongs to, parameter counts, which overloads aggregate, and the texts
+// that describe overloads and arguments in messages. Pure functions over the
+// registry; none reads the compiler's state.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ir/ir.hpp"
+#include "core/parse/ast.hpp"
+#include "core/stdlib/fn_descriptor.hpp"
+
+namespace zorva::compiler {
+
+// The namespace of a call: the module written, or "std" when none was.
+std::string_view effective_namespace(const std::optional<std::string>& module) noexcept;
+// A call of the standard library's own namespace: no module, or exactly "std".
+bool is_std_call(const parse::FunctionCall& call) noexcept;
+
+// Positional parameters have no default; keyword parameters have one.
+std::size_t positional_count(const stdlib::FnDescriptor& fn) noexcept;
+std::size_t keyword_count(const stdlib::FnDescriptor& fn) noexcept;
+// Whether `count` positional arguments fit the overload's positional
+// parameters (a variadic one may take none).
+bool accepts_positional(const stdlib::FnDescriptor& fn, std::size_t count) noexcept;
+
+// Carried out by a PostgreSQL function called by its name.
+bool is_pg_function(const stdlib::FnDescriptor& fn) noexcept;
+// The PostgreSQL function of the first plain-function overload taking a set;
+// none when the name has no such overload.
+std::optional<std::string_view> aggregate_sql_name(std::string_view ns, std::string_view name);
+// The first overload of one parameter, else the first overload; none when the
+// name has no overloads.
+const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_view name);
+
+// "1 or 2 argument(s)", or "at least N argument(s)" when one is variadic.
+std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads);
+// "(str)", "(array<any>, inc_lower := bool)": one per overload.
+std::vector<std::string> describe_signatures(std::span<const stdlib::FnDescriptor* const> overloads);
+// The inferred type of each argument, "?" when it cannot be told.
+std::vector<std::string> describe_args(std::span<const ir::IrExpr> args);
+
+}  // namespace zorva::compiler

@@ -1,0 +1,172 @@
+// An expression over an absolute path computed where the path's rows are
+// produced: one path select whose single result is the expression's value. An
+// aggregate around the path aggregates the walk's rows; a comparison or
+// arithmetic with the path is computed per row; anything else is compiled once
+// per row of the path's root.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+const parse::Path* absolute_path(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    return path && !path->partial ? path : nullptr;
+}
+
+// The path of an aggregate's one argument, and whether it is marked distinct.
+std::pair<const parse::Path*, bool> aggregated_path(const parse::FunctionCall& call) {
+    if (call.args.size() != 1) return {nullptr, false};
+    const parse::Expr* arg = &call.args[0];
+    bool distinct = false;
+    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        arg = &(*u)->operand;
+        distinct = true;
+    }
+    const parse::Path* path = absolute_path(*arg);
+    return {path && path->steps.size() >= 2 ? path : nullptr, distinct};
+}
+
+bool is_assertion_name(std::string_view name) noexcept {
+    return name == "assert_single" || name == "assert_exists" || name == "assert_distinct";
+}
+
+// The value a path select yields: its scalar, or the id of the objects reached.
+ir::IrExpr path_value(ir::IrPathSelect& path) {
+    if (auto* scalar = path.result.get_if<ir::IrPathResult::Scalar>()) return std::move(scalar->value);
+    const auto& object = std::get<ir::IrPathResult::Object>(path.result.node);
+    return ir::build::col(object.alias, "id", "uuid");
+}
+
+ir::IrPathResult scalar_result(ir::IrExpr value) {
+    return ir::IrPathResult(ir::IrPathResult::Scalar{.value = std::move(value), .tuple_shape = std::nullopt});
+}
+
+}  // namespace
+
+const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
+    if (auto type = cte_object_type(root)) return resolve_type(*type);
+    return resolve_type(root);
+}
+
+ir::IrPathSelect Compiler::compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                       std::string_view root, bool distinct) {
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
+        const bool path_left = absolute_path((*b)->left) != nullptr;
+        if (path_left || absolute_path((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
+    }
+    if (const auto* call = expr.get_if<parse::FunctionCall>()) {
+        if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
+            return compile_aggregate_over_path(select, *call, *path, distinct_arg, distinct);
+        }
+    }
+    return compile_expr_as_path_select_fallback(select, expr, root, distinct);
+}
+
+ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& select, const parse::BinOp& b,
+                                                   bool path_left, std::string_view root, bool distinct) {
+    const schema::TypeDescriptor& type = path_root_type(root);
+    const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
+    ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
+    ir::IrExpr other = compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
+        const auto t = infer_ir_type(other);
+        fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
+                                  parse::display_text(b.op), object->type_name,
+                                  t ? pg_type_to_vexl(*t) : std::string_view("unknown"))));
+    }
+    ir::IrExpr value = path_value(out);
+    auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
+                                   : std::pair(std::move(other), std::move(value));
+    left = true_division_operand(b.op, std::move(left), right);
+    out.result = scalar_result(ir::build::bin(std::move(left), b.op, std::move(right)));
+    return out;
+}
+
+ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& select, const parse::FunctionCall& call,
+                                                       const parse::Path& path, bool distinct_arg, bool distinct) {
+    ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
+    std::vector<ir::IrExpr> args;
+    args.push_back(path_value(out));
+    if (!call.kwargs.empty()) {
+        if (!is_assertion_name(call.name)) {
+            fail(type_err(fmt::format("function '{}' does not take named arguments, got '{}'", call.name,
+                                      call.kwargs.front().first)));
+        }
+        if (auto message = assert_message(call, ExprContext::free())) args.push_back(std::move(*message));
+    }
+    ir::IrExpr aggregate = resolve_fn_call(call.module, call.name, std::move(args));
+    if (distinct_arg) {
+        auto* c = aggregate.get_if<ir::IrFunctionCall>();
+        if (!c) {
+            fail(type_err(fmt::format("'{}' does not take a distinct argument — it does not resolve to an aggregate",
+                                      call.name)));
+        }
+        if (c->schema || c->sql_template) {
+            fail(type_err(fmt::format(
+                "'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", call.name)));
+        }
+        c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
+    }
+    out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
+    return out;
+}
+
+ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::SelectStmt& select,
+                                                                const parse::Expr& expr, std::string_view root,
+                                                                bool distinct) {
+    const schema::TypeDescriptor& type = path_root_type(root);
+    std::string alias = fresh_alias();
+    std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
+    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    ir::IrExpr value = compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    PathModifiers modifiers = compile_path_modifiers(select, type, alias);
+    ir::IrPathSelect out;
+    out.root = ir::build::source(type.module + "::" + type.name, std::move(table), std::move(alias));
+    out.result = scalar_result(std::move(value));
+    out.filter = std::move(modifiers.filter);
+    out.order_by = std::move(modifiers.order_by);
+    out.offset = std::move(modifiers.offset);
+    out.limit = std::move(modifiers.limit);
+    out.distinct = distinct;
+    return out;
+}
+
+std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                            bool distinct) {
+    const auto* call = expr.get_if<parse::FunctionCall>();
+    if (!call || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
+    const auto* unpack = call->args[0].get_if<parse::FunctionCall>();
+    if (!unpack || !is_std_call(*unpack) || unpack->name != "array_unpack" || unpack->args.size() != 1 ||
+        !unpack->kwargs.empty()) {
+        return std::nullopt;
+    }
+    const auto sql_name = aggregate_sql_name(effective_namespace(call->module), call->name);
+    if (!sql_name) return std::nullopt;
+    const parse::Expr& array = unpack->args[0];
+    ir::IrExpr rows;
+    if (const auto* path = absolute_path(array); path && path->steps.size() >= 2) {
+        ir::IrPathSelect walk = compile_path_select_with_tail(select, *path, {}, distinct, 0, {});
+        auto* scalar = walk.result.get_if<ir::IrPathResult::Scalar>();
+        if (!scalar) return std::nullopt;
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(scalar->value));
+        walk.result = scalar_result(ir::build::call("unnest", std::move(args)));
+        rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
+    } else if (!select.filter && select.order_by.empty() && !select.offset && !select.limit && !distinct) {
+        rows = compile_expr_ctx(array, ExprContext::free());
+    } else {
+        return std::nullopt;
+    }
+    return aggregate_over_array(*sql_name, call->name, std::move(rows));
+}
+
+}  // namespace zorva::compiler

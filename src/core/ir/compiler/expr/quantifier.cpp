@@ -1,0 +1,66 @@
+// any(...) and all(...) in the forms that need more than an aggregate over
+// their compiled argument: over the elements of one multi-link they become an
+// existence test (some element passes; no element fails), over the elements
+// of an unpacked array a predicate per element.
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/per_element.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+constexpr std::string_view kUnnestedElement = "<unnested element>";
+
+parse::Expr unary(parse::UnaryOpKind op, parse::Expr operand) {
+    return parse::Expr(parse::UnaryOp{op, std::move(operand)});
+}
+
+// The one argument A of array_unpack(A), when `e` is such a call.
+const parse::Expr* unpacked_array(const parse::Expr& e) {
+    const auto* call = e.get_if<parse::FunctionCall>();
+    if (!call || !is_std_call(*call) || call->name != "array_unpack" || call->args.size() != 1) return nullptr;
+    return &call->args[0];
+}
+
+}  // namespace
+
+std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const parse::Expr& arg = call.args[0];
+    const bool any = call.name == "any";
+    if (!ctx.is_free()) {
+        if (auto per = per_element_of_one_multilink(arg, ctx.subject_type->multilinks)) {
+            parse::SelectStmt elements;
+            elements.result = parse::Path{.steps = std::move(per->prefix), .partial = true};
+            elements.filter = any ? std::move(per->predicate) : unary(parse::UnaryOpKind::Not, std::move(per->predicate));
+            parse::Expr test = unary(parse::UnaryOpKind::Exists,
+                                     parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(elements)))});
+            if (!any) test = unary(parse::UnaryOpKind::Not, std::move(test));
+            return compile_expr_ctx(test, ctx);
+        }
+    }
+    if (arg.is<parse::Expr::TypeIs>()) not_built("quantifiers over type checks");
+    if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>()) {
+        if (const parse::Expr* array = unpacked_array((*b)->left)) return quantifier_over_unpacked(any, *array, **b, ctx);
+    }
+    return std::nullopt;
+}
+
+// any(array_unpack(A) op R): the comparison reads each element as the column
+// of the unnested rows.
+ir::IrExpr Compiler::quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
+                                              const ExprContext& ctx) {
+    ir::IrExpr compiled = compile_expr_ctx(array, ctx);
+    value_bindings.insert_or_assign(std::string(kUnnestedElement), ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"}));
+    struct Unbind {
+        NameMap<ir::IrExpr>& bindings;
+        ~Unbind() { bindings.erase(std::string(kUnnestedElement)); }
+    } unbind{value_bindings};
+    const parse::BinOp per_element{parse::Path::absolute(std::string(kUnnestedElement)), comparison.op,
+                                   comparison.right};
+    ir::IrExpr predicate = compile_expr_ctx(parse::Expr(per_element), ctx);
+    return quantifier_over_unnested(any, std::move(predicate), std::move(compiled));
+}
+
+}  // namespace zorva::compiler

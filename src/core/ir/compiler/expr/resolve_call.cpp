@@ -1,0 +1,247 @@
+// A call over compiled arguments resolved against the standard library, then
+// the schema's functions. Overloads are chosen by arity and argument types in
+// two passes: the first wants the types told exactly, the second takes the
+// first overload every argument fits. When nothing fits, the message says what
+// would have: the arities, the signatures, where the name lives or a close name.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "common/text/similarity.hpp"
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/stdlib/registry.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+using Kind = stdlib::ZorvaType::Kind;
+
+using Overloads = std::vector<const stdlib::FnDescriptor*>;
+
+// Suggestions closer than this are offered; an exactly equal score counts.
+constexpr double kSuggestionThreshold = 0.7;
+
+bool takes_count(const stdlib::FnDescriptor& fn, std::size_t count) noexcept {
+    return fn.is_variadic() ? count + 1 >= fn.params.size() : fn.params.size() == count;
+}
+
+std::optional<std::size_t> variadic_index(const stdlib::FnDescriptor& fn) noexcept {
+    const auto it = std::ranges::find_if(fn.params, [](const stdlib::Param& p) { return p.variadic; });
+    if (it == fn.params.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - fn.params.begin());
+}
+
+// The parameter argument `i` of `count` goes with; none past the last one.
+const stdlib::Param* paired_param(const stdlib::FnDescriptor& fn, std::size_t i, std::size_t count) noexcept {
+    std::size_t at = i;
+    if (fn.is_variadic()) {
+        const std::size_t v = variadic_index(fn).value_or(0);
+        const std::size_t k = keyword_count(fn);
+        const std::size_t e = count > v + k ? count - v - k : 0;
+        if (i >= v) at = i < v + e ? v : i - e + 1;
+    }
+    return at < fn.params.size() ? &fn.params[at] : nullptr;
+}
+
+bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    bool told = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        if (!p) continue;
+        const auto scalar = scalar_kind_pg(p->type.kind());
+        const auto type = infer_ir_type(args[i]);
+        if (scalar && type) {
+            told = true;
+            if (*type != *scalar) return false;
+        } else if (!zorva_type_matches(args[i], p->type.kind())) {
+            return false;
+        }
+    }
+    return told;
+}
+
+bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        if (p && !zorva_type_matches(args[i], p->type.kind())) return false;
+    }
+    return true;
+}
+
+const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
+    for (const auto* fn : candidates) {
+        if (exact_match(*fn, args)) return fn;
+    }
+    for (const auto* fn : candidates) {
+        if (compatible_match(*fn, args)) return fn;
+    }
+    return nullptr;
+}
+
+// Scalar forms of path walks where a parameter takes one value, and a
+// variadic parameter with parameters after it packed into one array.
+std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr> args) {
+    const std::size_t count = args.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const stdlib::Param* p = paired_param(fn, i, count);
+        if (p && p->type.kind() != Kind::Array && p->type.kind() != Kind::Set) {
+            args[i] = set_walk_as_scalar(std::move(args[i]));
+        }
+    }
+    const auto v = variadic_index(fn);
+    const std::size_t k = keyword_count(fn);
+    if (!v || *v + 1 >= fn.params.size() || count < *v + k) return args;
+    const auto first = args.begin() + static_cast<std::ptrdiff_t>(*v);
+    const auto last = first + static_cast<std::ptrdiff_t>(count - *v - k);
+    std::vector<ir::IrExpr> packed(std::make_move_iterator(first), std::make_move_iterator(last));
+    const auto at = args.erase(first, last);
+    args.insert(at, ir::build::array(std::move(packed)));
+    return args;
+}
+
+std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn) {
+    const stdlib::ZorvaType* t = &fn.return_type;
+    if (t->kind() == Kind::Optional) t = &t->element();
+    const auto pg = scalar_kind_pg(t->kind());
+    if (!pg) return std::nullopt;
+    return std::string(*pg);
+}
+
+}  // namespace
+
+ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
+                                     std::vector<ir::IrExpr> args) {
+    const std::string_view effective = effective_namespace(ns);
+    if (effective == "std" && (name == "any" || name == "all") && args.size() == 1 && !is_array_expr(args[0])) {
+        return std::move(args[0]);
+    }
+    const Overloads overloads = stdlib::lookup(effective, name);
+    Overloads candidates;
+    std::ranges::copy_if(overloads, std::back_inserter(candidates),
+                         [&](const auto* fn) { return takes_count(*fn, args.size()); });
+    const stdlib::FnDescriptor* chosen = choose_overload(candidates, args);
+    if (!chosen) return resolve_schema_fn_call(ns, name, std::move(args), overloads, candidates);
+
+    ir::IrFunctionCall call;
+    call.args = rewrite_args(*chosen, std::move(args));
+    call.return_pg_type = return_pg_type(*chosen);
+    const stdlib::FnImpl& impl = chosen->implementation;
+    switch (impl.kind) {
+        case stdlib::FnImpl::Kind::Function: call.name = std::string(impl.text); break;
+        case stdlib::FnImpl::Kind::Template:
+            call.name = std::string(name);
+            call.sql_template = std::string(impl.text);
+            break;
+        case stdlib::FnImpl::Kind::Operator:
+            call.name = std::string(name);
+            if (call.args.size() == 2) {
+                call.sql_template = fmt::format("($1 {} $2)", impl.text);
+            } else {
+                call.schema = ns;
+            }
+            break;
+        case stdlib::FnImpl::Kind::Helper:
+            call.name = std::string(impl.helper.name);
+            call.schema = "_zorva";
+            break;
+        case stdlib::FnImpl::Kind::TranspilerIntrinsic:
+            if (impl.text == "range" || impl.text == "multirange") {
+                return compile_range_intrinsic(impl.text, name, std::move(call.args));
+            }
+            fail(type_err(fmt::format("internal error: unhandled TranspilerIntrinsic '{}'", impl.text)));
+    }
+    return ir::IrExpr(std::move(call));
+}
+
+// Functions of the schema that return values, after the standard library
+// declined: an unqualified call finds them in any module.
+ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
+                                            std::vector<ir::IrExpr> args, const Overloads& overloads,
+                                            const Overloads& candidates) {
+    const schema::FunctionDescriptor* first = nullptr;
+    const schema::FunctionDescriptor* chosen = nullptr;
+    for (const auto& f : schema.functions) {
+        if (f.name != name || (ns && f.module != *ns) || f.return_is_object) continue;
+        if (!first) first = &f;
+        if (f.params.size() == args.size()) {
+            chosen = &f;
+            break;
+        }
+    }
+    if (!first) fail_unresolved_call(ns, name, args, overloads, candidates);
+    if (!chosen) {
+        fail(type_err(fmt::format("function '{}::{}' expects {} argument(s), got {}", first->module, first->name,
+                                  first->params.size(), args.size())));
+    }
+    ir::IrFunctionCall call;
+    call.name = chosen->name;
+    call.schema = chosen->module;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        call.args.push_back(ir::build::cast(std::move(args[i]), chosen->params[i].pg_type));
+    }
+    // Schema functions take no globals argument until globals are compiled.
+    if (!chosen->return_is_set) call.return_pg_type = chosen->return_pg_type;
+    return ir::IrExpr(std::move(call));
+}
+
+void Compiler::fail_unresolved_call(const std::optional<std::string>& ns, std::string_view name,
+                                    std::span<const ir::IrExpr> args, const Overloads& overloads,
+                                    const Overloads& candidates) {
+    for (const auto& f : schema.functions) {
+        if (f.name == name && (!ns || f.module == *ns) && f.return_is_object) {
+            fail(type_err(fmt::format("function '{0}::{1}' returns objects, so it can only be the subject of a select "
+                                      "(`select {0}::{1}(…) {{ … }}`), not part of a larger expression",
+                                      f.module, f.name)));
+        }
+    }
+    const std::string display = ns ? fmt::format("{}::{}", *ns, name) : std::string(name);
+    if (!candidates.empty()) {
+        fail(type_err(fmt::format("function '{}' has no overload accepting ({}) — it accepts {}", display,
+                                  fmt::join(describe_args(args), ", "),
+                                  fmt::join(describe_signatures(candidates), " or "))));
+    }
+    if (!overloads.empty()) {
+        fail(type_err(
+            fmt::format("function '{}' takes {}, got {}", display, describe_arities(overloads), args.size())));
+    }
+    const std::string_view effective = effective_namespace(ns);
+    std::string hint;
+    for (std::string_view home : {"std", "math", "cal", "sys"}) {
+        if (home != effective && !stdlib::lookup(home, name).empty()) {
+            hint = fmt::format(" — it lives in {0}, use {0}::{1}()", home, name);
+            break;
+        }
+    }
+    if (hint.empty()) {
+        if (auto suggestion = suggest_function_name(ns, name)) hint = fmt::format(" — did you mean {}()?", *suggestion);
+    }
+    fail(type_err(fmt::format("function '{}' does not exist{}", display, hint)));
+}
+
+std::optional<std::string> Compiler::suggest_function_name(const std::optional<std::string>& ns,
+                                                           std::string_view name) const {
+    const std::string_view effective = effective_namespace(ns);
+    std::optional<std::string> best;
+    double best_score = 0;
+    // Of equal scores the later candidate wins.
+    auto consider = [&](std::string_view home, std::string_view candidate) {
+        const double score = text::jaro_winkler(name, candidate);
+        if (score >= kSuggestionThreshold && (!best || score >= best_score)) {
+            best = fmt::format("{}::{}", home, candidate);
+            best_score = score;
+        }
+    };
+    for (const auto& fn : stdlib::registry()) {
+        if (fn.namespace_ == effective) consider(fn.namespace_, fn.name);
+    }
+    for (const auto& f : schema.functions) consider(f.module, f.name);
+    return best;
+}
+
+}  // namespace zorva::compiler

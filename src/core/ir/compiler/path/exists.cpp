@@ -1,0 +1,157 @@
+// `exists x`: whether the operand yields anything, by the cheapest test its
+// kind allows. A property or single link is a non-null column; a multi-link or
+// a link through a junction is a junction row of the current object; a
+// sub-select is a row of its source; anything else a non-null value.
+#include <algorithm>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+ir::IrExpr exists(ir::IrExpr operand) { return ir::build::unary(ir::UnaryOpKind::Exists, std::move(operand)); }
+
+}  // namespace
+
+// Every level of nesting passes here: the work is kept out of this frame.
+ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx) {
+    if (const auto* path = operand.get_if<parse::Path>()) {
+        if (path->partial && !ctx.is_free() && !path->steps.empty()) {
+            const parse::PathStep& first = path->steps.front();
+            if (std::holds_alternative<parse::PathStep::Backlink>(first.node)) return compile_backlink_exists(*path, ctx);
+            if (path->steps.size() == 1) return compile_step_exists(first, ctx);
+        }
+        const auto* name = path->steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path->steps[0].node) : nullptr;
+        if (!path->partial && name && binding_types.contains(name->name)) return compile_binding_exists(name->name);
+    } else if (const auto* sub = operand.get_if<parse::Expr::SubQuery>()) {
+        return compile_subselect_exists(*sub->stmt, ctx);
+    }
+    return compile_value_exists(operand, ctx);
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::compile_backlink_exists(const parse::Path& path, const ExprContext& ctx) {
+    return compile_backlink_as_exists(path.steps, std::nullopt, qualified(*ctx.subject_type), ctx.alias);
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::compile_binding_exists(const std::string& name) {
+    const bool objects = binding_types.find(name)->second.contains("::");
+    return ir::IrExpr(ir::IrExpr::ExistsOverCte{.cte = cte_sql_name(name),
+                                                .column = objects ? std::nullopt : std::optional<std::string>("v")});
+}
+
+// A parameter, a cast or any other value: whether it holds anything.
+[[gnu::noinline]] ir::IrExpr Compiler::compile_value_exists(const parse::Expr& operand, const ExprContext& ctx) {
+    if (const auto* parameter = operand.get_if<parse::Expr::Parameter>()) {
+        return ir_is_not_null(ir::IrExpr(ir::IrExpr::Param{param_index(parameter->name)}));
+    }
+    ir::IrExpr value = compile_expr_ctx(operand, ctx);
+    if (operand.is<parse::Box<parse::TypeCast>>()) return ir_is_not_null(std::move(value));
+    return value_exists(std::move(value));
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::value_exists(ir::IrExpr value) {
+    if (auto* set_op = value.get_if<ir::IrExpr::SetOp>()) {
+        set_op->mode = ir::SetOpMode(ir::SetOpMode::Exists{});
+        return value;
+    }
+    // The array of a walk is never null, empty or not: its rows are tested.
+    if (auto* from = value.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* p = from->source->get_if<ir::IrArraySource::PathSelect>()) {
+            return exists(ir::build::path_subquery(std::move(*p->path)));
+        }
+        if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) {
+            return exists(ir::build::subquery(std::move(s->select)));
+        }
+    }
+    return ir_is_not_null(std::move(value));
+}
+
+// `exists .p`, one step from the current object.
+[[gnu::noinline]] ir::IrExpr Compiler::compile_step_exists(const parse::PathStep& step, const ExprContext& ctx) {
+    const schema::TypeDescriptor& subject = *ctx.subject_type;
+    const std::string alias(ctx.alias);
+    if (std::holds_alternative<parse::PathStep::TypeIntersection>(step.node)) not_built("type checks");
+    if (const auto* prop = std::get_if<parse::PathStep::LinkProp>(&step.node)) {
+        return ir_is_not_null(compile_link_prop_ref(prop->name));
+    }
+    const std::string& n = std::get<parse::PathStep::Name>(step.node).name;
+    if (const auto* p = resolve_property(subject, n)) return ir_is_not_null(ir::build::col(alias, p->name, p->pg_type));
+    if (const auto* l = resolve_link(subject, n)) {
+        if (l->through) return compile_junction_link_exists_check(*l, subject, alias);
+        return ir_is_not_null(ir::build::col(alias, n + "_id", "uuid"));
+    }
+    if (resolve_multilink(subject, n)) return compile_multilink_exists_check(n, subject, alias);
+    if (const auto computed = resolve_computed(subject, n)) {
+        // A pointer reached again while its own expression compiles fails on
+        // the same guard as a path through it.
+        const std::string key = fmt::format("{}::{}.{}", subject.module, subject.name, n);
+        if (std::ranges::find(computed_stack, key) != computed_stack.end()) return compile_relative_name(n, subject, alias);
+        auto parsed = parse::parse_pointer_expr(computed->expression);
+        if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        Pushed expanding(computed_stack, key);
+        return compile_exists_ctx(*parsed, ctx);
+    }
+    // What is left is a computed element of the shape being compiled, or an
+    // unknown name.
+    if (n == "__type__") fail(field_err(n, qualified(subject)));
+    return ir_is_not_null(compile_relative_name(n, subject, alias));
+}
+
+// `exists (select .friends filter …)` walks from the current object; any
+// other statement is compiled on its own.
+[[gnu::noinline]] ir::IrExpr Compiler::compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx) {
+    const auto* select = statement.get_if<parse::SelectStmt>();
+    const auto* path = select ? select->result.get_if<parse::Path>() : nullptr;
+    if (ctx.is_free() || !path || !path->partial) return compile_subquery_exists(statement);
+    // Held off the stack: this frame is one of every level of nesting.
+    auto walk = std::make_unique<parse::SelectStmt>();
+    parse::Path absolute = parse::Path::absolute(qualified(*ctx.subject_type));
+    absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
+    walk->result = std::move(absolute);
+    walk->filter = select->filter;
+    walk->order_by = select->order_by;
+    walk->offset = select->offset;
+    walk->limit = select->limit;
+    ir::IrExpr out = ir::build::path_subquery(
+        compile_path_select_with_tail(*walk, *walk->result.get_if<parse::Path>(), {}, false, 0, {}));
+    correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
+    return exists(std::move(out));
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::compile_subquery_exists(const parse::Stmt& statement) {
+    // Held off the stack, and built in place: this frame is one of every
+    // level of nesting.
+    const std::unique_ptr<ir::IrStmt> compiled(new ir::IrStmt(compile_stmt(statement)));
+    if (auto* select = compiled->get_if<ir::IrSelect>()) {
+        auto* bound = select->rows.size() == 1 ? select->rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+        if (!bound) fail(type_err("exists requires a schema-bound SELECT expression"));
+        return exists(ir::build::subquery(
+            ir::IrSelect::schema_bound(std::move(bound->source), {}, std::move(select->filter))));
+    }
+    // A path select yields a row exactly when its walk, joins and filter do.
+    if (auto* path = compiled->get_if<ir::IrPathSelect>()) return exists(ir::build::path_subquery(std::move(*path)));
+    fail(type_err("exists requires a SELECT expression"));
+}
+
+ir::IrExpr Compiler::compile_multilink_exists_check(std::string_view name, const schema::TypeDescriptor& subject,
+                                                    std::string_view alias) {
+    return exists(ir::build::subquery(multilink_correlation_select(name, subject, alias)));
+}
+
+ir::IrExpr Compiler::compile_junction_link_exists_check(const schema::LinkDescriptor& link,
+                                                        const schema::TypeDescriptor& subject, std::string_view alias) {
+    return exists(
+        ir::build::subquery(junction_correlation_select(subject, alias, link.name, link.target, link.through)));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,136 @@
+// Comparisons whose path starts with a multi-link of the subject: `.tags.name =
+// $n` holds when some junction row of the current object leads to a target
+// whose name is $n. Each further single link of the path nests one more
+// existence test over the next object table; the last step compares a column.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+ir::IrExpr exists(ir::IrSource source, ir::IrExpr filter) {
+    return ir::build::unary(ir::UnaryOpKind::Exists,
+                            ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(filter))));
+}
+
+ir::IrExpr uuid_col(std::string alias, std::string column) {
+    return ir::build::col(std::move(alias), std::move(column), "uuid");
+}
+
+// The relative path an operand reads when it starts with a multi-link of the
+// subject.
+const schema::MultiLinkDescriptor* leading_multilink(const Compiler& c, const parse::Path* path,
+                                                     const schema::TypeDescriptor& subject) {
+    if (!path || !path->partial || path->steps.empty()) return nullptr;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+    return first ? c.resolve_multilink(subject, first->name) : nullptr;
+}
+
+bool has_link_to(const schema::TypeDescriptor& type, std::string_view target) {
+    for (const auto& l : type.links) {
+        if (l.target == target) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& comparison,
+                                                         const schema::TypeDescriptor& subject,
+                                                         std::string_view alias) {
+    // A path on the left is the only one considered, multi-link or not.
+    const bool left = comparison.left.is<parse::Path>();
+    const parse::Path* path = (left ? comparison.left : comparison.right).get_if<parse::Path>();
+    const schema::MultiLinkDescriptor* m = leading_multilink(*this, path, subject);
+    if (!m) return std::nullopt;
+
+    ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
+                                                ExprContext::bound(subject, alias));
+    if (any_or_all_depth == 0) {
+        warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+                                       "(multi-link '{}'); wrap with any() to make intent explicit",
+                                       render_pointer_path(path->steps)));
+    }
+    if (m->through) {
+        const schema::TypeDescriptor& x = resolve_type(*m->through);
+        if (!x.junction && !has_link_to(x, qualified(subject))) {
+            fail(type_err(fmt::format("through type {} has no link to {}", *m->through, qualified(subject))));
+        }
+        if (!x.junction && !has_link_to(x, m->target)) {
+            fail(type_err(fmt::format("through type {} has no link to {}", *m->through, m->target)));
+        }
+    }
+    const JunctionInfo junction = own_junction_info_for(subject, m->name, m->target, m->through);
+    std::string j = fresh_alias();
+    ir::IrExpr key = ir::build::eq(uuid_col(j, junction.source_col), uuid_col(std::string(alias), "id"));
+    ir::IrExpr tail = compile_path_tail_filter(std::span(path->steps).subspan(1),
+                                               PathComparison{std::move(value), comparison.op, !left}, m->target, j,
+                                               junction.target_col);
+    return exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
+}
+
+ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
+                                              std::string_view type_name, std::string_view alias,
+                                              std::string_view column) {
+    if (steps.empty()) return apply_comparison(uuid_col(std::string(alias), std::string(column)), std::move(comparison));
+    if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&steps.front().node)) {
+        const schema::TypeDescriptor& t = resolve_type(is->type.qualified_name());
+        return compile_path_tail_filter(steps.subspan(1), std::move(comparison), qualified(t), alias, column);
+    }
+    const auto* step = std::get_if<parse::PathStep::Name>(&steps.front().node);
+    if (!step) fail(type_err("expected a property or link name in path"));
+    const std::string& n = step->name;
+    const schema::TypeDescriptor& x = resolve_type(type_name);
+
+    // K: the row of X is the object the column holds.
+    auto level = [&](const std::string& a, ir::IrExpr condition) {
+        ir::IrExpr key = ir::build::eq(uuid_col(a, "id"), uuid_col(std::string(alias), std::string(column)));
+        return exists(ir::build::source(std::string(type_name), x.table, a),
+                      ir::build::and_(std::move(key), std::move(condition)));
+    };
+    auto compared = [&](ir::IrExpr target) {
+        return comparison.swapped ? ir::build::bin(std::move(comparison.value), comparison.op, std::move(target))
+                                  : ir::build::bin(std::move(target), comparison.op, std::move(comparison.value));
+    };
+
+    if (steps.size() == 1) {
+        if (n == "id") return compile_path_tail_filter({}, std::move(comparison), type_name, alias, column);
+        bool foreign_key = false;
+        for (const auto& l : x.links) {
+            if (l.name == n && !l.through) {
+                foreign_key = true;
+                break;
+            }
+        }
+        if (!foreign_key && resolve_multilink(x, n)) {
+            fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and the value type",
+                                      parse::display_text(comparison.op), type_name)));
+        }
+        const schema::PropertyDescriptor* p = foreign_key ? nullptr : resolve_property(x, n);
+        if (!foreign_key && !p) fail(field_err(n, type_name));
+        std::string a = fresh_alias();
+        ir::IrExpr target = p ? ir::build::col(a, p->name, p->pg_type) : uuid_col(a, n + "_id");
+        return level(a, compared(std::move(target)));
+    }
+
+    if (resolve_multilink(x, n)) fail(type_err("nested multi-link traversal in comparison is not yet supported"));
+    const schema::LinkDescriptor* link = resolve_link(x, n);
+    if (!link) fail(field_err(n, type_name));
+    if (link->through) {
+        fail(type_err(fmt::format("filtering through a junction-backed single link ('{0}') nested inside a multi-link "
+                                  "path comparison is not yet supported — filter on '.{0}' directly instead",
+                                  n)));
+    }
+    std::string a = fresh_alias();
+    const auto* next = std::get_if<parse::PathStep::Name>(&steps[1].node);
+    if (steps.size() == 2 && next && next->name == "id") return level(a, compared(uuid_col(a, n + "_id")));
+    ir::IrExpr nested = compile_path_tail_filter(steps.subspan(1), std::move(comparison), link->target, a, n + "_id");
+    return level(a, std::move(nested));
+}
+
+}  // namespace zorva::compiler

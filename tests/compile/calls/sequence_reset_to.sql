@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT setval('"public"."OrderNumber_seq"', 5, true) AS v) AS _scalar
