@@ -68,7 +68,8 @@ double jaro_winkler(std::string_view a, std::string_view b) {
     const auto ca = characters(a);
     const auto cb = characters(b);
     const double sim = jaro(ca, cb);
-    if (sim <= 0.7) return sim;
+    // The common prefix earns its bonus whatever the Jaro score, as in the
+    // usual string-similarity libraries: "lenn" and "left" score 0.7333.
     std::size_t prefix = 0;
     while (prefix < 4 && prefix < ca.size() && prefix < cb.size() && ca[prefix] == cb[prefix]) ++prefix;
     return sim + 0.1 * static_cast<double>(prefix) * (1.0 - sim);

@@ -35,10 +35,11 @@ TEST(JaroWinkler, KnownScores) {
     }
 }
 
-TEST(JaroWinkler, BonusOnlyAboveSevenTenths) {
-    // Jaro of "abcd" and "abxy" is exactly 2/3: below the threshold the common
-    // prefix earns nothing.
-    EXPECT_NEAR(jaro_winkler("abcd", "abxy"), 2.0 / 3.0, 1e-12);
+TEST(JaroWinkler, PrefixBonus) {
+    // Jaro of "abcd" and "abxy" is exactly 2/3; the two-character prefix earns
+    // its bonus below 0.7 too.
+    EXPECT_NEAR(jaro_winkler("abcd", "abxy"), 2.0 / 3.0 + 0.2 * (1.0 / 3.0), 1e-12);
+    EXPECT_NEAR(jaro_winkler("lenn", "left"), 0.733333333333, 1e-9);
     // The prefix bonus counts at most four characters.
     EXPECT_NEAR(jaro_winkler("abcdefgh", "abcdefgx"), 0.916666666667 + 0.4 * (1 - 0.916666666667), 1e-9);
 }

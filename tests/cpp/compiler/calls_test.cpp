@@ -62,8 +62,7 @@ TEST(Calls, SuggestionsTakeTheClosestNameAndTheLaterOfEqualOnes) {
     EXPECT_NEAR(zorva::text::jaro_winkler("nmae", "name"), 0.925, 1e-9);
     EXPECT_NEAR(zorva::text::jaro_winkler("lenn", "len"), 0.941666666667, 1e-9);
     EXPECT_NEAR(zorva::text::jaro_winkler("lenn", "lent"), 0.883333333333, 1e-9);
-    // Below the threshold, where the common prefix earns nothing.
-    EXPECT_NEAR(zorva::text::jaro_winkler("lenn", "left"), 0.666666666667, 1e-9);
+    EXPECT_NEAR(zorva::text::jaro_winkler("lenn", "left"), 0.733333333333, 1e-9);
 
     struct Case {
         std::vector<zorva::schema::FunctionDescriptor> functions;
@@ -76,7 +75,8 @@ TEST(Calls, SuggestionsTakeTheClosestNameAndTheLaterOfEqualOnes) {
         {{function("a", "lent"), function("a", "len")}, "lenn", "a::len"},
         {{function("a", "len"), function("a", "lent")}, "lenn", "a::len"},
         {{function("a", "lent")}, "lenn", "a::lent"},
-        {{function("a", "left")}, "lenn", std::nullopt},
+        {{function("a", "left")}, "lenn", "a::left"},
+        {{function("a", "lamp")}, "lenn", std::nullopt},  // 0.55 with its prefix bonus
         {{function("a", "name"), function("b", "name")}, "nmae", "b::name"},
         {{function("b", "name"), function("a", "name")}, "nmae", "a::name"},
         {{}, "lenn", std::nullopt},

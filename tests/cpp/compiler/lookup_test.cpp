@@ -87,11 +87,12 @@ TEST(FieldError, SuggestsTheClosestPointerOfTheType) {
 
 TEST(FieldError, ScoresJustAboveSevenTenthsAreSuggested) {
     // "abcde" and "badcx" score (4/5 + 4/5 + 2/4) / 3: the least a suggestion
-    // can score. "abxy" against "abzz" scores 2/3 and is not offered.
+    // can score. "abxy" against "abzzzz" scores 0.6889 with its prefix bonus
+    // and is not offered.
     schema::SchemaLists lists;
     auto t = type("default", "T");
     t.properties.push_back({.name = "badcx", .pg_type = "text"});
-    t.properties.push_back({.name = "abzz", .pg_type = "text"});
+    t.properties.push_back({.name = "abzzzz", .pg_type = "text"});
     lists.types.push_back(std::move(t));
     const auto s = schema::SchemaDescriptor::make(std::move(lists));
     ASSERT_TRUE(s);
