@@ -245,6 +245,9 @@ bool pg_type_changed(std::string_view target, std::string_view current) {
 std::string canonical_pg_type(std::string_view type) {
     if (type.ends_with(kArray)) return canonical_pg_type(without_array(type)) + std::string(kArray);
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        // The catalogue spells bool "boolean": without this pair every bool column of a live
+        // database would read as retyped.
+        {"bool", "boolean"},
         {"int2", "smallint"},
         {"int4", "integer"},
         {"int8", "bigint"},

@@ -227,6 +227,8 @@ TEST(PgTypeChanged, CanonicalNamesAndQuotedReferences) {
         {"int8[]", "bigint[]", false},
         {"timestamptz", "timestamp with time zone", false},
         {"float8", "double precision", false},
+        {"bool", "boolean", false},  // the catalogue's name for the schema's bool
+        {"bool[]", "boolean[]", false},
         {"varchar(10)", "text", true},
         {"INT4", "integer", true},  // case matters
         {"\"public\".\"address_t\"", "address_t", false},
