@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -130,6 +131,12 @@ public:
             pg = std::make_unique<zorva::testing::PgSession>(db->dsn());
             pg->exec("SET client_min_messages = warning");
             pg->exec(zorva::stdlib::export_stdlib());
+            if (auto fixture = read_file(dir_ / "fixture")) {
+                std::erase_if(*fixture, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+                const auto shared = read_file(dir_.parent_path() / "fixtures" / (*fixture + ".sql"));
+                ASSERT_TRUE(shared) << "no fixture " << *fixture << " in " << (dir_.parent_path() / "fixtures");
+                pg->exec(*shared);
+            }
             if (auto setup = read_file(dir_ / "setup.sql")) pg->exec(*setup);
         } else if (zorva::testing::database_required()) {
             FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
@@ -198,7 +205,8 @@ const bool registered = [] {
     std::vector<fs::path> dirs;
     if (fs::is_directory(kRoot)) {
         for (const auto& entry : fs::directory_iterator(kRoot)) {
-            if (entry.is_directory()) dirs.push_back(entry.path());
+            // A folder of cases has its schema; fixtures/ holds shared setups only.
+            if (entry.is_directory() && fs::exists(entry.path() / "schema.json")) dirs.push_back(entry.path());
         }
     }
     std::ranges::sort(dirs);
