@@ -70,6 +70,9 @@ def test_property_values_and_key_orders(schema):
 
     scalar = core.compile("select 1", schema).shape
     assert next(iter(scalar)) == "kind"
+    tuple_shape = core.compile("select (a := 1, b := 'x')", schema).shape
+    assert list(tuple_shape) == ["kind", "name", "position", "names", "type_name", "elements"]
+    assert tuple_shape["names"] == ["a", "b"] and tuple_shape["type_name"] is None
 
 
 def test_every_compile_makes_new_objects_over_one_record(schema):

@@ -1,7 +1,6 @@
 // The shape id: SQL text and shape rendering in, 16 hexadecimal digits out.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "core/query/compile.hpp"
@@ -41,8 +40,10 @@ TEST(ShapeId, AnyDifferenceInTheShapeChangesTheId) {
 TEST(ShapeId, TwoCompilesOfOneTextAgree) {
     const auto schema = testing::golden_schema("select");
     const char* text = "select User { name, best_friend: { name } } order by .name";
-    auto a = compile_cached(*std::make_unique<QueryCache>(), text, schema, false);
-    auto b = compile_cached(*std::make_unique<QueryCache>(), text, schema, false);
+    QueryCache first_cache;
+    QueryCache second_cache;
+    auto a = compile_cached(first_cache, text, schema, false);
+    auto b = compile_cached(second_cache, text, schema, false);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->get(), b->get());
     EXPECT_EQ((*a)->sql, (*b)->sql);

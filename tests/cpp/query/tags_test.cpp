@@ -85,17 +85,19 @@ TEST(Tags, FreeObjectOfLiteralsHasNone) {
 }
 
 TEST(Tags, FromQueryText) {
-    const auto schema = testing::golden_schema("select");
     const struct {
+        const char* folder;
         const char* text;
         Tags tags;
     } cases[] = {
-        {"select 1", {}},
-        {"select User { name }", {"public.User"}},
-        {"select User { name, friends: { name } }", {"public.User", "public.User.friends"}},
-        {"select Post { title, author: { name } }", {"public.Post", "public.User"}},
+        {"select", "select 1", {}},
+        {"select", "select User { name }", {"public.User"}},
+        {"select", "select User { name, friends: { name } }", {"public.User", "public.User.friends"}},
+        {"select", "select Post { title, author: { name } }", {"public.Post", "public.User"}},
+        {"fanout", "select Named { name }", {"public.Employee", "public.Named", "public.Person", "public.Pet"}},
     };
     for (const auto& c : cases) {
+        const auto schema = testing::golden_schema(c.folder);
         auto stmt = parse::parse(c.text);
         ASSERT_TRUE(stmt) << c.text;
         auto compiled = query::compile_ast(*stmt, schema, false);
