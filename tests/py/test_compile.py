@@ -150,7 +150,7 @@ def test_the_schema_is_not_part_of_the_key_until_cleared(schema):
 
 
 def test_other_threads_run_during_a_long_script(schema):
-    text = ";\n".join(f"select User {{ name, best_friend: {{ name }} }} filter .age = {i}" for i in range(400))
+    text = ";\n".join(f"select User {{ name, best_friend: {{ name }} }} filter .age = {i}" for i in range(2000))
     assert runs_beside_other_threads(lambda: core.compile_script(text, schema))
 
 
