@@ -4,7 +4,8 @@ It runs the main job as far as the native core goes today: declare a schema,
 save and reload it as JSON, install the internal schema and helper functions
 that generated SQL relies on, export the schema as DDL and record it as a
 migration file in its content-addressed form, and run real statements on the
-server through the core's own async connection pool (`pgcon_connect`).
+server through the core's own async connection pool (`pgcon_connect`),
+among them a Vexl query compiled against the schema.
 """
 
 import asyncio
@@ -50,11 +51,22 @@ async def run():
     rows = await pool.query_named('SELECT id, name FROM "User" ORDER BY name', [])
     (single,) = await pool.query("SELECT _zorva.assert_single(ARRAY[42])", [])
     values = await pool.query("SELECT $1::numeric[] || $2::numeric", [[Decimal("1.5"), Decimal("2.25")], Decimal("1e-3")])
-    return version, added, rows, single, values[0]
+    # A Vexl query, compiled (and cached) against the schema: its SQL takes the
+    # parameters in the order of `param_names`.
+    args = {"prefix": "a%"}
+    found = await pool.query(compiled.sql, [args[name] for name in compiled.param_names])
+    return version, added, rows, single, values[0], found
 
 
-version, added, rows, single, numbers = asyncio.run(run())
+# 5. A Vexl query compiled to one PostgreSQL statement.
+compiled = core.compile("select User { name } filter .name like $prefix order by .name", schema)
+assert core.compile("select User { name } filter .name like $prefix order by .name", schema).shape_id == compiled.shape_id
+print(f"compiled query {compiled.shape_id}: tags {compiled.tags}, parameters {compiled.param_names}, "
+      f"result {compiled.shape['kind']} of {compiled.shape['type_name']}")
+
+version, added, rows, single, numbers, found = asyncio.run(run())
 print(f"internal schema version {version}; {added} users added; _zorva.assert_single(ARRAY[42]) = {single}")
 for row in rows:
     print(f"  User {row['name']}: {row['id']!r}")
 print(f"numeric array round trip: {numbers}")
+print(f"compiled query ran: {found}")

@@ -1,0 +1,409 @@
+// The walk looks at exactly the parts of the tree through which a statement
+// touches a table; parts the writer never turns into a table read (guards,
+// search-index jobs, loop CTEs) stay out, so their tables never evict results.
+#include "core/ir/tags.hpp"
+
+#include <set>
+#include <string_view>
+
+#include "core/ir/inherited_junction.hpp"
+#include "core/ir/ir.hpp"
+
+namespace zorva::ir::tags {
+namespace {
+
+std::string tag(std::string_view module, std::string_view table) {
+    std::string out(module == "default" ? std::string_view("public") : module);
+    out += '.';
+    out += table;
+    return out;
+}
+
+class Collector {
+public:
+    std::vector<std::string> list;
+
+    // A table, or every owner table of an inherited junction.
+    void push_table_tags(std::string_view module, std::string_view table) {
+        if (auto inherited = parse_inherited_junction(table)) {
+            for (const auto& [m, t] : inherited->pairs) list.push_back(tag(m, t));
+            return;
+        }
+        list.push_back(tag(module, table));
+    }
+
+    void push_source_tags(const IrSource& source) {
+        std::string_view type_name = source.type_name;
+        const auto sep = type_name.find("::");
+        push_table_tags(sep == std::string_view::npos ? type_name : type_name.substr(0, sep), source.table);
+    }
+
+    void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.module, imp.table)); }
+
+    void implementors(const std::vector<IrPolyImplementor>& imps) {
+        for (const auto& imp : imps) tag_for_implementor(imp);
+    }
+
+    void collect_stmt(const IrStmt& stmt) {
+        switch (stmt.kind()) {
+            case IrStmt::kind_of<IrSelect>: return collect_select(*stmt.get_if<IrSelect>());
+            case IrStmt::kind_of<IrPathSelect>: return collect_path_select(*stmt.get_if<IrPathSelect>());
+            case IrStmt::kind_of<IrInsert>: return collect_insert(*stmt.get_if<IrInsert>());
+            case IrStmt::kind_of<IrUpdate>: return collect_update(*stmt.get_if<IrUpdate>());
+            case IrStmt::kind_of<IrDelete>: return collect_delete(*stmt.get_if<IrDelete>());
+            case IrStmt::kind_of<IrFor>: return collect_for(*stmt.get_if<IrFor>());
+            case IrStmt::kind_of<IrGroup>: return collect_group(*stmt.get_if<IrGroup>());
+            case IrStmt::kind_of<IrFunctionSelect>: return collect_function_select(*stmt.get_if<IrFunctionSelect>());
+            case IrStmt::kind_of<IrVectorSearch>: {
+                const auto& s = *stmt.get_if<IrVectorSearch>();
+                return collect_search(s.source, s.query_expr, s.object_shape, s.filter, s.offset, s.limit);
+            }
+            case IrStmt::kind_of<IrFtsSearch>: {
+                const auto& s = *stmt.get_if<IrFtsSearch>();
+                return collect_search(s.source, s.query_expr, s.object_shape, s.filter, s.offset, s.limit);
+            }
+            case IrStmt::kind_of<IrStmt::ScalarUnion>:
+                for (const auto& operand : stmt.get_if<IrStmt::ScalarUnion>()->operands) collect_stmt(operand);
+                return;
+        }
+    }
+
+    void collect_select(const IrSelect& s) {
+        for (const auto& row : s.rows) {
+            if (const auto* bound = row.get_if<IrRowSource::Bound>()) {
+                push_source_tags(bound->source);
+                shape(bound->shape);
+            } else {
+                collect_free_row(*row.get_if<IrFreeExpr>());
+            }
+        }
+        implementors(s.poly_implementors);
+        clauses(s.filter, s.order_by, s.offset, s.limit);
+        if (s.dml_source) collect_stmt(**s.dml_source);
+    }
+
+    void collect_path_select(const IrPathSelect& p) {
+        push_source_tags(p.root);
+        implementors(p.poly_implementors);
+        for (const auto& join : p.joins) path_join(join);
+        if (const auto* object = p.result.get_if<IrPathResult::Object>()) {
+            shape(object->shape);
+        } else {
+            collect_expr(p.result.get_if<IrPathResult::Scalar>()->value);
+        }
+        clauses(p.filter, p.order_by, p.offset, p.limit);
+    }
+
+    void collect_function_select(const IrFunctionSelect& f) {
+        implementors(f.poly_implementors);
+        exprs(f.fn_args);
+        shape(f.shape);
+        clauses(f.filter, f.order_by, f.offset, f.limit);
+    }
+
+    void collect_shape_pointer(const IrShapePointer& p) {
+        switch (p.kind()) {
+            case IrShapePointer::kind_of<IrScalarPointer>: return;
+            case IrShapePointer::kind_of<IrSingleLinkPointer>: {
+                const auto& link = *p.get_if<IrSingleLinkPointer>();
+                collect_select(link.subquery);
+                if (const auto* j = link.correlation.get_if<IrSingleLinkCorrelation::Junction>()) junction(j->join);
+                return;
+            }
+            case IrShapePointer::kind_of<IrMultiLinkPointer>: {
+                const auto& link = *p.get_if<IrMultiLinkPointer>();
+                collect_select(link.subquery);
+                junction(link.join);
+                return;
+            }
+            case IrShapePointer::kind_of<IrComputedPointer>: return collect_expr(p.get_if<IrComputedPointer>()->expr);
+            case IrShapePointer::kind_of<IrScalarSetPointer>: {
+                const auto& set = *p.get_if<IrScalarSetPointer>();
+                push_source_tags(set.source);
+                implementors(set.poly_implementors);
+                collect_expr(set.bool_expr);
+                return;
+            }
+            case IrShapePointer::kind_of<Box<IrAssertedPointer>>:
+                return collect_shape_pointer((*p.get_if<Box<IrAssertedPointer>>())->inner);
+        }
+    }
+
+    void collect_expr(const IrExpr& e) {
+        using E = IrExpr;
+        switch (e.kind()) {
+            case E::kind_of<E::ColumnRef>:
+            case E::kind_of<E::Param>:
+            case E::kind_of<IrLiteral>:
+            case E::kind_of<E::Null>:
+            case E::kind_of<E::AggOverCte>:
+            case E::kind_of<E::ExistsOverCte>:
+            case E::kind_of<E::CteRef>:
+            case E::kind_of<E::CteFieldRef>:
+            case E::kind_of<E::ForVar>:
+            case E::kind_of<E::EnumLiteral>:
+            case E::kind_of<E::GlobalParam>:
+            case E::kind_of<E::GlobalRef>:
+            case E::kind_of<E::FnParam>:
+            case E::kind_of<E::RawSql>: return;
+            case E::kind_of<Box<IrBinOp>>: {
+                const auto& b = **e.get_if<Box<IrBinOp>>();
+                collect_expr(b.left);
+                return collect_expr(b.right);
+            }
+            case E::kind_of<Box<IrUnaryOp>>: return collect_expr((*e.get_if<Box<IrUnaryOp>>())->operand);
+            case E::kind_of<IrFunctionCall>: return exprs(e.get_if<IrFunctionCall>()->args);
+            case E::kind_of<Box<IrTypeCast>>: return collect_expr((*e.get_if<Box<IrTypeCast>>())->expr);
+            case E::kind_of<Box<IrIfElse>>: {
+                const auto& c = **e.get_if<Box<IrIfElse>>();
+                collect_expr(c.condition);
+                collect_expr(c.if_);
+                return collect_expr(c.else_);
+            }
+            case E::kind_of<E::Subquery>: return collect_select(*e.get_if<E::Subquery>()->select);
+            case E::kind_of<E::Array>: return exprs(e.get_if<E::Array>()->elements);
+            case E::kind_of<E::AggOverSet>: return exprs(e.get_if<E::AggOverSet>()->elems);
+            case E::kind_of<E::AggOverQuery>: return collect_select(*e.get_if<E::AggOverQuery>()->inner);
+            case E::kind_of<E::SetOp>: {
+                const auto& s = *e.get_if<E::SetOp>();
+                collect_expr(*s.left);
+                return collect_expr(*s.right);
+            }
+            case E::kind_of<E::ArrayFromSelect>:
+                return collect_array_source(*e.get_if<E::ArrayFromSelect>()->source);
+            case E::kind_of<E::ScalarSubquery>: return collect_select(*e.get_if<E::ScalarSubquery>()->select);
+            case E::kind_of<E::NamedTuple>: return named(e.get_if<E::NamedTuple>()->fields);
+            case E::kind_of<E::ObjectPathUnion>:
+                for (const auto& branch : e.get_if<E::ObjectPathUnion>()->branches) collect_path_select(branch);
+                return;
+            case E::kind_of<E::ObjectPathSubquery>:
+                return collect_path_select(*e.get_if<E::ObjectPathSubquery>()->path);
+            case E::kind_of<E::ObjectSubquery>: return collect_select(*e.get_if<E::ObjectSubquery>()->select);
+            case E::kind_of<E::Tuple>: return exprs(e.get_if<E::Tuple>()->elements);
+            case E::kind_of<E::CompositeField>: return collect_expr(*e.get_if<E::CompositeField>()->expr);
+            case E::kind_of<E::Row>: return exprs(e.get_if<E::Row>()->elements);
+            case E::kind_of<E::Subscript>: {
+                const auto& s = *e.get_if<E::Subscript>();
+                collect_expr(*s.expr);
+                return collect_expr(*s.index);
+            }
+            case E::kind_of<E::JsonbField>: return collect_expr(*e.get_if<E::JsonbField>()->expr);
+            case E::kind_of<E::JsonbIndex>: return collect_expr(*e.get_if<E::JsonbIndex>()->expr);
+            case E::kind_of<E::Slice>: {
+                const auto& s = *e.get_if<E::Slice>();
+                collect_expr(*s.expr);
+                if (s.lower) collect_expr(**s.lower);
+                if (s.upper) collect_expr(**s.upper);
+                return;
+            }
+            case E::kind_of<E::FnSubquery>: return collect_function_select(*e.get_if<E::FnSubquery>()->select);
+            case E::kind_of<E::PathSubquery>: return collect_path_select(*e.get_if<E::PathSubquery>()->path);
+        }
+    }
+
+    void collect_array_source(const IrArraySource& a) {
+        using A = IrArraySource;
+        switch (a.kind()) {
+            case A::kind_of<A::Select>: return collect_select(a.get_if<A::Select>()->select);
+            case A::kind_of<A::ObjectFunction>: return exprs(a.get_if<A::ObjectFunction>()->select->fn_args);
+            case A::kind_of<A::ObjectSelect>: return collect_select(*a.get_if<A::ObjectSelect>()->select);
+            case A::kind_of<A::PathSelect>: return collect_path_select(*a.get_if<A::PathSelect>()->path);
+            case A::kind_of<A::Group>: return collect_group(*a.get_if<A::Group>()->group);
+            case A::kind_of<A::StmtColumn>: return collect_stmt(*a.get_if<A::StmtColumn>()->stmt);
+            case A::kind_of<A::RawExpr>: {
+                const auto& raw = *a.get_if<A::RawExpr>();
+                push_source_tags(raw.source);
+                implementors(raw.poly_implementors);
+                return collect_expr(raw.expr);
+            }
+        }
+    }
+
+    void collect_multi_link_value_source(const IrMultiLinkValues& v) {
+        using S = IrMultiLinkValueSource;
+        const auto& src = v.source;
+        switch (src.kind()) {
+            case S::kind_of<S::CteRef>: break;
+            case S::kind_of<S::Select>: collect_select(*src.get_if<S::Select>()->select); break;
+            case S::kind_of<S::PathSelect>: collect_path_select(*src.get_if<S::PathSelect>()->path); break;
+            case S::kind_of<S::Function>: collect_function_select(*src.get_if<S::Function>()->select); break;
+            case S::kind_of<S::Union>: {
+                const auto& u = *src.get_if<S::Union>();
+                collect_multi_link_value_source(*u.left);
+                collect_multi_link_value_source(*u.right);
+                break;
+            }
+            case S::kind_of<S::Asserted>: collect_multi_link_value_source(*src.get_if<S::Asserted>()->inner); break;
+        }
+        named(v.link_props);
+    }
+
+private:
+    void shape(const std::vector<IrShapePointer>& pointers) {
+        for (const auto& p : pointers) collect_shape_pointer(p);
+    }
+
+    void exprs(const std::vector<IrExpr>& list_of) {
+        for (const auto& e : list_of) collect_expr(e);
+    }
+
+    void named(const std::vector<NamedIrExpr>& fields) {
+        for (const auto& [name, value] : fields) collect_expr(value);
+    }
+
+    void opt(const std::optional<IrExpr>& e) {
+        if (e) collect_expr(*e);
+    }
+
+    void clauses(const std::optional<IrExpr>& filter, const std::vector<IrSort>& order_by,
+                 const std::optional<IrExpr>& offset, const std::optional<IrExpr>& limit) {
+        opt(filter);
+        for (const auto& sort : order_by) collect_expr(sort.expr);
+        opt(offset);
+        opt(limit);
+    }
+
+    // The junction table of a link read, which a backlink over a foreign key has not.
+    void junction(const IrMultiLinkJoin& join) {
+        if (const auto* s = join.get_if<IrMultiLinkJoin::Standard>()) {
+            push_table_tags(s->module, s->junction_table);
+        } else if (const auto* t = join.get_if<IrMultiLinkJoin::Through>()) {
+            push_table_tags(t->module, t->junction_table);
+        } else if (const auto* b = join.get_if<IrMultiLinkJoin::BacklinkJunction>()) {
+            push_table_tags(b->module, b->junction_table);
+        }
+    }
+
+    void collect_free_row(const IrFreeExpr& row) {
+        using F = IrFreeExpr;
+        switch (row.kind()) {
+            case F::kind_of<F::Scalar>: return collect_expr(row.get_if<F::Scalar>()->value);
+            case F::kind_of<F::FreeObject>: return named(row.get_if<F::FreeObject>()->fields);
+            case F::kind_of<F::NamedTupleRow>: return named(row.get_if<F::NamedTupleRow>()->fields);
+            case F::kind_of<F::Tuple>: return exprs(row.get_if<F::Tuple>()->elements);
+            case F::kind_of<F::AssertSet>: return collect_array_source(*row.get_if<F::AssertSet>()->inner);
+            case F::kind_of<F::CtePassthrough>: return;
+        }
+    }
+
+    void path_join(const IrPathJoin& join) {
+        using J = IrPathJoin;
+        switch (join.kind()) {
+            case J::kind_of<J::Single>: return push_source_tags(join.get_if<J::Single>()->target);
+            case J::kind_of<J::BacklinkSingle>: return push_source_tags(join.get_if<J::BacklinkSingle>()->target);
+            case J::kind_of<J::Multi>: {
+                const auto& m = *join.get_if<J::Multi>();
+                push_source_tags(m.target);
+                return junction(m.join);
+            }
+            case J::kind_of<J::BacklinkMulti>: {
+                const auto& b = *join.get_if<J::BacklinkMulti>();
+                push_source_tags(b.target);
+                list.push_back(tag(b.module, b.junction_table));
+                return;
+            }
+            case J::kind_of<J::Lateral>: {
+                const auto& l = *join.get_if<J::Lateral>();
+                push_source_tags(l.target);
+                return collect_path_select(*l.inner);
+            }
+            case J::kind_of<J::Function>: {
+                const auto& f = *join.get_if<J::Function>();
+                push_source_tags(f.target);
+                return exprs(f.args);
+            }
+        }
+    }
+
+    void mutations(const std::vector<IrMultiLinkMutation>& list_of) {
+        for (const auto& m : list_of) {
+            list.push_back(tag(m.module, m.junction_table));
+            collect_multi_link_value_source(m.values);
+        }
+    }
+
+    void collect_insert(const IrInsert& ins) {
+        push_source_tags(ins.target);
+        named(ins.assignments);
+        if (ins.unless_conflict) {
+            opt(ins.unless_conflict->on);
+            if (ins.unless_conflict->do_update) named(*ins.unless_conflict->do_update);
+        }
+        for (const auto& r : ins.rewrites) collect_expr(r.expr);
+        shape(ins.returning);
+        mutations(ins.multi_link_appends);
+    }
+
+    void collect_update(const IrUpdate& upd) {
+        push_source_tags(upd.target);
+        implementors(upd.poly_implementors);
+        opt(upd.filter);
+        named(upd.assignments);
+        for (const auto& r : upd.rewrites) collect_expr(r.expr);
+        shape(upd.returning);
+        for (const auto& c : upd.multi_link_clears) list.push_back(tag(c.module, c.junction_table));
+        mutations(upd.multi_link_replaces);
+        mutations(upd.multi_link_appends);
+        mutations(upd.multi_link_removals);
+    }
+
+    void collect_delete(const IrDelete& del) {
+        push_source_tags(del.target);
+        implementors(del.poly_implementors);
+        opt(del.filter);
+        shape(del.returning);
+    }
+
+    void collect_for(const IrFor& loop) {
+        using I = IrForIterator;
+        const auto& it = loop.iterator;
+        switch (it.kind()) {
+            case I::kind_of<I::Values>: exprs(it.get_if<I::Values>()->exprs); break;
+            case I::kind_of<I::Query>: collect_stmt(*it.get_if<I::Query>()->stmt); break;
+            case I::kind_of<I::SetReturning>: collect_expr(it.get_if<I::SetReturning>()->expr); break;
+        }
+        collect_stmt(*loop.body);
+    }
+
+    void collect_group(const IrGroup& g) {
+        push_source_tags(g.source);
+        shape(g.shape);
+        named(g.keys);
+        if (const auto* projection = g.output.get_if<IrGroupOutput::Projection>()) {
+            shape(projection->projection->pointers);
+        }
+    }
+
+    void collect_search(const IrSource& source, const IrExpr& query, const std::vector<IrShapePointer>& object_shape,
+                        const std::optional<IrExpr>& filter, const std::optional<IrExpr>& offset,
+                        const std::optional<IrExpr>& limit) {
+        push_source_tags(source);
+        collect_expr(query);
+        shape(object_shape);
+        opt(filter);
+        opt(offset);
+        opt(limit);
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> collect_tags(const IrOutput& ir) {
+    Collector c;
+    c.collect_stmt(ir.stmt);
+    for (const auto& cte : ir.ctes) c.collect_stmt(cte.stmt);
+    for (const auto& global : ir.global_ctes) {
+        if (const auto* computed = global.get_if<Box<IrComputedGlobalCte>>()) c.collect_stmt((*computed)->stmt);
+    }
+    // An entry expands when its own tag is listed, by the walk or by an entry
+    // visited before it; the map is ordered by key, so the result never depends
+    // on the order of a hash map.
+    std::set<std::string, std::less<>> present(c.list.begin(), c.list.end());
+    for (const auto& [key, fanout] : ir.subtype_fanouts) {
+        if (!present.contains(tag(key.first, key.second))) continue;
+        for (const auto& imp : fanout.implementors) present.insert(tag(imp.module, imp.table));
+    }
+    return {present.begin(), present.end()};
+}
+
+}  // namespace zorva::ir::tags

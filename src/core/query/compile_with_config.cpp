@@ -1,0 +1,36 @@
+#include <memory>
+#include <utility>
+
+#include "core/parse/parse.hpp"
+#include "core/query/compile.hpp"
+#include "core/query/query_cache.hpp"
+
+namespace zorva::query {
+
+std::expected<CompiledQueryRef, error::VexlError> compile_cached(QueryCache& cache, std::string_view text,
+                                                                 const schema::SchemaDescriptor& schema,
+                                                                 bool allow_user_specified_id) {
+    const std::uint64_t key = cache.key(text, allow_user_specified_id);
+    if (auto hit = cache.lookup(key, text, allow_user_specified_id)) return hit;
+
+    auto stmt = parse::parse(text);
+    if (!stmt) return std::unexpected(error::VexlError::syntax(std::move(stmt.error())));
+    auto compiled = compile_ast(*stmt, schema, allow_user_specified_id);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+
+    auto record = std::make_shared<const CompiledQuery>(std::move(*compiled));
+    cache.insert(key, text, allow_user_specified_id, record);
+    return record;
+}
+
+std::expected<CompiledQueryRef, error::VexlError> compile_with_config(std::string_view text,
+                                                                      const schema::SchemaDescriptor& schema,
+                                                                      bool allow_user_specified_id) {
+    return compile_cached(query_cache(), text, schema, allow_user_specified_id);
+}
+
+void clear_query_cache() {
+    if (query_cache_created()) query_cache().clear();
+}
+
+}  // namespace zorva::query

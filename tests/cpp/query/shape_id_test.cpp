@@ -1,0 +1,61 @@
+// The shape id: SQL text and shape rendering in, 16 hexadecimal digits out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/query/compile.hpp"
+#include "core/query/derive_shape_id.hpp"
+#include "core/query/query_cache.hpp"
+#include "core/shape_id/shape_id.hpp"
+#include "support/compile.hpp"
+
+namespace zorva::query {
+namespace {
+
+using N = sql::ShapeNode;
+
+N user_email_root(std::string pointer = "email") {
+    return N::Object{"", std::string("default::User"), 0, sql::Cardinality::Many,
+                     {N::Scalar{"__type__", 0}, N::Scalar{std::move(pointer), 1}}, false};
+}
+
+TEST(ShapeId, FirstEightBytesOfTheDigestOfSqlUnitSeparatorAndRendering) {
+    // The expected values are SHA-256 digests computed outside this code base.
+    EXPECT_EQ(*derive_shape_id("SELECT 1", sql::ShapeDescriptor{user_email_root()}), "e894c21abcbdbd82");
+    EXPECT_EQ(shape_id::query_shape_id("", ""), "ffe679bb831c95b6");
+}
+
+TEST(ShapeId, AnyDifferenceInTheShapeChangesTheId) {
+    const auto base = *derive_shape_id("SELECT 1", sql::ShapeDescriptor{user_email_root()});
+    EXPECT_NE(*derive_shape_id("SELECT 1", sql::ShapeDescriptor{user_email_root("mail")}), base);
+    auto other_card = user_email_root();
+    other_card.get_if<N::Object>()->cardinality = sql::Cardinality::Optional;
+    EXPECT_NE(*derive_shape_id("SELECT 1", sql::ShapeDescriptor{other_card}), base);
+    auto other_pos = user_email_root();
+    other_pos.get_if<N::Object>()->pointers[1] = N::Scalar{"email", 2};
+    EXPECT_NE(*derive_shape_id("SELECT 1", sql::ShapeDescriptor{other_pos}), base);
+    EXPECT_NE(*derive_shape_id("SELECT 2", sql::ShapeDescriptor{user_email_root()}), base);
+}
+
+TEST(ShapeId, TwoCompilesOfOneTextAgree) {
+    const auto schema = testing::golden_schema("select");
+    const char* text = "select User { name, best_friend: { name } } order by .name";
+    QueryCache first_cache;
+    QueryCache second_cache;
+    auto a = compile_cached(first_cache, text, schema, false);
+    auto b = compile_cached(second_cache, text, schema, false);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->get(), b->get());
+    EXPECT_EQ((*a)->sql, (*b)->sql);
+    EXPECT_EQ(sql::shape_text((*a)->shape), sql::shape_text((*b)->shape));
+    EXPECT_EQ(*(*a)->shape_id, *(*b)->shape_id);
+    EXPECT_EQ((*a)->shape_id->size(), 16u);
+
+    QueryCache cache;
+    auto renamed = compile_cached(cache, "select User { nm := .name, best_friend: { name } } order by .name", schema, false);
+    ASSERT_TRUE(renamed);
+    EXPECT_NE(*(*renamed)->shape_id, *(*a)->shape_id);
+}
+
+}  // namespace
+}  // namespace zorva::query

@@ -1,0 +1,111 @@
+// Cache tags, on hand-built IR and on compiled query text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ir/build.hpp"
+#include "core/ir/inherited_junction.hpp"
+#include "core/ir/tags.hpp"
+#include "core/parse/parse.hpp"
+#include "core/query/compile.hpp"
+#include "support/compile.hpp"
+
+namespace zorva::ir {
+namespace {
+
+using namespace build;
+using Tags = std::vector<std::string>;
+
+IrSource user(std::string alias = "t0") { return source("default::User", "User", std::move(alias)); }
+
+Tags tags_of(IrStmt stmt) { return tags::collect_tags(output(std::move(stmt))); }
+
+TEST(Tags, SchemaIsPublicForDefaultOtherwiseTheModuleAsWritten) {
+    EXPECT_EQ(tags_of(select(user(), {})), (Tags{"public.User"}));
+    EXPECT_EQ(tags_of(select(source("Blog::Post", "PostTable", "t0"), {})), (Tags{"Blog.PostTable"}));
+    EXPECT_EQ(tags_of(select(source("Nomodule", "X", "t0"), {})), (Tags{"Nomodule.X"}));
+}
+
+TEST(Tags, SortedByBytesWithoutDuplicates) {
+    auto s = select(source("default::alpha", "alpha", "t0"), {},
+                    eq(subquery(select(user("t1"), {})), subquery(select(user("t2"), {}))));
+    s.rows.push_back(IrRowSource::Bound{source("default::Zeta", "Zeta", "t3"), {}});
+    EXPECT_EQ(tags_of(std::move(s)), (Tags{"public.User", "public.Zeta", "public.alpha"}));
+}
+
+TEST(Tags, LinksAddTheirTargetsAndOnlyJunctionsTheirTables) {
+    auto s = select(user(), {single_link("best_friend", "best_friend_id", select(user("t1"), {})),
+                             multi_link("friends", junction("User.friends", "default"), select(user("t2"), {})),
+                             multi_link("owners", IrMultiLinkJoin::BacklinkFk{"owner_id"},
+                                        select(source("default::Pet", "Pet", "t3"), {}))});
+    EXPECT_EQ(tags_of(std::move(s)), (Tags{"public.Pet", "public.User", "public.User.friends"}));
+}
+
+TEST(Tags, InheritedJunctionAddsItsOwnersTables) {
+    const std::string name = inherited_junction({{"default", "Cat.toys"}, {"zoo", "Dog.toys"}}, {"source", "target"});
+    auto s = select(source("default::Animal", "Animal", "t0"),
+                    {multi_link("toys", junction(name, "default"), select(source("default::Toy", "Toy", "t1"), {}))});
+    EXPECT_EQ(tags_of(std::move(s)), (Tags{"public.Animal", "public.Cat.toys", "public.Toy", "zoo.Dog.toys"}));
+}
+
+TEST(Tags, FanOutExpandsListedTypesInKeyOrder) {
+    IrOutput out = output(select(source("default::A", "A", "t0"), {}));
+    // B's entry expands only because A's, visited first, listed B.
+    out.subtype_fanouts[{"default", "B"}].implementors = {implementor("default::C", "C", "default")};
+    out.subtype_fanouts[{"default", "A"}].implementors = {implementor("default::B", "B", "default"),
+                                                          implementor("other::D", "D", "other")};
+    out.subtype_fanouts[{"default", "E"}].implementors = {implementor("default::F", "F", "default")};
+    EXPECT_EQ(tags::collect_tags(out), (Tags{"other.D", "public.A", "public.B", "public.C"}));
+}
+
+TEST(Tags, WritesAddJunctionsOfTheirLinkMutations) {
+    auto ins = insert(user(), {{"name", str("x")}});
+    ins.multi_link_appends.push_back({"User.friends", "default", "source", "target", cte_values("c"), false});
+    ins.guard = subquery(select(source("default::Guarded", "Guarded", "t5"), {}));  // never walked
+    EXPECT_EQ(tags_of(std::move(ins)), (Tags{"public.User", "public.User.friends"}));
+
+    auto upd = update(user(), std::nullopt, {});
+    upd.multi_link_clears.push_back({"User.friends", "default", "source"});
+    EXPECT_EQ(tags_of(std::move(upd)), (Tags{"public.User", "public.User.friends"}));
+}
+
+TEST(Tags, CtesAndComputedGlobalsButNotLoopCtes) {
+    IrOutput out = output(select(user(), {}));
+    out.ctes.push_back(cte("c", IrStmt(delete_(source("default::Log", "Log", "t1"), std::nullopt)), "default::Log"));
+    out.global_ctes.push_back(IrComputedGlobalCte{"__global__g", "default::g", select(source("m::G", "G", "t2"), {})});
+    auto loop = for_values("x", {int64(1)}, "int8", select(source("default::Body", "Body", "t3"), {}));
+    loop.body_ctes.push_back(cte("inner", IrStmt(select(source("default::Hidden", "Hidden", "t4"), {})), "default::Hidden"));
+    out.ctes.push_back(cte("loop", IrStmt(std::move(loop)), "default::Body"));
+    EXPECT_EQ(tags::collect_tags(out), (Tags{"m.G", "public.Body", "public.Log", "public.User"}));
+}
+
+TEST(Tags, FreeObjectOfLiteralsHasNone) {
+    EXPECT_TRUE(tags_of(free_select(IrFreeExpr::FreeObject{{{"a", int64(1)}}})).empty());
+}
+
+TEST(Tags, FromQueryText) {
+    const struct {
+        const char* folder;
+        const char* text;
+        Tags tags;
+    } cases[] = {
+        {"select", "select 1", {}},
+        {"select", "select User { name }", {"public.User"}},
+        {"select", "select User { name, friends: { name } }", {"public.User", "public.User.friends"}},
+        {"select", "select Post { title, author: { name } }", {"public.Post", "public.User"}},
+        {"fanout", "select Named { name }", {"public.Employee", "public.Named", "public.Person", "public.Pet"}},
+    };
+    for (const auto& c : cases) {
+        const auto schema = testing::golden_schema(c.folder);
+        auto stmt = parse::parse(c.text);
+        ASSERT_TRUE(stmt) << c.text;
+        auto compiled = query::compile_ast(*stmt, schema, false);
+        ASSERT_TRUE(compiled) << c.text << ": " << compiled.error().message();
+        EXPECT_EQ(compiled->tags, c.tags) << c.text;
+        EXPECT_FALSE(compiled->mutates) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace zorva::ir
