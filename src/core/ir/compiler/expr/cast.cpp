@@ -1,6 +1,7 @@
 // Casts `<T>e`: most become one SQL cast; JSON to arrays and to some scalars,
-// and text to durations, go through functions, since a plain PostgreSQL cast
-// would refuse them or accept values the query language does not.
+// text to date, time and duration types, and date and time values to text go
+// through functions, since a plain PostgreSQL cast would refuse them, accept
+// values the query language does not, or write them in another form.
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
