@@ -238,6 +238,8 @@ public:
     // Replaces `left` with the operator over it and `right`.
     void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    // `N in R` over every object of the set N: one result per object.
+    ir::IrExpr membership_of_every_object(const parse::BinOp& binop, const std::string& set_name);
     bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,

@@ -2,11 +2,13 @@
 // operand types may meet; before that, the forms whose operands hold several
 // values (sets, multi-links, backlinks, paths through them) are given to the
 // constructs that compile them, in a fixed order.
+#include <memory>
 #include <span>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -195,14 +197,27 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     left = binop(std::move(l), op, std::move(r));
 }
 
+// `N in R` reads as `N.id in R` asked of each object of N, R compiled
+// against that object's row.
+[[gnu::noinline]] ir::IrExpr Compiler::membership_of_every_object(const parse::BinOp& b, const std::string& set_name) {
+    // Held off the stack: this frame is one of every level of nesting.
+    auto select = std::make_unique<parse::SelectStmt>();
+    parse::Path ids = parse::Path::absolute(set_name);
+    const parse::Path id = parse::Path::absolute("id");
+    ids.steps.insert(ids.steps.end(), id.steps.begin(), id.steps.end());
+    select->result = parse::Expr(parse::BinOp{parse::Expr(std::move(ids)), b.op, b.right});
+    ir::IrPathSelect rows = compile_expr_as_path_select(*select, select->result, set_name, false);
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+}
+
 std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, ExprContext ctx) {
     const BinOpKind op = b.op;
     const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
     if (!membership && op != BinOpKind::Eq && op != BinOpKind::Ne) return std::nullopt;
 
     // Over a named set of objects: `User in ...` tests each of them.
-    if (membership && (in_shape_expr || any_or_all_depth > 0) && object_set_name(b.left)) {
-        not_built("membership tests over every object of a set");
+    if (membership && (in_shape_expr || any_or_all_depth > 0)) {
+        if (auto name = object_set_name(b.left)) return membership_of_every_object(b, *name);
     }
 
     // Over a relative path through a multi-valued step: one result per value.

@@ -1,6 +1,7 @@
 // Casts `<T>e`: most become one SQL cast; JSON to arrays and to some scalars,
-// and text to durations, go through functions, since a plain PostgreSQL cast
-// would refuse them or accept values the query language does not.
+// text to date, time and duration types, and date and time values to text go
+// through functions, since a plain PostgreSQL cast would refuse them, accept
+// values the query language does not, or write them in another form.
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
@@ -129,10 +130,16 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         }
     }
     if (t == "text") {
-        if (names(target, std::nullopt, "datetime") || names(target, "cal", "local_date") ||
-            names(target, "cal", "local_time") || names(target, "cal", "local_datetime")) {
-            not_built("casts of text to date and time types");
-        }
+        // The library's parsers refuse the forms a bare PostgreSQL cast would accept.
+        const auto parse_with = [&](std::string ns, std::string_view fn) {
+            std::vector<ir::IrExpr> args;
+            args.push_back(std::move(x));
+            x = resolve_fn_call(std::move(ns), fn, std::move(args));
+        };
+        if (names(target, std::nullopt, "datetime")) return parse_with("std", "to_datetime");
+        if (names(target, "cal", "local_date")) return parse_with("cal", "to_local_date");
+        if (names(target, "cal", "local_time")) return parse_with("cal", "to_local_time");
+        if (names(target, "cal", "local_datetime")) return parse_with("cal", "to_local_datetime");
         if (names(target, std::nullopt, "duration")) {
             x = internal_call("duration_in", std::move(x), "interval");
             return;
@@ -143,7 +150,10 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         }
     }
     if (pg == "text" && t && one_of(*t, {"date", "time", "interval", "timestamp", "timestamptz"})) {
-        not_built("casts of date and time values to text");
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(x));
+        x = resolve_fn_call(std::string("std"), "to_str", std::move(args));
+        return;
     }
     if (t == "boolean" && (pg == "int2" || pg == "int8")) {
         x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "int4", .tuple_shape = std::nullopt});

@@ -1,7 +1,8 @@
 // any(...) and all(...) in the forms that need more than an aggregate over
 // their compiled argument: over the elements of one multi-link they become an
 // existence test (some element passes; no element fails), over the elements
-// of an unpacked array a predicate per element.
+// of an unpacked array a predicate per element, over the objects of a set a
+// type test per object.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
@@ -40,7 +41,12 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
             return compile_expr_ctx(test, ctx);
         }
     }
-    if (arg.is<parse::Expr::TypeIs>()) not_built("quantifiers over type checks");
+    if (const auto* type_is = arg.get_if<parse::Expr::TypeIs>()) {
+        // One test per object of the tested set is quantified; a single test
+        // is the call's value as it stands, which the general call gives.
+        ir::IrExpr tests = compile_type_is_set(*type_is->expr, type_is->ty, ctx);
+        if (tests.is<ir::IrExpr::ArrayFromSelect>()) return quantifier_over_tests(any, std::move(tests));
+    }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>()) {
         if (const parse::Expr* array = unpacked_array((*b)->left)) return quantifier_over_unpacked(any, *array, **b, ctx);
     }

@@ -80,7 +80,11 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 [[gnu::noinline]] ir::IrExpr Compiler::compile_step_exists(const parse::PathStep& step, const ExprContext& ctx) {
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     const std::string alias(ctx.alias);
-    if (std::holds_alternative<parse::PathStep::TypeIntersection>(step.node)) not_built("type checks");
+    if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&step.node)) {
+        // The current object always exists: the test is only of its type.
+        const schema::TypeDescriptor& target = resolve_type(is->type.qualified_name());
+        return type_check_bool_expr(qualified(subject), qualified(target), subject, alias);
+    }
     if (const auto* prop = std::get_if<parse::PathStep::LinkProp>(&step.node)) {
         return ir_is_not_null(compile_link_prop_ref(prop->name));
     }

@@ -1,0 +1,12 @@
+SELECT (
+    "t0"."__type__",
+    "t0"."id"::uuid,
+    "t0"."title"::text
+) AS result
+FROM (
+    SELECT 'default::Post'::text AS "__type__", "id", "title" FROM "public"."Post"
+    UNION ALL
+    SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "public"."Note"
+) AS "t0"
+WHERE ("t0"."__type__" = 'default::Post')
+ORDER BY "t0"."title" ASC NULLS LAST

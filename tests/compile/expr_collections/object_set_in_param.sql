@@ -1,0 +1,8 @@
+SELECT (
+    'default::Post'::text,
+    "t0"."id"::uuid,
+    "t0"."title"::text,
+    ARRAY(SELECT ("t1"."id" = ANY(($1)::uuid[])) FROM "public"."User" AS "t1")
+) AS result
+FROM "public"."Post" AS "t0"
+ORDER BY "t0"."title" ASC NULLS LAST
