@@ -8,9 +8,7 @@ namespace zorva::py {
 int register_compiled_query(PyObject*) { return 0; }
 int register_compile_functions(PyObject*) { return 0; }
 int register_validate_schema_types(PyObject*) { return 0; }
-int register_diff_functions(PyObject*) { return 0; }
 int register_compile_fill_expr(PyObject*) { return 0; }
-int register_diff_fill_functions(PyObject*) { return 0; }
 int register_clear_query_cache(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
 
