@@ -249,10 +249,9 @@ def test_steps_and_their_methods():
     assert posts.implements(s) == ["default::Named"]
     assert posts.python_snippet(s) == "@zorva.type\nclass Post:\n    title: str\n    score: zorva.Decimal"
     assert posts.implements(EMPTY) == [] and posts.qualified_name(EMPTY) is None
-    checks = [step for step in by_kind["foreign_key"] if step.object_desc and "#checks" in repr(step.ddl) or True]
-    hashed = [step for step in checks if step.qualified_name(s) is None]
-    assert hashed, [step.object_desc for step in by_kind["foreign_key"]]
-    assert all(step.python_snippet(s) is None for step in hashed)
+    # The checks of a table form a step of their own, keyed by "{table}#checks": no type has that table.
+    (checks,) = [step for step in by_kind["foreign_key"] if any("CHECK" in sql for sql, _ in step.ddl)]
+    assert checks.qualified_name(s) is None and checks.python_snippet(s) is None
     view = by_kind["view"][0]
     assert view.qualified_name(s) == "default::Named"
     assert view.implements(s) == []
@@ -260,6 +259,20 @@ def test_steps_and_their_methods():
     assert _refusal(lambda: posts.resolved_ddl({"a": 1})) == ["while processing 'overrides'"]
     assert _refusal(lambda: posts.resolved_ddl([("a", "b")])) == ["while processing 'overrides'"]
     assert _refusal(lambda: posts.qualified_name(None)) == ["while processing 'schema'"]
+
+
+def test_the_composite_rebuild_step_names_nothing():
+    def pair(*extra):
+        members = [core.TupleMember("x", "scalar", pg_type="int4"), *extra]
+        return core.SchemaDescriptor(named_tuples=[core.NamedTupleDescriptor("Pair", "default", members=members)])
+
+    before, after = pair(), pair(core.TupleMember("y", "scalar", pg_type="text"))
+    (created,) = core.diff_schema_steps_with_renames_and_fills(before, core.db_state_from_json("{}"), [], [], [])
+    assert created.kind == "tuple_type"
+    assert created.python_snippet(before) == "@zorva.named_tuple\nclass Pair:\n    x: int"
+    (rebuild,) = core.diff_schema_steps_with_renames_and_fills(after, _state(before), [], [], [])
+    assert (rebuild.kind, rebuild.verb) == ("tuple_type", "alter")
+    assert rebuild.qualified_name(after) is None and rebuild.python_snippet(after) is None
 
 
 def test_deferred_indexes():
@@ -272,7 +285,7 @@ def test_deferred_indexes():
     assert deferred.table == '"public"."posts"'
     assert "INSERT INTO" in deferred.backfill_sql
     assert repr(deferred) == "<DeferredIndex default::Post Meilisearch>"
-    assert core.changed_index_backfills(s, EMPTY) == [] or len(core.changed_index_backfills(s, EMPTY)) == 1
+    assert [repr(d) for d in core.changed_index_backfills(s, EMPTY)] == [repr(deferred)]
     assert core.changed_index_backfills(s, _blog()) == []
     named = core.TypeDescriptor(
         'Q"t',
