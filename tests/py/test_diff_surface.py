@@ -303,8 +303,8 @@ def test_deferred_indexes():
 
 
 def test_the_four_long_calls_release_the_interpreter_lock():
-    props = [_prop(f"p{i}", nullable=True) for i in range(30)]
-    big = _schema(*[_type(f"T{i}", properties=props) for i in range(600)])
+    props = [_prop(f"p{i}", nullable=True) for i in range(40)]
+    big = _schema(*[_type(f"T{i}", properties=props) for i in range(1500)])
     text = core.schema_to_db_state_json(big)
     state = core.db_state_from_json(text)
     empty = core.db_state_from_json("{}")
