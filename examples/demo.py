@@ -3,9 +3,11 @@
 It runs the main job as far as the native core goes today: declare a schema,
 save and reload it as JSON, install the internal schema and helper functions
 that generated SQL relies on, export the schema as DDL and record it as a
-migration file in its content-addressed form, and run real statements on the
-server through the core's own async connection pool (`pgcon_connect`),
-among them a Vexl query compiled against the schema.
+migration file in its content-addressed form, run real statements on the
+server through the core's own async connection pool (`pgcon_connect`), among
+them a Vexl query compiled against the schema, and evolve the schema: the live
+database diffed into migration steps, shown with their Python declarations and
+applied.
 """
 
 import asyncio
@@ -70,3 +72,53 @@ for row in rows:
     print(f"  User {row['name']}: {row['id']!r}")
 print(f"numeric array round trip: {numbers}")
 print(f"compiled query ran: {found}")
+
+# 6. Evolve the schema: diff the live database into migration steps, show each with its
+#    Python declaration, and apply them; the users stay.
+evolved = core.SchemaDescriptor(
+    types=[
+        core.TypeDescriptor(
+            "User", "default", "User",
+            [core.PropertyDescriptor("id", "uuid", False, default_sql="uuidv7()", is_pk=True),
+             core.PropertyDescriptor("name", "text", False, is_exclusive=True),
+             core.PropertyDescriptor("email", "text", True)],
+            [], [], [],
+        ),
+        core.TypeDescriptor(
+            "Post", "default", "Post",
+            [core.PropertyDescriptor("id", "uuid", False, default_sql="uuidv7()", is_pk=True),
+             core.PropertyDescriptor("title", "text", False)],
+            [core.LinkDescriptor("author", "default::User", False)], [], [],
+        ),
+    ],
+    enums=[core.EnumDescriptor("Role", "default", ["admin", "member"])],
+)
+
+
+async def evolve():
+    pool = await core.pgcon_connect(dsn, 2)
+    current = await core.introspect_db_state(pool)
+    steps = core.diff_schema_steps_with_renames_and_fills(evolved, current, [], [], [])
+    for step in steps:
+        print(f"  {step.prompt} [{step.kind} {step.qualified_name(evolved)}]")
+        snippet = step.python_snippet(evolved)
+        if snippet:
+            print("    " + snippet.replace("\n", "\n    "))
+        # A step's statements run in one transaction, except those that must run outside one.
+        batch = []
+        for sql, non_transactional in [*step.resolved_ddl({}), ("", True)]:
+            if not non_transactional:
+                batch.append(sql)
+                continue
+            if batch:
+                await pool.batch_execute("\n".join(["BEGIN;", *batch, "COMMIT;"]))
+                batch = []
+            if sql:
+                await pool.batch_execute(sql)
+    after = core.diff_schema_steps_with_renames_and_fills(evolved, await core.introspect_db_state(pool), [], [], [])
+    (users,) = await pool.query('SELECT count(*) FROM "User"', [])
+    return len(steps), after, users
+
+
+count, after, users = asyncio.run(evolve())
+print(f"schema evolved in {count} steps; {len(after)} steps left to do; {users} users kept")

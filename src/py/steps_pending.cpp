@@ -6,8 +6,6 @@
 namespace zorva::py {
 
 int register_validate_schema_types(PyObject*) { return 0; }
-int register_diff_functions(PyObject*) { return 0; }
-int register_diff_fill_functions(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
 
 }  // namespace zorva::py

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "py/diff/deferred_index.hpp"
+#include "py/diff/guidance.hpp"
+#include "py/diff/migration_step.hpp"
 #include "py/frame/registry.hpp"
 #include "py/steps.hpp"
 
@@ -27,6 +30,9 @@ int register_diff_classes(PyObject* module) {
             .methods = {},
         };
         add_class<DbStateClass>(module, spec);
+        add_guidance_class(module);
+        add_migration_step_class(module);
+        add_deferred_index_class(module);
     });
 }
 

@@ -1,0 +1,173 @@
+"""A migration from the diff surface, end to end on a real server: a snapshot of the first
+schema, renames and fills proposed and confirmed, the steps resolved with an override and run
+through the pool, index repairs and backfills; the rows survive and the catalogue is the one
+the second schema exports."""
+
+from urllib.parse import urlsplit, urlunsplit
+
+import psycopg
+import pytest
+
+import zorva._core as core
+from migrate_support import rows
+
+# User schemas only: the internal one is the same everywhere.
+USER = "n.nspname !~ '^pg_' AND n.nspname NOT IN ('information_schema', '_zorva')"
+
+CATALOGUE = {
+    "schemas": "SELECT n.nspname FROM pg_namespace n WHERE {user}",
+    "columns": (
+        "SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)"
+        " || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END"
+        " || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')"
+        " FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
+        " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+        " WHERE c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped AND {user}"
+    ),
+    "constraints": (
+        "SELECT n.nspname || '.' || c.relname || ' ' || co.contype::text || ' ' || pg_get_constraintdef(co.oid)"
+        " FROM pg_constraint co JOIN pg_class c ON c.oid = co.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE co.contype IN ('c', 'f', 'p', 'x') AND {user}"
+    ),
+    "indexes": (
+        "SELECT regexp_replace(pg_get_indexdef(i.indexrelid), '^CREATE (UNIQUE )?INDEX (\"[^\"]*\"|\\S+) ON ', '\\1ON ')"
+        " FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE {user}"
+    ),
+    "triggers": (
+        "SELECT regexp_replace(pg_get_triggerdef(t.oid), '^CREATE (CONSTRAINT )?TRIGGER (\"[^\"]*\"|\\S+) ', '')"
+        " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
+        " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND {user}"
+    ),
+}
+
+
+def catalogue(dsn):
+    return {part: sorted(r[0] for r in rows(dsn, sql.format(user=USER))) for part, sql in CATALOGUE.items()}
+
+
+def _prop(name, pg_type="text", nullable=False, **kwargs):
+    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
+
+
+def _type(name, properties, links=(), **kwargs):
+    id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+    return core.TypeDescriptor(name, "default", name, [id_, *properties], list(links), [], [], **kwargs)
+
+
+def s1():
+    author = _type("Author", [_prop("name")])
+    post = _type(
+        "Post",
+        [_prop("title"), _prop("rank"), _prop("summary", nullable=True)],
+        [core.LinkDescriptor("author", "default::Author", True)],
+    )
+    return core.SchemaDescriptor(types=[author, post])
+
+
+def s2():
+    writer = _type("Writer", [_prop("name")])
+    post = _type(
+        "Post",
+        [_prop("headline"), _prop("rank", "int4"), _prop("summary")],
+        [core.LinkDescriptor("author", "default::Writer", True)],
+        search_indexes=[core.SearchIndexDescriptor("Meilisearch", [core.SearchPointerDescriptor("headline", "A")])],
+    )
+    return core.SchemaDescriptor(types=[writer, post])
+
+
+def create(dsn, schema):
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+        conn.execute(core.export_schema(schema))
+
+
+async def run(pool, ops):
+    """Each run of transactional operations in one transaction, every other operation alone."""
+    batch = []
+
+    async def flush():
+        if batch:
+            await pool.batch_execute("\n".join(["BEGIN;", *batch, "COMMIT;"]))
+            batch.clear()
+
+    for sql, non_transactional in ops:
+        if non_transactional:
+            await flush()
+            await pool.batch_execute(sql)
+        else:
+            batch.append(sql)
+    await flush()
+
+
+@pytest.mark.asyncio
+async def test_a_migration_with_renames_fills_and_an_override_keeps_the_rows(pg_dsn, server_dsn):
+    first, second = s1(), s2()
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(
+            """INSERT INTO "Author" ("name") VALUES ('Ann');
+               INSERT INTO "Post" ("title", "rank", "summary", "author_id")
+               SELECT t, r, s, (SELECT "id" FROM "Author")
+               FROM (VALUES ('Hello', '3', NULL), ('World', '7', 'text')) v (t, r, s)"""
+        )
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+
+    current = core.db_state_from_json(core.schema_to_db_state_json(first))
+    guidance = core.Guidance()
+    type_renames = core.detect_type_renames(second, current, guidance)
+    assert type_renames == [("default", "Author", "default", "Writer", "Writer", 1.0)]
+    col_renames = core.detect_col_renames(second, current, guidance)
+    assert col_renames == [("default", "Post", "title", "headline", "text")]
+    guidance.ban_col_rename("default", "Post", "title", "headline")
+    assert core.detect_col_renames(second, current, guidance) == []
+    fills = core.detect_fill_required(second, current)
+    # Seen from the snapshot, the renamed column is a new required one; its rename fills it.
+    assert fills == [
+        ("default", "Post", "headline", "text", "Post", True, None),
+        ("default", "Post", "summary", "text", "Post", False, None),
+    ]
+
+    steps = core.diff_schema_steps_with_renames_and_fills(
+        second,
+        current,
+        [r[:4] for r in type_renames],
+        [r[:4] for r in col_renames],
+        [("default", "Post", "summary", "'(none)'")],
+    )
+    inputs = [i for step in steps for i in step.required_input]
+    assert [(i[0], i[3]) for i in inputs] == [("cast_expr__rank", "default::Post")]
+    # The tool carries out the confirmed renames before the steps.
+    await run(
+        pool,
+        [
+            ('ALTER TABLE "public"."Author" RENAME TO "Writer";', False),
+            ('ALTER TABLE "public"."Post" RENAME COLUMN "title" TO "headline";', False),
+        ],
+    )
+    for step in steps:
+        await run(pool, step.resolved_ddl({"cast_expr__rank": '"rank"::int4 * 10'}))
+    await run(pool, core.index_amendment_ops(second, first, True))
+    backfills = core.changed_index_backfills(second, first)
+    assert [(b.type_name, b.index_kind, b.index_name) for b in backfills] == [("default::Post", "Meilisearch", None)]
+    for b in backfills:
+        await pool.batch_execute(b.backfill_sql)
+
+    assert rows(
+        pg_dsn,
+        'SELECT p."headline", p."rank", p."summary", w."name" FROM "Post" p JOIN "Writer" w ON w."id" = p."author_id"'
+        ' ORDER BY p."headline"',
+    ) == [("Hello", 30, "(none)", "Ann"), ("World", 70, "text", "Ann")]
+    assert rows(pg_dsn, 'SELECT count(*) FROM _zorva."IndexOutbox"')[0][0] == 2
+
+    name = urlsplit(pg_dsn).path.lstrip("/") + "_fresh"
+    fresh = urlunsplit(urlsplit(pg_dsn)._replace(path="/" + name))
+    with psycopg.connect(server_dsn, autocommit=True) as admin:
+        admin.execute(f"CREATE DATABASE {name} TEMPLATE template0")
+    try:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    finally:
+        with psycopg.connect(server_dsn, autocommit=True) as admin:
+            admin.execute(f"DROP DATABASE IF EXISTS {name} WITH (FORCE)")
