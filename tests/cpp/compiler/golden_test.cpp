@@ -25,6 +25,7 @@
 #include "core/schema/schema_json.hpp"
 #include "core/sql/emit.hpp"
 #include "core/stdlib/ddl.hpp"
+#include "support/compile.hpp"
 #include "support/pg.hpp"
 
 namespace {
@@ -131,13 +132,9 @@ public:
             pg = std::make_unique<zorva::testing::PgSession>(db->dsn());
             pg->exec("SET client_min_messages = warning");
             pg->exec(zorva::stdlib::export_stdlib());
-            if (auto fixture = read_file(dir_ / "fixture")) {
-                std::erase_if(*fixture, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-                const auto shared = read_file(dir_.parent_path() / "fixtures" / (*fixture + ".sql"));
-                ASSERT_TRUE(shared) << "no fixture " << *fixture << " in " << (dir_.parent_path() / "fixtures");
-                pg->exec(*shared);
+            if (const auto setup = zorva::testing::golden_setup(dir_.filename().string()); !setup.empty()) {
+                pg->exec(setup);
             }
-            if (auto setup = read_file(dir_ / "setup.sql")) pg->exec(*setup);
         } else if (zorva::testing::database_required()) {
             FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
         }

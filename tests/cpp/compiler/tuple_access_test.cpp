@@ -3,9 +3,6 @@
 // is in tests/compile/expr_collections/.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/ir/compiler/compile.hpp"
@@ -26,12 +23,7 @@ const zorva::schema::SchemaDescriptor& fixture() {
     return schema;
 }
 
-std::string fixture_rows() {
-    std::ifstream in(std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/compile/expr_collections/setup.sql");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string fixture_rows() { return zorva::testing::golden_setup("expr_collections"); }
 
 zorva::ir::IrOutput compiled(const std::string& text) {
     auto stmt = zorva::parse::parse(text);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "core/ir/compiler/compile.hpp"
 #include "core/parse/parse.hpp"
@@ -19,6 +22,34 @@ std::expected<Compiled, error::VexlError> compile(const schema::SchemaDescriptor
     auto ir = compiler::compile_with_config(*stmt, schema, false);
     if (!ir) return std::unexpected(std::move(ir.error()));
     return Compiled{sql::emit(*ir).sql, std::move(ir->param_names), std::move(ir->warnings)};
+}
+
+namespace {
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string golden_setup(std::string_view folder) {
+    const auto root = std::filesystem::path(ZORVA_SOURCE_DIR) / "tests" / "compile";
+    std::string sql;
+    if (auto name = read_text(root / folder / "fixture")) {
+        std::erase_if(*name, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+        const auto path = root / "fixtures" / (*name + ".sql");
+        if (auto shared = read_text(path)) {
+            sql = std::move(*shared);
+        } else {
+            ADD_FAILURE() << "no fixture " << path;
+        }
+    }
+    if (auto own = read_text(root / folder / "setup.sql")) sql += "\n" + *own;
+    return sql;
 }
 
 schema::SchemaDescriptor golden_schema(std::string_view folder) {

@@ -25,4 +25,10 @@ std::expected<Compiled, error::VexlError> compile(const schema::SchemaDescriptor
 // calling test when it does not load.
 schema::SchemaDescriptor golden_schema(std::string_view folder);
 
+// The SQL that sets up a golden folder's database: the shared fixture its
+// `fixture` file names (tests/compile/fixtures/<name>.sql), then its own
+// setup.sql; either may be absent. Fails the calling test when a named fixture
+// is missing.
+std::string golden_setup(std::string_view folder);
+
 }  // namespace zorva::testing
