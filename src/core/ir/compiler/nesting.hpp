@@ -12,12 +12,19 @@
 
 namespace zorva::compiler {
 
-// Levels of compile_stmt, compile_expr_ctx and compile_shape together. Chosen by
+// Levels of compile_stmt, compile_expr_ctx and compile_shape together (a path
+// select counts as kPathSelectLevels of them). Chosen by
 // measurement (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp):
 // in the sanitizer build the costliest forms take 11-12 KiB a level (a chain of
 // `or`, shapes over shapes), so at this depth a query stays under 750 KiB of a
 // 1 MiB stack. A long chain of one operator nests as deep as it is long.
 inline constexpr std::uint32_t kMaxCompileNesting = 64;
+
+// A path select nested in an expression (an aggregate or `exists` over a
+// relative sub-select) walks its path, compiles its clauses and builds its
+// joins in frames of its own: about 40 KiB a level in the sanitizer build, so
+// it weighs as several levels.
+inline constexpr std::uint32_t kPathSelectLevels = 3;
 
 // Out of line: the guard sits in the frame of every level it bounds, which
 // must not grow by the error it almost never builds.
@@ -27,16 +34,17 @@ inline constexpr std::uint32_t kMaxCompileNesting = 64;
 
 class [[nodiscard]] NestingGuard {
 public:
-    explicit NestingGuard(std::uint32_t& depth) : depth_(depth) {
-        if (depth_ >= kMaxCompileNesting) fail_nested_too_deeply();
-        ++depth_;
+    explicit NestingGuard(std::uint32_t& depth, std::uint32_t levels = 1) : depth_(depth), levels_(levels) {
+        if (depth_ + levels_ > kMaxCompileNesting) fail_nested_too_deeply();
+        depth_ += levels_;
     }
-    ~NestingGuard() { --depth_; }
+    ~NestingGuard() { depth_ -= levels_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
     std::uint32_t& depth_;
+    std::uint32_t levels_;
 };
 
 }  // namespace zorva::compiler

@@ -11,6 +11,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -291,6 +292,7 @@ private:
 ir::IrPathSelect Compiler::compile_path_select_inner(const parse::SelectStmt& tail, const parse::Path& path,
                                                      std::span<const parse::ShapeElement> shape, bool distinct,
                                                      std::size_t tail_steps) {
+    NestingGuard level(nesting_depth, kPathSelectLevels);
     return PathWalker(*this, tail, shape, distinct, tail_steps).walk(path);
 }
 
