@@ -18,7 +18,6 @@ namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void not_built_kind(parse::ExprKind kind) {
     using K = parse::ExprKind;
     switch (kind) {
-        case K::SubQuery: not_built("sub-selects");
         case K::Global: not_built("globals");
         case K::PathStepOn: not_built("steps walked off expressions");
         default: not_built("an expression kind the switch does not list");
@@ -55,6 +54,7 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         }
         case K::Index: return compile_index(*expr.get_if<parse::Expr::Index>(), ctx);
         case K::Slice: return compile_slice(*expr.get_if<parse::Expr::Slice>(), ctx);
+        case K::SubQuery: return compile_subquery_expr(*expr.get_if<parse::Expr::SubQuery>()->stmt, {}, ctx, {});
         case K::FieldAccess: return compile_field_access(*expr.get_if<parse::Expr::FieldAccess>(), ctx);
         case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);

@@ -1,0 +1,92 @@
+// `select (select …).a.b`: fields read off a parenthesised select. Without an
+// offset or a limit the fields extend the inner select's own path; with one,
+// the inner select is computed once as a CTE and the path starts from it.
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+parse::Expr shaped(parse::Path path, std::span<const parse::ShapeElement> elements, bool distinct) {
+    parse::Expr out(std::move(path));
+    if (!elements.empty()) {
+        out = parse::Expr(parse::ShapeExpr{.expr = std::move(out),
+                                           .elements = {elements.begin(), elements.end()},
+                                           .marker_offset = std::nullopt});
+    }
+    if (distinct) out = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(out)});
+    return out;
+}
+
+}  // namespace
+
+std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::SelectStmt& select,
+                                                                  const parse::Expr& result, bool distinct) {
+    const parse::Expr* subject = &result;
+    std::span<const parse::ShapeElement> elements;
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
+        shape && (*shape)->expr && (*shape)->expr->is<parse::Expr::FieldAccess>()) {
+        elements = (*shape)->elements;
+        subject = &*(*shape)->expr;
+    }
+    std::vector<std::string> names;
+    while (const auto* access = subject->get_if<parse::Expr::FieldAccess>()) {
+        names.push_back(access->field);
+        subject = access->expr.get();
+    }
+    if (names.empty()) return std::nullopt;
+    std::ranges::reverse(names);
+    const auto* sub = subject->get_if<parse::Expr::SubQuery>();
+    const auto* inner = sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    if (inner == nullptr) return std::nullopt;
+    const parse::Expr* inner_result = &inner->result;
+    if (const auto* d = inner_result->get_if<parse::Expr::Detached>()) inner_result = d->expr.get();
+    const auto* inner_path = inner_result->get_if<parse::Path>();
+    if (inner_path == nullptr || inner_path->partial) return std::nullopt;
+
+    auto extended = [&](parse::Path path) {
+        for (const auto& n : names) path.steps.push_back(parse::Path::relative(n).steps.front());
+        return path;
+    };
+
+    if (!inner->offset && !inner->limit) {
+        parse::Path path = extended(*inner_path);
+        std::optional<parse::Expr> filter = inner->filter;
+        if (filter && select.filter) {
+            filter = parse::Expr(parse::BinOp{std::move(*filter), parse::BinOpKind::And, *select.filter});
+        } else if (select.filter) {
+            filter = select.filter;
+        }
+        parse::SelectStmt built;
+        built.order_by = select.order_by;
+        built.offset = select.offset ? select.offset : inner->offset;
+        built.limit = select.limit ? select.limit : inner->limit;
+        built.lock = select.lock ? select.lock : inner->lock;
+        if (filter) {
+            built.result = shaped(std::move(path), elements, distinct);
+            built.filter = std::move(filter);
+            if (built.order_by.empty()) built.order_by = inner->order_by;
+            return compile_stmt(parse::Stmt(std::move(built)));
+        }
+        built.result = parse::Expr(path);
+        built.order_by = inner->order_by;
+        return compile_path_select_with_tail(built, path, elements, distinct, names.size(), select.order_by);
+    }
+
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*subject));
+    std::string name = fresh_nested_cte_name();
+    std::string tag = register_cte(name, stmt);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    parse::SelectStmt built;
+    built.result = shaped(extended(parse::Path::absolute(name)), elements, distinct);
+    built.filter = select.filter;
+    built.order_by = select.order_by;
+    built.offset = select.offset;
+    built.limit = select.limit;
+    built.lock = select.lock;
+    return compile_stmt(parse::Stmt(std::move(built)));
+}
+
+}  // namespace zorva::compiler
