@@ -141,11 +141,8 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     if (it == free_object_bindings.end()) return std::nullopt;
     const auto* object = it->second.get_if<ir::IrFreeExpr::FreeObject>();
     if (object == nullptr) return std::nullopt;
-    auto named = [](const std::vector<ir::NamedIrExpr>& members, std::string_view field) -> const ir::IrExpr* {
-        auto m = std::ranges::find_if(members, [&](const auto& f) { return f.first == field; });
-        return m == members.end() ? nullptr : &m->second;
-    };
-    const ir::IrExpr* current = named(object->fields, fields.front());
+    auto m = std::ranges::find_if(object->fields, [&](const auto& f) { return f.first == fields.front(); });
+    const ir::IrExpr* current = m == object->fields.end() ? nullptr : &m->second;
     if (current == nullptr) {
         fail(type_err(fmt::format("free object '{}' has no field '{}'", binding, fields.front())));
     }
@@ -154,10 +151,12 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     ir::IrExpr result(ir::IrExpr::CteFieldRef{std::string(binding), fields.front(), std::move(pg_type)});
     for (const auto& step : fields.subspan(1)) {
         if (current != nullptr) {
-            const auto* row = current->get_if<ir::IrExpr::NamedTuple>();
-            if (row != nullptr) {
-                current = named(row->fields, step);
-                if (current == nullptr) fail(type_err(fmt::format("{} is not a member of the nested free object", step)));
+            const auto* row = current->get_if<ir::IrExpr::Row>();
+            if (row != nullptr && row->names) {
+                const auto& names = *row->names;
+                const auto at = std::ranges::find(names, step);
+                if (at == names.end()) fail(type_err(fmt::format("{} is not a member of the nested free object", step)));
+                current = &row->elements[static_cast<std::size_t>(at - names.begin())];
             } else {
                 current = nullptr;
             }
