@@ -600,6 +600,9 @@ public:
     ir::IrExpr compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
                                               const parse::Expr& shaped);
     ir::IrArraySource compile_subquery_to_array_source(const parse::Stmt& stmt);
+    // `(select …) { … }`: one object under `limit 1`, else an array of them.
+    std::optional<ir::IrExpr> shape_over_subquery(const parse::Stmt& stmt,
+                                                  std::span<const parse::ShapeElement> elements);
     // read/order_by.cpp: every `order by` list of the compiler.
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
     // read/tuple_property.cpp

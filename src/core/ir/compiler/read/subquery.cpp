@@ -265,6 +265,29 @@ ir::IrExpr Compiler::compile_subquery_object_select(const parse::SelectStmt& sel
     return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(out)});
 }
 
+std::optional<ir::IrExpr> Compiler::shape_over_subquery(const parse::Stmt& stmt,
+                                                        std::span<const parse::ShapeElement> elements) {
+    // The shape goes onto the innermost select's result, through `with` blocks.
+    parse::Stmt shaped = stmt;
+    parse::Stmt* at = &shaped;
+    while (auto* with = at->get_if<parse::WithStmt>()) at = with->stmt.get();
+    auto* select = at->get_if<parse::SelectStmt>();
+    if (select == nullptr || select->result.is<parse::Box<parse::ShapeExpr>>()) return std::nullopt;
+    const bool one = [&] {
+        const auto* lit = select->limit ? select->limit->get_if<parse::Literal>() : nullptr;
+        const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+        return n != nullptr && *n == 1;
+    }();
+    select->result = parse::Expr(parse::ShapeExpr{.expr = std::move(select->result),
+                                                  .elements = {elements.begin(), elements.end()},
+                                                  .marker_offset = std::nullopt});
+    ir::IrStmt compiled = compile_stmt(shaped);
+    auto* s = compiled.get_if<ir::IrSelect>();
+    if (s == nullptr || s->rows.size() != 1 || !s->rows.front().is<ir::IrRowSource::Bound>()) return std::nullopt;
+    if (one) return ir::IrExpr(ir::IrExpr::ObjectSubquery{std::move(*s)});
+    return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(*s)});
+}
+
 ir::IrArraySource Compiler::compile_subquery_to_array_source(const parse::Stmt& stmt) {
     ir::IrStmt compiled = compile_stmt(stmt);
     if (auto* s = compiled.get_if<ir::IrSelect>(); s && s->rows.size() == 1 && s->rows.front().is<ir::IrRowSource::Bound>()) {
