@@ -204,6 +204,8 @@ public:
 
     // The one entry of the expression compiler (expr/dispatch.cpp).
     ir::IrExpr compile_expr_ctx(const parse::Expr& expr, ExprContext ctx);
+    // A link property, type intersection or backlink walked off an expression.
+    ir::IrExpr compile_step_on(const parse::Expr& expr, const ExprContext& ctx);
     // Each element in source order; the first failure ends the list.
     std::vector<ir::IrExpr> compile_expr_list(const std::vector<parse::Expr>& exprs, ExprContext ctx);
     // expr/lookup.cpp: schema items by bare or qualified name, first match in
@@ -600,6 +602,9 @@ public:
     ir::IrExpr compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
                                               const parse::Expr& shaped);
     ir::IrArraySource compile_subquery_to_array_source(const parse::Stmt& stmt);
+    // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
+    // from the sub-select computed once as a CTE; none when every step is a name.
+    std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);

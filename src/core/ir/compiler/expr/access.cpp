@@ -61,6 +61,9 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
 ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx) {
     const parse::Expr* innermost = access.expr.get();
     while (const auto* inner = innermost->get_if<parse::Expr::FieldAccess>()) innermost = inner->expr.get();
+    if (innermost->is<parse::Expr::PathStepOn>()) {
+        if (auto walked = try_compile_walk_off_subquery(parse::Expr(access), ctx)) return std::move(*walked);
+    }
     if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
         // Outermost access last: (select ...).a.b reads a, then b.
         std::vector<std::string> fields{access.field};

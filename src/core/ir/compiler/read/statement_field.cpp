@@ -89,4 +89,32 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::S
     return compile_stmt(parse::Stmt(std::move(built)));
 }
 
+std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx) {
+    std::vector<parse::PathStep> steps;
+    const parse::Expr* inner = &expr;
+    for (;;) {
+        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+            steps.push_back(parse::Path::relative(access->field).steps.front());
+            inner = access->expr.get();
+        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
+            steps.push_back(*on->step);
+            inner = on->expr.get();
+        } else {
+            break;
+        }
+    }
+    std::ranges::reverse(steps);
+    const bool names_only = std::ranges::all_of(
+        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
+    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
+
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*inner));
+    std::string name = fresh_nested_cte_name();
+    std::string tag = register_cte(name, stmt);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    parse::Path path = parse::Path::absolute(name);
+    path.steps.insert(path.steps.end(), steps.begin(), steps.end());
+    return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+}
+
 }  // namespace zorva::compiler
