@@ -212,6 +212,14 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
         if (fields.empty() && field_steps.empty() && !cte_object_type(*n)) {
             if (const auto type = unless_failed([&] { return &resolve_type(*n); })) {
                 ir::IrSelect key = compile_select(select, parse::Expr(p), false);
+                // A type without a declared key is still read by its `id`.
+                for (auto& row : key.rows) {
+                    auto* bound = row.get_if<ir::IrRowSource::Bound>();
+                    if (bound == nullptr || !bound->shape.empty()) continue;
+                    bound->shape.push_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid",
+                                                               .tuple_shape = std::nullopt,
+                                                               .marker_offset = std::nullopt, .implicit_id = false});
+                }
                 return ir::IrExpr::Subquery{std::move(key)};
             }
         }
