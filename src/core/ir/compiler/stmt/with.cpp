@@ -148,7 +148,8 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     }
     std::optional<std::string> pg_type;
     if (auto t = infer_ir_type(*current)) pg_type = std::string(*t);
-    ir::IrExpr result(ir::IrExpr::CteFieldRef{std::string(binding), fields.front(), std::move(pg_type)});
+    // The CTE, not the binding: a rebound or renamed binding reads its own rows.
+    ir::IrExpr result(ir::IrExpr::CteFieldRef{cte_sql_name(binding), fields.front(), std::move(pg_type)});
     for (const auto& step : fields.subspan(1)) {
         if (current != nullptr) {
             const auto* row = current->get_if<ir::IrExpr::Row>();
