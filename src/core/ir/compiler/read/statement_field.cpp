@@ -1,6 +1,7 @@
 // `select (select …).a.b`: fields read off a parenthesised select. Without an
 // offset or a limit the fields extend the inner select's own path; with one,
-// the inner select is computed once as a CTE and the path starts from it.
+// or with a filter that the extended path would move off the inner select's
+// object, the inner select is computed once as a CTE and the path starts from it.
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
@@ -51,7 +52,20 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::S
         return path;
     };
 
-    if (!inner->offset && !inner->limit) {
+    // One select's filter applies to the object at the end of its path: that is
+    // the inner select's own object only when a single value is read off it.
+    // Otherwise the inner select is computed on its own first.
+    auto filter_lands_on_inner = [&] {
+        if (!inner->filter) return true;
+        if (names.size() != 1) return false;
+        const auto* first = std::get_if<parse::PathStep::Name>(&inner_path->steps.front().node);
+        if (first == nullptr) return false;
+        const auto* root = unless_failed([&] { return &resolve_path_root(first->name); }).value_or(nullptr);
+        if (root == nullptr) return false;
+        const parse::Path path = extended(*inner_path);
+        return walk_path_types(*root, std::span(path.steps).subspan(1), 32).reached == nullptr;
+    };
+    if (!inner->offset && !inner->limit && filter_lands_on_inner()) {
         parse::Path path = extended(*inner_path);
         std::optional<parse::Expr> filter = inner->filter;
         if (filter && select.filter) {
