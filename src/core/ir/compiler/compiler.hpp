@@ -204,6 +204,8 @@ public:
 
     // The one entry of the expression compiler (expr/dispatch.cpp).
     ir::IrExpr compile_expr_ctx(const parse::Expr& expr, ExprContext ctx);
+    // A link property, type intersection or backlink walked off an expression.
+    ir::IrExpr compile_step_on(const parse::Expr& expr, const ExprContext& ctx);
     // Each element in source order; the first failure ends the list.
     std::vector<ir::IrExpr> compile_expr_list(const std::vector<parse::Expr>& exprs, ExprContext ctx);
     // expr/lookup.cpp: schema items by bare or qualified name, first match in
@@ -568,6 +570,44 @@ public:
     // read/computed_lookup.cpp
     std::optional<schema::ComputedDescriptor> resolve_computed(const schema::TypeDescriptor& type,
                                                                std::string_view name);
+    // read/computed.cpp
+    std::optional<std::pair<std::string, std::string>> computed_declared_on(const schema::TypeDescriptor& type,
+                                                                            std::string_view name);
+    ir::IrShapePointer compile_declared_computed(const schema::ComputedDescriptor& computed,
+                                                 const parse::ShapeElement& element,
+                                                 const schema::TypeDescriptor& type, std::string_view alias,
+                                                 std::string_view module);
+    bool computed_is_object_valued(std::string_view expression, const schema::TypeDescriptor& type);
+    // read/splat.cpp: `*` and `**`.
+    std::vector<ir::IrShapePointer> compile_splat(parse::Splat kind, const schema::TypeDescriptor& type,
+                                                  std::string_view alias, std::string_view module);
+    // read/shape_field.cpp
+    std::optional<ir::IrPathSelect> compile_shape_field_select(const parse::Expr& expr, ExprContext ctx);
+    using ShapeAliases = std::vector<std::pair<std::string, std::vector<parse::PathStep>>>;
+    static parse::Expr substitute_shape_aliases(const parse::Expr& expr, const ShapeAliases& aliases);
+    // read/subquery.cpp: parenthesised statements as values.
+    static error::VexlError subquery_expr_err(parse::StmtKind kind);
+    void hoist_subquery_bindings(const parse::WithStmt& with, const ExprContext& ctx);
+    ir::IrExpr compile_subquery_expr(const parse::Stmt& stmt, std::span<const std::string> fields,
+                                     const ExprContext& ctx, std::span<const parse::ShapeElement> shape);
+    ir::IrExpr compile_subquery_union(const parse::SelectStmt& select, const Branches& paths,
+                                      std::span<const parse::ShapeElement> elements,
+                                      std::span<const std::string> fields, const ExprContext& ctx,
+                                      std::span<const parse::ShapeElement> shape);
+    // Each field a name step; field_steps are steps of shape aliases already expanded.
+    ir::IrExpr compile_subquery_path(const parse::SelectStmt& select, const parse::Path& p,
+                                     std::span<const std::string> fields, const ExprContext& ctx,
+                                     std::span<const parse::ShapeElement> shape,
+                                     std::span<const parse::PathStep> field_steps = {});
+    ir::IrExpr compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
+                                              const parse::Expr& shaped);
+    ir::IrArraySource compile_subquery_to_array_source(const parse::Stmt& stmt);
+    // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
+    // from the sub-select computed once as a CTE; none when every step is a name.
+    std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);
+    // `(select …) { … }`: one object under `limit 1`, else an array of them.
+    std::optional<ir::IrExpr> shape_over_subquery(const parse::Stmt& stmt,
+                                                  std::span<const parse::ShapeElement> elements);
     // read/order_by.cpp: every `order by` list of the compiler.
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
     // read/tuple_property.cpp
@@ -690,6 +730,23 @@ public:
     std::optional<std::string> cte_object_type(std::string_view name) const;
     bool is_value_binding(std::string_view name) const;
     std::optional<ir::IrExpr> resolve_cte_path(const parse::Path& path);
+    // stmt/with.cpp: bindings, their CTE names and what reads of them need.
+    bool cte_name_taken(std::string_view candidate, std::string_view base) const;
+    std::string claim_in_cte_namespace(std::string_view base);
+    std::string claim_cte_sql_name(std::string_view name);
+    std::string fresh_nested_cte_name();
+    static std::string cte_stmt_type(const ir::IrStmt& stmt);
+    void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
+    std::string register_cte(std::string_view name, const ir::IrStmt& stmt);
+    std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
+    ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
+    ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
+    std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
+    bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
+    // A `with` inside the statement: its CTEs stay in cte_defs.
+    ir::IrStmt compile_nested_with(const parse::WithStmt& with);
+    // The top-level bindings: their CTEs in written order, each after those it reads.
+    std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
 

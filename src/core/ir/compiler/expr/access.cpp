@@ -4,6 +4,8 @@
 // arithmetic and refuse positions outside the value.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -59,7 +61,19 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
 ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx) {
     const parse::Expr* innermost = access.expr.get();
     while (const auto* inner = innermost->get_if<parse::Expr::FieldAccess>()) innermost = inner->expr.get();
-    if (innermost->is<parse::Expr::SubQuery>()) not_built("fields of sub-selects");
+    if (innermost->is<parse::Expr::PathStepOn>()) {
+        if (auto walked = try_compile_walk_off_subquery(parse::Expr(access), ctx)) return std::move(*walked);
+    }
+    if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
+        // Outermost access last: (select ...).a.b reads a, then b.
+        std::vector<std::string> fields{access.field};
+        for (const auto* x = access.expr.get(); const auto* inner = x->get_if<parse::Expr::FieldAccess>();
+             x = inner->expr.get()) {
+            fields.push_back(inner->field);
+        }
+        std::ranges::reverse(fields);
+        return compile_subquery_expr(*sub->stmt, fields, ctx, {});
+    }
 
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
         for (const auto& [name, value] : tuple->elements) {
@@ -68,6 +82,9 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         not_a_member(access.field, named_tuple_type_str(tuple->elements));
     }
     if (const auto* shape = access.expr->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        if (auto read = compile_shape_field_select(parse::Expr(access), ctx)) {
+            return ir::IrExpr::PathSubquery{std::move(*read)};
+        }
         not_built("fields of shapes over objects");
     }
     if (const auto* call = innermost->get_if<parse::FunctionCall>(); call && resolve_object_fn(*call)) {

@@ -56,9 +56,12 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
 ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx) {
     const parse::Stmt& statement = *call.args[0].get_if<parse::Expr::SubQuery>()->stmt;
     auto path = relative_subselect(statement, ctx);
-    if (!path) not_built("sub-selects as arrays");
     std::vector<ir::IrExpr> args;
-    args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)}));
+    if (path) {
+        args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)}));
+    } else {
+        args.push_back(ir::build::array_from(compile_subquery_to_array_source(statement)));
+    }
     if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
     ir::IrFunctionCall out;
     out.name = call.name;

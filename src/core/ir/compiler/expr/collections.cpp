@@ -1,6 +1,8 @@
 // Expressions that build several values at once: tuples, named tuples, arrays,
 // set literals, `except` and `intersect`, and shapes standing where a value is
 // expected (free objects, shapes over unions and coalesces of relative paths).
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
@@ -86,8 +88,21 @@ ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const Exp
     }
     const parse::Expr* innermost = &source;
     while (const auto* field = innermost->get_if<parse::Expr::FieldAccess>()) innermost = field->expr.get();
-    if (innermost->is<parse::Expr::SubQuery>()) not_built("shapes over sub-selects");
-    if (head && (cte_object_type(*head) || for_var_types.contains(*head))) not_built("shapes over bindings of objects");
+    if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
+        if (innermost == &source) {
+            if (auto value = shape_over_subquery(*sub->stmt, shape.elements)) return std::move(*value);
+        } else {
+            std::vector<std::string> fields;
+            for (const auto* x = &source; const auto* f = x->get_if<parse::Expr::FieldAccess>(); x = f->expr.get()) {
+                fields.push_back(f->field);
+            }
+            std::ranges::reverse(fields);
+            return compile_subquery_expr(*sub->stmt, fields, ctx, shape.elements);
+        }
+    }
+    if (head && (cte_object_type(*head) || for_var_types.contains(*head))) {
+        if (auto value = free_object_link_field(parse::Expr(shape))) return std::move(*value);
+    }
     not_valid_here();
 }
 

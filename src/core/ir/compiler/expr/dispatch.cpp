@@ -18,9 +18,7 @@ namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void not_built_kind(parse::ExprKind kind) {
     using K = parse::ExprKind;
     switch (kind) {
-        case K::SubQuery: not_built("sub-selects");
         case K::Global: not_built("globals");
-        case K::PathStepOn: not_built("steps walked off expressions");
         default: not_built("an expression kind the switch does not list");
     }
 }
@@ -55,6 +53,8 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         }
         case K::Index: return compile_index(*expr.get_if<parse::Expr::Index>(), ctx);
         case K::Slice: return compile_slice(*expr.get_if<parse::Expr::Slice>(), ctx);
+        case K::PathStepOn: return compile_step_on(expr, ctx);
+        case K::SubQuery: return compile_subquery_expr(*expr.get_if<parse::Expr::SubQuery>()->stmt, {}, ctx, {});
         case K::FieldAccess: return compile_field_access(*expr.get_if<parse::Expr::FieldAccess>(), ctx);
         case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);
@@ -85,6 +85,11 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
 
 [[gnu::noinline]] void Compiler::compile_into(ir::IrExpr& slot, const parse::Expr& expr, const ExprContext& ctx) {
     slot = compile_expr_ctx(expr, ctx);
+}
+
+ir::IrExpr Compiler::compile_step_on(const parse::Expr& expr, const ExprContext& ctx) {
+    if (auto walked = try_compile_walk_off_subquery(expr, ctx)) return std::move(*walked);
+    not_built("steps walked off expressions");
 }
 
 // `detached e` reads nothing of the current subject: its paths start afresh.

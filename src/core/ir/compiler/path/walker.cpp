@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
@@ -13,6 +14,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -64,7 +66,8 @@ public:
                 i += consumed;
             } else if (const auto* name = std::get_if<parse::PathStep::Name>(&step.node)) {
                 if (auto done = name_step(name->name, i, last)) return std::move(*done);
-                ++i;
+                // A computed pointer spliced in place: its first step is taken next.
+                if (!std::exchange(respliced_, false)) ++i;
             } else {
                 fail(Compiler::type_err("only name steps are supported in path traversal"));
             }
@@ -202,19 +205,100 @@ private:
             joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
             return move_to(target, std::move(a), last);
         }
-        if (c_.resolve_computed(*current_, name) || (i == 0 && names_shape_element(name))) {
-            not_built("computed pointers in path walks");
+        if (const auto computed = c_.resolve_computed(*current_, name)) {
+            auto parsed = parse::parse_pointer_expr(computed->expression);
+            if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+            return computed_step(name, *parsed, i, last);
+        }
+        if (i == 0) {
+            if (const auto* element = shape_element(name); element && element->compexpr) {
+                const parse::Expr value = *element->compexpr;
+                return computed_step(name, value, i, last);
+            }
         }
         fail(c_.field_err(name, qualified(*current_)));
     }
 
-    bool names_shape_element(std::string_view name) const {
-        return std::ranges::any_of(c_.declared_shape, [&](const parse::ShapeElement& e) {
+    // A computed pointer met as step i: its path spliced into the walk, read
+    // through a lateral select, or its value ending the walk.
+    std::optional<ir::IrPathSelect> computed_step(const std::string& name, const parse::Expr& value, std::size_t i,
+                                                  bool last) {
+        const auto subject = Compiler::pointer_subject(value);
+        const parse::Path* p = subject ? subject->path : nullptr;
+        if (p != nullptr && p->partial && !p->steps.empty() &&
+            (!last || c_.walk_path_types(*current_, p->steps, 32).reached != nullptr)) {
+            const parse::SelectStmt* s = subject->select;
+            if (s != nullptr && (!s->order_by.empty() || s->offset || s->limit)) return lateral_step(name, *p, *s, last);
+            splice(name, *p, s, i);
+            return std::nullopt;
+        }
+        if (const auto* call = value.get_if<parse::FunctionCall>(); call && c_.resolve_object_fn(*call)) {
+            not_built("computed pointers over functions that return objects in path walks");
+        }
+        if (!last) {
+            fail(Compiler::type_err(fmt::format(
+                "'{}' is a computed pointer — it has no stored column to traverse further through", name)));
+        }
+        std::string key = fmt::format("{}::{}.{}", current_->module, current_->name, name);
+        if (std::ranges::find(c_.computed_stack, key) != c_.computed_stack.end()) expands_into_itself(name);
+        Pushed expanding(c_.computed_stack, std::move(key));
+        ir::IrExpr compiled = c_.compile_expr_ctx(value, ExprContext::bound(*current_, alias_));
+        return scalar_result(std::move(compiled), std::nullopt);
+    }
+
+    [[noreturn]] static void expands_into_itself(std::string_view name) {
+        fail(Compiler::type_err(fmt::format(
+            "computed pointer '{}' expands into itself — a path cannot be resolved through a cycle of computed pointers",
+            name)));
+    }
+
+    void splice(const std::string& name, const parse::Path& p, const parse::SelectStmt* s, std::size_t i) {
+        if (expansions_ == kMaxExpansions) expands_into_itself(name);
+        ++expansions_;
+        const std::size_t m = p.steps.size();
+        const std::size_t remaining = steps_.size();
+        if (tail_steps_ > 0 && i + tail_steps_ >= remaining) tail_steps_ += m - 1;
+        for (auto& [index, filter] : pending_filters_) {
+            if (index > i) index += m - 1;
+        }
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(i));
+        steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(i), p.steps.begin(), p.steps.end());
+        if (s != nullptr && s->filter) pending_filters_.emplace_back(i + m - 1, *s->filter);
+        respliced_ = true;
+    }
+
+    std::optional<ir::IrPathSelect> lateral_step(const std::string& name, const parse::Path& p,
+                                                 const parse::SelectStmt& s, bool last) {
+        parse::Path path = parse::Path::absolute(qualified(*current_));
+        path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
+        parse::SelectStmt tail;
+        tail.result = parse::Expr(path);
+        tail.filter = s.filter;
+        tail.order_by = s.order_by;
+        tail.offset = s.offset;
+        tail.limit = s.limit;
+        ir::IrPathSelect inner = c_.compile_path_select_with_tail(tail, path, {}, false, 0, {});
+        Compiler::correlate_path_select(inner, alias_);
+        const auto* object = inner.result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) {
+            fail(Compiler::type_err(
+                fmt::format("computed pointer '{}' is a scalar — a path cannot continue through it", name)));
+        }
+        const schema::TypeDescriptor& target = c_.resolve_type(object->type_name);
+        std::string a = c_.fresh_alias();
+        joins_.push_back(ir::IrPathJoin::Lateral{std::move(inner), object_source(target, a)});
+        return move_to(target, std::move(a), last);
+    }
+
+    const parse::ShapeElement* shape_element(std::string_view name) const {
+        for (const auto& e : c_.declared_shape) {
             const auto* n = e.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&e.path.steps[0].node)
                                                      : nullptr;
-            return n != nullptr && n->name == name;
-        });
+            if (n != nullptr && n->name == name) return &e;
+        }
+        return nullptr;
     }
+
 
     std::optional<ir::IrPathSelect> move_to(const schema::TypeDescriptor& target, std::string alias, bool last) {
         current_ = &target;
@@ -285,6 +369,11 @@ private:
     // Set by a link step with a through type and by every multi-link step.
     std::optional<LinkPropScope> link_props_;
     std::vector<ir::IrPolyImplementor> poly_implementors_;
+    // Computed pointers expanded in place by this walk; a pointer whose path
+    // names itself stops at the bound.
+    static constexpr std::size_t kMaxExpansions = 32;
+    std::size_t expansions_ = 0;
+    bool respliced_ = false;
 };
 
 }  // namespace

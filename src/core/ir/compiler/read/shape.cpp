@@ -51,7 +51,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::S
             out.push_back(compile_shape_element(e, type, alias, module));
         } else if (e.path.steps.empty() ||
                    !std::holds_alternative<parse::PathStep::TypeIntersection>(e.path.steps[0].node)) {
-            not_built("splats");
+            for (auto& p : compile_splat(*e.splat, type, alias, module)) out.push_back(std::move(p));
         } else {
             for (auto& p : compile_intersection_splat(e, type, alias)) out.push_back(std::move(p));
         }

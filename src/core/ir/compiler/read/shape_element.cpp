@@ -79,7 +79,9 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
     }
     if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type);
     if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, module, element);
-    if (resolve_computed(type, name)) not_built("computed pointers in shapes");
+    if (const auto computed = resolve_computed(type, name)) {
+        return compile_declared_computed(*computed, element, type, alias, module);
+    }
     for (const auto& d : declared_shape) {
         const std::string* n = single_step_name(d.path);
         if (n == nullptr || *n != name) continue;

@@ -40,8 +40,12 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_path(const parse::Path& path) {
         if (!std::holds_alternative<parse::PathStep::Name>(step.node)) return std::nullopt;
     }
     const auto& first = std::get<parse::PathStep::Name>(path.steps[0].node).name;
-    if (free_object_bindings.contains(first)) not_built("fields of with-bindings");
-    return std::nullopt;
+    std::vector<std::string> fields;
+    fields.reserve(path.steps.size() - 1);
+    for (std::size_t i = 1; i < path.steps.size(); ++i) {
+        fields.push_back(std::get<parse::PathStep::Name>(path.steps[i].node).name);
+    }
+    return resolve_cte_field_chain(first, fields);
 }
 
 }  // namespace zorva::compiler

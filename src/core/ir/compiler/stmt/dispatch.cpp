@@ -17,7 +17,7 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::Update: not_built("update");
         case parse::StmtKind::Delete: not_built("delete");
         case parse::StmtKind::Group: not_built("group");
-        case parse::StmtKind::With: not_built("with");
+        case parse::StmtKind::With: return compile_nested_with(*s->get_if<parse::WithStmt>());
         case parse::StmtKind::For: not_built("for");
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }

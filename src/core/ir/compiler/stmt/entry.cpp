@@ -73,12 +73,16 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
                                                                   bool allow_user_specified_id) {
     try {
         Compiler c = Compiler::with_config(schema, allow_user_specified_id);
-        if (stmt.is<parse::WithStmt>()) not_built("with");
         ir::IrOutput out;
-        out.stmt = c.compile_stmt(stmt);
+        const parse::Stmt* body = &stmt;
+        if (const auto* with = stmt.get_if<parse::WithStmt>()) {
+            out.ctes = c.compile_top_with(*with);
+            body = with->stmt.get();
+        }
+        out.stmt = c.compile_stmt(*body);
         out.param_names = std::move(c.param_names);
         out.param_tuple_types = std::move(c.param_tuple_types);
-        out.ctes = std::move(c.cte_defs);
+        std::ranges::move(c.cte_defs, std::back_inserter(out.ctes));
         out.global_ctes = std::move(c.global_ctes);
         out.warnings = std::move(c.warnings);
         out.subtype_fanouts = c.subtype_fanouts();

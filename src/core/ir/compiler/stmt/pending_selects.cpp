@@ -16,12 +16,6 @@ std::optional<ir::IrStmt> Compiler::try_select_of_global(const parse::SelectStmt
     return std::nullopt;
 }
 
-// Fields read off a parenthesised statement.
-std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::SelectStmt&, const parse::Expr&,
-                                                                  bool) {
-    return std::nullopt;
-}
-
 // A call of a function that yields objects, with or without a shape.
 std::optional<ir::IrStmt> Compiler::try_select_of_function(const parse::SelectStmt&, const parse::Expr&, bool) {
     return std::nullopt;
@@ -66,11 +60,6 @@ std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const par
 
 // `N is T` over the rows of an object type N.
 std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
-}
-
-// A field of a shape.
-std::optional<ir::IrStmt> Compiler::try_select_of_shape_field(const parse::SelectStmt&, const parse::Expr&, bool) {
     return std::nullopt;
 }
 

@@ -1,0 +1,134 @@
+// `select (select …).a.b`: fields read off a parenthesised select. Without an
+// offset or a limit the fields extend the inner select's own path; with one,
+// or with a filter that the extended path would move off the inner select's
+// object, the inner select is computed once as a CTE and the path starts from it.
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+parse::Expr shaped(parse::Path path, std::span<const parse::ShapeElement> elements, bool distinct) {
+    parse::Expr out(std::move(path));
+    if (!elements.empty()) {
+        out = parse::Expr(parse::ShapeExpr{.expr = std::move(out),
+                                           .elements = {elements.begin(), elements.end()},
+                                           .marker_offset = std::nullopt});
+    }
+    if (distinct) out = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(out)});
+    return out;
+}
+
+}  // namespace
+
+std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::SelectStmt& select,
+                                                                  const parse::Expr& result, bool distinct) {
+    const parse::Expr* subject = &result;
+    std::span<const parse::ShapeElement> elements;
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
+        shape && (*shape)->expr && (*shape)->expr->is<parse::Expr::FieldAccess>()) {
+        elements = (*shape)->elements;
+        subject = &*(*shape)->expr;
+    }
+    std::vector<std::string> names;
+    while (const auto* access = subject->get_if<parse::Expr::FieldAccess>()) {
+        names.push_back(access->field);
+        subject = access->expr.get();
+    }
+    if (names.empty()) return std::nullopt;
+    std::ranges::reverse(names);
+    const auto* sub = subject->get_if<parse::Expr::SubQuery>();
+    const auto* inner = sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    if (inner == nullptr) return std::nullopt;
+    const parse::Expr* inner_result = &inner->result;
+    if (const auto* d = inner_result->get_if<parse::Expr::Detached>()) inner_result = d->expr.get();
+    const auto* inner_path = inner_result->get_if<parse::Path>();
+    if (inner_path == nullptr || inner_path->partial) return std::nullopt;
+
+    auto extended = [&](parse::Path path) {
+        for (const auto& n : names) path.steps.push_back(parse::Path::relative(n).steps.front());
+        return path;
+    };
+
+    // One select's filter applies to the object at the end of its path: that is
+    // the inner select's own object only when a single value is read off it.
+    // Otherwise the inner select is computed on its own first.
+    auto filter_lands_on_inner = [&] {
+        if (!inner->filter) return true;
+        if (names.size() != 1) return false;
+        const auto* first = std::get_if<parse::PathStep::Name>(&inner_path->steps.front().node);
+        if (first == nullptr) return false;
+        const auto* root = unless_failed([&] { return &resolve_path_root(first->name); }).value_or(nullptr);
+        if (root == nullptr) return false;
+        const parse::Path path = extended(*inner_path);
+        return walk_path_types(*root, std::span(path.steps).subspan(1), 32).reached == nullptr;
+    };
+    if (!inner->offset && !inner->limit && filter_lands_on_inner()) {
+        parse::Path path = extended(*inner_path);
+        std::optional<parse::Expr> filter = inner->filter;
+        if (filter && select.filter) {
+            filter = parse::Expr(parse::BinOp{std::move(*filter), parse::BinOpKind::And, *select.filter});
+        } else if (select.filter) {
+            filter = select.filter;
+        }
+        parse::SelectStmt built;
+        built.order_by = select.order_by;
+        built.offset = select.offset ? select.offset : inner->offset;
+        built.limit = select.limit ? select.limit : inner->limit;
+        built.lock = select.lock ? select.lock : inner->lock;
+        if (filter) {
+            built.result = shaped(std::move(path), elements, distinct);
+            built.filter = std::move(filter);
+            if (built.order_by.empty()) built.order_by = inner->order_by;
+            return compile_stmt(parse::Stmt(std::move(built)));
+        }
+        built.result = parse::Expr(path);
+        built.order_by = inner->order_by;
+        return compile_path_select_with_tail(built, path, elements, distinct, names.size(), select.order_by);
+    }
+
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*subject));
+    std::string name = fresh_nested_cte_name();
+    std::string tag = register_cte(name, stmt);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    parse::SelectStmt built;
+    built.result = shaped(extended(parse::Path::absolute(name)), elements, distinct);
+    built.filter = select.filter;
+    built.order_by = select.order_by;
+    built.offset = select.offset;
+    built.limit = select.limit;
+    built.lock = select.lock;
+    return compile_stmt(parse::Stmt(std::move(built)));
+}
+
+std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx) {
+    std::vector<parse::PathStep> steps;
+    const parse::Expr* inner = &expr;
+    for (;;) {
+        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+            steps.push_back(parse::Path::relative(access->field).steps.front());
+            inner = access->expr.get();
+        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
+            steps.push_back(*on->step);
+            inner = on->expr.get();
+        } else {
+            break;
+        }
+    }
+    std::ranges::reverse(steps);
+    const bool names_only = std::ranges::all_of(
+        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
+    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
+
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*inner));
+    std::string name = fresh_nested_cte_name();
+    std::string tag = register_cte(name, stmt);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    parse::Path path = parse::Path::absolute(name);
+    path.steps.insert(path.steps.end(), steps.begin(), steps.end());
+    return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+}
+
+}  // namespace zorva::compiler

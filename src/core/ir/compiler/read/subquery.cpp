@@ -1,0 +1,308 @@
+// A parenthesised statement standing where a value is expected: its `with`
+// bindings become statement-level CTEs, and the shape of its result decides
+// the value's form (a plain value, a correlated path, one object or an array
+// of them, a key).
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/read/at_most_one.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
+
+bool has_modifiers(const parse::SelectStmt& s) {
+    return s.filter || !s.order_by.empty() || s.offset || s.limit;
+}
+
+const parse::Expr& without_detached(const parse::Expr& e) {
+    const parse::Expr* x = &e;
+    while (const auto* d = x->get_if<parse::Expr::Detached>()) x = d->expr.get();
+    return *x;
+}
+
+const std::string* one_plain_name(const parse::Path& p) {
+    if (p.partial || p.steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&p.steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+bool is_literal_one(const std::optional<ir::IrExpr>& e) {
+    const auto* lit = e ? e->get_if<ir::IrLiteral>() : nullptr;
+    const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+    return n != nullptr && *n == 1;
+}
+
+[[noreturn]] void shape_not_valid() {
+    fail(Compiler::type_err("a sub-select with a shape is not valid in expression context — assign it to a computed "
+                            "pointer instead, or project a property off it, e.g. '(select .emails limit 1).address'"));
+}
+
+// A clause the chosen form has no place for: refused rather than dropped.
+[[noreturn]] void clause_not_supported(std::string_view clause, std::string_view form) {
+    fail(Compiler::type_err(fmt::format("{} is not supported on {}", clause, form)));
+}
+
+}  // namespace
+
+error::VexlError Compiler::subquery_expr_err(parse::StmtKind kind) {
+    std::string_view what = "this sub-statement";
+    switch (kind) {
+        case parse::StmtKind::Insert: what = "an insert"; break;
+        case parse::StmtKind::Update: what = "an update"; break;
+        case parse::StmtKind::Delete: what = "a delete"; break;
+        case parse::StmtKind::Group: what = "a `group`"; break;
+        case parse::StmtKind::With: what = "a `with` block"; break;
+        case parse::StmtKind::For: what = "a `for` loop"; break;
+        case parse::StmtKind::Select:
+        case parse::StmtKind::Analyze: break;
+    }
+    return type_err(fmt::format("{} cannot stand in for a value — a sub-statement is only valid in expression position "
+                                "as a select over a path, e.g. '(select .emails filter .primary limit 1).address'",
+                                what));
+}
+
+void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprContext& ctx) {
+    for (const auto& binding : with.aliases) {
+        if (bind_inline_if_correlated(binding.name, binding.expr, ctx)) continue;
+        if (auto it = binding_exprs.find(binding.name); it != binding_exprs.end()) {
+            // The same binding met again (a computed pointer read twice) is already a CTE.
+            if (it->second == binding.expr) continue;
+            fail(type_err(fmt::format(
+                "two different `with` bindings named '{}' end up in one statement; rename one of them", binding.name)));
+        }
+        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        std::string cte = claim_cte_sql_name(binding.name);
+        if (correlation && correlation->size() >= 5 && correlation->starts_with("_for_")) {
+            cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
+        }
+        std::string tag = register_cte(binding.name, stmt);
+        binding_exprs.insert_or_assign(binding.name, binding.expr);
+        cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
+    }
+}
+
+ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<const std::string> fields,
+                                           const ExprContext& ctx, std::span<const parse::ShapeElement> shape) {
+    if (const auto* with = stmt.get_if<parse::WithStmt>()) {
+        hoist_subquery_bindings(*with, ctx);
+        return compile_subquery_expr(*with->stmt, fields, ctx, shape);
+    }
+    const auto* select = stmt.get_if<parse::SelectStmt>();
+    if (select == nullptr) {
+        const bool dml = stmt.is<parse::InsertStmt>() || stmt.is<parse::UpdateStmt>() || stmt.is<parse::DeleteStmt>();
+        if (dml && !fields.empty() && ctx.is_free()) not_built("data-modifying statements as values");
+        fail(subquery_expr_err(stmt.kind()));
+    }
+    const parse::Expr& result = select->result;
+    if (fields.empty()) {
+        if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>();
+            s && (*s)->expr && (*s)->expr->is<parse::Expr::SubQuery>() &&
+            (*s)->expr->get_if<parse::Expr::SubQuery>()->stmt->is<parse::GroupStmt>()) {
+            not_built("group");
+        }
+    }
+
+    const parse::Expr& r = without_detached(result);
+    if (const auto* s = r.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) {
+        if (auto paths = union_of_relative_paths(*(*s)->expr); paths && !ctx.is_free()) {
+            return compile_subquery_union(*select, *paths, (*s)->elements, fields, ctx, shape);
+        }
+        if (const auto* p = (*s)->expr->get_if<parse::Path>()) {
+            const auto& elements = (*s)->elements;
+            if (elements.empty()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+            const bool all_aliases = std::ranges::all_of(elements, [](const parse::ShapeElement& e) {
+                return e.compexpr && e.path.steps.size() == 1 &&
+                       std::holds_alternative<parse::PathStep::Name>(e.path.steps[0].node) &&
+                       e.compexpr->is<parse::Path>() && e.compexpr->get_if<parse::Path>()->partial;
+            });
+            if (all_aliases) {
+                ShapeAliases aliases;
+                for (const auto& e : elements) {
+                    aliases.emplace_back(std::get<parse::PathStep::Name>(e.path.steps[0].node).name,
+                                         e.compexpr->get_if<parse::Path>()->steps);
+                }
+                parse::SelectStmt through = *select;
+                if (through.filter) through.filter = substitute_shape_aliases(*through.filter, aliases);
+                for (auto& item : through.order_by) item.expr = substitute_shape_aliases(item.expr, aliases);
+                    std::vector<parse::PathStep> steps;
+                for (const auto& f : fields) {
+                    auto alias = std::ranges::find_if(aliases, [&](const auto& a) { return a.first == f; });
+                    if (alias == aliases.end()) {
+                        steps.push_back(parse::Path::relative(f).steps.front());
+                    } else {
+                        steps.insert(steps.end(), alias->second.begin(), alias->second.end());
+                    }
+                }
+                return compile_subquery_path(through, *p, {}, ctx, shape, steps);
+            }
+            if (!fields.empty()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+            if (const std::string* n = one_plain_name(*p)) return compile_subquery_object_select(*select, *n, r);
+            shape_not_valid();
+        }
+    }
+    if (const auto* p = r.get_if<parse::Path>()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+
+    if (!has_modifiers(*select)) {
+        ir::IrExpr value = compile_expr_ctx(result, ctx);
+        for (const auto& f : fields) value = project_free_object_field(std::move(value), f);
+        return value;
+    }
+    ir::IrStmt compiled = compile_stmt(stmt);
+    auto* s = compiled.get_if<ir::IrSelect>();
+    const bool scalar_rows = s != nullptr && std::ranges::all_of(s->rows, [](const ir::IrRowSource& row) {
+        const auto* free = row.get_if<ir::IrFreeExpr>();
+        return free != nullptr && free->is<ir::IrFreeExpr::Scalar>();
+    });
+    if (!scalar_rows) fail(subquery_expr_err(parse::StmtKind::Select));
+    ir::IrExpr value(ir::IrExpr::ScalarSubquery{std::move(*s)});
+    for (const auto& f : fields) value = project_free_object_field(std::move(value), f);
+    return value;
+}
+
+ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, const Branches& paths,
+                                            std::span<const parse::ShapeElement> elements,
+                                            std::span<const std::string> fields, const ExprContext& ctx,
+                                            std::span<const parse::ShapeElement> shape) {
+    constexpr std::string_view form = "a sub-select over a union of paths";
+    if (!select.order_by.empty()) clause_not_supported("order by", form);
+    if (select.offset) clause_not_supported("offset", form);
+    if (!fields.empty()) clause_not_supported("a field access", form);
+    if (!shape.empty()) clause_not_supported("a shape", form);
+    const schema::TypeDescriptor& subject = *ctx.subject_type;
+    ir::IrExpr::ObjectPathUnion out;
+    for (const parse::Path* p : paths) {
+        parse::Path path = parse::Path::absolute(qualified(subject));
+        path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
+        parse::SelectStmt tail;
+        tail.result = parse::Expr(path);
+        tail.filter = select.filter;
+        ir::IrPathSelect branch = compile_path_select_with_tail(tail, path, elements, false, 0, {});
+        correlate_path_select(branch, ctx.alias);
+        out.branches.push_back(std::move(branch));
+    }
+    std::optional<ir::IrExpr> limit;
+    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
+    out.multi = !is_literal_one(limit) && relative_paths_reach_many(subject, paths);
+    if (limit) out.limit = std::move(*limit);
+    return out;
+}
+
+ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, const parse::Path& p,
+                                           std::span<const std::string> fields, const ExprContext& ctx,
+                                           std::span<const parse::ShapeElement> shape,
+                                           std::span<const parse::PathStep> field_steps) {
+    if (const std::string* n = one_plain_name(p)) {
+        if (is_value_binding(*n)) {
+            constexpr std::string_view form = "a sub-select of a bound value";
+            if (select.filter) clause_not_supported("filter", form);
+            if (!select.order_by.empty()) clause_not_supported("order by", form);
+            if (select.offset) clause_not_supported("offset", form);
+            if (select.limit) clause_not_supported("limit", form);
+            ir::IrExpr value = compile_expr_ctx(parse::Expr(p), ctx);
+            for (const auto& f : fields) value = project_free_object_field(std::move(value), f);
+            return value;
+        }
+        if (fields.empty() && field_steps.empty() && !cte_object_type(*n)) {
+            if (const auto type = unless_failed([&] { return &resolve_type(*n); })) {
+                ir::IrSelect key = compile_select(select, parse::Expr(p), false);
+                // A type without a declared key is still read by its `id`.
+                for (auto& row : key.rows) {
+                    auto* bound = row.get_if<ir::IrRowSource::Bound>();
+                    if (bound == nullptr || !bound->shape.empty()) continue;
+                    bound->shape.push_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid",
+                                                               .tuple_shape = std::nullopt,
+                                                               .marker_offset = std::nullopt, .implicit_id = false});
+                }
+                return ir::IrExpr::Subquery{std::move(key)};
+            }
+        }
+    }
+    if (p.partial && ctx.is_free()) {
+        fail(type_err("a relative path in a sub-select needs an enclosing object — write the type name explicitly, "
+                      "e.g. '(select Person.name)'"));
+    }
+    parse::Path path;
+    if (p.partial) {
+        path = parse::Path::absolute(qualified(*ctx.subject_type));
+        path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
+    } else {
+        path = p;
+    }
+    for (const auto& f : fields) path.steps.push_back(parse::Path::relative(f).steps.front());
+    path.steps.insert(path.steps.end(), field_steps.begin(), field_steps.end());
+    const std::size_t appended = fields.size() + field_steps.size();
+    ir::IrPathSelect compiled = compile_path_select_with_tail(select, path, shape, false, appended, {});
+    if (p.partial) correlate_path_select(compiled, ctx.alias);
+
+    const bool object = compiled.result.is<ir::IrPathResult::Object>();
+    if (!shape.empty() && object) return ir::IrExpr::ObjectPathSubquery{std::move(compiled)};
+    const bool single = is_literal_one(compiled.limit);
+    bool many = false;
+    if (const auto* first = std::get_if<parse::PathStep::Name>(&path.steps.front().node)) {
+        const schema::TypeDescriptor& root = resolve_path_root(first->name);
+        const bool type_root = !p.partial && !cte_object_type(first->name) &&
+                               unless_failed([&] { return &resolve_type(first->name); }).has_value();
+        if (type_root && !selects_at_most_one(select, root)) {
+            many = true;
+        } else {
+            many = walk_path_types(root, std::span(path.steps).subspan(1), 32).many;
+        }
+    }
+    if (single || !many || object) return ir::IrExpr::PathSubquery{std::move(compiled)};
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(compiled)});
+}
+
+ir::IrExpr Compiler::compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
+                                                    const parse::Expr& shaped) {
+    const schema::TypeDescriptor* type = nullptr;
+    if (cte_object_type(name)) {
+        type = unless_failed([&] { return &resolve_path_root(name); }).value_or(nullptr);
+    } else {
+        type = unless_failed([&] { return &resolve_type(name); }).value_or(nullptr);
+    }
+    if (type == nullptr) shape_not_valid();
+    ir::IrSelect out = compile_select(select, shaped, false);
+    if (selects_at_most_one(select, *type)) return ir::IrExpr::ObjectSubquery{std::move(out)};
+    return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(out)});
+}
+
+std::optional<ir::IrExpr> Compiler::shape_over_subquery(const parse::Stmt& stmt,
+                                                        std::span<const parse::ShapeElement> elements) {
+    // The shape goes onto the innermost select's result, through `with` blocks.
+    parse::Stmt shaped = stmt;
+    parse::Stmt* at = &shaped;
+    while (auto* with = at->get_if<parse::WithStmt>()) at = with->stmt.get();
+    auto* select = at->get_if<parse::SelectStmt>();
+    if (select == nullptr || select->result.is<parse::Box<parse::ShapeExpr>>()) return std::nullopt;
+    const bool one = [&] {
+        const auto* lit = select->limit ? select->limit->get_if<parse::Literal>() : nullptr;
+        const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+        return n != nullptr && *n == 1;
+    }();
+    select->result = parse::Expr(parse::ShapeExpr{.expr = std::move(select->result),
+                                                  .elements = {elements.begin(), elements.end()},
+                                                  .marker_offset = std::nullopt});
+    ir::IrStmt compiled = compile_stmt(shaped);
+    auto* s = compiled.get_if<ir::IrSelect>();
+    if (s == nullptr || s->rows.size() != 1 || !s->rows.front().is<ir::IrRowSource::Bound>()) return std::nullopt;
+    if (one) return ir::IrExpr(ir::IrExpr::ObjectSubquery{std::move(*s)});
+    return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(*s)});
+}
+
+ir::IrArraySource Compiler::compile_subquery_to_array_source(const parse::Stmt& stmt) {
+    ir::IrStmt compiled = compile_stmt(stmt);
+    if (auto* s = compiled.get_if<ir::IrSelect>(); s && s->rows.size() == 1 && s->rows.front().is<ir::IrRowSource::Bound>()) {
+        return ir::IrArraySource::Select{std::move(*s)};
+    }
+    if (auto* p = compiled.get_if<ir::IrPathSelect>()) return ir::IrArraySource::PathSelect{std::move(*p)};
+    fail(type_err("assert functions require a schema-bound SELECT as argument"));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,270 @@
+// `with` bindings: each binding becomes a CTE of the statement under a name no
+// other CTE can be mistaken for, and what later reads of the binding need (its
+// row type, its cardinality, its free row, its loop) is recorded here.
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/failure.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+namespace {
+
+bool starts_with_derived(std::string_view candidate, std::string_view claimed) {
+    return candidate.size() > claimed.size() + 1 && candidate.starts_with(claimed) &&
+           candidate.substr(claimed.size(), 2) == "__";
+}
+
+const parse::Stmt* sub_stmt(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt.get() : nullptr;
+}
+
+bool is_dml_stmt(const parse::Stmt* s) {
+    return s != nullptr &&
+           (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>());
+}
+
+}  // namespace
+
+bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base) const {
+    if (cte_namespace.contains(candidate)) return true;
+    // The names are few; a derived-looking candidate would read as a variant
+    // of another binding's CTE.
+    return std::ranges::any_of(cte_namespace, [&](const std::string& c) {
+        return c != base && starts_with_derived(candidate, c);
+    });
+}
+
+std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
+    std::string base(base_in);
+    // A base that itself looks derived from a claimed name has no free `__n`
+    // variant (each begins with that name and `__` too): prefixing `w` until no
+    // claimed name leads it lets the claim end.
+    auto derived_from_claimed = [&](std::string_view b) {
+        return std::ranges::any_of(cte_namespace, [&](const std::string& c) { return starts_with_derived(b, c); });
+    };
+    if (derived_from_claimed(base)) {
+        while (derived_from_claimed(base)) base = fmt::format("w{}", base);
+    }
+    std::string candidate = base;
+    for (std::uint64_t n = 1; cte_name_taken(candidate, base); ++n) candidate = fmt::format("{}__{}", base, n);
+    cte_namespace.insert(candidate);
+    return candidate;
+}
+
+std::string Compiler::claim_cte_sql_name(std::string_view name) {
+    std::string base = !name.empty() && name.front() == '_' ? fmt::format("w{}", name) : std::string(name);
+    std::string sql = claim_in_cte_namespace(base);
+    if (sql != name) {
+        cte_sql_names.insert_or_assign(std::string(name), sql);
+    } else if (auto it = cte_sql_names.find(name); it != cte_sql_names.end()) {
+        cte_sql_names.erase(it);
+    }
+    return sql;
+}
+
+std::string Compiler::fresh_nested_cte_name() {
+    std::string name = claim_in_cte_namespace(fmt::format("_nested_dml_{}", nested_cte_counter));
+    ++nested_cte_counter;
+    return name;
+}
+
+std::string Compiler::cte_stmt_type(const ir::IrStmt& stmt) {
+    if (const auto* s = stmt.get_if<ir::IrSelect>()) {
+        if (s->rows.empty()) return {};
+        const auto& first = s->rows.front();
+        if (const auto* bound = first.get_if<ir::IrRowSource::Bound>()) return bound->source.type_name;
+        const auto& free = std::get<ir::IrFreeExpr>(first.node);
+        if (const auto* scalar = free.get_if<ir::IrFreeExpr::Scalar>()) return ir_value_type(scalar->value).value_or("");
+        return {};
+    }
+    if (const auto* p = stmt.get_if<ir::IrPathSelect>()) {
+        if (const auto* obj = p->result.get_if<ir::IrPathResult::Object>()) return obj->type_name;
+        return ir_value_type(std::get<ir::IrPathResult::Scalar>(p->result.node).value).value_or("");
+    }
+    if (const auto* i = stmt.get_if<ir::IrInsert>()) return i->target.type_name;
+    if (const auto* u = stmt.get_if<ir::IrUpdate>()) return u->target.type_name;
+    if (const auto* d = stmt.get_if<ir::IrDelete>()) return d->target.type_name;
+    if (const auto* f = stmt.get_if<ir::IrFor>()) return cte_stmt_type(*f->body);
+    if (const auto* u = stmt.get_if<ir::IrStmt::ScalarUnion>()) {
+        return u->operands.empty() ? std::string() : cte_stmt_type(u->operands.front());
+    }
+    if (const auto* g = stmt.get_if<ir::IrGroup>()) return g->source.type_name;
+    if (const auto* f = stmt.get_if<ir::IrFunctionSelect>()) return f->type_name;
+    if (const auto* v = stmt.get_if<ir::IrVectorSearch>()) return "__vs__" + v->source.type_name;
+    if (const auto* t = stmt.get_if<ir::IrFtsSearch>()) return "__fts__" + t->source.type_name;
+    return {};
+}
+
+void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt) {
+    auto at_most_one = [&] {
+        if (stmt.is<ir::IrInsert>()) return true;
+        const auto* s = stmt.get_if<ir::IrSelect>();
+        if (s == nullptr) return false;
+        if (s->limit) {
+            const auto* lit = s->limit->get_if<ir::IrLiteral>();
+            const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+            if (n != nullptr && *n == 1) return true;
+        }
+        if (s->rows.size() != 1) return false;
+        if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
+            return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
+        }
+        if (!s->filter) return false;
+        const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
+        const auto* type = unless_failed([&] { return &resolve_type(bound.source.type_name); }).value_or(nullptr);
+        return type != nullptr && pins_exclusive(*type, *s->filter);
+    };
+    if (!at_most_one()) multi_row_ctes.insert(std::string(name));
+}
+
+std::string Compiler::register_cte(std::string_view name, const ir::IrStmt& stmt) {
+    std::string tag = cte_stmt_type(stmt);
+    binding_types.insert_or_assign(std::string(name), tag);
+    if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
+        if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
+            free_object_bindings.insert_or_assign(std::string(name), *free);
+        }
+    }
+    note_cte_cardinality(name, stmt);
+    return tag;
+}
+
+std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view binding,
+                                                            std::span<const std::string> fields) {
+    if (fields.empty()) return std::nullopt;
+    auto it = free_object_bindings.find(binding);
+    if (it == free_object_bindings.end()) return std::nullopt;
+    const auto* object = it->second.get_if<ir::IrFreeExpr::FreeObject>();
+    if (object == nullptr) return std::nullopt;
+    auto m = std::ranges::find_if(object->fields, [&](const auto& f) { return f.first == fields.front(); });
+    const ir::IrExpr* current = m == object->fields.end() ? nullptr : &m->second;
+    if (current == nullptr) {
+        fail(type_err(fmt::format("free object '{}' has no field '{}'", binding, fields.front())));
+    }
+    std::optional<std::string> pg_type;
+    if (auto t = infer_ir_type(*current)) pg_type = std::string(*t);
+    // The CTE, not the binding: a rebound or renamed binding reads its own rows.
+    ir::IrExpr result(ir::IrExpr::CteFieldRef{cte_sql_name(binding), fields.front(), std::move(pg_type)});
+    for (const auto& step : fields.subspan(1)) {
+        if (current != nullptr) {
+            const auto* row = current->get_if<ir::IrExpr::Row>();
+            if (row != nullptr && row->names) {
+                const auto& names = *row->names;
+                const auto at = std::ranges::find(names, step);
+                if (at == names.end()) fail(type_err(fmt::format("{} is not a member of the nested free object", step)));
+                current = &row->elements[static_cast<std::size_t>(at - names.begin())];
+            } else {
+                current = nullptr;
+            }
+        }
+        result = ir::IrExpr(ir::IrExpr::JsonbField{std::move(result), step});
+    }
+    return result;
+}
+
+ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
+    if (const auto* bin = expr.get_if<parse::Box<parse::BinOp>>();
+        bin && (*bin)->op == parse::BinOpKind::Coalesce && is_dml_stmt(sub_stmt((*bin)->right))) {
+        not_built("data-modifying statements in `with` bindings");
+    }
+    if (const auto* s = sub_stmt(expr)) {
+        if (is_dml_stmt(s)) not_built("data-modifying statements in `with` bindings");
+        ir::IrStmt stmt = compile_stmt(*s);
+        if (const auto* g = stmt.get_if<ir::IrGroup>(); g && !g->output.is<ir::IrGroupOutput::Elements>()) {
+            fail(type_err("a `group` cannot be bound in a `with` except to iterate it with `for`"));
+        }
+        return stmt;
+    }
+    parse::SelectStmt select;
+    select.result = expr;
+    return compile_stmt(parse::Stmt(std::move(select)));
+}
+
+ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
+    auto* s = stmt.get_if<ir::IrSelect>();
+    if (s == nullptr || !s->dml_source) return stmt;
+    ir::IrStmt dml = std::move(**s->dml_source);
+    s->dml_source.reset();
+    std::string name = fresh_nested_cte_name();
+    for (auto& row : s->rows) {
+        if (auto* bound = row.get_if<ir::IrRowSource::Bound>()) {
+            bound->source.table = cte_source_table(name);
+            bound->source.poly.reset();
+        }
+    }
+    s->polymorphic = false;
+    s->poly_implementors.clear();
+    s->poly_columns.clear();
+    std::string type = cte_stmt_type(dml);
+    cte_defs.push_back(ir::IrCteDef{std::move(name), std::move(dml), std::move(type), std::nullopt});
+    return stmt;
+}
+
+std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_scope(const parse::Expr& expr) {
+    NameSet used = std::exchange(used_loop_sources, {});
+    NameSet referenced = std::exchange(referenced_loop_sources, {});
+    // Put back on every exit, the failure included, with what the binding read
+    // added so that enclosing bindings see it too.
+    struct Restore {
+        Compiler& c;
+        NameSet& used;
+        NameSet& referenced;
+        ~Restore() {
+            for (auto& u : c.used_loop_sources) used.insert(u);
+            for (auto& r : c.referenced_loop_sources) referenced.insert(r);
+            std::swap(c.used_loop_sources, used);
+            std::swap(c.referenced_loop_sources, referenced);
+        }
+    };
+    std::optional<std::string> tag;
+    ir::IrStmt stmt = [&] {
+        Restore restore{*this, used, referenced};
+        ir::IrStmt compiled = hoist_binding_dml(compile_cte_binding_stmt(expr));
+        for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
+            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = "_for_" + *loop;
+        }
+        return compiled;
+    }();
+    return {std::move(stmt), std::move(tag)};
+}
+
+bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx) {
+    const auto* path = expr.get_if<parse::Path>();
+    if (path == nullptr || !path->partial || (anchors.empty() && ctx.is_free())) return false;
+    ir::IrExpr value = compile_expr_ctx(expr, ctx);
+    value_bindings.insert_or_assign(std::string(name), std::move(value));
+    return true;
+}
+
+ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
+    for (const auto& binding : with.aliases) {
+        if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
+        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        std::string cte = claim_cte_sql_name(binding.name);
+        if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
+        std::string type = register_cte(binding.name, stmt);
+        binding_exprs.insert_or_assign(cte, binding.expr);
+        cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
+    }
+    return compile_stmt(*with.stmt);
+}
+
+std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with) {
+    std::vector<ir::IrCteDef> out;
+    for (const auto& binding : with.aliases) {
+        ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
+        std::string cte = claim_cte_sql_name(binding.name);
+        std::string type = register_cte(binding.name, stmt);
+        std::ranges::move(cte_defs, std::back_inserter(out));
+        cte_defs.clear();
+        out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
+    }
+    return out;
+}
+
+}  // namespace zorva::compiler

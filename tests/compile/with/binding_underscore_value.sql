@@ -1,0 +1,5 @@
+WITH
+"w_x" AS (
+SELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar
+)
+SELECT "result" FROM "w_x"

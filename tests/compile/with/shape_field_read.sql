@@ -1,0 +1,2 @@
+SELECT ROW(("t0"."name" || '?')) AS result
+FROM "public"."User" AS "t0"

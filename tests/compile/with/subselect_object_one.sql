@@ -1,0 +1,13 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT (
+    'default::User'::text,
+    "t1"."id"::uuid,
+    "t1"."name"::text
+) FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'bob'))
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'ann')

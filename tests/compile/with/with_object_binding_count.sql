@@ -1,0 +1,6 @@
+WITH
+"u" AS (
+    SELECT * FROM "public"."User" AS "t0"
+WHERE ("t0"."age" > 1)
+)
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM "u") AS v) AS _scalar
