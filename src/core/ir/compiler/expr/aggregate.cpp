@@ -3,6 +3,8 @@
 // or a set operation, and the aggregate is put where they are produced. Each
 // form recognises one shape of the argument; the first that applies gives the
 // call, and a call none of them takes goes on as an ordinary call.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -56,6 +58,11 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
            fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
+    fail(Compiler::type_err(fmt::format(
+        "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
+}
+
 }  // namespace
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_one_arg_aggregate(const parse::FunctionCall& call,
@@ -74,6 +81,15 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
                                                                  unpack->args.size() == 1 && unpack->kwargs.empty()) {
         ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
         if (!yields_array(array)) return aggregate_over_array(*sql_name, call.name, std::move(array));
+    }
+    // A shape over a sub-select is an array of its rows: counted, its rows are
+    // the sub-select's; any other aggregate of it would see one array.
+    if (const auto* shape = arg.get_if<parse::Box<parse::ShapeExpr>>();
+        sql_name && shape && (*shape)->expr && (*shape)->expr->is<parse::Expr::SubQuery>()) {
+        if (call.name != "count" || !call.kwargs.empty()) refuse_aggregate_of_shaped_subselect(call.name);
+        parse::FunctionCall bare{.module = call.module, .name = call.name, .args = {}, .kwargs = {}};
+        bare.args.push_back(*(*shape)->expr);
+        return try_one_arg_aggregate(bare, ctx);
     }
     if (sql_name && arg.is<parse::Expr::FieldAccess>() && innermost_base(arg).is<parse::Expr::SubQuery>()) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
