@@ -72,6 +72,15 @@ struct JunctionReadOverride {
 // junction row; none for a link without a through type.
 using LinkPropScope = std::optional<std::pair<std::string, std::string>>;
 
+// An assertion lifted out of a shape element's value: the call (for its name
+// and message), the value it asserts, and that value without the enclosing
+// sub-select's offset and limit when it has either.
+struct AssertedValue {
+    parse::FunctionCall call;
+    parse::Expr inner;
+    std::optional<parse::Expr> inner_unpaged;
+};
+
 // The compiled clauses of a select, a path step or a link.
 struct PathModifiers {
     std::optional<ir::IrExpr> filter;
@@ -652,6 +661,14 @@ public:
     ir::IrShapePointer compile_shape_value(const std::string& name, const parse::Expr& value,
                                            const parse::ShapeElement& element, const schema::TypeDescriptor& type,
                                            std::string_view alias, std::string_view module);
+    // read/asserted_pointer.cpp
+    // The assertion call at the heart of a shape element's value; `shape` is the
+    // element list that applies to the value.
+    static std::optional<AssertedValue> asserted_pointer_expr(const parse::Expr& value,
+                                                              std::span<const parse::ShapeElement> shape);
+    [[gnu::noinline]] std::optional<ir::IrShapePointer> try_asserted_shape_value(
+        const parse::Expr& value, const parse::ShapeElement& element,
+        const schema::TypeDescriptor& type, std::string_view alias, std::string_view module);
     // read/free_select.cpp
     bool is_free_result(const parse::Expr& expr) const;
     ir::IrSelect compile_free_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);

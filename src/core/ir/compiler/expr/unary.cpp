@@ -5,13 +5,45 @@
 namespace zorva::compiler {
 namespace {
 
-void mark_distinct(ir::IrExpr& e) {
-    if (auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>()) {
-        if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) s->select.distinct = true;
-        if (auto* p = from->source->get_if<ir::IrArraySource::PathSelect>()) p->path->distinct = true;
-    } else if (auto* path = e.get_if<ir::IrExpr::PathSubquery>()) {
-        path->path->distinct = true;
+bool is_column(const ir::IrExpr& e, std::string_view alias, std::string_view column) {
+    const auto* c = e.get_if<ir::IrExpr::ColumnRef>();
+    return c != nullptr && c->alias == alias && c->column == column;
+}
+
+// PostgreSQL takes `SELECT DISTINCT v ... ORDER BY x` only when x is v.
+void refuse_foreign_ordering(const std::vector<ir::IrSort>& order_by, const auto& is_selected) {
+    for (const auto& item : order_by) {
+        if (!is_selected(item.expr)) {
+            fail(Compiler::type_err("distinct with an ordering by another expression is not supported here"));
+        }
     }
+}
+
+void mark_distinct(ir::IrExpr& e) {
+    ir::IrPathSelect* path = nullptr;
+    if (auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>()) {
+        if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) {
+            const auto* bound = s->select.rows.size() == 1 ? s->select.rows[0].get_if<ir::IrRowSource::Bound>() : nullptr;
+            const auto* first = bound == nullptr || bound->shape.empty()
+                                    ? nullptr
+                                    : bound->shape.front().get_if<ir::IrScalarPointer>();
+            const std::string alias = bound != nullptr ? bound->source.alias : std::string();
+            const std::string column = first != nullptr ? first->column : std::string("id");
+            refuse_foreign_ordering(s->select.order_by,
+                                    [&](const ir::IrExpr& x) { return is_column(x, alias, column); });
+            s->select.distinct = true;
+        }
+        if (auto* p = from->source->get_if<ir::IrArraySource::PathSelect>()) path = p->path.get();
+    } else if (auto* sub = e.get_if<ir::IrExpr::PathSubquery>()) {
+        path = sub->path.get();
+    }
+    if (path == nullptr) return;
+    const auto* scalar = path->result.get_if<ir::IrPathResult::Scalar>();
+    const auto* value = scalar != nullptr ? scalar->value.get_if<ir::IrExpr::ColumnRef>() : nullptr;
+    refuse_foreign_ordering(path->order_by, [&](const ir::IrExpr& x) {
+        return value != nullptr && is_column(x, value->alias, value->column);
+    });
+    path->distinct = true;
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ ir::IrSelect Compiler::compile_free_select(const parse::SelectStmt& select, cons
         Scoped outside_shape(in_shape_expr, false);
         out.filter = compile_free_filter(*select.filter);
     }
+    // The rows are made distinct as a whole, below the ordering: PostgreSQL then
+    // takes no ordering by an expression of its own.
+    if (distinct && !out.order_by.empty()) {
+        fail(type_err("distinct with an ordering by another expression is not supported here"));
+    }
     out.distinct = distinct;
     return out;
 }

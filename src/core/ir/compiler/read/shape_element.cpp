@@ -124,6 +124,7 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
                                                  const parse::ShapeElement& element,
                                                  const schema::TypeDescriptor& type, std::string_view alias,
                                                  std::string_view module) {
+    if (auto asserted = try_asserted_shape_value(value, element, type, alias, module)) return std::move(*asserted);
     // The elements a value walks from may name each other's computed values.
     {
         std::optional<Scoped<std::vector<parse::ShapeElement>>> in_scope;

@@ -1,0 +1,20 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT "_a"."v" FROM (SELECT (SELECT COALESCE(
+        array_agg(ROW(
+            'default::User'::text,
+            "t1"."id"::uuid,
+            "t1"."name"::text
+        )::record),
+        ARRAY[]::record[]
+    )
+    FROM "public"."User.friends" AS "jt"
+    INNER JOIN "public"."User" AS "t1"
+    ON "t1".id = "jt".target
+    WHERE "jt".source = "t0".id) AS "v") AS "_a"
+                     WHERE cardinality("_zorva"."assert_distinct"("_a"."v"::text[])) >= 0)
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC NULLS LAST
