@@ -2,13 +2,13 @@
 // The rows that live introspection reads from a database's catalogue, reduced to plain
 // values: the migration runner runs the catalogue queries and fills this
 // (migrate/catalogue.hpp), the compile road turns it into a database-state snapshot
-// (core/introspect/state_from_catalogue.hpp). Plain data, standard library only: both
+// (core/live_state/state_from_catalogue.hpp). Plain data, standard library only: both
 // roads read it, so it lives below them.
 #include <string>
 #include <variant>
 #include <vector>
 
-namespace zorva::introspect {
+namespace zorva::live_state {
 
 // One value as introspection reads it: a text (name, text and the information schema's
 // character types), a boolean, or anything else, NULL included, which no field accepts.
@@ -52,4 +52,4 @@ struct CatalogueRows {
     friend bool operator==(const CatalogueRows&, const CatalogueRows&) = default;
 };
 
-}  // namespace zorva::introspect
+}  // namespace zorva::live_state

@@ -19,8 +19,8 @@
 namespace zorva::migrate {
 namespace {
 
-using introspect::Field;
-using introspect::Row;
+using live_state::Field;
+using live_state::Row;
 using pgcon::Error;
 using value::DecodedValue;
 
@@ -40,7 +40,7 @@ DecodedValue names_param(std::span<const std::string_view> names) {
 // inside one.
 calls::Params params_of(const DecodedValue& first) { return calls::Params(1, first); }
 
-calls::Params table_params(const introspect::TableRows& table) {
+calls::Params table_params(const live_state::TableRows& table) {
     calls::Params params;
     params.emplace_back(value::Str{table.schema});
     params.emplace_back(value::Str{table.name});
@@ -88,10 +88,10 @@ Row catalogue_row(const DecodedValue& v) {
     return row;
 }
 
-asio::awaitable<std::expected<introspect::CatalogueRows, Error>> read_catalogue(pgcon::PgPool pool) {
+asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_catalogue(pgcon::PgPool pool) {
     const DecodedValue schema_list = names_param(kSchemaListExclusions);
     const DecodedValue objects = names_param(kObjectExclusions);
-    introspect::CatalogueRows out;
+    live_state::CatalogueRows out;
     Reader r{pool};
     const auto fail = [&r] { return std::unexpected(std::move(*r.error)); };
 
@@ -108,7 +108,7 @@ asio::awaitable<std::expected<introspect::CatalogueRows, Error>> read_catalogue(
         const auto* schema = std::get_if<std::string>(&row.fields[0]);
         const auto* name = std::get_if<std::string>(&row.fields[1]);
         if (schema == nullptr || name == nullptr) continue;
-        introspect::TableRows& table = out.tables.emplace_back();
+        live_state::TableRows& table = out.tables.emplace_back();
         table.schema = *schema;
         table.name = *name;
         if (!co_await r.read(table.columns, kColumnsSql, table_params(table))) co_return fail();

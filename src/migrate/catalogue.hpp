@@ -15,10 +15,10 @@
 namespace zorva::migrate {
 
 // 12 statements, and 4 more for every ordinary table.
-asio::awaitable<std::expected<introspect::CatalogueRows, pgcon::Error>> read_catalogue(pgcon::PgPool pool);
+asio::awaitable<std::expected<live_state::CatalogueRows, pgcon::Error>> read_catalogue(pgcon::PgPool pool);
 
 // A row value as the snapshot reads it: text and booleans kept, every other value (NULL
 // included) reduced to nothing; a record's fields likewise, one level deep.
-introspect::Row catalogue_row(const value::DecodedValue& v);
+live_state::Row catalogue_row(const value::DecodedValue& v);
 
 }  // namespace zorva::migrate

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue queries of live introspection, each sent exactly as written here. Every
 // query's column 0 is one value per row: a record, or a plain name. The rows go, as plain
-// values, to core/introspect/state_from_catalogue.hpp, which reads them by these shapes.
+// values, to core/live_state/state_from_catalogue.hpp, which reads them by these shapes.
 //
 // The object exclusions ($1 of type text[] where a query takes a list) name the schemas
 // whose objects a snapshot never holds; the schema list also leaves out public, whose

@@ -3,7 +3,7 @@
 // applying a migration will run; and a live database's snapshot as JSON text,
 // which zorva._core keeps opaque, so that tests can compare two databases.
 #include "core/diff/db_state_json.hpp"
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 #include "core/migration/steps.hpp"
 #include "migrate/catalogue.hpp"
 #include "pgcon/pool.hpp"
@@ -43,7 +43,7 @@ asio::awaitable<Snapshot> snapshot_task(std::string dsn) {
     if (!pool) co_return std::unexpected(std::move(pool.error()));
     auto rows = co_await zorva::migrate::read_catalogue(std::move(*pool));
     if (!rows) co_return std::unexpected(std::move(rows.error()));
-    co_return zorva::diff::db_state_to_json(zorva::introspect::state_from_catalogue(*rows));
+    co_return zorva::diff::db_state_to_json(zorva::live_state::state_from_catalogue(*rows));
 }
 
 const py::Signature kDbStateJson{"db_state_json(dsn)"};

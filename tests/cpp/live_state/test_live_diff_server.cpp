@@ -11,7 +11,7 @@
 
 #include "core/diff/diff_engine.hpp"
 #include "core/export/export_schema.hpp"
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 #include "core/stdlib/ddl.hpp"
 #include "export/kitchen_sink.hpp"
 #include "migrate/catalogue.hpp"
@@ -49,7 +49,7 @@ TEST_F(LiveDiffServer, AMigrationAgainstTheLiveStateOfTheExportRebuildsNothing) 
     auto pool = zorva::testing::ok(zorva::testing::run(pgcon::PgPool::connect(dsn(), 1)));
     auto rows = zorva::testing::run(migrate::read_catalogue(pool));
     ASSERT_TRUE(rows) << rows.error().display();
-    const diff::DbState live = introspect::state_from_catalogue(*rows);
+    const diff::DbState live = live_state::state_from_catalogue(*rows);
 
     const auto steps = diff::diff_inner(schema, live, true, {}, compiler);
     ASSERT_TRUE(steps.has_value()) << steps.error();

@@ -1,4 +1,4 @@
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
-#include "core/introspect/row_fields.hpp"
+#include "core/live_state/row_fields.hpp"
 
-namespace zorva::introspect {
+namespace zorva::live_state {
 namespace {
 
 using diff::DbState;
@@ -250,4 +250,4 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
     return state;
 }
 
-}  // namespace zorva::introspect
+}  // namespace zorva::live_state

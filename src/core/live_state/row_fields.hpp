@@ -9,7 +9,7 @@
 
 #include "common/catalogue_rows.hpp"
 
-namespace zorva::introspect {
+namespace zorva::live_state {
 
 // The fields of a record of exactly N fields; none for a value that is not a record, or a
 // record of another length.
@@ -42,4 +42,4 @@ inline std::string pg_to_module(std::string_view schema) {
     return schema == "public" ? std::string("default") : std::string(schema);
 }
 
-}  // namespace zorva::introspect
+}  // namespace zorva::live_state

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 #include "migrate/catalogue.hpp"
 #include "py/async/bridge.hpp"
 #include "py/bind/bind.hpp"
@@ -23,7 +23,7 @@ using Outcome = std::expected<diff::DbState, pgcon::Error>;
 asio::awaitable<Outcome> introspect_task(pgcon::PgPool pool) {
     auto rows = co_await migrate::read_catalogue(std::move(pool));
     if (!rows) co_return std::unexpected(std::move(rows.error()));
-    co_return introspect::state_from_catalogue(*rows);
+    co_return live_state::state_from_catalogue(*rows);
 }
 
 // The loop's thread, under the interpreter lock.

@@ -9,7 +9,7 @@
 #include "common/migration_run.hpp"
 #include "core/diff/db_state_json.hpp"
 #include "core/diff/ddl_hash.hpp"
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 #include "core/migrate/prepare_run.hpp"
 #include "core/migration/migration_file.hpp"
 #include "core/stdlib/ddl.hpp"
@@ -100,7 +100,7 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
 
     auto rows = run(migrate::read_catalogue(p));
     ASSERT_TRUE(rows) << rows.error().display();
-    const diff::DbState state = introspect::state_from_catalogue(*rows);
+    const diff::DbState state = live_state::state_from_catalogue(*rows);
 
     using diff::ddl_hash;
     diff::DbState expected;
@@ -157,7 +157,7 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
 TEST_F(IntrospectServer, DatabaseWithoutUserObjects) {
     auto rows = run(migrate::read_catalogue(pool()));
     ASSERT_TRUE(rows) << rows.error().display();
-    EXPECT_EQ(introspect::state_from_catalogue(*rows), (diff::DbState{.schemas = {"default"}, .extensions = {"plpgsql"}}));
+    EXPECT_EQ(live_state::state_from_catalogue(*rows), (diff::DbState{.schemas = {"default"}, .extensions = {"plpgsql"}}));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/db_state_json.hpp"
-#include "core/introspect/state_from_catalogue.hpp"
+#include "core/live_state/state_from_catalogue.hpp"
 
 namespace {
 
-using namespace zorva::introspect;
+using namespace zorva::live_state;
 using zorva::diff::DbState;
 using zorva::diff::ddl_hash;
 
