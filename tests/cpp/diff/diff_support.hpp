@@ -12,6 +12,7 @@
 #include "core/diff/migration_step.hpp"
 #include "export/builders.hpp"
 #include "export/canned_compiler.hpp"
+#include "support/pg.hpp"
 
 namespace zorva::diff {
 
@@ -60,6 +61,35 @@ inline std::vector<std::string> outline(const std::vector<diff::MigrationStep>& 
     std::vector<std::string> out;
     for (const auto& s : steps) out.push_back(std::string(diff::verb_text(s.verb)) + " " + s.object_desc);
     return out;
+}
+
+// Runs of transactional operations in one transaction each, every other
+// operation alone, as a migration applies them.
+inline void run_ops(PgSession& s, const std::vector<diff::DiffOp>& ops) {
+    std::string batch;
+    const auto flush = [&] {
+        if (!batch.empty()) s.exec("BEGIN;\n" + batch + "COMMIT;");
+        batch.clear();
+    };
+    for (const auto& op : ops) {
+        if (op.non_transactional) {
+            flush();
+            s.exec(op.sql);
+        } else {
+            batch += op.sql + "\n";
+        }
+    }
+    flush();
+}
+
+// Each step's operations with their default inputs, step by step; stops at the
+// first step that fails.
+inline void run_steps(PgSession& s, const std::vector<diff::MigrationStep>& steps) {
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.prompt);
+        run_ops(s, step.resolved_ddl({}));
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 }  // namespace zorva::testing

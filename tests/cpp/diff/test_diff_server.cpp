@@ -17,6 +17,7 @@
 #include "core/diff/implied_state.hpp"
 #include "core/export/export_schema.hpp"
 #include "core/stdlib/ddl.hpp"
+#include "diff_support.hpp"
 #include "evolutions.hpp"
 #include "export/builders.hpp"
 #include "export/kitchen_sink.hpp"
@@ -117,28 +118,6 @@ void expect_same_catalogue(PgSession& a, PgSession& b) {
     const auto right = catalogue(b);
     EXPECT_FALSE(right.at("columns").empty() || right.at("triggers").empty());
     for (const auto& [part, lines] : right) expect_same_lines(left.at(part), lines, part);
-}
-
-// Each step's transactional operations in one transaction, each other operation alone.
-void apply(PgSession& s, const std::vector<MigrationStep>& steps) {
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.prompt);
-        std::string batch;
-        const auto flush = [&] {
-            if (!batch.empty()) s.exec("BEGIN;\n" + batch + "COMMIT;");
-            batch.clear();
-        };
-        for (const auto& op : step.resolved_ddl({})) {
-            if (op.non_transactional) {
-                flush();
-                s.exec(op.sql);
-            } else {
-                batch += op.sql + "\n";
-            }
-        }
-        flush();
-        if (::testing::Test::HasFailure()) return;
-    }
 }
 
 class DiffServer : public zorva::testing::PgTest {
@@ -298,7 +277,7 @@ TEST_P(DiffRoundTrip, ReachesTheExportOfTheSecondSchemaAndKeepsTheRows) {
     a_->exec(e.rows);
     const auto steps = diff_inner(e.after, schema_to_db_state(e.before, compiler), migration, {}, compiler);
     ASSERT_TRUE(steps.has_value()) << steps.error();
-    apply(*a_, *steps);
+    zorva::testing::run_steps(*a_, *steps);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(zorva::testing::query_scalar(dsn(), e.check), e.expected);
 

@@ -11,6 +11,7 @@
 #include "core/diff/migration_diff.hpp"
 #include "core/export/export_schema.hpp"
 #include "core/stdlib/ddl.hpp"
+#include "diff_support.hpp"
 #include "export/builders.hpp"
 #include "support/pg.hpp"
 
@@ -35,23 +36,7 @@ protected:
         s_->exec(*script);
     }
 
-    // Runs of transactional operations in one transaction each, every other operation alone.
-    void run(const std::vector<DiffOp>& ops) {
-        std::string batch;
-        const auto flush = [&] {
-            if (!batch.empty()) s_->exec("BEGIN;\n" + batch + "COMMIT;");
-            batch.clear();
-        };
-        for (const auto& op : ops) {
-            if (op.non_transactional) {
-                flush();
-                s_->exec(op.sql);
-            } else {
-                batch += op.sql + "\n";
-            }
-        }
-        flush();
-    }
+    void run(const std::vector<DiffOp>& ops) { zorva::testing::run_ops(*s_, ops); }
 
     std::string value(const std::string& sql) { return zorva::testing::query_scalar(dsn(), sql); }
 

@@ -13,6 +13,7 @@
 #include "core/export/export_schema.hpp"
 #include "core/live_state/state_from_catalogue.hpp"
 #include "core/stdlib/ddl.hpp"
+#include "diff/diff_support.hpp"
 #include "export/kitchen_sink.hpp"
 #include "migrate/catalogue.hpp"
 #include "pgcon/pgcon_support.hpp"
@@ -64,19 +65,7 @@ TEST_F(LiveDiffServer, AMigrationAgainstTheLiveStateOfTheExportRebuildsNothing) 
     }
     ASSERT_FALSE(HasFailure());
 
-    for (const auto& step : *steps) {
-        SCOPED_TRACE(step.prompt);
-        std::string batch;
-        for (const auto& op : step.resolved_ddl({})) {
-            if (op.non_transactional) {
-                s.exec(op.sql);
-            } else {
-                batch += op.sql + "\n";
-            }
-        }
-        if (!batch.empty()) s.exec("BEGIN;\n" + batch + "COMMIT;");
-        ASSERT_FALSE(HasFailure());
-    }
+    zorva::testing::run_steps(s, *steps);
 }
 
 }  // namespace
