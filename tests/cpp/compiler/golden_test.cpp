@@ -181,16 +181,31 @@ private:
         // see the same rows whatever their order.
         pg->exec("BEGIN");
         auto rows = pg->column0(*got.sql, read_params(at(".params")));
+        // A write is judged by what it left: the check runs before the undo.
+        std::optional<decltype(rows)> after;
+        if (rows) {
+            if (auto check = read_file(at(".after"))) after = pg->column0(*check, {});
+        }
         pg->exec("ROLLBACK");
         if (!rows) {
             ADD_FAILURE() << "PostgreSQL refused the SQL: " << rows.error();
             return;
         }
-        const auto rows_file = at(".rows");
+        compare_rows(at(".rows"), *rows);
+        if (after) {
+            if (!*after) {
+                ADD_FAILURE() << "PostgreSQL refused the check " << name << ".after: " << after->error();
+                return;
+            }
+            compare_rows(at(".after_rows"), **after);
+        }
+    }
+
+    static void compare_rows(const fs::path& rows_file, const std::vector<std::optional<std::string>>& rows) {
         if (update_mode() && fs::exists(rows_file)) {
-            write_expected(rows_file, rows_text(*rows));
+            write_expected(rows_file, rows_text(rows));
         } else if (auto expected_rows = read_expected(rows_file)) {
-            EXPECT_EQ(rows_text(*rows), *expected_rows);
+            EXPECT_EQ(rows_text(rows), *expected_rows);
         }
     }
 
