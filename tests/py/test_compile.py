@@ -139,6 +139,31 @@ def test_fill_expression_syntax_error_points_inside_the_expression(schema):
     assert caught.value.position_start is not None and caught.value.position_start <= len("(1 +")
 
 
+@pytest.mark.parametrize(
+    ("text", "sql"),
+    [
+        (".name ++ '!'", "(\"name\" || '!')"),
+        ("(.age ?? 0) + 1", '(COALESCE("age", 0) + 1)'),
+    ],
+)
+def test_fill_expression_reads_the_row_unqualified(schema, text, sql):
+    got = core.compile_fill_expr("default::User", text, schema)
+    assert got == sql
+
+
+@pytest.mark.parametrize(
+    ("type_name", "text", "message"),
+    [
+        ("default::User", ".name ++ <str>$x", "fill expressions may not contain query parameters"),
+        ("default::Nosuch", "1", "unknown type 'default::Nosuch'"),
+        ("default::User", ".nosuch", "nosuch"),
+    ],
+)
+def test_fill_expression_refusals(schema, type_name, text, message):
+    with pytest.raises(exceptions.InvalidQueryError, match=message):
+        core.compile_fill_expr(type_name, text, schema)
+
+
 def test_the_schema_is_not_part_of_the_key_until_cleared(schema):
     first = core.compile("select User { name }", schema)
     empty = core.SchemaDescriptor()

@@ -1,4 +1,4 @@
-#include "core/error/internal_error.hpp"
+#include "core/ir/compiler/compile.hpp"
 #include "core/parse/parse.hpp"
 #include "core/query/compile.hpp"
 #include "core/sql/emit.hpp"
@@ -14,14 +14,13 @@ std::expected<std::string, error::VexlError> fill_expr_sql(const ir::IrExpr& exp
     return sql::emit_expr(expr);
 }
 
-std::expected<std::string, error::VexlError> compile_fill_expr([[maybe_unused]] std::string_view type_name,
-                                                               std::string_view expr_str,
-                                                               [[maybe_unused]] const schema::SchemaDescriptor& schema) {
+std::expected<std::string, error::VexlError> compile_fill_expr(std::string_view type_name, std::string_view expr_str,
+                                                               const schema::SchemaDescriptor& schema) {
     auto expr = parse::parse_expr(expr_str);
     if (!expr) return std::unexpected(error::VexlError::syntax(std::move(expr.error())));
-    // The compiler's entry for one expression on an object type comes with its
-    // schema-level compiles; fill_expr_sql then finishes the job.
-    error::unreachable("the compiler does not handle fill expressions yet");
+    auto compiled = compiler::compile_expr_unaliased(*expr, type_name, schema);
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    return fill_expr_sql(compiled->expr, compiled->param_names);
 }
 
 }  // namespace zorva::query
