@@ -1,0 +1,29 @@
+-- The schema's functions exactly as the DDL export writes them
+-- (SchemaFunctions.BodiesCompiledByTheQueryCompiler checks that it does).
+CREATE OR REPLACE FUNCTION "public"."who"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ((((__zorva_json_globals__ ->> 'default::current_user')::text)))::text
+$$;
+CREATE OR REPLACE FUNCTION "public"."who2"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "public"."who"((__zorva_json_globals__))
+$$;
+CREATE OR REPLACE FUNCTION "public"."greet"("n" text)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ('hi ' || "n")
+$$;
+CREATE OR REPLACE FUNCTION "public"."adults"()
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "id", "name", "email", "age", "best_friend_id" FROM (
+        SELECT * FROM "public"."User" AS "t0"
+WHERE ("t0"."age" >= 18)
+    ) AS "_returned"
+$$;
