@@ -27,3 +27,15 @@ AS $$
 WHERE ("t0"."age" >= 18)
     ) AS "_returned"
 $$;
+CREATE OR REPLACE FUNCTION "public"."tags"("__zorva_json_globals__" jsonb)
+RETURNS int8[]
+LANGUAGE SQL STABLE
+AS $$
+    SELECT (((case when jsonb_typeof(__zorva_json_globals__ -> 'default::ids') = 'array' then coalesce((select array_agg(value::int8) from jsonb_array_elements_text(__zorva_json_globals__ -> 'default::ids') as value), '{}'::int8[]) else null end)))::int8[]
+$$;
+CREATE OR REPLACE FUNCTION "public"."quoted"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ((((__zorva_json_globals__ ->> 'default::o''k')::text)))::text
+$$;

@@ -49,7 +49,8 @@ TEST(Globals, ACallOfAFunctionThatReadsGlobalsPassesEveryPlainGlobal) {
     const auto schema = golden_schema("fn_body");
     const auto out = compile(schema, "select who2()");
     ASSERT_TRUE(out.has_value()) << out.error().message();
-    EXPECT_EQ(out->param_names, (std::vector<std::string>{"__global__default::current_user"}));
+    EXPECT_EQ(out->param_names, (std::vector<std::string>{"__global__default::current_user", "__global__default::ids",
+                                                          "__global__default::o'k"}));
 }
 
 TEST(FunctionsNeedingGlobals, ComputedOnceUnderConcurrentFirstCompiles) {
@@ -69,9 +70,9 @@ TEST(FunctionsNeedingGlobals, ComputedOnceUnderConcurrentFirstCompiles) {
         }
     }
     EXPECT_TRUE(std::ranges::all_of(seen, [&](const auto* s) { return s == seen[0]; }));
-    EXPECT_EQ(*seen[0], (FunctionNameSet{"default::who", "default::who2"}));
+    EXPECT_EQ(*seen[0], (FunctionNameSet{"default::quoted", "default::tags", "default::who", "default::who2"}));
     for (int i = 0; i < kThreads; ++i) {
-        EXPECT_NE(sql[i].find("jsonb_build_object('default::current_user', ($1::text))"), std::string::npos) << sql[i];
+        EXPECT_NE(sql[i].find("jsonb_build_object('default::current_user', ($1::text), 'default::ids'"), std::string::npos) << sql[i];
     }
 }
 
