@@ -39,3 +39,12 @@ LANGUAGE SQL STABLE
 AS $$
     SELECT ((((__zorva_json_globals__ ->> 'default::o''k')::text)))::text
 $$;
+CREATE OR REPLACE FUNCTION "public"."first"()
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    WITH "__global__default::first_name" AS (
+SELECT 'ann' AS "value"
+)
+SELECT ((SELECT "value" FROM "__global__default::first_name") || '!')
+$$;
