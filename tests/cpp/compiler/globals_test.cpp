@@ -1,7 +1,7 @@
 // What golden files cannot show of globals and function bodies: the names of
 // the globals' parameters, the once-per-schema set of functions that take the
-// globals JSON under concurrent first compiles, and what a body's compile
-// reports.
+// globals JSON under concurrent first compiles, what a body's compile reports,
+// and the two questions asked of a binding's syntax tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "common/text/white_space.hpp"
 #include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/fn_body.hpp"
@@ -78,14 +79,14 @@ TEST(FunctionsNeedingGlobals, ComputedOnceUnderConcurrentFirstCompiles) {
 
 TEST(FunctionsNeedingGlobals, ACallerIsFoundWhateverItsPlaceInTheSchema) {
     // The caller comes first: found by a second pass. A body that does not
-    // compile is passed over.
+    // compile, or that the compiler cannot take yet, is passed over.
     zorva::schema::SchemaLists lists;
     lists.globals = {{.name = "g", .module = "m", .scalar_type = "int64"}};
     const auto fn = [](std::string name, std::string body) {
         return FunctionDescriptor{.name = std::move(name), .module = "m", .return_pg_type = "int8", .body = std::move(body)};
     };
     lists.functions = {fn("outer", "inner() + 1"), fn("inner", "global g"), fn("broken", "inner( +"),
-                       fn("plain", "1")};
+                       fn("plain", "1"), fn("writes", "insert Nowhere { n := global g }")};
     const auto schema = SchemaDescriptor::make(std::move(lists)).value();
     EXPECT_EQ(zorva::compiler::find_functions_needing_globals(schema), (FunctionNameSet{"m::inner", "m::outer"}));
 }
@@ -156,6 +157,41 @@ TEST(CompileFnBody, BindingsAreCtesOfTheirOwnNames) {
     ASSERT_EQ(out->ctes.size(), 2u);
     EXPECT_EQ(out->ctes[0].name, "x");
     EXPECT_EQ(out->ctes[1].name, "_y");
+}
+
+TEST(BindingShape, TheShapeABindingDeclares) {
+    const auto expr = [](std::string_view text) { return zorva::parse::parse_expr(text).value(); };
+    const auto names = [](const std::optional<std::vector<zorva::parse::ShapeElement>>& elements) {
+        std::vector<std::string> out;
+        for (const auto& e : elements.value()) {
+            out.push_back(std::get<zorva::parse::PathStep::Name>(e.path.steps.at(0).node).name);
+        }
+        return out;
+    };
+    EXPECT_EQ(names(zorva::compiler::declared_pointers_of(expr("(with x := 1 select User { name })"))),
+              std::vector<std::string>{"name"});
+    EXPECT_EQ(names(zorva::compiler::declared_pointers_of(expr("User.name if true else (select User { email })"))),
+              std::vector<std::string>{"email"});
+    EXPECT_EQ(names(zorva::compiler::declared_pointers_of(
+                  expr("(select User { age }) if true else (select User { email })"))),
+              std::vector<std::string>{"age"});
+    for (const char* none : {"User.name", "(select User)", "(select User {})", "(insert User { name := 'x' })"}) {
+        EXPECT_FALSE(zorva::compiler::declared_pointers_of(expr(none)).has_value()) << none;
+    }
+}
+
+TEST(BindingShape, ACallYieldsASetWhenSomeOverloadReturnsOne) {
+    const auto returns_set = [](std::string_view text) {
+        return zorva::compiler::expr_returns_set(zorva::parse::parse_expr(text).value());
+    };
+    EXPECT_TRUE(returns_set("array_unpack([1, 2])"));
+    EXPECT_TRUE(returns_set("std::array_unpack(1)"));  // argument types are not looked at
+    EXPECT_TRUE(returns_set("json_array_unpack($j)"));
+    EXPECT_FALSE(returns_set("len('x')"));
+    EXPECT_FALSE(returns_set("math::array_unpack([1])"));
+    EXPECT_FALSE(returns_set("nosuch()"));
+    EXPECT_FALSE(returns_set("(select array_unpack([1]))"));
+    EXPECT_FALSE(returns_set("{1, 2}"));
 }
 
 }  // namespace
