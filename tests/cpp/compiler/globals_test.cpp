@@ -117,6 +117,12 @@ TEST(CompileFnBody, ReadsGlobalsFromItsJsonArgument) {
     ASSERT_TRUE(greet.has_value()) << greet.error().message();
     EXPECT_FALSE(greet->needs_globals);
     EXPECT_EQ(zorva::sql::emit_fn_body(*greet), "SELECT ('hi ' || \"n\")");
+    const FunctionDescriptor named{.name = "named", .module = "default", .params = {{"n", "text"}},
+                                   .body = "select User filter .name = n"};
+    const auto select = zorva::compiler::compile_fn_body_with(named, schema, none);
+    ASSERT_TRUE(select.has_value()) << select.error().message();
+    EXPECT_NE(zorva::sql::emit_fn_body(*select).find("WHERE (\"t0\".\"name\" = \"n\")"), std::string::npos)
+        << zorva::sql::emit_fn_body(*select);
 }
 
 TEST(CompileFnBody, AStatementKeywordStartsAStatementOnlyAsAWholeWord) {
