@@ -1,8 +1,10 @@
 #pragma once
-// The query compiler's entry: one parsed statement and the schema in, the
-// intermediate representation of that statement (or the first error) out.
+// The query compiler's entries: one parsed statement and the schema in, the
+// intermediate representation of that statement (or the first error) out; and
+// the same for the texts of the schema itself (function bodies, expressions).
 // Each call builds its own compiler and shares nothing with other calls but the
-// immutable schema, so any number of threads may compile at once.
+// immutable schema and the set of functions that need globals, so any number of
+// threads may compile at once.
 #include <expected>
 #include <string>
 #include <string_view>
