@@ -766,6 +766,9 @@ public:
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
+    // Moves what the compile collected into `out`, whose statement and binding
+    // CTEs are set: the CTEs this compiler made go after them.
+    void finish_output(ir::IrOutput& out);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
