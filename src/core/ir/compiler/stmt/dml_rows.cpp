@@ -2,13 +2,13 @@
 // and one filter made of the written condition, the membership in an object
 // binding's rows and the guard of an enclosing conditional. Also the
 // search-index jobs the written rows need.
-#include <algorithm>
 #include <utility>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/search_enqueue.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -41,21 +41,8 @@ DmlRows Compiler::compile_dml_rows(std::string_view name, const std::optional<pa
 std::vector<ir::SearchEnqueueInfo> Compiler::dml_search_jobs(const schema::TypeDescriptor& type,
                                                              const std::vector<ir::IrPolyImplementor>& implementors,
                                                              std::string_view operation) {
-    auto external = [&](const schema::TypeDescriptor& t) {
-        return std::ranges::any_of(t.search_indexes, [](const schema::SearchIndexDescriptor& index) {
-            return index.backend != schema::SearchBackend::Postgres;
-        });
-    };
-    bool queued = false;
-    if (implementors.empty()) {
-        queued = external(type);
-    } else {
-        for (const auto& implementor : implementors) queued = queued || external(resolve_type(implementor.type_name));
-    }
-    // Writing such rows without their index jobs would leave the external index stale.
-    if (queued) not_built("search-index jobs of updates and deletes");
-    static_cast<void>(operation);
-    return {};
+    if (!implementors.empty()) return collect_poly_search_enqueue(implementors, schema, operation);
+    return collect_search_enqueue(type, type.module + "::" + type.name, operation);
 }
 
 }  // namespace zorva::compiler

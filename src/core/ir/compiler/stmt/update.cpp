@@ -12,16 +12,11 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
-
-const std::string* pointer_name(const parse::ShapeElement& e) {
-    if (e.path.steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&e.path.steps[0].node);
-    return n ? &n->name : nullptr;
-}
 
 bool is_empty_set(const parse::Expr& e) {
     const auto* set = e.get_if<parse::Expr::Set>();
@@ -32,8 +27,6 @@ bool is_empty_set_or_cast(const parse::Expr& e) {
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
     return is_empty_set(e);
 }
-
-std::string_view op_text(parse::ShapeOp op) { return op == parse::ShapeOp::Append ? "+=" : "-="; }
 
 // The same statement over another subject.
 parse::UpdateStmt with_subject(const parse::UpdateStmt& stmt, parse::Path subject) {
@@ -89,7 +82,7 @@ void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const sch
                                         [[maybe_unused]] std::string_view alias, ir::IrUpdate& out,
                                         std::vector<parse::ShapeElement>& remaining) {
     for (const auto& e : stmt.shape) {
-        const std::string* name = pointer_name(e);
+        const std::string* name = assigned_pointer_name(e);
         if (name == nullptr) {
             remaining.push_back(e);
             continue;
@@ -119,22 +112,6 @@ void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const sch
     }
 }
 
-void Compiler::refuse_column_arithmetic(std::span<const parse::ShapeElement> elements,
-                                        const schema::TypeDescriptor& type) const {
-    for (const auto& e : elements) {
-        const std::string* name = pointer_name(e);
-        if (name == nullptr || e.op == parse::ShapeOp::Assign) continue;
-        // The column rows take the value as it is written: `+=` would overwrite.
-        if (resolve_property(type, *name) != nullptr) {
-            fail(type_err(fmt::format("cannot use `{}` on property '{}' — `+=` and `-=` only apply to multi-links",
-                                      op_text(e.op), *name)));
-        }
-        if (resolve_link(type, *name) != nullptr) {
-            fail(type_err(fmt::format("'{}' is a single link; only `:=` is supported, not `+=`/`-=`", *name)));
-        }
-    }
-}
-
 ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
     if (auto via_path = try_update_over_path(stmt)) return std::move(*via_path);
     if (auto via_select = try_update_over_field_access(stmt)) return std::move(*via_select);
@@ -152,8 +129,7 @@ ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
     {
         Scoped no_implicit_id(implicit_id_in_shapes, false);
         compile_update_junctions(stmt, type, out.target.alias, out, remaining);
-        refuse_column_arithmetic(remaining, type);
-        if (!remaining.empty()) not_built("assignment rows");
+        out.assignments = compile_assignments_rows(remaining, type, true, out.target.alias);
     }
     out.returning = pk_returning(type.properties);
     if (type.abstract_ || has_subtypes(type)) {
