@@ -126,6 +126,14 @@ struct SubjectParts {
     std::optional<std::string> binding;  // a with-binding of object rows
 };
 
+// The rows an update or a delete writes: its target type, the target under its
+// alias, and the filter that picks the rows.
+struct DmlRows {
+    const schema::TypeDescriptor* type = nullptr;
+    ir::IrSource target;
+    std::optional<ir::IrExpr> filter;
+};
+
 // A pointer an insert assigns and the value compiled for it, borrowed.
 struct AssignedValue {
     std::string pointer;
@@ -772,6 +780,25 @@ public:
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
+    // Moves what the compile collected into `out`, whose statement and binding
+    // CTEs are set: the CTEs this compiler made go after them.
+    void finish_output(ir::IrOutput& out);
+    // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
+    DmlRows compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
+                             std::optional<parse::Expr> guard);
+    std::vector<ir::SearchEnqueueInfo> dml_search_jobs(const schema::TypeDescriptor& type,
+                                                       const std::vector<ir::IrPolyImplementor>& implementors,
+                                                       std::string_view operation);
+    // Delete (stmt/delete.cpp).
+    ir::IrDelete compile_delete(const parse::DeleteStmt& stmt);
+    // Update (stmt/update.cpp). The junction step fills the clears and link
+    // mutations and leaves the elements that write columns in `remaining`.
+    ir::IrUpdate compile_update(const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_path(const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_field_access(const parse::UpdateStmt& stmt);
+    void compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
+                                  std::string_view alias, ir::IrUpdate& out,
+                                  std::vector<parse::ShapeElement>& remaining);
     // Insert (stmt/insert.cpp).
     ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
     // The junction rows a link value adds for the new row.
