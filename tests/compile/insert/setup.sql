@@ -4,3 +4,9 @@ CREATE TABLE "public"."Doc" (
     "body" text NOT NULL,
     "pair" "public"."t_575d3044707575de"
 );
+CREATE TABLE "public"."User.mentor" (
+    "source" uuid NOT NULL REFERENCES "public"."User" ("id"),
+    "target" uuid NOT NULL REFERENCES "public"."User" ("id"),
+    "since" int8,
+    PRIMARY KEY ("source")
+);
