@@ -810,6 +810,32 @@ public:
     ir::NamedIrExpr compile_inlined_default_row(const parse::ShapeElement& element,
                                                 std::span<const AssignedValue> assigned,
                                                 const schema::TypeDescriptor& owner, std::string_view alias);
+    // stmt/link_values.cpp: link values. A multi-link value as the rows a
+    // junction write takes (callers clear implicit_id_in_shapes around it); a
+    // single-link value as the key stored in its column, none when the value is
+    // an ordinary expression.
+    ir::IrMultiLinkValues compile_multilink_values_inner(const parse::Expr& value, const schema::TypeDescriptor& owner,
+                                                         std::string_view owner_alias,
+                                                         const schema::TypeDescriptor* through);
+    std::optional<ir::IrExpr> compile_link_key(const parse::Expr& value, const schema::TypeDescriptor& owner,
+                                               std::string_view owner_alias);
+    ir::IrMultiLinkValues compile_multilink_shape(const parse::ShapeExpr& shape, const schema::TypeDescriptor& owner,
+                                                  std::string_view owner_alias, const schema::TypeDescriptor* through);
+    ir::IrMultiLinkValues compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
+                                                     std::string_view owner_alias,
+                                                     const schema::TypeDescriptor* through);
+    ir::IrMultiLinkValues compile_multilink_path(const parse::Path& path);
+    ir::IrExpr compile_link_subquery(const parse::Stmt& stmt);
+    ir::IrExpr compile_link_branch(const parse::Expr& branch, const schema::TypeDescriptor& owner,
+                                   std::string_view owner_alias);
+    // stmt/nested_dml.cpp: data-modifying statements nested in values, hoisted
+    // into CTEs, and the reads redirected to the rows they wrote.
+    std::string hoist_nested_dml(const parse::Stmt& stmt);
+    std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
+    ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
+    void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+                                           std::vector<ir::IrShapePointer>& pointers) const;
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
