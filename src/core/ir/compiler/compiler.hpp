@@ -126,6 +126,12 @@ struct SubjectParts {
     std::optional<std::string> binding;  // a with-binding of object rows
 };
 
+// A pointer an insert assigns and the value compiled for it, borrowed.
+struct AssignedValue {
+    std::string pointer;
+    const ir::IrExpr* value = nullptr;
+};
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -792,6 +798,20 @@ public:
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
     void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
+    // Insert (stmt/insert.cpp).
+    ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
+    // Assignment rows: one (column, value) per element, for inserts, updates and
+    // a conflict's `else` branch (stmt/assignments.cpp).
+    std::vector<ir::NamedIrExpr> compile_assignments_rows(std::span<const parse::ShapeElement> elements,
+                                                          const schema::TypeDescriptor& owner, bool for_update,
+                                                          std::string_view alias);
+    ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
+                                  std::string_view owner_module);
+    // Inlined defaults: the row of one, reading the insert's `assigned` values
+    // in place of the new row (stmt/inlined_defaults.cpp).
+    ir::NamedIrExpr compile_inlined_default_row(const parse::ShapeElement& element,
+                                                std::span<const AssignedValue> assigned,
+                                                const schema::TypeDescriptor& owner, std::string_view alias);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

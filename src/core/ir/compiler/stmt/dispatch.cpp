@@ -13,7 +13,7 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
 
     switch (s->kind()) {
         case parse::StmtKind::Select: return compile_select_stmt(*s->get_if<parse::SelectStmt>());
-        case parse::StmtKind::Insert: not_built("insert");
+        case parse::StmtKind::Insert: return compile_insert(*s->get_if<parse::InsertStmt>());
         case parse::StmtKind::Update: not_built("update");
         case parse::StmtKind::Delete: not_built("delete");
         case parse::StmtKind::Group: not_built("group");
