@@ -1,20 +1,12 @@
-// The export's link to the query compiler. The compiler's schema-level entry points (function
-// bodies, trigger handlers, rewrites, constraint expressions, column defaults) are still being
-// built; until they are wired here, a schema holding any such text cannot be exported, and the
-// export says so instead of writing DDL without it.
-#include <fmt/format.h>
-
-#include "core/error/internal_error.hpp"
+// The export's link to the query compiler: its schema-level entry points (function bodies,
+// trigger handlers, rewrites, constraint expressions, column defaults).
 #include "core/export/schema_compiler.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/sql/fn_body.hpp"
+#include "core/query/compile.hpp"
 
 namespace zorva::export_ {
 namespace {
-
-[[noreturn]] void not_yet(std::string_view what) {
-    error::unreachable(fmt::format("the query compiler cannot compile {} for the DDL export yet", what));
-}
 
 class QueryCompiler final : public SchemaCompiler {
 public:
@@ -33,20 +25,30 @@ public:
             .reads_globals = compiled->needs_globals,
         };
     }
-    std::expected<std::string, error::VexlError> trigger_handler(std::string_view, std::string_view, std::uint8_t,
-                                                                 const schema::SchemaDescriptor&) const override {
-        not_yet("trigger handlers");
+    std::expected<std::string, error::VexlError> trigger_handler(std::string_view handler, std::string_view type_name,
+                                                                 std::uint8_t on,
+                                                                 const schema::SchemaDescriptor& schema) const override {
+        return query::compile_trigger_handler(handler, type_name, on, schema);
     }
     std::expected<std::vector<RewriteValue>, error::VexlError> rewrite_assignments(
-        std::string_view, std::uint8_t, const schema::SchemaDescriptor&) const override {
-        not_yet("rewrites");
+        std::string_view type_name, std::uint8_t event, const schema::SchemaDescriptor& schema) const override {
+        auto compiled = compiler::compile_rewrite_assignments(type_name, event, schema);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        std::vector<RewriteValue> out;
+        out.reserve(compiled->size());
+        // A value read from a junction table sees the new row's links only after the row is written.
+        for (auto& a : *compiled) {
+            out.push_back(RewriteValue{.column = std::move(a.column), .sql = std::move(a.value_sql), .after = a.reads_junction});
+        }
+        return out;
     }
-    std::expected<std::string, error::VexlError> constraint_expr(std::string_view, std::string_view,
-                                                                 const schema::SchemaDescriptor&) const override {
-        not_yet("constraint, index and exclusive-condition expressions");
+    std::expected<std::string, error::VexlError> constraint_expr(std::string_view expr, std::string_view type_name,
+                                                                 const schema::SchemaDescriptor& schema) const override {
+        return compiler::compile_constraint_expr(expr, type_name, schema);
     }
-    std::optional<std::string> scalar_default(std::string_view, const schema::SchemaDescriptor&) const override {
-        not_yet("query-language column defaults");
+    std::optional<std::string> scalar_default(std::string_view default_text,
+                                              const schema::SchemaDescriptor& schema) const override {
+        return compiler::column_default_sql(default_text, schema);
     }
 };
 

@@ -218,22 +218,12 @@ TEST(ExportSchema, FirstFailureEndsTheExport) {
     EXPECT_NE(failed.error().message().find("contains itself"), std::string::npos) << failed.error().message();
 }
 
-// Until the compiler's schema-level entry points are wired, a schema holding query-language text
-// must fail loudly rather than export DDL without it; one without such text exports as usual.
-TEST(ExportSchema, TextsTheCompilerCannotYetCompileFailLoudly) {
-    const auto with_index_expr = [] {
-        TypeDescriptor t = type("default", "T", {id_prop()});
-        t.indexes = {IndexDescriptor{.expression = ".id"}};
-        return schema_of({t});
-    }();
-    for (const auto* schema : {&with_index_expr}) {
-        try {
-            (void)export_schema(*schema);
-            ADD_FAILURE() << "exported without compiling";
-        } catch (const zorva::error::InternalError& e) {
-            EXPECT_NE(std::string(e.what()).find("the query compiler cannot compile"), std::string::npos) << e.what();
-        }
-    }
+// Query-language texts of the schema go through the query compiler; a schema without any
+// exports as before.
+TEST(ExportSchema, TextsOfTheSchemaAreCompiled) {
+    TypeDescriptor indexed = type("default", "T", {id_prop()});
+    indexed.indexes = {IndexDescriptor{.expression = ".id"}};
+    EXPECT_TRUE(export_schema(schema_of({indexed})).has_value());
     TypeDescriptor plain = type("default", "T", {id_prop()});
     plain.properties[0].rewrites = {};  // nothing to compile
     EXPECT_TRUE(export_schema(schema_of({plain})).has_value());

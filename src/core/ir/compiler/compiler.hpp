@@ -126,6 +126,20 @@ struct SubjectParts {
     std::optional<std::string> binding;  // a with-binding of object rows
 };
 
+// The rows an update or a delete writes: its target type, the target under its
+// alias, and the filter that picks the rows.
+struct DmlRows {
+    const schema::TypeDescriptor* type = nullptr;
+    ir::IrSource target;
+    std::optional<ir::IrExpr> filter;
+};
+
+// A pointer an insert assigns and the value compiled for it, borrowed.
+struct AssignedValue {
+    std::string pointer;
+    const ir::IrExpr* value = nullptr;
+};
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -777,6 +791,66 @@ public:
     // The output of a compiled statement: the CTEs given, then those the
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
+    // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
+    DmlRows compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
+                             std::optional<parse::Expr> guard);
+    std::vector<ir::SearchEnqueueInfo> dml_search_jobs(const schema::TypeDescriptor& type,
+                                                       const std::vector<ir::IrPolyImplementor>& implementors,
+                                                       std::string_view operation);
+    // Delete (stmt/delete.cpp).
+    ir::IrDelete compile_delete(const parse::DeleteStmt& stmt);
+    // Update (stmt/update.cpp). The junction step fills the clears and link
+    // mutations and leaves the elements that write columns in `remaining`.
+    ir::IrUpdate compile_update(const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_path(const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_field_access(const parse::UpdateStmt& stmt);
+    void compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
+                                  std::string_view alias, ir::IrUpdate& out,
+                                  std::vector<parse::ShapeElement>& remaining);
+    // Insert (stmt/insert.cpp).
+    ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
+    // The junction rows a link value adds for the new row.
+    ir::IrMultiLinkMutation junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+                                           std::string_view target, const std::optional<std::string>& through,
+                                           const parse::Expr& value, std::string_view alias, bool single);
+    // Assignment rows: one (column, value) per element, for inserts, updates and
+    // a conflict's `else` branch (stmt/assignments.cpp).
+    std::vector<ir::NamedIrExpr> compile_assignments_rows(std::span<const parse::ShapeElement> elements,
+                                                          const schema::TypeDescriptor& owner, bool for_update,
+                                                          std::string_view alias);
+    ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
+                                  std::string_view owner_module);
+    // Inlined defaults: the row of one, reading the insert's `assigned` values
+    // in place of the new row (stmt/inlined_defaults.cpp).
+    ir::NamedIrExpr compile_inlined_default_row(const parse::ShapeElement& element,
+                                                std::span<const AssignedValue> assigned,
+                                                const schema::TypeDescriptor& owner, std::string_view alias);
+    // stmt/link_values.cpp: link values. A multi-link value as the rows a
+    // junction write takes (callers clear implicit_id_in_shapes around it); a
+    // single-link value as the key stored in its column, none when the value is
+    // an ordinary expression.
+    ir::IrMultiLinkValues compile_multilink_values_inner(const parse::Expr& value, const schema::TypeDescriptor& owner,
+                                                         std::string_view owner_alias,
+                                                         const schema::TypeDescriptor* through);
+    std::optional<ir::IrExpr> compile_link_key(const parse::Expr& value, const schema::TypeDescriptor& owner,
+                                               std::string_view owner_alias);
+    ir::IrMultiLinkValues compile_multilink_shape(const parse::ShapeExpr& shape, const schema::TypeDescriptor& owner,
+                                                  std::string_view owner_alias, const schema::TypeDescriptor* through);
+    ir::IrMultiLinkValues compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
+                                                     std::string_view owner_alias,
+                                                     const schema::TypeDescriptor* through);
+    ir::IrMultiLinkValues compile_multilink_path(const parse::Path& path);
+    ir::IrExpr compile_link_subquery(const parse::Stmt& stmt);
+    ir::IrExpr compile_link_branch(const parse::Expr& branch, const schema::TypeDescriptor& owner,
+                                   std::string_view owner_alias);
+    // stmt/nested_dml.cpp: data-modifying statements nested in values, hoisted
+    // into CTEs, and the reads redirected to the rows they wrote.
+    std::string hoist_nested_dml(const parse::Stmt& stmt);
+    std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
+    ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
+    void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+                                           std::vector<ir::IrShapePointer>& pointers) const;
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

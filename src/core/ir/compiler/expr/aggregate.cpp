@@ -223,7 +223,14 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall
     if (statement && fn && is_pg_function(*fn) &&
         (statement->is<parse::InsertStmt>() || statement->is<parse::UpdateStmt>() ||
          statement->is<parse::DeleteStmt>())) {
-        not_built("data-modifying statements as values");
+        // One row per object the statement wrote, read from its CTE.
+        auto [cte, type_name] = hoist_dml_as_cte(*statement);
+        const schema::TypeDescriptor& type = resolve_type(type_name);
+        ir::IrSource source{.type_name = type.module + "::" + type.name, .table = cte_source_table(cte),
+                            .alias = fresh_alias(), .poly = std::nullopt};
+        ir::IrSelect written = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties), std::nullopt);
+        return ir::IrExpr(
+            ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text), .inner = std::move(written)});
     }
 
     std::optional<parse::SelectStmt> rows;

@@ -112,7 +112,10 @@ ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, co
         const std::string& name = simple_pointer_name(element);
         if (!element.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
         const parse::Expr& value = *element.compexpr;
-        if (is_dml(value)) not_built("data-modifying statements as values");
+        if (is_dml(value)) {
+            fields.emplace_back(name, dml_as_value(*value.get_if<parse::Expr::SubQuery>()->stmt));
+            continue;
+        }
         auto link = free_object_link_field(value);
         fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
     }

@@ -13,7 +13,7 @@ ir::IrExpr Compiler::free_object_field(const parse::Expr& value) {
     if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) {
         const auto kind = sub->stmt->kind();
         if (kind == parse::StmtKind::Insert || kind == parse::StmtKind::Update || kind == parse::StmtKind::Delete) {
-            not_built("data-modifying statements as values");
+            return dml_as_value(*sub->stmt);
         }
     }
     return compile_expr_ctx(value, ExprContext::free());

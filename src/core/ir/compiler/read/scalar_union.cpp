@@ -96,7 +96,7 @@ void Compiler::collect_union_items(const parse::Expr& expr, std::vector<ir::IrFr
     } else if (const auto* sub = expr.get_if<parse::Expr::SubQuery>();
                sub && (sub->stmt->is<parse::InsertStmt>() || sub->stmt->is<parse::UpdateStmt>() ||
                        sub->stmt->is<parse::DeleteStmt>())) {
-        not_built("data-modifying statements as values");
+        items.emplace_back(ir::IrFreeExpr::Scalar{dml_as_value(*sub->stmt)});
     } else {
         items.emplace_back(ir::IrFreeExpr::Scalar{compile_expr_ctx(expr, ExprContext::free())});
     }

@@ -117,9 +117,11 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }
     if (name && for_var_types.contains(*name)) not_built("selects over loop variables");
-    // Only an insert or update would have links to read from its own rows, and
-    // neither compiles yet: the statement's compile ends the select first.
-    if (parts.dml != nullptr) out.dml_source = compile_stmt(*parts.dml);
+    if (parts.dml != nullptr) {
+        out.dml_source = compile_stmt(*parts.dml);
+        // The links the statement writes are not in the tables yet.
+        read_nested_links_from_their_ctes(**out.dml_source, "_dml", shape);
+    }
 
     const bool fans_out = type.abstract_ || has_subtypes(type);
     if (select.lock) {

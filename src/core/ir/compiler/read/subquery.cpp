@@ -97,8 +97,16 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
     const auto* select = stmt.get_if<parse::SelectStmt>();
     if (select == nullptr) {
         const bool dml = stmt.is<parse::InsertStmt>() || stmt.is<parse::UpdateStmt>() || stmt.is<parse::DeleteStmt>();
-        if (dml && !fields.empty() && ctx.is_free()) not_built("data-modifying statements as values");
-        fail(subquery_expr_err(stmt.kind()));
+        if (!dml || fields.empty() || !ctx.is_free()) fail(subquery_expr_err(stmt.kind()));
+        // `(insert …).id`: the statement's rows, read from its CTE.
+        std::string type = dml_subject_type(stmt);
+        ir::IrStmt compiled = compile_stmt(stmt);
+        std::string name = fresh_nested_cte_name();
+        register_cte(name, compiled);
+        cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
+        parse::Path path = parse::Path::absolute(std::move(name));
+        for (const auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{f}});
+        return compile_free_path(path);
     }
     const parse::Expr& result = select->result;
     if (fields.empty()) {

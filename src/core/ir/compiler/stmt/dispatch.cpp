@@ -13,9 +13,9 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
 
     switch (s->kind()) {
         case parse::StmtKind::Select: return compile_select_stmt(*s->get_if<parse::SelectStmt>());
-        case parse::StmtKind::Insert: not_built("insert");
-        case parse::StmtKind::Update: not_built("update");
-        case parse::StmtKind::Delete: not_built("delete");
+        case parse::StmtKind::Insert: return compile_insert(*s->get_if<parse::InsertStmt>());
+        case parse::StmtKind::Update: return compile_update(*s->get_if<parse::UpdateStmt>());
+        case parse::StmtKind::Delete: return compile_delete(*s->get_if<parse::DeleteStmt>());
         case parse::StmtKind::Group: not_built("group");
         case parse::StmtKind::With: return compile_nested_with(*s->get_if<parse::WithStmt>());
         case parse::StmtKind::For: not_built("for");

@@ -63,11 +63,4 @@ std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectS
     return std::nullopt;
 }
 
-// A shape over a data-modifying statement, or over a select whose subject
-// type has no name: the statement becomes a CTE that the shape reads.
-std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt&, const parse::Expr&,
-                                                                      bool) {
-    return std::nullopt;
-}
-
 }  // namespace zorva::compiler

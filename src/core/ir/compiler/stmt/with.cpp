@@ -174,7 +174,6 @@ ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
         not_built("data-modifying statements in `with` bindings");
     }
     if (const auto* s = sub_stmt(expr)) {
-        if (is_dml_stmt(s)) not_built("data-modifying statements in `with` bindings");
         ir::IrStmt stmt = compile_stmt(*s);
         if (const auto* g = stmt.get_if<ir::IrGroup>(); g && !g->output.is<ir::IrGroupOutput::Elements>()) {
             fail(type_err("a `group` cannot be bound in a `with` except to iterate it with `for`"));

@@ -1,0 +1,36 @@
+// `delete <subject> [filter <cond>]`. The subject is a type, an object binding
+// or a path from one through links; the deletion-policy triggers of the tables
+// take care of the links to the deleted rows.
+#include <utility>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+ir::IrDelete Compiler::compile_delete(const parse::DeleteStmt& stmt) {
+    std::optional<parse::Expr> guard = std::exchange(delete_guard, std::nullopt);
+    const std::string name = expr_as_type_name(stmt.subject);
+    DmlRows rows = compile_dml_rows(name, stmt.filter, std::move(guard));
+    // A path subject names the type it reaches; only the rows it reaches are
+    // deleted, not every row of that type.
+    if (const auto* path = stmt.subject.get_if<parse::Path>(); path != nullptr && path->steps.size() >= 2) {
+        ir::IrExpr reached = compile_subject_path_rows(path->steps, rows.target.alias);
+        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(reached)) : std::move(reached);
+    }
+    const schema::TypeDescriptor& type = *rows.type;
+
+    ir::IrDelete out;
+    out.target = std::move(rows.target);
+    out.filter = std::move(rows.filter);
+    out.returning = pk_returning(type.properties);
+    if (type.abstract_ || has_subtypes(type)) {
+        out.poly_implementors = find_poly_implementors(out.target.type_name);
+        out.poly_columns = poly_dml_columns(type);
+    }
+    out.enqueue_search = dml_search_jobs(type, out.poly_implementors, "delete");
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,48 @@
+// The rows an update or a delete writes: the target table under a fresh alias,
+// and one filter made of the written condition, the membership in an object
+// binding's rows and the guard of an enclosing conditional. Also the
+// search-index jobs the written rows need.
+#include <utility>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/search_enqueue.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+DmlRows Compiler::compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
+                                   std::optional<parse::Expr> guard) {
+    const bool binding = cte_object_type(name).has_value();
+    // Without the loop variable's own condition every row of its type would be
+    // written: refuse until loops compile.
+    if (for_var_types.contains(name)) not_built("updates and deletes over loop variables");
+    const schema::TypeDescriptor& type = resolve_path_root(name);
+    const std::string qualified = type.module + "::" + type.name;
+    DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};
+    const ExprContext ctx = ExprContext::bound(type, out.target.alias);
+
+    std::vector<ir::IrExpr> conditions;
+    Scoped outside_shape(in_shape_expr, false);
+    if (filter) conditions.push_back(compile_expr_ctx(*filter, ctx));
+    if (binding) {
+        ir::IrSelect rows = ir::IrSelect::schema_bound(
+            ir::build::source(qualified, cte_source_table(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);
+        conditions.push_back(ir::build::bin(ir::build::col(out.target.alias, "id", "uuid"), ir::BinOpKind::In,
+                                            ir::build::array_from(ir::IrArraySource::Select{std::move(rows)})));
+    }
+    if (guard) conditions.push_back(compile_expr_ctx(*guard, ctx));
+    out.filter = and_conditions(std::move(conditions));
+    return out;
+}
+
+std::vector<ir::SearchEnqueueInfo> Compiler::dml_search_jobs(const schema::TypeDescriptor& type,
+                                                             const std::vector<ir::IrPolyImplementor>& implementors,
+                                                             std::string_view operation) {
+    if (!implementors.empty()) return collect_poly_search_enqueue(implementors, schema, operation);
+    return collect_search_enqueue(type, type.module + "::" + type.name, operation);
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,249 @@
+// `insert Type { pointer := value, ... }`: the new row's columns, the junction
+// rows of its links, the defaults the statement writes itself, the index jobs
+// it queues and the guard an enclosing conditional hands it.
+#include <fmt/format.h>
+
+#include <set>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/search_enqueue.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+constexpr std::uint8_t kOnInsert = 1;
+
+bool is_empty_set(const parse::Expr& e) {
+    const auto* set = e.get_if<parse::Expr::Set>();
+    return set != nullptr && set->elements.empty();
+}
+
+// `{}` or `<T>{}`: a single link given no object.
+bool is_empty_value(const parse::Expr& e) {
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
+    return is_empty_set(e);
+}
+
+bool holds_insert(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    if (sub == nullptr) return false;
+    if (sub->stmt->kind() == parse::StmtKind::Insert) return true;
+    const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+    return select != nullptr && holds_insert(select->result);
+}
+
+bool is_subject_link(const parse::Expr& e, std::string_view link) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || path->steps.size() != 2) return false;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    const auto* second = std::get_if<parse::PathStep::Name>(&path->steps[1].node);
+    return first != nullptr && second != nullptr && first->name == "__subject__" && second->name == link;
+}
+
+// The insert a link's rewrite rule `__subject__.link ?? (insert …)` supplies
+// when the statement leaves the link out.
+std::optional<parse::Expr> subject_default_insert(std::string_view handler, std::string_view link) {
+    auto parsed = parse::parse_pointer_expr(handler);
+    if (!parsed) return std::nullopt;
+    const auto* b = parsed->get_if<parse::Box<parse::BinOp>>();
+    if (b == nullptr || (*b)->op != parse::BinOpKind::Coalesce) return std::nullopt;
+    if (!is_subject_link((*b)->left, link) || !holds_insert((*b)->right)) return std::nullopt;
+    return (*b)->right;
+}
+
+parse::ShapeElement assignment(std::string pointer, parse::Expr value) {
+    parse::ShapeElement element;
+    element.path = parse::Path::relative(std::move(pointer));
+    element.compexpr = std::move(value);
+    element.op = parse::ShapeOp::Assign;
+    return element;
+}
+
+bool names_pointer(const std::vector<parse::ShapeElement>& elements, std::string_view pointer) {
+    for (const auto& e : elements) {
+        const std::string* name = assigned_pointer_name(e);
+        if (name != nullptr && *name == pointer) return true;
+    }
+    return false;
+}
+
+// The defaults no column DEFAULT can hold, which the insert writes itself:
+// properties first, then single links kept in a column, each in declaration order.
+std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const schema::SchemaDescriptor& schema,
+                                                                          const schema::TypeDescriptor& type) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto keep = [&](const std::string& pointer, const std::string& text) {
+        if (!column_default_sql(text, schema)) out.emplace_back(pointer, text);
+    };
+    for (const auto& p : type.properties) {
+        if (!p.is_pk && p.default_vexl) keep(p.name, *p.default_vexl);
+    }
+    for (const auto& l : type.links) {
+        if (!l.through && l.default_vexl) keep(l.name, *l.default_vexl);
+    }
+    return out;
+}
+
+// The CTEs the appended junction rows read their targets from.
+std::vector<std::string> cte_refs(const std::vector<ir::IrMultiLinkMutation>& mutations) {
+    std::vector<std::string> out;
+    for (const auto& m : mutations) {
+        if (const auto* ref = m.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>()) out.push_back(ref->cte);
+    }
+    return out;
+}
+
+// Hands the guard on to the inserts a statement reaches: those it nests and
+// those its junction rows read; an insert keeps a guard of its own.
+void carry_guard(ir::IrStmt& stmt, const ir::IrExpr& guard, std::vector<std::string>& refs) {
+    ir::IrStmt* s = &stmt;
+    if (auto* loop = s->get_if<ir::IrFor>()) {
+        for (auto& cte : loop->body_ctes) carry_guard(cte.stmt, guard, refs);
+        s = &*loop->body;
+    }
+    auto* insert = s->get_if<ir::IrInsert>();
+    if (insert == nullptr) return;
+    if (!insert->guard) insert->guard = guard;
+    for (auto& name : cte_refs(insert->multi_link_appends)) refs.push_back(std::move(name));
+    for (auto& cte : insert->nested_ctes) carry_guard(cte.stmt, guard, refs);
+}
+
+}  // namespace
+
+ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+                                                 std::string_view target, const std::optional<std::string>& through,
+                                                 const parse::Expr& value, std::string_view alias, bool single) {
+    JunctionInfo info = own_junction_info_for(owner, link, target, through);
+    ir::IrMultiLinkValues values;
+    {
+        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        values = compile_multilink_values_inner(value, owner, alias, info.through);
+    }
+    return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
+                                   .module = std::move(info.module),
+                                   .source_col = std::move(info.source_col),
+                                   .target_col = std::move(info.target_col),
+                                   .values = std::move(values),
+                                   .single = single};
+}
+
+ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
+    const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
+    const std::string qualified = type.module + "::" + type.name;
+    if (type.abstract_ && type.materialized) {
+        fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
+                                  qualified)));
+    }
+    if (stmt.unless_conflict) not_built("unless conflict");
+
+    Scoped set_aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+    std::optional<parse::Expr> guard = std::exchange(insert_guard, std::nullopt);
+    ir::IrInsert insert;
+    insert.target = ir::build::source(qualified, type.table, fresh_alias());
+    const std::string& alias = insert.target.alias;
+    std::vector<parse::ShapeElement> working = stmt.shape;
+
+    for (const auto& link : type.links) {
+        const bool named = names_pointer(stmt.shape, link.name);
+        for (const auto& rewrite : link.rewrites) {
+            if ((rewrite.on & kOnInsert) == 0) continue;
+            auto value = subject_default_insert(rewrite.handler, link.name);
+            if (value && !named) working.push_back(assignment(link.name, std::move(*value)));
+        }
+    }
+
+    std::size_t inlined = 0;
+    for (auto& [pointer, text] : inlined_pointer_defaults(schema, type)) {
+        if (names_pointer(working, pointer)) continue;
+        auto parsed = parse::parse_pointer_expr(text);
+        if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        working.push_back(assignment(pointer, std::move(*parsed)));
+        ++inlined;
+    }
+
+    std::vector<parse::ShapeElement> remaining;
+    for (auto& element : working) {
+        const std::string* name = assigned_pointer_name(element);
+        if (name != nullptr) {
+            if (const auto* multilink = resolve_multilink(type, *name)) {
+                if (element.op == parse::ShapeOp::Remove) {
+                    fail(type_err(fmt::format(
+                        "cannot use `-=` for multi-link '{}' in an insert; there is nothing to remove from yet",
+                        *name)));
+                }
+                if (!element.compexpr) continue;
+                insert.multi_link_appends.push_back(
+                    junction_write(type, multilink->name, multilink->target, multilink->through, *element.compexpr,
+                                   alias, false));
+                continue;
+            }
+            const auto* link = resolve_link(type, *name);
+            if (link != nullptr && link->through) {
+                if (element.op == parse::ShapeOp::Remove) {
+                    fail(type_err(fmt::format(
+                        "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
+                }
+                if (!element.compexpr || is_empty_value(*element.compexpr)) continue;
+                insert.multi_link_appends.push_back(
+                    junction_write(type, link->name, link->target, link->through, *element.compexpr, alias, true));
+                continue;
+            }
+        }
+        remaining.push_back(std::move(element));
+    }
+
+    {
+        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        const std::span<const parse::ShapeElement> all(remaining);
+        insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+        std::vector<AssignedValue> assigned;
+        for (const auto& element : all.last(inlined)) {
+            assigned.clear();
+            for (std::size_t i = 0; i < insert.assignments.size(); ++i) {
+                assigned.push_back(AssignedValue{*assigned_pointer_name(remaining[i]), &insert.assignments[i].second});
+            }
+            auto row = compile_inlined_default_row(element, assigned, type, alias);
+            insert.assignments.push_back(std::move(row));
+        }
+    }
+
+    insert.returning = pk_returning(type.properties);
+    for (const auto& index : type.vector_indexes) {
+        insert.enqueue_vector.push_back(ir::VectorEnqueueInfo{.type_name = qualified, .index_name = index.index_name});
+    }
+    insert.enqueue_search = collect_search_enqueue(type, qualified, "index");
+    insert.nested_ctes = std::move(nested_dml_ctes);
+
+    if (guard) {
+        insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias));
+        std::vector<std::string> refs = cte_refs(insert.multi_link_appends);
+        for (auto& cte : insert.nested_ctes) carry_guard(cte.stmt, *insert.guard, refs);
+        std::set<std::string> seen;
+        while (!refs.empty()) {
+            std::string name = std::move(refs.back());
+            refs.pop_back();
+            if (!seen.insert(name).second) continue;
+            for (auto& cte : cte_defs) {
+                if (cte.name != name) continue;
+                carry_guard(cte.stmt, *insert.guard, refs);
+                break;
+            }
+        }
+    }
+
+    for (const auto& p : type.properties) {
+        if (p.name == "id") {
+            insert.id_default_sql = p.default_sql.value_or("uuidv7()");
+            break;
+        }
+    }
+    return insert;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,180 @@
+// Data-modifying statements nested in values. PostgreSQL accepts an insert,
+// update or delete only as a CTE of the outermost WITH, so each one written
+// where a value is read becomes a CTE `_nested_dml_{}` that the value reads by
+// name. The rows such a CTE writes are invisible to the rest of the statement:
+// reads of the links and objects it wrote are pointed at the CTEs that return
+// them instead of the tables.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// A statement compiled with the loop sources it reads collected apart. The
+// compile's failure is kept, not thrown: the loop checks come first.
+struct TrackedCompile {
+    std::optional<ir::IrStmt> stmt;
+    std::optional<CompileFailure> failure;
+    NameSet used;
+};
+
+TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
+    TrackedCompile out;
+    NameSet outer = std::exchange(c.used_loop_sources, {});
+    try {
+        out.stmt = c.compile_stmt(stmt);
+    } catch (CompileFailure& f) {
+        out.failure = std::move(f);
+    } catch (...) {
+        // An internal error still puts the outer set back on its way out.
+        for (const auto& u : c.used_loop_sources) outer.insert(u);
+        c.used_loop_sources = std::move(outer);
+        throw;
+    }
+    out.used = std::exchange(c.used_loop_sources, std::move(outer));
+    // The enclosing loop sees what the statement read.
+    for (const auto& u : out.used) c.used_loop_sources.insert(u);
+    return out;
+}
+
+// The innermost enclosing loop whose source the statement read.
+std::optional<std::string> innermost_used_loop(const std::vector<std::string>& loops, const NameSet& used) {
+    for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
+        if (used.contains(*loop)) return "_for_" + *loop;
+    }
+    return std::nullopt;
+}
+
+// The qualified name of a subject type when it resolves (a statement may name
+// its type without the module), else the name as told.
+std::string qualified_subject(Compiler& c, std::string name) {
+    const auto type = unless_failed([&] { return &c.resolve_type(name); });
+    if (!type) return name;
+    return (*type)->module + "::" + (*type)->name;
+}
+
+const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutation& write) {
+    return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+}
+
+const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
+    if (const auto* insert = stmt.get_if<ir::IrInsert>()) return &insert->multi_link_appends;
+    if (const auto* update = stmt.get_if<ir::IrUpdate>()) return &update->multi_link_appends;
+    return nullptr;
+}
+
+void read_from_cte(ir::IrSelect& select, std::string_view cte) {
+    for (auto& row : select.rows) {
+        if (auto* bound = row.get_if<ir::IrRowSource::Bound>()) {
+            bound->source.table = "@cte:" + std::string(cte);
+            bound->source.poly.reset();
+        }
+    }
+}
+
+}  // namespace
+
+std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
+    std::string type = qualified_subject(*this, dml_subject_type(stmt));
+    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    std::optional<std::string> correlated_to;
+    if (!loop_ctes.empty()) {
+        const std::string& innermost = loop_ctes.back();
+        for (const auto& loop : loop_ctes) {
+            if (compiled.used.contains(loop) && loop != innermost) {
+                fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
+                              "out; bind the statement with `with` and read that name instead"));
+            }
+        }
+        if (compiled.used.contains(innermost)) correlated_to = "_for_" + innermost;
+    }
+    if (compiled.failure) throw std::move(*compiled.failure);
+    std::string name = fresh_nested_cte_name();
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    return name;
+}
+
+std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt& stmt) {
+    std::string type = qualified_subject(*this, dml_subject_type(stmt));
+    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
+    // The name is taken also by a statement that failed to compile.
+    std::string name = fresh_nested_cte_name();
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (compiled.failure) throw std::move(*compiled.failure);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
+    return {std::move(name), std::move(type)};
+}
+
+ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
+    auto [name, type] = hoist_dml_as_cte(stmt);
+    ir::IrSource source{.type_name = std::move(type), .table = cte_source_table(name), .alias = fresh_alias(),
+                        .poly = std::nullopt};
+    std::vector<ir::IrShapePointer> id;
+    id.emplace_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid", .tuple_shape = std::nullopt,
+                                        .marker_offset = std::nullopt, .implicit_id = false});
+    return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(id), std::nullopt));
+}
+
+NameMap<JunctionReadOverride> Compiler::junction_overrides_for(const ir::IrStmt& stmt,
+                                                               std::string_view cte_name) const {
+    NameMap<JunctionReadOverride> out;
+    const auto* writes = multi_link_appends(stmt);
+    if (writes == nullptr) return out;
+    for (std::size_t i = 0; i < writes->size(); ++i) {
+        const auto& write = (*writes)[i];
+        // Rows that carry link properties are read from the table, which holds them.
+        if (!write.values.link_props.empty()) continue;
+        std::optional<std::string> targets;
+        if (const auto* ref = values_cte(write)) targets = "@cte:" + ref->cte;
+        out.insert_or_assign(write.junction_table,
+                             JunctionReadOverride{fmt::format("@cte:{}__ml_add_{}", cte_name, i), std::move(targets)});
+    }
+    return out;
+}
+
+void Compiler::read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+                                                 std::vector<ir::IrShapePointer>& pointers) const {
+    const auto* writes = multi_link_appends(stmt);
+    if (writes == nullptr) return;
+    if (cte_name) {
+        for (auto& pointer : pointers) {
+            auto* link = pointer.get_if<ir::IrMultiLinkPointer>();
+            auto* join = link ? link->join.get_if<ir::IrMultiLinkJoin::Standard>() : nullptr;
+            if (join == nullptr) continue;
+            for (std::size_t i = 0; i < writes->size(); ++i) {
+                const auto& write = (*writes)[i];
+                if (write.junction_table != join->junction_table) continue;
+                join->junction_table = fmt::format("@cte:{}__ml_add_{}", *cte_name, i);
+                if (const auto* ref = values_cte(write)) read_from_cte(link->subquery, ref->cte);
+                break;
+            }
+        }
+    }
+
+    const auto* insert = stmt.get_if<ir::IrInsert>();
+    const auto* update = stmt.get_if<ir::IrUpdate>();
+    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
+    if (nested.empty()) return;
+    const auto& assignments = insert ? insert->assignments : update->assignments;
+    NameMap<std::string> written_by;  // column -> the nested CTE whose row it holds
+    for (const auto& [column, value] : assignments) {
+        const auto* col = value.get_if<ir::IrExpr::ColumnRef>();
+        if (col == nullptr || col->column != "id") continue;
+        for (const auto& cte : nested) {
+            if (cte.name == col->alias) written_by.insert_or_assign(column, cte.name);
+        }
+    }
+    for (auto& pointer : pointers) {
+        auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
+        const auto* fk = link ? link->correlation.get_if<ir::IrSingleLinkCorrelation::Fk>() : nullptr;
+        if (fk == nullptr) continue;
+        if (auto it = written_by.find(fk->fk_column); it != written_by.end()) read_from_cte(link->subquery, it->second);
+    }
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,66 @@
+// A shape over fields of a data-modifying statement, `select (insert …).a.b
+// { … }`: the statement becomes a CTE of its own and the walk starts from that
+// CTE by name. The links the statement writes are read from the junction rows
+// it adds, and their targets from the CTE that made them: the tables do not
+// show either yet.
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool is_dml(const parse::Stmt& s) {
+    return s.is<parse::InsertStmt>() || s.is<parse::UpdateStmt>() || s.is<parse::DeleteStmt>();
+}
+
+// `(inner).a.b.c` as `inner` and the names a, b, c.
+const parse::Expr& peel_fields(const parse::Expr& e, std::vector<std::string>& names) {
+    const parse::Expr* x = &e;
+    std::vector<std::string> reversed;
+    while (const auto* access = x->get_if<parse::Expr::FieldAccess>()) {
+        reversed.push_back(access->field);
+        x = access->expr.get();
+    }
+    names.assign(reversed.rbegin(), reversed.rend());
+    return *x;
+}
+
+}  // namespace
+
+std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
+                                                                      const parse::Expr& result, bool distinct) {
+    const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
+    if (shape == nullptr || !(*shape)->expr) return std::nullopt;
+    std::vector<std::string> fields;
+    const auto* sub = peel_fields(*(*shape)->expr, fields).get_if<parse::Expr::SubQuery>();
+    // A shape straight over the statement is the select's own subject; a select
+    // whose subject type has no name is read the same way as this once its
+    // construct lands, until then it declines here.
+    if (fields.empty() || sub == nullptr || !is_dml(*sub->stmt)) return std::nullopt;
+
+    ir::IrStmt dml = compile_stmt(*sub->stmt);
+    std::string name = fresh_nested_cte_name();
+    NameMap<JunctionReadOverride> overrides = junction_overrides_for(dml, name);
+    std::string type = register_cte(name, dml);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(dml), std::move(type), std::nullopt});
+
+    parse::Path path = parse::Path::absolute(name);
+    for (auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{std::move(f)}});
+    parse::SelectStmt rewritten;
+    rewritten.result = parse::Expr(parse::ShapeExpr{.expr = parse::Expr(std::move(path)),
+                                                    .elements = (*shape)->elements,
+                                                    .marker_offset = (*shape)->marker_offset});
+    if (distinct) {
+        rewritten.result = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(rewritten.result)});
+    }
+    rewritten.filter = select.filter;
+    rewritten.order_by = select.order_by;
+    rewritten.offset = select.offset;
+    rewritten.limit = select.limit;
+    rewritten.lock = select.lock;
+
+    Scoped redirected(junction_overrides, std::move(overrides));
+    return compile_stmt(parse::Stmt(std::move(rewritten)));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,163 @@
+// `update <subject> [filter <cond>] set { … }`. A path subject updates the
+// type it reaches, restricted to the rows it reaches; a field access over a
+// sub-select first computes the select as a CTE and becomes a path from it.
+// The elements become column rows of the updated rows, and clears, replaces,
+// appends and removals of junction rows for multi-links and for single links
+// kept in a junction table.
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool is_empty_set(const parse::Expr& e) {
+    const auto* set = e.get_if<parse::Expr::Set>();
+    return set != nullptr && set->elements.empty();
+}
+
+bool is_empty_set_or_cast(const parse::Expr& e) {
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
+    return is_empty_set(e);
+}
+
+// The same statement over another subject.
+parse::UpdateStmt with_subject(const parse::UpdateStmt& stmt, parse::Path subject) {
+    return parse::UpdateStmt{.subject = parse::Expr(std::move(subject)), .filter = stmt.filter, .shape = stmt.shape};
+}
+
+}  // namespace
+
+std::optional<ir::IrUpdate> Compiler::try_update_over_path(const parse::UpdateStmt& stmt) {
+    const auto* path = stmt.subject.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() < 2) return std::nullopt;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    if (first == nullptr) return std::nullopt;
+    const auto root = unless_failed([&] { return &resolve_path_root(first->name); });
+    if (!root) return std::nullopt;
+    const schema::TypeDescriptor* reached = walk_path_types(**root, std::span(path->steps).subspan(1), 32).reached;
+    if (reached == nullptr) return std::nullopt;
+
+    ir::IrUpdate out = compile_update(with_subject(stmt, parse::Path::absolute(reached->module + "::" + reached->name)));
+    ir::IrExpr rows = compile_subject_path_rows(path->steps, out.target.alias);
+    out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(rows)) : std::move(rows);
+    return out;
+}
+
+std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::UpdateStmt& stmt) {
+    std::vector<std::string> fields;
+    const parse::Expr* inner = &stmt.subject;
+    while (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+        fields.push_back(access->field);
+        inner = access->expr.get();
+    }
+    const auto* sub = inner->get_if<parse::Expr::SubQuery>();
+    if (fields.empty() || sub == nullptr || !sub->stmt->is<parse::SelectStmt>()) return std::nullopt;
+    std::ranges::reverse(fields);
+
+    ir::IrStmt select = [&] {
+        // The select is not part of the update: its guard and hoisted statements
+        // wait for the update that follows.
+        Scoped aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+        Scoped no_guard(update_guard, std::nullopt);
+        return compile_stmt(*sub->stmt);
+    }();
+    std::string name = fresh_nested_cte_name();
+    std::string type = register_cte(name, select);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});
+
+    parse::Path subject = parse::Path::absolute(std::move(name));
+    for (auto& f : fields) subject.steps.push_back(parse::Path::relative(std::move(f)).steps.front());
+    return compile_update(with_subject(stmt, std::move(subject)));
+}
+
+void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
+                                        std::string_view alias, ir::IrUpdate& out,
+                                        std::vector<parse::ShapeElement>& remaining) {
+    auto mutation = [&](const JunctionInfo& info, const parse::Expr& value, bool single) {
+        return ir::IrMultiLinkMutation{info.table, info.module, info.source_col, info.target_col,
+                                       compile_multilink_values_inner(value, type, alias, info.through), single};
+    };
+    auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
+    for (const auto& e : stmt.shape) {
+        const std::string* name = assigned_pointer_name(e);
+        if (name == nullptr) {
+            remaining.push_back(e);
+            continue;
+        }
+        if (const auto* m = resolve_multilink(type, *name)) {
+            const JunctionInfo info = own_junction_info_for(type, *name, m->target, m->through);
+            if (!e.compexpr) continue;
+            if (e.op == parse::ShapeOp::Assign) {
+                out.multi_link_clears.push_back(clear(info));
+                if (!is_empty_set(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, false));
+            } else if (e.op == parse::ShapeOp::Append) {
+                out.multi_link_appends.push_back(mutation(info, *e.compexpr, false));
+            } else {
+                ir::IrMultiLinkMutation removal = mutation(info, *e.compexpr, false);
+                if (has_any_link_props(removal.values)) {
+                    fail(type_err("link properties (`@prop := value`) cannot be assigned when removing a link (`-=`)"));
+                }
+                out.multi_link_removals.push_back(std::move(removal));
+            }
+            continue;
+        }
+        const auto* link = resolve_link(type, *name);
+        if (link == nullptr || !link->through) {
+            remaining.push_back(e);
+            continue;
+        }
+        if (e.op != parse::ShapeOp::Assign) {
+            fail(type_err(fmt::format("'{}' is a single link; only `:=` is supported, not `+=`/`-=`", *name)));
+        }
+        const JunctionInfo info = own_junction_info_for(type, *name, link->target, link->through);
+        if (!e.compexpr) continue;
+        out.multi_link_clears.push_back(clear(info));
+        if (!is_empty_set_or_cast(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, true));
+    }
+}
+
+ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
+    if (auto via_path = try_update_over_path(stmt)) return std::move(*via_path);
+    if (auto via_select = try_update_over_field_access(stmt)) return std::move(*via_select);
+
+    Scoped aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+    std::optional<parse::Expr> guard = std::exchange(update_guard, std::nullopt);
+    const std::string name = expr_as_type_name(stmt.subject);
+    DmlRows rows = compile_dml_rows(name, stmt.filter, std::move(guard));
+    const schema::TypeDescriptor& type = *rows.type;
+
+    ir::IrUpdate out;
+    out.target = std::move(rows.target);
+    out.filter = std::move(rows.filter);
+    std::vector<parse::ShapeElement> remaining;
+    {
+        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        compile_update_junctions(stmt, type, out.target.alias, out, remaining);
+        out.assignments = compile_assignments_rows(remaining, type, true, out.target.alias);
+    }
+    out.returning = pk_returning(type.properties);
+    if (type.abstract_ || has_subtypes(type)) {
+        out.poly_implementors = find_poly_implementors(out.target.type_name);
+        out.poly_columns = poly_dml_columns(type);
+    }
+    for (const auto& index : type.vector_indexes) {
+        const bool assigned = std::ranges::any_of(out.assignments, [&](const ir::NamedIrExpr& row) {
+            return std::ranges::find(index.pointers, row.first) != index.pointers.end();
+        });
+        if (assigned) out.enqueue_vector.push_back(ir::VectorEnqueueInfo{out.target.type_name, index.index_name});
+    }
+    out.enqueue_search = dml_search_jobs(type, out.poly_implementors, "index");
+    out.nested_ctes = std::exchange(nested_dml_ctes, {});
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,5 @@
+INSERT INTO "public"."User" ("name") VALUES ($1)
+RETURNING (
+    'default::User'::text,
+    "id"::uuid
+) AS result

@@ -1,0 +1,244 @@
+// The IR of link values, which the inserts and updates that assign them write
+// out: which row source each form of value becomes, the link properties stored
+// beside the targets, and the refusals. Also the redirects of reads to the rows
+// a statement writes, over statements built by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+#include "support/compile.hpp"
+
+namespace {
+
+using zorva::compiler::Compiler;
+using zorva::compiler::CompileFailure;
+using Source = zorva::ir::IrMultiLinkValueSource;
+namespace ir = zorva::ir;
+namespace parse = zorva::parse;
+
+const zorva::schema::SchemaDescriptor& fixture() {
+    static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("links");
+    return schema;
+}
+
+const zorva::schema::TypeDescriptor& type(std::string_view name) {
+    for (const auto& t : fixture().types) {
+        if (t.name == name) return t;
+    }
+    throw std::runtime_error("no such type in the fixture");
+}
+
+// The value of `select <text>`.
+parse::Expr value_of(const std::string& text) {
+    auto stmt = parse::parse("select " + text);
+    if (!stmt) throw std::runtime_error("does not parse: " + text);
+    return stmt->get_if<parse::SelectStmt>()->result;
+}
+
+// Values of User.friends (no link properties) or of User.tags (through Tagging).
+ir::IrMultiLinkValues multi(Compiler& c, const std::string& text, bool tags = false) {
+    const auto* through = tags ? &type("Tagging") : nullptr;
+    return c.compile_multilink_values_inner(value_of(text), type("User"), "t9", through);
+}
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CompileFailure& e) {
+        return e.error.message();
+    }
+    return "(no error)";
+}
+
+// The source kinds from the outside in, left operands first: "U(U(S,S),S)".
+std::string kinds(const ir::IrMultiLinkValues& v) {
+    if (const auto* u = v.source.get_if<Source::Union>()) return "U(" + kinds(*u->left) + "," + kinds(*u->right) + ")";
+    if (const auto* a = v.source.get_if<Source::Asserted>()) return a->fn_name + "(" + kinds(*a->inner) + ")";
+    if (const auto* r = v.source.get_if<Source::CteRef>()) return "cte:" + r->cte;
+    if (v.source.is<Source::Select>()) return "S";
+    if (v.source.is<Source::PathSelect>()) return "P";
+    return "F";
+}
+
+TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
+    struct Case {
+        const char* text;
+        const char* kinds;
+    };
+    const Case cases[] = {
+        {"(select User filter .name = 'ann')", "S"},
+        {"User", "S"},
+        {"best", "cte:best"},
+        {"{User, (select User), best}", "U(U(S,S),cte:best)"},
+        {"User union (select User limit 1)", "U(S,S)"},
+        {"(select {User, best})", "U(S,cte:best)"},
+        {"(select .friends filter .age > 3 limit 2)", "P"},
+        {"User.friends", "P"},
+        {"assert_distinct((select User))", "assert_distinct(S)"},
+        {"std::assert_exists(User, message := 'none')", "assert_exists(S)"},
+    };
+    for (const auto& c : cases) {
+        Compiler compiler = Compiler::with_config(fixture(), false);
+        compiler.binding_types.insert_or_assign("best", "default::User");
+        try {
+            EXPECT_EQ(kinds(multi(compiler, c.text)), c.kinds) << c.text;
+        } catch (const CompileFailure& f) {
+            ADD_FAILURE() << c.text << ": " << f.error.message();
+        }
+        EXPECT_TRUE(compiler.implicit_id_in_shapes) << c.text;
+    }
+}
+
+TEST(LinkValues, ARelativeSubSelectIsTiedToTheOwnerRow) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    auto v = multi(c, "(select .friends filter .age > 3)");
+    const auto& path = *v.source.get_if<Source::PathSelect>()->path;
+    EXPECT_EQ(path.root.type_name, "default::User");
+    const auto& both = *path.filter->get_if<ir::Box<ir::IrBinOp>>();
+    const auto& same_row = *both->left.get_if<ir::Box<ir::IrBinOp>>();
+    EXPECT_EQ(same_row->right.get_if<ir::IrExpr::ColumnRef>()->alias, "t9");
+}
+
+TEST(LinkValues, LinkPropertiesAreStoredBesideTheTargets) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    for (const char* text : {"(select Tag) { @weight := 2 }", "(select Tag { @weight := 2 } filter .name = 'red')"}) {
+        auto v = multi(c, text, true);
+        ASSERT_EQ(v.link_props.size(), 1u) << text;
+        EXPECT_EQ(v.link_props[0].first, "weight");
+        EXPECT_TRUE(v.source.is<Source::Select>()) << text;
+        EXPECT_TRUE(zorva::compiler::has_any_link_props(v));
+    }
+    auto lifted = multi(c, "(select Tag { @weight := 2 } filter .name = 'red')", true);
+    EXPECT_TRUE(lifted.source.get_if<Source::Select>()->select->filter.has_value());
+
+    auto union_ = multi(c, "{Tag, (select Tag) { @weight := 1 }}", true);
+    EXPECT_TRUE(union_.link_props.empty());
+    EXPECT_TRUE(zorva::compiler::has_any_link_props(union_));
+    EXPECT_FALSE(zorva::compiler::has_any_link_props(multi(c, "{Tag, Tag}", true)));
+
+    // The existing link row is in scope for a value over the link itself.
+    auto again = multi(c, "(select .tags) { @weight := @weight + 1 }", true);
+    ASSERT_EQ(again.link_props.size(), 1u);
+}
+
+TEST(LinkValues, MultiLinkRefusals) {
+    struct Case {
+        const char* text;
+        bool tags;
+        const char* message;
+    };
+    const std::string page = "a filter or a page over nested DML is not a multilink value; bind the statement with "
+                             "`with` and narrow that instead";
+    const Case cases[] = {
+        {"{}", false, "multilink value must be a CTE reference, parenthesised subquery, or type path"},
+        {".friends", false, "multilink value must be a CTE reference, parenthesised subquery, or type path"},
+        {"'ann'", false, "multilink value must be a CTE reference, parenthesised subquery, or type path"},
+        {"(select 1)", false, "multilink value must resolve to a SELECT or path query"},
+        {"(select User) { @weight := 1 }", false,
+         "link properties (`@prop := value`) are only valid on a multi-link declared with `Through[...]`"},
+        {"(select Tag) { weight := 2 }", true, "only `@prop := value` link-property assignments are valid here"},
+        {"(select Tag) { @weight }", true, "link property 'weight' must be assigned a value"},
+        {"(select Tag) { @stamp := 1 }", true, "cannot set link property 'stamp': it is declared as read-only"},
+        {"assert_distinct((select Tag) { @weight := 1 })", true,
+         "'assert_distinct' cannot be applied to a link that carries link properties (weight) —                      "
+         "the check reads the targets alone"},
+        {"(select (insert User { name := 'x' }) limit 1)", false, page.c_str()},
+        {"(select (insert User { name := 'x' }) { name } filter .name = 'x')", false, page.c_str()},
+    };
+    for (const auto& c : cases) {
+        Compiler compiler = Compiler::with_config(fixture(), false);
+        EXPECT_EQ(failure([&] { multi(compiler, c.text, c.tags); }), c.message) << c.text;
+    }
+    Compiler compiler = Compiler::with_config(fixture(), false);
+    try {
+        multi(compiler, "(select Tag) { @nosuch := 1 }", true);
+        ADD_FAILURE() << "an unknown link property compiled";
+    } catch (const CompileFailure& f) {
+        EXPECT_EQ(f.error.kind(), zorva::error::VexlError::Kind::Unknown);
+    }
+}
+
+TEST(LinkValues, SingleLinkKeys) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    auto key = c.compile_link_key(value_of("(select User filter .name = 'bob')"), type("Post"), "t9");
+    ASSERT_TRUE(key);
+    const auto& select = *key->get_if<ir::IrExpr::Subquery>()->select;
+    EXPECT_TRUE(select.filter.has_value());
+    EXPECT_TRUE(c.compile_link_key(value_of("{(select User limit 1)}"), type("Post"), "t9").has_value());
+    // Ordinary expressions are the caller's.
+    EXPECT_FALSE(c.compile_link_key(value_of("<uuid>$id"), type("Post"), "t9").has_value());
+    EXPECT_FALSE(c.compile_link_key(value_of("{User, User}"), type("Post"), "t9").has_value());
+
+    EXPECT_EQ(failure([&] { c.compile_link_key(value_of("(group User by .name)"), type("Post"), "t9"); }),
+              "only SELECT is valid as a link assignment value; use SELECT (INSERT …) { id } to assign from a DML "
+              "result");
+    EXPECT_EQ(failure([&] {
+                  c.compile_link_key(value_of("(select (insert User { name := 'x' }) order by .name)"), type("Post"),
+                                     "t9");
+              }),
+              "a filter or a page over nested DML is not a link value; bind the statement with `with` and narrow "
+              "that instead");
+}
+
+ir::IrMultiLinkMutation write(std::string table, Source source, bool props = false) {
+    ir::IrMultiLinkMutation m;
+    m.junction_table = std::move(table);
+    m.module = "default";
+    m.source_col = "source";
+    m.target_col = "target";
+    m.values.source = std::move(source);
+    if (props) m.values.link_props.emplace_back("weight", ir::build::int64(1));
+    return m;
+}
+
+TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    ir::IrInsert insert;
+    insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
+    insert.multi_link_appends.push_back(write("User.tags", Source::CteRef{"_nested_dml_1"}, true));
+    auto overrides = c.junction_overrides_for(ir::IrStmt{insert}, "_nested_dml_2");
+    ASSERT_EQ(overrides.size(), 1u);
+    EXPECT_EQ(overrides.at("User.friends").junction_cte, "@cte:_nested_dml_2__ml_add_0");
+    EXPECT_EQ(overrides.at("User.friends").values_cte, "@cte:_nested_dml_0");
+
+    insert.multi_link_appends.erase(insert.multi_link_appends.begin());
+    EXPECT_TRUE(c.junction_overrides_for(ir::IrStmt{insert}, "x").empty());
+    EXPECT_TRUE(c.junction_overrides_for(ir::IrStmt{ir::IrDelete{}}, "x").empty());
+}
+
+TEST(NestedDml, ShapeReadsOfWrittenLinksReadTheWritingCtes) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    ir::IrInsert insert;
+    insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
+    insert.assignments.emplace_back("best_friend_id", ir::build::col("_nested_dml_1", "id", "uuid"));
+    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_0", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
+    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_1", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
+
+    auto target = [] {
+        return ir::IrSelect::schema_bound(ir::build::source("default::User", "User", "t5"), {}, std::nullopt);
+    };
+    std::vector<ir::IrShapePointer> pointers;
+    pointers.emplace_back(ir::IrMultiLinkPointer{.alias = "friends",
+                                                 .join = {ir::IrMultiLinkJoin::Standard{"User.friends", "default"}},
+                                                 .subquery = target(), .link_properties = {},
+                                                 .marker_offset = std::nullopt, .single = false});
+    pointers.emplace_back(ir::IrSingleLinkPointer{
+        .alias = "best_friend", .correlation = {ir::IrSingleLinkCorrelation::Fk{"best_friend_id", "id"}},
+        .subquery = target(), .link_properties = {}, .marker_offset = std::nullopt});
+    c.read_nested_links_from_their_ctes(ir::IrStmt{insert}, "_dml", pointers);
+
+    const auto& friends = *pointers[0].get_if<ir::IrMultiLinkPointer>();
+    EXPECT_EQ(friends.join.get_if<ir::IrMultiLinkJoin::Standard>()->junction_table, "@cte:_dml__ml_add_0");
+    const auto& bound = *friends.subquery.rows[0].get_if<ir::IrRowSource::Bound>();
+    EXPECT_EQ(bound.source.table, "@cte:_nested_dml_0");
+    const auto& best = *pointers[1].get_if<ir::IrSingleLinkPointer>();
+    EXPECT_EQ(best.subquery.rows[0].get_if<ir::IrRowSource::Bound>()->source.table, "@cte:_nested_dml_1");
+}
+
+}  // namespace
