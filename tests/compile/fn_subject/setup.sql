@@ -1,0 +1,16 @@
+-- The schema's functions as the DDL export would create them.
+CREATE FUNCTION "public"."adults"()
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$ SELECT u."id", u."name", u."email", u."age", u."best_friend_id" FROM "public"."User" AS u WHERE u."age" >= 18 $$;
+CREATE FUNCTION "public"."older"(n int8)
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$ SELECT u."id", u."name", u."email", u."age", u."best_friend_id" FROM "public"."User" AS u WHERE u."age" > n $$;
+CREATE SCHEMA "a";
+CREATE FUNCTION "a"."find"(n int8) RETURNS int8 LANGUAGE SQL IMMUTABLE AS $$ SELECT n $$;
+CREATE SCHEMA "b";
+CREATE FUNCTION "b"."find"(n int8)
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$ SELECT u."id", u."name", u."email", u."age", u."best_friend_id" FROM "public"."User" AS u WHERE u."age" = n $$;
