@@ -84,6 +84,30 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     return out;
 }
 
+std::optional<ir::IrFunctionSelect> Compiler::try_compile_asserted_fn_select(
+    const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
+    const parse::SelectStmt& select, bool distinct) {
+    const auto& call = *assertion.args.front().get_if<parse::FunctionCall>();
+    auto out = try_compile_fn_object_select(call, elements, select, distinct);
+    if (!out) return std::nullopt;
+    std::optional<ir::IrExpr> message = assert_message(assertion, ExprContext::free());
+    // The assertion reads the ids of every object the call gives, before the
+    // clauses narrow them.
+    auto all = try_compile_fn_object_select(call, {}, parse::SelectStmt{}, false);
+    if (!all) fail(type_err("assert subject is not an object-returning function"));
+    ir::IrFunctionCall check;
+    check.schema = "_zorva";
+    check.name = assertion.name;
+    check.args.push_back(ir::build::array_from(
+        ir::IrArraySource::StmtColumn{.stmt = ir::IrStmt(std::move(*all)), .column = "id"}));
+    if (message) check.args.push_back(std::move(*message));
+    // Always true once the assertion holds; otherwise the call raises its error.
+    ir::IrExpr holds = ir::build::bin(ir::build::call("cardinality", {ir::IrExpr(std::move(check))}),
+                                      ir::BinOpKind::Ge, ir::build::int64(0));
+    out->filter = out->filter ? ir::build::and_(std::move(*out->filter), std::move(holds)) : std::move(holds);
+    return out;
+}
+
 std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const parse::FunctionCall& call,
                                                                        std::span<const parse::ShapeElement> elements) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
