@@ -23,6 +23,12 @@ void refuse_named_args(const parse::FunctionCall& call, const schema::FunctionDe
                                         qualified(fn), call.kwargs.front().first)));
 }
 
+void check_arity(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn) {
+    if (call.args.size() == fn.params.size()) return;
+    fail(Compiler::type_err(fmt::format("function '{}' expects {} argument(s), got {}", qualified(fn),
+                                        fn.params.size(), call.args.size())));
+}
+
 }  // namespace
 
 std::optional<ObjectCall> Compiler::object_call_with_shape(const parse::Expr& expr,
@@ -42,10 +48,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
     refuse_named_args(call, *fn);
-    if (call.args.size() != fn->params.size()) {
-        fail(type_err(fmt::format("function '{}::{}' expects {} argument(s), got {}", fn->module, fn->name,
-                                  fn->params.size(), call.args.size())));
-    }
+    check_arity(call, *fn);
     // A function's rows are no table rows: PostgreSQL has nothing to lock, and
     // a lock taken silently as none would be worse than a refusal.
     if (select.lock) {
@@ -113,6 +116,8 @@ std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const par
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
     refuse_named_args(call, *fn);
+    // PostgreSQL would refuse the call when the statement runs.
+    check_arity(call, *fn);
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     ir::IrFunctionSelect out;
     out.alias = fresh_alias();
@@ -138,10 +143,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
                                   name)));
     }
     refuse_named_args(call, *fn);
-    if (call.args.size() != fn->params.size()) {
-        fail(type_err(fmt::format("function '{}' expects {} argument(s), got {}", name, fn->params.size(),
-                                  call.args.size())));
-    }
+    check_arity(call, *fn);
 
     ir::Box<ir::IrFunctionSelect> out;
     // The arguments may read the enclosing row.
