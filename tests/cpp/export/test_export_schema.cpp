@@ -226,10 +226,7 @@ TEST(ExportSchema, TextsTheCompilerCannotYetCompileFailLoudly) {
         t.indexes = {IndexDescriptor{.expression = ".id"}};
         return schema_of({t});
     }();
-    SchemaLists lists;
-    lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "int8", .body = "select 1"}};
-    const auto with_function = schema_of(std::move(lists));
-    for (const auto* schema : {&with_index_expr, &with_function}) {
+    for (const auto* schema : {&with_index_expr}) {
         try {
             (void)export_schema(*schema);
             ADD_FAILURE() << "exported without compiling";
@@ -240,6 +237,17 @@ TEST(ExportSchema, TextsTheCompilerCannotYetCompileFailLoudly) {
     TypeDescriptor plain = type("default", "T", {id_prop()});
     plain.properties[0].rewrites = {};  // nothing to compile
     EXPECT_TRUE(export_schema(schema_of({plain})).has_value());
+}
+
+// Function bodies are compiled by the query compiler.
+TEST(ExportSchema, FunctionBodiesAreCompiled) {
+    SchemaLists lists;
+    lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "int8", .body = "select 1"}};
+    const auto exported = export_schema(schema_of(std::move(lists)));
+    ASSERT_TRUE(exported.has_value()) << exported.error().message();
+    EXPECT_NE(exported->find("CREATE OR REPLACE FUNCTION \"public\".\"f\"()\nRETURNS int8\n"), std::string::npos)
+        << *exported;
+    EXPECT_NE(exported->find("    SELECT 1\n$$;"), std::string::npos) << *exported;
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ public:
     // walk under way refer to; none: the object the path ends on. Not the same as
     // link_prop_scope, which nothing reads.
     std::optional<std::pair<std::string, std::string>> tail_scope;
+    // "__global__{}" of the computed globals whose text is being compiled.
+    NameSet computed_globals_in_progress;
     // The aliases and computed globals whose stored queries are being expanded
     // as select subjects, innermost last: a query that reaches itself is refused.
     std::vector<std::string> expanding_subjects;
@@ -411,6 +413,12 @@ public:
     ir::IrExpr compile_sequence_fn(const parse::FunctionCall& call);
     ir::IrExpr compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                        std::vector<ir::IrExpr> args);
+    // expr/global.cpp: `global name`; the globals argument a schema function
+    // that reads globals takes first (none for any other function); the type a
+    // global's value is read in.
+    ir::IrExpr compile_global(std::string_view name);
+    std::optional<ir::IrExpr> globals_arg_for_call(std::string_view function);
+    std::string resolve_global_pg_type(std::string_view type_name) const;
 
     // ------------------------------------------------------------------------
     // path/: paths, links and existence tests
@@ -718,6 +726,9 @@ public:
     // select's subject, a shape element's source and a property read off a call.
     static std::optional<ObjectCall> object_call_with_shape(const parse::Expr& expr,
                                                             std::span<const parse::ShapeElement> elements);
+    // The written arguments of such a call, after the globals argument when its body reads globals.
+    std::vector<ir::IrExpr> compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
+                                          const ExprContext& ctx);
     std::optional<ir::IrFunctionSelect> try_compile_fn_object_select(const parse::FunctionCall& call,
                                                                      std::span<const parse::ShapeElement> elements,
                                                                      const parse::SelectStmt& select, bool distinct);
@@ -802,6 +813,9 @@ public:
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
+    // The output of a compiled statement: the CTEs given, then those the
+    // compile created, with what the compiler collected on the way moved out.
+    ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

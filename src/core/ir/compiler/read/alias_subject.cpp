@@ -122,6 +122,11 @@ std::optional<ir::IrStmt> Compiler::try_compile_global_select(const parse::Selec
     const schema::GlobalDescriptor* global = find_by_name(schema.globals, ref->name);
     // A plain global is a value, compiled as one.
     if (global == nullptr || !global->computed_expr) return std::nullopt;
+    // Met again while its value compiles, it reads itself: the value's
+    // compile reports that.
+    if (computed_globals_in_progress.contains(fmt::format("__global__{}::{}", global->module, global->name))) {
+        return std::nullopt;
+    }
 
     parse::Stmt stored = parse_stored(*global->computed_expr);
     auto* stored_select = stored.get_if<parse::SelectStmt>();

@@ -31,6 +31,14 @@ void check_arity(const parse::FunctionCall& call, const schema::FunctionDescript
 
 }  // namespace
 
+std::vector<ir::IrExpr> Compiler::compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
+                                                const ExprContext& ctx) {
+    std::vector<ir::IrExpr> args = compile_expr_list(call.args, ctx);
+    // A function whose body reads globals takes them first.
+    if (auto globals = globals_arg_for_call(qualified(fn))) args.insert(args.begin(), std::move(*globals));
+    return args;
+}
+
 std::optional<ObjectCall> Compiler::object_call_with_shape(const parse::Expr& expr,
                                                            std::span<const parse::ShapeElement> elements) {
     if (const auto* shape = expr.get_if<parse::Box<parse::ShapeExpr>>()) {
@@ -57,7 +65,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     }
 
     ir::IrFunctionSelect out;
-    out.fn_args = compile_expr_list(call.args, ExprContext::free());
+    out.fn_args = compiled_args(call, *fn, ExprContext::free());
     out.alias = fresh_alias();
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     if (fn->return_is_polymorphic) {
@@ -123,7 +131,7 @@ std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const par
     out.alias = fresh_alias();
     // Without elements the objects are read by their keys alone.
     out.shape = compile_shape(elements, type, out.alias, type.module);
-    out.fn_args = compile_expr_list(call.args, ExprContext::free());
+    out.fn_args = compiled_args(call, *fn, ExprContext::free());
     out.fn_module = fn->module;
     out.fn_name = fn->name;
     out.type_name = type.module + "::" + type.name;
@@ -147,7 +155,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
 
     ir::Box<ir::IrFunctionSelect> out;
     // The arguments may read the enclosing row.
-    out->fn_args = compile_expr_list(call.args, ctx);
+    out->fn_args = compiled_args(call, *fn, ctx);
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     out->alias = fresh_alias();
     const schema::PropertyDescriptor* property = resolve_property(type, fields.front());
