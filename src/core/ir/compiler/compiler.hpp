@@ -140,6 +140,13 @@ struct AssignedValue {
     const ir::IrExpr* value = nullptr;
 };
 
+// A call of a schema function with the shape its objects are read with,
+// borrowed from the expression.
+struct ObjectCall {
+    const parse::FunctionCall* call = nullptr;
+    std::span<const parse::ShapeElement> elements;
+};
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -201,6 +208,9 @@ public:
     std::optional<std::pair<std::string, std::string>> tail_scope;
     // "__global__{}" of the computed globals whose text is being compiled.
     NameSet computed_globals_in_progress;
+    // The aliases and computed globals whose stored queries are being expanded
+    // as select subjects, innermost last: a query that reaches itself is refused.
+    std::vector<std::string> expanding_subjects;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -409,6 +419,10 @@ public:
     // expr/named_args.cpp: the positional arguments then one value per keyword
     // parameter; none for a call without keyword parameters.
     std::optional<std::vector<ir::IrExpr>> compile_named_call_args(const parse::FunctionCall& call, ExprContext ctx);
+    // expr/notify.cpp: notifications.
+    ir::IrExpr compile_notify(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_notify_raw(const parse::FunctionCall& call, const ExprContext& ctx);
+    static error::VexlError notify_type_payload_err(std::string_view channel_name, std::string_view type_ref);
     // expr/sequence.cpp, expr/range.cpp
     ir::IrExpr compile_sequence_fn(const parse::FunctionCall& call);
     ir::IrExpr compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
@@ -717,6 +731,31 @@ public:
     // read/cast_subject.cpp
     ir::IrSelect compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast);
     std::string expr_as_type_name(const parse::Expr& subject);
+    // read/alias_subject.cpp: aliases and computed globals as select subjects.
+    std::optional<ir::IrStmt> try_compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject,
+                                                       bool distinct);
+    std::optional<ir::IrStmt> try_compile_global_select(const parse::SelectStmt& select, const parse::Expr& subject,
+                                                        bool distinct);
+    // read/function_subject.cpp: schema functions that return objects, as a
+    // select's subject, a shape element's source and a property read off a call.
+    static std::optional<ObjectCall> object_call_with_shape(const parse::Expr& expr,
+                                                            std::span<const parse::ShapeElement> elements);
+    // The written arguments of such a call, after the globals argument when its body reads globals.
+    std::vector<ir::IrExpr> compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
+                                          const ExprContext& ctx);
+    std::optional<ir::IrFunctionSelect> try_compile_fn_object_select(const parse::FunctionCall& call,
+                                                                     std::span<const parse::ShapeElement> elements,
+                                                                     const parse::SelectStmt& select, bool distinct);
+    // `assert_exists(f(…)) { … }` or `assert_distinct(…)` over such a call: the
+    // call's select, which raises the assertion's error when it does not hold.
+    std::optional<ir::IrFunctionSelect> try_compile_asserted_fn_select(const parse::FunctionCall& assertion,
+                                                                       std::span<const parse::ShapeElement> elements,
+                                                                       const parse::SelectStmt& select, bool distinct);
+    std::optional<ir::IrFunctionSelect> compile_fn_object_source(const parse::FunctionCall& call,
+                                                                 std::span<const parse::ShapeElement> elements);
+    std::optional<ir::IrExpr> try_compile_fn_scalar_subquery(const parse::FunctionCall& call,
+                                                             std::span<const std::string> fields,
+                                                             const parse::SelectStmt* select, const ExprContext& ctx);
 
     // ------------------------------------------------------------------------
     // stmt/: statements, bindings and the entry

@@ -18,6 +18,17 @@ namespace {
     fail(Compiler::type_err(fmt::format("{} is not a member of {}", member, type)));
 }
 
+// The fields of a chain of accesses, the innermost first: x.a.b reads a, then b.
+std::vector<std::string> chained_fields(const parse::Expr::FieldAccess& access) {
+    std::vector<std::string> fields{access.field};
+    for (const auto* x = access.expr.get(); const auto* inner = x->get_if<parse::Expr::FieldAccess>();
+         x = inner->expr.get()) {
+        fields.push_back(inner->field);
+    }
+    std::ranges::reverse(fields);
+    return fields;
+}
+
 }  // namespace
 
 bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
@@ -65,14 +76,7 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         if (auto walked = try_compile_walk_off_subquery(parse::Expr(access), ctx)) return std::move(*walked);
     }
     if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
-        // Outermost access last: (select ...).a.b reads a, then b.
-        std::vector<std::string> fields{access.field};
-        for (const auto* x = access.expr.get(); const auto* inner = x->get_if<parse::Expr::FieldAccess>();
-             x = inner->expr.get()) {
-            fields.push_back(inner->field);
-        }
-        std::ranges::reverse(fields);
-        return compile_subquery_expr(*sub->stmt, fields, ctx, {});
+        return compile_subquery_expr(*sub->stmt, chained_fields(access), ctx, {});
     }
 
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
@@ -87,8 +91,10 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         }
         not_built("fields of shapes over objects");
     }
-    if (const auto* call = innermost->get_if<parse::FunctionCall>(); call && resolve_object_fn(*call)) {
-        not_built("fields of objects returned by functions");
+    if (const auto* call = innermost->get_if<parse::FunctionCall>()) {
+        if (auto read = try_compile_fn_scalar_subquery(*call, chained_fields(access), nullptr, ctx)) {
+            return std::move(*read);
+        }
     }
     return project_free_object_field(compile_expr_ctx(*access.expr, ctx), access.field);
 }

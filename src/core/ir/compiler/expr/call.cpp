@@ -35,7 +35,8 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_special_call(const parse::FunctionCall& call,
                                                                               const ExprContext& ctx) {
     const bool in_std = is_std_call(call);
-    if (in_std && (call.name == "notify" || call.name == "notify_raw")) not_built("notifications");
+    if (in_std && call.name == "notify") return compile_notify(call, ctx);
+    if (in_std && call.name == "notify_raw") return compile_notify_raw(call, ctx);
     if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
         return compile_sequence_fn(call);
     }

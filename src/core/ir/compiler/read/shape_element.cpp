@@ -144,6 +144,14 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
             return std::move(*pointer);
         }
     }
+    if (const auto call = object_call_with_shape(value, nested_of(element))) {
+        if (auto source = compile_fn_object_source(*call->call, call->elements)) {
+            return ir::IrComputedPointer{
+                .alias = name,
+                .expr = ir::build::array_from(ir::IrArraySource::ObjectFunction{std::move(*source)}),
+                .marker_offset = element.marker_offset};
+        }
+    }
     ir::IrExpr x = [&] {
         if (const auto* is = value.get_if<parse::Expr::TypeIs>()) {
             return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias));

@@ -156,6 +156,9 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         }
     }
     if (const auto* p = r.get_if<parse::Path>()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+    if (const auto* call = r.get_if<parse::FunctionCall>()) {
+        if (auto read = try_compile_fn_scalar_subquery(*call, fields, select, ctx)) return std::move(*read);
+    }
 
     if (!has_modifiers(*select)) {
         ir::IrExpr value = compile_expr_ctx(result, ctx);

@@ -7,18 +7,25 @@
 namespace zorva::compiler {
 
 // A name of a schema alias.
-std::optional<ir::IrStmt> Compiler::try_select_of_alias(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+                                                        bool distinct) {
+    return try_compile_alias_select(select, result, distinct);
 }
 
 // A name of a global defined by a query.
-std::optional<ir::IrStmt> Compiler::try_select_of_global(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+                                                         bool distinct) {
+    return try_compile_global_select(select, result, distinct);
 }
 
 // A call of a function that yields objects, with or without a shape.
-std::optional<ir::IrStmt> Compiler::try_select_of_function(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
+                                                           bool distinct) {
+    const auto call = object_call_with_shape(result, {});
+    if (!call) return std::nullopt;
+    auto compiled = try_compile_fn_object_select(*call->call, call->elements, select, distinct);
+    if (!compiled) return std::nullopt;
+    return ir::IrStmt(std::move(*compiled));
 }
 
 // A vector or full-text search, with or without a shape.

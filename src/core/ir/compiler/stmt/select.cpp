@@ -5,6 +5,7 @@
 // of attempts stays the same when they arrive.
 #include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/flatten_shape.hpp"
 #include "core/schema/descriptors.hpp"
@@ -25,6 +26,13 @@ const parse::SelectStmt* inner_select(const parse::Expr& e) {
 const parse::Path* walk_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path != nullptr && !path->partial && path->steps.size() >= 2 ? path : nullptr;
+}
+
+// `assert_exists(f(…))` or `assert_distinct(f(…))`: one call as the only
+// argument written by position.
+bool asserts_over_call(const parse::FunctionCall& call) {
+    return is_std_call(call) && (call.name == "assert_exists" || call.name == "assert_distinct") &&
+           call.args.size() == 1 && call.args.front().is<parse::FunctionCall>();
 }
 
 // A cast to a type written with a module of the schema, not of the standard
@@ -87,6 +95,12 @@ std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::Selec
     if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
         const parse::Expr& subject = *(*shape)->expr;
         const auto& elements = (*shape)->elements;
+        if (const auto* assertion = subject.get_if<parse::FunctionCall>();
+            assertion && asserts_over_call(*assertion)) {
+            if (auto compiled = try_compile_asserted_fn_select(*assertion, elements, select, distinct)) {
+                return ir::IrStmt(std::move(*compiled));
+            }
+        }
         if (const auto* inner = inner_select(subject); inner && !has_modifiers(*inner) && !inner->lock &&
                                                        (inner->result.is<parse::Box<parse::ShapeExpr>>() ||
                                                         inner->result.is<parse::Box<parse::IfElse>>() ||

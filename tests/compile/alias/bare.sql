@@ -1,0 +1,6 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" >= 18)

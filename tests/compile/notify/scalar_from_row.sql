@@ -1,0 +1,8 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    pg_notify('events', ("t0"."name")::text)
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'ann')
