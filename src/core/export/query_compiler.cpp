@@ -6,6 +6,8 @@
 
 #include "core/error/internal_error.hpp"
 #include "core/export/schema_compiler.hpp"
+#include "core/ir/compiler/compile.hpp"
+#include "core/query/compile.hpp"
 
 namespace zorva::export_ {
 namespace {
@@ -24,20 +26,30 @@ public:
                                                             const schema::FunctionNameSet&) const override {
         not_yet("schema function bodies");
     }
-    std::expected<std::string, error::VexlError> trigger_handler(std::string_view, std::string_view, std::uint8_t,
-                                                                 const schema::SchemaDescriptor&) const override {
-        not_yet("trigger handlers");
+    std::expected<std::string, error::VexlError> trigger_handler(std::string_view handler, std::string_view type_name,
+                                                                 std::uint8_t on,
+                                                                 const schema::SchemaDescriptor& schema) const override {
+        return query::compile_trigger_handler(handler, type_name, on, schema);
     }
     std::expected<std::vector<RewriteValue>, error::VexlError> rewrite_assignments(
-        std::string_view, std::uint8_t, const schema::SchemaDescriptor&) const override {
-        not_yet("rewrites");
+        std::string_view type_name, std::uint8_t event, const schema::SchemaDescriptor& schema) const override {
+        auto compiled = compiler::compile_rewrite_assignments(type_name, event, schema);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        std::vector<RewriteValue> out;
+        out.reserve(compiled->size());
+        // A value read from a junction table sees the new row's links only after the row is written.
+        for (auto& a : *compiled) {
+            out.push_back(RewriteValue{.column = std::move(a.column), .sql = std::move(a.value_sql), .after = a.reads_junction});
+        }
+        return out;
     }
-    std::expected<std::string, error::VexlError> constraint_expr(std::string_view, std::string_view,
-                                                                 const schema::SchemaDescriptor&) const override {
-        not_yet("constraint, index and exclusive-condition expressions");
+    std::expected<std::string, error::VexlError> constraint_expr(std::string_view expr, std::string_view type_name,
+                                                                 const schema::SchemaDescriptor& schema) const override {
+        return compiler::compile_constraint_expr(expr, type_name, schema);
     }
-    std::optional<std::string> scalar_default(std::string_view, const schema::SchemaDescriptor&) const override {
-        not_yet("query-language column defaults");
+    std::optional<std::string> scalar_default(std::string_view default_text,
+                                              const schema::SchemaDescriptor& schema) const override {
+        return compiler::column_default_sql(default_text, schema);
     }
 };
 

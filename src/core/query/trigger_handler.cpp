@@ -1,4 +1,4 @@
-#include "core/error/internal_error.hpp"
+#include "core/ir/compiler/compile.hpp"
 #include "core/query/compile.hpp"
 #include "core/sql/emit.hpp"
 
@@ -13,12 +13,13 @@ std::expected<std::string, error::VexlError> trigger_handler_sql(const ir::IrOut
     return sql::emit(ir).sql;
 }
 
-std::expected<std::string, error::VexlError> compile_trigger_handler(
-    [[maybe_unused]] std::string_view handler_text, [[maybe_unused]] std::string_view type_name,
-    [[maybe_unused]] std::uint8_t event_flags, [[maybe_unused]] const schema::SchemaDescriptor& schema) {
-    // The compiler's trigger-handler entry comes with its schema-level compiles;
-    // trigger_handler_sql then finishes the job.
-    error::unreachable("the compiler does not handle trigger handlers yet");
+std::expected<std::string, error::VexlError> compile_trigger_handler(std::string_view handler_text,
+                                                                     std::string_view type_name,
+                                                                     std::uint8_t event_flags,
+                                                                     const schema::SchemaDescriptor& schema) {
+    auto ir = compiler::compile_trigger_handler(handler_text, type_name, event_flags, schema);
+    if (!ir) return std::unexpected(std::move(ir.error()));
+    return trigger_handler_sql(*ir);
 }
 
 }  // namespace zorva::query

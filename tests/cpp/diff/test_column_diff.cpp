@@ -5,7 +5,6 @@
 
 #include "core/diff/column_diff.hpp"
 #include "core/diff/ddl_hash.hpp"
-#include "core/error/internal_error.hpp"
 #include "core/export/interface_views.hpp"
 #include "diff_support.hpp"
 
@@ -83,19 +82,16 @@ TEST(ColumnDiff, LinkDefaultsComeFromTheCompiler) {
                   "'00000000-0000-0000-0000-000000000000'::uuid;"}));
 }
 
-// Until the query compiler compiles column defaults, a diff that needs one stops and says so,
-// as the export does, rather than writing a column without its default.
-TEST(ColumnDiff, AQueryLanguageDefaultNeedsTheCompiler) {
-    TypeDescriptor t = type("default", "T", {id_prop(), prop("n", "int8")});
+// A query-language default the table can evaluate becomes the column's DEFAULT; one that reads
+// the row does not.
+TEST(ColumnDiff, AQueryLanguageDefaultThroughTheCompiler) {
+    TypeDescriptor t = type("default", "T", {id_prop(), prop("n", "int8"), prop("m", "text")});
     t.properties[1].default_vexl = "1 + 1";
+    t.properties[2].default_vexl = "<str>.n";
     const auto schema = schema_of({t});
-    try {
-        (void)diff_inner(schema, DbState{}, true, {});
-        ADD_FAILURE() << "no error";
-    } catch (const zorva::error::InternalError& e) {
-        EXPECT_EQ(std::string(e.what()), "internal error: entered unreachable code: the query compiler cannot compile "
-                                         "query-language column defaults for the DDL export yet");
-    }
+    EXPECT_EQ(column_diff(schema, 0, {col("id", "uuid", false, "uuidv7()")}, false).sql,
+              (std::vector<std::string>{"ALTER TABLE \"public\".\"T\" ADD COLUMN IF NOT EXISTS \"n\" int8 NOT NULL DEFAULT (1 + 1);",
+                                        "ALTER TABLE \"public\".\"T\" ADD COLUMN IF NOT EXISTS \"m\" text NOT NULL;"}));
 }
 
 TEST(ColumnDiff, TypeChangesWithTheirConversionInputs) {

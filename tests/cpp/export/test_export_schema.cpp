@@ -229,7 +229,8 @@ TEST(ExportSchema, TextsTheCompilerCannotYetCompileFailLoudly) {
     SchemaLists lists;
     lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "int8", .body = "select 1"}};
     const auto with_function = schema_of(std::move(lists));
-    for (const auto* schema : {&with_index_expr, &with_function}) {
+    EXPECT_TRUE(export_schema(with_index_expr).has_value());  // expressions are compiled now
+    for (const auto* schema : {&with_function}) {
         try {
             (void)export_schema(*schema);
             ADD_FAILURE() << "exported without compiling";

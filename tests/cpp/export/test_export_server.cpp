@@ -350,4 +350,31 @@ TEST_F(ExportServer, AmendmentsRepairADatabaseOfThePreviousSchema) {
     EXPECT_EQ(db().value("SELECT count(*) FROM information_schema.columns WHERE column_name = '__search_gone__'"), "0");
 }
 
+// The schema's query-language texts through the query compiler itself: a column default, an
+// expression check, an index expression, rewrites before and after the write, and a trigger.
+TEST_F(ExportServer, QueryLanguageTextsThroughTheCompiler) {
+    using namespace zorva::testing::build;
+    TypeDescriptor item = type("default", "Item", {id_prop(), prop("name"), prop("price", "numeric"),
+                                                   prop("nick", "text", true), prop("tag_count", "int8", true)});
+    item.properties[2].default_vexl = "0";
+    item.properties[3].rewrites = {RewriteEntry{.on = 3, .handler = "str_upper(__new__.name)"}};
+    item.properties[4].rewrites = {RewriteEntry{.on = 2, .handler = "count(.tags)"}};
+    item.multilinks = {multi("tags", "default::Item")};
+    item.constraints = {TypeConstraint{TypeConstraint::Expression{.expr = ".price >= 0"}}};
+    item.indexes = {IndexDescriptor{.expression = "str_lower(.name)", .unique = true}};
+    item.triggers = {TriggerDescriptor{.on = 1, .timing = "After", .handler = "select Item filter .id = __new__.id"}};
+    const auto script = zorva::export_::export_schema(schema_of({item}));
+    ASSERT_TRUE(script.has_value()) << script.error().message();
+    db().exec(*script);
+
+    db().exec("INSERT INTO \"Item\" (\"name\") VALUES ('lamp')");
+    EXPECT_EQ(db().value("SELECT \"nick\" || ' ' || \"price\" FROM \"Item\""), "LAMP 0");
+    db().fails("INSERT INTO \"Item\" (\"name\") VALUES ('Lamp')", "23505");
+    db().fails("UPDATE \"Item\" SET \"price\" = -1", "23514");
+    // The count reads the junction, so it is written after the row.
+    db().exec("INSERT INTO \"Item.tags\" (\"source\", \"target\") SELECT \"id\", \"id\" FROM \"Item\"");
+    db().exec("UPDATE \"Item\" SET \"name\" = 'desk'");
+    EXPECT_EQ(db().value("SELECT \"nick\" || ' ' || \"tag_count\" FROM \"Item\""), "DESK 1");
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 // intermediate representation of that statement (or the first error) out.
 // Each call builds its own compiler and shares nothing with other calls but the
 // immutable schema, so any number of threads may compile at once.
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,8 @@
 
 namespace zorva::schema {
 struct SchemaDescriptor;
-}
+struct ComputedDescriptor;
+}  // namespace zorva::schema
 
 namespace zorva::compiler {
 
@@ -32,5 +35,63 @@ struct UnaliasedExpr {
 std::expected<UnaliasedExpr, error::VexlError> compile_expr_unaliased(const parse::Expr& expr,
                                                                       std::string_view type_name,
                                                                       const schema::SchemaDescriptor& schema);
+
+// Defaults (stmt/defaults.cpp). A stored default as a column DEFAULT would
+// write it: its SQL and its IR, or the message of the error that stopped it.
+struct CompiledDefault {
+    std::string sql;
+    ir::IrExpr expr;
+};
+std::expected<CompiledDefault, std::string> compile_scalar_default_typed(std::string_view default_text,
+                                                                         const schema::SchemaDescriptor& schema);
+// The SQL of the column DEFAULT; none when the default does not compile or
+// cannot be evaluated by the table alone (default_blocker).
+std::optional<std::string> column_default_sql(std::string_view default_text, const schema::SchemaDescriptor& schema);
+// Why a compiled default cannot be a column DEFAULT: the first thing in it,
+// depth first, that needs more than the table ("a sub-select", ...).
+std::optional<std::string_view> default_blocker(const ir::IrExpr& expr);
+// A default as the (column, value) row an insert of the type would write for
+// the pointer.
+std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::string_view type_name,
+                                                                         std::string_view pointer_name,
+                                                                         std::string_view default_text,
+                                                                         const schema::SchemaDescriptor& schema);
+
+// Constraints (stmt/constraints.cpp): a constraint or index expression of the
+// type as SQL over the table's own, unqualified columns. Query parameters it
+// mentions stay positional references.
+std::expected<std::string, error::VexlError> compile_constraint_expr(std::string_view expr_text,
+                                                                     std::string_view type_name,
+                                                                     const schema::SchemaDescriptor& schema);
+
+// A computed pointer of the type compiled for its type (stmt/computed_in_type.cpp):
+// its value when it is a computed column, none when it reads objects.
+std::expected<std::optional<ir::IrExpr>, error::VexlError> compile_computed_in_type(
+    const schema::ComputedDescriptor& computed, std::string_view type_name, const schema::SchemaDescriptor& schema);
+
+// Trigger handlers (stmt/trigger_handler.cpp). `events` is the trigger's bit
+// set (1 insert, 2 update, 4 delete); `type_name` is "module::Name". A handler
+// that writes its own type with an event its trigger fires on is refused.
+std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::string_view handler_text,
+                                                                      std::string_view type_name,
+                                                                      std::uint8_t events,
+                                                                      const schema::SchemaDescriptor& schema);
+// The event code of the write of `type_name` the statement makes, if any.
+std::optional<std::uint8_t> recursive_dml_event(const ir::IrStmt& stmt, std::string_view type_name);
+
+// Rewrites (stmt/rewrites.cpp): one compiled rule for a pointer of a type.
+struct RewriteAssignment {
+    std::string pointer;
+    std::string column;  // the property, or "{}_id" of a single link
+    std::string value_sql;
+    ir::IrExpr value;
+    // The value reads a junction table of the type, whose rows for a new
+    // object exist only once the row is written.
+    bool reads_junction = false;
+};
+// Every rule of the type that applies to one of `events`, pointers in
+// declaration order (properties, then single links), rules in order.
+std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_assignments(
+    std::string_view type_name, std::uint8_t events, const schema::SchemaDescriptor& schema);
 
 }  // namespace zorva::compiler

@@ -780,6 +780,9 @@ public:
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
+    // Moves what the compile collected into `out`, whose statement and binding
+    // CTEs are set: the CTEs this compiler made go after them.
+    void finish_output(ir::IrOutput& out);
     // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
     DmlRows compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
                              std::optional<parse::Expr> guard);
@@ -798,6 +801,10 @@ public:
                                   std::vector<parse::ShapeElement>& remaining);
     // Insert (stmt/insert.cpp).
     ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
+    // The junction rows a link value adds for the new row.
+    ir::IrMultiLinkMutation junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+                                           std::string_view target, const std::optional<std::string>& through,
+                                           const parse::Expr& value, std::string_view alias, bool single);
     // Assignment rows: one (column, value) per element, for inserts, updates and
     // a conflict's `else` branch (stmt/assignments.cpp).
     std::vector<ir::NamedIrExpr> compile_assignments_rows(std::span<const parse::ShapeElement> elements,

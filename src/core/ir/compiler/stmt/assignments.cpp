@@ -78,7 +78,10 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
                 rows.emplace_back(std::move(column), ir::build::null());
                 continue;
             }
-            not_built("single link values");
+            auto key = compile_link_key(value, owner, alias);
+            rows.emplace_back(std::move(column),
+                              key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias)));
+            continue;
         }
         if (resolve_multilink(owner, *name) != nullptr) {
             fail(type_err(fmt::format(

@@ -68,6 +68,17 @@ const ir::FanoutMap& Compiler::subtype_fanouts() const {
     return *static_cast<const ir::FanoutMap*>(memo.get());
 }
 
+void Compiler::finish_output(ir::IrOutput& out) {
+    out.param_names = std::move(param_names);
+    out.param_tuple_types = std::move(param_tuple_types);
+    std::ranges::move(cte_defs, std::back_inserter(out.ctes));
+    cte_defs.clear();
+    out.global_ctes = std::move(global_ctes);
+    out.warnings = std::move(warnings);
+    out.subtype_fanouts = subtype_fanouts();
+    out.needs_globals = reads_globals;
+}
+
 std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::Stmt& stmt,
                                                                   const schema::SchemaDescriptor& schema,
                                                                   bool allow_user_specified_id) {
@@ -80,13 +91,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
             body = with->stmt.get();
         }
         out.stmt = c.compile_stmt(*body);
-        out.param_names = std::move(c.param_names);
-        out.param_tuple_types = std::move(c.param_tuple_types);
-        std::ranges::move(c.cte_defs, std::back_inserter(out.ctes));
-        out.global_ctes = std::move(c.global_ctes);
-        out.warnings = std::move(c.warnings);
-        out.subtype_fanouts = c.subtype_fanouts();
-        out.needs_globals = c.reads_globals;
+        c.finish_output(out);
         return out;
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));

@@ -112,6 +112,23 @@ void carry_guard(ir::IrStmt& stmt, const ir::IrExpr& guard, std::vector<std::str
 
 }  // namespace
 
+ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+                                                 std::string_view target, const std::optional<std::string>& through,
+                                                 const parse::Expr& value, std::string_view alias, bool single) {
+    JunctionInfo info = own_junction_info_for(owner, link, target, through);
+    ir::IrMultiLinkValues values;
+    {
+        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        values = compile_multilink_values_inner(value, owner, alias, info.through);
+    }
+    return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
+                                   .module = std::move(info.module),
+                                   .source_col = std::move(info.source_col),
+                                   .target_col = std::move(info.target_col),
+                                   .values = std::move(values),
+                                   .single = single};
+}
+
 ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
     const std::string qualified = type.module + "::" + type.name;
@@ -150,14 +167,17 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     for (auto& element : working) {
         const std::string* name = assigned_pointer_name(element);
         if (name != nullptr) {
-            if (resolve_multilink(type, *name) != nullptr) {
+            if (const auto* multilink = resolve_multilink(type, *name)) {
                 if (element.op == parse::ShapeOp::Remove) {
                     fail(type_err(fmt::format(
                         "cannot use `-=` for multi-link '{}' in an insert; there is nothing to remove from yet",
                         *name)));
                 }
                 if (!element.compexpr) continue;
-                not_built("multi-link values");
+                insert.multi_link_appends.push_back(
+                    junction_write(type, multilink->name, multilink->target, multilink->through, *element.compexpr,
+                                   alias, false));
+                continue;
             }
             const auto* link = resolve_link(type, *name);
             if (link != nullptr && link->through) {
@@ -166,7 +186,9 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                         "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
                 }
                 if (!element.compexpr || is_empty_value(*element.compexpr)) continue;
-                not_built("link values");
+                insert.multi_link_appends.push_back(
+                    junction_write(type, link->name, link->target, link->through, *element.compexpr, alias, true));
+                continue;
             }
         }
         remaining.push_back(std::move(element));

@@ -1,0 +1,140 @@
+// Pointer defaults stored as query-language text: as a column DEFAULT where the
+// table alone can evaluate them, otherwise as the value an insert writes itself.
+// Each compile owns a fresh compiler; no query's state is touched.
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/parse/parse.hpp"
+#include "core/sql/emit.hpp"
+
+namespace zorva::compiler {
+
+namespace {
+
+// The reason a node of this kind blocks by itself; none for a node that blocks
+// only through its operands, or not at all.
+std::optional<std::string_view> own_blocker(const ir::IrExpr& e) {
+    using E = ir::IrExpr;
+    if (e.is<E::ColumnRef>()) return "a reference to another pointer";
+    if (e.is<E::Param>() || e.is<E::GlobalParam>()) return "a query parameter";
+    if (e.is<E::ForVar>()) return "a for-loop variable";
+    if (e.is<E::FnParam>()) return "a function parameter";
+    if (e.is<E::Subquery>() || e.is<E::AggOverSet>() || e.is<E::AggOverQuery>() || e.is<E::AggOverCte>() ||
+        e.is<E::ExistsOverCte>() || e.is<E::SetOp>() || e.is<E::CteRef>() || e.is<E::CteFieldRef>() ||
+        e.is<E::ArrayFromSelect>() || e.is<E::ScalarSubquery>() || e.is<E::ObjectPathUnion>() ||
+        e.is<E::ObjectPathSubquery>() || e.is<E::ObjectSubquery>() || e.is<E::GlobalRef>() ||
+        e.is<E::FnSubquery>() || e.is<E::PathSubquery>()) {
+        return "a sub-select";
+    }
+    return std::nullopt;
+}
+
+// The operands of a node, in the order they are examined.
+void push_operands(const ir::IrExpr& e, std::vector<const ir::IrExpr*>& out) {
+    using E = ir::IrExpr;
+    auto all = [&](const std::vector<ir::IrExpr>& xs) {
+        for (const auto& x : xs) out.push_back(&x);
+    };
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        out.push_back(&(*b)->left);
+        out.push_back(&(*b)->right);
+    } else if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
+        out.push_back(&(*u)->operand);
+    } else if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
+        all(call->args);
+    } else if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) {
+        out.push_back(&(*cast)->expr);
+    } else if (const auto* ie = e.get_if<ir::Box<ir::IrIfElse>>()) {
+        out.push_back(&(*ie)->condition);
+        out.push_back(&(*ie)->if_);
+        out.push_back(&(*ie)->else_);
+    } else if (const auto* a = e.get_if<E::Array>()) {
+        all(a->elements);
+    } else if (const auto* t = e.get_if<E::Tuple>()) {
+        all(t->elements);
+    } else if (const auto* r = e.get_if<E::Row>()) {
+        all(r->elements);
+    } else if (const auto* nt = e.get_if<E::NamedTuple>()) {
+        for (const auto& [name, value] : nt->fields) out.push_back(&value);
+    } else if (const auto* cf = e.get_if<E::CompositeField>()) {
+        out.push_back(&*cf->expr);
+    } else if (const auto* jf = e.get_if<E::JsonbField>()) {
+        out.push_back(&*jf->expr);
+    } else if (const auto* ji = e.get_if<E::JsonbIndex>()) {
+        out.push_back(&*ji->expr);
+    } else if (const auto* s = e.get_if<E::Subscript>()) {
+        out.push_back(&*s->expr);
+        out.push_back(&*s->index);
+    } else if (const auto* sl = e.get_if<E::Slice>()) {
+        out.push_back(&*sl->expr);
+        if (sl->lower) out.push_back(&**sl->lower);
+        if (sl->upper) out.push_back(&**sl->upper);
+    }
+}
+
+}  // namespace
+
+// Depth first with a stack of its own: a default's operator chain may be as
+// long as its text makes it.
+std::optional<std::string_view> default_blocker(const ir::IrExpr& expr) {
+    std::vector<const ir::IrExpr*> pending{&expr};
+    std::vector<const ir::IrExpr*> operands;
+    while (!pending.empty()) {
+        const ir::IrExpr& e = *pending.back();
+        pending.pop_back();
+        if (auto reason = own_blocker(e)) return reason;
+        operands.clear();
+        push_operands(e, operands);
+        pending.insert(pending.end(), operands.rbegin(), operands.rend());
+    }
+    return std::nullopt;
+}
+
+std::expected<CompiledDefault, std::string> compile_scalar_default_typed(std::string_view default_text,
+                                                                         const schema::SchemaDescriptor& schema) {
+    auto stmt = parse::parse(fmt::format("SELECT {}", default_text));
+    if (!stmt) return std::unexpected(std::move(stmt.error().message));
+    // Only the result counts: a filter or a limit written after it changes nothing.
+    const auto* select = stmt->get_if<parse::SelectStmt>();
+    if (select == nullptr) return std::unexpected(std::string("default expression must be a select statement"));
+    try {
+        Compiler c = Compiler::with_config(schema, false);
+        ir::IrExpr expr = c.compile_expr_ctx(select->result, ExprContext::free());
+        std::string sql = sql::emit_expr(expr);
+        return CompiledDefault{.sql = std::move(sql), .expr = std::move(expr)};
+    } catch (CompileFailure& failure) {
+        return std::unexpected(failure.error.message());
+    }
+}
+
+std::optional<std::string> column_default_sql(std::string_view default_text, const schema::SchemaDescriptor& schema) {
+    auto compiled = compile_scalar_default_typed(default_text, schema);
+    if (!compiled || default_blocker(compiled->expr)) return std::nullopt;
+    return std::move(compiled->sql);
+}
+
+std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::string_view type_name,
+                                                                         std::string_view pointer_name,
+                                                                         std::string_view default_text,
+                                                                         const schema::SchemaDescriptor& schema) {
+    try {
+        Compiler c = Compiler::with_config(schema, false);
+        const auto& type = c.resolve_type(type_name);
+        const std::string alias = c.fresh_alias();
+        auto parsed = parse::parse_pointer_expr(default_text);
+        if (!parsed) return std::unexpected(error::VexlError::syntax(std::move(parsed.error())));
+        parse::ShapeElement element;
+        element.path = parse::Path::relative(std::string(pointer_name));
+        element.compexpr = std::move(*parsed);
+        Scoped no_implicit_id(c.implicit_id_in_shapes, false);
+        (void)type;
+        (void)alias;
+        not_built("insert assignment rows");
+    } catch (CompileFailure& failure) {
+        return std::unexpected(std::move(failure.error));
+    }
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,75 @@
+// Rewrite rules: values a row trigger function assigns to pointers of the row
+// being written. The value is one expression over NEW (and OLD on update) with
+// nothing around it: no parameters to bind and no CTE to read.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/sql/emit.hpp"
+
+namespace zorva::compiler {
+
+namespace {
+
+// The quoted names of the type's junction tables as the SQL writer spells them,
+// its implementors' included.
+std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescriptor& type) {
+    std::vector<std::string> out;
+    const auto implementors = c.find_poly_implementors(type.module + "::" + type.name);
+    for (const auto& m : type.multilinks) {
+        if (m.through) {
+            out.push_back(fmt::format("\"{}\"", c.resolve_type(*m.through).table));
+            continue;
+        }
+        out.push_back(fmt::format("\"{}.{}\"", type.table, m.name));
+        for (const auto& i : implementors) out.push_back(fmt::format("\"{}.{}\"", i.table, m.name));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_assignments(
+    std::string_view type_name, std::uint8_t events, const schema::SchemaDescriptor& schema) {
+    try {
+        Compiler c = Compiler::with_config(schema, false);
+        c.in_function_body = true;
+        const auto& type = c.resolve_type(type_name);
+        c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
+        if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
+        const ir::FanoutMap& fanouts = c.subtype_fanouts();
+
+        std::vector<RewriteAssignment> out;
+        auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
+            for (const auto& rule : rules) {
+                if ((rule.on & events) == 0) continue;
+                auto parsed = parse::parse_pointer_expr(rule.handler);
+                if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+                ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW"));
+                if (!c.param_names.empty() || !c.cte_defs.empty() || !c.global_ctes.empty()) {
+                    fail(Compiler::type_err(fmt::format(
+                        "the rewrite of '{}.{}' has nowhere to bind a parameter or a binding", type_name, pointer)));
+                }
+                std::string sql = sql::emit_expr_with_fanouts(value, fanouts);
+                const auto junctions = junction_names(c, type);
+                const bool reads_junction = std::ranges::any_of(
+                    junctions, [&](const std::string& name) { return sql.find(name) != std::string::npos; });
+                out.push_back(RewriteAssignment{.pointer = pointer, .column = column, .value_sql = std::move(sql),
+                                                .value = std::move(value), .reads_junction = reads_junction});
+            }
+        };
+        for (const auto& p : type.properties) visit(p.name, p.name, p.rewrites);
+        for (const auto& l : type.links) {
+            if (!l.through) visit(l.name, l.name + "_id", l.rewrites);
+        }
+        return out;
+    } catch (CompileFailure& failure) {
+        return std::unexpected(std::move(failure.error));
+    }
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,107 @@
+// A trigger handler: a statement run inside a row trigger function of its type,
+// reading the written row as `__new__` and the previous one as `__old__`, and
+// globals from the function's JSON variable. A handler that writes its own type
+// with an event its trigger fires on would fire itself again without end.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "common/text/white_space.hpp"
+#include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+namespace {
+
+std::string_view event_verb(std::uint8_t event) {
+    switch (event) {
+        case schema::kOnInsert: return "insert";
+        case schema::kOnUpdate: return "update";
+        default: return "delete";
+    }
+}
+
+bool is_subquery(const parse::Expr& e) { return e.is<parse::Expr::SubQuery>(); }
+
+}  // namespace
+
+std::optional<std::uint8_t> recursive_dml_event(const ir::IrStmt& stmt, std::string_view type_name) {
+    const ir::IrStmt* s = &stmt;
+    // A select reading a write's rows, or a loop, is examined through what it wraps.
+    while (true) {
+        if (const auto* select = s->get_if<ir::IrSelect>()) {
+            if (!select->dml_source) return std::nullopt;
+            s = &**select->dml_source;
+        } else if (const auto* loop = s->get_if<ir::IrFor>()) {
+            s = &*loop->body;
+        } else {
+            break;
+        }
+    }
+    if (const auto* i = s->get_if<ir::IrInsert>(); i && i->target.type_name == type_name) return schema::kOnInsert;
+    if (const auto* u = s->get_if<ir::IrUpdate>(); u && u->target.type_name == type_name) return schema::kOnUpdate;
+    if (const auto* d = s->get_if<ir::IrDelete>(); d && d->target.type_name == type_name) return schema::kOnDelete;
+    return std::nullopt;
+}
+
+std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::string_view handler_text,
+                                                                      std::string_view type_name,
+                                                                      std::uint8_t events,
+                                                                      const schema::SchemaDescriptor& schema) {
+    auto parsed = parse::parse(text::trim_white_space(handler_text));
+    if (!parsed) return std::unexpected(error::VexlError::syntax(std::move(parsed.error())));
+    try {
+        Compiler c = Compiler::with_config(schema, false);
+        c.in_function_body = true;
+        const auto& type = c.resolve_type(type_name);
+        // The trigger rows PostgreSQL gives the function: no NEW on delete, no OLD on insert.
+        if ((events & schema::kOnDelete) == 0) c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
+        if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
+
+        ir::IrOutput out;
+        std::vector<std::size_t> binding_ctes;  // where the bindings' own CTEs are in out.ctes
+        const parse::Stmt* body = &*parsed;
+        if (const auto* with = parsed->get_if<parse::WithStmt>()) {
+            const std::string_view row = (events & schema::kOnDelete) != 0 ? "OLD" : "NEW";
+            for (const auto& binding : with->aliases) {
+                if (!is_subquery(binding.expr)) {
+                    c.value_bindings.insert_or_assign(binding.name,
+                                                      c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row)));
+                    continue;
+                }
+                ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(binding.expr));
+                std::string cte = c.claim_cte_sql_name(binding.name);
+                std::string tag = c.register_cte(binding.name, stmt);
+                // What the binding hoisted is written before the binding that reads it.
+                std::ranges::move(c.cte_defs, std::back_inserter(out.ctes));
+                c.cte_defs.clear();
+                binding_ctes.push_back(out.ctes.size());
+                out.ctes.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::nullopt});
+            }
+            body = with->stmt.get();
+        }
+        out.stmt = c.compile_stmt(*body);
+
+        // Writes the compiler hoisted out of expressions are not examined.
+        auto event = recursive_dml_event(out.stmt, type_name);
+        for (std::size_t i = 0; i < binding_ctes.size() && !event; ++i) {
+            event = recursive_dml_event(out.ctes[binding_ctes[i]].stmt, type_name);
+        }
+        if (event && (*event & events) != 0) {
+            return std::unexpected(error::VexlError::schema(
+                fmt::format("trigger on {} is recursive: its handler {}s its own type, which this trigger also fires on",
+                            type_name, event_verb(*event)),
+                std::string(type_name)));
+        }
+
+        c.finish_output(out);
+        return out;
+    } catch (CompileFailure& failure) {
+        return std::unexpected(std::move(failure.error));
+    }
+}
+
+}  // namespace zorva::compiler

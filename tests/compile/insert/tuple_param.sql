@@ -1,0 +1,18 @@
+WITH
+"_w" AS (
+INSERT INTO "public"."Doc" ("body", "pair") VALUES ('b', "_zorva"."populate_tuple"((NULL)::"public"."t_575d3044707575de", to_jsonb(($1)::"public"."t_575d3044707575de")))
+RETURNING *
+),
+"_es0" AS (
+    INSERT INTO _zorva."IndexOutbox"
+        (object_id, type_name, index_kind, index_name, operation)
+    SELECT "id", 'default::Doc', 'OpenSearch'::_zorva."IndexKind", NULL, 'index'
+    FROM "_w"
+    ON CONFLICT (object_id, index_kind, index_name)
+    DO UPDATE SET status = 'Pending', operation = EXCLUDED.operation, enqueued_at = now()
+)
+SELECT (
+    'default::Doc'::text,
+    "id"::uuid
+) AS result
+FROM "_w"

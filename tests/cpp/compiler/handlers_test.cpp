@@ -1,0 +1,187 @@
+// Trigger handlers and rewrite rules: statements and expressions run inside
+// row trigger functions, over NEW and OLD. They are compiled from the schema,
+// not from a query, so golden folders cannot hold them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/ir/compiler/compile.hpp"
+#include "core/query/compile.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/sql/emit.hpp"
+#include "support/compile.hpp"
+
+namespace {
+
+namespace compiler = zorva::compiler;
+namespace ir = zorva::ir;
+namespace schema = zorva::schema;
+using zorva::error::VexlError;
+
+constexpr std::uint8_t kInsert = 1, kUpdate = 2, kDelete = 4;
+
+// The golden users schema with User.nick, changed by `edit`.
+schema::SchemaDescriptor users(const std::function<void(schema::TypeDescriptor&)>& edit = {}) {
+    schema::SchemaLists lists = zorva::testing::golden_schema("select");
+    auto& user = lists.types.at(0);
+    user.properties.push_back({.name = "nick", .pg_type = "text", .nullable = true});
+    if (edit) edit(user);
+    return schema::SchemaDescriptor::make(std::move(lists)).value();
+}
+
+std::string handler_sql(const char* handler, std::uint8_t events, const schema::SchemaDescriptor& s) {
+    auto out = compiler::compile_trigger_handler(handler, "default::User", events, s);
+    if (!out) return "error: " + out.error().message();
+    return zorva::sql::emit(*out).sql;
+}
+
+TEST(TriggerHandler, RowsBoundByEvent) {
+    const auto s = users();
+    struct Case {
+        std::uint8_t events;
+        const char* handler;
+        const char* expect;  // in the SQL, or the error after "error: "
+    };
+    const Case cases[] = {
+        {kInsert, "select User filter .id = __new__.best_friend", "(\"t0\".\"id\" = NEW.\"best_friend_id\")"},
+        {kInsert, "select User filter .id = __old__.id", "error: __old__ cannot be used in this expression"},
+        {kDelete, "select User filter .id = __old__.best_friend", "(\"t0\".\"id\" = OLD.\"best_friend_id\")"},
+        {kDelete, "select User filter .id = __new__.id", "error: __new__ cannot be used in this expression"},
+        {kInsert | kDelete, "select User filter .id = __old__.id", "error: __old__ cannot be used in this expression"},
+        {kUpdate, "select User filter .name = __old__.name and .age = __new__.age",
+         "((\"t0\".\"name\" = OLD.\"name\") AND (\"t0\".\"age\" = NEW.\"age\"))"},
+        // A value binding reads the trigger's row: NEW, or OLD when it fires on delete.
+        {kUpdate, "with n := .name select User filter .name = n", "(\"t0\".\"name\" = NEW.\"name\")"},
+        {kDelete, "with n := .name select User filter .name = n", "(\"t0\".\"name\" = OLD.\"name\")"},
+        {kInsert, "  \n select User filter .id = __new__.id ;", "NEW.\"id\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler);
+        const std::string sql = handler_sql(c.handler, c.events, s);
+        if (std::string_view(c.expect).starts_with("error: ")) {
+            EXPECT_EQ(sql, c.expect);
+        } else {
+            EXPECT_NE(sql.find(c.expect), std::string::npos) << sql;
+        }
+    }
+}
+
+TEST(TriggerHandler, SubQueryBindingsAreCtesInOrder) {
+    auto out = compiler::compile_trigger_handler(
+        "with a := (select User filter .name = 'ann'), b := (select User filter .name = 'bob') select User filter .id = __new__.id",
+        "default::User", kInsert, users());
+    ASSERT_TRUE(out) << out.error().message();
+    ASSERT_EQ(out->ctes.size(), 2u);
+    EXPECT_EQ(out->ctes[0].name, "a");
+    EXPECT_EQ(out->ctes[1].name, "b");
+    EXPECT_EQ(out->ctes[0].type_name, "default::User");
+    EXPECT_FALSE(out->needs_globals);
+}
+
+TEST(TriggerHandler, Failures) {
+    const auto s = users();
+    auto syntax = compiler::compile_trigger_handler("select User filter", "default::User", kInsert, s);
+    ASSERT_FALSE(syntax);
+    EXPECT_EQ(syntax.error().kind(), VexlError::Kind::Syntax);
+    auto unknown = compiler::compile_trigger_handler("select 1", "default::Nobody", kInsert, s);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(), "unknown type 'default::Nobody'");
+    // The compiler lists the parameter; the trigger function has nothing to bind it to.
+    auto with_param = compiler::compile_trigger_handler("select User filter .name = <str>$n", "default::User", kInsert, s);
+    ASSERT_TRUE(with_param);
+    EXPECT_EQ(with_param->param_names, std::vector<std::string>{"n"});
+    auto refused = zorva::query::compile_trigger_handler("select User filter .name = <str>$n", "default::User", kInsert, s);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), VexlError::Kind::Syntax);
+    EXPECT_EQ(refused.error().message(), "trigger handlers may not contain query parameters");
+}
+
+TEST(TriggerHandler, RecursiveEventOfAStatement) {
+    auto target = [](const char* type) { return ir::IrSource{.type_name = type, .table = "User", .alias = "t0", .poly = {}}; };
+    ir::IrInsert insert;
+    insert.target = target("default::User");
+    ir::IrUpdate update;
+    update.target = target("default::User");
+    ir::IrDelete del;
+    del.target = target("default::User");
+    ir::IrDelete other;
+    other.target = target("default::Post");
+    ir::IrSelect reading;
+    reading.dml_source = ir::IrStmt(update);
+    ir::IrFor loop{.var_name = "x", .iterator = {}, .body = ir::IrStmt(reading), .body_ctes = {}};
+
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(insert), "default::User"), kInsert);
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(update), "default::User"), kUpdate);
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(del), "default::User"), kDelete);
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(del), "User"), std::nullopt);  // byte for byte
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(other), "default::User"), std::nullopt);
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(loop), "default::User"), kUpdate);
+    EXPECT_EQ(compiler::recursive_dml_event(ir::IrStmt(ir::IrSelect{}), "default::User"), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites
+
+std::expected<std::vector<compiler::RewriteAssignment>, VexlError> rewrites(
+    std::uint8_t events, const std::function<void(schema::TypeDescriptor&)>& edit) {
+    return compiler::compile_rewrite_assignments("default::User", events, users(edit));
+}
+
+TEST(Rewrites, RulesApplyToTheirEvents) {
+    auto on_update = [](schema::TypeDescriptor& t) {
+        t.properties.back().rewrites = {{.on = kUpdate, .handler = "__old__.name ++ '>' ++ __new__.name"}};
+    };
+    auto inserted = rewrites(kInsert, on_update);
+    ASSERT_TRUE(inserted) << inserted.error().message();
+    EXPECT_TRUE(inserted->empty());
+    auto updated = rewrites(kInsert | kUpdate, on_update);
+    ASSERT_FALSE(updated);  // on insert there is no OLD row
+    EXPECT_EQ(updated.error().message(), "__old__ cannot be used in this expression");
+    updated = rewrites(kUpdate, on_update);
+    ASSERT_TRUE(updated) << updated.error().message();
+    ASSERT_EQ(updated->size(), 1u);
+    EXPECT_EQ((*updated)[0].pointer, "nick");
+    EXPECT_EQ((*updated)[0].column, "nick");
+    EXPECT_EQ((*updated)[0].value_sql, "((OLD.\"name\" || '>') || NEW.\"name\")");
+    EXPECT_FALSE((*updated)[0].reads_junction);
+}
+
+TEST(Rewrites, PointersInOrderLinksByTheirColumn) {
+    auto out = rewrites(kInsert, [](schema::TypeDescriptor& t) {
+        t.links.at(0).rewrites = {{.on = kInsert, .handler = ".best_friend"}};
+        t.properties.back().rewrites = {{.on = kInsert | kUpdate, .handler = ".name"},
+                                        {.on = kInsert, .handler = "__subject__.name ++ '!'"}};
+    });
+    ASSERT_TRUE(out) << out.error().message();
+    ASSERT_EQ(out->size(), 3u);
+    EXPECT_EQ((*out)[0].value_sql, "NEW.\"name\"");
+    EXPECT_EQ((*out)[1].value_sql, "(NEW.\"name\" || '!')");
+    EXPECT_EQ((*out)[2].column, "best_friend_id");
+    EXPECT_EQ((*out)[2].value_sql, "NEW.\"best_friend_id\"");
+}
+
+TEST(Rewrites, JunctionReadsAreMarked) {
+    auto out = rewrites(kUpdate, [](schema::TypeDescriptor& t) {
+        t.properties.back().rewrites = {{.on = kUpdate, .handler = "<str>count(.friends)"}};
+    });
+    ASSERT_TRUE(out) << out.error().message();
+    ASSERT_EQ(out->size(), 1u);
+    EXPECT_TRUE((*out)[0].reads_junction) << (*out)[0].value_sql;
+}
+
+TEST(Rewrites, NowhereToBindAParameter) {
+    auto out = rewrites(kInsert, [](schema::TypeDescriptor& t) {
+        t.properties.back().rewrites = {{.on = kInsert, .handler = "<str>$x"}};
+    });
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind(), VexlError::Kind::Type);
+    EXPECT_EQ(out.error().message(), "the rewrite of 'default::User.nick' has nowhere to bind a parameter or a binding");
+    auto syntax = rewrites(kInsert, [](schema::TypeDescriptor& t) {
+        t.properties.back().rewrites = {{.on = kInsert, .handler = ".name ++"}};
+    });
+    ASSERT_FALSE(syntax);
+    EXPECT_EQ(syntax.error().kind(), VexlError::Kind::Syntax);
+}
+
+}  // namespace
