@@ -1,5 +1,5 @@
 WITH
-"_nested_dml_0" AS (
+"_dml" AS (
     INSERT INTO "public"."User" (
     "name"
     ) VALUES (
@@ -9,7 +9,7 @@ WITH
 )
 SELECT (
     'default::User'::text,
-    "t1"."id"::uuid,
-    "t1"."name"::text
+    "t0"."id"::uuid,
+    "t0"."name"::text
 ) AS result
-FROM "_nested_dml_0" AS "t1"
+FROM "_dml" AS "t0"

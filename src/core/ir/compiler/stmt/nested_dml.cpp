@@ -148,10 +148,8 @@ void Compiler::read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const s
             if (join == nullptr) continue;
             for (std::size_t i = 0; i < writes->size(); ++i) {
                 const auto& write = (*writes)[i];
-                std::string added = fmt::format("@cte:{}__ml_add_{}", *cte_name, i);
-                // A junction read override may have redirected the join already.
-                if (write.junction_table != join->junction_table && added != join->junction_table) continue;
-                join->junction_table = std::move(added);
+                if (write.junction_table != join->junction_table) continue;
+                join->junction_table = fmt::format("@cte:{}__ml_add_{}", *cte_name, i);
                 if (const auto* ref = values_cte(write)) read_from_cte(link->subquery, ref->cte);
                 break;
             }

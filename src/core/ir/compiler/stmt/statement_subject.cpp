@@ -1,7 +1,8 @@
-// A shape over a data-modifying statement, `select (insert …) { … }` or over
-// fields of one, `select (insert …).a.b { … }`: the statement becomes a CTE of
-// its own and the shape reads that CTE by name. The links the statement writes
-// are read from the junction rows it adds, which the tables do not show yet.
+// A shape over fields of a data-modifying statement, `select (insert …).a.b
+// { … }`: the statement becomes a CTE of its own and the walk starts from that
+// CTE by name. The links the statement writes are read from the junction rows
+// it adds, and their targets from the CTE that made them: the tables do not
+// show either yet.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
 
@@ -32,15 +33,15 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     if (shape == nullptr || !(*shape)->expr) return std::nullopt;
     std::vector<std::string> fields;
     const auto* sub = peel_fields(*(*shape)->expr, fields).get_if<parse::Expr::SubQuery>();
-    // A select whose subject type has no name is read the same way once its
-    // construct lands; until then it declines here.
-    if (sub == nullptr || !is_dml(*sub->stmt)) return std::nullopt;
+    // A shape straight over the statement is the select's own subject; a select
+    // whose subject type has no name is read the same way as this once its
+    // construct lands, until then it declines here.
+    if (fields.empty() || sub == nullptr || !is_dml(*sub->stmt)) return std::nullopt;
 
     ir::IrStmt dml = compile_stmt(*sub->stmt);
     std::string name = fresh_nested_cte_name();
     NameMap<JunctionReadOverride> overrides = junction_overrides_for(dml, name);
     std::string type = register_cte(name, dml);
-    ir::IrStmt written = dml;
     cte_defs.push_back(ir::IrCteDef{name, std::move(dml), std::move(type), std::nullopt});
 
     parse::Path path = parse::Path::absolute(name);
@@ -58,18 +59,8 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     rewritten.limit = select.limit;
     rewritten.lock = select.lock;
 
-    ir::IrStmt out = [&] {
-        Scoped redirected(junction_overrides, std::move(overrides));
-        return compile_stmt(parse::Stmt(std::move(rewritten)));
-    }();
-    // The objects the statement's nested statements wrote are missing from
-    // their tables as well: the shape reads them from those statements' CTEs.
-    if (auto* s = out.get_if<ir::IrSelect>(); s && fields.empty() && s->rows.size() == 1) {
-        if (auto* bound = s->rows.front().get_if<ir::IrRowSource::Bound>()) {
-            read_nested_links_from_their_ctes(written, name, bound->shape);
-        }
-    }
-    return out;
+    Scoped redirected(junction_overrides, std::move(overrides));
+    return compile_stmt(parse::Stmt(std::move(rewritten)));
 }
 
 }  // namespace zorva::compiler

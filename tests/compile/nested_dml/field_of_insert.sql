@@ -1,0 +1,14 @@
+WITH
+"_nested_dml_0" AS (
+    INSERT INTO "public"."User" (
+    "name",
+    "age"
+    ) VALUES (
+    'dan',
+    7
+    )
+    RETURNING *
+)
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT "t1"."age"
+FROM "_nested_dml_0" AS "t1"
+WHERE ("t1"."age" IS NOT NULL)) AS v) AS _scalar
