@@ -13,6 +13,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -79,8 +80,13 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
 }
 
 void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
-                                        [[maybe_unused]] std::string_view alias, ir::IrUpdate& out,
+                                        std::string_view alias, ir::IrUpdate& out,
                                         std::vector<parse::ShapeElement>& remaining) {
+    auto mutation = [&](const JunctionInfo& info, const parse::Expr& value, bool single) {
+        return ir::IrMultiLinkMutation{info.table, info.module, info.source_col, info.target_col,
+                                       compile_multilink_values_inner(value, type, alias, info.through), single};
+    };
+    auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
     for (const auto& e : stmt.shape) {
         const std::string* name = assigned_pointer_name(e);
         if (name == nullptr) {
@@ -90,11 +96,18 @@ void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const sch
         if (const auto* m = resolve_multilink(type, *name)) {
             const JunctionInfo info = own_junction_info_for(type, *name, m->target, m->through);
             if (!e.compexpr) continue;
-            const bool clear_only = e.op == parse::ShapeOp::Assign && is_empty_set(*e.compexpr);
             if (e.op == parse::ShapeOp::Assign) {
-                out.multi_link_clears.push_back(ir::IrMultiLinkClear{info.table, info.module, info.source_col});
+                out.multi_link_clears.push_back(clear(info));
+                if (!is_empty_set(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, false));
+            } else if (e.op == parse::ShapeOp::Append) {
+                out.multi_link_appends.push_back(mutation(info, *e.compexpr, false));
+            } else {
+                ir::IrMultiLinkMutation removal = mutation(info, *e.compexpr, false);
+                if (has_any_link_props(removal.values)) {
+                    fail(type_err("link properties (`@prop := value`) cannot be assigned when removing a link (`-=`)"));
+                }
+                out.multi_link_removals.push_back(std::move(removal));
             }
-            if (!clear_only) not_built("multi-link values");
             continue;
         }
         const auto* link = resolve_link(type, *name);
@@ -107,8 +120,8 @@ void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const sch
         }
         const JunctionInfo info = own_junction_info_for(type, *name, link->target, link->through);
         if (!e.compexpr) continue;
-        out.multi_link_clears.push_back(ir::IrMultiLinkClear{info.table, info.module, info.source_col});
-        if (!is_empty_set_or_cast(*e.compexpr)) not_built("link values");
+        out.multi_link_clears.push_back(clear(info));
+        if (!is_empty_set_or_cast(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, true));
     }
 }
 
