@@ -4,6 +4,14 @@ DELETE FROM "public"."Book" AS "t0"
 WHERE ("t0"."title" = 'Dune')
 RETURNING "t0"."id"
 ),
+"_d0_es0" AS (
+    INSERT INTO _zorva."IndexOutbox"
+        (object_id, type_name, index_kind, index_name, operation)
+    SELECT "id", 'default::Book', 'Meilisearch'::_zorva."IndexKind", 'titles', 'delete'
+    FROM "_d0"
+    ON CONFLICT (object_id, index_kind, index_name)
+    DO UPDATE SET status = 'Pending', operation = EXCLUDED.operation, enqueued_at = now()
+),
 "_d1" AS (
 DELETE FROM "public"."Film" AS "t0"
 WHERE ("t0"."title" = 'Dune')

@@ -1,6 +1,7 @@
 -- A user nothing refers to; notes about posts, without a foreign key, so the
 -- posts they reach can be deleted; Item is an interface over Book and Film,
--- and Short extends Film.
+-- and Short extends Film; Book and Doc have search indexes of external
+-- engines, Doc one kept in PostgreSQL as well.
 INSERT INTO "public"."User" ("id", "name") VALUES ('00000000-0000-0000-0000-000000000004', 'dee');
 INSERT INTO "public"."Post" ("id", "title", "author_id") VALUES
     ('00000000-0000-0000-0000-00000000000b', 'Other', '00000000-0000-0000-0000-000000000001');
@@ -14,3 +15,5 @@ INSERT INTO "public"."Book" VALUES
 INSERT INTO "public"."Film" VALUES ('00000000-0000-0000-0000-0000000000f1', 'Dune');
 CREATE TABLE "public"."Short" ("id" uuid PRIMARY KEY, "title" text NOT NULL);
 INSERT INTO "public"."Short" VALUES ('00000000-0000-0000-0000-0000000000f2', 'Dune');
+CREATE TABLE "public"."Doc" ("id" uuid PRIMARY KEY, "body" text NOT NULL);
+INSERT INTO "public"."Doc" VALUES ('00000000-0000-0000-0000-0000000000d0', 'text');

@@ -5,6 +5,14 @@ SET "title" = 'Dune 2'
 WHERE ("t0"."title" = 'Dune')
 RETURNING "t0"."id"
 ),
+"_u0_es0" AS (
+    INSERT INTO _zorva."IndexOutbox"
+        (object_id, type_name, index_kind, index_name, operation)
+    SELECT "id", 'default::Book', 'OpenSearch'::_zorva."IndexKind", 'titles', 'index'
+    FROM "_u0"
+    ON CONFLICT (object_id, index_kind, index_name)
+    DO UPDATE SET status = 'Pending', operation = EXCLUDED.operation, enqueued_at = now()
+),
 "_u1" AS (
 UPDATE "public"."Film" AS "t0"
 SET "title" = 'Dune 2'
