@@ -42,12 +42,16 @@ def test_errors_arrive_as_the_query_language_exceptions():
         core.export_schema(core.SchemaDescriptor(named_tuples=[loop]))
 
 
-def test_query_language_texts_are_not_exported_without_the_compiler():
-    # Until the compiler's schema-level entry points are wired to the export, a schema holding
-    # query-language text fails loudly instead of exporting DDL without it.
-    function = core.FunctionDescriptor("f", "default", [], "int8", "select 1")
-    with pytest.raises(SystemError, match="the query compiler cannot compile schema function bodies"):
-        core.export_schema(core.SchemaDescriptor(functions=[function]))
+def test_function_bodies_are_compiled_into_the_script():
+    # A body that reads a global takes the globals JSON as its first argument.
+    current = core.GlobalDescriptor("current_user", "default", "str", False)
+    function = core.FunctionDescriptor("who", "default", [], "text", "global current_user")
+    script = core.export_schema(core.SchemaDescriptor(globals=[current], functions=[function]))
+    assert 'CREATE OR REPLACE FUNCTION "public"."who"("__zorva_json_globals__" jsonb)' in script
+    assert "__zorva_json_globals__ ->> 'default::current_user'" in script
+    broken = core.FunctionDescriptor("f", "default", [], "int8", "global nosuch")
+    with pytest.raises(exceptions.SchemaError, match="error in function 'default::f' body"):
+        core.export_schema(core.SchemaDescriptor(functions=[broken]))
 
 
 def _shop():

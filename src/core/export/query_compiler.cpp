@@ -1,30 +1,30 @@
-// The export's link to the query compiler. The compiler's schema-level entry points (function
-// bodies, trigger handlers, rewrites, constraint expressions, column defaults) are still being
-// built; until they are wired here, a schema holding any such text cannot be exported, and the
-// export says so instead of writing DDL without it.
-#include <fmt/format.h>
-
-#include "core/error/internal_error.hpp"
+// The export's link to the query compiler: its schema-level entry points (function bodies,
+// trigger handlers, rewrites, constraint expressions, column defaults) behind the interface the
+// generators use.
 #include "core/export/schema_compiler.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/query/compile.hpp"
+#include "core/sql/fn_body.hpp"
 
 namespace zorva::export_ {
 namespace {
 
-[[noreturn]] void not_yet(std::string_view what) {
-    error::unreachable(fmt::format("the query compiler cannot compile {} for the DDL export yet", what));
-}
-
 class QueryCompiler final : public SchemaCompiler {
 public:
-    const schema::FunctionNameSet& functions_needing_globals(const schema::SchemaDescriptor&) const override {
-        not_yet("schema function bodies");
+    const schema::FunctionNameSet& functions_needing_globals(const schema::SchemaDescriptor& schema) const override {
+        return compiler::functions_needing_globals(schema);
     }
-    std::expected<CompiledFnBody, error::VexlError> fn_body(const schema::FunctionDescriptor&,
-                                                            const schema::SchemaDescriptor&,
-                                                            const schema::FunctionNameSet&) const override {
-        not_yet("schema function bodies");
+    std::expected<CompiledFnBody, error::VexlError> fn_body(const schema::FunctionDescriptor& function,
+                                                            const schema::SchemaDescriptor& schema,
+                                                            const schema::FunctionNameSet& needing_globals) const override {
+        auto compiled = compiler::compile_fn_body_with(function, schema, needing_globals);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        const ir::IrStmt& stmt = compiled->stmt;
+        return CompiledFnBody{
+            .sql = sql::emit_fn_body(*compiled),
+            .writes = stmt.is<ir::IrInsert>() || stmt.is<ir::IrUpdate>() || stmt.is<ir::IrDelete>(),
+            .reads_globals = compiled->needs_globals,
+        };
     }
     std::expected<std::string, error::VexlError> trigger_handler(std::string_view handler, std::string_view type_name,
                                                                  std::uint8_t on,

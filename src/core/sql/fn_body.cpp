@@ -28,8 +28,14 @@ std::string emit_fn_body(const ir::IrOutput& output) {
     } else {
         body = emit_dml_as_cte_source(output.stmt);
     }
-    if (output.ctes.empty()) return body;
-    return emit_cte_prefix(output.ctes) + body;
+    if (!output.ctes.empty()) body = emit_cte_prefix(output.ctes) + body;
+    // A computed global is computed by the body itself, in a step of its own.
+    std::vector<ir::IrGlobalCte> computed;
+    for (const auto& g : output.global_ctes) {
+        if (g.is<ir::Box<ir::IrComputedGlobalCte>>()) computed.push_back(g);
+    }
+    if (computed.empty()) return body;
+    return with_global_ctes(std::move(body), computed);
 }
 
 }  // namespace zorva::sql

@@ -7,7 +7,6 @@
 
 #include "builders.hpp"
 #include "canned_compiler.hpp"
-#include "core/error/internal_error.hpp"
 #include "core/export/export_schema.hpp"
 
 namespace {
@@ -218,29 +217,28 @@ TEST(ExportSchema, FirstFailureEndsTheExport) {
     EXPECT_NE(failed.error().message().find("contains itself"), std::string::npos) << failed.error().message();
 }
 
-// Until the compiler's schema-level entry points are wired, a schema holding query-language text
-// must fail loudly rather than export DDL without it; one without such text exports as usual.
-TEST(ExportSchema, TextsTheCompilerCannotYetCompileFailLoudly) {
-    const auto with_index_expr = [] {
-        TypeDescriptor t = type("default", "T", {id_prop()});
-        t.indexes = {IndexDescriptor{.expression = ".id"}};
-        return schema_of({t});
-    }();
-    SchemaLists lists;
-    lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "int8", .body = "select 1"}};
-    const auto with_function = schema_of(std::move(lists));
-    EXPECT_TRUE(export_schema(with_index_expr).has_value());  // expressions are compiled now
-    for (const auto* schema : {&with_function}) {
-        try {
-            (void)export_schema(*schema);
-            ADD_FAILURE() << "exported without compiling";
-        } catch (const zorva::error::InternalError& e) {
-            EXPECT_NE(std::string(e.what()).find("the query compiler cannot compile"), std::string::npos) << e.what();
-        }
-    }
+// Expressions of a schema are compiled by the query compiler; a schema without such text exports
+// as usual.
+TEST(ExportSchema, IndexExpressionsAreCompiled) {
+    TypeDescriptor t = type("default", "T", {id_prop()});
+    t.indexes = {IndexDescriptor{.expression = ".id"}};
+    const auto exported = export_schema(schema_of({t}));
+    ASSERT_TRUE(exported.has_value()) << exported.error().message();
+    EXPECT_NE(exported->find("ON \"public\".\"T\" (\"id\");"), std::string::npos) << *exported;
     TypeDescriptor plain = type("default", "T", {id_prop()});
     plain.properties[0].rewrites = {};  // nothing to compile
     EXPECT_TRUE(export_schema(schema_of({plain})).has_value());
+}
+
+// Function bodies are compiled by the query compiler.
+TEST(ExportSchema, FunctionBodiesAreCompiled) {
+    SchemaLists lists;
+    lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "int8", .body = "select 1"}};
+    const auto exported = export_schema(schema_of(std::move(lists)));
+    ASSERT_TRUE(exported.has_value()) << exported.error().message();
+    EXPECT_NE(exported->find("CREATE OR REPLACE FUNCTION \"public\".\"f\"()\nRETURNS int8\n"), std::string::npos)
+        << *exported;
+    EXPECT_NE(exported->find("    SELECT 1\n$$;"), std::string::npos) << *exported;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Schema functions as CREATE OR REPLACE FUNCTION statements.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "builders.hpp"
 #include "canned_compiler.hpp"
 #include "core/export/functions.hpp"
+#include "support/compile.hpp"
 
 namespace {
 
@@ -109,6 +113,30 @@ TEST(SchemaFunctions, ListFormsFilterAndFailAsAWhole) {
     EXPECT_EQ(all.error().kind(), zorva::error::VexlError::Kind::Schema);
     EXPECT_FALSE(all.error().position().has_value());
     EXPECT_TRUE(object_function_ddl_with_names(failing, compiler).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The bodies as the query compiler compiles them: a function that reads a
+// global, directly or through another, takes the globals JSON first.
+TEST(SchemaFunctions, BodiesCompiledByTheQueryCompiler) {
+    // The golden cases of the folder call these functions on the server: its
+    // setup creates them with this text, after a comment of two lines.
+    const auto schema = zorva::testing::golden_schema("fn_body");
+    std::ifstream in(std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/compile/fn_body/setup.sql", std::ios::binary);
+    std::string setup{std::istreambuf_iterator<char>(in), {}};
+    setup.erase(0, setup.find("CREATE"));
+    const auto ddl = function_ddl_with_names(schema).value();
+    std::string all;
+    for (const auto& d : ddl) all += d.ddl;
+    EXPECT_EQ(all, setup);
+
+    FunctionDescriptor broken{.name = "f", .module = "default", .return_pg_type = "text", .body = "global nosuch"};
+    const auto failed = emit_one_function(broken, schema);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message(), "error in function 'default::f' body: unknown global: \"nosuch\"");
 }
 
 }  // namespace

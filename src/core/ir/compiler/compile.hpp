@@ -1,8 +1,10 @@
 #pragma once
-// The query compiler's entry: one parsed statement and the schema in, the
-// intermediate representation of that statement (or the first error) out.
+// The query compiler's entries: one parsed statement and the schema in, the
+// intermediate representation of that statement (or the first error) out; and
+// the same for the texts of the schema itself (function bodies, expressions).
 // Each call builds its own compiler and shares nothing with other calls but the
-// immutable schema, so any number of threads may compile at once.
+// immutable schema and the set of functions that need globals, so any number of
+// threads may compile at once.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -13,11 +15,7 @@
 #include "core/error/vexl_error.hpp"
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
-
-namespace zorva::schema {
-struct SchemaDescriptor;
-struct ComputedDescriptor;
-}  // namespace zorva::schema
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 
@@ -93,5 +91,24 @@ struct RewriteAssignment {
 // declaration order (properties, then single links), rules in order.
 std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_assignments(
     std::string_view type_name, std::uint8_t events, const schema::SchemaDescriptor& schema);
+
+// A schema function's body as its SQL function runs it: the function's
+// parameters read by name, globals read from the JSON value the function takes
+// first (the output's `needs_globals` says whether it reads any), and the
+// functions of `needing_globals` handed that value on. A body that does not
+// begin with a statement keyword is the select of an expression.
+std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema::FunctionDescriptor& function,
+                                                                   const schema::SchemaDescriptor& schema,
+                                                                   const schema::FunctionNameSet& needing_globals);
+
+// "module::name" of the schema functions whose bodies read globals, directly or
+// through calls of one another: computed on the first request and kept with the
+// schema, however many threads ask. A compile that runs inside the computation
+// and asks again on its thread gets the set as far as it has grown.
+const schema::FunctionNameSet& functions_needing_globals(const schema::SchemaDescriptor& schema);
+
+// The computation itself: passes over the functions in schema order until one
+// adds nothing. A body that does not compile is passed over.
+schema::FunctionNameSet find_functions_needing_globals(const schema::SchemaDescriptor& schema);
 
 }  // namespace zorva::compiler

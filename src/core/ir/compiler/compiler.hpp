@@ -199,6 +199,8 @@ public:
     // walk under way refer to; none: the object the path ends on. Not the same as
     // link_prop_scope, which nothing reads.
     std::optional<std::pair<std::string, std::string>> tail_scope;
+    // "__global__{}" of the computed globals whose text is being compiled.
+    NameSet computed_globals_in_progress;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -411,6 +413,12 @@ public:
     ir::IrExpr compile_sequence_fn(const parse::FunctionCall& call);
     ir::IrExpr compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                        std::vector<ir::IrExpr> args);
+    // expr/global.cpp: `global name`; the globals argument a schema function
+    // that reads globals takes first (none for any other function); the type a
+    // global's value is read in.
+    ir::IrExpr compile_global(std::string_view name);
+    std::optional<ir::IrExpr> globals_arg_for_call(std::string_view function);
+    std::string resolve_global_pg_type(std::string_view type_name) const;
 
     // ------------------------------------------------------------------------
     // path/: paths, links and existence tests
@@ -780,9 +788,6 @@ public:
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
-    // Moves what the compile collected into `out`, whose statement and binding
-    // CTEs are set: the CTEs this compiler made go after them.
-    void finish_output(ir::IrOutput& out);
     // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
     DmlRows compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
                              std::optional<parse::Expr> guard);
@@ -843,6 +848,9 @@ public:
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
     void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
+    // The output of a compiled statement: the CTEs given, then those the
+    // compile created, with what the compiler collected on the way moved out.
+    ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

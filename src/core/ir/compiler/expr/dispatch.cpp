@@ -15,12 +15,8 @@ namespace {
     fail(Compiler::type_err("union is not valid in expression context"));
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void not_built_kind(parse::ExprKind kind) {
-    using K = parse::ExprKind;
-    switch (kind) {
-        case K::Global: not_built("globals");
-        default: not_built("an expression kind the switch does not list");
-    }
+[[noreturn, gnu::cold, gnu::noinline]] void not_built_kind() {
+    not_built("an expression kind the switch does not list");
 }
 
 }  // namespace
@@ -58,11 +54,12 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::FieldAccess: return compile_field_access(*expr.get_if<parse::Expr::FieldAccess>(), ctx);
         case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);
+        case K::Global: return compile_global(expr.get_if<parse::Expr::Global>()->name);
         case K::Path: {
             const auto& path = *expr.get_if<parse::Path>();
             return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
         }
-        default: not_built_kind(expr.kind());
+        default: not_built_kind();
     }
 }
 

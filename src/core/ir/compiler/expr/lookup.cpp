@@ -78,7 +78,14 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
     }
     if (const auto it = value_bindings.find(name); it != value_bindings.end()) return it->second;
     const auto it = binding_types.find(name);
-    if (it == binding_types.end()) return std::nullopt;
+    if (it == binding_types.end()) {
+        // A parameter of the function whose body this is, after the statement's
+        // own bindings, which may shadow it.
+        if (const auto p = fn_params.find(name); p != fn_params.end()) {
+            return ir::IrExpr(ir::IrExpr::FnParam{p->first, p->second});
+        }
+        return std::nullopt;
+    }
     const std::string& type = it->second;
     ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
     if (type.contains("::")) {

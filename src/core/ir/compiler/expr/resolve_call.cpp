@@ -182,10 +182,12 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns
     ir::IrFunctionCall call;
     call.name = chosen->name;
     call.schema = chosen->module;
+    if (auto globals = globals_arg_for_call(fmt::format("{}::{}", chosen->module, chosen->name))) {
+        call.args.push_back(std::move(*globals));
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         call.args.push_back(ir::build::cast(std::move(args[i]), chosen->params[i].pg_type));
     }
-    // Schema functions take no globals argument until globals are compiled.
     if (!chosen->return_is_set) call.return_pg_type = chosen->return_pg_type;
     return ir::IrExpr(std::move(call));
 }

@@ -68,15 +68,19 @@ const ir::FanoutMap& Compiler::subtype_fanouts() const {
     return *static_cast<const ir::FanoutMap*>(memo.get());
 }
 
-void Compiler::finish_output(ir::IrOutput& out) {
+ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes) {
+    ir::IrOutput out;
+    out.stmt = std::move(stmt);
     out.param_names = std::move(param_names);
     out.param_tuple_types = std::move(param_tuple_types);
+    out.ctes = std::move(ctes);
     std::ranges::move(cte_defs, std::back_inserter(out.ctes));
     cte_defs.clear();
     out.global_ctes = std::move(global_ctes);
     out.warnings = std::move(warnings);
     out.subtype_fanouts = subtype_fanouts();
     out.needs_globals = reads_globals;
+    return out;
 }
 
 std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::Stmt& stmt,
@@ -84,15 +88,14 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
                                                                   bool allow_user_specified_id) {
     try {
         Compiler c = Compiler::with_config(schema, allow_user_specified_id);
-        ir::IrOutput out;
+        std::vector<ir::IrCteDef> ctes;
         const parse::Stmt* body = &stmt;
         if (const auto* with = stmt.get_if<parse::WithStmt>()) {
-            out.ctes = c.compile_top_with(*with);
+            ctes = c.compile_top_with(*with);
             body = with->stmt.get();
         }
-        out.stmt = c.compile_stmt(*body);
-        c.finish_output(out);
-        return out;
+        ir::IrStmt compiled = c.compile_stmt(*body);
+        return c.take_output(std::move(compiled), std::move(ctes));
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));
     }

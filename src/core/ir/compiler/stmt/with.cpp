@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/failure.hpp"
+#include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -256,6 +257,10 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
 std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with) {
     std::vector<ir::IrCteDef> out;
     for (const auto& binding : with.aliases) {
+        // Later selects of the binding can read the computed elements its shape declares.
+        if (auto declared = declared_pointers_of(binding.expr)) {
+            declared_shapes.insert_or_assign(binding.name, std::move(*declared));
+        }
         ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
         std::string cte = claim_cte_sql_name(binding.name);
         std::string type = register_cte(binding.name, stmt);

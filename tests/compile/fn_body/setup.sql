@@ -1,0 +1,50 @@
+-- The schema's functions exactly as the DDL export writes them
+-- (SchemaFunctions.BodiesCompiledByTheQueryCompiler checks that it does).
+CREATE OR REPLACE FUNCTION "public"."who"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ((((__zorva_json_globals__ ->> 'default::current_user')::text)))::text
+$$;
+CREATE OR REPLACE FUNCTION "public"."who2"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "public"."who"((__zorva_json_globals__))
+$$;
+CREATE OR REPLACE FUNCTION "public"."greet"("n" text)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ('hi ' || "n")
+$$;
+CREATE OR REPLACE FUNCTION "public"."adults"()
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "id", "name", "email", "age", "best_friend_id" FROM (
+        SELECT * FROM "public"."User" AS "t0"
+WHERE ("t0"."age" >= 18)
+    ) AS "_returned"
+$$;
+CREATE OR REPLACE FUNCTION "public"."tags"("__zorva_json_globals__" jsonb)
+RETURNS int8[]
+LANGUAGE SQL STABLE
+AS $$
+    SELECT (((case when jsonb_typeof(__zorva_json_globals__ -> 'default::ids') = 'array' then coalesce((select array_agg(value::int8) from jsonb_array_elements_text(__zorva_json_globals__ -> 'default::ids') as value), '{}'::int8[]) else null end)))::int8[]
+$$;
+CREATE OR REPLACE FUNCTION "public"."quoted"("__zorva_json_globals__" jsonb)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT ((((__zorva_json_globals__ ->> 'default::o''k')::text)))::text
+$$;
+CREATE OR REPLACE FUNCTION "public"."first"()
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    WITH "__global__default::first_name" AS (
+SELECT 'ann' AS "value"
+)
+SELECT ((SELECT "value" FROM "__global__default::first_name") || '!')
+$$;
