@@ -1,9 +1,10 @@
 // The export's link to the query compiler: its schema-level entry points (function bodies,
-// trigger handlers, rewrites, constraint expressions, column defaults).
+// trigger handlers, rewrites, constraint expressions, column defaults) behind the interface the
+// generators use.
 #include "core/export/schema_compiler.hpp"
 #include "core/ir/compiler/compile.hpp"
-#include "core/sql/fn_body.hpp"
 #include "core/query/compile.hpp"
+#include "core/sql/fn_body.hpp"
 
 namespace zorva::export_ {
 namespace {

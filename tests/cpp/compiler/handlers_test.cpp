@@ -21,9 +21,14 @@ using zorva::error::VexlError;
 
 constexpr std::uint8_t kInsert = 1, kUpdate = 2, kDelete = 4;
 
-// The golden users schema with User.nick, changed by `edit`.
-schema::SchemaDescriptor users(const std::function<void(schema::TypeDescriptor&)>& edit = {}) {
+schema::SchemaDescriptor users(const std::function<void(schema::TypeDescriptor&)>& edit);
+std::expected<std::vector<compiler::RewriteAssignment>, VexlError> rewrites(
+    std::uint8_t events, const std::function<void(schema::TypeDescriptor&)>& edit);
+
+// The golden users schema with User.nick and a global, changed by `edit`.
+schema::SchemaDescriptor users(const std::function<void(schema::TypeDescriptor&)>& edit) {
     schema::SchemaLists lists = zorva::testing::golden_schema("select");
+    lists.globals.push_back({.name = "me", .module = "default", .scalar_type = "str"});
     auto& user = lists.types.at(0);
     user.properties.push_back({.name = "nick", .pg_type = "text", .nullable = true});
     if (edit) edit(user);
@@ -37,7 +42,7 @@ std::string handler_sql(const char* handler, std::uint8_t events, const schema::
 }
 
 TEST(TriggerHandler, RowsBoundByEvent) {
-    const auto s = users();
+    const auto s = users({});
     struct Case {
         std::uint8_t events;
         const char* handler;
@@ -68,7 +73,7 @@ TEST(TriggerHandler, RowsBoundByEvent) {
 }
 
 TEST(TriggerHandler, AHandlerWritingItsOwnTypeOnItsOwnEventIsRefused) {
-    const auto s = users();
+    const auto s = users({});
     const char* const update_self = "update User filter .id = __new__.id set { nick := 'x' }";
     const char* const recursive_update =
         "trigger on default::User is recursive: its handler updates its own type, which this trigger also fires on";
@@ -110,7 +115,7 @@ TEST(TriggerHandler, AHandlerWritingItsOwnTypeOnItsOwnEventIsRefused) {
 TEST(TriggerHandler, SubQueryBindingsAreCtesInOrder) {
     auto out = compiler::compile_trigger_handler(
         "with a := (select User filter .name = 'ann'), b := (select User filter .name = 'bob') select User filter .id = __new__.id",
-        "default::User", kInsert, users());
+        "default::User", kInsert, users({}));
     ASSERT_TRUE(out) << out.error().message();
     ASSERT_EQ(out->ctes.size(), 2u);
     EXPECT_EQ(out->ctes[0].name, "a");
@@ -119,8 +124,20 @@ TEST(TriggerHandler, SubQueryBindingsAreCtesInOrder) {
     EXPECT_FALSE(out->needs_globals);
 }
 
+TEST(TriggerHandler, GlobalsComeFromTheFunctionsJson) {
+    auto out = compiler::compile_trigger_handler("select User filter .name = global me", "default::User", kInsert, users({}));
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_TRUE(out->needs_globals);
+    EXPECT_TRUE(out->param_names.empty());
+    auto rewrite = rewrites(kInsert, [](schema::TypeDescriptor& t) {
+        t.properties.back().rewrites = {{.on = kInsert, .handler = "global me"}};
+    });
+    ASSERT_TRUE(rewrite) << rewrite.error().message();
+    EXPECT_NE(rewrite->at(0).value_sql.find("__zorva_json_globals__"), std::string::npos) << rewrite->at(0).value_sql;
+}
+
 TEST(TriggerHandler, Failures) {
-    const auto s = users();
+    const auto s = users({});
     auto syntax = compiler::compile_trigger_handler("select User filter", "default::User", kInsert, s);
     ASSERT_FALSE(syntax);
     EXPECT_EQ(syntax.error().kind(), VexlError::Kind::Syntax);

@@ -19,10 +19,11 @@ namespace ir = zorva::ir;
 namespace schema = zorva::schema;
 using zorva::error::VexlError;
 
-// The golden users schema, with a computed pointer of each kind.
+// The golden users schema, with a computed pointer of each kind and a global.
 const schema::SchemaDescriptor& users() {
     static const schema::SchemaDescriptor s = [] {
         schema::SchemaLists lists = zorva::testing::golden_schema("select");
+        lists.globals.push_back({.name = "me", .module = "default", .scalar_type = "str"});
         auto& user = lists.types.at(0);
         user.computed.push_back({.name = "display", .expression = ".name ++ '!'"});
         user.computed.push_back({.name = "buddies", .expression = ".friends", .link_target = "default::User", .link_multi = true});
@@ -60,6 +61,7 @@ TEST(ColumnDefault, BlockersNameTheFirstObstacle) {
     };
     const Case cases[] = {
         {"$p", "a query parameter"},
+        {"global me", "a query parameter"},
         {"(select User limit 1)", "a sub-select"},
         {"1 + count((select User))", "a sub-select"},
         {"<str>$p ++ (select 'x')", "a query parameter"},  // the left operand first

@@ -7,7 +7,6 @@
 
 #include "builders.hpp"
 #include "canned_compiler.hpp"
-#include "core/error/internal_error.hpp"
 #include "core/export/export_schema.hpp"
 
 namespace {
@@ -218,12 +217,14 @@ TEST(ExportSchema, FirstFailureEndsTheExport) {
     EXPECT_NE(failed.error().message().find("contains itself"), std::string::npos) << failed.error().message();
 }
 
-// Query-language texts of the schema go through the query compiler; a schema without any
-// exports as before.
-TEST(ExportSchema, TextsOfTheSchemaAreCompiled) {
-    TypeDescriptor indexed = type("default", "T", {id_prop()});
-    indexed.indexes = {IndexDescriptor{.expression = ".id"}};
-    EXPECT_TRUE(export_schema(schema_of({indexed})).has_value());
+// Expressions of a schema are compiled by the query compiler; a schema without such text exports
+// as usual.
+TEST(ExportSchema, IndexExpressionsAreCompiled) {
+    TypeDescriptor t = type("default", "T", {id_prop()});
+    t.indexes = {IndexDescriptor{.expression = ".id"}};
+    const auto exported = export_schema(schema_of({t}));
+    ASSERT_TRUE(exported.has_value()) << exported.error().message();
+    EXPECT_NE(exported->find("ON \"public\".\"T\" (\"id\");"), std::string::npos) << *exported;
     TypeDescriptor plain = type("default", "T", {id_prop()});
     plain.properties[0].rewrites = {};  // nothing to compile
     EXPECT_TRUE(export_schema(schema_of({plain})).has_value());

@@ -61,8 +61,8 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
         if ((events & schema::kOnDelete) == 0) c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
         if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
 
-        ir::IrOutput out;
-        std::vector<std::size_t> binding_ctes;  // where the bindings' own CTEs are in out.ctes
+        std::vector<ir::IrCteDef> ctes;
+        std::vector<std::size_t> binding_ctes;  // where the bindings' own CTEs are in ctes
         const parse::Stmt* body = &*parsed;
         if (const auto* with = parsed->get_if<parse::WithStmt>()) {
             const std::string_view row = (events & schema::kOnDelete) != 0 ? "OLD" : "NEW";
@@ -76,19 +76,19 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
                 std::string cte = c.claim_cte_sql_name(binding.name);
                 std::string tag = c.register_cte(binding.name, stmt);
                 // What the binding hoisted is written before the binding that reads it.
-                std::ranges::move(c.cte_defs, std::back_inserter(out.ctes));
+                std::ranges::move(c.cte_defs, std::back_inserter(ctes));
                 c.cte_defs.clear();
-                binding_ctes.push_back(out.ctes.size());
-                out.ctes.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::nullopt});
+                binding_ctes.push_back(ctes.size());
+                ctes.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::nullopt});
             }
             body = with->stmt.get();
         }
-        out.stmt = c.compile_stmt(*body);
+        ir::IrStmt stmt = c.compile_stmt(*body);
 
         // Writes the compiler hoisted out of expressions are not examined.
-        auto event = recursive_dml_event(out.stmt, type_name);
+        auto event = recursive_dml_event(stmt, type_name);
         for (std::size_t i = 0; i < binding_ctes.size() && !event; ++i) {
-            event = recursive_dml_event(out.ctes[binding_ctes[i]].stmt, type_name);
+            event = recursive_dml_event(ctes[binding_ctes[i]].stmt, type_name);
         }
         if (event && (*event & events) != 0) {
             return std::unexpected(error::VexlError::schema(
@@ -97,7 +97,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
                 std::string(type_name)));
         }
 
-        return c.take_output(std::move(out.stmt), std::move(out.ctes));
+        return c.take_output(std::move(stmt), std::move(ctes));
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));
     }
