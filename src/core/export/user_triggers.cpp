@@ -167,7 +167,7 @@ std::expected<std::vector<DeletionTriggerInfo>, error::VexlError> user_trigger_i
             const std::string function = sql::qn(t.module, name);
             std::string ddl = fmt::format(
                 "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_trigger_result "
-                "record;\n{1}BEGIN\n{2} INTO _zorva_trigger_result;\n{3}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {4}\n{5} "
+                "record;\n{1}BEGIN\nFOR _zorva_trigger_result IN {2} LOOP\nEND LOOP;\n{3}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {4}\n{5} "
                 "{6} ON {7}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
                 function, globals_declaration(), without_trailing_semicolons(std::move(*sql)),
                 return_statement(trigger), sql::qi(name), timing_word(trigger.timing), event_words(trigger.on), table);

@@ -380,6 +380,8 @@ TEST_F(ExportServer, QueryLanguageTextsThroughTheCompiler) {
     // The insert trigger saw the row its before-rewrites wrote; the delete trigger reads the old row.
     EXPECT_EQ(db().value("SELECT string_agg(\"msg\", ',') FROM \"Log\""), "new LAMP");
     db().exec("INSERT INTO \"Item\" (\"name\") VALUES ('chair')");
+    // A handler's write may return any number of rows: the delete takes both of chair's.
+    db().exec("INSERT INTO \"Log\" (\"msg\") VALUES ('new CHAIR')");
     db().exec("DELETE FROM \"Item\" WHERE \"name\" = 'chair'");
     EXPECT_EQ(db().value("SELECT string_agg(\"msg\", ',') FROM \"Log\""), "new LAMP");
 }

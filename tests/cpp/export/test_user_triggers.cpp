@@ -31,8 +31,8 @@ TEST(UserTriggers, TriggerText) {
                             "CREATE OR REPLACE FUNCTION \"blog\".\"" + name +
                                 "\"()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_trigger_result record;\n" +
                                 kGlobals +
-                                "BEGIN\nWITH i AS (INSERT INTO \"blog\".\"Log\" DEFAULT VALUES RETURNING 1) SELECT 1 INTO "
-                                "_zorva_trigger_result;\nIF TG_OP = 'DELETE' THEN RETURN OLD; ELSE RETURN NEW; END IF;\nEND;\n"
+                                "BEGIN\nFOR _zorva_trigger_result IN WITH i AS (INSERT INTO \"blog\".\"Log\" DEFAULT VALUES "
+                                "RETURNING 1) SELECT 1 LOOP\nEND LOOP;\nIF TG_OP = 'DELETE' THEN RETURN OLD; ELSE RETURN NEW; END IF;\nEND;\n"
                                 "$$;\n\nCREATE OR REPLACE TRIGGER \"" +
                                 name + "\"\nBEFORE INSERT OR DELETE ON \"blog\".\"Post\"\nFOR EACH ROW EXECUTE FUNCTION "
                                        "\"blog\".\"" +
@@ -61,7 +61,7 @@ TEST(UserTriggers, TimingWordsAndReturnStatements) {
         compiler.handlers = {{"h", "SELECT 1"}};
         const auto infos = user_trigger_infos(schema_of({t}), compiler).value();
         ASSERT_EQ(infos.size(), 1u);
-        EXPECT_NE(infos[0].ddl.find(std::string("_zorva_trigger_result;\n") + c.ret + "\nEND;"), std::string::npos) << c.ret;
+        EXPECT_NE(infos[0].ddl.find(std::string("LOOP\nEND LOOP;\n") + c.ret + "\nEND;"), std::string::npos) << c.ret;
         EXPECT_NE(infos[0].ddl.find(std::string("\n") + c.words + " ON \"public\".\"T\"\n"), std::string::npos) << c.words;
     }
 }
