@@ -1,5 +1,7 @@
-// The guard an enclosing conditional leaves for the next update or delete: the
-// statement takes it into its filter, last, and leaves the slot empty.
+// What updates and deletes share: the guard an enclosing conditional leaves
+// for the next one (the statement takes it into its filter, last, and leaves
+// the slot empty), and the columns every implementor table gives a write that
+// fans out.
 #include <gtest/gtest.h>
 
 #include "core/ir/build.hpp"
@@ -59,6 +61,13 @@ TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
     EXPECT_EQ(zorva::ir::debug_text((*conjunction)->left),
               zorva::ir::debug_text(b::bin(b::col("t0", "age", "int8"), zorva::ir::BinOpKind::Gt, b::int64(1))));
     EXPECT_FALSE(c.update_guard);
+}
+
+// Properties, then the column of each single link kept in the owner's row; a
+// single link kept in a junction table and multi-links have none.
+TEST(DmlRows, FannedOutWritesReadThePropertiesAndTheSingleLinkColumns) {
+    EXPECT_EQ(Compiler::poly_dml_columns(fixture().types.front()),
+              (std::vector<std::string>{"id", "name", "email", "age", "best_friend_id"}));
 }
 
 }  // namespace
