@@ -3,7 +3,15 @@ WITH
 INSERT INTO "public"."Doc" ("body", "pair") VALUES ('b', "_zorva"."populate_tuple"((NULL)::"public"."t_575d3044707575de", to_jsonb(($1)::"public"."t_575d3044707575de")))
 RETURNING *
 ),
-"_es0" AS (
+"_eq0" AS (
+    INSERT INTO _zorva."IndexOutbox"
+        (object_id, type_name, index_kind, index_name)
+    SELECT "id", 'default::Doc', 'Vector'::_zorva."IndexKind", 'emb'
+    FROM "_w"
+    ON CONFLICT (object_id, index_kind, index_name)
+    DO UPDATE SET status = 'Pending', enqueued_at = now()
+),
+"_es1" AS (
     INSERT INTO _zorva."IndexOutbox"
         (object_id, type_name, index_kind, index_name, operation)
     SELECT "id", 'default::Doc', 'OpenSearch'::_zorva."IndexKind", NULL, 'index'

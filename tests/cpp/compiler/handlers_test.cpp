@@ -67,6 +67,46 @@ TEST(TriggerHandler, RowsBoundByEvent) {
     }
 }
 
+TEST(TriggerHandler, AHandlerWritingItsOwnTypeOnItsOwnEventIsRefused) {
+    const auto s = users();
+    const char* const update_self = "update User filter .id = __new__.id set { nick := 'x' }";
+    const char* const recursive_update =
+        "trigger on default::User is recursive: its handler updates its own type, which this trigger also fires on";
+    struct Case {
+        const char* handler;
+        std::uint8_t events;
+        const char* error;  // empty: it compiles
+    };
+    const Case cases[] = {
+        {update_self, kUpdate, recursive_update},
+        {update_self, kInsert, ""},
+        {update_self, kInsert | kUpdate, recursive_update},
+        {"insert User { name := __new__.name }", kInsert,
+         "trigger on default::User is recursive: its handler inserts its own type, which this trigger also fires on"},
+        {"insert User { name := __new__.name }", kUpdate, ""},
+        {"delete User filter .id = __old__.best_friend", kDelete,
+         "trigger on default::User is recursive: its handler deletes its own type, which this trigger also fires on"},
+        {"delete Post filter .author.id = __old__.id", kDelete, ""},
+        {"insert Post { title := __new__.name, author := (select User filter .id = __new__.id) }", kInsert, ""},
+        // A write in a binding counts; so does one a select reads its rows from.
+        {"with u := (update User filter .id = __new__.id set { nick := 'x' }) select u", kUpdate, recursive_update},
+        {"select (update User filter .id = __new__.id set { nick := 'x' })", kUpdate, recursive_update},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler);
+        auto out = compiler::compile_trigger_handler(c.handler, "default::User", c.events, s);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(out) << out.error().message();
+            continue;
+        }
+        ASSERT_FALSE(out);
+        EXPECT_EQ(out.error().kind(), VexlError::Kind::Schema);
+        EXPECT_EQ(out.error().message(), c.error);
+        EXPECT_EQ(out.error().subject(), "default::User");
+        EXPECT_FALSE(out.error().position());
+    }
+}
+
 TEST(TriggerHandler, SubQueryBindingsAreCtesInOrder) {
     auto out = compiler::compile_trigger_handler(
         "with a := (select User filter .name = 'ann'), b := (select User filter .name = 'bob') select User filter .id = __new__.id",
@@ -150,11 +190,13 @@ TEST(Rewrites, RulesApplyToTheirEvents) {
 TEST(Rewrites, PointersInOrderLinksByTheirColumn) {
     auto out = rewrites(kInsert, [](schema::TypeDescriptor& t) {
         t.links.at(0).rewrites = {{.on = kInsert, .handler = ".best_friend"}};
+        t.links.push_back({.name = "mentor", .target = "default::User", .rewrites = {{.on = kInsert, .handler = "<str>$x"}},
+                           .through = "default::Post"});
         t.properties.back().rewrites = {{.on = kInsert | kUpdate, .handler = ".name"},
                                         {.on = kInsert, .handler = "__subject__.name ++ '!'"}};
     });
     ASSERT_TRUE(out) << out.error().message();
-    ASSERT_EQ(out->size(), 3u);
+    ASSERT_EQ(out->size(), 3u);  // a link kept in a junction has no column to rewrite
     EXPECT_EQ((*out)[0].value_sql, "NEW.\"name\"");
     EXPECT_EQ((*out)[1].value_sql, "(NEW.\"name\" || '!')");
     EXPECT_EQ((*out)[2].column, "best_friend_id");

@@ -9,6 +9,7 @@
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/sql/emit.hpp"
 #include "support/compile.hpp"
 
 namespace {
@@ -82,6 +83,22 @@ TEST(ColumnDefault, ErrorsAreMessagesOnly) {
     auto unknown = compiler::compile_scalar_default_typed("<nosuch>1", users());
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), "unknown type 'nosuch'");
+}
+
+TEST(InlinedDefault, TheRowAnInsertWouldWrite) {
+    auto nick = compiler::compile_inlined_default("User", "email", ".name ++ '!'", users());
+    ASSERT_TRUE(nick) << nick.error().message();
+    EXPECT_EQ(nick->first, "email");
+    EXPECT_EQ(zorva::sql::emit_expr(nick->second), "(\"t0\".\"name\" || '!')");
+    auto link = compiler::compile_inlined_default("User", "best_friend", "(select User limit 1)", users());
+    ASSERT_TRUE(link) << link.error().message();
+    EXPECT_EQ(link->first, "best_friend_id");
+    auto syntax = compiler::compile_inlined_default("User", "email", ".name ++", users());
+    ASSERT_FALSE(syntax);
+    EXPECT_EQ(syntax.error().kind(), VexlError::Kind::Syntax);
+    auto unknown = compiler::compile_inlined_default("User", "nosuch", "'x'", users());
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(), "object type 'default::User' has no link or property 'nosuch'");
 }
 
 TEST(ConstraintExpr, ColumnsUnqualifiedParametersPositional) {

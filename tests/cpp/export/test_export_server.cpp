@@ -362,8 +362,10 @@ TEST_F(ExportServer, QueryLanguageTextsThroughTheCompiler) {
     item.multilinks = {multi("tags", "default::Item")};
     item.constraints = {TypeConstraint{TypeConstraint::Expression{.expr = ".price >= 0"}}};
     item.indexes = {IndexDescriptor{.expression = "str_lower(.name)", .unique = true}};
-    item.triggers = {TriggerDescriptor{.on = 1, .timing = "After", .handler = "select Item filter .id = __new__.id"}};
-    const auto script = zorva::export_::export_schema(schema_of({item}));
+    item.triggers = {TriggerDescriptor{.on = 1, .timing = "After", .handler = "insert Log { msg := 'new ' ++ __new__.nick }"},
+                     TriggerDescriptor{.on = 4, .timing = "Before", .handler = "delete Log filter .msg = 'new ' ++ __old__.nick"}};
+    TypeDescriptor log = type("default", "Log", {id_prop(), prop("msg")});
+    const auto script = zorva::export_::export_schema(schema_of({item, log}));
     ASSERT_TRUE(script.has_value()) << script.error().message();
     db().exec(*script);
 
@@ -375,6 +377,11 @@ TEST_F(ExportServer, QueryLanguageTextsThroughTheCompiler) {
     db().exec("INSERT INTO \"Item.tags\" (\"source\", \"target\") SELECT \"id\", \"id\" FROM \"Item\"");
     db().exec("UPDATE \"Item\" SET \"name\" = 'desk'");
     EXPECT_EQ(db().value("SELECT \"nick\" || ' ' || \"tag_count\" FROM \"Item\""), "DESK 1");
+    // The insert trigger saw the row its before-rewrites wrote; the delete trigger reads the old row.
+    EXPECT_EQ(db().value("SELECT string_agg(\"msg\", ',') FROM \"Log\""), "new LAMP");
+    db().exec("INSERT INTO \"Item\" (\"name\") VALUES ('chair')");
+    db().exec("DELETE FROM \"Item\" WHERE \"name\" = 'chair'");
+    EXPECT_EQ(db().value("SELECT string_agg(\"msg\", ',') FROM \"Log\""), "new LAMP");
 }
 
 }  // namespace

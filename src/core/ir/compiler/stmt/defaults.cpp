@@ -3,6 +3,7 @@
 // Each compile owns a fresh compiler; no query's state is touched.
 #include <fmt/format.h>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
@@ -129,9 +130,10 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
         element.path = parse::Path::relative(std::string(pointer_name));
         element.compexpr = std::move(*parsed);
         Scoped no_implicit_id(c.implicit_id_in_shapes, false);
-        (void)type;
-        (void)alias;
-        not_built("insert assignment rows");
+        auto rows = c.compile_assignments_rows(std::span(&element, 1), type, false, alias);
+        // One pointer that is a property or a column-stored link gives one row.
+        if (rows.size() != 1) error::unreachable("an inlined default compiles to exactly one assignment row");
+        return std::move(rows.front());
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));
     }

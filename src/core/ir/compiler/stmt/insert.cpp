@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/ir/build.hpp"
+#include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
@@ -74,14 +75,17 @@ bool names_pointer(const std::vector<parse::ShapeElement>& elements, std::string
 
 // The defaults no column DEFAULT can hold, which the insert writes itself:
 // properties first, then single links kept in a column, each in declaration order.
-std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const schema::SchemaDescriptor&,
+std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const schema::SchemaDescriptor& schema,
                                                                           const schema::TypeDescriptor& type) {
     std::vector<std::pair<std::string, std::string>> out;
+    const auto keep = [&](const std::string& pointer, const std::string& text) {
+        if (!column_default_sql(text, schema)) out.emplace_back(pointer, text);
+    };
     for (const auto& p : type.properties) {
-        if (!p.is_pk && p.default_vexl) not_built("inlined defaults");
+        if (!p.is_pk && p.default_vexl) keep(p.name, *p.default_vexl);
     }
     for (const auto& l : type.links) {
-        if (!l.through && l.default_vexl) not_built("inlined defaults");
+        if (!l.through && l.default_vexl) keep(l.name, *l.default_vexl);
     }
     return out;
 }
