@@ -186,6 +186,51 @@ TEST(LinkValues, SingleLinkKeys) {
               "that instead");
 }
 
+parse::Stmt statement(const std::string& text) {
+    auto stmt = parse::parse(text);
+    if (!stmt) throw std::runtime_error("does not parse: " + text);
+    return std::move(*stmt);
+}
+
+TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    c.cte_namespace.insert("_nested_dml_0");
+    EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'a' }")), "_nested_dml_0__1");
+    EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'b' }")), "_nested_dml_1");
+    ASSERT_EQ(c.nested_dml_ctes.size(), 2u);
+    EXPECT_EQ(c.nested_dml_ctes[0].type_name, "default::User");
+    EXPECT_FALSE(c.nested_dml_ctes[0].correlated_to.has_value());
+    EXPECT_TRUE(c.cte_defs.empty());
+
+    auto [name, type] = c.hoist_dml_as_cte(statement("insert User { name := 'c' }"));
+    EXPECT_EQ(name, "_nested_dml_2");
+    EXPECT_EQ(type, "default::User");
+    ASSERT_EQ(c.cte_defs.size(), 1u);
+    EXPECT_EQ(c.cte_defs[0].name, "_nested_dml_2");
+}
+
+TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    const auto failing = statement("insert User { name := 'a', nosuch := 1 }");
+    EXPECT_NE(failure([&] { c.hoist_nested_dml(failing); }), "(no error)");
+    EXPECT_EQ(c.nested_cte_counter, 0u);
+    EXPECT_NE(failure([&] { c.hoist_dml_as_cte(failing); }), "(no error)");
+    EXPECT_EQ(c.nested_cte_counter, 1u);
+    EXPECT_TRUE(c.cte_namespace.contains("_nested_dml_0"));
+    EXPECT_TRUE(c.cte_defs.empty());
+}
+
+TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    ir::IrExpr value = c.dml_as_value(statement("insert User { name := 'a' }"));
+    const auto& select = *value.get_if<ir::IrExpr::Subquery>()->select;
+    const auto& bound = *select.rows[0].get_if<ir::IrRowSource::Bound>();
+    EXPECT_EQ(bound.source.table, "@cte:_nested_dml_0");
+    const auto& id = *bound.shape[0].get_if<ir::IrScalarPointer>();
+    EXPECT_EQ(id.alias, "id");
+    EXPECT_EQ(id.pg_type, "uuid");
+}
+
 ir::IrMultiLinkMutation write(std::string table, Source source, bool props = false) {
     ir::IrMultiLinkMutation m;
     m.junction_table = std::move(table);

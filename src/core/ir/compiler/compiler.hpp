@@ -843,6 +843,9 @@ public:
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
     void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
+    // A walk from the rows of `stmt` whose first step is a single link to an
+    // object a statement nested in `stmt` made: that object is read from its CTE.
+    void read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const;
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

@@ -75,7 +75,36 @@ void read_from_cte(ir::IrSelect& select, std::string_view cte) {
     }
 }
 
+// Column -> the nested statement's CTE whose new row the column's key names.
+NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
+    NameMap<std::string> out;
+    const auto* insert = stmt.get_if<ir::IrInsert>();
+    const auto* update = stmt.get_if<ir::IrUpdate>();
+    if (insert == nullptr && update == nullptr) return out;
+    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
+    const auto& assignments = insert ? insert->assignments : update->assignments;
+    for (const auto& [column, value] : assignments) {
+        const auto* col = value.get_if<ir::IrExpr::ColumnRef>();
+        if (col == nullptr || col->column != "id") continue;
+        for (const auto& cte : nested) {
+            if (cte.name == col->alias) out.insert_or_assign(column, cte.name);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+void Compiler::read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const {
+    if (walk.joins.empty()) return;
+    auto* first = walk.joins.front().get_if<ir::IrPathJoin::Single>();
+    if (first == nullptr || first->source_alias != walk.root.alias) return;
+    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
+    if (auto it = written_by.find(first->fk_col); it != written_by.end()) {
+        first->target.table = "@cte:" + it->second;
+        first->target.poly.reset();
+    }
+}
 
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
@@ -156,19 +185,8 @@ void Compiler::read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const s
         }
     }
 
-    const auto* insert = stmt.get_if<ir::IrInsert>();
-    const auto* update = stmt.get_if<ir::IrUpdate>();
-    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
-    if (nested.empty()) return;
-    const auto& assignments = insert ? insert->assignments : update->assignments;
-    NameMap<std::string> written_by;  // column -> the nested CTE whose row it holds
-    for (const auto& [column, value] : assignments) {
-        const auto* col = value.get_if<ir::IrExpr::ColumnRef>();
-        if (col == nullptr || col->column != "id") continue;
-        for (const auto& cte : nested) {
-            if (cte.name == col->alias) written_by.insert_or_assign(column, cte.name);
-        }
-    }
+    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
+    if (written_by.empty()) return;
     for (auto& pointer : pointers) {
         auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
         const auto* fk = link ? link->correlation.get_if<ir::IrSingleLinkCorrelation::Fk>() : nullptr;

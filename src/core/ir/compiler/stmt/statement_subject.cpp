@@ -42,6 +42,7 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     std::string name = fresh_nested_cte_name();
     NameMap<JunctionReadOverride> overrides = junction_overrides_for(dml, name);
     std::string type = register_cte(name, dml);
+    ir::IrStmt written = dml;
     cte_defs.push_back(ir::IrCteDef{name, std::move(dml), std::move(type), std::nullopt});
 
     parse::Path path = parse::Path::absolute(name);
@@ -59,8 +60,12 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     rewritten.limit = select.limit;
     rewritten.lock = select.lock;
 
-    Scoped redirected(junction_overrides, std::move(overrides));
-    return compile_stmt(parse::Stmt(std::move(rewritten)));
+    ir::IrStmt out = [&] {
+        Scoped redirected(junction_overrides, std::move(overrides));
+        return compile_stmt(parse::Stmt(std::move(rewritten)));
+    }();
+    if (auto* walk = out.get_if<ir::IrPathSelect>()) read_nested_keys_from_their_ctes(written, *walk);
+    return out;
 }
 
 }  // namespace zorva::compiler

@@ -1,0 +1,42 @@
+WITH
+"_nested_dml_0" AS (
+    INSERT INTO "public"."User" (
+    "id",
+    "name"
+    ) VALUES (
+    ('00000000-0000-0000-0000-0000000000e1')::uuid,
+    'eve'
+    )
+    RETURNING *
+),
+"_dml__ids" AS (
+SELECT "t2".* FROM "public"."User" AS "t2"
+WHERE ("t2"."name" = 'bob')
+),
+"_dml__ml_add_0" AS (
+INSERT INTO "public"."User.friends" ("source", "target")
+SELECT "t2"."id", "_v"."id" FROM "_dml__ids" AS "t2" CROSS JOIN "_nested_dml_0" AS "_v"
+ON CONFLICT DO NOTHING
+RETURNING "source", "target"
+),
+"_dml" AS (
+    SELECT * FROM "_dml__ids"
+)
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT COALESCE(
+        array_agg(ROW(
+            'default::User'::text,
+            "t1"."id"::uuid,
+            "t1"."name"::text
+        )::record),
+        ARRAY[]::record[]
+    )
+    FROM "_dml__ml_add_0" AS "jt"
+    INNER JOIN "_nested_dml_0" AS "t1"
+    ON "t1".id = "jt".target
+    WHERE "jt".source = "t0".id)
+) AS result
+FROM "_dml" AS "t0"
