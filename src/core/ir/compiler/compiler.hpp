@@ -831,7 +831,7 @@ public:
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
     // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
-    DmlRows compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
+    DmlRows compile_dml_rows(const parse::Expr& subject, const std::optional<parse::Expr>& filter,
                              std::optional<parse::Expr> guard);
     std::vector<ir::SearchEnqueueInfo> dml_search_jobs(const schema::TypeDescriptor& type,
                                                        const std::vector<ir::IrPolyImplementor>& implementors,

@@ -3,7 +3,6 @@
 // take care of the links to the deleted rows.
 #include <utility>
 
-#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -11,14 +10,7 @@ namespace zorva::compiler {
 
 ir::IrDelete Compiler::compile_delete(const parse::DeleteStmt& stmt) {
     std::optional<parse::Expr> guard = std::exchange(delete_guard, std::nullopt);
-    const std::string name = expr_as_type_name(stmt.subject);
-    DmlRows rows = compile_dml_rows(name, stmt.filter, std::move(guard));
-    // A path subject names the type it reaches; only the rows it reaches are
-    // deleted, not every row of that type.
-    if (const auto* path = stmt.subject.get_if<parse::Path>(); path != nullptr && path->steps.size() >= 2) {
-        ir::IrExpr reached = compile_subject_path_rows(path->steps, rows.target.alias);
-        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(reached)) : std::move(reached);
-    }
+    DmlRows rows = compile_dml_rows(stmt.subject, stmt.filter, std::move(guard));
     const schema::TypeDescriptor& type = *rows.type;
 
     ir::IrDelete out;

@@ -1,6 +1,7 @@
 // The rows an update or a delete writes: the target table under a fresh alias,
 // and one filter made of the written condition, the membership in an object
-// binding's rows and the guard of an enclosing conditional. Also the
+// binding's rows, the guard of an enclosing conditional and, for a path
+// subject, the rows the path reaches. Also the
 // search-index jobs the written rows need.
 #include <utility>
 
@@ -13,8 +14,9 @@
 
 namespace zorva::compiler {
 
-DmlRows Compiler::compile_dml_rows(std::string_view name, const std::optional<parse::Expr>& filter,
+DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::optional<parse::Expr>& filter,
                                    std::optional<parse::Expr> guard) {
+    const std::string name = expr_as_type_name(subject);
     const bool binding = cte_object_type(name).has_value();
     // Without the loop variable's own condition every row of its type would be
     // written: refuse until loops compile.
@@ -34,6 +36,13 @@ DmlRows Compiler::compile_dml_rows(std::string_view name, const std::optional<pa
                                             ir::build::array_from(ir::IrArraySource::Select{std::move(rows)})));
     }
     if (guard) conditions.push_back(compile_expr_ctx(*guard, ctx));
+    // A path names the type it reaches: only the rows it reaches are written,
+    // not every row of that type.
+    const parse::Expr* written = &subject;
+    if (const auto* d = written->get_if<parse::Expr::Detached>()) written = d->expr.get();
+    if (const auto* path = written->get_if<parse::Path>(); path != nullptr && path->steps.size() >= 2) {
+        conditions.push_back(compile_subject_path_rows(path->steps, out.target.alias));
+    }
     out.filter = and_conditions(std::move(conditions));
     return out;
 }

@@ -131,8 +131,7 @@ ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
 
     Scoped aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(update_guard, std::nullopt);
-    const std::string name = expr_as_type_name(stmt.subject);
-    DmlRows rows = compile_dml_rows(name, stmt.filter, std::move(guard));
+    DmlRows rows = compile_dml_rows(stmt.subject, stmt.filter, std::move(guard));
     const schema::TypeDescriptor& type = *rows.type;
 
     ir::IrUpdate out;

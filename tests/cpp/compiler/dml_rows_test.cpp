@@ -1,0 +1,73 @@
+// What updates and deletes share: the guard an enclosing conditional leaves
+// for the next one (the statement takes it into its filter, last, and leaves
+// the slot empty), and the columns every implementor table gives a write that
+// fans out.
+#include <gtest/gtest.h>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/debug.hpp"
+#include "core/parse/parse.hpp"
+#include "support/compile.hpp"
+
+namespace {
+
+namespace b = zorva::ir::build;
+using zorva::compiler::Compiler;
+
+const zorva::schema::SchemaDescriptor& fixture() {
+    static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("update");
+    return schema;
+}
+
+// `.name = 'a'` and the guard `.age > 1`, over the row "t0".
+std::string filter_and_guard() {
+    return zorva::ir::debug_text(b::and_(b::eq(b::col("t0", "name", "text"), b::str("a")),
+                                         b::bin(b::col("t0", "age", "int8"), zorva::ir::BinOpKind::Gt, b::int64(1))));
+}
+
+TEST(DmlGuard, AnUpdateEndsItsFilterWithTheGuard) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    c.update_guard = *zorva::parse::parse_expr(".age > 1");
+    auto stmt = zorva::parse::parse("update User filter .name = 'a' set { age := 3 }");
+    ASSERT_TRUE(stmt);
+    const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
+    ASSERT_TRUE(update.filter);
+    EXPECT_EQ(zorva::ir::debug_text(*update.filter), filter_and_guard());
+    EXPECT_FALSE(c.update_guard);
+}
+
+TEST(DmlGuard, ADeleteEndsItsFilterWithTheGuard) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    c.delete_guard = *zorva::parse::parse_expr(".age > 1");
+    auto stmt = zorva::parse::parse("delete User filter .name = 'a'");
+    ASSERT_TRUE(stmt);
+    const auto del = c.compile_delete(*stmt->get_if<zorva::parse::DeleteStmt>());
+    ASSERT_TRUE(del.filter);
+    EXPECT_EQ(zorva::ir::debug_text(*del.filter), filter_and_guard());
+    EXPECT_FALSE(c.delete_guard);
+}
+
+// A path subject's inner update takes the guard, and the rows the path reaches
+// come after it.
+TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
+    Compiler c = Compiler::with_config(fixture(), false);
+    c.update_guard = *zorva::parse::parse_expr(".age > 1");
+    auto stmt = zorva::parse::parse("update Post.author set { age := 3 }");
+    ASSERT_TRUE(stmt);
+    const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
+    const auto* conjunction = update.filter ? update.filter->get_if<zorva::ir::Box<zorva::ir::IrBinOp>>() : nullptr;
+    ASSERT_TRUE(conjunction);
+    EXPECT_EQ(zorva::ir::debug_text((*conjunction)->left),
+              zorva::ir::debug_text(b::bin(b::col("t0", "age", "int8"), zorva::ir::BinOpKind::Gt, b::int64(1))));
+    EXPECT_FALSE(c.update_guard);
+}
+
+// Properties, then the column of each single link kept in the owner's row; a
+// single link kept in a junction table and multi-links have none.
+TEST(DmlRows, FannedOutWritesReadThePropertiesAndTheSingleLinkColumns) {
+    EXPECT_EQ(Compiler::poly_dml_columns(fixture().types.front()),
+              (std::vector<std::string>{"id", "name", "email", "age", "best_friend_id"}));
+}
+
+}  // namespace
