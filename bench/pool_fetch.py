@@ -1,4 +1,4 @@
-"""Fetching rows into Python values: PgconPool against asyncpg, psycopg 3 and a C libpq loop.
+"""Fetching rows into Python values: PgconPool against asyncpg, psycopg 3, SQLAlchemy and a C libpq loop.
 
 One interleaved run on one server: for each round, each query and each number
 of callers, every driver runs for a fixed time in turn, so that drift of the
@@ -6,18 +6,19 @@ machine hits them alike; the median over the rounds is reported. Every result
 is turned into Python values: PgconPool `query` (column 0) or `query_named`
 (dicts), asyncpg `fetch` (Records), psycopg `fetchall` (tuples, its default
 text format; it prepares a statement after five runs, as asyncpg and the pool
-always do). The floor is a C program (bench/libpq_loop.c, built on the fly):
+always do), SQLAlchemy `execute(text(...)).all()` (Rows). The floor is a C program (bench/libpq_loop.c, built on the fly):
 one blocking libpq connection per caller thread, binary results, every value
 read.
 
 Drivers: pgcon (one PgconPool of `callers` connections), asyncpg-conn (one
 asyncpg connection per caller, as latency-minded users run it), asyncpg-pool
-(its pool of `callers`), psycopg (one AsyncConnection per caller), libpq (the
-C loop). Printed: microseconds per query (the inverse of the throughput of
+(its pool of `callers`), psycopg (one AsyncConnection per caller), sqlalchemy
+(an async engine over asyncpg with a pool of `callers`, a connection taken from
+it for each query, as an application's request does), libpq (the C loop). Printed: microseconds per query (the inverse of the throughput of
 all callers together) and pgcon's throughput over each peer's (above 1: the
 pool is faster).
 
-    .venv/bin/pip install asyncpg 'psycopg[binary]'   # benchmark only
+    .venv/bin/pip install asyncpg 'psycopg[binary]' 'sqlalchemy[asyncio]'   # benchmark only
     ZORVA_TEST_DSN=postgresql://... .venv/bin/python bench/pool_fetch.py [--seconds 1] [--rounds 3]
 
 See bench/README.md.
@@ -37,6 +38,8 @@ import time
 
 import asyncpg
 import psycopg
+import sqlalchemy
+from sqlalchemy.ext.asyncio import create_async_engine
 
 from zorva._core import pgcon_connect
 
@@ -123,6 +126,30 @@ class Psycopg:
             await conn.close()
 
 
+class Sqlalchemy:
+    name = "sqlalchemy"
+
+    async def open(self, dsn, callers):
+        url = "postgresql+asyncpg://" + dsn.split("://", 1)[1]
+        self.engine = create_async_engine(url, pool_size=callers, max_overflow=0)
+        # Open every connection before timing anything.
+        conns = [await self.engine.connect() for _ in range(callers)]
+        for conn in conns:
+            await conn.close()
+
+    def runner(self, sql, named, caller):
+        statement = sqlalchemy.text(sql)
+
+        async def run():
+            async with self.engine.connect() as conn:
+                return (await conn.execute(statement)).all()
+
+        return run
+
+    async def close(self):
+        await self.engine.dispose()
+
+
 class Libpq:
     """The C loop, run as a child process per measurement."""
 
@@ -181,9 +208,9 @@ async def main():
     with tempfile.TemporaryDirectory() as scratch:
         libpq = Libpq(build_libpq_loop(scratch))
         print(f"server: {args.dsn.split('@')[-1]}  python {sys.version.split()[0]}  asyncpg {asyncpg.__version__}"
-              f"  psycopg {psycopg.__version__}  {args.seconds:g} s per case, median of {args.rounds} rounds")
+              f"  psycopg {psycopg.__version__}  sqlalchemy {sqlalchemy.__version__}  {args.seconds:g} s per case, median of {args.rounds} rounds")
         for callers in (1, args.callers):
-            drivers = [Pgcon(), AsyncpgConn(), AsyncpgPool(), Psycopg()]
+            drivers = [Pgcon(), AsyncpgConn(), AsyncpgPool(), Psycopg(), Sqlalchemy()]
             for d in drivers:
                 await d.open(args.dsn, callers)
             names = [d.name for d in drivers] + [libpq.name]

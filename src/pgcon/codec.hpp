@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,44 @@ std::expected<value::DecodedValue, Error> decode_interval(WireBytes bytes);
 std::expected<value::DecodedValue, Error> decode_jsonb(WireBytes bytes);
 std::expected<value::DecodedValue, Error> decode_numeric(WireBytes bytes);
 std::expected<value::DecodedValue, Error> decode_vector(WireBytes bytes);
+
+// The plain types, read in place without a DecodedValue, for callers that
+// turn each cell into something else at once (Python values on an event
+// loop). A reader's empty answer means the bytes are not a well-formed value
+// of that kind: decode_value then reports why.
+enum class ReadKind : std::uint8_t { Other, Bool, Int2, Int4, Int8, Float4, Float8, Text, Array };
+
+// How a value of type `oid` reads in place: Other when only decode_value
+// reads it. Text is UTF-8 for the caller to validate; an Array may be one
+// flat_array reads.
+ReadKind read_kind(std::uint32_t oid, const ExtensionOids& registry) noexcept;
+bool read_bool(WireBytes bytes) noexcept;
+std::optional<std::int64_t> read_int(ReadKind kind, WireBytes bytes) noexcept;
+std::optional<double> read_float(ReadKind kind, WireBytes bytes) noexcept;
+
+// A one-dimensional array read in place: its element type and its elements'
+// bytes, each after its length word. Empty for any other array (none or
+// several dimensions, or malformed: decode_value then reads it).
+struct FlatArray {
+    std::uint32_t element_oid = 0;
+    std::size_t count = 0;
+    WireBytes elements;
+};
+std::optional<FlatArray> flat_array(WireBytes bytes) noexcept;
+
+// Steps through a FlatArray's elements: the next one's bytes, null for a NULL
+// element; false when the elements run past the end of the value. After the
+// last element, `at_end` tells whether the value ended there too.
+class FlatArrayReader {
+public:
+    explicit FlatArrayReader(const FlatArray& array) noexcept : bytes_(array.elements) {}
+    bool next(std::optional<WireBytes>& element) noexcept;
+    bool at_end() const noexcept { return pos_ == bytes_.size(); }
+
+private:
+    WireBytes bytes_;
+    std::size_t pos_ = 0;
+};
 
 enum class IsNull : bool { No = false, Yes = true };
 

@@ -206,6 +206,28 @@ Result record_at(WireBytes b, const ExtensionOids& reg, std::size_t depth) {
     return DecodedValue{value::Composite{std::move(fields)}};
 }
 
+// The arrays of the built-in types that are decoded.
+bool builtin_array(std::uint32_t oid) noexcept {
+    using namespace oid;
+    switch (oid) {
+        case kBoolArray:
+        case kByteaArray:
+        case kInt2Array:
+        case kInt4Array:
+        case kTextArray:
+        case kBpcharArray:
+        case kVarcharArray:
+        case kInt8Array:
+        case kFloat4Array:
+        case kFloat8Array:
+        case kNumericArray:
+        case kRecordArray:
+        case kUuidArray:
+        case kJsonbArray: return true;
+        default: return false;
+    }
+}
+
 double be_single(WireBytes b, std::size_t at) { return static_cast<double>(std::bit_cast<float>(be_u32(b, at))); }
 
 Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::size_t depth) {
@@ -215,6 +237,7 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
     }
     // pgvector's type has no fixed OID; it is tested before anything else.
     if (reg.is_vector(oid)) return decode_vector(b);
+    if (builtin_array(oid)) return array_at(b, reg, depth);
     switch (oid) {
         case kBool: return DecodedValue{value::Bool{!b.empty() && b[0] != 0}};
         case kBytea: return DecodedValue{value::Bytes{std::vector<std::uint8_t>(b.begin(), b.end())}};
@@ -260,20 +283,6 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
             return DecodedValue{u};
         }
         case kJsonb: return decode_jsonb(b);
-        case kBoolArray:
-        case kByteaArray:
-        case kInt2Array:
-        case kInt4Array:
-        case kTextArray:
-        case kBpcharArray:
-        case kVarcharArray:
-        case kInt8Array:
-        case kFloat4Array:
-        case kFloat8Array:
-        case kNumericArray:
-        case kRecordArray:
-        case kUuidArray:
-        case kJsonbArray: return array_at(b, reg, depth);
         case kInt4Range: return range_at(b, kInt4, reg, depth);
         case kNumRange: return range_at(b, kNumeric, reg, depth);
         case kTsRange: return range_at(b, kTimestamp, reg, depth);
@@ -298,6 +307,67 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
 }
 
 }  // namespace
+
+ReadKind read_kind(std::uint32_t oid, const ExtensionOids& registry) noexcept {
+    using namespace oid;
+    if (registry.is_vector(oid)) return ReadKind::Other;  // decode_at tests it first too
+    switch (oid) {
+        case kBool: return ReadKind::Bool;
+        case kInt2: return ReadKind::Int2;
+        case kInt4: return ReadKind::Int4;
+        case kInt8: return ReadKind::Int8;
+        case kFloat4: return ReadKind::Float4;
+        case kFloat8: return ReadKind::Float8;
+        case kName:
+        case kText:
+        case kUnknown:
+        case kBpchar:
+        case kVarchar: return ReadKind::Text;
+        default: return builtin_array(oid) ? ReadKind::Array : ReadKind::Other;
+    }
+}
+
+bool read_bool(WireBytes b) noexcept { return !b.empty() && b[0] != 0; }
+
+std::optional<std::int64_t> read_int(ReadKind kind, WireBytes b) noexcept {
+    const std::size_t width = kind == ReadKind::Int8 ? 8 : kind == ReadKind::Int4 ? 4 : 2;
+    if (b.size() != width) return std::nullopt;
+    if (width == 2) return static_cast<std::int16_t>((b[0] << 8) | b[1]);
+    if (width == 4) return be_i32(b, 0);
+    return be_i64(b, 0);
+}
+
+std::optional<double> read_float(ReadKind kind, WireBytes b) noexcept {
+    if (kind == ReadKind::Float4) {
+        if (b.size() != 4) return std::nullopt;
+        return be_single(b, 0);
+    }
+    if (b.size() != 8) return std::nullopt;
+    return std::bit_cast<double>(be_u64(b, 0));
+}
+
+std::optional<FlatArray> flat_array(WireBytes b) noexcept {
+    constexpr std::size_t kHeader = 20;  // dimensions, flags, element type, length, lower bound
+    if (b.size() < kHeader || be_i32(b, 0) != 1) return std::nullopt;
+    const std::int32_t len = be_i32(b, 12);
+    // An element takes at least its length word.
+    if (len <= 0 || static_cast<std::size_t>(len) > (b.size() - kHeader) / 4) return std::nullopt;
+    return FlatArray{be_u32(b, 8), static_cast<std::size_t>(len), b.subspan(kHeader)};
+}
+
+bool FlatArrayReader::next(std::optional<WireBytes>& element) noexcept {
+    if (bytes_.size() - pos_ < 4) return false;
+    const std::int32_t len = be_i32(bytes_, pos_);
+    pos_ += 4;
+    if (len == -1) {
+        element.reset();
+        return true;
+    }
+    if (len < 0 || static_cast<std::size_t>(len) > bytes_.size() - pos_) return false;
+    element = bytes_.subspan(pos_, static_cast<std::size_t>(len));
+    pos_ += static_cast<std::size_t>(len);
+    return true;
+}
 
 Result decode_value(std::uint32_t oid, WireBytes bytes, const ExtensionOids& registry) {
     return decode_at(oid, bytes, registry, 0);

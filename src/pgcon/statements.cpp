@@ -508,6 +508,19 @@ std::expected<DecodedValue, Error> ResultView::cell(std::size_t row, std::size_t
                         types);
 }
 
+std::uint32_t ResultView::type(std::size_t column) const noexcept {
+    return PQftype(result_, static_cast<int>(column));
+}
+
+std::optional<std::span<const std::uint8_t>> ResultView::bytes(std::size_t row, std::size_t column) const noexcept {
+    const int r = static_cast<int>(row);
+    const int c = static_cast<int>(column);
+    // libpq gives NULL a length of 0, so only an empty cell asks which it is.
+    const int length = PQgetlength(result_, r, c);
+    if (length == 0 && PQgetisnull(result_, r, c)) return std::nullopt;
+    return std::span(reinterpret_cast<const std::uint8_t*>(PQgetvalue(result_, r, c)), static_cast<std::size_t>(length));
+}
+
 std::expected<DecodedValue, Error> decode_result_column(const pg_result* result, int row, const ExtensionOids& types) {
     if (PQnfields(result) < 1) return std::unexpected(Error::message("the statement returned a row without columns"));
     if (PQgetisnull(result, row, 0)) return DecodedValue();

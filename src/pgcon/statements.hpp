@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +71,10 @@ public:
     // The cell decoded through the registry; NULL is Null.
     std::expected<value::DecodedValue, Error> cell(std::size_t row, std::size_t column,
                                                    const ExtensionOids& types) const;
+    // The column's type OID, and a cell's bytes as received (binary); none
+    // for NULL. For callers that read plain scalars in place (codec.hpp).
+    std::uint32_t type(std::size_t column) const noexcept;
+    std::optional<std::span<const std::uint8_t>> bytes(std::size_t row, std::size_t column) const noexcept;
 
 private:
     const pg_result* result_;

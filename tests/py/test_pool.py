@@ -276,6 +276,36 @@ async def test_plain_methods(pg_dsn):
     ]
 
 
+# Once a statement is prepared on a connection parked on the loop, plain
+# columns and one-dimensional arrays of them are read straight from the
+# result; other values, and arrays of several dimensions, go through the
+# general decoder. The first run of each statement (prepared on the runtime)
+# and the second (read on the loop) must agree.
+READ_ON_THE_LOOP = [
+    ("SELECT ''::text AS a, NULL::text AS b, 'x'::varchar AS c, 'ab'::char(3) AS d, 'né'::name AS e",
+     {"a": "", "b": None, "c": "x", "d": "ab ", "e": "né"}),
+    ("SELECT true AS a, NULL::bool AS b, (-1)::int2 AS c, 2147483647::int4 AS d, (-9223372036854775808)::int8 AS e",
+     {"a": True, "b": None, "c": -1, "d": 2147483647, "e": -(2**63)}),
+    ("SELECT 0.5::float4 AS a, '-inf'::float8 AS b, 1.5::numeric AS c",
+     {"a": 0.5, "b": -math.inf, "c": Decimal("1.5")}),
+    ("SELECT ARRAY[1, NULL]::int2[] AS a, ARRAY[]::int4[] AS b, ARRAY[[1, 2], [3, 4]] AS c,"
+     " ARRAY['é', NULL, ''] AS d, ARRAY[true] AS e, '[5:6]={7,8}'::int8[] AS f, ARRAY[0.25]::float4[] AS g,"
+     " ARRAY[1.5]::numeric[] AS h, '{NULL}'::text[] AS i",
+     {"a": [1, None], "b": [], "c": [[1, 2], [3, 4]], "d": ["é", None, ""], "e": [True], "f": [7, 8],
+      "g": [0.25], "h": [Decimal("1.5")], "i": [None]}),
+]
+
+
+@pytest.mark.asyncio
+async def test_rows_read_on_the_loop_match_the_general_decoder(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    for sql, row in READ_ON_THE_LOOP:
+        for _ in range(2):
+            got = await pool.query_named(sql, [])
+            assert got == [row] and [type(v) for v in got[0].values()] == [type(v) for v in row.values()], sql
+            assert await pool.query(sql, []) == [row["a"]], sql
+
+
 @pytest.mark.asyncio
 async def test_types_created_after_the_pool_opened(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)

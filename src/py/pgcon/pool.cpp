@@ -85,53 +85,12 @@ PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
 // exception set.
 PyObject* rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
                            std::optional<Error>& failed) {
-    return guard([&]() -> Ref {
-        const std::size_t n = result.rows();
-        if (n > 0 && result.columns() < 1) {
-            failed = Error::message("the statement returned a row without columns");
-            return Ref();
-        }
-        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
-        for (std::size_t i = 0; i < n; ++i) {
-            auto value = result.cell(i, 0, types);
-            if (!value) {
-                failed = std::move(value.error());
-                return Ref();
-            }
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), cached_to_py(*value).release());
-        }
-        return list;
-    });
+    return guard([&] { return column0_from_result(result, types, failed); });
 }
 
 PyObject* named_rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
                                  std::optional<Error>& failed) {
-    return guard([&]() -> Ref {
-        const std::size_t n = result.rows();
-        const std::size_t columns = result.columns();
-        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
-        std::vector<Ref> keys;
-        Ref layout = Ref::checked(PyDict_New());
-        for (std::size_t c = 0; c < columns; ++c) {
-            const auto name = result.name(c);
-            keys.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
-            check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            Ref dict = Ref::checked(PyDict_Copy(layout.get()));
-            for (std::size_t c = 0; c < columns; ++c) {
-                auto value = result.cell(i, c, types);
-                if (!value) {
-                    failed = std::move(value.error());
-                    return Ref();
-                }
-                Ref item = cached_to_py(*value);
-                check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
-            }
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), dict.release());
-        }
-        return list;
-    });
+    return guard([&] { return named_dicts_from_result(result, types, failed); });
 }
 
 PyObject* row_count(std::expected<pgcon::Reply, Error>&& reply) {

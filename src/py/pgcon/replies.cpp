@@ -5,9 +5,98 @@
 #include <variant>
 #include <vector>
 
+#include "pgcon/codec.hpp"
+#include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
+namespace {
+
+using pgcon::ReadKind;
+using pgcon::WireBytes;
+
+// A plain value straight from its bytes; null, with no exception set, when
+// they are not a well-formed value of that kind (decode_value then says why).
+Ref plain_value(ReadKind kind, WireBytes b) {
+    switch (kind) {
+        case ReadKind::Bool: return to_python_bool(pgcon::read_bool(b));
+        case ReadKind::Int2:
+        case ReadKind::Int4:
+        case ReadKind::Int8: {
+            const auto v = pgcon::read_int(kind, b);
+            return v ? to_python_signed(*v) : Ref();
+        }
+        case ReadKind::Float4:
+        case ReadKind::Float8: {
+            const auto v = pgcon::read_float(kind, b);
+            return v ? to_python(*v) : Ref();
+        }
+        case ReadKind::Text: {
+            // Python's strict decoder refuses what the wire check refuses;
+            // the error itself is the decoder's to report.
+            PyObject* text = PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(b.data()),
+                                                  static_cast<Py_ssize_t>(b.size()), nullptr);
+            if (text == nullptr) PyErr_Clear();
+            return Ref::steal(text);
+        }
+        default: return Ref();
+    }
+}
+
+// A one-dimensional array of plain elements as a list; null, with no
+// exception set, for any other array.
+Ref flat_list(WireBytes b, const pgcon::ExtensionOids& types) {
+    const auto array = pgcon::flat_array(b);
+    if (!array) return Ref();
+    const ReadKind kind = pgcon::read_kind(array->element_oid, types);
+    if (kind == ReadKind::Other || kind == ReadKind::Array) return Ref();
+    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(array->count)));
+    pgcon::FlatArrayReader reader(*array);
+    std::optional<WireBytes> element;
+    for (std::size_t i = 0; i < array->count; ++i) {
+        if (!reader.next(element)) return Ref();
+        Ref item = element ? plain_value(kind, *element) : Ref::borrow(Py_None);
+        if (!item) return Ref();
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
+    }
+    return reader.at_end() ? list : Ref();
+}
+
+// The cells of one result as Python values. Plain types (and flat arrays of
+// them) are read in place, each column's kind looked up once; anything else,
+// or a cell those readers refuse, goes through decode_value, which gives the
+// same value or the error.
+class CellReader {
+public:
+    CellReader(const pgcon::ResultView& result, const pgcon::ExtensionOids& types) : result_(result), types_(types) {
+        kinds_.reserve(result.columns());
+        for (std::size_t c = 0; c < result.columns(); ++c) kinds_.push_back(pgcon::read_kind(result.type(c), types));
+    }
+
+    // A new reference; null with `failed` set when the cell cannot be decoded.
+    Ref cell(std::size_t row, std::size_t column, std::optional<pgcon::Error>& failed) const {
+        const auto bytes = result_.bytes(row, column);
+        if (!bytes) return Ref::borrow(Py_None);
+        const ReadKind kind = kinds_[column];
+        if (kind != ReadKind::Other) {
+            Ref value = kind == ReadKind::Array ? flat_list(*bytes, types_) : plain_value(kind, *bytes);
+            if (value) return value;
+        }
+        auto decoded = result_.cell(row, column, types_);
+        if (!decoded) {
+            failed = std::move(decoded.error());
+            return Ref();
+        }
+        return cached_to_py(*decoded);
+    }
+
+private:
+    const pgcon::ResultView& result_;
+    const pgcon::ExtensionOids& types_;
+    std::vector<ReadKind> kinds_;
+};
+
+}  // namespace
 
 Ref column0_values(const pgcon::Rows& rows) {
     const auto n = static_cast<Py_ssize_t>(rows.size());
@@ -56,6 +145,49 @@ Ref named_row_dicts(const pgcon::Rows& rows) {
             check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
         }
         PyList_SET_ITEM(list.get(), i, dict.release());
+    }
+    return list;
+}
+
+Ref column0_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                        std::optional<pgcon::Error>& failed) {
+    const std::size_t n = result.rows();
+    if (n > 0 && result.columns() < 1) {
+        failed = pgcon::Error::message("the statement returned a row without columns");
+        return Ref();
+    }
+    const CellReader cells(result, types);
+    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+        Ref value = cells.cell(i, 0, failed);
+        if (!value) return Ref();
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
+    }
+    return list;
+}
+
+// As named_row_dicts: one str per column name, every row a copy of a template.
+Ref named_dicts_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
+                            std::optional<pgcon::Error>& failed) {
+    const std::size_t n = result.rows();
+    const std::size_t columns = result.columns();
+    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+    std::vector<Ref> keys;
+    Ref layout = Ref::checked(PyDict_New());
+    for (std::size_t c = 0; c < columns; ++c) {
+        const auto name = result.name(c);
+        keys.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+        check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+    }
+    const CellReader cells(result, types);
+    for (std::size_t i = 0; i < n; ++i) {
+        Ref dict = Ref::checked(PyDict_Copy(layout.get()));
+        for (std::size_t c = 0; c < columns; ++c) {
+            Ref item = cells.cell(i, c, failed);
+            if (!item) return Ref();
+            check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+        }
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), dict.release());
     }
     return list;
 }
