@@ -748,9 +748,9 @@ public:
                                                                      const parse::SelectStmt& select, bool distinct);
     // `assert_exists(f(…)) { … }` or `assert_distinct(…)` over such a call: the
     // call's select, which raises the assertion's error when it does not hold.
-    std::optional<ir::IrFunctionSelect> try_compile_asserted_fn_select(const parse::FunctionCall& assertion,
-                                                                       std::span<const parse::ShapeElement> elements,
-                                                                       const parse::SelectStmt& select, bool distinct);
+    std::optional<ir::IrStmt> try_compile_asserted_fn_select(const parse::FunctionCall& assertion,
+                                                             std::span<const parse::ShapeElement> elements,
+                                                             const parse::SelectStmt& select, bool distinct);
     std::optional<ir::IrFunctionSelect> compile_fn_object_source(const parse::FunctionCall& call,
                                                                  std::span<const parse::ShapeElement> elements);
     std::optional<ir::IrExpr> try_compile_fn_scalar_subquery(const parse::FunctionCall& call,

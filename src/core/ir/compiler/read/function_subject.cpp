@@ -95,7 +95,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     return out;
 }
 
-std::optional<ir::IrFunctionSelect> Compiler::try_compile_asserted_fn_select(
+std::optional<ir::IrStmt> Compiler::try_compile_asserted_fn_select(
     const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
     const parse::SelectStmt& select, bool distinct) {
     const auto& call = *assertion.args.front().get_if<parse::FunctionCall>();
@@ -116,7 +116,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_asserted_fn_select(
     ir::IrExpr holds = ir::build::bin(ir::build::call("cardinality", {ir::IrExpr(std::move(check))}),
                                       ir::BinOpKind::Ge, ir::build::int64(0));
     out->filter = out->filter ? ir::build::and_(std::move(*out->filter), std::move(holds)) : std::move(holds);
-    return out;
+    return ir::IrStmt(std::move(*out));
 }
 
 std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const parse::FunctionCall& call,

@@ -3,6 +3,9 @@
 // tried in their fixed order and the first that applies compiles the statement.
 // Alternatives whose constructs come later decline for now, so that the order
 // of attempts stays the same when they arrive.
+#include <memory>
+#include <span>
+
 #include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
@@ -60,6 +63,25 @@ parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::Sh
         parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
 }
 
+// The statements a shape over a shaped subject is rewritten to. Each is built on
+// the heap by a frame of its own: the frame that compiles it is on the recursion
+// path of shapes over shapes, and holds only the pointer.
+[[gnu::noinline]] std::unique_ptr<parse::Stmt> shape_moved_inside(const parse::SelectStmt& select,
+                                                                  const parse::Expr& inner_result,
+                                                                  std::span<const parse::ShapeElement> elements,
+                                                                  bool distinct) {
+    return std::make_unique<parse::Stmt>(
+        with_result(select, shape_over(inner_result, {elements.begin(), elements.end()}), distinct));
+}
+
+[[gnu::noinline]] std::unique_ptr<parse::Stmt> shapes_flattened(const parse::SelectStmt& select,
+                                                                const parse::ShapeExpr& over,
+                                                                std::span<const parse::ShapeElement> elements,
+                                                                bool distinct) {
+    return std::make_unique<parse::Stmt>(
+        with_result(select, shape_over(over.expr, flatten_shape_subject(elements, over.elements)), distinct));
+}
+
 ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {
     ir::IrSelect out;
     out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(value)}));
@@ -97,19 +119,18 @@ std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::Selec
         const auto& elements = (*shape)->elements;
         if (const auto* assertion = subject.get_if<parse::FunctionCall>();
             assertion && asserts_over_call(*assertion)) {
-            if (auto compiled = try_compile_asserted_fn_select(*assertion, elements, select, distinct)) {
-                return ir::IrStmt(std::move(*compiled));
-            }
+            // Its own frame: this one is on the recursion path of shapes over shapes.
+            auto compiled = try_compile_asserted_fn_select(*assertion, elements, select, distinct);
+            if (compiled) return compiled;
         }
         if (const auto* inner = inner_select(subject); inner && !has_modifiers(*inner) && !inner->lock &&
                                                        (inner->result.is<parse::Box<parse::ShapeExpr>>() ||
                                                         inner->result.is<parse::Box<parse::IfElse>>() ||
                                                         inner->result.is<parse::Expr::Union>())) {
-            return compile_stmt(with_result(select, shape_over(inner->result, elements), distinct));
+            return compile_stmt(*shape_moved_inside(select, inner->result, elements, distinct));
         }
         if (const auto* over = subject.get_if<parse::Box<parse::ShapeExpr>>()) {
-            parse::Expr flat = shape_over((*over)->expr, flatten_shape_subject(elements, (*over)->elements));
-            return compile_stmt(with_result(select, std::move(flat), distinct));
+            return compile_stmt(*shapes_flattened(select, **over, elements, distinct));
         }
         if (const auto* sub = subject.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::GroupStmt>()) {
             not_built("group");
