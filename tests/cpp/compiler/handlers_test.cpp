@@ -204,6 +204,22 @@ TEST(Rewrites, RulesApplyToTheirEvents) {
     EXPECT_FALSE((*updated)[0].reads_junction);
 }
 
+// `__subject__.link ?? (insert …)` is applied by the insert itself: its trigger
+// has nothing to do on insert, and on update a nested insert is no value.
+TEST(Rewrites, ALinkFilledByItsInsertIsLeftToTheInsert) {
+    auto filled = [](schema::TypeDescriptor& t) {
+        t.links.at(0).rewrites = {
+            {.on = kInsert | kUpdate, .handler = "__subject__.best_friend ?? (insert User { name := 'pal' })"}};
+    };
+    auto inserted = rewrites(kInsert, filled);
+    ASSERT_TRUE(inserted) << inserted.error().message();
+    EXPECT_TRUE(inserted->empty());
+    auto updated = rewrites(kUpdate, filled);
+    ASSERT_FALSE(updated);
+    EXPECT_TRUE(updated.error().message().starts_with("an insert cannot stand in for a value"))
+        << updated.error().message();
+}
+
 TEST(Rewrites, PointersInOrderLinksByTheirColumn) {
     auto out = rewrites(kInsert, [](schema::TypeDescriptor& t) {
         t.links.at(0).rewrites = {{.on = kInsert, .handler = ".best_friend"}};

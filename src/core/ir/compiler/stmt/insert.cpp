@@ -11,6 +11,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/search_enqueue.hpp"
+#include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -28,33 +29,6 @@ bool is_empty_set(const parse::Expr& e) {
 bool is_empty_value(const parse::Expr& e) {
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
     return is_empty_set(e);
-}
-
-bool holds_insert(const parse::Expr& e) {
-    const auto* sub = e.get_if<parse::Expr::SubQuery>();
-    if (sub == nullptr) return false;
-    if (sub->stmt->kind() == parse::StmtKind::Insert) return true;
-    const auto* select = sub->stmt->get_if<parse::SelectStmt>();
-    return select != nullptr && holds_insert(select->result);
-}
-
-bool is_subject_link(const parse::Expr& e, std::string_view link) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->steps.size() != 2) return false;
-    const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    const auto* second = std::get_if<parse::PathStep::Name>(&path->steps[1].node);
-    return first != nullptr && second != nullptr && first->name == "__subject__" && second->name == link;
-}
-
-// The insert a link's rewrite rule `__subject__.link ?? (insert …)` supplies
-// when the statement leaves the link out.
-std::optional<parse::Expr> subject_default_insert(std::string_view handler, std::string_view link) {
-    auto parsed = parse::parse_pointer_expr(handler);
-    if (!parsed) return std::nullopt;
-    const auto* b = parsed->get_if<parse::Box<parse::BinOp>>();
-    if (b == nullptr || (*b)->op != parse::BinOpKind::Coalesce) return std::nullopt;
-    if (!is_subject_link((*b)->left, link) || !holds_insert((*b)->right)) return std::nullopt;
-    return (*b)->right;
 }
 
 parse::ShapeElement assignment(std::string pointer, parse::Expr value) {

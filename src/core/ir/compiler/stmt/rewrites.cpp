@@ -7,6 +7,7 @@
 
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/emit.hpp"
@@ -47,6 +48,8 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {
                 if ((rule.on & events) == 0) continue;
+                // The insert itself gives the link its object when the statement leaves it out.
+                if (events == schema::kOnInsert && subject_default_insert(rule.handler, pointer)) continue;
                 auto parsed = parse::parse_pointer_expr(rule.handler);
                 if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
                 ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW"));
