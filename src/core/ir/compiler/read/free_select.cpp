@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
@@ -12,11 +13,6 @@
 
 namespace zorva::compiler {
 namespace {
-
-bool is_empty_set(const parse::Expr& e) {
-    const auto* set = e.get_if<parse::Expr::Set>();
-    return set != nullptr && set->elements.empty();
-}
 
 bool is_free_object(const parse::Expr& e) {
     const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>();

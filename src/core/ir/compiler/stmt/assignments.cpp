@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -13,11 +14,6 @@ namespace zorva::compiler {
 namespace {
 
 const char* op_text(parse::ShapeOp op) { return op == parse::ShapeOp::Append ? "+=" : "-="; }
-
-bool is_empty_set(const parse::Expr& e) {
-    const auto* set = e.get_if<parse::Expr::Set>();
-    return set != nullptr && set->elements.empty();
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/search_enqueue.hpp"
@@ -17,19 +18,6 @@
 
 namespace zorva::compiler {
 namespace {
-
-constexpr std::uint8_t kOnInsert = 1;
-
-bool is_empty_set(const parse::Expr& e) {
-    const auto* set = e.get_if<parse::Expr::Set>();
-    return set != nullptr && set->elements.empty();
-}
-
-// `{}` or `<T>{}`: a single link given no object.
-bool is_empty_value(const parse::Expr& e) {
-    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
-    return is_empty_set(e);
-}
 
 parse::ShapeElement assignment(std::string pointer, parse::Expr value) {
     parse::ShapeElement element;
@@ -126,7 +114,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     for (const auto& link : type.links) {
         const bool named = names_pointer(stmt.shape, link.name);
         for (const auto& rewrite : link.rewrites) {
-            if ((rewrite.on & kOnInsert) == 0) continue;
+            if ((rewrite.on & schema::kOnInsert) == 0) continue;
             auto value = subject_default_insert(rewrite.handler, link.name);
             if (value && !named) working.push_back(assignment(link.name, std::move(*value)));
         }
@@ -163,7 +151,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                     fail(type_err(fmt::format(
                         "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
                 }
-                if (!element.compexpr || is_empty_value(*element.compexpr)) continue;
+                if (!element.compexpr || is_empty_set_or_cast(*element.compexpr)) continue;
                 insert.multi_link_appends.push_back(
                     junction_write(type, link->name, link->target, link->through, *element.compexpr, alias, true));
                 continue;

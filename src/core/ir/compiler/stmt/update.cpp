@@ -11,6 +11,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
@@ -18,16 +19,6 @@
 
 namespace zorva::compiler {
 namespace {
-
-bool is_empty_set(const parse::Expr& e) {
-    const auto* set = e.get_if<parse::Expr::Set>();
-    return set != nullptr && set->elements.empty();
-}
-
-bool is_empty_set_or_cast(const parse::Expr& e) {
-    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_empty_set((*cast)->expr);
-    return is_empty_set(e);
-}
 
 // The same statement over another subject.
 parse::UpdateStmt with_subject(const parse::UpdateStmt& stmt, parse::Path subject) {
