@@ -825,6 +825,9 @@ public:
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
+    // One binding of a statement's top level appended to `out` under the SQL name
+    // it claims, after the CTEs its compile hoisted (it reads them); its index in `out`.
+    std::size_t append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const ir::FanoutMap& subtype_fanouts() const;
     // The output of a compiled statement: the CTEs given, then those the

@@ -72,14 +72,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
                                                       c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row)));
                     continue;
                 }
-                ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(binding.expr));
-                std::string cte = c.claim_cte_sql_name(binding.name);
-                std::string tag = c.register_cte(binding.name, stmt);
-                // What the binding hoisted is written before the binding that reads it.
-                std::ranges::move(c.cte_defs, std::back_inserter(ctes));
-                c.cte_defs.clear();
-                binding_ctes.push_back(ctes.size());
-                ctes.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::nullopt});
+                binding_ctes.push_back(c.append_top_binding(binding, ctes));
             }
             body = with->stmt.get();
         }

@@ -261,14 +261,19 @@ std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with
         if (auto declared = declared_pointers_of(binding.expr)) {
             declared_shapes.insert_or_assign(binding.name, std::move(*declared));
         }
-        ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
-        std::string cte = claim_cte_sql_name(binding.name);
-        std::string type = register_cte(binding.name, stmt);
-        std::ranges::move(cte_defs, std::back_inserter(out));
-        cte_defs.clear();
-        out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
+        append_top_binding(binding, out);
     }
     return out;
+}
+
+std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out) {
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
+    std::string cte = claim_cte_sql_name(binding.name);
+    std::string type = register_cte(binding.name, stmt);
+    std::ranges::move(cte_defs, std::back_inserter(out));
+    cte_defs.clear();
+    out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
+    return out.size() - 1;
 }
 
 }  // namespace zorva::compiler
