@@ -43,6 +43,7 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
         c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
         if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
         const ir::FanoutMap& fanouts = c.subtype_fanouts();
+        const auto junctions = junction_names(c, type);
 
         std::vector<RewriteAssignment> out;
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
@@ -58,7 +59,6 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
                         "the rewrite of '{}.{}' has nowhere to bind a parameter or a binding", type_name, pointer)));
                 }
                 std::string sql = sql::emit_expr_with_fanouts(value, fanouts);
-                const auto junctions = junction_names(c, type);
                 const bool reads_junction = std::ranges::any_of(
                     junctions, [&](const std::string& name) { return sql.find(name) != std::string::npos; });
                 out.push_back(RewriteAssignment{.pointer = pointer, .column = column, .value_sql = std::move(sql),
