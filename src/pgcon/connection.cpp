@@ -276,6 +276,12 @@ std::expected<void, Error> Connection::begin(Sender& send) {
     return {};
 }
 
+bool Connection::stream_rows(RowSink& sink) noexcept {
+    if (!in_command_ || command_.done || PQsetSingleRowMode(conn_) == 0) return false;
+    command_.sink = &sink;
+    return true;
+}
+
 Connection::Progress Connection::advance(bool readable) {
     auto& c = command_;
     if (c.done) return Progress::Done;
@@ -331,8 +337,14 @@ Connection::Progress Connection::advance(bool readable) {
         switch (PQresultStatus(r.get())) {
             case PGRES_COMMAND_OK:
             case PGRES_TUPLES_OK:
-            case PGRES_EMPTY_QUERY:
-            case PGRES_SINGLE_TUPLE: c.results.push_back(std::move(r)); break;
+            case PGRES_EMPTY_QUERY: c.results.push_back(std::move(r)); break;
+            case PGRES_SINGLE_TUPLE:
+                if (c.sink != nullptr) {
+                    c.sink->row(r.get());
+                } else {
+                    c.results.push_back(std::move(r));
+                }
+                break;
             case PGRES_COPY_IN: c.copy_in = true; break;
             case PGRES_COPY_OUT:
                 c.copy_out = true;

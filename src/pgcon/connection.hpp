@@ -13,6 +13,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -50,6 +51,10 @@ struct Notification {
 struct Statement {
     std::string name;  // empty: the unnamed statement, valid until the next prepare
     std::vector<PgTypePtr> param_types;
+    // Bytes its last result took to arrive on an event loop (0: not known),
+    // for the loop's choice to stream the next one. A statement belongs to
+    // one connection, which serves one caller at a time.
+    mutable std::size_t last_loop_bytes = 0;
 };
 using StatementPtr = std::shared_ptr<const Statement>;
 
@@ -83,6 +88,17 @@ public:
     // (a large result moves from the loop to the runtime that way).
     enum class Progress { Done, Read, Write };
     std::expected<void, Error> begin(Sender& send);
+    // Right after begin(): the rows of the command's results go to `sink`
+    // one at a time, as they arrive, instead of being kept (libpq's single-row
+    // mode); finish() then gives only what ends each result. A driver that
+    // streams stays with the command to its end. False when libpq refuses.
+    struct RowSink {
+        virtual void row(const pg_result* row) = 0;
+
+    protected:
+        ~RowSink() = default;
+    };
+    bool stream_rows(RowSink& sink) noexcept;
     Progress advance(bool readable);
     Outcome finish();
     // Finishes a command that begin() started, on the runtime.
@@ -173,6 +189,7 @@ private:
         bool copy_in = false;
         bool copy_out = false;
         bool done = false;
+        RowSink* sink = nullptr;
     };
     Command command_;
     Progress fail(Error e);

@@ -6,6 +6,7 @@ import asyncio
 import random
 import threading
 import time
+from decimal import Decimal
 
 import psycopg
 import pytest
@@ -251,6 +252,59 @@ async def test_large_results_and_new_types_leave_the_loop_and_come_back(pg_dsn):
     sql = "SELECT 'meh'::mood"
     assert await pool.query(sql, []) == ["meh"]
     assert await pool.query(sql, []) == ["meh"]
+
+
+@pytest.mark.asyncio
+async def test_a_repeated_mid_sized_result_streams_with_the_same_rows(pg_dsn):
+    # The first run prepares on the runtime, the second measures the result on
+    # the loop, later ones stream it; every run gives the same rows.
+    pool = await pgcon_connect(pg_dsn, 1)
+    named = (
+        "SELECT i::int8 AS i, CASE WHEN i % 7 = 0 THEN NULL ELSE 'r' || i END AS s, ARRAY[i, -i] AS a,"
+        " i::numeric / 4 AS q FROM generate_series(1, $1::int4) AS i"
+    )
+
+    def want(n):
+        return [{"i": i, "s": None if i % 7 == 0 else f"r{i}", "a": [i, -i], "q": Decimal(i) / 4}
+                for i in range(1, n + 1)]
+
+    for _ in range(4):
+        assert await pool.query_named(named, [3000]) == want(3000)
+    # After a streamed run: nothing, one row (not streamed), then many again.
+    for n in (0, 1, 3000, 3000):
+        assert await pool.query_named(named, [n]) == want(n)
+    column = "SELECT i::int8 FROM generate_series(1, $1::int4) AS i"
+    for n in (5000, 5000, 5000, 0, 2):
+        assert await pool.query(column, [n]) == list(range(1, n + 1))
+
+
+@pytest.mark.asyncio
+async def test_a_streamed_result_failing_half_way_raises_and_keeps_the_connection(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    sql = "SELECT 10 / (i - $1::int4) FROM generate_series(1, 3000) AS i"
+    for _ in range(3):
+        assert len(await pool.query(sql, [0])) == 3000
+    with pytest.raises(QueryError) as info:
+        await pool.query(sql, [2500])
+    assert getattr(info.value, "sqlstate", None) == "22012"
+    assert len(await pool.query(sql, [0])) == 3000
+    assert scalar(pg_dsn, BACKENDS) == 1
+
+
+@pytest.mark.asyncio
+async def test_cancelling_a_streamed_result_half_way_ends_its_statement(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # The server stops for $1 seconds at row 1500, after the rows before it went out.
+    sql = (
+        "SELECT i::int8 + CASE WHEN i = 1500 THEN (SELECT 0 FROM pg_sleep($1::float8)) ELSE 0 END"
+        " FROM generate_series(1, 3000) AS i"
+    )
+    for _ in range(3):
+        assert len(await pool.query(sql, [0.0])) == 3000
+    with pytest.raises(asyncio.TimeoutError):
+        await asyncio.wait_for(pool.query(sql, [30.0]), 0.5)
+    eventually(lambda: scalar(pg_dsn, "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'") == 0)
+    assert await pool.query(sql, [0.0]) == list(range(1, 3001))
 
 
 @pytest.mark.asyncio

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <new>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ const Names* names() {
 class Front;
 
 // One connection parked on a loop, and the request it runs (if any).
-struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
+struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enable_shared_from_this<Parked> {
     std::weak_ptr<Front> front;
     PooledClient lease;
     int fd = -1;
@@ -79,17 +80,48 @@ struct Parked final : async::Cancellable, std::enable_shared_from_this<Parked> {
     PyRef future;
     PyRef context;
     ReplyToPython convert = nullptr;
-    RowsToPython rows = nullptr;
+    std::optional<RowsBuilder::Form> rows;
     std::shared_ptr<ReplyObserver> observer;
     pgcon::Timing timing;
-    std::size_t received = 0;
+    pgcon::StatementPtr statement;  // the request's, once it is sent here
+    std::size_t received = 0;       // bytes that arrived after the first read
+    bool read_before = false;       // the request's answer was read from already
+
+    // A streamed result: its rows so far, and what stopped their conversion
+    // (a cell that cannot be decoded, or a Python exception).
+    bool streaming = false;
+    std::optional<RowsBuilder> built;
+    std::optional<Error> stream_failed;
+    PyObject* raised[3] = {nullptr, nullptr, nullptr};  // PyErr_Fetch's three
 
     ~Parked() override {
         async::release_later(reader);
         async::release_later(writer);
     }
     void cancelled() override;
+    void row(const pg_result* result) override;
+    // Drops what a streamed result left; holding the interpreter lock.
+    void end_stream() noexcept {
+        streaming = false;
+        built.reset();
+        stream_failed.reset();
+        for (auto*& r : raised) Py_CLEAR(r);
+    }
 };
+
+// On the loop's thread, holding the lock, inside the caller's context: the
+// connection reads the streamed result there.
+void Parked::row(const pg_result* result) {
+    if (stream_failed || raised[0] != nullptr) return;  // the rest is read and dropped
+    try {
+        if (!built) built.emplace(*rows, *types);
+        if (built->append(pgcon::ResultView(result), stream_failed)) return;
+    } catch (const Raised&) {
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    }
+    if (PyErr_Occurred()) PyErr_Fetch(&raised[0], &raised[1], &raised[2]);
+}
 
 // How a request goes on on the runtime.
 enum class Stage {
@@ -354,8 +386,13 @@ public:
             p.writing = false;
         }
         if (progress != P::Done) return;
+        if (p.statement) p.statement->last_loop_bytes = std::max<std::size_t>(p.received, 1);
         auto results = p.lease->finish();
-        if (results && p.rows != nullptr && !p.observer && p.request.decodes() && results->size() == 1) {
+        if (p.streaming) {
+            finish_stream(p, std::move(results));
+            return;
+        }
+        if (results && p.rows && !p.observer && p.request.decodes() && results->size() == 1) {
             finish_rows(p, std::move(*results));
             return;
         }
@@ -387,7 +424,14 @@ public:
         const bool entered = context != nullptr && PyContext_Enter(context) == 0;
         if (context != nullptr && !entered) PyErr_Clear();
         std::optional<Error> failed;
-        PyObject* result = p.rows(pgcon::ResultView(results.front().get()), *p.types, failed);
+        PyObject* result = nullptr;
+        try {
+            RowsBuilder built(*p.rows, *p.types);
+            if (built.append(pgcon::ResultView(results.front().get()), failed)) result = built.take().release();
+        } catch (const Raised&) {
+        } catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
+        }
         if (result == nullptr && failed && !PyErr_Occurred() && failed->kind() == Error::Kind::UnknownTypeOid) {
             if (entered) (void)PyContext_Exit(context);
             if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
@@ -402,9 +446,67 @@ public:
         settled(p);
     }
 
+    // The streamed request of `p` is over: its rows, converted as they came,
+    // or what stopped them, go to its future. An unknown type is healed on
+    // the runtime, which runs the request again (the connection is idle now).
+    void finish_stream(Parked& p, pgcon::Connection::Outcome results) {
+        auto keep = p.shared_from_this();
+        PyObject* future = p.future.get();
+        hub->unwatch(future);
+        if (!async::future_pending(future)) {
+            settled(p);
+            return;
+        }
+        p.streaming = false;
+        if (results && p.stream_failed && p.stream_failed->kind() == Error::Kind::UnknownTypeOid && !p.raised[0]) {
+            Outcome first = std::unexpected(std::move(*p.stream_failed));
+            p.end_stream();
+            if (!hand_over(p, Stage::Heal, std::move(first))) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
+        PyObject* context = p.context.get();
+        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
+        if (context != nullptr && !entered) PyErr_Clear();
+        PyObject* result = nullptr;
+        if (!results) {
+            result = p.convert(std::unexpected(std::move(results.error())));
+        } else if (p.raised[0] != nullptr) {
+            PyErr_Restore(p.raised[0], p.raised[1], p.raised[2]);
+            p.raised[0] = p.raised[1] = p.raised[2] = nullptr;
+        } else if (p.stream_failed) {
+            result = p.convert(std::unexpected(std::move(*p.stream_failed)));
+        } else if (results->size() != 1) {
+            result = p.convert(std::unexpected(Error::message("unexpected results for a statement")));
+        } else {
+            // The result's end holds no rows, but it starts the list when no
+            // row came.
+            p.row(results->front().get());
+            if (p.raised[0] != nullptr) {
+                PyErr_Restore(p.raised[0], p.raised[1], p.raised[2]);
+                p.raised[0] = p.raised[1] = p.raised[2] = nullptr;
+            } else if (p.stream_failed) {
+                result = p.convert(std::unexpected(std::move(*p.stream_failed)));
+            } else {
+                result = p.built->take().release();
+            }
+        }
+        async::settle(future, result);
+        Py_XDECREF(result);
+        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
+        settled(p);
+    }
+
+    // Whether a call other than the one of `p` runs on this front.
+    bool others_busy(const Parked& p) {
+        std::lock_guard lock(mutex);
+        return std::any_of(parked.begin(), parked.end(), [&](const auto& q) { return q.get() != &p && q->busy; });
+    }
+
     // The request of `p` is over; the connection stays parked unless
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
+        p.end_stream();
+        p.statement.reset();
         p.observer.reset();
         p.future.reset();
         p.context.reset();
@@ -435,18 +537,36 @@ public:
         }
         // Whatever has arrived is read at once, a chunk after another, while
         // the socket holds more (a loop round trip per chunk would cost
-        // more); only a large result counts what it received.
-        auto progress = p.lease->advance(true);
-        while (progress == pgcon::Connection::Progress::Read) {
-            int pending = 0;
-            if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) break;
-            p.received += static_cast<std::size_t>(pending);
-            if (p.received > kLoopResultBytes) {
-                if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
-                return;
+        // more). A streamed result is converted as it is read, in the
+        // caller's context, and stays on the loop to its end.
+        PyObject* context = p.streaming ? p.context.get() : nullptr;
+        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
+        if (context != nullptr && !entered) PyErr_Clear();
+        // A result that comes in several turns counts each turn's bytes; only
+        // the first read of all goes uncounted (a small result costs no
+        // extra system call).
+        const bool counted = p.read_before;
+        p.read_before = true;
+        auto progress = pgcon::Connection::Progress::Read;
+        for (bool first = true;; first = false) {
+            if (!first || counted) {
+                int pending = 0;
+                if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) {
+                    if (!first) break;
+                    pending = 0;  // the end of the stream, or an error: read it below
+                }
+                p.received += static_cast<std::size_t>(pending);
+                if (p.received > kLoopResultBytes && !p.streaming) {
+                    if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(hub->loop());
+                    if (p.statement) p.statement->last_loop_bytes = p.received;
+                    if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
+                    return;
+                }
             }
             progress = p.lease->advance(true);
+            if (progress != pgcon::Connection::Progress::Read) break;
         }
+        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(hub->loop());
         advanced(p, progress);
     }
 
@@ -473,6 +593,7 @@ void Parked::cancelled() {
     future.reset();
     context.reset();
     request = Request{};
+    end_stream();
     // The statement is still running: the connection is closed rather than
     // kept waiting for an answer nobody wants, which cancels it on the server.
     auto lease = f->unpark(*this);
@@ -566,6 +687,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     p->observer = std::move(convert.observer);
     p->timing = pgcon::Timing{.start = started};
     p->received = 0;
+    p->read_before = false;
     p->future = PyRef::borrow(future.get());
     p->context = std::move(context);
 
@@ -595,7 +717,17 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         (void)front->unpark(*p);
         return PyRef();
     }
-    front->advanced(*p, p->lease->advance(false));
+    p->statement = statement;
+    const auto progress = p->lease->advance(false);
+    // Streaming starts once the command is sent (nothing goes to the runtime
+    // half-way then) and before any of its answer is read; libpq refuses it
+    // otherwise, and the result comes whole.
+    const std::size_t last = statement->last_loop_bytes;
+    if (progress == pgcon::Connection::Progress::Read && p->rows && !p->observer && p->request.decodes() &&
+        last > kStreamResultBytes && last <= kLoopResultBytes && !front->others_busy(*p)) {
+        p->streaming = p->lease->stream_rows(*p);
+    }
+    front->advanced(*p, progress);
     return future;
 }
 

@@ -34,18 +34,13 @@
 #include "pgcon/pool.hpp"
 #include "pgcon/request.hpp"
 #include "py/async/python_access.hpp"
+#include "py/pgcon/replies.hpp"
 
 namespace zorva::py {
 
 // What a result becomes: a new reference, or null with a Python exception set
 // (the error already mapped).
 using ReplyToPython = PyObject* (*)(std::expected<pgcon::Reply, pgcon::Error>&&);
-// Rows straight from the result, decoded cell by cell on the loop: a new
-// reference; or null with `failed` set (a cell that cannot be decoded) and no
-// Python exception; or null with a Python exception set.
-using RowsToPython = PyObject* (*)(const pgcon::ResultView&, const pgcon::ExtensionOids&,
-                                   std::optional<pgcon::Error>& failed);
-
 // Told a request's two clock readings (pgcon::Timing: from before a
 // connection is chosen to the reply decoded and the connection free again)
 // and its outcome, before anything is built from it; on whichever thread
@@ -57,10 +52,10 @@ struct ReplyObserver {
 
 struct LoopConverters {
     ReplyToPython reply;
-    // For requests whose rows are decoded: straight from the result, on the
-    // loop. Unused when an observer is given (it is told of the decoded reply
-    // before any Python object exists).
-    RowsToPython rows = nullptr;
+    // For requests whose rows are decoded: built straight from the result, on
+    // the loop, in this form. Unused when an observer is given (it is told of
+    // the decoded reply before any Python object exists).
+    std::optional<RowsBuilder::Form> rows{};
     std::shared_ptr<ReplyObserver> observer{};
 };
 
@@ -70,6 +65,16 @@ struct LoopConverters {
 // the loop saves; well beyond it (50 000 int8 rows, ~950 KB) decoding on the
 // runtime, in parallel with other callers, wins.
 inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
+
+// A statement whose last result on a loop took more than this many bytes
+// after its first read (and no more than kLoopResultBytes) has its next
+// result streamed when no other call of the loop's front is running: each
+// row is converted as it arrives, while the server is still sending the
+// rest, instead of all of them once the last has come. A result of a few
+// rows gains nothing from that, and with other calls running the loop's
+// thread has their work to overlap instead, so the extra cost of a result
+// per row (libpq's single-row mode) is not paid there.
+inline constexpr std::size_t kStreamResultBytes = 8 * 1024;
 
 // Starts `request` on a connection parked on the caller's running loop.
 // Returns the future (new reference); a null reference with no exception set

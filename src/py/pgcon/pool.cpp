@@ -78,21 +78,6 @@ PyObject* named_rows_list(std::expected<pgcon::Reply, Error>&& reply) {
     });
 }
 
-// The same two conversions straight from a result, on the loop: each cell is
-// decoded and converted in turn, so no list of decoded rows is built. A cell
-// that cannot be decoded stops the conversion and is reported in `failed`
-// (the caller heals an unknown type, or maps the error), with no Python
-// exception set.
-PyObject* rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                           std::optional<Error>& failed) {
-    return guard([&] { return column0_from_result(result, types, failed); });
-}
-
-PyObject* named_rows_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                                 std::optional<Error>& failed) {
-    return guard([&] { return named_dicts_from_result(result, types, failed); });
-}
-
 PyObject* row_count(std::expected<pgcon::Reply, Error>&& reply) {
     return guard([&] {
         if (!reply) raise_pgcon_err(std::move(reply.error()));
@@ -152,7 +137,7 @@ constexpr std::string_view kQueryDoc =
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
-    return start_request(pool_of(self), std::move(request), {&rows_list, &rows_from_result});
+    return start_request(pool_of(self), std::move(request), {&rows_list, RowsBuilder::Form::Column0});
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -175,7 +160,7 @@ constexpr std::string_view kQueryNamedDoc =
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
-    return start_request(pool_of(self), std::move(request), {&named_rows_list, &named_rows_from_result});
+    return start_request(pool_of(self), std::move(request), {&named_rows_list, RowsBuilder::Form::Named});
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};

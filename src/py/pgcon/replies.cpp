@@ -62,39 +62,26 @@ Ref flat_list(WireBytes b, const pgcon::ExtensionOids& types) {
     return reader.at_end() ? list : Ref();
 }
 
-// The cells of one result as Python values. Plain types (and flat arrays of
-// them) are read in place, each column's kind looked up once; anything else,
-// or a cell those readers refuse, goes through decode_value, which gives the
-// same value or the error.
-class CellReader {
-public:
-    CellReader(const pgcon::ResultView& result, const pgcon::ExtensionOids& types) : result_(result), types_(types) {
-        kinds_.reserve(result.columns());
-        for (std::size_t c = 0; c < result.columns(); ++c) kinds_.push_back(pgcon::read_kind(result.type(c), types));
+// One cell as a Python value: plain types (and flat arrays of them) are read
+// in place, the column's kind looked up once per statement; anything else, or
+// a cell those readers refuse, goes through decode_value, which gives the same
+// value or the error. A new reference; null with `failed` set when the cell
+// cannot be decoded.
+Ref cell_value(const pgcon::ResultView& result, std::size_t row, std::size_t column, ReadKind kind,
+               const pgcon::ExtensionOids& types, std::optional<pgcon::Error>& failed) {
+    const auto bytes = result.bytes(row, column);
+    if (!bytes) return Ref::borrow(Py_None);
+    if (kind != ReadKind::Other) {
+        Ref value = kind == ReadKind::Array ? flat_list(*bytes, types) : plain_value(kind, *bytes);
+        if (value) return value;
     }
-
-    // A new reference; null with `failed` set when the cell cannot be decoded.
-    Ref cell(std::size_t row, std::size_t column, std::optional<pgcon::Error>& failed) const {
-        const auto bytes = result_.bytes(row, column);
-        if (!bytes) return Ref::borrow(Py_None);
-        const ReadKind kind = kinds_[column];
-        if (kind != ReadKind::Other) {
-            Ref value = kind == ReadKind::Array ? flat_list(*bytes, types_) : plain_value(kind, *bytes);
-            if (value) return value;
-        }
-        auto decoded = result_.cell(row, column, types_);
-        if (!decoded) {
-            failed = std::move(decoded.error());
-            return Ref();
-        }
-        return cached_to_py(*decoded);
+    auto decoded = result.cell(row, column, types);
+    if (!decoded) {
+        failed = std::move(decoded.error());
+        return Ref();
     }
-
-private:
-    const pgcon::ResultView& result_;
-    const pgcon::ExtensionOids& types_;
-    std::vector<ReadKind> kinds_;
-};
+    return cached_to_py(*decoded);
+}
 
 }  // namespace
 
@@ -149,47 +136,85 @@ Ref named_row_dicts(const pgcon::Rows& rows) {
     return list;
 }
 
-Ref column0_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                        std::optional<pgcon::Error>& failed) {
-    const std::size_t n = result.rows();
-    if (n > 0 && result.columns() < 1) {
-        failed = pgcon::Error::message("the statement returned a row without columns");
-        return Ref();
-    }
-    const CellReader cells(result, types);
+namespace {
+
+// A list the collector does not look at while its rows are added: a result
+// of many rows would otherwise be walked by every collection its own rows'
+// allocations start. Nothing else refers to it meanwhile, so it cannot be
+// part of a cycle; take() hands it over tracked.
+Ref untracked_list(std::size_t n) {
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
-    for (std::size_t i = 0; i < n; ++i) {
-        Ref value = cells.cell(i, 0, failed);
-        if (!value) return Ref();
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), value.release());
-    }
+    PyObject_GC_UnTrack(list.get());
     return list;
 }
 
-// As named_row_dicts: one str per column name, every row a copy of a template.
-Ref named_dicts_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                            std::optional<pgcon::Error>& failed) {
-    const std::size_t n = result.rows();
+}  // namespace
+
+RowsBuilder::RowsBuilder(Form form, const pgcon::ExtensionOids& types)
+    : form_(form), types_(types), list_(untracked_list(0)) {}
+
+RowsBuilder::~RowsBuilder() = default;
+
+// The rows of one statement share their column names, so each name becomes
+// one str, hashed once, and every row's dict is a copy of a template holding
+// those keys; copying a dict of str keys clones its key table instead of
+// inserting and growing key by key.
+void RowsBuilder::start(const pgcon::ResultView& result) {
+    started_ = true;
     const std::size_t columns = result.columns();
-    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
-    std::vector<Ref> keys;
-    Ref layout = Ref::checked(PyDict_New());
+    kinds_.reserve(columns);
+    for (std::size_t c = 0; c < columns; ++c) kinds_.push_back(pgcon::read_kind(result.type(c), types_));
+    if (form_ != Form::Named) return;
+    layout_ = Ref::checked(PyDict_New());
     for (std::size_t c = 0; c < columns; ++c) {
         const auto name = result.name(c);
-        keys.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
-        check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
+        keys_.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+        check(PyDict_SetItem(layout_.get(), keys_.back().get(), Py_None));
     }
-    const CellReader cells(result, types);
+}
+
+bool RowsBuilder::append(const pgcon::ResultView& result, std::optional<pgcon::Error>& failed) {
+    const std::size_t n = result.rows();
+    if (!started_) start(result);
+    if (n == 0) return true;
+    const std::size_t columns = kinds_.size();
+    if (result.columns() != columns) {
+        failed = pgcon::Error::message("the statement's results differ in their columns");
+        return false;
+    }
+    if (form_ == Form::Column0 && columns < 1) {
+        failed = pgcon::Error::message("the statement returned a row without columns");
+        return false;
+    }
+    // A whole result fills a list of its size; a streamed row is appended.
+    const bool fresh = PyList_GET_SIZE(list_.get()) == 0;
+    if (fresh) list_ = untracked_list(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Ref dict = Ref::checked(PyDict_Copy(layout.get()));
-        for (std::size_t c = 0; c < columns; ++c) {
-            Ref item = cells.cell(i, c, failed);
-            if (!item) return Ref();
-            check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
+        Ref item = row(result, i, failed);
+        if (!item) return false;
+        if (fresh) {
+            PyList_SET_ITEM(list_.get(), static_cast<Py_ssize_t>(i), item.release());
+        } else {
+            check(PyList_Append(list_.get(), item.get()));
         }
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), dict.release());
     }
-    return list;
+    return true;
+}
+
+Ref RowsBuilder::row(const pgcon::ResultView& result, std::size_t i, std::optional<pgcon::Error>& failed) const {
+    if (form_ == Form::Column0) return cell_value(result, i, 0, kinds_[0], types_, failed);
+    Ref dict = Ref::checked(PyDict_Copy(layout_.get()));
+    for (std::size_t c = 0; c < kinds_.size(); ++c) {
+        Ref value = cell_value(result, i, c, kinds_[c], types_, failed);
+        if (!value) return Ref();
+        check(PyDict_SetItem(dict.get(), keys_[c].get(), value.get()));
+    }
+    return dict;
+}
+
+Ref RowsBuilder::take() {
+    PyObject_GC_Track(list_.get());
+    return std::move(list_);
 }
 
 }  // namespace zorva::py

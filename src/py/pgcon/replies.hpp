@@ -2,8 +2,11 @@
 // The rows of a reply as Python values, built in one pass on the thread that
 // completes the awaitable (holding the interpreter lock). Shared by every
 // object that runs hand-written SQL: the pool, a transaction, a listener.
+#include <cstddef>
 #include <optional>
+#include <vector>
 
+#include "pgcon/codec.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/type_registry.hpp"
@@ -18,14 +21,38 @@ Ref column0_values(const pgcon::Rows& rows);
 // Throws Raised.
 Ref named_row_dicts(const pgcon::Rows& rows);
 
-// The same two forms straight from one result, on the loop: each cell is
-// read and converted in turn, so no list of decoded rows is built. A cell
-// that cannot be decoded stops the conversion: the answer is null, with the
-// error in `failed` and no Python exception set (the caller heals an unknown
-// type, or maps the error). Throws Raised.
-Ref column0_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                        std::optional<pgcon::Error>& failed);
-Ref named_dicts_from_result(const pgcon::ResultView& result, const pgcon::ExtensionOids& types,
-                            std::optional<pgcon::Error>& failed);
+// The same two forms straight from the results of one statement, on the
+// loop: each cell is read and converted in turn, so no list of decoded rows
+// is built. A result is appended whole, or a row at a time as a streamed
+// one arrives; the columns are those of the first result appended.
+class RowsBuilder {
+public:
+    enum class Form { Column0, Named };
+    // Throws Raised.
+    RowsBuilder(Form form, const pgcon::ExtensionOids& types);
+    ~RowsBuilder();
+    RowsBuilder(const RowsBuilder&) = delete;
+    RowsBuilder& operator=(const RowsBuilder&) = delete;
+
+    // Appends the rows of `result`. A cell that cannot be decoded stops it:
+    // false, with the error in `failed` and no Python exception set (the
+    // caller heals an unknown type, or maps the error); the builder takes no
+    // more rows then. Throws Raised.
+    bool append(const pgcon::ResultView& result, std::optional<pgcon::Error>& failed);
+    // The list of the rows appended; the builder is spent.
+    Ref take();
+
+private:
+    void start(const pgcon::ResultView& result);
+    Ref row(const pgcon::ResultView& result, std::size_t i, std::optional<pgcon::Error>& failed) const;
+
+    Form form_;
+    const pgcon::ExtensionOids& types_;
+    Ref list_;
+    bool started_ = false;
+    std::vector<pgcon::ReadKind> kinds_;  // one per column
+    std::vector<Ref> keys_;               // Named: the column names
+    Ref layout_;                          // Named: a dict of those keys
+};
 
 }  // namespace zorva::py

@@ -392,6 +392,49 @@ TEST_F(PoolServer, SessionGlobalsDoNotReachTheNextQuery) {
     ok(run(PgTransaction::rollback(std::move(tx))));
 }
 
+// Streamed rows reach the sink one at a time; the command's own result then
+// holds none. A statement failing half-way still ends in its error, with the
+// rows before it streamed, and leaves the connection ready for the next.
+TEST_F(PoolServer, StreamedRowsReachTheSinkOneByOne) {
+    auto p = pool(1);
+    auto conn = ok(run(p.connection()));
+    struct Sink final : zorva::pgcon::Connection::RowSink {
+        std::vector<std::string> rows;
+        void row(const pg_result* r) override {
+            EXPECT_EQ(PQntuples(r), 1);
+            rows.emplace_back(PQgetvalue(r, 0, 0));
+        }
+    };
+    auto streamed = [&](const char* sql, Sink& sink) {
+        return run([&]() -> asio::awaitable<zorva::pgcon::Connection::Outcome> {
+            zorva::pgcon::Connection::Sender send = [sql](pg_conn* c) { return PQsendQuery(c, sql); };
+            if (auto begun = conn.client->begin(send); !begun) co_return std::unexpected(begun.error());
+            EXPECT_TRUE(conn.client->stream_rows(sink));
+            co_return co_await conn.client->complete(false);
+        }());
+    };
+
+    Sink sink;
+    auto results = ok(streamed("SELECT g::text FROM generate_series(1, 3000) g", sink));
+    ASSERT_EQ(sink.rows.size(), 3000u);
+    EXPECT_EQ(sink.rows.front(), "1");
+    EXPECT_EQ(sink.rows.back(), "3000");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(PQresultStatus(results.front().get()), PGRES_TUPLES_OK);
+    EXPECT_EQ(PQntuples(results.front().get()), 0);
+
+    Sink failing;
+    auto failed = streamed("SELECT (10 / (g - 2500))::text FROM generate_series(1, 3000) g", failing);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().sqlstate(), "22012");
+    EXPECT_GT(failing.rows.size(), 0u);
+    EXPECT_LT(failing.rows.size(), 2500u);
+
+    // Not after the command is over, nor outside one.
+    EXPECT_FALSE(conn.client->stream_rows(sink));
+    EXPECT_EQ(debug_rows(ok(run(query_typed(conn, "SELECT 7", {})))), "[I64(7)]");
+}
+
 TEST_F(PoolServer, ASessionLockIsReleasedWithTheConnection) {
     auto p = pool(1);
     {
