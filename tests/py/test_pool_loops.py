@@ -291,20 +291,42 @@ async def test_a_streamed_result_failing_half_way_raises_and_keeps_the_connectio
     assert scalar(pg_dsn, BACKENDS) == 1
 
 
+# Streamed once run three times; the server stops for $1 seconds at row 1500,
+# after the rows before it went out.
+STOPPING = (
+    "SELECT i::int8 + CASE WHEN i = 1500 THEN (SELECT 0 FROM pg_sleep($1::float8)) ELSE 0 END"
+    " FROM generate_series(1, 3000) AS i"
+)
+STOPPED = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event = 'PgSleep'"
+
+
 @pytest.mark.asyncio
 async def test_cancelling_a_streamed_result_half_way_ends_its_statement(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)
-    # The server stops for $1 seconds at row 1500, after the rows before it went out.
-    sql = (
-        "SELECT i::int8 + CASE WHEN i = 1500 THEN (SELECT 0 FROM pg_sleep($1::float8)) ELSE 0 END"
-        " FROM generate_series(1, 3000) AS i"
-    )
     for _ in range(3):
-        assert len(await pool.query(sql, [0.0])) == 3000
+        assert len(await pool.query(STOPPING, [0.0])) == 3000
     with pytest.raises(asyncio.TimeoutError):
-        await asyncio.wait_for(pool.query(sql, [30.0]), 0.5)
-    eventually(lambda: scalar(pg_dsn, "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'") == 0)
-    assert await pool.query(sql, [0.0]) == list(range(1, 3001))
+        await asyncio.wait_for(pool.query(STOPPING, [30.0]), 0.5)
+    eventually(lambda: scalar(pg_dsn, STOPPED) == 0)
+    assert await pool.query(STOPPING, [0.0]) == list(range(1, 3001))
+
+
+def test_a_loop_closed_half_way_through_a_streamed_result(pg_dsn):
+    pool = asyncio.run(open_pool(pg_dsn, 1))
+    loop = asyncio.new_event_loop()
+
+    async def start():
+        for _ in range(3):
+            assert len(await pool.query(STOPPING, [0.0])) == 3000
+        pending = pool.query(STOPPING, [30.0])
+        await asyncio.sleep(0.3)  # the rows before the stop arrived
+        return pending
+
+    pending = loop.run_until_complete(start())
+    assert not pending.done()
+    loop.close()
+    assert run_in_thread(lambda: awaited(lambda: pool.query("SELECT 2::int8", []))) == [2]
+    eventually(lambda: scalar(pg_dsn, STOPPED) == 0)
 
 
 @pytest.mark.asyncio

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -582,6 +582,7 @@ public:
             // statement is cancelled on the server) with the lease.
             p->future.reset();
             p->context.reset();
+            p->end_stream();
             (void)unpark(*p);
         }
     }
