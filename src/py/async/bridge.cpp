@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/timeout_error.hpp"
@@ -257,8 +258,7 @@ bool future_pending(PyObject* future) {
 
 void deliver_outcome(PyObject* future, PyObject* context, const std::exception_ptr& error, Completion& completion) {
     if (!future_pending(future)) return;  // cancelled meanwhile: the outcome is dropped
-    const bool entered = context != nullptr && PyContext_Enter(context) == 0;
-    if (context != nullptr && !entered) PyErr_Clear();
+    const EnteredContext entered(context, future);
     PyObject* result = nullptr;
     if (error) {
         raise_task_error(error);
@@ -271,7 +271,6 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
     }
     settle(future, result);
     Py_XDECREF(result);
-    if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
 }
 
 namespace detail {

@@ -21,6 +21,7 @@
 #include "pgcon/statements.hpp"
 #include "runtime/runtime.hpp"
 #include "py/async/bridge.hpp"
+#include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
 #include "py/async/weak_callable.hpp"
 
@@ -100,6 +101,14 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     }
     void cancelled() override;
     void row(const pg_result* result) override;
+    // Sets the Python exception that stopped a streamed result again, if one
+    // did; whether it did.
+    bool restore_raised() noexcept {
+        if (raised[0] == nullptr) return false;
+        PyErr_Restore(raised[0], raised[1], raised[2]);
+        raised[0] = raised[1] = raised[2] = nullptr;
+        return true;
+    }
     // Drops what a streamed result left; holding the interpreter lock.
     void end_stream() noexcept {
         streaming = false;
@@ -420,30 +429,31 @@ public:
             settled(p);  // cancelled meanwhile: nobody wants the rows
             return;
         }
-        PyObject* context = p.context.get();
-        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
-        if (context != nullptr && !entered) PyErr_Clear();
         std::optional<Error> failed;
-        PyObject* result = nullptr;
-        try {
-            RowsBuilder built(*p.rows, *p.types);
-            if (built.append(pgcon::ResultView(results.front().get()), failed)) result = built.take().release();
-        } catch (const Raised&) {
-        } catch (const std::bad_alloc&) {
-            PyErr_NoMemory();
-        }
-        if (result == nullptr && failed && !PyErr_Occurred() && failed->kind() == Error::Kind::UnknownTypeOid) {
-            if (entered) (void)PyContext_Exit(context);
-            if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
-                PyErr_WriteUnraisable(hub->loop());
+        bool heal = false;
+        {
+            const async::EnteredContext entered(p.context.get(), future);
+            PyObject* result = nullptr;
+            try {
+                RowsBuilder built(*p.rows, *p.types);
+                if (built.append(pgcon::ResultView(results.front().get()), failed)) result = built.take().release();
+            } catch (const Raised&) {
+            } catch (const std::bad_alloc&) {
+                PyErr_NoMemory();
             }
-            return;
+            const bool undecoded = result == nullptr && failed && !PyErr_Occurred();
+            heal = undecoded && failed->kind() == Error::Kind::UnknownTypeOid;
+            if (!heal) {
+                if (undecoded) result = p.convert(std::unexpected(std::move(*failed)));
+                async::settle(future, result);
+                Py_XDECREF(result);
+            }
         }
-        if (result == nullptr && failed && !PyErr_Occurred()) result = p.convert(std::unexpected(std::move(*failed)));
-        async::settle(future, result);
-        Py_XDECREF(result);
-        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
-        settled(p);
+        if (!heal) {
+            settled(p);
+        } else if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
+            PyErr_WriteUnraisable(hub->loop());
+        }
     }
 
     // The streamed request of `p` is over: its rows, converted as they came,
@@ -451,48 +461,26 @@ public:
     // the runtime, which runs the request again (the connection is idle now).
     void finish_stream(Parked& p, pgcon::Connection::Outcome results) {
         auto keep = p.shared_from_this();
-        PyObject* future = p.future.get();
-        hub->unwatch(future);
-        if (!async::future_pending(future)) {
-            settled(p);
-            return;
-        }
+        hub->unwatch(p.future.get());
         p.streaming = false;
-        if (results && p.stream_failed && p.stream_failed->kind() == Error::Kind::UnknownTypeOid && !p.raised[0]) {
+        if (results && p.stream_failed && p.stream_failed->kind() == Error::Kind::UnknownTypeOid && !p.raised[0] &&
+            async::future_pending(p.future.get())) {
             Outcome first = std::unexpected(std::move(*p.stream_failed));
             p.end_stream();
             if (!hand_over(p, Stage::Heal, std::move(first))) PyErr_WriteUnraisable(hub->loop());
             return;
         }
-        PyObject* context = p.context.get();
-        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
-        if (context != nullptr && !entered) PyErr_Clear();
-        PyObject* result = nullptr;
-        if (!results) {
-            result = p.convert(std::unexpected(std::move(results.error())));
-        } else if (p.raised[0] != nullptr) {
-            PyErr_Restore(p.raised[0], p.raised[1], p.raised[2]);
-            p.raised[0] = p.raised[1] = p.raised[2] = nullptr;
-        } else if (p.stream_failed) {
-            result = p.convert(std::unexpected(std::move(*p.stream_failed)));
-        } else if (results->size() != 1) {
-            result = p.convert(std::unexpected(Error::message("unexpected results for a statement")));
-        } else {
+        async::Completion completion = [&p, &results]() -> PyObject* {
+            if (!results) return p.convert(std::unexpected(std::move(results.error())));
+            if (results->size() != 1) return p.convert(std::unexpected(Error::message("unexpected results for a statement")));
             // The result's end holds no rows, but it starts the list when no
             // row came.
             p.row(results->front().get());
-            if (p.raised[0] != nullptr) {
-                PyErr_Restore(p.raised[0], p.raised[1], p.raised[2]);
-                p.raised[0] = p.raised[1] = p.raised[2] = nullptr;
-            } else if (p.stream_failed) {
-                result = p.convert(std::unexpected(std::move(*p.stream_failed)));
-            } else {
-                result = p.built->take().release();
-            }
-        }
-        async::settle(future, result);
-        Py_XDECREF(result);
-        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(future);
+            if (p.restore_raised()) return nullptr;
+            if (p.stream_failed) return p.convert(std::unexpected(std::move(*p.stream_failed)));
+            return p.built->take().release();
+        };
+        async::deliver_outcome(p.future.get(), p.context.get(), nullptr, completion);
         settled(p);
     }
 
@@ -539,34 +527,33 @@ public:
         // the socket holds more (a loop round trip per chunk would cost
         // more). A streamed result is converted as it is read, in the
         // caller's context, and stays on the loop to its end.
-        PyObject* context = p.streaming ? p.context.get() : nullptr;
-        const bool entered = context != nullptr && PyContext_Enter(context) == 0;
-        if (context != nullptr && !entered) PyErr_Clear();
+        //
         // A result that comes in several turns counts each turn's bytes; only
         // the first read of all goes uncounted (a small result costs no
         // extra system call).
         const bool counted = p.read_before;
         p.read_before = true;
         auto progress = pgcon::Connection::Progress::Read;
-        for (bool first = true;; first = false) {
-            if (!first || counted) {
-                int pending = 0;
-                if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) {
-                    if (!first) break;
-                    pending = 0;  // the end of the stream, or an error: read it below
+        {
+            const async::EnteredContext entered(p.streaming ? p.context.get() : nullptr, hub->loop());
+            for (bool first = true;; first = false) {
+                if (!first || counted) {
+                    int pending = 0;
+                    if (::ioctl(p.fd, FIONREAD, &pending) != 0 || pending <= 0) {
+                        if (!first) break;
+                        pending = 0;  // the end of the stream, or an error: read it below
+                    }
+                    p.received += static_cast<std::size_t>(pending);
+                    if (p.received > kLoopResultBytes && !p.streaming) {
+                        if (p.statement) p.statement->last_loop_bytes = p.received;
+                        if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
+                        return;
+                    }
                 }
-                p.received += static_cast<std::size_t>(pending);
-                if (p.received > kLoopResultBytes && !p.streaming) {
-                    if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(hub->loop());
-                    if (p.statement) p.statement->last_loop_bytes = p.received;
-                    if (!hand_over(p, Stage::Finish)) PyErr_WriteUnraisable(hub->loop());
-                    return;
-                }
+                progress = p.lease->advance(true);
+                if (progress != pgcon::Connection::Progress::Read) break;
             }
-            progress = p.lease->advance(true);
-            if (progress != pgcon::Connection::Progress::Read) break;
         }
-        if (entered && PyContext_Exit(context) != 0) PyErr_WriteUnraisable(hub->loop());
         advanced(p, progress);
     }
 

@@ -85,6 +85,22 @@ Ref cell_value(const pgcon::ResultView& result, std::size_t row, std::size_t col
 
 }  // namespace
 
+// The column names of a statement's rows, each one str hashed once, and a
+// dict holding them all: every row's dict is a copy of it, since copying a
+// dict of str keys clones its key table instead of inserting and growing key
+// by key.
+void RowKeys::add(std::string_view name) {
+    if (!layout_) layout_ = Ref::checked(PyDict_New());
+    keys_.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
+    check(PyDict_SetItem(layout_.get(), keys_.back().get(), Py_None));
+}
+
+Ref RowKeys::dict() const { return Ref::checked(layout_ ? PyDict_Copy(layout_.get()) : PyDict_New()); }
+
+void RowKeys::set(PyObject* dict, std::size_t column, PyObject* value) const {
+    check(PyDict_SetItem(dict, keys_[column].get(), value));
+}
+
 Ref column0_values(const pgcon::Rows& rows) {
     const auto n = static_cast<Py_ssize_t>(rows.size());
     Ref list = Ref::checked(PyList_New(n));
@@ -94,29 +110,19 @@ Ref column0_values(const pgcon::Rows& rows) {
     return list;
 }
 
-// The rows of one result share their column names, so each name becomes one
-// str, hashed once, and every row's dict is a copy of a template holding those
-// keys; copying a dict of str keys clones its key table instead of inserting
-// and growing key by key. A row whose names differ from the first row's (which
-// a statement's rows never do) converts on its own.
+// A row whose names differ from the first row's (which a statement's rows
+// never do) converts on its own.
 Ref named_row_dicts(const pgcon::Rows& rows) {
     const auto n = static_cast<Py_ssize_t>(rows.size());
     Ref list = Ref::checked(PyList_New(n));
     const value::Object* first = nullptr;
-    std::vector<Ref> keys;
-    Ref layout;
+    RowKeys keys;
     for (Py_ssize_t i = 0; i < n; ++i) {
         const value::DecodedValue& row = rows[static_cast<std::size_t>(i)];
         const auto* object = std::get_if<value::Object>(&row.variant());
         if (object != nullptr && first == nullptr) {
             first = object;
-            layout = Ref::checked(PyDict_New());
-            for (const auto& pair : object->pairs) {
-                const std::string& name = pair.first;
-                keys.push_back(
-                    Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
-                check(PyDict_SetItem(layout.get(), keys.back().get(), Py_None));
-            }
+            for (const auto& pair : object->pairs) keys.add(pair.first);
         }
         const bool same_names =
             object != nullptr && object->pairs.size() == keys.size() &&
@@ -126,11 +132,8 @@ Ref named_row_dicts(const pgcon::Rows& rows) {
             PyList_SET_ITEM(list.get(), i, cached_to_py(row).release());
             continue;
         }
-        Ref dict = Ref::checked(PyDict_Copy(layout.get()));
-        for (std::size_t c = 0; c < keys.size(); ++c) {
-            Ref item = cached_to_py(object->pairs[c].second);
-            check(PyDict_SetItem(dict.get(), keys[c].get(), item.get()));
-        }
+        Ref dict = keys.dict();
+        for (std::size_t c = 0; c < keys.size(); ++c) keys.set(dict.get(), c, cached_to_py(object->pairs[c].second).get());
         PyList_SET_ITEM(list.get(), i, dict.release());
     }
     return list;
@@ -150,26 +153,17 @@ Ref untracked_list(std::size_t n) {
 
 }  // namespace
 
-RowsBuilder::RowsBuilder(Form form, const pgcon::ExtensionOids& types)
-    : form_(form), types_(types), list_(untracked_list(0)) {}
+RowsBuilder::RowsBuilder(Form form, const pgcon::ExtensionOids& types) : form_(form), types_(types) {}
 
 RowsBuilder::~RowsBuilder() = default;
 
-// The rows of one statement share their column names, so each name becomes
-// one str, hashed once, and every row's dict is a copy of a template holding
-// those keys; copying a dict of str keys clones its key table instead of
-// inserting and growing key by key.
 void RowsBuilder::start(const pgcon::ResultView& result) {
     started_ = true;
     const std::size_t columns = result.columns();
     kinds_.reserve(columns);
-    for (std::size_t c = 0; c < columns; ++c) kinds_.push_back(pgcon::read_kind(result.type(c), types_));
-    if (form_ != Form::Named) return;
-    layout_ = Ref::checked(PyDict_New());
     for (std::size_t c = 0; c < columns; ++c) {
-        const auto name = result.name(c);
-        keys_.push_back(Ref::checked(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), nullptr)));
-        check(PyDict_SetItem(layout_.get(), keys_.back().get(), Py_None));
+        kinds_.push_back(pgcon::read_kind(result.type(c), types_));
+        if (form_ == Form::Named) keys_.add(result.name(c));
     }
 }
 
@@ -187,7 +181,7 @@ bool RowsBuilder::append(const pgcon::ResultView& result, std::optional<pgcon::E
         return false;
     }
     // A whole result fills a list of its size; a streamed row is appended.
-    const bool fresh = PyList_GET_SIZE(list_.get()) == 0;
+    const bool fresh = !list_;
     if (fresh) list_ = untracked_list(n);
     for (std::size_t i = 0; i < n; ++i) {
         Ref item = row(result, i, failed);
@@ -203,16 +197,17 @@ bool RowsBuilder::append(const pgcon::ResultView& result, std::optional<pgcon::E
 
 Ref RowsBuilder::row(const pgcon::ResultView& result, std::size_t i, std::optional<pgcon::Error>& failed) const {
     if (form_ == Form::Column0) return cell_value(result, i, 0, kinds_[0], types_, failed);
-    Ref dict = Ref::checked(PyDict_Copy(layout_.get()));
+    Ref dict = keys_.dict();
     for (std::size_t c = 0; c < kinds_.size(); ++c) {
         Ref value = cell_value(result, i, c, kinds_[c], types_, failed);
         if (!value) return Ref();
-        check(PyDict_SetItem(dict.get(), keys_[c].get(), value.get()));
+        keys_.set(dict.get(), c, value.get());
     }
     return dict;
 }
 
 Ref RowsBuilder::take() {
+    if (!list_) return Ref::checked(PyList_New(0));
     PyObject_GC_Track(list_.get());
     return std::move(list_);
 }

@@ -4,6 +4,7 @@
 // object that runs hand-written SQL: the pool, a transaction, a listener.
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pgcon/codec.hpp"
@@ -21,6 +22,22 @@ Ref column0_values(const pgcon::Rows& rows);
 // Throws Raised.
 Ref named_row_dicts(const pgcon::Rows& rows);
 
+// The column names of one statement's rows, as the keys of the dicts that
+// hold its rows. Throws Raised.
+class RowKeys {
+public:
+    void add(std::string_view name);
+    std::size_t size() const noexcept { return keys_.size(); }
+    // A new dict holding every key (each value None).
+    Ref dict() const;
+    // Sets the value of column `column` in `dict`.
+    void set(PyObject* dict, std::size_t column, PyObject* value) const;
+
+private:
+    std::vector<Ref> keys_;
+    Ref layout_;
+};
+
 // The same two forms straight from the results of one statement, on the
 // loop: each cell is read and converted in turn, so no list of decoded rows
 // is built. A result is appended whole, or a row at a time as a streamed
@@ -28,7 +45,6 @@ Ref named_row_dicts(const pgcon::Rows& rows);
 class RowsBuilder {
 public:
     enum class Form { Column0, Named };
-    // Throws Raised.
     RowsBuilder(Form form, const pgcon::ExtensionOids& types);
     ~RowsBuilder();
     RowsBuilder(const RowsBuilder&) = delete;
@@ -39,7 +55,7 @@ public:
     // caller heals an unknown type, or maps the error); the builder takes no
     // more rows then. Throws Raised.
     bool append(const pgcon::ResultView& result, std::optional<pgcon::Error>& failed);
-    // The list of the rows appended; the builder is spent.
+    // The list of the rows appended; the builder is spent. Throws Raised.
     Ref take();
 
 private:
@@ -48,11 +64,10 @@ private:
 
     Form form_;
     const pgcon::ExtensionOids& types_;
-    Ref list_;
+    Ref list_;  // none before the first row
     bool started_ = false;
     std::vector<pgcon::ReadKind> kinds_;  // one per column
-    std::vector<Ref> keys_;               // Named: the column names
-    Ref layout_;                          // Named: a dict of those keys
+    RowKeys keys_;                        // Named only
 };
 
 }  // namespace zorva::py
