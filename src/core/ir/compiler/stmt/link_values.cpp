@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/link_write.hpp"
@@ -18,10 +19,6 @@ namespace zorva::compiler {
 namespace {
 
 using Source = ir::IrMultiLinkValueSource;
-
-bool is_dml(const parse::Stmt& s) {
-    return s.is<parse::InsertStmt>() || s.is<parse::UpdateStmt>() || s.is<parse::DeleteStmt>();
-}
 
 const parse::Stmt* sub_stmt(const parse::Expr& e) {
     const auto* sub = e.get_if<parse::Expr::SubQuery>();

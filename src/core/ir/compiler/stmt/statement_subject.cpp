@@ -5,16 +5,10 @@
 // show either yet.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
 
 namespace zorva::compiler {
-namespace {
-
-bool is_dml(const parse::Stmt& s) {
-    return s.is<parse::InsertStmt>() || s.is<parse::UpdateStmt>() || s.is<parse::DeleteStmt>();
-}
-
-}  // namespace
 
 std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {
