@@ -20,6 +20,9 @@ namespace {
 
 using Source = ir::IrMultiLinkValueSource;
 
+// Values that store no link properties of their own.
+ir::IrMultiLinkValues values(Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; }
+
 const parse::Stmt* sub_stmt(const parse::Expr& e) {
     const auto* sub = e.get_if<parse::Expr::SubQuery>();
     return sub ? sub->stmt.get() : nullptr;
@@ -99,7 +102,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
                                                                const schema::TypeDescriptor* through) {
     NestingGuard level(nesting_depth);
     Scoped no_implicit_id(implicit_id_in_shapes, false);
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     auto inner = [&](const parse::Expr& e) { return compile_multilink_values_inner(e, owner, owner_alias, through); };
 
     if (value.is<parse::Box<parse::IfElse>>()) not_built("conditional object values");
@@ -196,7 +198,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_shape(const parse::ShapeExpr& 
 ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
                                                            std::string_view owner_alias,
                                                            const schema::TypeDescriptor* through) {
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     if (stmt.is<parse::ForStmt>()) return values(Source::CteRef{hoist_dml_as_cte(stmt).first});
     if (is_dml(stmt)) return values(Source::CteRef{hoist_nested_dml(stmt)});
     if (const auto* select = stmt.get_if<parse::SelectStmt>()) {
@@ -231,7 +232,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& st
 }
 
 ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) {
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     if (path.steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
         // The CTE the binding compiled into, which a rebinding may have renamed.
