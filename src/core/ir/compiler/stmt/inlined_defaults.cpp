@@ -10,6 +10,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/ir_operands.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -18,53 +19,19 @@ namespace {
 // Whether the value is made only of operators over constants, parameters and
 // columns: the same answer each time it is evaluated.
 bool is_plain_value(const ir::IrExpr& expr) {
-    const ir::IrExpr* e = &expr;
-    while (true) {
-        if (const auto* b = e->get_if<ir::Box<ir::IrBinOp>>()) {
-            if (!is_plain_value((*b)->right)) return false;
-            e = &(*b)->left;
-        } else if (const auto* u = e->get_if<ir::Box<ir::IrUnaryOp>>()) {
-            e = &(*u)->operand;
-        } else if (const auto* c = e->get_if<ir::Box<ir::IrTypeCast>>()) {
-            e = &(*c)->expr;
-        } else if (const auto* i = e->get_if<ir::Box<ir::IrIfElse>>()) {
-            if (!is_plain_value((*i)->condition) || !is_plain_value((*i)->if_)) return false;
-            e = &(*i)->else_;
-        } else if (const auto* f = e->get_if<ir::IrExpr::CompositeField>()) {
-            e = &*f->expr;
-        } else if (const auto* j = e->get_if<ir::IrExpr::JsonbField>()) {
-            e = &*j->expr;
-        } else if (const auto* j = e->get_if<ir::IrExpr::JsonbIndex>()) {
-            e = &*j->expr;
-        } else if (const auto* s = e->get_if<ir::IrExpr::Subscript>()) {
-            if (!is_plain_value(*s->index)) return false;
-            e = &*s->expr;
-        } else if (const auto* s = e->get_if<ir::IrExpr::Slice>()) {
-            if (s->lower && !is_plain_value(**s->lower)) return false;
-            if (s->upper && !is_plain_value(**s->upper)) return false;
-            e = &*s->expr;
-        } else {
-            break;
-        }
+    std::vector<const ir::IrExpr*> pending{&expr};
+    while (!pending.empty()) {
+        const ir::IrExpr& e = *pending.back();
+        pending.pop_back();
+        if (e.is<ir::IrFunctionCall>()) return false;
+        if (push_operands(e, pending)) continue;
+        const bool plain_leaf = e.is<ir::IrExpr::ColumnRef>() || e.is<ir::IrExpr::Param>() || e.is<ir::IrLiteral>() ||
+                                e.is<ir::IrExpr::Null>() || e.is<ir::IrExpr::EnumLiteral>() ||
+                                e.is<ir::IrExpr::GlobalParam>() || e.is<ir::IrExpr::FnParam>() ||
+                                e.is<ir::IrExpr::ForVar>() || e.is<ir::IrExpr::RawSql>();
+        if (!plain_leaf) return false;
     }
-    const auto all_plain = [](const std::vector<ir::IrExpr>& items) {
-        for (const auto& item : items) {
-            if (!is_plain_value(item)) return false;
-        }
-        return true;
-    };
-    if (const auto* a = e->get_if<ir::IrExpr::Array>()) return all_plain(a->elements);
-    if (const auto* t = e->get_if<ir::IrExpr::Tuple>()) return all_plain(t->elements);
-    if (const auto* r = e->get_if<ir::IrExpr::Row>()) return all_plain(r->elements);
-    if (const auto* n = e->get_if<ir::IrExpr::NamedTuple>()) {
-        for (const auto& [name, value] : n->fields) {
-            if (!is_plain_value(value)) return false;
-        }
-        return true;
-    }
-    return e->is<ir::IrExpr::ColumnRef>() || e->is<ir::IrExpr::Param>() || e->is<ir::IrLiteral>() ||
-           e->is<ir::IrExpr::Null>() || e->is<ir::IrExpr::EnumLiteral>() || e->is<ir::IrExpr::GlobalParam>() ||
-           e->is<ir::IrExpr::FnParam>() || e->is<ir::IrExpr::ForVar>() || e->is<ir::IrExpr::RawSql>();
+    return true;
 }
 
 std::string step_name(const parse::PathStep& step) {

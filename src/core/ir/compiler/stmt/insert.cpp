@@ -82,11 +82,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& o
                                                  std::string_view target, const std::optional<std::string>& through,
                                                  const parse::Expr& value, std::string_view alias, bool single) {
     JunctionInfo info = own_junction_info_for(owner, link, target, through);
-    ir::IrMultiLinkValues values;
-    {
-        Scoped no_implicit_id(implicit_id_in_shapes, false);
-        values = compile_multilink_values_inner(value, owner, alias, info.through);
-    }
+    ir::IrMultiLinkValues values = compile_multilink_values_inner(value, owner, alias, info.through);
     return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
                                    .module = std::move(info.module),
                                    .source_col = std::move(info.source_col),
@@ -112,11 +108,12 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     std::vector<parse::ShapeElement> working = stmt.shape;
 
     for (const auto& link : type.links) {
-        const bool named = names_pointer(stmt.shape, link.name);
+        if (names_pointer(stmt.shape, link.name)) continue;
         for (const auto& rewrite : link.rewrites) {
             if ((rewrite.on & schema::kOnInsert) == 0) continue;
-            auto value = subject_default_insert(rewrite.handler, link.name);
-            if (value && !named) working.push_back(assignment(link.name, std::move(*value)));
+            if (auto value = subject_default_insert(rewrite.handler, link.name)) {
+                working.push_back(assignment(link.name, std::move(*value)));
+            }
         }
     }
 

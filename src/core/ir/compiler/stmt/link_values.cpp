@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/link_write.hpp"
@@ -19,9 +20,8 @@ namespace {
 
 using Source = ir::IrMultiLinkValueSource;
 
-bool is_dml(const parse::Stmt& s) {
-    return s.is<parse::InsertStmt>() || s.is<parse::UpdateStmt>() || s.is<parse::DeleteStmt>();
-}
+// Values that store no link properties of their own.
+ir::IrMultiLinkValues values(Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; }
 
 const parse::Stmt* sub_stmt(const parse::Expr& e) {
     const auto* sub = e.get_if<parse::Expr::SubQuery>();
@@ -102,7 +102,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
                                                                const schema::TypeDescriptor* through) {
     NestingGuard level(nesting_depth);
     Scoped no_implicit_id(implicit_id_in_shapes, false);
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     auto inner = [&](const parse::Expr& e) { return compile_multilink_values_inner(e, owner, owner_alias, through); };
 
     if (value.is<parse::Box<parse::IfElse>>()) not_built("conditional object values");
@@ -199,7 +198,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_shape(const parse::ShapeExpr& 
 ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
                                                            std::string_view owner_alias,
                                                            const schema::TypeDescriptor* through) {
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     if (stmt.is<parse::ForStmt>()) return values(Source::CteRef{hoist_dml_as_cte(stmt).first});
     if (is_dml(stmt)) return values(Source::CteRef{hoist_nested_dml(stmt)});
     if (const auto* select = stmt.get_if<parse::SelectStmt>()) {
@@ -234,7 +232,6 @@ ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& st
 }
 
 ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) {
-    auto values = [](Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; };
     if (path.steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
         // The CTE the binding compiled into, which a rebinding may have renamed.

@@ -109,17 +109,13 @@ void Compiler::read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPa
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
     TrackedCompile compiled = compile_tracking_loops(*this, stmt);
-    std::optional<std::string> correlated_to;
-    if (!loop_ctes.empty()) {
-        const std::string& innermost = loop_ctes.back();
-        for (const auto& loop : loop_ctes) {
-            if (compiled.used.contains(loop) && loop != innermost) {
-                fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
-                              "out; bind the statement with `with` and read that name instead"));
-            }
+    for (const auto& loop : loop_ctes) {
+        if (compiled.used.contains(loop) && loop != loop_ctes.back()) {
+            fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
+                          "out; bind the statement with `with` and read that name instead"));
         }
-        if (compiled.used.contains(innermost)) correlated_to = "_for_" + innermost;
     }
+    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));

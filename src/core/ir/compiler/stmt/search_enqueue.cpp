@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 
@@ -27,9 +28,8 @@ std::vector<ir::SearchEnqueueInfo> collect_poly_search_enqueue(const std::vector
     std::vector<ir::SearchEnqueueInfo> out;
     for (const auto& impl : implementors) {
         for (const auto& type : schema.types) {
-            std::string qualified = type.module + "::" + type.name;
-            if (qualified != impl.type_name) continue;
-            for (auto& info : collect_search_enqueue(type, qualified, operation)) out.push_back(std::move(info));
+            if (!schema::is_qualified_name(impl.type_name, type.module, type.name)) continue;
+            for (auto& info : collect_search_enqueue(type, impl.type_name, operation)) out.push_back(std::move(info));
             break;
         }
     }

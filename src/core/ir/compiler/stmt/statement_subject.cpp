@@ -5,27 +5,10 @@
 // show either yet.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/dml_stmt.hpp"
+#include "core/ir/compiler/stmt/field_chain.hpp"
 
 namespace zorva::compiler {
-namespace {
-
-bool is_dml(const parse::Stmt& s) {
-    return s.is<parse::InsertStmt>() || s.is<parse::UpdateStmt>() || s.is<parse::DeleteStmt>();
-}
-
-// `(inner).a.b.c` as `inner` and the names a, b, c.
-const parse::Expr& peel_fields(const parse::Expr& e, std::vector<std::string>& names) {
-    const parse::Expr* x = &e;
-    std::vector<std::string> reversed;
-    while (const auto* access = x->get_if<parse::Expr::FieldAccess>()) {
-        reversed.push_back(access->field);
-        x = access->expr.get();
-    }
-    names.assign(reversed.rbegin(), reversed.rend());
-    return *x;
-}
-
-}  // namespace
 
 std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/field_chain.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -45,14 +46,8 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_path(const parse::UpdateSt
 
 std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::UpdateStmt& stmt) {
     std::vector<std::string> fields;
-    const parse::Expr* inner = &stmt.subject;
-    while (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
-        fields.push_back(access->field);
-        inner = access->expr.get();
-    }
-    const auto* sub = inner->get_if<parse::Expr::SubQuery>();
+    const auto* sub = peel_fields(stmt.subject, fields).get_if<parse::Expr::SubQuery>();
     if (fields.empty() || sub == nullptr || !sub->stmt->is<parse::SelectStmt>()) return std::nullopt;
-    std::ranges::reverse(fields);
 
     ir::IrStmt select = [&] {
         // The select is not part of the update: its guard and hoisted statements
