@@ -123,11 +123,8 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
 }
 
 std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view function) {
-    if (!globals_fns) {
-        const schema::FunctionNameSet& needing = functions_needing_globals(schema);
-        globals_fns.emplace(needing.begin(), needing.end());
-    }
-    if (!globals_fns->contains(function)) return std::nullopt;
+    if (!globals_fns) globals_fns.emplace(functions_needing_globals(schema));
+    if (!globals_fns->get().contains(function)) return std::nullopt;
     if (in_function_body) {
         // A body passes its own JSON value on.
         reads_globals = true;
