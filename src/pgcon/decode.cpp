@@ -32,13 +32,19 @@ std::int64_t be_i64(WireBytes b, std::size_t at) { return static_cast<std::int64
 
 std::unexpected<Error> malformed(std::string text) { return std::unexpected(Error::message("malformed " + text)); }
 
-std::expected<std::int64_t, Error> fixed_int(WireBytes b, std::size_t width) {
-    if (b.size() != width) return std::unexpected(Error(WireLengthError{}));
+// A big-endian integer of exactly `width` bytes (2, 4 or 8).
+std::optional<std::int64_t> exact_int(WireBytes b, std::size_t width) noexcept {
+    if (b.size() != width) return std::nullopt;
     switch (width) {
         case 2: return static_cast<std::int16_t>((b[0] << 8) | b[1]);
         case 4: return be_i32(b, 0);
         default: return be_i64(b, 0);
     }
+}
+
+std::expected<std::int64_t, Error> fixed_int(WireBytes b, std::size_t width) {
+    if (const auto v = exact_int(b, width)) return *v;
+    return std::unexpected(Error(WireLengthError{}));
 }
 
 Result text_value(WireBytes b) {
@@ -237,9 +243,8 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
     }
     // pgvector's type has no fixed OID; it is tested before anything else.
     if (reg.is_vector(oid)) return decode_vector(b);
-    if (builtin_array(oid)) return array_at(b, reg, depth);
     switch (oid) {
-        case kBool: return DecodedValue{value::Bool{!b.empty() && b[0] != 0}};
+        case kBool: return DecodedValue{value::Bool{read_bool(b)}};
         case kBytea: return DecodedValue{value::Bytes{std::vector<std::uint8_t>(b.begin(), b.end())}};
         case kName:
         case kText:
@@ -254,11 +259,11 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
             return DecodedValue{value::I64{*v}};
         }
         case kFloat4:
-            if (b.size() != 4) return std::unexpected(Error(WireLengthError{}));
-            return DecodedValue{value::F64{be_single(b, 0)}};
-        case kFloat8:
-            if (b.size() != 8) return std::unexpected(Error(WireLengthError{}));
-            return DecodedValue{value::F64{std::bit_cast<double>(be_u64(b, 0))}};
+        case kFloat8: {
+            const auto v = read_float(oid == kFloat4 ? ReadKind::Float4 : ReadKind::Float8, b);
+            if (!v) return std::unexpected(Error(WireLengthError{}));
+            return DecodedValue{value::F64{*v}};
+        }
         case kDate: {
             auto v = fixed_int(b, 4);
             if (!v) return std::unexpected(std::move(v.error()));
@@ -297,6 +302,7 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
         case kInt8Multirange: return multirange_at(b, kInt8, reg, depth);
         default: break;
     }
+    if (builtin_array(oid)) return array_at(b, reg, depth);
     if (reg.is_enum(oid)) return text_value(b);
     if (reg.is_composite(oid)) return record_at(b, reg, depth);
     if (reg.is_array(oid)) return array_at(b, reg, depth);
@@ -330,11 +336,7 @@ ReadKind read_kind(std::uint32_t oid, const ExtensionOids& registry) noexcept {
 bool read_bool(WireBytes b) noexcept { return !b.empty() && b[0] != 0; }
 
 std::optional<std::int64_t> read_int(ReadKind kind, WireBytes b) noexcept {
-    const std::size_t width = kind == ReadKind::Int8 ? 8 : kind == ReadKind::Int4 ? 4 : 2;
-    if (b.size() != width) return std::nullopt;
-    if (width == 2) return static_cast<std::int16_t>((b[0] << 8) | b[1]);
-    if (width == 4) return be_i32(b, 0);
-    return be_i64(b, 0);
+    return exact_int(b, kind == ReadKind::Int8 ? 8 : kind == ReadKind::Int4 ? 4 : 2);
 }
 
 std::optional<double> read_float(ReadKind kind, WireBytes b) noexcept {

@@ -9,7 +9,9 @@
 // this header is for the construct files and the compiler's own tests.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -194,7 +196,9 @@ public:
     std::vector<parse::SortExpr> pending_order_by;
     // Names bound straight to a compiled value instead of a CTE.
     NameMap<ir::IrExpr> value_bindings;
-    std::optional<NameSet> globals_fns;
+    // The schema's functions that take the globals JSON (schema::FunctionNameSet),
+    // borrowed from the schema or the caller for the whole compile.
+    std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
     NameMap<std::string> fn_params;
     // "__new__" / "__old__" -> (the row's type, "NEW" / "OLD").
     NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;

@@ -42,20 +42,16 @@ bool has_global_cte(const std::vector<ir::IrGlobalCte>& ctes, std::string_view c
 // A plain global read out of the JSON value: a JSON array member of an array
 // type as an array of its elements, anything else as the member's text cast.
 ir::IrExpr json_global(std::string_view qualified, const std::string& pg_type) {
-    std::string key;
-    for (char c : qualified) {
-        key += c;
-        if (c == '\'') key += '\'';
-    }
+    const std::string key = sql::sql_str(qualified);
     std::string sql;
     if (pg_type.ends_with("[]")) {
         const std::string_view element = std::string_view(pg_type).substr(0, pg_type.size() - 2);
         sql = fmt::format(
-            "(case when jsonb_typeof({0} -> '{1}') = 'array' then coalesce((select array_agg(value::{2}) from "
-            "jsonb_array_elements_text({0} -> '{1}') as value), '{{}}'::{3}) else null end)",
+            "(case when jsonb_typeof({0} -> {1}) = 'array' then coalesce((select array_agg(value::{2}) from "
+            "jsonb_array_elements_text({0} -> {1}) as value), '{{}}'::{3}) else null end)",
             kJsonGlobals, key, element, pg_type);
     } else {
-        sql = fmt::format("(({} ->> '{}')::{})", kJsonGlobals, key, pg_type);
+        sql = fmt::format("(({} ->> {})::{})", kJsonGlobals, key, pg_type);
     }
     return ir::build::cast(ir::build::raw(std::move(sql)), pg_type);
 }
@@ -123,11 +119,8 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
 }
 
 std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view function) {
-    if (!globals_fns) {
-        const schema::FunctionNameSet& needing = functions_needing_globals(schema);
-        globals_fns.emplace(needing.begin(), needing.end());
-    }
-    if (!globals_fns->contains(function)) return std::nullopt;
+    if (!globals_fns) globals_fns.emplace(functions_needing_globals(schema));
+    if (!globals_fns->get().contains(function)) return std::nullopt;
     if (in_function_body) {
         // A body passes its own JSON value on.
         reads_globals = true;

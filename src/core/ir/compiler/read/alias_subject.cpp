@@ -9,6 +9,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -38,7 +39,7 @@ const std::string* one_plain_name(const parse::Expr& e) {
 template <class Item>
 const Item* find_by_name(const std::vector<Item>& items, std::string_view name) {
     const auto it = std::ranges::find_if(items, [&](const Item& item) {
-        return item.name == name || fmt::format("{}::{}", item.module, item.name) == name;
+        return item.name == name || schema::is_qualified_name(name, item.module, item.name);
     });
     return it == items.end() ? nullptr : &*it;
 }

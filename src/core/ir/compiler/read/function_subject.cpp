@@ -29,6 +29,14 @@ void check_arity(const parse::FunctionCall& call, const schema::FunctionDescript
                                         fn.params.size(), call.args.size())));
 }
 
+// The select's clauses, over the call's rows.
+void take_clauses(ir::IrFunctionSelect& out, PathModifiers clauses) {
+    out.filter = std::move(clauses.filter);
+    out.order_by = std::move(clauses.order_by);
+    out.offset = std::move(clauses.offset);
+    out.limit = std::move(clauses.limit);
+}
+
 }  // namespace
 
 std::vector<ir::IrExpr> Compiler::compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
@@ -81,11 +89,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
             if (e.compexpr) scope.push_back(e);
         }
         Scoped in_scope(declared_shape, std::move(scope));
-        PathModifiers clauses = compile_path_modifiers(select, type, out.alias);
-        out.filter = std::move(clauses.filter);
-        out.order_by = std::move(clauses.order_by);
-        out.offset = std::move(clauses.offset);
-        out.limit = std::move(clauses.limit);
+        take_clauses(out, compile_path_modifiers(select, type, out.alias));
     }
     out.fn_module = fn->module;
     out.fn_name = fn->name;
@@ -170,11 +174,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
         out->poly_columns = std::move(fanout.columns);
     }
     if (select != nullptr) {
-        PathModifiers clauses = compile_path_modifiers(*select, resolve_type(fn->return_pg_type), out->alias);
-        out->filter = std::move(clauses.filter);
-        out->order_by = std::move(clauses.order_by);
-        out->offset = std::move(clauses.offset);
-        out->limit = std::move(clauses.limit);
+        take_clauses(*out, compile_path_modifiers(*select, type, out->alias));
     }
     out->fn_module = fn->module;
     out->fn_name = fn->name;

@@ -51,7 +51,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
     try {
         Compiler c = Compiler::with_config(schema, false);
         c.in_function_body = true;
-        c.globals_fns.emplace(needing_globals.begin(), needing_globals.end());
+        c.globals_fns.emplace(needing_globals);
         for (const auto& p : function.params) c.fn_params.insert_or_assign(p.name, p.pg_type);
 
         std::vector<ir::IrCteDef> ctes;
