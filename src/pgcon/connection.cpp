@@ -192,8 +192,20 @@ Error Connection::connection_error(std::string_view fallback) {
     return ClientError(text.empty() ? std::string(fallback) : std::move(text));
 }
 
+const void* Connection::reactor() noexcept { return &asio::query(descriptor_.get_executor(), asio::execution::context); }
+
+void Connection::follow(const asio::any_io_executor& executor) {
+    if (&asio::query(executor, asio::execution::context) == reactor()) return;
+    release_descriptor();
+    descriptor_ = asio::posix::stream_descriptor(executor);
+    rewrap();
+}
+
 asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     const short events = wait == Wait::Read ? POLLIN : POLLOUT;
+    // Each worker has a reactor of its own: a socket waited on in another
+    // worker's would have every reply cross threads to reach this task.
+    follow(co_await asio::this_coro::executor);
     if (fd_ < 0) co_return std::make_error_code(std::errc::bad_file_descriptor);
     // The reactor reports edges: readiness that arose before the wait was
     // queued would never be reported. So the wait is queued first and the

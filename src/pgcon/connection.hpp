@@ -116,6 +116,9 @@ public:
 
     // Whether the connection can take another command.
     bool usable() const noexcept;
+    // The execution context whose reactor the socket is waited on: the pool
+    // hands a task the connections of its own worker first.
+    const void* reactor() noexcept;
     // A command was started and never finished.
     bool in_command() const noexcept { return in_command_; }
     // Never hand this connection out again.
@@ -174,6 +177,8 @@ private:
     // connecting.
     void rewrap();
     void release_descriptor() noexcept;
+    // Moves the socket to the reactor of `executor`'s context, unless it is there.
+    void follow(const asio::any_io_executor& executor);
     // Waits until the socket is ready; an error other than cancellation is
     // returned (cancellation throws).
     asio::awaitable<std::error_code> wait_ready(Wait wait);

@@ -86,7 +86,7 @@ public:
     static asio::awaitable<void> clean_up(PooledClient lease);
 
 private:
-    std::optional<PooledClient> try_take_locked();
+    std::optional<PooledClient> try_take_locked(const void* reactor);
     asio::awaitable<PooledClient> acquire();
 };
 
@@ -160,10 +160,19 @@ void PoolCore::give_back(std::unique_ptr<Connection> conn) noexcept {
     if (next) next->complete({});
 }
 
-std::optional<PooledClient> PoolCore::try_take_locked() {
+std::optional<PooledClient> PoolCore::try_take_locked(const void* reactor) {
     if (!idle.empty()) {
-        auto conn = std::move(idle.back());  // the most recently used is the likeliest alive
-        idle.pop_back();
+        // The most recently used is the likeliest alive; one already on the
+        // caller's worker saves moving its socket to that worker's reactor.
+        auto pick = std::prev(idle.end());
+        for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
+            if ((*it)->reactor() == reactor) {
+                pick = std::prev(it.base());
+                break;
+            }
+        }
+        auto conn = std::move(*pick);
+        idle.erase(pick);
         return PooledClient(shared_from_this(), std::move(conn));
     }
     if (open < max_size) {
@@ -174,14 +183,15 @@ std::optional<PooledClient> PoolCore::try_take_locked() {
 }
 
 asio::awaitable<PooledClient> PoolCore::acquire() {
+    const void* reactor = &asio::query(co_await asio::this_coro::executor, asio::execution::context);
     {
         std::lock_guard lock(mutex);
-        if (auto lease = try_take_locked()) co_return std::move(*lease);
+        if (auto lease = try_take_locked(reactor)) co_return std::move(*lease);
     }
-    const auto enqueue = [this](const std::shared_ptr<CheckoutWaiter>& waiter) {
+    const auto enqueue = [this, reactor](const std::shared_ptr<CheckoutWaiter>& waiter) {
         std::lock_guard lock(mutex);
         // Something may have come back since the first look.
-        if (auto lease = try_take_locked()) {
+        if (auto lease = try_take_locked(reactor)) {
             waiter->settled = true;
             waiter->lease = std::move(*lease);
             return true;

@@ -14,7 +14,7 @@ inline constexpr const char* default_worker_name = "zorva-worker";
 inline constexpr const char* default_blocking_name = "zorva-blocking";
 
 struct Config {
-    // Threads driving the multi-threaded scheduler (I/O, timers, tasks).
+    // Worker threads, each driving a scheduler of its own (I/O, timers, tasks).
     // Unset: one per hardware thread.
     std::optional<std::size_t> worker_threads;
     // Upper bound on threads of the pool for blocking work; the pool starts

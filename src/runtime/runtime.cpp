@@ -21,16 +21,23 @@ std::size_t worker_count(const Config& config) {
 }  // namespace
 
 Runtime::Runtime(const Config& config)
-    : io_(static_cast<int>(worker_count(config))),
-      keep_running_(std::in_place, io_.get_executor()),
-      blocking_(config.max_blocking_threads.value_or(default_max_blocking_threads),
+    : blocking_(config.max_blocking_threads.value_or(default_max_blocking_threads),
                 config.blocking_keep_alive.value_or(default_blocking_keep_alive),
                 config.blocking_name.value_or(default_blocking_name)) {
     const std::size_t count = worker_count(config);
     const std::string name = config.worker_name.value_or(default_worker_name);
+    contexts_.reserve(count);
+    keep_running_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Hint 1: only its own worker runs the context; others may still post.
+        contexts_.push_back(std::make_unique<asio::io_context>(1));
+        keep_running_.emplace_back(contexts_.back()->get_executor());
+    }
     threads_.reserve(count);
     running_ = count;
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this, name] { worker_main(name); });
+    for (std::size_t i = 0; i < count; ++i) {
+        threads_.emplace_back([this, &io = *contexts_[i], name] { worker_main(io, name); });
+    }
 }
 
 Runtime::~Runtime() {
@@ -40,14 +47,14 @@ Runtime::~Runtime() {
     }
     blocking_.stop();
     // Members go in reverse order: the blocking pool joins its threads before
-    // the io_context (which its finished jobs post to) is destroyed.
+    // the contexts (which its finished jobs post to) are destroyed.
 }
 
-void Runtime::worker_main(const std::string& name) {
+void Runtime::worker_main(asio::io_context& io, const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     for (;;) {
         try {
-            io_.run();
+            io.run();
             break;
         } catch (const std::exception& e) {
             // A handler let an exception escape; report it and keep serving
@@ -64,7 +71,7 @@ void Runtime::worker_main(const std::string& name) {
 
 bool Runtime::stop(std::chrono::milliseconds grace) {
     stopped_.store(true, std::memory_order_release);
-    io_.stop();
+    for (auto& io : contexts_) io->stop();
     std::unique_lock lock(exit_mutex_);
     return exit_cv_.wait_for(lock, grace, [this] { return running_ == 0; });
 }

@@ -1,6 +1,14 @@
 #pragma once
-// The asynchronous runtime: a multi-threaded Asio io_context (I/O and timers)
-// driven by a fixed set of worker threads, plus a pool for blocking work.
+// The asynchronous runtime: a fixed set of worker threads, each driving an
+// Asio io_context (I/O and timers) of its own, plus a pool for blocking work.
+//
+// A context per worker rather than one shared by all: with a shared one, the
+// thread that waits in epoll is rarely the one that runs the woken task, so a
+// query's reply crossed threads (a futex wake and a reactor interrupt) on every
+// round trip. New tasks are spread over the workers in turn, and a connection
+// waits on the reactor of the task using it (see pgcon::Connection), so a
+// round trip stays on one thread. The price: a task never moves to an idle
+// worker while its own is busy.
 //
 // The process has one runtime, built lazily by global() from the configuration
 // installed beforehand and never destroyed: tasks still suspended when the
@@ -37,10 +45,10 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    asio::io_context& context() noexcept { return io_; }
-    asio::any_io_executor executor() noexcept { return io_.get_executor(); }
+    // The workers' contexts are handed out in turn: each call may give another.
+    asio::any_io_executor executor() noexcept { return next_context().get_executor(); }
     // A new strand: handlers posted to one strand never run concurrently.
-    Strand make_strand() { return asio::make_strand(io_); }
+    Strand make_strand() { return asio::make_strand(next_context()); }
     BlockingPool& blocking() noexcept { return blocking_; }
 
     std::size_t worker_threads() const noexcept { return threads_.size(); }
@@ -56,10 +64,15 @@ public:
     void join_stopped_workers();
 
 private:
-    void worker_main(const std::string& name);
+    void worker_main(asio::io_context& io, const std::string& name);
+    asio::io_context& next_context() noexcept {
+        return *contexts_[next_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()];
+    }
 
-    asio::io_context io_;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;
+    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;  // one per worker
+    std::vector<WorkGuard> keep_running_;
+    std::atomic<std::size_t> next_{0};
     BlockingPool blocking_;
     std::vector<std::thread> threads_;
     std::atomic<bool> stopped_{false};
