@@ -207,11 +207,15 @@ asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     // worker's would have every reply cross threads to reach this task.
     follow(co_await asio::this_coro::executor);
     if (fd_ < 0) co_return std::make_error_code(std::errc::bad_file_descriptor);
+    // A fast server has often answered already: then the reactor is not
+    // asked at all (it would cost a re-arm and a turn). Every so often the
+    // wait still goes through the reactor, so that a long stream of ready
+    // input lets the worker's other tasks run in between.
+    if (++unqueued_waits_ < kUnqueuedWaits && ready_now(fd_, events)) co_return std::error_code();
+    unqueued_waits_ = 0;
     // The reactor reports edges: readiness that arose before the wait was
-    // queued would never be reported. So the wait is queued first and the
-    // socket polled after (once: a poll before queuing would nearly always
-    // find nothing, right after a command was sent); when it is ready
-    // already, the wait is cut short.
+    // queued might not be reported. So the socket is polled again once the
+    // wait is queued; when it is ready by then, the wait is cut short.
     struct Outcome {
         bool woke = false;
         std::error_code error;

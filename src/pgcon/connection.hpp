@@ -200,6 +200,9 @@ private:
     Progress fail(Error e);
 
     asio::posix::stream_descriptor descriptor_;
+    // Socket waits in a row that found the socket ready without the reactor.
+    static constexpr unsigned kUnqueuedWaits = 16;
+    unsigned unqueued_waits_ = 0;
     int fd_ = -1;
     unsigned long fd_inode_ = 0;
     pg_conn* conn_;
