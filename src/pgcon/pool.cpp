@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -164,13 +165,8 @@ std::optional<PooledClient> PoolCore::try_take_locked(const void* reactor) {
     if (!idle.empty()) {
         // The most recently used is the likeliest alive; one already on the
         // caller's worker saves moving its socket to that worker's reactor.
-        auto pick = std::prev(idle.end());
-        for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
-            if ((*it)->reactor() == reactor) {
-                pick = std::prev(it.base());
-                break;
-            }
-        }
+        const auto near = std::find_if(idle.rbegin(), idle.rend(), [&](const auto& c) { return c->reactor() == reactor; });
+        const auto pick = std::prev(near != idle.rend() ? near.base() : idle.end());
         auto conn = std::move(*pick);
         idle.erase(pick);
         return PooledClient(shared_from_this(), std::move(conn));

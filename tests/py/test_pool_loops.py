@@ -124,25 +124,6 @@ async def test_one_connection_serves_the_loop_and_the_runtime_in_turn(pg_dsn):
     assert await pool.query_named("SELECT 1::int8 AS a", []) == [{"a": 1}]
 
 
-def test_a_loop_closed_with_a_query_in_flight(pg_dsn):
-    pool = asyncio.run(open_pool(pg_dsn, 1))
-    loop = asyncio.new_event_loop()
-
-    async def start():
-        assert await pool.query("SELECT 0::int8", []) == [0]  # parked here, statement prepared
-        pending = pool.query("SELECT 1::int8 FROM pg_sleep(30)", [])
-        await asyncio.sleep(0.2)  # sent, and running on the server
-        return pending
-
-    pending = loop.run_until_complete(start())
-    assert not pending.done()
-    loop.close()
-    # The connection left with the loop (closed, so the statement stops), and
-    # the pool's slot is free again.
-    assert run_in_thread(lambda: awaited(lambda: pool.query("SELECT 2::int8", []))) == [2]
-    eventually(lambda: scalar(pg_dsn, SLEEPERS) == 0)
-
-
 def test_a_collected_loop_gives_its_connection_back(pg_dsn):
     import gc
 
@@ -311,22 +292,40 @@ async def test_cancelling_a_streamed_result_half_way_ends_its_statement(pg_dsn):
     assert await pool.query(STOPPING, [0.0]) == list(range(1, 3001))
 
 
-def test_a_loop_closed_half_way_through_a_streamed_result(pg_dsn):
+@pytest.mark.parametrize(
+    "warm_up, in_flight, gone",
+    [
+        # Parked on the loop with its statement prepared, then a statement
+        # that is sent and running on the server.
+        (
+            [("SELECT 0::int8", [], lambda rows: rows == [0])],
+            ("SELECT 1::int8 FROM pg_sleep(30)", []),
+            SLEEPERS,
+        ),
+        # Runs that make the next one streamed, then one stopped half-way
+        # with the rows before the stop arrived.
+        ([(STOPPING, [0.0], lambda rows: len(rows) == 3000)] * 3, (STOPPING, [30.0]), STOPPED),
+    ],
+    ids=["running", "streamed_half_way"],
+)
+def test_a_loop_closed_with_a_query_in_flight(pg_dsn, warm_up, in_flight, gone):
     pool = asyncio.run(open_pool(pg_dsn, 1))
     loop = asyncio.new_event_loop()
 
     async def start():
-        for _ in range(3):
-            assert len(await pool.query(STOPPING, [0.0])) == 3000
-        pending = pool.query(STOPPING, [30.0])
-        await asyncio.sleep(0.3)  # the rows before the stop arrived
+        for sql, params, expected in warm_up:
+            assert expected(await pool.query(sql, params))
+        pending = pool.query(*in_flight)
+        await asyncio.sleep(0.3)
         return pending
 
     pending = loop.run_until_complete(start())
     assert not pending.done()
     loop.close()
+    # The connection left with the loop (closed, so the statement stops), and
+    # the pool's slot is free again.
     assert run_in_thread(lambda: awaited(lambda: pool.query("SELECT 2::int8", []))) == [2]
-    eventually(lambda: scalar(pg_dsn, STOPPED) == 0)
+    eventually(lambda: scalar(pg_dsn, gone) == 0)
 
 
 @pytest.mark.asyncio

@@ -24,6 +24,7 @@
 #include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
 #include "py/async/weak_callable.hpp"
+#include "py/bind/guard.hpp"
 
 namespace zorva::py {
 namespace {
@@ -101,6 +102,8 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     }
     void cancelled() override;
     void row(const pg_result* result) override;
+    // Whether the request's rows are built straight from its result here.
+    bool rows_on_loop() const { return rows && !observer && request.decodes(); }
     // Sets the Python exception that stopped a streamed result again, if one
     // did; whether it did.
     bool restore_raised() noexcept {
@@ -122,14 +125,11 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
 // connection reads the streamed result there.
 void Parked::row(const pg_result* result) {
     if (stream_failed || raised[0] != nullptr) return;  // the rest is read and dropped
-    try {
+    const int appended = guard_status([&] {
         if (!built) built.emplace(*rows, *types);
-        if (built->append(pgcon::ResultView(result), stream_failed)) return;
-    } catch (const Raised&) {
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-    }
-    if (PyErr_Occurred()) PyErr_Fetch(&raised[0], &raised[1], &raised[2]);
+        return built->append(pgcon::ResultView(result), stream_failed) ? 0 : -1;
+    });
+    if (appended != 0 && PyErr_Occurred()) PyErr_Fetch(&raised[0], &raised[1], &raised[2]);
 }
 
 // How a request goes on on the runtime.
@@ -401,7 +401,7 @@ public:
             finish_stream(p, std::move(results));
             return;
         }
-        if (results && p.rows && !p.observer && p.request.decodes() && results->size() == 1) {
+        if (results && p.rows_on_loop() && results->size() == 1) {
             finish_rows(p, std::move(*results));
             return;
         }
@@ -433,14 +433,10 @@ public:
         bool heal = false;
         {
             const async::EnteredContext entered(p.context.get(), future);
-            PyObject* result = nullptr;
-            try {
+            PyObject* result = guard([&]() -> PyObject* {
                 RowsBuilder built(*p.rows, *p.types);
-                if (built.append(pgcon::ResultView(results.front().get()), failed)) result = built.take().release();
-            } catch (const Raised&) {
-            } catch (const std::bad_alloc&) {
-                PyErr_NoMemory();
-            }
+                return built.append(pgcon::ResultView(results.front().get()), failed) ? built.take().release() : nullptr;
+            });
             const bool undecoded = result == nullptr && failed && !PyErr_Occurred();
             heal = undecoded && failed->kind() == Error::Kind::UnknownTypeOid;
             if (!heal) {
@@ -711,8 +707,8 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     // half-way then) and before any of its answer is read; libpq refuses it
     // otherwise, and the result comes whole.
     const std::size_t last = statement->last_loop_bytes;
-    if (progress == pgcon::Connection::Progress::Read && p->rows && !p->observer && p->request.decodes() &&
-        last > kStreamResultBytes && last <= kLoopResultBytes && !front->others_busy(*p)) {
+    if (progress == pgcon::Connection::Progress::Read && p->rows_on_loop() && last > kStreamResultBytes &&
+        last <= kLoopResultBytes && !front->others_busy(*p)) {
         p->streaming = p->lease->stream_rows(*p);
     }
     front->advanced(*p, progress);
