@@ -11,7 +11,9 @@ one blocking libpq connection per caller thread, binary results, every value
 read.
 
 Drivers: pgcon (one PgconPool of `callers` connections), asyncpg-conn (one
-asyncpg connection per caller, as latency-minded users run it), asyncpg-pool
+asyncpg connection per caller, as latency-minded users run it), asyncpg-same
+(the same, its Records turned into the pool's form: column 0's values, or
+`dict(record)` per row for the named query), asyncpg-pool
 (its pool of `callers`), psycopg (one AsyncConnection per caller), sqlalchemy
 (an async engine over asyncpg with a pool of `callers`, a connection taken from
 it for each query, as an application's request does), libpq (the C loop). Printed: microseconds per query (the inverse of the throughput of
@@ -91,6 +93,22 @@ class AsyncpgConn:
     async def close(self):
         for conn in self.conns:
             await conn.close()
+
+
+class AsyncpgSame(AsyncpgConn):
+    """asyncpg-conn, its Records turned into what the pool returns: a list of
+    column 0's values, or one dict per row for a named query."""
+
+    name = "asyncpg-same"
+
+    def runner(self, sql, named, caller):
+        conn = self.conns[caller]
+
+        async def run():
+            rows = await conn.fetch(sql)
+            return [dict(r) for r in rows] if named else [r[0] for r in rows]
+
+        return run
 
 
 class AsyncpgPool:
@@ -210,7 +228,7 @@ async def main():
         print(f"server: {args.dsn.split('@')[-1]}  python {sys.version.split()[0]}  asyncpg {asyncpg.__version__}"
               f"  psycopg {psycopg.__version__}  sqlalchemy {sqlalchemy.__version__}  {args.seconds:g} s per case, median of {args.rounds} rounds")
         for callers in (1, args.callers):
-            drivers = [Pgcon(), AsyncpgConn(), AsyncpgPool(), Psycopg(), Sqlalchemy()]
+            drivers = [Pgcon(), AsyncpgConn(), AsyncpgSame(), AsyncpgPool(), Psycopg(), Sqlalchemy()]
             for d in drivers:
                 await d.open(args.dsn, callers)
             names = [d.name for d in drivers] + [libpq.name]

@@ -192,10 +192,10 @@ Error Connection::connection_error(std::string_view fallback) {
     return ClientError(text.empty() ? std::string(fallback) : std::move(text));
 }
 
-const void* Connection::reactor() noexcept { return &asio::query(descriptor_.get_executor(), asio::execution::context); }
+runtime::Worker Connection::worker() noexcept { return runtime::worker_of(descriptor_.get_executor()); }
 
 void Connection::follow(const asio::any_io_executor& executor) {
-    if (&asio::query(executor, asio::execution::context) == reactor()) return;
+    if (runtime::worker_of(executor) == worker()) return;
     release_descriptor();
     descriptor_ = asio::posix::stream_descriptor(executor);
     rewrap();

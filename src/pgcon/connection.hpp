@@ -28,6 +28,7 @@
 #include "pgcon/conninfo.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/pg_type.hpp"
+#include "runtime/worker.hpp"
 
 struct pg_conn;
 struct pg_result;
@@ -116,9 +117,9 @@ public:
 
     // Whether the connection can take another command.
     bool usable() const noexcept;
-    // The execution context whose reactor the socket is waited on: the pool
-    // hands a task the connections of its own worker first.
-    const void* reactor() noexcept;
+    // The worker whose reactor the socket is waited on: the pool hands a task
+    // the connections of its own worker first.
+    runtime::Worker worker() noexcept;
     // A command was started and never finished.
     bool in_command() const noexcept { return in_command_; }
     // Never hand this connection out again.

@@ -87,7 +87,7 @@ public:
     static asio::awaitable<void> clean_up(PooledClient lease);
 
 private:
-    std::optional<PooledClient> try_take_locked(const void* reactor);
+    std::optional<PooledClient> try_take_locked(runtime::Worker worker);
     asio::awaitable<PooledClient> acquire();
 };
 
@@ -161,11 +161,11 @@ void PoolCore::give_back(std::unique_ptr<Connection> conn) noexcept {
     if (next) next->complete({});
 }
 
-std::optional<PooledClient> PoolCore::try_take_locked(const void* reactor) {
+std::optional<PooledClient> PoolCore::try_take_locked(runtime::Worker worker) {
     if (!idle.empty()) {
         // The most recently used is the likeliest alive; one already on the
         // caller's worker saves moving its socket to that worker's reactor.
-        const auto near = std::find_if(idle.rbegin(), idle.rend(), [&](const auto& c) { return c->reactor() == reactor; });
+        const auto near = std::find_if(idle.rbegin(), idle.rend(), [&](const auto& c) { return c->worker() == worker; });
         const auto pick = std::prev(near != idle.rend() ? near.base() : idle.end());
         auto conn = std::move(*pick);
         idle.erase(pick);
@@ -179,15 +179,15 @@ std::optional<PooledClient> PoolCore::try_take_locked(const void* reactor) {
 }
 
 asio::awaitable<PooledClient> PoolCore::acquire() {
-    const void* reactor = &asio::query(co_await asio::this_coro::executor, asio::execution::context);
+    const runtime::Worker worker = runtime::worker_of(co_await asio::this_coro::executor);
     {
         std::lock_guard lock(mutex);
-        if (auto lease = try_take_locked(reactor)) co_return std::move(*lease);
+        if (auto lease = try_take_locked(worker)) co_return std::move(*lease);
     }
-    const auto enqueue = [this, reactor](const std::shared_ptr<CheckoutWaiter>& waiter) {
+    const auto enqueue = [this, worker](const std::shared_ptr<CheckoutWaiter>& waiter) {
         std::lock_guard lock(mutex);
         // Something may have come back since the first look.
-        if (auto lease = try_take_locked(reactor)) {
+        if (auto lease = try_take_locked(worker)) {
             waiter->settled = true;
             waiter->lease = std::move(*lease);
             return true;
