@@ -119,6 +119,17 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
         stream_failed.reset();
         for (auto*& r : raised) Py_CLEAR(r);
     }
+    // Lets go of everything the call held, its future first; holding the
+    // interpreter lock.
+    void drop_call() {
+        future.reset();
+        context.reset();
+        end_stream();
+        statement.reset();
+        observer.reset();
+        request = Request{};
+        types.reset();
+    }
 };
 
 // On the loop's thread, holding the lock, inside the caller's context: the
@@ -489,13 +500,7 @@ public:
     // The request of `p` is over; the connection stays parked unless
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
-        p.end_stream();
-        p.statement.reset();
-        p.observer.reset();
-        p.future.reset();
-        p.context.reset();
-        p.request = Request{};
-        p.types.reset();
+        p.drop_call();
         const bool leave = !p.lease || !p.lease->usable() || retired.load() || pool.has_waiters();
         if (leave) {
             (void)unpark(p);
@@ -563,9 +568,7 @@ public:
         for (auto& p : std::vector<std::shared_ptr<Parked>>(parked)) {
             // An idle connection goes back clean; a busy one is closed (its
             // statement is cancelled on the server) with the lease.
-            p->future.reset();
-            p->context.reset();
-            p->end_stream();
+            p->drop_call();
             (void)unpark(*p);
         }
     }
@@ -574,10 +577,7 @@ public:
 void Parked::cancelled() {
     auto f = front.lock();
     if (!f || !busy) return;
-    future.reset();
-    context.reset();
-    request = Request{};
-    end_stream();
+    drop_call();
     // The statement is still running: the connection is closed rather than
     // kept waiting for an answer nobody wants, which cancels it on the server.
     auto lease = f->unpark(*this);
