@@ -114,7 +114,10 @@ KNOWN_FAULTS = [
         r"^sql 42883: operator does not exist: (double precision|integer|bigint) % (double precision|bigint|numeric|integer)\n",
     ),
     Known("link properties read off the rows an insert adds", r"^sql 42703: column jt\.\w+ does not exist"),
-    Known("index into a value that is neither text nor an array", r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)"),
+    Known(
+        "index into a value that is neither text nor an array",
+        r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)",
+    ),
     Known("aggregate over an absolute path without its overload's SQL", r"^sql 42846: cannot cast type numeric to bit"),
     Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
     # Named in the open issue on the read road's missing forms.
@@ -126,7 +129,7 @@ KNOWN_FAULTS = [
     Known(
         "multi-valued path read as an array where one value is expected",
         r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|"
-        r"42804: column .* but expression is of type .*\[\]|42883: function \w+\(.*\[\].*\) does not exist|"
+        r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
     ),
     Known("through type's own table written with ON CONFLICT", r"^sql 42P10: there is no unique or exclusion constraint"),
