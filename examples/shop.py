@@ -5,8 +5,8 @@ rows hydrate into.
 Version 1: an interface `Named`, users, products (a Postgres full-text search
 index over name and description, a vector index over the description),
 orders (a customer link whose deletion deletes the orders, a multi-link of
-products carrying the link property `quantity`, a computed item count and a
-trigger that writes an audit entry naming the global `current_user`).
+products carrying the link property `quantity`, a computed item count, an
+index on the time an order was placed and a trigger that writes an audit entry naming the global `current_user`).
 
 Version 2: `User.email` renamed to `contact_email`, and a required `Product.sku`
 that existing products receive through a fill expression.
@@ -74,6 +74,7 @@ def schema(version: int = 1) -> core.SchemaDescriptor:
         ],
         multilinks=[core.MultiLinkDescriptor("items", "shop::Product", through="shop::OrderItem")],
         computed=[core.ComputedDescriptor("item_count", "count(.items)", return_type="int8")],
+        indexes=[core.IndexDescriptor(["placed_at"]), core.IndexDescriptor(["customer"])],
         triggers=[
             core.TriggerDescriptor(
                 1,
