@@ -57,7 +57,7 @@ def step(number, title):
 
 
 def show(label, text):
-    print(f"  {label}: {text}")
+    print(f"  {label}: {text}" if label else f"  {' ' * 8}{text}")
 
 
 def dsn_with(dsn, *, database=None, **query):
@@ -69,33 +69,8 @@ def dsn_with(dsn, *, database=None, **query):
     return urlunsplit(parts)
 
 
-# ---- TEMPORARY: stand-ins until compiled-query execution and hydration land ------
-# (removed when PgconPool.query_compiled / execute_compiled and hydrate /
-# rows_to_json / HydrationRegistry are on main)
-
-
-async def _query_compiled(pool, compiled, params, globals=None):
-    if hasattr(pool, "query_compiled"):
-        return await pool.query_compiled(compiled, params, globals)
-    if globals is None:
-        return await pool.query(compiled.sql, params)
-    tx = await pool.transaction("read_committed")
-    await tx.query("SELECT set_config('zorva.globals', $1, true)", [globals])
-    rows = await tx.query(compiled.sql, params)
-    await tx.commit()
-    return rows
-
-
-async def _execute_compiled(pool, compiled, params, globals=None):
-    if hasattr(pool, "execute_compiled"):
-        return await pool.execute_compiled(compiled, params, globals)
-    if globals is None:
-        return await pool.execute(compiled.sql, params)
-    tx = await pool.transaction("read_committed")
-    await tx.query("SELECT set_config('zorva.globals', $1, true)", [globals])
-    count = await tx.execute(compiled.sql, params)
-    await tx.commit()
-    return count
+# ---- TEMPORARY: stand-ins until hydration lands ----------------------------------
+# (removed when hydrate / rows_to_json / HydrationRegistry are on main)
 
 
 def _registry(classes):
@@ -241,7 +216,7 @@ def confirm_renames(detect, ban, answers, target, current, guidance):
 
 async def print_read(pool, schema, registry, title, text, values=None, global_values=None):
     compiled = core.compile(text, schema)
-    rows = await _query_compiled(pool, compiled, bind(compiled, values, global_values))
+    rows = await pool.query_compiled(compiled, bind(compiled, values, global_values))
     print(f"\n  -- {title}\n  {text}")
     for obj in _hydrate(rows, compiled, registry):
         print(f"    {obj!r}")
@@ -259,14 +234,16 @@ async def tour(dsn, work):
     v1 = shop.schema(1)
     core.validate_schema_types(v1)
     show("module shop", "interface Named; User, Product, Order, AuditEntry; OrderItem (link properties)")
-    show("also", "full-text and vector indexes on Product, computed pointers, global current_user,")
-    show("", "deletion policy on Order.customer, a trigger on Order")
+    show("Product", "full-text search index over name and description, vector index over the description")
+    show("Order", "customer (deleting the user deletes the order), items with @quantity, computed item_count,")
+    show("", "a trigger that writes an AuditEntry naming the global current_user")
 
     step(2, "diff against the empty database into a migration file")
     empty = await core.introspect_db_state(pool)
     path, steps = write_migration(migrations, v1, empty, None, "initial")
     for s in steps:
-        show(f"{s.verb} {s.kind}", f"{s.object_desc} ({len(s.ddl)} statements)")
+        count = len(s.ddl)
+        show(f"{s.verb} {s.kind}", f"{s.object_desc} ({count} statement{'' if count == 1 else 's'})")
     show("written", f"{path.name} ({len(path.read_text())} bytes)")
 
     step(3, "apply it under the migration advisory lock")
@@ -278,14 +255,13 @@ async def tour(dsn, work):
     step(4, "write data with compiled inserts")
     add_user = core.compile("insert User { name := <str>$name, email := <optional str>$email }", v1)
     for name, email in USERS:
-        await _execute_compiled(pool, add_user, bind(add_user, {"name": name, "email": email}))
+        await pool.execute_compiled(add_user, bind(add_user, {"name": name, "email": email}))
     add_product = core.compile(
         "insert Product { name := <str>$name, description := <str>$description, price := <decimal>$price }", v1
     )
     for name, description, price, embedding in PRODUCTS:
-        await _execute_compiled(
-            pool, add_product, bind(add_product, {"name": name, "description": description, "price": Decimal(price)})
-        )
+        values = {"name": name, "description": description, "price": Decimal(price)}
+        await pool.execute_compiled(add_product, bind(add_product, values))
         await pool.execute('UPDATE "shop"."Product" SET "__vector__" = $1 WHERE "name" = $2', [embedding, name])
     show("inserted", f"{len(USERS)} users, {len(PRODUCTS)} products (with the embeddings the vector index reads)")
     order_two_lines = core.compile(
@@ -299,28 +275,17 @@ async def tour(dsn, work):
         " items := (select Product filter .name = <str>$product) { @quantity := <int32>$quantity } }",
         v1,
     )
-    # The trigger on Order reads the global current_user: the write passes the globals.
-    as_alice = json.dumps({"shop::current_user": "alice"})
-    await _execute_compiled(
-        pool,
-        order_two_lines,
-        bind(order_two_lines, {"customer": "alice", "note": "gift wrap", "first": "lamp", "first_quantity": 2,
-                               "second": "desk", "second_quantity": 1}),
-        as_alice,
-    )
-    await _execute_compiled(
-        pool,
-        order_two_lines,
-        bind(order_two_lines, {"customer": "alice", "note": None, "first": "rug", "first_quantity": 1,
-                               "second": "lamp", "second_quantity": 1}),
-        as_alice,
-    )
-    await _execute_compiled(
-        pool,
-        order_new_customer,
-        bind(order_new_customer, {"customer": "carol", "email": "carol@example.com", "product": "chair", "quantity": 4}),
-        json.dumps({"shop::current_user": "carol"}),
-    )
+    orders = [
+        (order_two_lines, {"customer": "alice", "note": "gift wrap", "first": "lamp", "first_quantity": 2,
+                           "second": "desk", "second_quantity": 1}),
+        (order_two_lines, {"customer": "alice", "note": None, "first": "rug", "first_quantity": 1,
+                           "second": "lamp", "second_quantity": 1}),
+        (order_new_customer, {"customer": "carol", "email": "carol@example.com", "product": "chair", "quantity": 4}),
+    ]
+    for insert, values in orders:
+        # The trigger on Order reads the global current_user: the write passes the globals.
+        signed_in = json.dumps({"shop::current_user": values["customer"]})
+        await pool.execute_compiled(insert, bind(insert, values), signed_in)
     show("inserted", "3 orders with their lines, one of them with a new customer (nested inserts)")
 
     step(5, "typical reads, as hydrated objects and as JSON")
@@ -386,7 +351,7 @@ async def tour(dsn, work):
     core.cache_init(str(work / "cache"), 64)
     cached_read = core.compile("select Product { name, price } filter .price < <decimal>$max order by .name", loaded)
     params = bind(cached_read, {"max": Decimal("200")})
-    rows = await _query_compiled(pool, cached_read, params)
+    rows = await pool.query_compiled(cached_read, params)
     key = core.cache_key(cached_read.shape_id, params)
     core.cache_put(key, cached_read.tags, rows)
     hit = core.cache_get(key)
@@ -397,7 +362,7 @@ async def tour(dsn, work):
         other = await core.pgcon_connect(dsn, 1)
         change = core.compile("update Product filter .name = <str>$name set { price := <decimal>$price }", loaded)
         started = time.monotonic()
-        await _execute_compiled(other, change, bind(change, {"name": "lamp", "price": Decimal("35.00")}))
+        await other.execute_compiled(change, bind(change, {"name": "lamp", "price": Decimal("35.00")}))
         while core.cache_get(key) is not None:
             if time.monotonic() - started > 10:
                 raise RuntimeError("the invalidation worker did not evict the entry")
