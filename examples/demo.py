@@ -57,7 +57,7 @@ def step(number, title):
 
 
 def show(label, text):
-    print(f"  {label}: {text}" if label else f"  {' ' * 8}{text}")
+    print(f"  {label}: {text}" if label else f"  {' ' * 7}{text}")
 
 
 def dsn_with(dsn, *, database=None, **query):
