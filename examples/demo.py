@@ -193,9 +193,12 @@ async def apply_pending(pool, folder, schema):
     return applied, tip
 
 
-def confirm_renames(detect, ban, answers, target, current, guidance):
-    """Ask about each proposed rename until nothing new is proposed: a confirmed
-    rename is kept, a rejected one goes into the guidance and is not asked again."""
+def confirm_renames(columns, answers, target, current, guidance):
+    """Ask about each proposed table (or column) rename until nothing new is proposed:
+    a confirmed rename is kept, a rejected one goes into the guidance and is not
+    proposed again."""
+    detect = core.detect_col_renames if columns else core.detect_type_renames
+    ban = guidance.ban_col_rename if columns else guidance.ban_type_rename
     confirmed = []
     while True:
         asked = [c for c in detect(target, current, guidance) if tuple(c[:4]) not in confirmed]
@@ -204,7 +207,11 @@ def confirm_renames(detect, ban, answers, target, current, guidance):
         for candidate in asked:
             rename = tuple(candidate[:4])
             yes = answers.get(rename, False)
-            print(f"  did you rename {rename[0]}::{rename[1]} {rename[2]} to {rename[3]}? {'yes' if yes else 'no'}")
+            if columns:
+                what = f"column {rename[0]}::{rename[1]}.{rename[2]} to {rename[3]}"
+            else:
+                what = f"table {rename[0]}::{rename[1]} to {rename[2]}::{rename[3]}"
+            print(f"  did you rename {what}? {'yes' if yes else 'no'}")
             if yes:
                 confirmed.append(rename)
             else:
@@ -320,8 +327,8 @@ async def tour(dsn, work):
     current = core.db_state_from_json(tip_row[2])
     previous = core.SchemaDescriptor.from_json(tip_row[3])
     guidance = core.Guidance()
-    type_renames = confirm_renames(core.detect_type_renames, guidance.ban_type_rename, {}, v2, current, guidance)
-    col_renames = confirm_renames(core.detect_col_renames, guidance.ban_col_rename, RENAME_ANSWERS, v2, current, guidance)
+    type_renames = confirm_renames(False, RENAME_ANSWERS, v2, current, guidance)
+    col_renames = confirm_renames(True, RENAME_ANSWERS, v2, current, guidance)
     renamed = {(m, t, new) for m, t, _old, new in col_renames}
     fills = []
     for module, table, column, _pg_type, type_name, _new, _default in core.detect_fill_required(v2, current):

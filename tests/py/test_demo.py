@@ -15,7 +15,7 @@ def test_the_demo_runs_twice(server_dsn, tmp_path):
         done = subprocess.run([sys.executable, str(DEMO)], cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
         assert done.returncode == 0, done.stdout + done.stderr
         out = done.stdout
-        assert "did you rename shop::User email to contact_email? yes" in out
+        assert "did you rename column shop::User.email to contact_email? yes" in out
         assert 'ALTER TABLE "shop"."User" RENAME COLUMN "email" TO "contact_email";' in out
         assert "'order placed for carol'" in out
         assert "SKU-LAMP" in out
