@@ -14,7 +14,14 @@ that existing products receive through a fill expression.
 
 from __future__ import annotations
 
+from datetime import datetime
+
 import zorva._core as core
+
+try:
+    from zorva.datatypes import LinkSet
+except ImportError:  # TEMPORARY: until hydration lands
+    LinkSet = list
 
 MODULE = "shop"
 # The embeddings the demo writes itself have this many dimensions.
@@ -112,11 +119,19 @@ class Config:
         self.pointers = pointers
 
 
+def _show(value):
+    if isinstance(value, datetime):
+        return value.isoformat(timespec="seconds")
+    if isinstance(value, (list, LinkSet)) and not getattr(value, "unhydrated", False):
+        return "[" + ", ".join(_show(v) for v in value) + "]"
+    return repr(value)
+
+
 class Model:
-    """A hydrated object shows its fields in the order the query asked for them."""
+    """A hydrated object shows the fields the query selected, in its order (ids left out)."""
 
     def __repr__(self) -> str:
-        fields = ", ".join(f"{k}={v!r}" for k, v in vars(self).items() if not k.startswith("__") and k != "id")
+        fields = ", ".join(f"{k}={_show(v)}" for k, v in vars(self).items() if not k.startswith("__") and k != "id")
         return f"{type(self).__name__}({fields})"
 
 
