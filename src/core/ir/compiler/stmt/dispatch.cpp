@@ -18,7 +18,11 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::Delete: return compile_delete(*s->get_if<parse::DeleteStmt>());
         case parse::StmtKind::Group: not_built("group");
         case parse::StmtKind::With: return compile_nested_with(*s->get_if<parse::WithStmt>());
-        case parse::StmtKind::For: not_built("for");
+        case parse::StmtKind::For: {
+            const auto& loop = *s->get_if<parse::ForStmt>();
+            if (auto elements = compile_group_elements(loop)) return std::move(*elements);
+            return compile_for(loop);
+        }
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }
     error::unreachable("analyze statements are unwrapped before the switch");
