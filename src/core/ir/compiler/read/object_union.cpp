@@ -9,6 +9,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -76,6 +77,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         std::optional<parse::Expr> name;
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
             auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
+            refuse_as_step(cte_defs.back().stmt);
             name = as_name(cte, type);
         } else if (const auto* path = leaf->get_if<parse::Path>(); path && !path->partial && path->steps.size() >= 2) {
             parse::SelectStmt select;
