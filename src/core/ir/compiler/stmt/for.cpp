@@ -68,6 +68,12 @@ const std::string* binding_name(const parse::Path& path, const NameMap<std::stri
     return name != nullptr && bindings.contains(name->name) ? &name->name : nullptr;
 }
 
+// The name of a one-step path whose step is a plain name; empty otherwise.
+std::string_view path_name(const parse::Path& path) {
+    const auto* name = path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path.steps[0].node) : nullptr;
+    return name != nullptr ? std::string_view(name->name) : std::string_view();
+}
+
 // Sets one entry of a variable map for a scope (none removes it) and puts back
 // what was there when the scope ends, however it ends.
 class ScopedEntry {
@@ -170,6 +176,15 @@ ir::IrExpr Compiler::for_var_ref(std::string_view name) {
 }
 
 ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
+    // A bare name that no binding or variable takes: an object type's rows.
+    auto names_object_type = [&](const parse::Path& path) {
+        const std::string_view name = path_name(path);
+        if (name.empty() || for_var_pg_types.contains(name) || value_bindings.contains(name) ||
+            fn_params.contains(name)) {
+            return false;
+        }
+        return unless_failed([&] { return &resolve_type(name); }).has_value();
+    };
     LoopRows rows = [&]() -> LoopRows {
         const parse::Expr& it = stmt.iterator;
         if (const auto* path = it.get_if<parse::Path>(); path != nullptr && !path->partial) {
@@ -180,7 +195,13 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                 LoopRows out = query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
                 return out;
             }
-            if (path->steps.size() >= 2) {
+            if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {
+                fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
+                              "`for g in G union (select g.elements)`"));
+            }
+            // A path of several steps, or the name of an object type: the rows a
+            // select of it reads.
+            if (path->steps.size() >= 2 || names_object_type(*path)) {
                 parse::SelectStmt select;
                 select.result = it;
                 return query_rows(compile_stmt(parse::Stmt(std::move(select))), std::nullopt);
