@@ -192,8 +192,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                 const std::string cte = cte_sql_name(*binding);
                 ir::IrSource source{.type_name = binding_types.find(*binding)->second,
                                     .table = cte_source_table(cte), .alias = fresh_alias(), .poly = std::nullopt};
-                LoopRows out = query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
-                return out;
+                return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }
             if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {
                 fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
