@@ -40,6 +40,11 @@ ir::IrConflict Compiler::compile_unless_conflict(const parse::UnlessConflict& cl
     if (clause.on) out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, ""));
     if (clause.else_) {
         auto [updates, where] = compile_conflict_else(*clause.else_);
+        // PostgreSQL updates the existing row only on a named conflict.
+        if (!out.on && !updates.empty()) {
+            fail(type_err("UNLESS CONFLICT ELSE needs the conflict it answers: write `unless conflict on .<property> "
+                          "else (…)`"));
+        }
         // An update that writes nothing leaves the conflict ignored.
         if (!updates.empty()) {
             out.do_update = std::move(updates);
