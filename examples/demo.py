@@ -224,7 +224,7 @@ def confirm_renames(columns, answers, target, current, guidance):
 async def print_read(pool, schema, registry, title, text, values=None, global_values=None):
     compiled = core.compile(text, schema)
     rows = await pool.query_compiled(compiled, bind(compiled, values, global_values))
-    print(f"\n  -- {title}\n  {text}")
+    print(f"\n  -- {title}\n  {text}" if title else f"  {text}")
     for obj in _hydrate(rows, compiled, registry):
         print(f"    {obj!r}")
     for doc in _rows_to_json(rows, compiled):
