@@ -21,6 +21,7 @@
 #include "core/export/interface_views.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
+#include "core/schema/pg_type_spelling.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
@@ -46,7 +47,8 @@ DbIndex unique_btree(std::string name, std::vector<std::string> columns, std::op
 void add_columns(const SchemaDescriptor& schema, const TypeDescriptor& t, const export_::SchemaCompiler& compiler,
                  std::vector<DbColumn>& out) {
     for (const auto& p : t.properties) {
-        out.push_back(DbColumn{.name = p.name, .pg_type = schema::column_ddl_type(p, t.module), .nullable = p.nullable,
+        out.push_back(DbColumn{.name = p.name, .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, t.module)),
+                               .nullable = p.nullable,
                                .column_default = property_default(p, schema, compiler)});
     }
     for (const auto& l : t.links) {
@@ -151,7 +153,8 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
             if (!j.junction || !schema::is_qualified_name(*through, j.module, j.name)) continue;
             for (const auto& p : j.properties) {
                 if (p.name == "id") continue;
-                table.columns.push_back(DbColumn{.name = p.name, .pg_type = schema::column_ddl_type(p, j.module),
+                table.columns.push_back(DbColumn{.name = p.name,
+                                                 .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, j.module)),
                                                  .nullable = p.nullable, .column_default = p.default_sql});
             }
             break;
@@ -186,7 +189,9 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     if (auto composites = schema::tuple_type::collect(schema)) {
         for (auto& c : *composites) {
             DbComposite composite{.schema = std::move(c.module), .name = std::move(c.name)};
-            for (auto& a : c.attributes) composite.attributes.push_back(DbCompositeAttr{std::move(a.name), std::move(a.pg_type)});
+            for (auto& a : c.attributes) {
+                composite.attributes.push_back(DbCompositeAttr{std::move(a.name), schema::canonical_pg_type(a.pg_type)});
+            }
             out.composites.push_back(std::move(composite));
         }
     }

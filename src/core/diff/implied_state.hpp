@@ -18,7 +18,8 @@ namespace zorva::diff {
 // Never fails. What does not compile is left out without a word: a default, an exclusive
 // constraint's condition (its index has no predicate), a plain index, every check (when one
 // expression constraint fails) or every function (when one body fails). Every `schema` field holds
-// the module as the schema spells it.
+// the module as the schema spells it; column and attribute types are spelled as the catalogue
+// spells them, so that a stored snapshot and a database read back say the same.
 DbState schema_to_db_state(const schema::SchemaDescriptor& schema,
                            const export_::SchemaCompiler& compiler = export_::query_compiler());
 

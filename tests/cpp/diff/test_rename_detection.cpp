@@ -96,7 +96,14 @@ TEST(ColRenames, OneDroppedAndOneAddedColumnOfATypeText) {
          {prop("id", "uuid"), prop("headline")}, {"title -> headline text"}},
         {"two dropped", {col("id", "uuid"), col("a", "text"), col("b", "text")}, {prop("id", "uuid"), prop("c")}, {}},
         {"renamed and retyped", {col("id", "uuid"), col("a", "text")}, {prop("id", "uuid"), prop("b", "int8")}, {}},
-        {"per type", {col("a", "text"), col("n", "int8")}, {prop("b"), prop("m", "int8")}, {"n -> m int8", "a -> b text"}},
+        {"per type", {col("a", "text"), col("n", "int8")}, {prop("b"), prop("m", "int8")}, {"n -> m bigint", "a -> b text"}},
+        // The database spells the type its own way.
+        {"int4 is integer", {col("n", "integer")}, {prop("m", "int4")}, {"n -> m integer"}},
+        {"varchar(20) is character varying(20)", {col("n", "character varying(20)")}, {prop("m", "varchar(20)")},
+         {"n -> m character varying(20)"}},
+        {"varchar(20) is not varchar(30)", {col("n", "character varying(30)")}, {prop("m", "varchar(20)")}, {}},
+        {"an enum by its bare name", {col("n", "status")}, {prop("m", "\"public\".\"status\"")},
+         {"n -> m \"public\".\"status\""}},
         {"nothing dropped", {col("a", "text")}, {prop("a"), prop("b")}, {}},
     };
     for (const auto& c : cases) {
