@@ -160,6 +160,27 @@ TEST(FillRequired, RequiredColumnsOfTablesWithRows) {
               }));
 }
 
+// Book renamed to Novel with a new required isbn: its rows are under the new name, and the
+// column renamed to a required one is filled as the column it was.
+TEST(FillRequired, FoundOnATableUnderItsNewName) {
+    TypeDescriptor novel = type("default", "Novel", {id_prop(), prop("title"), prop("isbn"), prop("author")});
+    const auto col = [](std::string name, bool nullable) {
+        return DbColumn{.name = std::move(name), .pg_type = "text", .nullable = nullable};
+    };
+    const DbState current{.tables = {DbTable{.schema = "default", .name = "Book",
+                                             .columns = {col("id", false), col("title", false), col("writer", true)}}}};
+    const auto target = schema_of({novel});
+    EXPECT_TRUE(detect_fill_required(target, current).empty());  // without the renames: a new table
+    EXPECT_EQ(detect_fill_required(target, current, {{"default", "Book", "default", "Novel"}}),
+              (std::vector<FillRequired>{{"default", "Novel", "isbn", "text", "Novel", true, std::nullopt},
+                                         {"default", "Novel", "author", "text", "Novel", true, std::nullopt}}));
+    EXPECT_EQ(detect_fill_required(target, current, {{"default", "Book", "default", "Novel"}},
+                                   {{"default", "Novel", "writer", "author"}}),
+              (std::vector<FillRequired>{{"default", "Novel", "isbn", "text", "Novel", true, std::nullopt},
+                                         {"default", "Novel", "author", "text", "Novel", false, std::nullopt}}));
+    EXPECT_EQ(current.tables[0].name, "Book");
+}
+
 TEST(ApplyRenames, MovesTablesWithTheirJunctionTablesThenRenamesColumns) {
     TypeDescriptor article = type("default", "Article", {id_prop(), prop("headline")});
     article.multilinks = {multi("tags", "default::Tag")};
