@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/diff/column_diff.hpp"
 
@@ -118,10 +120,63 @@ std::optional<std::string> literal_value(std::string_view text, std::string_view
     return std::nullopt;
 }
 
+// The parts of a qualified name as the catalogue resolves it: quoted parts as written, others
+// folded to lower case; none for text that is not one.
+std::optional<std::vector<std::string>> name_parts(std::string_view s) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (true) {
+        std::string part;
+        if (i < s.size() && s[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= s.size()) return std::nullopt;
+                if (s[i] == '"') {
+                    if (i + 1 < s.size() && s[i + 1] == '"') {
+                        part += '"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                part += s[i];
+            }
+        } else {
+            while (i < s.size() && s[i] != '.') {
+                const char c = s[i++];
+                part += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        if (part.empty()) return std::nullopt;
+        parts.push_back(std::move(part));
+        if (i == s.size()) return parts;
+        if (s[i] != '.') return std::nullopt;
+        ++i;
+    }
+}
+
+// The sequence a nextval('...') default draws from, as (schema, name); the catalogue leaves out
+// a schema on the search path, which for the schemas a schema's sequences live in is public.
+std::optional<std::pair<std::string, std::string>> sequence_of(std::string_view text) {
+    std::string_view s = unwrap(text);
+    constexpr std::string_view kCall = "nextval(";
+    if (!s.starts_with(kCall) || !s.ends_with(')')) return std::nullopt;
+    s = trim(s.substr(kCall.size(), s.size() - kCall.size() - 1));
+    auto literal = string_literal(s);
+    if (!literal) return std::nullopt;
+    s = trim(s);
+    if (!s.empty() && s != "::regclass") return std::nullopt;
+    auto parts = name_parts(*literal);
+    if (!parts || parts->size() > 2) return std::nullopt;
+    if (parts->size() == 1) return std::pair(std::string("public"), std::move((*parts)[0]));
+    return std::pair(std::move((*parts)[0]), std::move((*parts)[1]));
+}
+
 }  // namespace
 
 bool same_default(std::string_view target, std::string_view current, std::string_view column_type) {
     if (target == current) return true;
+    if (const auto sequence = sequence_of(target)) return sequence == sequence_of(current);
     const auto a = literal_value(target, column_type);
     return a && a == literal_value(current, column_type);
 }

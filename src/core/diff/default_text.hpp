@@ -7,10 +7,11 @@
 
 namespace zorva::diff {
 
-// True when the texts are equal, or when both are one literal (a number, or a string without
+// True when the texts are equal; when both are one literal (a number, or a string without
 // escapes) with the same text, either bare or cast to the column's own type (`column_type`, any
 // spelling; its modifier and, between the string types, the type itself not counting) or, for a
-// number, to a number type. Everything else is compared byte for byte.
+// number, to a number type; or when both draw from the same sequence (nextval, the name quoted
+// or not, with or without ::regclass). Everything else is compared byte for byte.
 bool same_default(std::string_view target, std::string_view current, std::string_view column_type);
 
 }  // namespace zorva::diff

@@ -11,6 +11,7 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/extensions.hpp"
+#include "core/diff/fk_clause.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/index_amendments.hpp"
 #include "core/diff/interface_membership.hpp"
@@ -21,6 +22,7 @@
 #include "core/export/interface_views.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
+#include "core/export/on_delete.hpp"
 #include "core/schema/pg_type_spelling.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -129,7 +131,8 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
         const auto target = tables.find(l.target);
         if (target == tables.end()) continue;
         table.foreign_keys.push_back(DbForeignKey{fmt::format("{}_{}_fkey", t.table, l.name), export_::link_column(l.name),
-                                                  std::string(target->second.module), std::string(target->second.table)});
+                                                  std::string(target->second.module), std::string(target->second.table),
+                                                  fk_clause_of_suffix(export_::fk_on_delete_suffix(l.on_delete))});
     }
     add_indexes(schema, t, compiler, table.indexes);
     if (const auto found = checks.find(NameKey{t.module, t.table}); found != checks.end()) {
@@ -144,7 +147,7 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
 DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const TriggerMap& triggers) {
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers) {
     DbTable table{.schema = owner.module, .name = export_::junction_name(owner.table, link)};
     table.columns.push_back(DbColumn{.name = "source", .pg_type = "uuid"});
     table.columns.push_back(DbColumn{.name = "target", .pg_type = "uuid"});
@@ -161,10 +164,11 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
         }
     }
     table.foreign_keys.push_back(
-        DbForeignKey{fmt::format("{}_{}_source_fkey", owner.table, link), "source", owner.module, owner.table});
+        DbForeignKey{fmt::format("{}_{}_source_fkey", owner.table, link), "source", owner.module, owner.table, "CASCADE"});
     if (const auto found = tables.find(std::string(target)); found != tables.end()) {
         table.foreign_keys.push_back(DbForeignKey{fmt::format("{}_{}_target_fkey", owner.table, link), "target",
-                                                  std::string(found->second.module), std::string(found->second.table)});
+                                                  std::string(found->second.module), std::string(found->second.table),
+                                                  fk_clause_of_suffix(export_::junction_fk_on_delete_suffix(on_delete))});
     }
     if (is_exclusive && !inherited_from_an_interface(schema.types, owner.interfaces, link)) {
         table.indexes.push_back(unique_btree(table.name + "_target_key", {"target"}));
@@ -218,11 +222,13 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         if (t.abstract_ || t.junction) continue;
         out.tables.push_back(type_table(schema, t, tables, triggers, checks, compiler));
         for (const auto& m : t.multilinks) {
-            out.tables.push_back(build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, triggers));
+            out.tables.push_back(
+                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers));
         }
         for (const auto& l : t.links) {
             if (!l.through) continue;
-            out.tables.push_back(build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, triggers));
+            out.tables.push_back(
+                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers));
         }
     }
 

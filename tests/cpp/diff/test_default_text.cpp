@@ -47,6 +47,8 @@ constexpr Declared kRespelled[] = {
     {"bool", "true"},
     {"uuid", "gen_random_uuid()"},
     {"timestamptz(3)", "now()"},
+    {"int8", "nextval('\"public\".\"n_seq\"')"},
+    {"int8", "nextval('\"shop\".\"Ticket_seq\"')"},
 };
 
 TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
@@ -69,6 +71,9 @@ TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
         {"\"public\".\"Status\"", "'draft'", "'draft'::\"Status\""},
         {"int4", "(-1)", "'-1'::integer"},
         {"int4", "0", "0"},
+        {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('shop.\"Ticket_seq\"'::regclass)"},
+        {"int8", "nextval('\"public\".\"n_seq\"')", "nextval('n_seq'::regclass)"},
+        {"int8", "nextval('N_Seq')", "nextval('n_seq'::regclass)"},
     };
     for (const auto& c : cases) EXPECT_TRUE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
@@ -89,6 +94,9 @@ TEST(SameDefault, AnotherValueIsAnotherDefault) {
         {"uuid", "gen_random_uuid()", "uuid_generate_v4()"},
         {"int4", "1", "1.0"},
         {"text", "'x", "'x'::text"},
+        {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('\"Ticket_seq\"'::regclass)"},
+        {"int8", "nextval('\"N_seq\"')", "nextval('n_seq'::regclass)"},
+        {"int8", "nextval('a.b.c')", "nextval('a.b.c'::regclass)"},
     };
     for (const auto& c : cases) EXPECT_FALSE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
@@ -101,6 +109,7 @@ TEST_F(SameDefaultServer, EveryDefaultAsTheCataloguePrintsItIsTheSame) {
         columns += fmt::format("{}c{} {} DEFAULT {}", i == 0 ? "" : ", ", i, kRespelled[i].type, kRespelled[i].written);
     }
     zorva::testing::PgSession s(dsn());
+    s.exec("CREATE SEQUENCE n_seq; CREATE SCHEMA shop; CREATE SEQUENCE shop.\"Ticket_seq\";");
     s.exec(fmt::format("CREATE TABLE defaults ({});", columns));
     const auto printed = s.column0(
         "SELECT pg_get_expr(d.adbin, d.adrelid) FROM pg_attribute a JOIN pg_attrdef d ON d.adrelid = a.attrelid AND "

@@ -107,7 +107,7 @@ TEST(ImpliedState, TableColumnsKeysAndIndexes) {
                               {.name = "__search__", .pg_type = "tsvector", .nullable = true, .is_generated = true},
                           }));
     // The target outside the schema gets its column but no key.
-    EXPECT_EQ(t->foreign_keys, (std::vector<DbForeignKey>{{"posts_author_fkey", "author_id", "app", "Author"}}));
+    EXPECT_EQ(t->foreign_keys, (std::vector<DbForeignKey>{{"posts_author_fkey", "author_id", "app", "Author", "RESTRICT"}}));
     EXPECT_EQ(t->indexes, (std::vector<DbIndex>{
                               {.name = "posts_slug_key", .is_unique = true, .method = "btree", .columns = {"slug"}},
                               {.name = "posts_author_id_key", .is_unique = true, .method = "btree", .columns = {"author_id"}},
@@ -210,8 +210,8 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
     EXPECT_EQ(names, (std::vector<std::string>{"Tag", "post", "post.tags", "post.loose", "post.top"}));
     const DbTable& tags = *table_named(state, "default", "post.tags");
     EXPECT_EQ(tags.columns, (std::vector<DbColumn>{{.name = "source", .pg_type = "uuid"}, {.name = "target", .pg_type = "uuid"}}));
-    EXPECT_EQ(tags.foreign_keys, (std::vector<DbForeignKey>{{"post_tags_source_fkey", "source", "default", "post"},
-                                                            {"post_tags_target_fkey", "target", "default", "Tag"}}));
+    EXPECT_EQ(tags.foreign_keys, (std::vector<DbForeignKey>{{"post_tags_source_fkey", "source", "default", "post", "CASCADE"},
+                                                            {"post_tags_target_fkey", "target", "default", "Tag", "RESTRICT"}}));
     EXPECT_EQ(tags.indexes, (std::vector<DbIndex>{
                                 {.name = "post.tags_target_key", .is_unique = true, .method = "btree", .columns = {"target"}}}));
     EXPECT_TRUE(tags.checks.empty());

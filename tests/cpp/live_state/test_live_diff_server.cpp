@@ -1,7 +1,7 @@
 // A migration diffed against the live state of a database the export built: the catalogue read
-// back must not make the diff rebuild what is there. Views, functions and column defaults are
-// hashed and rendered differently by the schema side and by the catalogue, so their steps may
-// come back; they must then apply cleanly.
+// back must not make the diff rebuild what is there. Views and functions are hashed and rendered
+// differently by the schema side and by the catalogue, so their steps may come back; they must
+// then apply cleanly.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -26,11 +26,12 @@ using namespace zorva;
 using zorva::testing::PgSession;
 
 // Statements that would mean the live state was misread: a structure the export created
-// would be created, dropped, checked or retyped again.
+// would be created, dropped, checked, retyped, given its default or its keys again.
 bool rebuilds_structure(std::string_view sql) {
     for (std::string_view word : {"CREATE TABLE", "DROP TABLE", "ADD COLUMN", "DROP COLUMN", "CREATE INDEX",
                                   "CREATE UNIQUE INDEX", "DROP INDEX", "CREATE SCHEMA", "DROP SCHEMA", "PARTITION",
-                                  "CHECK (", " TYPE "}) {
+                                  "CHECK (", " TYPE ", "SET DEFAULT", "DROP DEFAULT", "ADD CONSTRAINT",
+                                  "DROP CONSTRAINT"}) {
         if (sql.find(word) != std::string_view::npos) return true;
     }
     return false;
