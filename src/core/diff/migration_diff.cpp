@@ -54,7 +54,9 @@ std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and
         }
         rename_table_ops(r, ops);
         for (const auto& j : junction_renames(target, renamed.tables, r)) rename_table_ops(j, ops);
+        const std::vector<DbTable> before = renamed.tables;
         apply_renames(renamed.tables, {r}, {}, target);
+        for (auto& op : rename_table_objects(renamed.tables, before, {r}, target)) ops.push_back(std::move(op));
     }
     for (const auto& r : col_renames) {
         ops.push_back(DiffOp{fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {};", sql::qn(r.module, r.table),
@@ -76,8 +78,31 @@ std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_re
     const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills, const export_::SchemaCompiler& compiler) {
     DbState renamed = current;
     apply_renames(renamed.tables, type_renames, col_renames, target);
+    // Per renamed table, the statements that rename its keys and indexes after it.
+    std::vector<std::pair<const TypeRename*, std::vector<DiffOp>>> follow_ups;
+    for (const auto& r : type_renames) {
+        auto ops = rename_table_objects(renamed.tables, current.tables, {r}, target);
+        if (!ops.empty()) follow_ups.emplace_back(&r, std::move(ops));
+    }
     auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
     if (!steps) return steps;
+    // They join the front of the table's step, or come first in a step of their own: the caller
+    // has renamed the tables before any step runs.
+    for (auto follow = follow_ups.rbegin(); follow != follow_ups.rend(); ++follow) {
+        auto& [rename, ops] = *follow;
+        const OpKey key = OpKey::Table{rename->new_module, rename->new_table};
+        if (const auto step = std::ranges::find(*steps, key, &MigrationStep::key); step != steps->end()) {
+            step->ops.insert(step->ops.begin(), ops.begin(), ops.end());
+            continue;
+        }
+        const auto type = std::ranges::find_if(target.types, [&](const schema::TypeDescriptor& t) {
+            return t.module == rename->new_module && t.table == rename->new_table;
+        });
+        std::string desc = fmt::format("object type '{}::{}'", rename->new_module,
+                                       type == target.types.end() ? rename->new_table : type->name);
+        std::string prompt = fmt::format("did you {} {}?", verb_text(Verb::Alter), desc);
+        steps->insert(steps->begin(), MigrationStep{key, std::move(prompt), std::move(desc), std::move(ops), {}, Verb::Alter});
+    }
     for (const auto& f : fills) {
         const OpKey key = OpKey::Table{f.module, f.table};
         auto ops = fill_ops(f);

@@ -1,7 +1,14 @@
 #include "core/diff/renames.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
 
+#include <fmt/format.h>
+
+#include "common/name_hash.hpp"
+#include "common/sql_quote.hpp"
 #include "core/export/junctions.hpp"
 
 namespace zorva::diff {
@@ -12,7 +19,129 @@ DbTable* find_table(std::vector<DbTable>& tables, const std::string& schema, con
     return found == tables.end() ? nullptr : &*found;
 }
 
+// PostgreSQL's own names: longer ones it shortens by rules of its own.
+constexpr std::size_t kMaxName = 63;
+
+// The name `name` takes when its table is renamed by one of `prefixes` (old, new), tried in
+// order; none when it does not begin with any old one.
+std::optional<std::string> renamed_name(std::string_view name,
+                                        const std::vector<std::pair<std::string, std::string>>& prefixes) {
+    for (const auto& [old_prefix, new_prefix] : prefixes) {
+        if (name.size() <= old_prefix.size() || !name.starts_with(old_prefix)) continue;
+        const char next = name[old_prefix.size()];
+        if (next != '_' && next != '.') continue;
+        return new_prefix + std::string(name.substr(old_prefix.size()));
+    }
+    return std::nullopt;
+}
+
+// A name of 63 bytes may be capped, its tail a hash of the whole: that tail cannot follow a
+// rename.
+bool may_be_capped(std::string_view name) { return name.size() >= kMaxName; }
+
+class TableObjects {
+public:
+    TableObjects(DbTable& table, std::vector<std::pair<std::string, std::string>> prefixes)
+        : table_(table), prefixes_(std::move(prefixes)), qualified_(sql::qn(table.schema, table.name)) {}
+
+    // `junction`: the "source" key is the one unlisted_key renames; a stored snapshot names it
+    // otherwise than the database.
+    void keys(bool junction, std::vector<DiffOp>& out) {
+        for (auto& key : table_.foreign_keys) {
+            if (auto name = renamed_name(key.constraint_name, prefixes_); name && !may_be_capped(key.constraint_name)) {
+                if (!junction || key.local_column != "source") rename_key(key.constraint_name, *name, out);
+                key.constraint_name = std::move(*name);
+            }
+        }
+    }
+
+    void indexes(std::string_view old_table, std::vector<DiffOp>& out) {
+        for (auto& index : table_.indexes) {
+            if (auto name = renamed_name(index.name, prefixes_); name && !may_be_capped(index.name)) {
+                rename_index(index.name, sql::capped_index_name(*name), out);
+                index.name = sql::capped_index_name(std::move(*name));
+            }
+            // The export leaves a unique index on columns to PostgreSQL to name, which a
+            // stored snapshot names otherwise.
+            if (index.is_unique && !index.columns.empty()) {
+                std::string columns;
+                for (const auto& c : index.columns) columns += "_" + c;
+                unlisted_index(old_table, columns + "_idx", out);
+            }
+        }
+    }
+
+    // Named by PostgreSQL after the table ("{table}_{suffix}") and so only when that fits.
+    void unlisted_index(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
+        const std::string old_name = std::string(old_table) + std::string(suffix);
+        const std::string new_name = table_.name + std::string(suffix);
+        if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_index(old_name, new_name, out);
+    }
+
+    // PostgreSQL 18 names each column's NOT NULL constraint "{table}_{column}_not_null".
+    void not_null_constraints(std::string_view old_table, std::vector<DiffOp>& out) {
+        for (const auto& c : table_.columns) {
+            if (!c.nullable) unlisted_key(old_table, "_" + c.name + "_not_null", out);
+        }
+    }
+
+    void unlisted_key(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
+        const std::string old_name = std::string(old_table) + std::string(suffix);
+        const std::string new_name = table_.name + std::string(suffix);
+        if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_key(old_name, new_name, out);
+    }
+
+private:
+    void rename_key(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        if (from == to || !done_.insert(from).second) return;
+        // RENAME CONSTRAINT has no IF EXISTS: a key the database lacks is passed over here.
+        out.push_back(DiffOp{fmt::format(
+            "DO {};", sql::dollar_quote(fmt::format(" BEGIN ALTER TABLE {} RENAME CONSTRAINT {} TO {}; EXCEPTION WHEN "
+                                                    "undefined_object THEN NULL; END ",
+                                                    qualified_, sql::qi(from), sql::qi(to))))});
+    }
+
+    void rename_index(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        if (from == to || !done_.insert(from).second) return;
+        out.push_back(DiffOp{fmt::format("ALTER INDEX IF EXISTS {}.{} RENAME TO {};", sql::pg_schema(table_.schema),
+                                         sql::qi(from), sql::qi(to))});
+    }
+
+    DbTable& table_;
+    std::vector<std::pair<std::string, std::string>> prefixes_;
+    std::string qualified_;
+    std::set<std::string, std::less<>> done_;
+};
+
 }  // namespace
+
+std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const std::vector<DbTable>& original,
+                                         const std::vector<TypeRename>& type_renames,
+                                         const schema::SchemaDescriptor& target) {
+    std::vector<DiffOp> out;
+    for (const auto& r : type_renames) {
+        if (r.old_table == r.new_table) continue;
+        const auto junctions = junction_renames(target, original, r);
+        DbTable* table = find_table(renamed, r.new_module, r.new_table);
+        if (table == nullptr) continue;
+        TableObjects objects(*table, {{r.old_table, r.new_table}});
+        objects.unlisted_index(r.old_table, "_pkey", out);
+        objects.not_null_constraints(r.old_table, out);
+        objects.keys(false, out);
+        objects.indexes(r.old_table, out);
+        for (const auto& j : junctions) {
+            DbTable* junction = find_table(renamed, j.new_module, j.new_table);
+            if (junction == nullptr) continue;
+            TableObjects junction_objects(*junction, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
+            junction_objects.unlisted_index(j.old_table, "_pkey", out);
+            junction_objects.unlisted_key(j.old_table, "_source_fkey", out);
+            junction_objects.not_null_constraints(j.old_table, out);
+            junction_objects.keys(true, out);
+            junction_objects.indexes(j.old_table, out);
+        }
+    }
+    return out;
+}
 
 std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target, const std::vector<DbTable>& tables,
                                          const TypeRename& rename) {
