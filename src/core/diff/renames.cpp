@@ -73,8 +73,12 @@ public:
 
     // Named by PostgreSQL after the table ("{table}_{suffix}") and so only when that fits.
     void unlisted_index(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
-        const std::string old_name = std::string(old_table) + std::string(suffix);
-        const std::string new_name = table_.name + std::string(suffix);
+        unlisted_index(old_table, suffix, suffix, out);
+    }
+    void unlisted_index(std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
+                        std::vector<DiffOp>& out) {
+        const std::string old_name = std::string(old_table) + std::string(old_suffix);
+        const std::string new_name = table_.name + std::string(new_suffix);
         if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_index(old_name, new_name, out);
     }
 
@@ -86,9 +90,33 @@ public:
     }
 
     void unlisted_key(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
-        const std::string old_name = std::string(old_table) + std::string(suffix);
-        const std::string new_name = table_.name + std::string(suffix);
+        unlisted_key(old_table, suffix, suffix, out);
+    }
+    void unlisted_key(std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
+                      std::vector<DiffOp>& out) {
+        const std::string old_name = std::string(old_table) + std::string(old_suffix);
+        const std::string new_name = table_.name + std::string(new_suffix);
         if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_key(old_name, new_name, out);
+    }
+
+    // The column `from`, renamed to `to` in the table already: its NOT NULL constraint and the
+    // unique indexes over it that PostgreSQL named after the columns.
+    void column_renamed(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        const auto column = std::ranges::find(table_.columns, to, &DbColumn::name);
+        if (column != table_.columns.end() && !column->nullable) {
+            unlisted_key(table_.name, "_" + from + "_not_null", "_" + to + "_not_null", out);
+        }
+        for (auto& index : table_.indexes) {
+            if (std::ranges::find(index.columns, from) == index.columns.end()) continue;
+            std::string before;
+            std::string after;
+            for (auto& c : index.columns) {
+                before += "_" + c;
+                if (c == from) c = to;
+                after += "_" + c;
+            }
+            if (index.is_unique) unlisted_index(table_.name, before + "_idx", after + "_idx", out);
+        }
     }
 
 private:
@@ -139,6 +167,15 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
             junction_objects.keys(true, out);
             junction_objects.indexes(j.old_table, out);
         }
+    }
+    return out;
+}
+
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames) {
+    std::vector<DiffOp> out;
+    for (const auto& r : col_renames) {
+        if (r.old_col == r.new_col) continue;
+        if (DbTable* table = find_table(renamed, r.module, r.table)) TableObjects(*table, {}).column_renamed(r.old_col, r.new_col, out);
     }
     return out;
 }

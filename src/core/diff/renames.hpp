@@ -59,4 +59,9 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
                                          const std::vector<TypeRename>& type_renames,
                                          const schema::SchemaDescriptor& target);
 
+// After the column renames (in `renamed` already): the statements that give a renamed column's
+// NOT NULL constraint and the unique indexes over it the names PostgreSQL gives them under the
+// new column name, like rename_table_objects leaving alone a name the database does not hold.
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames);
+
 }  // namespace zorva::diff

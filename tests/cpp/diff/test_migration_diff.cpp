@@ -46,7 +46,7 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
         return "DO $$ BEGIN ALTER TABLE \"public\".\"" + table + "\" RENAME CONSTRAINT \"" + from + "\" TO \"" + to +
                "\"; EXCEPTION WHEN undefined_object THEN NULL; END $$;";
     };
-    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 14),
+    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 15),
               (std::vector<std::string>{
                   "ALTER TABLE \"a\".\"Post\" SET SCHEMA \"public\";",
                   "ALTER TABLE \"public\".\"Post\" RENAME TO \"Article\";",
@@ -62,6 +62,8 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
                   key_rename("Article.tags", "Post.tags_target_not_null", "Article.tags_target_not_null"),
                   key_rename("Article.tags", "Post_tags_target_fkey", "Article_tags_target_fkey"),
                   "ALTER TABLE \"public\".\"Article\" RENAME COLUMN \"title\" TO \"headline\";",
+                  // And the renamed column's NOT NULL constraint follows it.
+                  key_rename("Article", "Article_title_not_null", "Article_headline_not_null"),
                   "ALTER TABLE \"public\".\"Article\" ADD COLUMN IF NOT EXISTS \"slug\" text;",
               }));
     EXPECT_EQ(std::vector(sql.end() - 4, sql.end()),
