@@ -111,6 +111,15 @@ EXPECTED_ROWS = [
 ]
 
 
+async def assert_at_the_end_of_the_road(pool, dsn, server_dsn):
+    """Nothing left to do, every row kept, and the catalogue of a fresh export."""
+    assert await left_to_do(pool, SECOND) == ([], [])
+    assert kept_rows(dsn) == EXPECTED_ROWS
+    with fresh_database(server_dsn, dsn) as fresh:
+        create(fresh, SECOND)
+        assert catalogue(dsn) == catalogue(fresh)
+
+
 @pytest.mark.asyncio
 async def test_the_road_against_the_live_database(pg_dsn, server_dsn):
     load(pg_dsn)
@@ -136,12 +145,7 @@ async def test_the_road_against_the_live_database(pg_dsn, server_dsn):
         ' "public"."Author"(id) ON DELETE SET NULL;',
     ]
     await run(pool, ops)
-
-    assert await left_to_do(pool, SECOND) == ([], [])
-    assert kept_rows(pg_dsn) == EXPECTED_ROWS
-    with fresh_database(server_dsn, pg_dsn) as fresh:
-        create(fresh, SECOND)
-        assert catalogue(pg_dsn) == catalogue(fresh)
+    await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
 
 
 @pytest.mark.asyncio
@@ -165,12 +169,7 @@ async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
     )
     for step in steps:
         await run(pool, step.resolved_ddl({}))
-
-    assert await left_to_do(pool, SECOND) == ([], [])
-    assert kept_rows(pg_dsn) == EXPECTED_ROWS
-    with fresh_database(server_dsn, pg_dsn) as fresh:
-        create(fresh, SECOND)
-        assert catalogue(pg_dsn) == catalogue(fresh)
+    await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
 
 
 # A column declared in each spelling, and each default the catalogue prints otherwise, reads

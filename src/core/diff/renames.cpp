@@ -44,7 +44,7 @@ public:
     TableObjects(DbTable& table, std::vector<std::pair<std::string, std::string>> prefixes)
         : table_(table), prefixes_(std::move(prefixes)), qualified_(sql::qn(table.schema, table.name)) {}
 
-    // `junction`: the "source" key is the one unlisted_key renames; a stored snapshot names it
+    // `junction`: the "source" key is the one unlisted() renames; a stored snapshot names it
     // otherwise than the database.
     void keys(bool junction, std::vector<DiffOp>& out) {
         for (auto& key : table_.foreign_keys) {
@@ -66,37 +66,34 @@ public:
             if (index.is_unique && !index.columns.empty()) {
                 std::string columns;
                 for (const auto& c : index.columns) columns += "_" + c;
-                unlisted_index(old_table, columns + "_idx", out);
+                unlisted(Kind::Index, old_table, columns + "_idx", out);
             }
         }
     }
 
-    // Named by PostgreSQL after the table ("{table}_{suffix}") and so only when that fits.
-    void unlisted_index(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
-        unlisted_index(old_table, suffix, suffix, out);
+    // What PostgreSQL named after the table ("{table}_{suffix}"), which a snapshot need not
+    // list; only names that fit, as PostgreSQL shortens longer ones by rules of its own.
+    enum class Kind { Index, Key };
+    void unlisted(Kind kind, std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
+        unlisted(kind, old_table, suffix, suffix, out);
     }
-    void unlisted_index(std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
-                        std::vector<DiffOp>& out) {
+    void unlisted(Kind kind, std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
+                  std::vector<DiffOp>& out) {
         const std::string old_name = std::string(old_table) + std::string(old_suffix);
         const std::string new_name = table_.name + std::string(new_suffix);
-        if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_index(old_name, new_name, out);
+        if (old_name.size() > kMaxName || new_name.size() > kMaxName) return;
+        if (kind == Kind::Index) {
+            rename_index(old_name, new_name, out);
+        } else {
+            rename_key(old_name, new_name, out);
+        }
     }
 
     // PostgreSQL 18 names each column's NOT NULL constraint "{table}_{column}_not_null".
     void not_null_constraints(std::string_view old_table, std::vector<DiffOp>& out) {
         for (const auto& c : table_.columns) {
-            if (!c.nullable) unlisted_key(old_table, "_" + c.name + "_not_null", out);
+            if (!c.nullable) unlisted(Kind::Key, old_table, "_" + c.name + "_not_null", out);
         }
-    }
-
-    void unlisted_key(std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
-        unlisted_key(old_table, suffix, suffix, out);
-    }
-    void unlisted_key(std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
-                      std::vector<DiffOp>& out) {
-        const std::string old_name = std::string(old_table) + std::string(old_suffix);
-        const std::string new_name = table_.name + std::string(new_suffix);
-        if (old_name.size() <= kMaxName && new_name.size() <= kMaxName) rename_key(old_name, new_name, out);
     }
 
     // The column `from`, renamed to `to` in the table already: its NOT NULL constraint and the
@@ -104,7 +101,7 @@ public:
     void column_renamed(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
         const auto column = std::ranges::find(table_.columns, to, &DbColumn::name);
         if (column != table_.columns.end() && !column->nullable) {
-            unlisted_key(table_.name, "_" + from + "_not_null", "_" + to + "_not_null", out);
+            unlisted(Kind::Key, table_.name, "_" + from + "_not_null", "_" + to + "_not_null", out);
         }
         for (auto& index : table_.indexes) {
             if (std::ranges::find(index.columns, from) == index.columns.end()) continue;
@@ -115,7 +112,7 @@ public:
                 if (c == from) c = to;
                 after += "_" + c;
             }
-            if (index.is_unique) unlisted_index(table_.name, before + "_idx", after + "_idx", out);
+            if (index.is_unique) unlisted(Kind::Index, table_.name, before + "_idx", after + "_idx", out);
         }
     }
 
@@ -153,7 +150,7 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
         DbTable* table = find_table(renamed, r.new_module, r.new_table);
         if (table == nullptr) continue;
         TableObjects objects(*table, {{r.old_table, r.new_table}});
-        objects.unlisted_index(r.old_table, "_pkey", out);
+        objects.unlisted(TableObjects::Kind::Index, r.old_table, "_pkey", out);
         objects.not_null_constraints(r.old_table, out);
         objects.keys(false, out);
         objects.indexes(r.old_table, out);
@@ -161,8 +158,8 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
             DbTable* junction = find_table(renamed, j.new_module, j.new_table);
             if (junction == nullptr) continue;
             TableObjects junction_objects(*junction, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
-            junction_objects.unlisted_index(j.old_table, "_pkey", out);
-            junction_objects.unlisted_key(j.old_table, "_source_fkey", out);
+            junction_objects.unlisted(TableObjects::Kind::Index, j.old_table, "_pkey", out);
+            junction_objects.unlisted(TableObjects::Kind::Key, j.old_table, "_source_fkey", out);
             junction_objects.not_null_constraints(j.old_table, out);
             junction_objects.keys(true, out);
             junction_objects.indexes(j.old_table, out);
