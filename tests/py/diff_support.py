@@ -38,14 +38,15 @@ CATALOGUE = {
         " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
         " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND {user}"
     ),
-    # The names of every constraint, index and trigger, NOT NULL constraints included.
+    # The names of every constraint, index and trigger, NOT NULL constraints included (a unique
+    # constraint and its index share one name: a unique index alone has it too).
     "names": (
         "SELECT n.nspname || '.' || c.relname || ' ' || co.conname FROM pg_constraint co"
         " JOIN pg_class c ON c.oid = co.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE {user}"
-        " UNION ALL SELECT n.nspname || '.' || c.relname || ' ' || ic.relname FROM pg_index i"
+        " UNION SELECT n.nspname || '.' || c.relname || ' ' || ic.relname FROM pg_index i"
         " JOIN pg_class ic ON ic.oid = i.indexrelid JOIN pg_class c ON c.oid = i.indrelid"
         " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE {user}"
-        " UNION ALL SELECT n.nspname || '.' || c.relname || ' ' || t.tgname FROM pg_trigger t"
+        " UNION SELECT n.nspname || '.' || c.relname || ' ' || t.tgname FROM pg_trigger t"
         " JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
         " WHERE NOT t.tgisinternal AND {user}"
     ),

@@ -184,3 +184,39 @@ async def test_a_column_read_back_is_unchanged(pg_dsn, declared, default):
     pool = await core.pgcon_connect(pg_dsn, 1)
     live = await core.introspect_db_state(pool)
     assert statements(core.diff_schema_steps_with_renames_and_fills(s, live, [], [], [])) == []
+
+
+def exclusive_pointers():
+    """An interface whose implementor makes its inherited name exclusive, beside exclusive
+    pointers of its own: the implementor's table holds a unique index for each."""
+    named = core.TypeDescriptor(
+        "Named", "default", "Named", [_prop("id", "uuid", is_pk=True), _prop("name")], [], [], [], abstract_=True
+    )
+    user = _type(
+        "User",
+        [_prop("name", is_exclusive=True), _prop("email", nullable=True, is_exclusive=True)],
+        [core.LinkDescriptor("best", "default::Tag", True, is_exclusive=True)],
+        [core.MultiLinkDescriptor("tags", "default::Tag", is_exclusive=True)],
+        interfaces=["default::Named"],
+    )
+    return core.SchemaDescriptor(types=[named, _type("Tag", [_prop("name")]), user])
+
+
+# A migration from an empty database builds what the export builds, unique indexes and their
+# names included.
+@pytest.mark.asyncio
+async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, server_dsn):
+    schema = exclusive_pointers()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
+        await run(pool, step.resolved_ddl({}))
+    # (Against the database, the interface's view is written again: its text reads back otherwise.)
+    assert (await left_to_do(pool, schema))[1] == []
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, schema)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    with pytest.raises(psycopg.errors.UniqueViolation):
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("""INSERT INTO "User" ("id", "name") VALUES (uuidv7(), 'x'), (uuidv7(), 'x')""")

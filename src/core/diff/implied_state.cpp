@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <map>
 #include <set>
@@ -14,7 +13,7 @@
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/index_amendments.hpp"
-#include "core/diff/interface_membership.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/functions.hpp"
@@ -77,18 +76,16 @@ void add_columns(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
 
 void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const export_::SchemaCompiler& compiler,
                  std::vector<DbIndex>& out) {
-    const auto inherited = [&](std::string_view pointer) {
-        return inherited_from_an_interface(schema.types, t.interfaces, pointer);
-    };
+    // As the export makes them: every exclusive pointer gets its index, one inherited from an
+    // interface too (the interface's triggers check across implementors, not within a table),
+    // under the name PostgreSQL gives the export's unnamed index.
     for (const auto& p : t.properties) {
-        if (p.is_exclusive && !p.is_pk && !inherited(p.name)) {
-            out.push_back(unique_btree(fmt::format("{}_{}_key", t.table, p.name), {p.name}));
-        }
+        if (p.is_exclusive && !p.is_pk) out.push_back(unique_btree(pg_index_name(t.table, {p.name}), {p.name}));
     }
     for (const auto& l : t.links) {
-        if (l.is_exclusive && !l.through && !inherited(l.name)) {
-            out.push_back(unique_btree(fmt::format("{}_{}_id_key", t.table, l.name), {export_::link_column(l.name)}));
-        }
+        if (!l.is_exclusive || l.through) continue;
+        std::string column = export_::link_column(l.name);
+        out.push_back(unique_btree(pg_index_name(t.table, {column}), {column}));
     }
     const std::string type_name = fmt::format("{}::{}", t.module, t.name);
     for (std::size_t n = 0; n < t.constraints.size(); ++n) {
@@ -102,8 +99,8 @@ void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
                 predicate = fmt::format(" WHERE NOT ({})", *sql);
             }
         }
-        out.push_back(unique_btree(fmt::format("{}_{}_{}_key", t.table, fmt::join(ex->pointers, "_"), n),
-                                   std::move(columns), std::move(predicate)));
+        std::string name = pg_index_name(t.table, columns);
+        out.push_back(unique_btree(std::move(name), std::move(columns), std::move(predicate)));
     }
     for (auto& index : indexes::plain_indexes(schema, t, compiler)) {
         if (!index.definition) continue;
@@ -170,9 +167,7 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
                                                   std::string(found->second.module), std::string(found->second.table),
                                                   fk_clause_of_suffix(export_::junction_fk_on_delete_suffix(on_delete))});
     }
-    if (is_exclusive && !inherited_from_an_interface(schema.types, owner.interfaces, link)) {
-        table.indexes.push_back(unique_btree(table.name + "_target_key", {"target"}));
-    }
+    if (is_exclusive) table.indexes.push_back(unique_btree(pg_object_name(table.name, "target", "key"), {"target"}));
     table.triggers = triggers_of(triggers, owner.module, table.name);
     return table;
 }

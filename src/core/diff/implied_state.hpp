@@ -27,8 +27,8 @@ DbState schema_to_db_state(const schema::SchemaDescriptor& schema,
 // junction type (`through`, module::Name), with the triggers `triggers` lists for it. Its "source"
 // key is named "{owner table}_{link}_source_fkey"; its "target" key, when `target` is a type of
 // the schema, "{owner table}_{link}_target_fkey" (the polymorphic filter of the whole state comes
-// later), deleting as `on_delete` says. An exclusive link not inherited from an interface gets
-// the unique index "{junction}_target_key".
+// later), deleting as `on_delete` says. An exclusive link gets the unique index
+// "{junction}_target_key", as PostgreSQL names the export's UNIQUE (target).
 DbTable build_junction_db_table(const schema::SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const schema::TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,

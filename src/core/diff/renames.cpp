@@ -9,6 +9,7 @@
 
 #include "common/name_hash.hpp"
 #include "common/sql_quote.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/junctions.hpp"
 
 namespace zorva::diff {
@@ -19,7 +20,7 @@ DbTable* find_table(std::vector<DbTable>& tables, const std::string& schema, con
     return found == tables.end() ? nullptr : &*found;
 }
 
-// PostgreSQL's own names: longer ones it shortens by rules of its own.
+// The longest name PostgreSQL keeps.
 constexpr std::size_t kMaxName = 63;
 
 // The name `name` takes when its table is renamed by one of `prefixes` (old, new), tried in
@@ -44,8 +45,8 @@ public:
     TableObjects(DbTable& table, std::vector<std::pair<std::string, std::string>> prefixes)
         : table_(table), prefixes_(std::move(prefixes)), qualified_(sql::qn(table.schema, table.name)) {}
 
-    // `junction`: the "source" key is the one unlisted() renames; a stored snapshot names it
-    // otherwise than the database.
+    // `junction`: the "source" key is the one PostgreSQL named (see renamed_table_objects); a
+    // stored snapshot names it otherwise than the database.
     void keys(bool junction, std::vector<DiffOp>& out) {
         for (auto& key : table_.foreign_keys) {
             if (auto name = renamed_name(key.constraint_name, prefixes_); name && !may_be_capped(key.constraint_name)) {
@@ -57,42 +58,31 @@ public:
 
     void indexes(std::string_view old_table, std::vector<DiffOp>& out) {
         for (auto& index : table_.indexes) {
+            // The export leaves a unique index on columns for PostgreSQL to name; a snapshot
+            // stored before the diff named them alike calls them otherwise.
+            if (index.is_unique && !index.columns.empty()) {
+                const std::string old_name = pg_index_name(old_table, index.columns);
+                std::string new_name = pg_index_name(table_.name, index.columns);
+                rename_index(old_name, new_name, out);
+                if (index.name == old_name) {
+                    index.name = std::move(new_name);
+                    continue;
+                }
+            }
             if (auto name = renamed_name(index.name, prefixes_); name && !may_be_capped(index.name)) {
                 rename_index(index.name, sql::capped_index_name(*name), out);
                 index.name = sql::capped_index_name(std::move(*name));
             }
-            // The export leaves a unique index on columns to PostgreSQL to name, which a
-            // stored snapshot names otherwise.
-            if (index.is_unique && !index.columns.empty()) {
-                std::string columns;
-                for (const auto& c : index.columns) columns += "_" + c;
-                unlisted(Kind::Index, old_table, columns + "_idx", out);
-            }
         }
     }
 
-    // What PostgreSQL named after the table ("{table}_{suffix}"), which a snapshot need not
-    // list; only names that fit, as PostgreSQL shortens longer ones by rules of its own.
-    enum class Kind { Index, Key };
-    void unlisted(Kind kind, std::string_view old_table, std::string_view suffix, std::vector<DiffOp>& out) {
-        unlisted(kind, old_table, suffix, suffix, out);
-    }
-    void unlisted(Kind kind, std::string_view old_table, std::string_view old_suffix, std::string_view new_suffix,
-                  std::vector<DiffOp>& out) {
-        const std::string old_name = std::string(old_table) + std::string(old_suffix);
-        const std::string new_name = table_.name + std::string(new_suffix);
-        if (old_name.size() > kMaxName || new_name.size() > kMaxName) return;
-        if (kind == Kind::Index) {
-            rename_index(old_name, new_name, out);
-        } else {
-            rename_key(old_name, new_name, out);
-        }
-    }
-
-    // PostgreSQL 18 names each column's NOT NULL constraint "{table}_{column}_not_null".
+    // PostgreSQL 18 names each column's NOT NULL constraint after the table and the column.
     void not_null_constraints(std::string_view old_table, std::vector<DiffOp>& out) {
         for (const auto& c : table_.columns) {
-            if (!c.nullable) unlisted(Kind::Key, old_table, "_" + c.name + "_not_null", out);
+            if (!c.nullable) {
+                rename_key(pg_object_name(old_table, c.name, "not_null"), pg_object_name(table_.name, c.name, "not_null"),
+                           out);
+            }
         }
     }
 
@@ -101,22 +91,25 @@ public:
     void column_renamed(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
         const auto column = std::ranges::find(table_.columns, to, &DbColumn::name);
         if (column != table_.columns.end() && !column->nullable) {
-            unlisted(Kind::Key, table_.name, "_" + from + "_not_null", "_" + to + "_not_null", out);
+            rename_key(pg_object_name(table_.name, from, "not_null"), pg_object_name(table_.name, to, "not_null"), out);
         }
         for (auto& index : table_.indexes) {
             if (std::ranges::find(index.columns, from) == index.columns.end()) continue;
-            std::string before;
-            std::string after;
-            for (auto& c : index.columns) {
-                before += "_" + c;
-                if (c == from) c = to;
-                after += "_" + c;
-            }
-            if (index.is_unique) unlisted(Kind::Index, table_.name, before + "_idx", after + "_idx", out);
+            const std::string old_name = pg_index_name(table_.name, index.columns);
+            std::ranges::replace(index.columns, from, to);
+            if (!index.is_unique) continue;
+            std::string new_name = pg_index_name(table_.name, index.columns);
+            rename_index(old_name, new_name, out);
+            if (index.name == old_name) index.name = std::move(new_name);
         }
     }
 
-private:
+    void rename_index(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        if (from == to || !done_.insert(from).second) return;
+        out.push_back(DiffOp{fmt::format("ALTER INDEX IF EXISTS {}.{} RENAME TO {};", sql::pg_schema(table_.schema),
+                                         sql::qi(from), sql::qi(to))});
+    }
+
     void rename_key(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
         if (from == to || !done_.insert(from).second) return;
         // RENAME CONSTRAINT has no IF EXISTS: a key the database lacks is passed over here.
@@ -126,12 +119,7 @@ private:
                                                     qualified_, sql::qi(from), sql::qi(to))))});
     }
 
-    void rename_index(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
-        if (from == to || !done_.insert(from).second) return;
-        out.push_back(DiffOp{fmt::format("ALTER INDEX IF EXISTS {}.{} RENAME TO {};", sql::pg_schema(table_.schema),
-                                         sql::qi(from), sql::qi(to))});
-    }
-
+private:
     DbTable& table_;
     std::vector<std::pair<std::string, std::string>> prefixes_;
     std::string qualified_;
@@ -150,7 +138,8 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
         DbTable* table = find_table(renamed, r.new_module, r.new_table);
         if (table == nullptr) continue;
         TableObjects objects(*table, {{r.old_table, r.new_table}});
-        objects.unlisted(TableObjects::Kind::Index, r.old_table, "_pkey", out);
+        objects.rename_index(pg_object_name(r.old_table, std::nullopt, "pkey"), pg_object_name(r.new_table, std::nullopt, "pkey"),
+                             out);
         objects.not_null_constraints(r.old_table, out);
         objects.keys(false, out);
         objects.indexes(r.old_table, out);
@@ -158,8 +147,10 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
             DbTable* junction = find_table(renamed, j.new_module, j.new_table);
             if (junction == nullptr) continue;
             TableObjects junction_objects(*junction, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
-            junction_objects.unlisted(TableObjects::Kind::Index, j.old_table, "_pkey", out);
-            junction_objects.unlisted(TableObjects::Kind::Key, j.old_table, "_source_fkey", out);
+            junction_objects.rename_index(pg_object_name(j.old_table, std::nullopt, "pkey"),
+                                          pg_object_name(j.new_table, std::nullopt, "pkey"), out);
+            junction_objects.rename_key(pg_object_name(j.old_table, "source", "fkey"),
+                                        pg_object_name(j.new_table, "source", "fkey"), out);
             junction_objects.not_null_constraints(j.old_table, out);
             junction_objects.keys(true, out);
             junction_objects.indexes(j.old_table, out);
