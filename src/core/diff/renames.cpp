@@ -45,7 +45,7 @@ public:
     TableObjects(DbTable& table, std::vector<std::pair<std::string, std::string>> prefixes)
         : table_(table), prefixes_(std::move(prefixes)), qualified_(sql::qn(table.schema, table.name)) {}
 
-    // `junction`: the "source" key is the one PostgreSQL named (see renamed_table_objects); a
+    // `junction`: the "source" key is the one PostgreSQL named (see rename_table_objects); a
     // stored snapshot names it otherwise than the database.
     void keys(bool junction, std::vector<DiffOp>& out) {
         for (auto& key : table_.foreign_keys) {
@@ -138,8 +138,8 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
         DbTable* table = find_table(renamed, r.new_module, r.new_table);
         if (table == nullptr) continue;
         TableObjects objects(*table, {{r.old_table, r.new_table}});
-        objects.rename_index(pg_object_name(r.old_table, std::nullopt, "pkey"), pg_object_name(r.new_table, std::nullopt, "pkey"),
-                             out);
+        objects.rename_index(pg_object_name(r.old_table, std::nullopt, "pkey"),
+                             pg_object_name(r.new_table, std::nullopt, "pkey"), out);
         objects.not_null_constraints(r.old_table, out);
         objects.keys(false, out);
         objects.indexes(r.old_table, out);
@@ -163,7 +163,9 @@ std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const s
     std::vector<DiffOp> out;
     for (const auto& r : col_renames) {
         if (r.old_col == r.new_col) continue;
-        if (DbTable* table = find_table(renamed, r.module, r.table)) TableObjects(*table, {}).column_renamed(r.old_col, r.new_col, out);
+        if (DbTable* table = find_table(renamed, r.module, r.table)) {
+            TableObjects(*table, {}).column_renamed(r.old_col, r.new_col, out);
+        }
     }
     return out;
 }
