@@ -39,30 +39,14 @@ Value json_tuple(const DecodedValue& value, const std::optional<std::string>& ty
 
 // The name of a node that may stand as an object's pointer or a group's key;
 // a node of any other kind is a broken shape.
-const std::string& pointer_name(const N& node) {
-    switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return node.get_if<N::Scalar>()->name;
-        case N::kind_of<N::Object>: return node.get_if<N::Object>()->name;
-        case N::kind_of<N::Array>: return node.get_if<N::Array>()->name;
-        case N::kind_of<N::Tuple>: return node.get_if<N::Tuple>()->name;
-        case N::kind_of<N::NamedTuple>: return node.get_if<N::NamedTuple>()->name;
-        case N::kind_of<N::Enum>: return node.get_if<N::Enum>()->name;
-        default: not_a_pointer(node);
-    }
+const std::string& name_of_pointer(const N& node) {
+    if (const std::string* name = sql::pointer_name(node)) return *name;
+    not_a_pointer(node);
 }
 
 // Slot 0 of an object's record carries its type text; a pointer named
-// "__type__" there only marks it.
-bool is_type_marker(const N& node) {
-    switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return node.get_if<N::Scalar>()->position == 0;
-        case N::kind_of<N::Object>: return node.get_if<N::Object>()->position == 0;
-        case N::kind_of<N::Array>: return node.get_if<N::Array>()->position == 0;
-        case N::kind_of<N::NamedTuple>: return node.get_if<N::NamedTuple>()->position == 0;
-        case N::kind_of<N::Enum>: return node.get_if<N::Enum>()->position == 0;
-        default: return false;
-    }
-}
+// "__type__" there only marks it (a tuple never does).
+bool is_type_marker(const N& node) { return !node.is<N::Tuple>() && sql::pointer_position(node) == 0; }
 
 bool is_empty_field(const Value& v) {
     if (v.is<Null>()) return true;
@@ -76,7 +60,7 @@ Value decode_object(const N::Object& node, const DecodedValue& value, std::optio
     Object out;
     out.fields.reserve(node.pointers.size());
     for (const N& pointer : node.pointers) {
-        const std::string& name = pointer_name(pointer);
+        const std::string& name = name_of_pointer(pointer);
         if (name == "__type__") {
             if (pointer.is<N::Tuple>()) not_a_pointer(pointer);
             if (is_type_marker(pointer)) continue;
@@ -158,7 +142,7 @@ Value decode_group(const N::Group& node, const DecodedValue& value) {
     Group out;
     out.key.fields.reserve(node.key_nodes.size());
     for (const N& key : node.key_nodes) {
-        const std::string& name = pointer_name(key);
+        const std::string& name = name_of_pointer(key);
         out.key.fields.emplace_back(name, decode_inner(key, value, std::nullopt));
     }
     if (const auto* grouping = slot(value, node.grouping_position).get_if<value::Array>()) {
@@ -295,7 +279,9 @@ Value decode_json_member(const DecodedValue& value, const sql::JsonMember& membe
     }
     if (const auto* e = std::get_if<sql::JsonMemberKind::Enum>(&kind)) {
         if (value.is_null()) return Null{};
-        if (const auto* s = value.get_if<value::Str>()) return Enum{pg_schema_qualified_to_zorva(e->enum_type), s->value};
+        if (const auto* s = value.get_if<value::Str>()) {
+            return Enum{pg_schema_qualified_to_zorva(e->enum_type), s->value};
+        }
         return cached_to_value(value);
     }
     if (const auto* t = std::get_if<sql::JsonMemberKind::Tuple>(&kind)) {

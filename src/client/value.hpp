@@ -75,7 +75,8 @@ struct FtsSearch {
 template <class T>
 concept Alternative =
     value::detail::one_of<std::remove_cvref_t<T>, Null, Bool, I64, F64, Str, Bytes, Uuid, Decimal, Interval, Date,
-                          Time, Timestamp, Timestamptz, Range, Array, Tuple, Object, Enum, Group, VectorSearch, FtsSearch>;
+                          Time, Timestamp, Timestamptz, Range, Array, Tuple, Object, Enum, Group, VectorSearch,
+                          FtsSearch>;
 
 class Value {
 public:

@@ -50,7 +50,8 @@ Ref hydrate(PyObject*, const CallArgs& call) {
     hydration::Hydrator hydrator(**registry);
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), hydrator.decode_row(values[i], compiled->shape).release());
+        Ref item = hydrator.decode_row(values[i], compiled->shape);
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
     }
     return list;
 }

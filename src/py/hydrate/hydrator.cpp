@@ -83,32 +83,6 @@ Ref new_dict() { return Ref::checked(PyDict_New()); }
 
 void set_item(const Ref& dict, PyObject* key, const Ref& value) { check(PyDict_SetItem(dict.get(), key, value.get())); }
 
-// The name a pointer is stored under: its own, or the empty name for a kind
-// that has none.
-const std::string* node_name(const N& node) {
-    switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return &node.get_if<N::Scalar>()->name;
-        case N::kind_of<N::Object>: return &node.get_if<N::Object>()->name;
-        case N::kind_of<N::Array>: return &node.get_if<N::Array>()->name;
-        case N::kind_of<N::Tuple>: return &node.get_if<N::Tuple>()->name;
-        case N::kind_of<N::NamedTuple>: return &node.get_if<N::NamedTuple>()->name;
-        case N::kind_of<N::Enum>: return &node.get_if<N::Enum>()->name;
-        default: return nullptr;
-    }
-}
-
-std::size_t node_position(const N& node) {
-    switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return node.get_if<N::Scalar>()->position;
-        case N::kind_of<N::Object>: return node.get_if<N::Object>()->position;
-        case N::kind_of<N::Array>: return node.get_if<N::Array>()->position;
-        case N::kind_of<N::Tuple>: return node.get_if<N::Tuple>()->position;
-        case N::kind_of<N::NamedTuple>: return node.get_if<N::NamedTuple>()->position;
-        case N::kind_of<N::Enum>: return node.get_if<N::Enum>()->position;
-        default: return 0;
-    }
-}
-
 // Whether a value already stored under a name gives way to a later one: None
 // does, and so does anything empty but a string. A value whose length cannot
 // be taken stays.
@@ -240,7 +214,8 @@ Ref Hydrator::decode_search(const DecodedValue& value, const N& object_node, std
 Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     Ref key = new_dict();
     for (const N& key_node : node.key_nodes) {
-        const std::string* key_name = node_name(key_node);
+        // A key of a kind without a name goes under the empty one.
+        const std::string* key_name = sql::pointer_name(key_node);
         set_item(key, key_name != nullptr ? name(*key_name) : constants().empty_name.get(), decode(value, key_node));
     }
     Ref grouping = Ref::checked(PyList_New(0));
@@ -264,9 +239,10 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
     if (record.is_null()) return none();
     Ref fields = new_dict();
     for (const N& pointer : node.pointers) {
-        const std::string* pointer_name = node_name(pointer);
-        // Slot 0 carries the type text; the pointer only marks it.
-        if (pointer_name != nullptr && *pointer_name == "__type__" && node_position(pointer) == 0) continue;
+        const std::string* pointer_name = sql::pointer_name(pointer);
+        // Slot 0 carries the type text; the pointer only marks it. A pointer
+        // of a kind without a name goes under the empty one.
+        if (pointer_name != nullptr && *pointer_name == "__type__" && sql::pointer_position(pointer) == 0) continue;
         PyObject* key = pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get();
         Ref decoded = decode(record, pointer);
         PyObject* existing = PyDict_GetItemWithError(fields.get(), key);

@@ -42,7 +42,7 @@ std::pair<std::string, Ref> class_item(PyObject* item, const char* argument) {
     }
     std::string text = utf8(key);
     if (!PyType_Check(value)) {
-        type_error(fmt::format("HydrationRegistry: {}[{!r}] must be a class, not '{}'", argument, text,
+        type_error(fmt::format("HydrationRegistry: {}['{}'] must be a class, not '{}'", argument, text,
                                type_name(value)));
     }
     return {std::move(text), Ref::borrow(value)};
@@ -63,7 +63,7 @@ std::vector<std::pair<Ref, Ref>> multilinks_of(PyObject* cls, const std::string&
     while (PyObject* next = PyIter_Next(iterator.get())) {
         const Ref item = Ref::steal(next);
         if (!PyTuple_Check(item.get()) || PyTuple_GET_SIZE(item.get()) < 2) {
-            type_error(fmt::format("HydrationRegistry: the pointers of {!r} must be (name, configuration) tuples, "
+            type_error(fmt::format("HydrationRegistry: the pointers of '{}' must be (name, configuration) tuples, "
                                    "not '{}'",
                                    key, type_name(item.get())));
         }
@@ -71,12 +71,12 @@ std::vector<std::pair<Ref, Ref>> multilinks_of(PyObject* cls, const std::string&
         PyObject* configuration = PyTuple_GET_ITEM(item.get(), 1);
         const Ref kind = attribute(configuration, "kind");
         if (!PyUnicode_Check(kind.get())) {
-            type_error(fmt::format("HydrationRegistry: the kind of a pointer of {!r} must be a str, not '{}'", key,
+            type_error(fmt::format("HydrationRegistry: the kind of a pointer of '{}' must be a str, not '{}'", key,
                                    type_name(kind.get())));
         }
         if (PyUnicode_CompareWithASCIIString(kind.get(), "multilink") != 0) continue;
         if (!PyUnicode_Check(name)) {
-            type_error(fmt::format("HydrationRegistry: the name of a multilink pointer of {!r} must be a str, not '{}'",
+            type_error(fmt::format("HydrationRegistry: the name of a multilink pointer of '{}' must be a str, not '{}'",
                                    key, type_name(name)));
         }
         out.emplace_back(Ref::borrow(name), Ref::borrow(configuration));
@@ -90,7 +90,7 @@ ClassInfo class_info(Ref cls, const std::string& key) {
     info.multilinks = multilinks_of(cls.get(), key);
     info.name = attribute(cls.get(), "__name__");
     if (!PyUnicode_Check(info.name.get())) {
-        type_error(fmt::format("HydrationRegistry: the __name__ of {!r} must be a str, not '{}'", key,
+        type_error(fmt::format("HydrationRegistry: the __name__ of '{}' must be a str, not '{}'", key,
                                type_name(info.name.get())));
     }
     info.cls = std::move(cls);
@@ -100,7 +100,7 @@ ClassInfo class_info(Ref cls, const std::string& key) {
 const Signature kNew{"HydrationRegistry(classes, enums)"};
 constexpr std::string_view kDoc =
     "The registry of user classes that hydration decodes into, together with the\n"
-    "Python objects hydration needs. Build it once per schema and reuse it across\n"
+    "Python objects hydration needs: built once per schema and reused across\n"
     "queries.\n\n"
     "`classes` maps an object type's bare name (the part after the last \"::\") or a\n"
     "named tuple type's full name to its class; `enums` maps enum type names, full\n"

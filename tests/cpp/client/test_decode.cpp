@@ -23,7 +23,8 @@ struct Case {
 N order_shape(std::vector<N> pointers) { return object("", std::string("default::Order"), 0, std::move(pointers)); }
 
 TEST(DecodeInner, NodeKindsAndMissingFields) {
-    const N customer = object("customer", std::string("default::Customer"), 2, {scalar("__type__", 0), scalar("name", 1)});
+    const N customer =
+        object("customer", std::string("default::Customer"), 2, {scalar("__type__", 0), scalar("name", 1)});
     const N items = array("items", 3, object("", std::string("default::Item"), 0, {scalar("sku", 1)}));
     // Every array element is a record, even of one scalar.
     const N tags = array("tags", 4, scalar("", 0));
@@ -113,7 +114,8 @@ TEST(DecodeInner, TheFirstNonEmptyValueOfANameWins) {
     EXPECT_EQ(describe(decode_inner(twice, comp({str(""), i64(1), i64(2), null()}), 0)), "default::Order{a: 1, b: 2}");
 
     const N lists = order_shape({array("a", 1, scalar("", 0)), array("a", 2, scalar("", 0))});
-    EXPECT_EQ(describe(decode_inner(lists, comp({str(""), arr({}), arr({comp({i64(9)})})}), 0)), "default::Order{a: [9]}");
+    EXPECT_EQ(describe(decode_inner(lists, comp({str(""), arr({}), arr({comp({i64(9)})})}), 0)),
+              "default::Order{a: [9]}");
     EXPECT_EQ(describe(decode_inner(lists, comp({str(""), arr({comp({i64(8)})}), arr({comp({i64(9)})})}), 0)),
               "default::Order{a: [8]}");
     // An empty text is a value, not an absence.
@@ -215,7 +217,8 @@ TEST(DecodeInner, BrokenShapesEndWithInternalErrors) {
     EXPECT_EQ(logic_error_of([&] { decode_inner(order_shape({N::RawScalar{}}), null(), 0); }), "(no error)");
 
     using M = sql::JsonMember;
-    const std::vector<M> mixed = {M{"a", sql::JsonMemberKind::Scalar{}}, M{std::nullopt, sql::JsonMemberKind::Scalar{}}};
+    const std::vector<M> mixed = {M{"a", sql::JsonMemberKind::Scalar{}},
+                                  M{std::nullopt, sql::JsonMemberKind::Scalar{}}};
     EXPECT_EQ(logic_error_of([&] { decode_json_tuple(obj({}), std::nullopt, mixed); }),
               "named branch: every member has a key");
 }

@@ -83,7 +83,9 @@ DecodedValue any_value(Rng& rng, int depth) {
             return u;
         }
         case 7: return value::Decimal{any_text(rng, kNumbers)};
-        case 8: return value::Interval{any_int<std::int32_t>(rng), any_int<std::int32_t>(rng), any_int<std::int64_t>(rng)};
+        case 8:
+            return value::Interval{any_int<std::int32_t>(rng), any_int<std::int32_t>(rng),
+                                   any_int<std::int64_t>(rng)};
         case 9: return value::Date{any_int<std::int32_t>(rng)};
         case 10: return value::Time{any_int<std::int64_t>(rng)};
         case 11: return value::Timestamp{any_int<std::int64_t>(rng)};
@@ -133,7 +135,9 @@ std::vector<sql::JsonMember> any_members(Rng& rng, int depth) {
     // Now and then a layout that mixes keyed and keyless members.
     const std::size_t mixing = below(rng, 20);
     const bool keyed = below(rng, 2) == 0;
-    for (std::size_t n = below(rng, 4); n > 0; --n) members.push_back(any_member(rng, depth, mixing == 0 ? below(rng, 2) == 0 : keyed));
+    for (std::size_t n = below(rng, 4); n > 0; --n) {
+        members.push_back(any_member(rng, depth, mixing == 0 ? below(rng, 2) == 0 : keyed));
+    }
     return members;
 }
 
@@ -144,7 +148,9 @@ N any_shape(Rng& rng, int depth, bool pointer = false);
 // Pointers and group keys are now and then of a kind that cannot stand there.
 std::vector<N> any_shapes(Rng& rng, int depth, bool pointers) {
     std::vector<N> nodes;
-    for (std::size_t n = below(rng, 4); n > 0; --n) nodes.push_back(any_shape(rng, depth + 1, pointers && below(rng, 30) != 0));
+    for (std::size_t n = below(rng, 4); n > 0; --n) {
+        nodes.push_back(any_shape(rng, depth + 1, pointers && below(rng, 30) != 0));
+    }
     return nodes;
 }
 

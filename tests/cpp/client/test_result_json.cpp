@@ -175,7 +175,8 @@ TEST(RowToJson, RootsAtPositionZeroReadTheRowItself) {
     const N shifted = object("", std::nullopt, 1, {scalar("a", 0)});
     EXPECT_EQ(row_to_json(shifted, comp({null(), comp({i64(3)})})), "{\"a\": 3}");
     const N timestamps = array("", 0, scalar("", 0));
-    EXPECT_EQ(row_to_json(timestamps, comp({arr({comp({value::Timestamptz{kI64Max}}), comp({value::Timestamptz{0}})})})),
+    const DecodedValue row = comp({arr({comp({value::Timestamptz{kI64Max}}), comp({value::Timestamptz{0}})})});
+    EXPECT_EQ(row_to_json(timestamps, row),
               "[\"infinity\", \"2000-01-01T00:00:00+00:00\"]");
 }
 
