@@ -176,6 +176,18 @@ def test_free_objects_tuples_and_scalars(cache, schema):
         assert core.hydrate(row_set(rows), core.compile(query, schema), registry()) == expected, query
 
 
+def test_groups(cache, schema):
+    q = core.compile("group shop::Item by .sku", schema)
+    rows = row_set([(None, "a", ["sku"], [("shop::Item", U3), ("shop::Item", U4)])])
+    [group] = core.hydrate(rows, q, registry(Item=Item))
+    assert list(group) == ["key", "grouping", "elements"]
+    assert group["key"] == {"sku": "a"} and group["grouping"] == ["sku"]
+    assert [type(i) for i in group["elements"]] == [Item, Item] and group["elements"][1].id == U4
+    assert core.rows_to_json(rows, q) == [
+        f'{{"key": {{"sku": "a"}}, "grouping": ["sku"], "elements": [{{"id": "{U3}"}}, {{"id": "{U4}"}}]}}'
+    ]
+
+
 def test_nothing_is_returned_when_a_row_fails(cache, schema):
     class Slotted:
         __slots__ = ()
