@@ -115,7 +115,8 @@ def test_orders_hydrate_into_instances_with_link_sets(shop):
     first, second = core.hydrate(rows, q, core.HydrationRegistry(REGISTRY_CLASSES, {}))
 
     assert type(first) is Order and first.__zorva_type__ == "shop::Order"
-    assert (first.id, first.number, first.total, first.placed, first.note) == (O1, 1, Decimal("12.50"), PLACED, "ring twice")
+    assert (first.id, first.number, first.total) == (O1, 1, Decimal("12.50"))
+    assert (first.placed, first.note) == (PLACED, "ring twice")
     assert type(first.customer) is Customer and (first.customer.id, first.customer.name) == (C1, "Ann")
     assert type(first.items) is LinkSet and first.items.pointer is ITEMS
     assert sorted((i.id, i.sku) for i in first.items) == [(I1, "a"), (I2, "b"), (I3, "c")]

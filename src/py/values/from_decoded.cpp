@@ -56,7 +56,8 @@ UuidSlots find_uuid_slots(PyObject* uuid_class) {
     PyObject* members = safe != nullptr && PyType_Check(safe)
                             ? PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(safe)->tp_dict, "_member_map_")
                             : nullptr;
-    PyObject* unknown = members != nullptr && PyDict_Check(members) ? PyDict_GetItemString(members, "unknown") : nullptr;
+    PyObject* unknown =
+        members != nullptr && PyDict_Check(members) ? PyDict_GetItemString(members, "unknown") : nullptr;
     PyErr_Clear();
     if (unknown == nullptr || !PyObject_TypeCheck(unknown, reinterpret_cast<PyTypeObject*>(safe))) return found;
     found.int_slot = Py_NewRef(int_slot);
