@@ -73,6 +73,14 @@ Ref str_of(std::string_view text) {
     return Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
 }
 
+// Interned, so that a dict finds the key of an earlier row, or of an earlier
+// call (an instance dict shares its keys with the class's), by identity.
+Ref interned_str(std::string_view text) {
+    PyObject* s = str_of(text).release();
+    PyUnicode_InternInPlace(&s);
+    return Ref::steal(s);
+}
+
 Ref call1(PyObject* callable, PyObject* arg) { return Ref::checked(PyObject_CallOneArg(callable, arg)); }
 
 Ref call_with_fields(PyObject* callable, const Ref& fields) {
@@ -97,6 +105,8 @@ bool gives_way(PyObject* existing) {
     return n == 0;
 }
 
+const std::string kTypeMarker = "__type__";
+
 bool is_json_tuple_itself(const DecodedValue& v) {
     return v.is_null() || v.is<value::Array>() || v.is<value::Object>();
 }
@@ -107,7 +117,7 @@ PyObject* Hydrator::name(const std::string& text) {
     auto [it, fresh] = names_.try_emplace(&text);
     if (fresh) {
         try {
-            it->second = str_of(text);
+            it->second = interned_str(text);
         } catch (...) {
             names_.erase(it);
             throw;
@@ -118,7 +128,7 @@ PyObject* Hydrator::name(const std::string& text) {
 
 PyObject* Hydrator::type_text(std::string_view text) {
     if (const auto it = type_texts_.find(text); it != type_texts_.end()) return it->second.get();
-    Ref made = str_of(text);
+    Ref made = interned_str(text);
     return type_texts_.emplace(std::string(text), std::move(made)).first->second.get();
 }
 
@@ -235,36 +245,45 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     return dict;
 }
 
-Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
-    if (record.is_null()) return none();
-    Ref fields = new_dict();
+void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
     for (const N& pointer : node.pointers) {
         const std::string* pointer_name = sql::pointer_name(pointer);
         // Slot 0 carries the type text; the pointer only marks it. A pointer
         // of a kind without a name goes under the empty one.
-        if (pointer_name != nullptr && *pointer_name == "__type__" && sql::pointer_position(pointer) == 0) continue;
+        if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) continue;
         PyObject* key = pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get();
         Ref decoded = decode(record, pointer);
-        PyObject* existing = PyDict_GetItemWithError(fields.get(), key);
-        if (existing == nullptr && PyErr_Occurred()) throw Raised{};
-        if (existing == nullptr || gives_way(existing)) set_item(fields, key, decoded);
+        // One lookup when the name is new, as it nearly always is.
+        PyObject* existing = PyDict_SetDefault(fields.get(), key, decoded.get());
+        if (existing == nullptr) throw Raised{};
+        if (existing != decoded.get() && gives_way(existing)) set_item(fields, key, decoded);
     }
-    if (!node.type_name) return call_with_fields(r_.object_class.get(), fields);
+}
 
+Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
+    if (record.is_null()) return none();
+    if (!node.type_name) {
+        Ref fields = new_dict();
+        decode_fields(record, node, fields);
+        return call_with_fields(r_.object_class.get(), fields);
+    }
     std::string_view text = *node.type_name;
     if (const auto* first = slot_or_none(record, 0)) {
         if (const auto* s = first->get_if<value::Str>()) text = s->value;
     }
     const std::size_t sep = text.rfind("::");
     const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
-    if (info == nullptr) return fields;
-    return instance_of(*info, text, fields);
+    if (info != nullptr) return instance_of(*info, text, record, node);
+    Ref fields = new_dict();
+    decode_fields(record, node, fields);
+    return fields;
 }
 
 // The user's class without its initialiser: the fields go straight into the
 // instance, with the type text, the saved state the model compares against,
 // and a link set for every multi-link.
-Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_value, const Ref& fields) {
+Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_value, const DecodedValue& record,
+                          const N::Object& node) {
     const Constants& c = constants();
     Ref instance = call1(r_.object_new.get(), info.cls.get());
     const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
@@ -272,27 +291,36 @@ Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_valu
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
                                    " instance is a '" + type_name(dict.get()) + "', not a dict");
     }
-    check(PyDict_Update(dict.get(), fields.get()));
+    // A fresh instance's dict is empty, and the fields are decoded straight
+    // into it: the same dict as an update from a dict of their own, one dict
+    // fewer for every object of a result.
+    Ref saved;
+    if (PyDict_GET_SIZE(dict.get()) == 0) {
+        decode_fields(record, node, dict);
+        saved = Ref::checked(PyDict_Copy(dict.get()));
+    } else {
+        const Ref fields = new_dict();
+        decode_fields(record, node, fields);
+        check(PyDict_Update(dict.get(), fields.get()));
+        saved = Ref::checked(PyDict_Copy(fields.get()));
+    }
     check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text(type_text_value)));
-    const Ref saved = Ref::checked(PyDict_Copy(fields.get()));
     check(PyDict_SetItem(dict.get(), c.zorva_saved.get(), saved.get()));
     for (const auto& [link_name, configuration] : info.multilinks) {
-        PyObject* decoded = PyDict_GetItemWithError(fields.get(), link_name.get());
+        // `saved` holds the decoded fields until the link's name leaves it.
+        PyObject* decoded = PyDict_GetItemWithError(saved.get(), link_name.get());
         if (decoded == nullptr && PyErr_Occurred()) throw Raised{};
         Ref link_set;
         if (decoded != nullptr) {
             PyObject* items = decoded == Py_None ? c.empty_tuple.get() : decoded;
             PyObject* args[] = {items, configuration.get()};
             link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+            check(PyDict_DelItem(saved.get(), link_name.get()));
         } else {
             PyObject* args[] = {Py_True, configuration.get(), info.name.get()};
             link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
         }
         check(PyDict_SetItem(dict.get(), link_name.get(), link_set.get()));
-        if (PyDict_DelItem(saved.get(), link_name.get()) < 0) {
-            if (!PyErr_ExceptionMatches(PyExc_KeyError)) throw Raised{};
-            PyErr_Clear();
-        }
     }
     return instance;
 }

@@ -31,6 +31,9 @@ private:
     Ref decode_at_root(const value::DecodedValue& value, const N& node);
     Ref decode(const value::DecodedValue& value, const N& node);
     Ref decode_object(const value::DecodedValue& record, const N::Object& node);
+    // The object's pointers into `fields`; of two values of one name, the
+    // later replaces None or an empty non-text value.
+    void decode_fields(const value::DecodedValue& record, const N::Object& node, const Ref& fields);
     Ref decode_tuple(const value::DecodedValue& value, const N::Tuple& node);
     Ref decode_array(const value::DecodedValue& value, const N::Array& node);
     Ref decode_group(const value::DecodedValue& value, const N::Group& node);
@@ -41,7 +44,8 @@ private:
     Ref decode_json_member(const value::DecodedValue& value, const sql::JsonMember& member);
     // The converted value passed to the enum class of `enum_type`, or as it is.
     Ref enum_value(const value::DecodedValue& value, const std::string& enum_type);
-    Ref instance_of(const ClassInfo& info, std::string_view type_text, const Ref& fields);
+    Ref instance_of(const ClassInfo& info, std::string_view type_text, const value::DecodedValue& record,
+                    const N::Object& node);
 
     // A Python string for a text of the shape, made once per call and shared
     // by every row (dict keys then compare by identity).

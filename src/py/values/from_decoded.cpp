@@ -90,6 +90,9 @@ Ref uuid_of(const PyTypes& types, const std::array<std::uint8_t, 16>& value) {
     Ref number = Ref::checked(_PyLong_FromByteArray(value.data(), value.size(), /*little_endian=*/0, /*is_signed=*/0));
     check(Py_TYPE(slots.int_slot)->tp_descr_set(slots.int_slot, uuid.get(), number.get()));
     check(Py_TYPE(slots.is_safe_slot)->tp_descr_set(slots.is_safe_slot, uuid.get(), slots.unknown));
+    // An int and an enum member, and no attribute can be added: it can be in
+    // no reference cycle, so the collector need not visit the many of a result.
+    if (PyObject_GC_IsTracked(uuid.get())) PyObject_GC_UnTrack(uuid.get());
     return uuid;
 }
 
