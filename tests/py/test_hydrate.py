@@ -76,6 +76,7 @@ def _schema():
             _prop("number", "int8"),
             _prop("total", "numeric"),
             _prop("placed", "timestamptz"),
+            _prop("note", "text", True),
         ],
         [core.LinkDescriptor("customer", "shop::Customer", True)],
         [core.MultiLinkDescriptor("items", "shop::Item")],

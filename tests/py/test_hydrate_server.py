@@ -11,65 +11,14 @@ import psycopg
 import pytest
 
 import zorva._core as core
+from test_hydrate import ITEMS, Customer, Item, Order, _schema
 from zorva.datatypes import LinkSet, ZorvaSet
 
 
-class Pointer:
-    def __init__(self, kind):
-        self.kind = kind
-
-
-class Config:
-    def __init__(self, **pointers):
-        self.pointers = pointers
-
-
-class Order:
-    __zorva_config__ = Config(customer=Pointer("link"), items=Pointer("multilink"))
-
-
-class Customer:
-    pass
-
-
-class Item:
-    pass
-
-
-ITEMS = Order.__zorva_config__.pointers["items"]
 C1 = uuid.UUID(int=1)
 O1, O2 = uuid.UUID(int=11), uuid.UUID(int=12)
 I1, I2, I3 = (uuid.UUID(int=i) for i in (21, 22, 23))
 PLACED = datetime(2024, 5, 1, 12, 30, 0, 250000, tzinfo=timezone.utc)
-
-
-def _prop(name, pg_type, nullable=False, **kwargs):
-    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
-
-
-def _schema():
-    customer = core.TypeDescriptor(
-        "Customer", "shop", "Customer", [_prop("id", "uuid", is_pk=True), _prop("name", "text")], [], [], []
-    )
-    item = core.TypeDescriptor(
-        "Item", "shop", "Item", [_prop("id", "uuid", is_pk=True), _prop("sku", "text")], [], [], []
-    )
-    order = core.TypeDescriptor(
-        "Order",
-        "shop",
-        "Order",
-        [
-            _prop("id", "uuid", is_pk=True),
-            _prop("number", "int8"),
-            _prop("total", "numeric"),
-            _prop("placed", "timestamptz"),
-            _prop("note", "text", True),
-        ],
-        [core.LinkDescriptor("customer", "shop::Customer", True)],
-        [core.MultiLinkDescriptor("items", "shop::Item")],
-        [],
-    )
-    return core.SchemaDescriptor(types=[customer, item, order])
 
 
 @pytest.fixture
@@ -155,5 +104,6 @@ def test_a_multilink_left_out_of_the_query_is_unhydrated(shop):
     q = core.compile("select shop::Order { number } filter .number = 1", schema)
     [order] = core.hydrate(_rows(dsn, q), q, core.HydrationRegistry(REGISTRY_CLASSES, {}))
     assert order.items == LinkSet(unhydrated=True, pointer=ITEMS, owner="Order")
+    assert order.notes.unhydrated
     assert order.__zorva_saved__ == {"id": O1, "number": 1}
     assert core.rows_to_json(_rows(dsn, q), q) == ['{"number": 1}']
