@@ -69,26 +69,6 @@ def dsn_with(dsn, *, database=None, **query):
     return urlunsplit(parts)
 
 
-# ---- TEMPORARY: stand-ins until hydration lands ----------------------------------
-# (removed when hydrate / rows_to_json / HydrationRegistry are on main)
-
-
-def _registry(classes):
-    return core.HydrationRegistry(classes, {}) if hasattr(core, "HydrationRegistry") else None
-
-
-def _hydrate(rows, compiled, registry):
-    if hasattr(core, "hydrate"):
-        return core.hydrate(rows, compiled, registry)
-    return list(rows)
-
-
-def _rows_to_json(rows, compiled):
-    if hasattr(core, "rows_to_json"):
-        return core.rows_to_json(rows, compiled)
-    return [json.dumps(r, default=str) for r in rows]
-
-
 # ---- the migration tool's part --------------------------------------------------
 
 
@@ -225,9 +205,9 @@ async def print_read(pool, schema, registry, title, text, values=None, global_va
     compiled = core.compile(text, schema)
     rows = await pool.query_compiled(compiled, bind(compiled, values, global_values))
     print(f"\n  -- {title}\n  {text}" if title else f"  {text}")
-    for obj in _hydrate(rows, compiled, registry):
+    for obj in core.hydrate(rows, compiled, registry):
         print(f"    {obj!r}")
-    for doc in _rows_to_json(rows, compiled):
+    for doc in core.rows_to_json(rows, compiled):
         print(f"    json {doc}")
 
 
@@ -235,7 +215,7 @@ async def tour(dsn, work):
     migrations = work / "migrations"
     migrations.mkdir()
     pool = await core.pgcon_connect(dsn, 4)
-    registry = _registry(shop.MODELS)
+    registry = core.HydrationRegistry(shop.MODELS, {})
 
     step(1, "a schema declared with the descriptor classes")
     v1 = shop.schema(1)
@@ -362,7 +342,7 @@ async def tour(dsn, work):
     key = core.cache_key(cached_read.shape_id, params)
     core.cache_put(key, cached_read.tags, rows)
     hit = core.cache_get(key)
-    show("stored", f"{hit!r} under the tags {cached_read.tags}; read back: {_hydrate(hit, cached_read, registry)}")
+    show("stored", f"{hit!r} under the tags {cached_read.tags}; read back: {core.hydrate(hit, cached_read, registry)}")
     worker = core.run_cache_invalidation_worker_shared(dsn_with(dsn, application_name=WORKER_APP))
     try:
         await wait_for_listener(pool)

@@ -17,11 +17,7 @@ from __future__ import annotations
 from datetime import datetime
 
 import zorva._core as core
-
-try:
-    from zorva.datatypes import LinkSet
-except ImportError:  # TEMPORARY: until hydration lands
-    LinkSet = list
+from zorva.datatypes import LinkSet
 
 MODULE = "shop"
 # The embeddings the demo writes itself have this many dimensions.

@@ -17,7 +17,10 @@ def test_the_demo_runs_twice(server_dsn, tmp_path):
         out = done.stdout
         assert "did you rename column shop::User.email to contact_email? yes" in out
         assert 'ALTER TABLE "shop"."User" RENAME COLUMN "email" TO "contact_email";' in out
-        assert "'order placed for carol'" in out
-        assert "SKU-LAMP" in out
+        # The trigger read the global the write passed; reads come back as the shop's objects and as JSON.
+        assert "AuditEntry(actor='carol', message='order placed for carol')" in out
+        assert "Product(name='lamp', sku='SKU-LAMP', price=Decimal('39.00'))" in out
+        assert 'json {"name": "lamp", "sku": "SKU-LAMP", "price": 39.00}' in out
+        assert "{'object': Product(name='lamp'), 'distance': " in out
         assert "entry evicted after" in out
         assert out.rstrip().endswith("done")
