@@ -91,7 +91,6 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Mends under way in the compiler.
-    Known("constant sort key written bare", r"^sql (42P10: ORDER BY position|42601: non-integer constant in ORDER BY)"),
     Known(
         "aggregate over a single-valued pointer in the row's own query",
         r"^sql 42803: (column .* must appear in the GROUP BY|aggregate functions are not allowed in (WHERE|UPDATE)"
