@@ -91,12 +91,6 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Mends under way in the compiler.
-    Known(
-        "aggregate over a single-valued pointer in the row's own query",
-        r"^sql 42803: (column .* must appear in the GROUP BY|aggregate functions are not allowed in (WHERE|UPDATE)"
-        r"|aggregate function calls cannot be nested|subquery uses ungrouped column)",
-    ),
-    Known("aggregate over a sub-select as an insert value", r"^sql 42803: aggregate functions are not allowed in VALUES"),
     Known("ordering comparison on a multi-valued path as a scalar", r"^sql 21000: more than one row returned by a subquery"),
     Known(
         "multi-valued path compared as an array",
@@ -117,7 +111,6 @@ KNOWN_FAULTS = [
         "index into a value that is neither text nor an array",
         r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)",
     ),
-    Known("aggregate over an absolute path without its overload's SQL", r"^sql 42846: cannot cast type numeric to bit"),
     Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
     # Named in the open issue on the read road's missing forms.
     Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),

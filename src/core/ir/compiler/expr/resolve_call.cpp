@@ -49,12 +49,17 @@ const stdlib::Param* paired_param(const stdlib::FnDescriptor& fn, std::size_t i,
     return at < fn.params.size() ? &fn.params[at] : nullptr;
 }
 
+// A set parameter takes one value of its element type per row.
+std::optional<std::string_view> set_element_pg(const stdlib::ZorvaType& type) {
+    return type.kind() == Kind::Set ? scalar_kind_pg(type.element().kind()) : std::nullopt;
+}
+
 bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     bool told = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
         if (!p) continue;
-        const auto scalar = scalar_kind_pg(p->type.kind());
+        const auto scalar = p->type.kind() == Kind::Set ? set_element_pg(p->type) : scalar_kind_pg(p->type.kind());
         const auto type = infer_ir_type(args[i]);
         if (scalar && type) {
             told = true;
@@ -69,7 +74,13 @@ bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> arg
 bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
-        if (p && !zorva_type_matches(args[i], p->type.kind())) return false;
+        if (!p) continue;
+        if (const auto element = set_element_pg(p->type)) {
+            const auto type = infer_ir_type(args[i]);
+            if (type && !types_compatible(*type, *element)) return false;
+        } else if (!zorva_type_matches(args[i], p->type.kind())) {
+            return false;
+        }
     }
     return true;
 }
