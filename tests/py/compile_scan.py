@@ -91,13 +91,6 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Mends under way in the compiler.
-    Known("ordering comparison on a multi-valued path as a scalar", r"^sql 21000: more than one row returned by a subquery"),
-    Known(
-        "multi-valued path compared as an array",
-        r"^sql (42883: operator does not exist: [\w ]+\[\] (=|<>|<|>|<=|>=|~~\*?) |"
-        r"42883: operator does not exist: [\w ]+ (=|<>|<|>|<=|>=) [\w ]+\[\]|22P02: malformed array literal|"
-        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\])",
-    ),
     Known(
         "integer array literal meeting an int64",
         r"^sql 42883: operator does not exist: integer\[\] @> (bigint|numeric)\[\]",
@@ -114,13 +107,15 @@ KNOWN_FAULTS = [
     Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
     # Named in the open issue on the read road's missing forms.
     Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),
-    # Found by this scan and not yet mended anywhere: a value of a multi-valued path read as
-    # an array where one value is expected (arithmetic, conditionals, function arguments,
-    # assignments), and links written through a through type with a table of its own, whose
-    # pair the exported DDL does not make unique.
+    # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
+    # as an array, or as one of them, where one value is expected (arithmetic, conditionals,
+    # filters, function arguments, assignments); and links written through a through type
+    # with a table of its own, whose pair the exported DDL does not make unique.
     Known(
         "multi-valued path read as an array where one value is expected",
-        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|"
+        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
+        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\]|"
+        r"21000: more than one row returned by a subquery|"
         r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
     ),

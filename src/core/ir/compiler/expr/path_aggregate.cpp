@@ -103,7 +103,12 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
         }
         if (auto message = assert_message(call, ExprContext::free())) args.push_back(std::move(*message));
     }
-    ir::IrExpr aggregate = resolve_fn_call(call.module, call.name, std::move(args));
+    // any and all of one value are that value, but here they aggregate the rows.
+    const bool quantifier =
+        !distinct_arg && is_std_call(call) && (call.name == "any" || call.name == "all") && args.size() == 1;
+    ir::IrExpr aggregate = quantifier
+                               ? aggregate_call(call.name == "any" ? "bool_or" : "bool_and", std::move(args.front()))
+                               : resolve_fn_call(call.module, call.name, std::move(args));
     if (distinct_arg) {
         auto* c = aggregate.get_if<ir::IrFunctionCall>();
         if (!c) {
