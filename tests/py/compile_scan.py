@@ -91,19 +91,7 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Mends under way in the compiler.
-    Known(
-        "integer array literal meeting an int64",
-        r"^sql 42883: operator does not exist: integer\[\] @> (bigint|numeric)\[\]",
-    ),
-    Known(
-        "remainder of a float",
-        r"^sql 42883: operator does not exist: (double precision|integer|bigint) % (double precision|bigint|numeric|integer)\n",
-    ),
     Known("link properties read off the rows an insert adds", r"^sql 42703: column jt\.\w+ does not exist"),
-    Known(
-        "index into a value that is neither text nor an array",
-        r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)",
-    ),
     Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
     # Named in the open issue on the read road's missing forms.
     Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),

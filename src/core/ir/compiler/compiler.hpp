@@ -235,6 +235,9 @@ public:
     // The aliases and computed globals whose stored queries are being expanded
     // as select subjects, innermost last: a query that reaches itself is refused.
     std::vector<std::string> expanding_subjects;
+    // The row alias of a `group` whose projection compiles: an aggregate over
+    // that row's own pointers aggregates the group's elements.
+    std::optional<std::string> grouped_alias;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;

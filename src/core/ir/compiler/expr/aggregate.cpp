@@ -83,6 +83,13 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
 
+    // count(detached Tag): the argument's rows read apart from the current
+    // object, as without a subject.
+    if (const auto* detached = arg.get_if<parse::Expr::Detached>(); detached && sql_name) {
+        const parse::Expr apart = call_over(call, *detached->expr);
+        return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
+    }
+
     // (A field of a shape read off a walk is read as a value once shape fields
     // are; until then no such argument is recognised here.)
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
@@ -184,7 +191,8 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     // walk reads it, never as a plain aggregate in the query of the current row.
     const bool names_only = std::ranges::all_of(
         path->steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
-    if (names_only && aggregate_sql_name(ns, call.name) && call.name != "any" && call.name != "all") {
+    if (names_only && aggregate_sql_name(ns, call.name) && call.name != "any" && call.name != "all" &&
+        grouped_alias != ctx.alias) {
         return aggregate_over_walk(call, *path, ctx);
     }
     return std::nullopt;

@@ -212,7 +212,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         return;
     }
     l = true_division_operand(op, std::move(l), r);
-    left = binop(std::move(l), op, std::move(r));
+    left = operator_node(op, std::move(l), std::move(r));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

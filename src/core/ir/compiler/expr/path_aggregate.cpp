@@ -87,7 +87,7 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
     left = true_division_operand(b.op, std::move(left), right);
-    out.result = scalar_result(ir::build::bin(std::move(left), b.op, std::move(right)));
+    out.result = scalar_result(operator_node(b.op, std::move(left), std::move(right)));
     return out;
 }
 
