@@ -50,17 +50,7 @@ DATA_CLASSES = ("23",)
 NOT_BUILT = frozenset(
     {
         "group",
-        "for",
-        "unless conflict",
-        "unions of objects",
-        "conditional object values",
-        "data-modifying statements in `with` bindings",
         "functions that return objects as link values",
-        "updates and deletes over loop variables",
-        "selects over loop variables",
-        "loop variables in free objects",
-        "loop variables",
-        "paths rooted at loop variables",
         "declared computed elements in shapes",
         "computed pointers in type-intersection splats",
         "paths into tuple-valued properties",
