@@ -80,9 +80,6 @@ class Known:
 # refused SQL on the next line. Each entry names one fault; remove it when its mend lands
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
-    # Mends under way in the compiler.
-    Known("link properties read off the rows an insert adds", r"^sql 42703: column jt\.\w+ does not exist"),
-    Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
     # Named in the open issue on the read road's missing forms.
     Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read

@@ -976,7 +976,7 @@ public:
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
-    void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+    void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
     // A walk from the rows of `stmt` whose first step is a single link to an
     // object a statement nested in `stmt` made: that object is read from its CTE.

@@ -1,9 +1,13 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/schema/pg_type_spelling.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -29,14 +33,33 @@ std::optional<std::string_view> scalar_kind_pg(Kind kind) noexcept {
 
 namespace {
 
+// A type as a schema may write it ("bool", "integer", "double precision") in the
+// compiler's own spelling ("boolean", "int4", "float8"), told through the one table
+// of PostgreSQL's spellings; a type the compiler has no name of comes back as
+// written. Types are compared in this spelling only: the schema keeps its own.
+std::string_view own_spelling(std::string_view written) {
+    if (std::ranges::find(kScalarKindPg, written) != kScalarKindPg.end() || written == "varchar") return written;
+    static const std::vector<std::pair<std::string, std::string_view>> kCanonical = [] {
+        std::vector<std::pair<std::string, std::string_view>> out;
+        for (const std::string_view own : kScalarKindPg) out.emplace_back(schema::canonical_pg_type(own), own);
+        out.emplace_back(schema::canonical_pg_type("varchar"), "varchar");
+        return out;
+    }();
+    const std::string canonical = schema::canonical_pg_type(written);
+    for (const auto& [form, own] : kCanonical) {
+        if (form == canonical) return own;
+    }
+    return written;
+}
+
 std::optional<std::string_view> present(const std::string& s) {
     if (s.empty()) return std::nullopt;
-    return std::string_view(s);
+    return own_spelling(s);
 }
 
 std::optional<std::string_view> present(const std::optional<std::string>& s) {
     if (!s) return std::nullopt;
-    return std::string_view(*s);
+    return own_spelling(*s);
 }
 
 bool in_family(std::string_view t, std::initializer_list<std::string_view> family) noexcept {
@@ -198,8 +221,8 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         case E::kind_of<E::CteFieldRef>: return present(expr.get_if<E::CteFieldRef>()->pg_type);
         case E::kind_of<E::ForVar>: return present(expr.get_if<E::ForVar>()->pg_type);
         case E::kind_of<E::EnumLiteral>: return std::string_view(expr.get_if<E::EnumLiteral>()->pg_type);
-        case E::kind_of<E::GlobalParam>: return std::string_view(expr.get_if<E::GlobalParam>()->pg_type);
-        case E::kind_of<E::FnParam>: return std::string_view(expr.get_if<E::FnParam>()->pg_type);
+        case E::kind_of<E::GlobalParam>: return own_spelling(expr.get_if<E::GlobalParam>()->pg_type);
+        case E::kind_of<E::FnParam>: return own_spelling(expr.get_if<E::FnParam>()->pg_type);
         case E::kind_of<E::NamedTuple>:
         case E::kind_of<E::JsonbField>:
         case E::kind_of<E::JsonbIndex>: return "jsonb";

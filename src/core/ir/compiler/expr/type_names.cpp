@@ -100,11 +100,13 @@ std::string pg_type_to_vexl(std::string_view pg_type) {
     if (const auto* name = find(kVexlNames, pg_type)) return std::string(*name);
     // A type of the schema, named as the schema names it: its module, not its
     // PostgreSQL schema, and its name without the quoting.
-    if (auto quoted = sql::QualifiedPgType::of(pg_type)) {
-        std::string name = std::move(quoted->name);
-        if (name.starts_with("public::")) name.replace(0, 6, "default");
-        for (std::size_t at = name.find("\"\""); at != std::string::npos; at = name.find("\"\"", at + 1)) {
-            name.erase(at, 1);
+    if (const auto quoted = sql::QualifiedPgType::of(pg_type)) {
+        const std::string_view written = quoted->name;
+        const bool public_schema = written.starts_with("public::");
+        std::string name = public_schema ? "default" : "";
+        for (std::size_t i = public_schema ? 6 : 0; i < written.size(); ++i) {
+            if (written[i] == '"' && i + 1 < written.size() && written[i + 1] == '"') ++i;
+            name += written[i];
         }
         return quoted->is_array ? fmt::format("array<{}>", name) : name;
     }
