@@ -24,6 +24,14 @@ bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
 }
 
+// A literal or a parameter, cast or negated or not: one value whatever the rows.
+bool is_one_value(const parse::Expr& e) {
+    if (e.is<parse::Literal>() || e.is<parse::Expr::Parameter>()) return true;
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_one_value((*cast)->expr);
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u && (*u)->op == parse::UnaryOpKind::Minus && is_one_value((*u)->operand);
+}
+
 bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
     if (call.name == "assert_single") return true;
     return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
@@ -74,6 +82,14 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     }
     if (auto aggregate = try_aggregate_over_set_literal(call, ctx)) return aggregate;
     if (is_quantifier(call) && call.kwargs.empty()) return try_quantifier_form(call, ctx);
+    // One value is a set of one element: aggregated as such, never as a plain
+    // aggregate where the value is read (in VALUES PostgreSQL refuses that).
+    if (in_std && call.args.size() == 1 && call.kwargs.empty() && is_one_value(call.args.front()) &&
+        aggregate_sql_name("std", call.name)) {
+        parse::FunctionCall over_set = call;
+        over_set.args.front() = parse::Expr(parse::Expr::Set{{call.args.front()}});
+        return try_aggregate_over_set_literal(over_set, ctx);
+    }
     return std::nullopt;
 }
 
