@@ -82,6 +82,12 @@ class Known:
 KNOWN_FAULTS = [
     # Named in the open issue on the read road's missing forms.
     Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),
+    Known(
+        "assertion helpers over a single value, and aggregates over them",
+        r"^sql (42883: function _zorva\.assert_(distinct|exists|single)\((?!\w+\[\])|"
+        r"\w{5}: could not determine polymorphic type(?s:.*)_zorva\"?\.\"?assert_|"
+        r"42803: column .* must appear in the GROUP BY clause(?s:.*)count\(\"?_zorva\"?\.\"?assert_)",
+    ),
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
     # as an array, or as one of them, where one value is expected (arithmetic, conditionals,
     # filters, function arguments, assignments); and links written through a through type
@@ -90,6 +96,7 @@ KNOWN_FAULTS = [
         "multi-valued path read as an array where one value is expected",
         r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
         r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\]|"
+        r"42804: ARRAY types .*\[\] and|"
         r"21000: more than one row returned by a subquery|"
         r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
@@ -498,6 +505,7 @@ class Generator:
                     f"<str>{e(self.pick(['int', 'float', 'bool']))}",
                     f"{e('str')}[0]",
                     f"{e('str')}[0:2]",
+                    f"assert_exists({e('str')})",
                     f"array_join(array_agg({self.set_source(subject, 'str') or e('str')}), ',')",
                 ]
             )
@@ -510,6 +518,7 @@ class Generator:
                     f"round({e('float')})",
                     f"bit_count({e('int')})",
                     f"bit_count(sum({self.set_source(subject, 'int') or e('int')}))",
+                    f"count(assert_distinct({self.set_source(subject, 'str') or e('str')}))",
                     f"{e(self.pick(['int', 'int32', 'float', 'bool']))}[0]",
                 ]
             )

@@ -120,6 +120,12 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
 std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) {
     const auto t = infer_ir_type(*s.expr);
     if (!s.is_array) return t;
+    // An element of the values of a path walk: of the walk's value type.
+    if (const auto* from = s.expr->get_if<ir::IrExpr::ArrayFromSelect>()) {
+        const auto* path = from->source->get_if<ir::IrArraySource::PathSelect>();
+        const auto* scalar = path ? path->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
+        if (scalar) return infer_ir_type(scalar->value);
+    }
     // An expression of no known type may still be a standard-library call whose
     // overloads all return arrays of one element type.
     if (!t) return stdlib_array_element_type(*s.expr);
