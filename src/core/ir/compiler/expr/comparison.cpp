@@ -2,6 +2,7 @@
 // path, and the test whether a compiled value holds the rows of a set.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -34,6 +35,10 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
                                              : std::pair(std::move(expr), std::move(comparison->value));
     const parse::BinOpKind op = comparison->op;
+    if (op == parse::BinOpKind::And || op == parse::BinOpKind::Or) {
+        left = any_true(std::move(left));
+        right = any_true(std::move(right));
+    }
     if (op == parse::BinOpKind::Eq || op == parse::BinOpKind::Ne) {
         const bool left_set = is_set_expr(left);
         if (left_set != is_set_expr(right)) {
@@ -43,6 +48,7 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
             return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
         }
     }
+    if (auto some = some_value_comparison(left, op, right)) return std::move(*some);
     return binop(std::move(left), op, std::move(right));
 }
 
