@@ -28,6 +28,13 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// The remainder that goes with floor_div, taken without multiplying the quotient
+// back: near the ends of the 64-bit range that product overflows.
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
+    const std::int64_t r = a % b;
+    return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
+}
+
 void append_2(std::string& out, unsigned v) {
     out += static_cast<char>('0' + v / 10);
     out += static_cast<char>('0' + v % 10);
@@ -68,7 +75,7 @@ void append_fraction(std::string& out, std::int64_t microseconds) {
 
 void append_time(std::string& out, std::int64_t microseconds) {
     const std::int64_t seconds = floor_div(microseconds, kMicrosPerSecond);
-    const std::int64_t fraction = microseconds - seconds * kMicrosPerSecond;
+    const std::int64_t fraction = floor_mod(microseconds, kMicrosPerSecond);
     const auto of_day = static_cast<unsigned>(((seconds % 86'400) + 86'400) % 86'400);
     append_2(out, of_day / 3600);
     out += ':';
@@ -94,7 +101,7 @@ void append_timestamp(std::string& out, std::int64_t microseconds) {
     const std::int64_t days = floor_div(microseconds, kMicrosPerDay);
     append_date(out, days);
     out += 'T';
-    append_time(out, microseconds - days * kMicrosPerDay);
+    append_time(out, floor_mod(microseconds, kMicrosPerDay));
 }
 
 // ISO 8601: P, then years, months and days, each with its own sign; then T and
