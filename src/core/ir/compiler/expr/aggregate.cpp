@@ -58,6 +58,25 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
            fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
 }
 
+// Whether a compiled value reads objects rather than values, looking through
+// the unnesting of an array.
+bool reads_objects(const ir::IrExpr& value) {
+    const ir::IrExpr* v = &value;
+    if (const auto* call = v->get_if<ir::IrFunctionCall>(); call && call->name == "unnest" && call->args.size() == 1) {
+        v = &call->args.front();
+    }
+    if (v->is<ir::IrExpr::ObjectPathSubquery>() || v->is<ir::IrExpr::ObjectPathUnion>() ||
+        v->is<ir::IrExpr::ObjectSubquery>()) {
+        return true;
+    }
+    const auto* array = v->get_if<ir::IrExpr::ArrayFromSelect>();
+    if (array == nullptr) return false;
+    if (const auto* path = array->source->get_if<ir::IrArraySource::PathSelect>()) {
+        return path->path->result.is<ir::IrPathResult::Object>();
+    }
+    return array->source->is<ir::IrArraySource::ObjectSelect>() || array->source->is<ir::IrArraySource::ObjectFunction>();
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -71,8 +90,9 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
 
-    // (A field of a shape read off a walk is read as a value once shape fields
-    // are; until then no such argument is recognised here.)
+    if (call.kwargs.empty()) {
+        if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(call, std::move(*walk));
+    }
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
     }
@@ -118,6 +138,27 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
     }
     if (ctx.is_free()) return try_free_aggregate(call);
     return try_bound_aggregate(call, ctx);
+}
+
+// `sum((Order { t := .qty * .price }).t)`: the element's value on each row of
+// the walk, aggregated over all of them.
+ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call, ir::IrPathSelect walk) {
+    auto& read = std::get<ir::IrPathResult::Scalar>(walk.result.node);
+    if (reads_objects(read.value)) fail(type_err("a shape's pointer read off a walk is a value"));
+    const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
+    if (!sql_name) {
+        fail(type_err(fmt::format("'{}' over a shape's pointer read off a walk needs an aggregate", call.name)));
+    }
+    read.tuple_shape.reset();
+    // An array-valued element is unnested: one row per element.
+    const auto* unnest = read.value.get_if<ir::IrFunctionCall>();
+    if (unnest != nullptr && unnest->name == "unnest" && !unnest->sql_template) {
+        return aggregate_over_nothing(
+            call.name,
+            aggregate_over_rows(*sql_name, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)})));
+    }
+    read.value = aggregate_call(*sql_name, std::move(read.value));
+    return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});
 }
 
 std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx) {

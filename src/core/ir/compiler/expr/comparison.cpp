@@ -2,6 +2,7 @@
 // path, and the test whether a compiled value holds the rows of a set.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -29,6 +30,14 @@ bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
     return multi_row_ctes.contains(std::string_view(path->root.table).substr(5)) && !limited_to_one(*path);
 }
 
+parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {
+    if (op != parse::BinOpKind::In && op != parse::BinOpKind::NotIn) return op;
+    if (is_set_expr(right) || is_array_expr(right)) return op;
+    const auto type = infer_ir_type(right);
+    if (!type || type->ends_with("[]")) return op;
+    return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;
+}
+
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
     if (!comparison) return ir_is_not_null(std::move(expr));
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
@@ -43,7 +52,8 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
             return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
         }
     }
-    return binop(std::move(left), op, std::move(right));
+    const parse::BinOpKind written = membership_op(op, right);
+    return binop(std::move(left), written, std::move(right));
 }
 
 }  // namespace zorva::compiler

@@ -69,6 +69,18 @@ std::optional<parse::Expr> rebase(const parse::Expr& branch, std::span<const par
     return std::nullopt;
 }
 
+using RowVars = NameMap<std::pair<const schema::TypeDescriptor*, std::string>>;
+
+// The type and SQL row of `__new__` or `__old__` where the statement has it.
+const std::pair<const schema::TypeDescriptor*, std::string>& row_var(const RowVars& row_vars, std::string_view name) {
+    const auto it = row_vars.find(name);
+    if (it == row_vars.end()) {
+        fail(error::VexlError::unknown(error::UnknownKind::Link,
+                                       fmt::format("{} cannot be used in this expression", name)));
+    }
+    return it->second;
+}
+
 }  // namespace
 
 ir::IrShapePointer Compiler::scalar_property_pointer(const schema::PropertyDescriptor& property) {
@@ -128,6 +140,10 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
     if (g == 1 && first != nullptr) {
         if (auto bound = resolve_name_ref(*first)) return std::move(*bound);
         if (*first == "__type__") return type_name_value(subject, alias);
+        // The written or previous row itself stands for its object, compared by id.
+        if (*first == "__new__" || *first == "__old__") {
+            return ir::build::col(row_var(row_vars, *first).second, "id", "uuid");
+        }
     }
     if (g == 2 && first != nullptr) {
         const std::string* member = name_of(path.steps[1]);
@@ -140,12 +156,8 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
         }
         if (n == "__new__" || n == "__old__") {
-            auto it = row_vars.find(n);
-            if (it == row_vars.end()) {
-                fail(error::VexlError::unknown(error::UnknownKind::Link,
-                                               fmt::format("{} cannot be used in this expression", n)));
-            }
-            return compile_path(relative_rest(path), *it->second.first, it->second.second);
+            const auto& [type, row] = row_var(row_vars, n);
+            return compile_path(relative_rest(path), *type, row);
         }
         if (n == "__subject__") return compile_path(relative_rest(path), subject, alias);
         if (n == subject.name || n == qualified(subject)) {

@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -51,7 +52,20 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse
             .marker_offset = std::nullopt});
     }
     for (const auto& c : sub.computed) {
-        if (!has_computed(type, c.name)) not_built("computed pointers in type-intersection splats");
+        if (has_computed(type, c.name) || (!deep && computed_is_object_valued(c.expression, sub))) continue;
+        std::string b = fresh_alias();
+        auto parsed = parse::parse_pointer_expr(c.expression);
+        if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        std::vector<ir::IrShapePointer> shape;
+        shape.push_back(ir::IrComputedPointer{.alias = c.name,
+                                              .expr = compile_expr_ctx(*parsed, ExprContext::bound(sub, b)),
+                                              .marker_offset = std::nullopt});
+        ir::IrExpr filter = same_id(b, alias);
+        out.push_back(ir::IrComputedPointer{
+            .alias = c.name,
+            .expr = ir::build::subquery(
+                ir::IrSelect::schema_bound(ir::build::source(sq, sub.table, b), std::move(shape), std::move(filter))),
+            .marker_offset = std::nullopt});
     }
     if (!deep) return out;
     for (const auto& l : sub.links) {
