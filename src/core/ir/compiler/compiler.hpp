@@ -379,6 +379,7 @@ public:
     ir::IrExpr compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_compile_special_call(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_assert_over_value(const parse::FunctionCall& call, const ExprContext& ctx, bool as_set);
     // The compiled `message` argument of an assertion; none without one.
     std::optional<ir::IrExpr> assert_message(const parse::FunctionCall& call, ExprContext ctx);
     std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);

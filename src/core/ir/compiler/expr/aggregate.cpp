@@ -69,6 +69,7 @@ bool reads_objects(const ir::IrExpr& value) {
         v->is<ir::IrExpr::ObjectSubquery>()) {
         return true;
     }
+    if (const auto* walk = v->get_if<ir::IrExpr::PathSubquery>()) return walk->path->result.is<ir::IrPathResult::Object>();
     const auto* array = v->get_if<ir::IrExpr::ArrayFromSelect>();
     if (array == nullptr) return false;
     if (const auto* path = array->source->get_if<ir::IrArraySource::PathSelect>()) {
@@ -92,6 +93,23 @@ bool reads_objects(const ir::IrExpr& value) {
 
     if (call.kwargs.empty()) {
         if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(call, std::move(*walk));
+    }
+    // `count(assert_distinct(.tags))`: the aggregate over the checked values.
+    if (const auto* checked = arg.get_if<parse::FunctionCall>(); sql_name && checked && !ctx.is_free() &&
+                                                                   is_std_call(*checked) && checked->args.size() == 1 &&
+                                                                   (checked->name == "assert_exists" ||
+                                                                    checked->name == "assert_distinct") &&
+                                                                   !checked->args[0].is<parse::Expr::SubQuery>()) {
+        return aggregate_over_array(*sql_name, call.name, compile_assert_over_value(*checked, ctx, true));
+    }
+    // `max(detached User.age)`: an aggregate over an absolute path reads every
+    // row of its root already, whatever select it stands in.
+    if (const auto* d = arg.get_if<parse::Expr::Detached>()) {
+        if (const auto* path = walk_path(*d->expr, false); path && path->steps.size() >= 2) {
+            parse::FunctionCall over_path = call;
+            over_path.args.front() = *d->expr;
+            return try_one_arg_aggregate(over_path, ctx);
+        }
     }
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;

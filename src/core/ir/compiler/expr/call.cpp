@@ -8,6 +8,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
@@ -23,6 +24,12 @@ bool is_quantifier(const parse::FunctionCall& call) noexcept {
 bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
     if (call.name == "assert_single") return true;
     return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
+}
+
+// `assert_exists(x)` or `assert_distinct(x)` over anything but a sub-select.
+bool is_set_assertion(const parse::FunctionCall& call) noexcept {
+    return (call.name == "assert_exists" || call.name == "assert_distinct") && call.args.size() == 1 &&
+           !call.args[0].is<parse::Expr::SubQuery>();
 }
 
 }  // namespace
@@ -43,6 +50,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
     }
+    if (in_std && is_set_assertion(call) && !ctx.is_free()) return compile_assert_over_value(call, ctx, false);
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
     }
@@ -69,6 +77,49 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     out.schema = "_zorva";
     out.args = std::move(args);
     return ir::IrExpr(std::move(out));
+}
+
+// The internal schema's assertions check an array: a set is passed whole, the
+// values of a walk through a multi-valued step as the array of them (objects
+// by id), and one value as the array of it when it is present, whose element
+// the assertion then gives back (`as_set`: the checked array itself).
+ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, const ExprContext& ctx, bool as_set) {
+    const parse::Expr& arg = call.args.front();
+    ir::IrExpr value = compile_expr_ctx(arg, ctx);
+    bool set = yields_array(value);
+    const auto* path = arg.get_if<parse::Path>();
+    if (!set && path != nullptr && path->partial && walk_path_types(*ctx.subject_type, path->steps, 32).many) {
+        if (auto* walk = value.get_if<ir::IrExpr::PathSubquery>()) {
+            ir::IrPathSelect rows = std::move(*walk->path);
+            if (const auto* object = rows.result.get_if<ir::IrPathResult::Object>()) {
+                rows.result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+            }
+            value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+            set = true;
+        }
+    }
+    std::optional<std::string> type;
+    if (const auto t = set ? std::nullopt : infer_ir_type(value)) type = std::string(*t);
+    ir::IrFunctionCall check;
+    check.schema = "_zorva";
+    check.name = call.name;
+    if (set) {
+        check.args.push_back(std::move(value));
+    } else {
+        ir::IrFunctionCall present;
+        present.name = "array_remove";
+        present.args.push_back(std::move(value));
+        present.sql_template = "array_remove(ARRAY[$1], NULL)";
+        check.args.push_back(ir::IrExpr(std::move(present)));
+    }
+    if (auto message = assert_message(call, ctx)) check.args.push_back(std::move(*message));
+    if (set || as_set) return ir::IrExpr(std::move(check));
+    ir::IrFunctionCall element;
+    element.name = call.name;
+    element.args.push_back(ir::IrExpr(std::move(check)));
+    element.sql_template = "($1)[1]";
+    element.return_pg_type = std::move(type);
+    return ir::IrExpr(std::move(element));
 }
 
 std::optional<ir::IrExpr> Compiler::assert_message(const parse::FunctionCall& call, ExprContext ctx) {

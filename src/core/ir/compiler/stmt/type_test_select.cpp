@@ -26,8 +26,9 @@ std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectS
     const std::string qualified = type.module + "::" + type.name;
     ir::IrPathSelect out;
     out.root = ir::build::source(qualified, type.table, fresh_alias());
-    // The rows of every concrete type, each with its `__type__`, when there can be several.
-    if (type.abstract_ || has_subtypes(type)) out.poly_implementors = find_poly_implementors(qualified);
+    // The rows of every concrete type, each with its `__type__` and the columns
+    // the clauses may read, when there can be several.
+    out.root.poly = poly_fanout_for(qualified);
     out.result = ir::IrPathResult::Scalar{
         type_check_bool_expr(qualified, tested.module + "::" + tested.name, type, out.root.alias), std::nullopt};
     PathModifiers clauses = compile_path_modifiers(select, type, out.root.alias);
