@@ -33,11 +33,7 @@ std::string name_hash(std::initializer_list<std::string_view> fields) {
 
 std::string capped_index_name(std::string name) {
     if (name.size() <= kMaxIdentifierBytes) return name;
-    std::size_t cut = 0;
-    for (std::size_t chars = 0; cut < name.size(); ++cut) {
-        if (!text::is_utf8_continuation(name[cut]) && chars++ == kCappedChars) break;
-    }
-    std::string out = name.substr(0, cut);
+    std::string out(text::utf8_prefix(name, kCappedChars));
     out += '_';
     out.append(name_hash({name}), 0, kCappedDigits);
     return out;

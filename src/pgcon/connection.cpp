@@ -356,7 +356,7 @@ Connection::Progress Connection::advance(bool readable) {
             case PGRES_EMPTY_QUERY: c.results.push_back(std::move(r)); break;
             case PGRES_SINGLE_TUPLE:
                 if (c.sink != nullptr) {
-                    c.sink->row(r.get());
+                    c.sink->row(r);
                 } else {
                     c.results.push_back(std::move(r));
                 }

@@ -94,7 +94,9 @@ public:
     // mode); finish() then gives only what ends each result. A driver that
     // streams stays with the command to its end. False when libpq refuses.
     struct RowSink {
-        virtual void row(const pg_result* row) = 0;
+        // One row, as a result of its own; the sink may take it over (a row
+        // it cannot decode yet is kept to be decoded later).
+        virtual void row(ResultPtr& row) = 0;
 
     protected:
         ~RowSink() = default;

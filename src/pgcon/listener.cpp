@@ -119,9 +119,8 @@ asio::awaitable<std::expected<bool, Error>> run_simple(Connection& c, const std:
     co_return true;
 }
 
-asio::awaitable<std::expected<Reply, Error>> run_fresh(Connection& c, const Request& request,
-                                                       const ExtensionOids& types) {
-    co_return co_await run(c, request, types);
+asio::awaitable<Connection::Outcome> submit_fresh(Connection& c, const Request& request) {
+    co_return co_await submit(c, request);
 }
 
 // Sleeps until poked. A poke made after the task last looked for work and
@@ -259,20 +258,24 @@ asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgListener::heal_types()
 asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::string sql,
                                                                           std::vector<value::DecodedValue> params) const {
     auto core = core_;
-    const auto run = [&](ExtensionOidsPtr types) {
-        Request request{.sql = sql, .params = params, .form = RowForm::Named, .prepare = Prepare::Fresh};
-        return submit<Reply>(core->shared, [types = std::move(types), request = std::move(request)](Connection& c) {
-            return run_fresh(c, request, *types);
-        });
-    };
-    auto first = co_await run(types());
-    if (first) co_return std::move(first->rows);
-    if (first.error().kind() != Error::Kind::UnknownTypeOid) co_return std::unexpected(std::move(first.error()));
-    auto healed = co_await heal_types();
-    if (!healed) co_return std::unexpected(std::move(healed.error()));
-    auto second = co_await run(std::move(*healed));
-    if (!second) co_return std::unexpected(std::move(second.error()));
-    co_return std::move(second->rows);
+    const auto types = this->types();
+    Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Named,
+                    .prepare = Prepare::Fresh};
+    using Results = std::vector<ResultPtr>;
+    // The work may outlive this call (see submit): it keeps its own request.
+    Work<Results> work = [request](Connection& c) { return submit_fresh(c, request); };
+    auto results = co_await submit<Results>(core->shared, std::move(work));
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    auto reply = shape_reply(request, *results, *types);
+    // The statement ran: a type the registry does not know is healed by
+    // decoding the same rows again, never by running it twice.
+    if (!reply && reply.error().kind() == Error::Kind::UnknownTypeOid) {
+        auto healed = co_await heal_types();
+        if (!healed) co_return std::unexpected(std::move(healed.error()));
+        reply = shape_reply(request, *results, **healed);
+    }
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return std::move(reply->rows);
 }
 
 asio::awaitable<std::expected<std::uint64_t, Error>> PgListener::execute_typed_on_raw(
@@ -281,8 +284,10 @@ asio::awaitable<std::expected<std::uint64_t, Error>> PgListener::execute_typed_o
     Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Count,
                     .prepare = Prepare::Fresh};
     static const ExtensionOids nothing_decoded;
-    Work<Reply> work = [request = std::move(request)](Connection& c) { return run_fresh(c, request, nothing_decoded); };
-    auto done = co_await submit<Reply>(core->shared, std::move(work));
+    Work<std::vector<ResultPtr>> work = [request](Connection& c) { return submit_fresh(c, request); };
+    auto results = co_await submit<std::vector<ResultPtr>>(core->shared, std::move(work));
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    auto done = shape_reply(request, *results, nothing_decoded);
     if (!done) co_return std::unexpected(std::move(done.error()));
     co_return done->count;
 }

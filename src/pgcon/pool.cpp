@@ -321,12 +321,21 @@ asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& r
         auto set = co_await set_globals(**lease, *request.globals, false);
         if (!set) co_return std::unexpected(std::move(set.error()));
     }
-    auto result = co_await run(**lease, request, *types);
-    if (result || !request.decodes() || result.error().kind() != Error::Kind::UnknownTypeOid) co_return result;
-    // The retry needs no second set_config: the session keeps the value.
-    auto healed = co_await heal_types(**lease);
+    // A stale statement run again needs no second set_config: the session
+    // keeps the value.
+    auto results = co_await submit(**lease, request);
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    co_return co_await shape_healing(**lease, request, *results, *types);
+}
+
+asio::awaitable<std::expected<Reply, Error>> PgPool::shape_healing(Connection& client, const Request& request,
+                                                                    const std::vector<ResultPtr>& results,
+                                                                    const ExtensionOids& types) const {
+    auto reply = shape_reply(request, results, types);
+    if (reply || !request.decodes() || reply.error().kind() != Error::Kind::UnknownTypeOid) co_return reply;
+    auto healed = co_await heal_types(client);
     if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return co_await run(**lease, request, **healed);
+    co_return shape_reply(request, results, **healed);
 }
 
 asio::awaitable<std::expected<Reply, Error>> PgPool::execute(Request request, Timing* timing) const {

@@ -107,12 +107,21 @@ public:
 
     // Runs the request on a connection checked out for its length (one
     // whose session globals were set for another query gets them reset
-    // first). A request that decodes through the registry and meets a type
-    // the snapshot does not know makes the pool rediscover the types on the
-    // same connection and run the statement once more; whatever that second
-    // run gives is the result. Globals are set once, for the session, before
-    // the first run.
+    // first). Globals are set once, for the session, before the statement.
+    // Rows of a type the snapshot does not know are healed as shape_healing
+    // says; the statement itself runs once (twice only when the server
+    // refused a stale cached statement before running it: see submit).
     asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
+
+    // The reply of `request` from the results its statement produced on
+    // `client` (a connection of this pool). When a row carries a type that
+    // `types` does not know, the types are rediscovered on that connection
+    // and the same results decoded once more with the fresh registry;
+    // whatever that gives is the reply. The statement is never run again
+    // for it: it may have written.
+    asio::awaitable<std::expected<Reply, Error>> shape_healing(Connection& client, const Request& request,
+                                                               const std::vector<ResultPtr>& results,
+                                                               const ExtensionOids& types) const;
 
     // Rediscovers the types on `client` (a connection checked out of this
     // pool); the pool's registry is replaced only when it changed, and then

@@ -4,6 +4,13 @@
 
 #include <span>
 
+// g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
+// and its sized operator delete) for a mismatched pair once both are inlined into some of
+// these coroutines (GCC bug 109224).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace zorva::pgcon {
 
 std::string statement_text(const Request& request) {
@@ -11,49 +18,37 @@ std::string statement_text(const Request& request) {
     return request.sql;
 }
 
-std::expected<Reply, Error> shape_reply(const Request& request, const std::vector<ResultPtr>& results,
-                                        const ExtensionOids& types) {
-    Reply reply;
-    if (request.form == RowForm::Batch) return reply;
-    if (results.size() != 1) return std::unexpected(Error(ClientError("unexpected results for a statement")));
-    const PGresult* r = results.front().get();
-    // The decoded rows take about as much as libpq's copy of them.
-    reply.freed.note(PQresultMemorySize(r));
-    switch (request.form) {
-        case RowForm::Column0:
-        case RowForm::Named: {
-            const int n = PQntuples(r);
-            reply.rows.reserve(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                auto v = request.form == RowForm::Column0 ? decode_result_column(r, i, types)
-                                                          : decode_row_named(r, i, types);
-                if (!v) return std::unexpected(std::move(v.error()));
-                reply.rows.push_back(std::move(*v));
-            }
-            break;
-        }
-        case RowForm::Count: reply.count = rows_from_command_tag(PQcmdStatus(const_cast<PGresult*>(r))); break;
-        case RowForm::Explain: {
-            if (PQntuples(r) < 1) return std::unexpected(Error::message("EXPLAIN produced no output row"));
-            if (PQnfields(r) < 1 || PQgetisnull(r, 0, 0)) {
-                return std::unexpected(Error(ClientError("the EXPLAIN output row has no plan")));
-            }
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, 0, 0));
-            reply.text = utf8_lossy(std::span(bytes, static_cast<std::size_t>(PQgetlength(r, 0, 0))));
-            break;
-        }
-        case RowForm::Batch: break;
-    }
-    return reply;
+namespace {
+
+// The server's refusals of a prepared statement that a schema change made
+// stale: a type it reads was dropped (and perhaps created again under a new
+// OID), or a column it returns changed its type. Both come when the
+// statement is bound, before it runs.
+enum class Stale { No, Plan, Type };
+
+Stale stale_kind(const Error& error) {
+    const DbError* db = error.db_error();
+    if (db == nullptr) return Stale::No;
+    if (db->code == "0A000" && db->message == "cached plan must not change result type") return Stale::Plan;
+    if (db->code == "XX000" && db->message.starts_with("cache lookup failed for type ")) return Stale::Type;
+    return Stale::No;
 }
 
-asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Request& request,
-                                                 const ExtensionOids& types) {
-    if (request.form == RowForm::Batch) {
-        auto done = co_await client.simple_query(request.sql);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return Reply{};
+void append_rows(const Request& request, const PGresult* r, const ExtensionOids& types, Rows& rows,
+                 std::expected<void, Error>& failed) {
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+        auto v = request.form == RowForm::Column0 ? decode_result_column(r, i, types) : decode_row_named(r, i, types);
+        if (!v) {
+            failed = std::unexpected(std::move(v.error()));
+            return;
+        }
+        rows.push_back(std::move(*v));
     }
+}
+
+asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request) {
+    if (request.form == RowForm::Batch) co_return co_await client.simple_query(request.sql);
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
     const std::string text = statement_text(request);
     // (Two co_awaits in one conditional expression are miscompiled by g++ 12.)
@@ -66,7 +61,76 @@ asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Reque
     if (!st) co_return std::unexpected(std::move(st.error()));
     auto send = bind_statement(**st, request.params);
     if (!send) co_return std::unexpected(std::move(send.error()));
-    auto results = co_await client.exchange(std::move(*send));
+    co_return co_await client.exchange(std::move(*send));
+}
+
+}  // namespace
+
+std::expected<Reply, Error> shape_reply(const Request& request, const std::vector<ResultPtr>& results,
+                                        const ExtensionOids& types) {
+    Reply reply;
+    if (request.form == RowForm::Batch) return reply;
+    if (request.decodes()) {
+        if (results.empty()) return std::unexpected(Error(ClientError("unexpected results for a statement")));
+        std::size_t bytes = 0;
+        for (const auto& r : results) bytes += PQresultMemorySize(r.get());
+        // The decoded rows take about as much as libpq's copy of them.
+        reply.freed.note(bytes);
+        if (results.size() == 1) reply.rows.reserve(static_cast<std::size_t>(PQntuples(results.front().get())));
+        std::expected<void, Error> failed;
+        for (const auto& r : results) {
+            append_rows(request, r.get(), types, reply.rows, failed);
+            if (!failed) return std::unexpected(std::move(failed.error()));
+        }
+        return reply;
+    }
+    if (results.size() != 1) return std::unexpected(Error(ClientError("unexpected results for a statement")));
+    const PGresult* r = results.front().get();
+    switch (request.form) {
+        case RowForm::Count: reply.count = rows_from_command_tag(PQcmdStatus(const_cast<PGresult*>(r))); break;
+        case RowForm::Explain: {
+            if (PQntuples(r) < 1) return std::unexpected(Error::message("EXPLAIN produced no output row"));
+            if (PQnfields(r) < 1 || PQgetisnull(r, 0, 0)) {
+                return std::unexpected(Error(ClientError("the EXPLAIN output row has no plan")));
+            }
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r, 0, 0));
+            reply.text = utf8_lossy(std::span(bytes, static_cast<std::size_t>(PQgetlength(r, 0, 0))));
+            break;
+        }
+        case RowForm::Column0:
+        case RowForm::Named:
+        case RowForm::Batch: break;
+    }
+    return reply;
+}
+
+bool forget_stale_statement(Connection& client, const Request& request, const Error& error) {
+    if (request.form == RowForm::Batch || request.prepare != Prepare::Cached) return false;
+    const Stale stale = stale_kind(error);
+    if (stale == Stale::No) return false;
+    auto& caches = client.caches;
+    if (const auto it = caches.statements.find(statement_text(request)); it != caches.statements.end()) {
+        caches.stale.push_back(it->second->name);
+        caches.statements.erase(it);
+    }
+    // The parameter types are looked up again when the statement is prepared.
+    if (stale == Stale::Type) caches.types.clear();
+    // Outside a transaction block the failed statement ended its own implicit
+    // transaction; inside one, the block has failed and only a rollback helps.
+    return client.transaction_status() == PQTRANS_IDLE;
+}
+
+asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale) {
+    auto results = co_await submit_once(client, request);
+    if (!results && forget_stale_statement(client, request, results.error()) && retry_stale) {
+        results = co_await submit_once(client, request);
+    }
+    co_return results;
+}
+
+asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Request& request,
+                                                 const ExtensionOids& types) {
+    auto results = co_await submit(client, request);
     if (!results) co_return std::unexpected(std::move(results.error()));
     co_return shape_reply(request, *results, types);
 }

@@ -63,8 +63,25 @@ struct Reply {
 // The statement text that is prepared for a request.
 std::string statement_text(const Request& request);
 
-// Runs the request's statement on a connection the caller holds (the globals
-// are the executor's business: see set_globals).
+// Prepares the request's statement, binds its parameters and runs it on a
+// connection the caller holds; the results its command produced, not yet
+// decoded (the globals are the executor's business: see set_globals).
+//
+// A statement cached before a schema change (a type dropped and created
+// again, a column retyped) is refused by the server before it runs; it is
+// dropped from the connection's cache, and outside a transaction block,
+// when `retry_stale` allows it, prepared again and run once more. Inside a
+// transaction the refusal has aborted the transaction: it is the result.
+asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale = true);
+
+// After the request's statement failed with `error` on `client`: when the
+// server refused it as a cached statement that a schema change made stale,
+// drops it from the connection's caches (the parameter types too when the
+// failure names a type) and says whether it may run again, which it may
+// outside a transaction block only: the server ran nothing.
+bool forget_stale_statement(Connection& client, const Request& request, const Error& error);
+
+// Runs the request: submit, then the reply shaped with `types`.
 asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Request& request,
                                                  const ExtensionOids& types);
 
@@ -75,7 +92,11 @@ asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std:
 
 // The reply of a statement from the results its command produced: the rows
 // decoded by the request's form (the first row that fails ends it), the
-// count, or the plan text.
+// count, or the plan text. Rows may come as one result, or streamed as one
+// result per row followed by the result that ends them. The results stay
+// the caller's: a reply that meets a type the registry does not know is
+// shaped again from them once the registry is healed, without running the
+// statement a second time.
 std::expected<Reply, Error> shape_reply(const Request& request, const std::vector<ResultPtr>& results,
                                         const ExtensionOids& types);
 

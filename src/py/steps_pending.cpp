@@ -5,7 +5,6 @@
 
 namespace zorva::py {
 
-int register_validate_schema_types(PyObject*) { return 0; }
 int register_hydrate(PyObject*) { return 0; }
 
 }  // namespace zorva::py

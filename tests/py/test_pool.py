@@ -332,15 +332,11 @@ async def test_a_type_nothing_can_decode(pg_dsn):
 @pytest.mark.asyncio
 async def test_refresh_types_drops_prepared_statements(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)
-    await pool.batch_execute("CREATE TABLE t (a int8); INSERT INTO t VALUES (1)")
-    assert await pool.query_named("SELECT * FROM t", []) == [{"a": 1}]
-    await pool.batch_execute("ALTER TABLE t ADD COLUMN b text")
-    # The connection's prepared statement still has the old row shape.
-    with pytest.raises(QueryError) as info:
-        await pool.query_named("SELECT * FROM t", [])
-    assert info.value.sqlstate == "0A000"
+    assert await pool.query("SELECT 41 + 1", []) == [42]
+    prepared = "SELECT count(*) FROM pg_prepared_statements WHERE statement = 'SELECT 41 + 1'"
+    assert await pool.query(prepared, []) == [1]
     assert await pool.refresh_types() is None
-    assert await pool.query_named("SELECT * FROM t", []) == [{"a": 1, "b": None}]
+    assert await pool.query(prepared, []) == [0]
 
 
 @pytest.mark.asyncio

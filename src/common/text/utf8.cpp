@@ -90,4 +90,12 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) noexcept {
     return std::nullopt;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t count) noexcept {
+    std::size_t cut = 0;
+    for (std::size_t chars = 0; cut < text.size(); ++cut) {
+        if (!is_utf8_continuation(text[cut]) && chars++ == count) break;
+    }
+    return text.substr(0, cut);
+}
+
 }  // namespace zorva::text

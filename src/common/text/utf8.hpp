@@ -37,6 +37,10 @@ inline std::optional<Utf8Fault> find_utf8_fault(std::span<const std::uint8_t> by
 inline bool is_utf8(std::string_view bytes) noexcept { return !find_utf8_fault(bytes); }
 inline bool is_utf8(std::span<const std::uint8_t> bytes) noexcept { return !find_utf8_fault(bytes); }
 
+// The first `count` characters of the text, or all of it when it has fewer; a character is
+// a lead byte with the continuation bytes after it, so the cut never splits one.
+std::string_view utf8_prefix(std::string_view text, std::size_t count) noexcept;
+
 // True for a byte that carries on a multi-byte sequence; a cut before one splits a character.
 constexpr bool is_utf8_continuation(char byte) noexcept { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 

@@ -234,33 +234,18 @@ void emit_column_diff(const TypeDescriptor& type, const std::vector<DbColumn>& c
 }
 
 bool pg_type_changed(std::string_view target, std::string_view current) {
-    if (target.starts_with('"')) {
-        // The catalogue quotes a name only where it must: "addr_t"[] is addr_t[] there.
-        if (target.ends_with(kArray) != current.ends_with(kArray)) return true;
-        return bare_name(without_array(target)) != bare_name(without_array(current));
-    }
+    if (canonical_pg_type(target).starts_with('"')) return pg_type_identity(target) != pg_type_identity(current);
     return canonical_pg_type(target) != canonical_pg_type(current);
 }
 
-std::string canonical_pg_type(std::string_view type) {
-    if (type.ends_with(kArray)) return canonical_pg_type(without_array(type)) + std::string(kArray);
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        // The catalogue spells bool "boolean": without this pair every bool column of a live
-        // database would read as retyped.
-        {"bool", "boolean"},
-        {"int2", "smallint"},
-        {"int4", "integer"},
-        {"int8", "bigint"},
-        {"float4", "real"},
-        {"float8", "double precision"},
-        {"time", "time without time zone"},
-        {"timestamp", "timestamp without time zone"},
-        {"timestamptz", "timestamp with time zone"},
-    };
-    for (const auto& [name, canonical] : kNames) {
-        if (type == name) return std::string(canonical);
-    }
-    return std::string(type);
+std::string pg_type_identity(std::string_view type) {
+    std::string canonical = canonical_pg_type(type);
+    if (canonical.find_first_of("\".") == std::string::npos) return canonical;
+    // The catalogue quotes a name only where it must, and names its schema only when it is not
+    // on the search path: "public"."addr_t"[] is addr_t[] there.
+    std::string out(bare_name(without_array(canonical)));
+    if (canonical.ends_with(kArray)) out += kArray;
+    return out;
 }
 
 std::string tuple_conversion_expr(std::string_view column, std::string_view target) {

@@ -14,6 +14,7 @@
 #include "core/diff/target_views.hpp"
 #include "core/export/schema_compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/pg_type_spelling.hpp"
 
 namespace zorva::diff {
 
@@ -36,9 +37,12 @@ void emit_column_diff(const schema::TypeDescriptor& type, const std::vector<DbCo
 // on canonical forms.
 bool pg_type_changed(std::string_view target, std::string_view current);
 
-// The catalogue's spelling of a built-in type's short name (int4 is integer, timestamptz is
-// timestamp with time zone, ...), element by element for arrays; other texts unchanged.
-std::string canonical_pg_type(std::string_view type);
+// A type text reduced to what two snapshots can agree on: its canonical form, and for a type
+// named with quotes or a schema, its bare name (with "[]" for an array of it).
+std::string pg_type_identity(std::string_view type);
+
+// The catalogue's spelling of a type name, shared with whoever else compares type names.
+using schema::canonical_pg_type;
 
 // Converts the column `column` to the composite `target` (or an array of it, "[]") through JSON.
 std::string tuple_conversion_expr(std::string_view column, std::string_view target);

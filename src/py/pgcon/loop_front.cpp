@@ -26,6 +26,13 @@
 #include "py/async/weak_callable.hpp"
 #include "py/bind/guard.hpp"
 
+// g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
+// and its sized operator delete) for a mismatched pair once both are inlined into some of
+// these coroutines (GCC bug 109224).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace zorva::py {
 namespace {
 
@@ -90,10 +97,13 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     bool read_before = false;       // the request's answer was read from already
 
     // A streamed result: its rows so far, and what stopped their conversion
-    // (a cell that cannot be decoded, or a Python exception).
+    // (a cell that cannot be decoded, or a Python exception). From a row of
+    // a type the registry does not know on, the rows are kept as they came,
+    // to be decoded once the registry is healed.
     bool streaming = false;
     std::optional<RowsBuilder> built;
     std::optional<Error> stream_failed;
+    std::vector<pgcon::ResultPtr> held;
     PyObject* raised[3] = {nullptr, nullptr, nullptr};  // PyErr_Fetch's three
 
     ~Parked() override {
@@ -101,9 +111,14 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
         async::release_later(writer);
     }
     void cancelled() override;
-    void row(const pg_result* result) override;
+    void row(pgcon::ResultPtr& result) override;
     // Whether the request's rows are built straight from its result here.
     bool rows_on_loop() const { return rows && !observer && request.decodes(); }
+    // Whether the streamed rows stopped at a type the registry does not know
+    // (and not at a Python exception): the rest waits in `held`.
+    bool stream_needs_heal() const noexcept {
+        return stream_failed && stream_failed->kind() == Error::Kind::UnknownTypeOid && raised[0] == nullptr;
+    }
     // Sets the Python exception that stopped a streamed result again, if one
     // did; whether it did.
     bool restore_raised() noexcept {
@@ -117,6 +132,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
         streaming = false;
         built.reset();
         stream_failed.reset();
+        held.clear();
         for (auto*& r : raised) Py_CLEAR(r);
     }
     // Lets go of everything the call held, its future first; holding the
@@ -134,46 +150,49 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
 
 // On the loop's thread, holding the lock, inside the caller's context: the
 // connection reads the streamed result there.
-void Parked::row(const pg_result* result) {
-    if (stream_failed || raised[0] != nullptr) return;  // the rest is read and dropped
+void Parked::row(pgcon::ResultPtr& result) {
+    if (stream_failed || raised[0] != nullptr) {
+        if (stream_needs_heal()) held.push_back(std::move(result));
+        return;  // otherwise the rest is read and dropped
+    }
     const int appended = guard_status([&] {
         if (!built) built.emplace(*rows, *types);
-        return built->append(pgcon::ResultView(result), stream_failed) ? 0 : -1;
+        return built->append(pgcon::ResultView(result.get()), stream_failed) ? 0 : -1;
     });
     if (appended != 0 && PyErr_Occurred()) PyErr_Fetch(&raised[0], &raised[1], &raised[2]);
+    if (stream_needs_heal()) held.push_back(std::move(result));
 }
 
 // How a request goes on on the runtime.
 enum class Stage {
-    Run,     // from the start: the statement is not prepared on the connection yet
+    Run,     // from the start: the statement is not prepared on the connection (or
+             // no longer: the server refused it as stale)
     Finish,  // the command is running: read the rest, decode
-    Heal,    // the rows carry a type the registry does not know
+    Heal,    // the rows received carry a type the registry does not know
 };
 
+// `held` is what Heal decodes again: the results received, or the rest of a
+// streamed result from its first undecodable row on. `retry_stale` is off
+// once the server has refused the statement as stale.
 asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request, pgcon::ExtensionOidsPtr types,
-                               Stage stage, std::optional<Outcome> first, pgcon::Timing timing,
+                               Stage stage, std::vector<pgcon::ResultPtr> held, bool retry_stale, pgcon::Timing timing,
                                std::shared_ptr<ReplyObserver> observer) {
-    Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
+    pgcon::Connection::Outcome results = std::move(held);
     if (stage == Stage::Run) {
-        result = co_await pgcon::run(*lease, request, *types);
+        results = co_await pgcon::submit(*lease, request, retry_stale);
     } else if (stage == Stage::Finish) {
-        auto outcome = co_await lease->complete(false);
-        if (outcome) {
-            result = pgcon::shape_reply(request, *outcome, *types);
-        } else {
-            result = std::unexpected(std::move(outcome.error()));
+        results = co_await lease->complete(false);
+        if (!results && retry_stale && pgcon::forget_stale_statement(*lease, request, results.error())) {
+            results = co_await pgcon::submit(*lease, request, false);
         }
+    }
+    Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
+    if (results) {
+        result = co_await pool.shape_healing(*lease, request, *results, *types);
     } else {
-        result = std::move(*first);
+        result = std::unexpected(std::move(results.error()));
     }
-    if (!result && request.decodes() && result.error().kind() == Error::Kind::UnknownTypeOid) {
-        auto healed = co_await pool.heal_types(*lease);
-        if (!healed) {
-            result = std::unexpected(std::move(healed.error()));
-        } else {
-            result = co_await pgcon::run(*lease, request, **healed);
-        }
-    }
+    results = pgcon::Connection::Outcome();
     lease = PooledClient();  // back to the pool before the clock stops
     if (observer) {
         timing.stop = std::chrono::steady_clock::now();
@@ -352,19 +371,46 @@ public:
         return lease;
     }
 
-    // Moves the request of `p` to the runtime, with its connection.
-    bool hand_over(Parked& p, Stage stage, std::optional<Outcome> first = std::nullopt) {
+    // Moves the request of `p` to the runtime, with its connection (see
+    // go_on for `held` and `retry_stale`). `partial` holds the rows of a
+    // streamed result converted before one could not be decoded: the rest
+    // is appended to it.
+    bool hand_over(Parked& p, Stage stage, std::vector<pgcon::ResultPtr> held = {}, bool retry_stale = true,
+                   PyRef partial = PyRef()) {
         auto keep = p.shared_from_this();
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
         if (future) hub->unwatch(future.get());
         PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
-        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(first),
-                          p.timing, std::move(p.observer));
+        auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(held),
+                          retry_stale, p.timing, std::move(p.observer));
         const auto convert = p.convert;
+        if (!partial) {
+            return async::spawn_into(
+                hub, std::move(future), std::move(context), std::move(task),
+                [convert](Outcome&& outcome) { return convert(std::move(outcome)); }, async::Lifetime::Loop);
+        }
         return async::spawn_into(
             hub, std::move(future), std::move(context), std::move(task),
-            [convert](Outcome&& outcome) { return convert(std::move(outcome)); }, async::Lifetime::Loop);
+            [convert, partial = std::move(partial)](Outcome&& outcome) mutable -> PyObject* {
+                PyObject* rest = convert(std::move(outcome));
+                if (rest == nullptr) return nullptr;
+                const Py_ssize_t n = PyList_GET_SIZE(partial.get());
+                const int joined = PyList_SetSlice(partial.get(), n, n, rest);
+                Py_DECREF(rest);
+                return joined == 0 ? partial.release() : nullptr;
+            },
+            async::Lifetime::Loop);
+    }
+
+    // The request of `p` is over: the observer is told, then the outcome
+    // goes to its future, here.
+    void conclude(Parked& p, Outcome outcome) {
+        if (p.observer) {
+            p.timing.stop = std::chrono::steady_clock::now();
+            p.observer->observe(p.timing, outcome);
+        }
+        deliver(p, std::move(outcome));
     }
 
     // The request of `p` is over: hands the outcome to its future, here.
@@ -412,6 +458,11 @@ public:
             finish_stream(p, std::move(results));
             return;
         }
+        if (!results && pgcon::forget_stale_statement(*p.lease, p.request, results.error())) {
+            // Refused before it ran: prepared again and run once more, there.
+            if (!hand_over(p, Stage::Run, {}, false)) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
         if (results && p.rows_on_loop() && results->size() == 1) {
             finish_rows(p, std::move(*results));
             return;
@@ -419,19 +470,15 @@ public:
         Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
                                   : Outcome(std::unexpected(std::move(results.error())));
         if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
-            if (!hand_over(p, Stage::Heal, std::move(outcome))) PyErr_WriteUnraisable(hub->loop());
+            if (!hand_over(p, Stage::Heal, std::move(*results))) PyErr_WriteUnraisable(hub->loop());
             return;
         }
-        if (p.observer) {
-            p.timing.stop = std::chrono::steady_clock::now();
-            p.observer->observe(p.timing, outcome);
-        }
-        deliver(p, std::move(outcome));
+        conclude(p, std::move(outcome));
     }
 
     // The rows of the request of `p` become Python values here, a cell at a
     // time, in the caller's context; an unknown type goes to the runtime to
-    // be healed, with the same future.
+    // be healed, with the same future and the same rows.
     void finish_rows(Parked& p, std::vector<pgcon::ResultPtr> results) {
         auto keep = p.shared_from_this();
         PyObject* future = p.future.get();
@@ -458,23 +505,50 @@ public:
         }
         if (!heal) {
             settled(p);
-        } else if (!hand_over(p, Stage::Heal, Outcome(std::unexpected(std::move(*failed))))) {
+        } else if (!hand_over(p, Stage::Heal, std::move(results))) {
             PyErr_WriteUnraisable(hub->loop());
         }
     }
 
     // The streamed request of `p` is over: its rows, converted as they came,
     // or what stopped them, go to its future. An unknown type is healed on
-    // the runtime, which runs the request again (the connection is idle now).
+    // the runtime, which decodes the rows kept from the first undecodable one
+    // on; the statement is not run again. A statement refused as stale
+    // before it ran (no row came) is run again there.
     void finish_stream(Parked& p, pgcon::Connection::Outcome results) {
         auto keep = p.shared_from_this();
         hub->unwatch(p.future.get());
         p.streaming = false;
-        if (results && p.stream_failed && p.stream_failed->kind() == Error::Kind::UnknownTypeOid && !p.raised[0] &&
-            async::future_pending(p.future.get())) {
-            Outcome first = std::unexpected(std::move(*p.stream_failed));
+        const bool pending = async::future_pending(p.future.get());
+        if (!results && pgcon::forget_stale_statement(*p.lease, p.request, results.error()) && pending) {
             p.end_stream();
-            if (!hand_over(p, Stage::Heal, std::move(first))) PyErr_WriteUnraisable(hub->loop());
+            if (!hand_over(p, Stage::Run, {}, false)) PyErr_WriteUnraisable(hub->loop());
+            return;
+        }
+        if (results && results->size() == 1 && p.stream_needs_heal() && pending) {
+            std::vector<pgcon::ResultPtr> rest = std::move(p.held);
+            rest.push_back(std::move(results->front()));
+            PyRef partial;
+            if (p.built) {
+                PyObject* list = guard([&] { return p.built->take().release(); });
+                if (list == nullptr) {
+                    // No room for the list: that error is the call's outcome.
+                    PyObject* raised_now[3] = {nullptr, nullptr, nullptr};
+                    PyErr_Fetch(&raised_now[0], &raised_now[1], &raised_now[2]);
+                    async::Completion failed = [raised_now]() -> PyObject* {
+                        PyErr_Restore(raised_now[0], raised_now[1], raised_now[2]);
+                        return nullptr;
+                    };
+                    async::deliver_outcome(p.future.get(), p.context.get(), nullptr, failed);
+                    settled(p);
+                    return;
+                }
+                partial = PyRef::steal(list);
+            }
+            p.end_stream();
+            if (!hand_over(p, Stage::Heal, std::move(rest), true, std::move(partial))) {
+                PyErr_WriteUnraisable(hub->loop());
+            }
             return;
         }
         async::Completion completion = [&p, &results]() -> PyObject* {
@@ -482,7 +556,7 @@ public:
             if (results->size() != 1) return p.convert(std::unexpected(Error::message("unexpected results for a statement")));
             // The result's end holds no rows, but it starts the list when no
             // row came.
-            p.row(results->front().get());
+            p.row(results->front());
             if (p.restore_raised()) return nullptr;
             if (p.stream_failed) return p.convert(std::unexpected(std::move(*p.stream_failed)));
             return p.built->take().release();
@@ -688,7 +762,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     }
     auto send = pgcon::bind_statement(*statement, p->request.params);
     if (!send) {
-        front->deliver(*p, std::unexpected(std::move(send.error())));
+        front->conclude(*p, std::unexpected(std::move(send.error())));
         return future;
     }
     if (auto begun = p->lease->begin(*send); !begun) {

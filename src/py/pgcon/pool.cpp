@@ -17,6 +17,7 @@
 
 #include "py/async/bridge.hpp"
 #include "py/frame/registry.hpp"
+#include "py/pgcon/compiled.hpp"
 #include "py/pgcon/loop_front.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon/transaction.hpp"
@@ -104,16 +105,6 @@ Ref start(asio::awaitable<T> task, Convert convert) {
     return Ref::checked(async::spawn(std::move(task), convert));
 }
 
-// On a connection parked on the caller's loop when one is free, else as a
-// task on the runtime.
-Ref start_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
-    if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
-    if (PyErr_Occurred()) throw Raised{};
-    // A statement whose loop is gone is cancelled, which gives its
-    // connection back to the pool rather than hold it to the end.
-    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)), convert.reply,
-                                     async::Lifetime::Loop));
-}
 
 // ---- Bindings ----------------------------------------------------------------
 
@@ -137,7 +128,7 @@ constexpr std::string_view kQueryDoc =
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params)};
-    return start_request(pool_of(self), std::move(request), {&rows_list, RowsBuilder::Form::Column0});
+    return start_pool_request(pool_of(self), std::move(request), {&rows_list, RowsBuilder::Form::Column0});
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -148,7 +139,7 @@ constexpr std::string_view kExecuteDoc =
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Count};
-    return start_request(pool_of(self), std::move(request), {&row_count});
+    return start_pool_request(pool_of(self), std::move(request), {&row_count});
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -160,7 +151,7 @@ constexpr std::string_view kQueryNamedDoc =
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
     pgcon::Request request{.sql = std::move(sql), .params = std::move(params), .form = pgcon::RowForm::Named};
-    return start_request(pool_of(self), std::move(request), {&named_rows_list, RowsBuilder::Form::Named});
+    return start_pool_request(pool_of(self), std::move(request), {&named_rows_list, RowsBuilder::Form::Named});
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
@@ -197,25 +188,38 @@ constexpr std::string_view kPoolDoc =
 
 }  // namespace
 
+Ref start_pool_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
+    if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
+    if (PyErr_Occurred()) throw Raised{};
+    // A statement whose loop is gone is cancelled, which gives its
+    // connection back to the pool rather than hold it to the end.
+    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)), convert.reply,
+                                     async::Lifetime::Loop));
+}
+
 void PgconPoolClass::object_gone(pgcon::PgPool& pool) noexcept { retire_loop_fronts(pool); }
 
 void add_pool(PyObject* module) {
     static const Callable connect = function<&pgcon_connect>(kConnect, kConnectDoc);
     add_function(module, connect);
-    static const ClassSpec spec{
-        .doc = kPoolDoc,
-        .new_function = nullptr,
-        .attributes = {},
-        .methods =
-            {
-                method<&query>(kQuery, kQueryDoc),
-                method<&execute>(kExecute, kExecuteDoc),
-                method<&query_named>(kQueryNamed, kQueryNamedDoc),
-                method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
-                method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
-                pool_transaction_method(),
-            },
-    };
+    static const ClassSpec spec = [] {
+        ClassSpec pool{
+            .doc = kPoolDoc,
+            .new_function = nullptr,
+            .attributes = {},
+            .methods =
+                {
+                    method<&query>(kQuery, kQueryDoc),
+                    method<&execute>(kExecute, kExecuteDoc),
+                    method<&query_named>(kQueryNamed, kQueryNamedDoc),
+                    method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
+                    method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
+                },
+        };
+        for (auto& m : pool_compiled_methods()) pool.methods.push_back(std::move(m));
+        pool.methods.push_back(pool_transaction_method());
+        return pool;
+    }();
     add_class<PgconPoolClass>(module, spec);
 }
 

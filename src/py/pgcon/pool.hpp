@@ -4,7 +4,9 @@
 // transaction class, introspection, the migration functions) read it with the
 // converter `py::instance<PgconPoolClass>` or `py::value_of<PgconPoolClass>`.
 #include "pgcon/pool.hpp"
+#include "pgcon/request.hpp"
 #include "py/bind/bind.hpp"
+#include "py/pgcon/loop_front.hpp"
 
 namespace zorva::py {
 
@@ -16,6 +18,11 @@ struct PgconPoolClass {
     static void object_gone(pgcon::PgPool& pool) noexcept;
 };
 using PgconPoolType = Class<PgconPoolClass>;
+
+// Starts `request` on the pool: on a connection parked on the caller's loop
+// when one is free, else as a task on the runtime. Returns the awaitable.
+// Throws Raised.
+Ref start_pool_request(const pgcon::PgPool& pool, pgcon::Request request, LoopConverters convert);
 
 // Adds `pgcon_connect`, then the class `PgconPool`. Throws Raised.
 void add_pool(PyObject* module);

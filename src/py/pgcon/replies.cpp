@@ -185,7 +185,14 @@ bool RowsBuilder::append(const pgcon::ResultView& result, std::optional<pgcon::E
     if (fresh) list_ = untracked_list(n);
     for (std::size_t i = 0; i < n; ++i) {
         Ref item = row(result, i, failed);
-        if (!item) return false;
+        if (!item) {
+            // The list holds the rows built so far and nothing else: a row
+            // that failed may be decoded later and appended.
+            if (fresh && PyList_SetSlice(list_.get(), static_cast<Py_ssize_t>(i), static_cast<Py_ssize_t>(n), nullptr) != 0) {
+                throw Raised{};
+            }
+            return false;
+        }
         if (fresh) {
             PyList_SET_ITEM(list_.get(), static_cast<Py_ssize_t>(i), item.release());
         } else {

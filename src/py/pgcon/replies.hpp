@@ -52,8 +52,8 @@ public:
 
     // Appends the rows of `result`. A cell that cannot be decoded stops it:
     // false, with the error in `failed` and no Python exception set (the
-    // caller heals an unknown type, or maps the error); the builder takes no
-    // more rows then. Throws Raised.
+    // caller heals an unknown type, or maps the error); the list keeps the
+    // rows before it, and the builder takes no more rows. Throws Raised.
     bool append(const pgcon::ResultView& result, std::optional<pgcon::Error>& failed);
     // The list of the rows appended; the builder is spent. Throws Raised.
     Ref take();

@@ -27,9 +27,11 @@
 #include "py/async/bridge.hpp"
 #include "py/frame/exceptions.hpp"
 #include "py/frame/registry.hpp"
+#include "py/pgcon/compiled.hpp"
 #include "py/pgcon/pool.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
+#include "py/rows/row_set.hpp"
 #include "py/values/values.hpp"
 #include "runtime/async_mutex.hpp"
 
@@ -114,13 +116,18 @@ private:
     bool finished_ = false;
 };
 
-asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request) {
+// With `metrics` (a compiled statement), the statement is timed from once
+// the mutex is held and the slot checked to its reply, and recorded.
+asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request,
+                                               std::shared_ptr<ReplyObserver> metrics = nullptr) {
     auto held = co_await tx->mutex.lock();
     if (!tx->slot) co_return std::unexpected(Failure(Closed{}));
     if (tx->interrupted) co_return std::unexpected(Failure(interrupted_error(*tx->interrupted)));
     InterruptWatch watch(*tx, request.sql);
-    auto reply = co_await tx->slot->execute(std::move(request));
+    pgcon::Timing timing;
+    auto reply = co_await tx->slot->execute(std::move(request), metrics ? &timing : nullptr);
     watch.finished();
+    if (metrics) metrics->observe(timing, reply);
     if (!reply) co_return std::unexpected(Failure(std::move(reply.error())));
     co_return std::move(*reply);
 }
@@ -174,6 +181,13 @@ PyObject* rows_of(Outcome<Reply>&& reply) {
     return guard([&] {
         if (!reply) raise_failure(std::move(reply.error()));
         return column0_values(reply->rows);
+    });
+}
+
+PyObject* row_set_of(Outcome<Reply>&& reply) {
+    return guard([&] {
+        if (!reply) raise_failure(std::move(reply.error()));
+        return make_row_set(std::move(reply->rows));
     });
 }
 
@@ -250,6 +264,31 @@ Ref execute(PyObject* self, const CallArgs& call) {
     return start(statement_task(state_of(self), std::move(request)), &count_of);
 }
 
+const Signature kQueryCompiled{"query_compiled($self, compiled, params, globals=None)"};
+constexpr std::string_view kQueryCompiledDoc =
+    "Runs the compiled query `compiled` in the transaction with the positional\n"
+    "parameters `params` and returns an awaitable of a `RowSet` holding column 0\n"
+    "of every row. `globals`, a JSON text, is set as `zorva.globals` for the\n"
+    "rest of the transaction. The query is timed and counted in the query\n"
+    "metrics under `compiled.shape_id`. As with `query`, a row of a type created\n"
+    "since the transaction began fails with QueryError.";
+
+Ref query_compiled(PyObject* self, const CallArgs& call) {
+    auto compiled = bind_compiled_call(kQueryCompiled, call, RowForm::Column0);
+    return start(statement_task(state_of(self), std::move(compiled.request), std::move(compiled.metrics)),
+                 &row_set_of);
+}
+
+const Signature kExecuteCompiled{"execute_compiled($self, compiled, params, globals=None)"};
+constexpr std::string_view kExecuteCompiledDoc =
+    "Runs the compiled statement `compiled` in the transaction like\n"
+    "`query_compiled` and returns an awaitable of the number of rows it affected.";
+
+Ref execute_compiled(PyObject* self, const CallArgs& call) {
+    auto compiled = bind_compiled_call(kExecuteCompiled, call, RowForm::Count);
+    return start(statement_task(state_of(self), std::move(compiled.request), std::move(compiled.metrics)), &count_of);
+}
+
 const Signature kBatchExecute{"batch_execute($self, sql)"};
 constexpr std::string_view kBatchExecuteDoc =
     "Runs any number of statements separated by semicolons, without parameters,\n"
@@ -310,6 +349,8 @@ void add_transaction(PyObject* module) {
             {
                 method<&query>(kQuery, kQueryDoc),
                 method<&execute>(kExecute, kExecuteDoc),
+                method<&query_compiled>(kQueryCompiled, kQueryCompiledDoc),
+                method<&execute_compiled>(kExecuteCompiled, kExecuteCompiledDoc),
                 method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
                 method<&commit>(kCommit, kCommitDoc),
                 method<&rollback>(kRollback, kRollbackDoc),

@@ -91,6 +91,23 @@ TEST(Utf8, DecodeIsBounded) {
     EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\U0010FFFF");
 }
 
+TEST(Utf8, PrefixCountsCharacters) {
+    const struct {
+        std::string_view text;
+        std::size_t count;
+        std::string_view prefix;
+    } cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 9, "abc"},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80x", 3, "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"\xc3\xa9\xc3\xa9", 1, "\xc3\xa9"},
+        {"\xc3\xa9", 0, ""},
+        {"", 4, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.count), c.prefix) << c.text << " " << c.count;
+}
+
 // ---- white space ----------------------------------------------------------------------------
 
 TEST(WhiteSpace, TrimUnicodeWhiteSpace) {

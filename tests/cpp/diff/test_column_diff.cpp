@@ -226,7 +226,12 @@ TEST(PgTypeChanged, CanonicalNamesAndQuotedReferences) {
         {"bool", "boolean", false},  // the catalogue's name for the schema's bool
         {"bool[]", "boolean[]", false},
         {"varchar(10)", "text", true},
-        {"INT4", "integer", true},  // case matters
+        {"INT4", "integer", false},  // PostgreSQL folds unquoted names
+        {"varchar(200)", "character varying(200)", false},
+        {"varchar(200)", "character varying(100)", true},
+        {"timestamptz(3)", "timestamp(3) with time zone", false},
+        {"timestamptz(3)", "timestamp with time zone", true},
+        {"int4[][]", "integer[]", false},
         {"\"public\".\"address_t\"", "address_t", false},
         {"\"shop\".\"Dims_t\"", "shop.\"Dims_t\"", false},
         {"\"shop\".\"Dims_t\"[]", "\"Dims_t\"[]", false},
@@ -236,11 +241,11 @@ TEST(PgTypeChanged, CanonicalNamesAndQuotedReferences) {
         {"\"public\".\"status\"", "text", true},
     };
     for (const auto& c : cases) EXPECT_EQ(pg_type_changed(c.target, c.current), c.changed) << c.target << " / " << c.current;
-    EXPECT_EQ(canonical_pg_type("int2[][]"), "smallint[][]");
+    EXPECT_EQ(canonical_pg_type("int2[][]"), "smallint[]");
     EXPECT_EQ(canonical_pg_type("time"), "time without time zone");
     EXPECT_EQ(canonical_pg_type("timestamp"), "timestamp without time zone");
     EXPECT_EQ(canonical_pg_type("float4"), "real");
-    EXPECT_EQ(canonical_pg_type(" int4"), " int4");
+    EXPECT_EQ(canonical_pg_type(" int4"), "integer");
 }
 
 TEST(TupleConversion, OneValueOrAnArray) {

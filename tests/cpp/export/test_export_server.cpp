@@ -294,6 +294,41 @@ TEST_F(ExportServer, SearchColumnIsComputed) {
     EXPECT_EQ(db().value("SELECT count(*) FROM \"Article\" WHERE \"__search__\" @@ to_tsquery('english', 'dog')"), "1");
 }
 
+// The hidden vector columns and the HNSW index of each metric answer the distance operator
+// a search of that metric orders by, nearest first, read through the index.
+TEST_F(ExportServer, VectorIndexesAnswerTheirMetricsNearestFirst) {
+    using namespace zorva::testing::build;
+    TypeDescriptor doc = type("default", "Doc", {id_prop(), prop("title")});
+    doc.vector_indexes = {
+        VectorIndexDescriptor{.pointers = {"title"}, .model = "m", .metric = "cosine", .dimensions = 3},
+        VectorIndexDescriptor{.index_name = "ip", .pointers = {"title"}, .model = "m", .metric = "inner_product",
+                              .dimensions = 3},
+        VectorIndexDescriptor{.index_name = "l2", .pointers = {"title"}, .model = "m", .metric = "euclidean",
+                              .dimensions = 3}};
+    db().exec("CREATE EXTENSION vector");
+    db().exec(zorva::export_::export_schema(schema_of({doc})).value());
+    db().exec("INSERT INTO \"Doc\" (\"title\", \"__vector__\", \"__vector_ip__\", \"__vector_l2__\") VALUES "
+              "('a', '[1,0,0]', '[1,0,0]', '[1,0,0]'), ('b', '[2,1,0]', '[2,1,0]', '[2,1,0]'), "
+              "('c', '[0.5,0,0.5]', '[0.5,0,0.5]', '[0.5,0,0.5]')");
+    db().exec("SET enable_seqscan = off");
+    struct Case {
+        const char* column;
+        const char* op;
+        const char* index;
+        const char* order;
+    };
+    for (const auto& c : {Case{"__vector__", "<=>", "Doc__vector__", "a,b,c"},
+                          Case{"__vector_ip__", "<#>", "Doc__vector_ip__", "b,a,c"},
+                          Case{"__vector_l2__", "<->", "Doc__vector_l2__", "a,c,b"}}) {
+        const std::string nearest = std::string("SELECT \"title\" FROM \"Doc\" ORDER BY \"") + c.column + "\" " +
+                                    c.op + " '[1,0,0]'::vector LIMIT 3";
+        std::string plan;
+        for (const auto& line : db().run("EXPLAIN " + nearest).column0) plan += line.value_or("") + "\n";
+        EXPECT_NE(plan.find(std::string("Index Scan using \"") + c.index + "\""), std::string::npos) << plan;
+        EXPECT_EQ(db().value("SELECT string_agg(\"title\", ',') FROM (" + nearest + ") AS n"), c.order) << nearest;
+    }
+}
+
 TEST_F(ExportServer, BackfillOfAnOutsideSearchIndexRunTwice) {
     using namespace zorva::testing::build;
     TypeDescriptor doc = type("app", "Do'c", {id_prop(), prop("title")});

@@ -400,9 +400,9 @@ TEST_F(PoolServer, StreamedRowsReachTheSinkOneByOne) {
     auto conn = ok(run(p.connection()));
     struct Sink final : zorva::pgcon::Connection::RowSink {
         std::vector<std::string> rows;
-        void row(const pg_result* r) override {
-            EXPECT_EQ(PQntuples(r), 1);
-            rows.emplace_back(PQgetvalue(r, 0, 0));
+        void row(zorva::pgcon::ResultPtr& r) override {
+            EXPECT_EQ(PQntuples(r.get()), 1);
+            rows.emplace_back(PQgetvalue(r.get(), 0, 0));
         }
     };
     auto streamed = [&](const char* sql, Sink& sink) {

@@ -1,4 +1,4 @@
-// Every std, math, cal, sys and crypto overload carried out by a PostgreSQL function, a
+// Every std, math, cal, sys, pgvector and crypto overload carried out by a PostgreSQL function, a
 // template or an operator, run on the server with real values of its parameter types in
 // the forms generated SQL passes them: columns of a table (bigint for int64), typed
 // values, the literals the SQL writer prints (bare integers, quoted text, float8 casts)
@@ -98,6 +98,7 @@ std::string sample(const FnDescriptor& d, std::size_t i, const ZorvaType& t) {
     if (fn == "json_array_unpack" || fn == "json_array_length") return "[1, 2]";
     if (d.namespace_ == "crypto" && param == "type") return fn == "gen_salt" ? "bf" : "sha256";
     if (fn == "crypt" && param == "salt") return "$1$abcdefgh";
+    if (d.namespace_ == "pgvector") return i == 0 ? "[1,2,3]" : "[3,1,2]";
     if (fn == "to_str" && param == "fmt") {
         switch (d.params[0].type.kind()) {
             case Kind::Json: return "pretty";
@@ -150,7 +151,7 @@ protected:
         ASSERT_EQ(PQstatus(conn_.get()), CONNECTION_OK) << PQerrorMessage(conn_.get());
         PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
         for (const auto& sql : {export_stdlib(), std::string("CREATE EXTENSION pgcrypto"),
-                                std::string("SET timezone = 'UTC'")}) {
+                                std::string("CREATE EXTENSION vector"), std::string("SET timezone = 'UTC'")}) {
             Result r{PQexec(conn(), sql.c_str())};
             ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
         }
@@ -250,7 +251,7 @@ TEST_F(CatalogueSamples, EveryRowRunsWithRealArgumentsAndGivesItsDeclaredType) {
         if (kind != FnImpl::Kind::Function && kind != FnImpl::Kind::Template && kind != FnImpl::Kind::Operator) {
             continue;
         }
-        if (d.namespace_ == "pgvector" || d.namespace_ == "postgis") continue;
+        if (d.namespace_ == "postgis") continue;
         // A generate_series over one range, which PostgreSQL itself does not provide.
         if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
         for (const auto form : {Form::Column, Form::Value, Form::Literal, Form::Parameter}) {
@@ -264,7 +265,7 @@ TEST_F(CatalogueSamples, EveryRowRunsWithRealArgumentsAndGivesItsDeclaredType) {
         for (const auto& f : failures) all += f + "\n";
         return all;
     }();
-    EXPECT_EQ(checked, 263u);
+    EXPECT_EQ(checked, 267u);
 }
 
 const FnDescriptor& overload(std::string_view ns, std::string_view name, std::string_view params) {

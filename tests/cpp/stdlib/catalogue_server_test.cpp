@@ -170,6 +170,7 @@ TEST_F(CatalogueOnServer, RowsWithoutArgumentsFeedPolymorphicFunctions) {
 }
 
 TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
+    ASSERT_NO_FATAL_FAILURE(install());
     struct Case {
         const char* ns;
         const char* name;
@@ -214,8 +215,18 @@ TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
         // An integer is its own ceiling and floor, also beyond float8's 53 bits.
         {"math", "ceil", "int64", {"9007199254740993::int8"}, "9007199254740993"},
         {"math", "floor", "int64", {"-9007199254740993::int8"}, "-9007199254740993"},
+        // pgvector's distances, and the inner product as the negation of its operator's value.
+        {"pgvector", "euclidean_distance", "pgvector::vector, pgvector::vector", {"'[0,0]'::vector", "'[3,4]'::vector"},
+         "5"},
+        {"pgvector", "cosine_distance", "pgvector::vector, pgvector::vector", {"'[1,0]'::vector", "'[0,2]'::vector"},
+         "1"},
+        {"pgvector", "neg_inner_product", "pgvector::vector, pgvector::vector", {"'[1,2]'::vector", "'[3,4]'::vector"},
+         "-11"},
+        {"pgvector", "inner_product", "pgvector::vector, pgvector::vector", {"'[1,2]'::vector", "'[3,4]'::vector"},
+         "11"},
     };
     for (const auto& c : cases) {
+        if (std::string_view(c.ns) == "pgvector" && !have_vector_) continue;
         const auto& d = overload(c.ns, c.name, c.params);
         const auto sql = "SELECT (" + call_sql(d, c.args) + ")::text";
         const auto outcome = run(conn(), sql);

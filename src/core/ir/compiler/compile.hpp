@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
@@ -67,6 +68,11 @@ std::optional<std::string> column_default_sql(std::string_view default_text, con
 // Why a compiled default cannot be a column DEFAULT: the first thing in it,
 // depth first, that needs more than the table ("a sub-select", ...).
 std::optional<std::string_view> default_blocker(const ir::IrExpr& expr);
+// The defaults no column DEFAULT can hold, which an insert of the type writes
+// itself, as (pointer, default text): properties first, then single links kept
+// in a column, each in declaration order (stmt/insert.cpp).
+std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const schema::SchemaDescriptor& schema,
+                                                                          const schema::TypeDescriptor& type);
 // A default as the (column, value) row an insert of the type would write for
 // the pointer.
 std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::string_view type_name,

@@ -149,6 +149,26 @@ struct ObjectCall {
     std::span<const parse::ShapeElement> elements;
 };
 
+// The type a search reads, from its first argument: the type, its qualified
+// name, and the filter of a sub-select subject, borrowed from the call.
+struct SearchSubject {
+    const schema::TypeDescriptor* type = nullptr;
+    std::string qualified;
+    const parse::Expr* inner_filter = nullptr;
+};
+
+// The rows a search reads and the clauses of its select: the found object's
+// shape, the sub-select's filter AND the select's, the direction of the order
+// by the search's measure, the page.
+struct SearchRows {
+    ir::IrSource source;
+    std::vector<ir::IrShapePointer> object_shape;
+    std::optional<ir::IrExpr> filter;
+    std::optional<ir::IrSortDir> direction;
+    std::optional<ir::IrExpr> offset;
+    std::optional<ir::IrExpr> limit;
+};
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -773,6 +793,37 @@ public:
     std::optional<ir::IrExpr> try_compile_fn_scalar_subquery(const parse::FunctionCall& call,
                                                              std::span<const std::string> fields,
                                                              const parse::SelectStmt* select, const ExprContext& ctx);
+
+    // read/group.cpp: `group`, a group bound in a `with`, and what a shape
+    // read through a group says of its keys and elements.
+    ir::IrGroup compile_group(const parse::GroupStmt& group);
+    bool bind_group(std::string_view name, const parse::Expr& expr);
+    static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
+                                          const schema::TypeDescriptor& subject);
+    // read/group_projection.cpp: a shape over a group sub-query; a `for` over a
+    // group's elements (none: an ordinary loop).
+    ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
+                                         std::span<const parse::ShapeElement> shape);
+    std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    // read/search_call.cpp: what vector and full-text searches share; `call` is
+    // the call's name for messages, `measure` the name of its distance or score.
+    SearchSubject resolve_search_subject(const parse::Expr& subject, std::string_view call);
+    std::vector<ir::IrShapePointer> compile_search_shape(std::span<const parse::ShapeElement> shape,
+                                                         std::string_view call, std::string_view measure,
+                                                         const schema::TypeDescriptor& type, std::string_view alias);
+    SearchRows compile_search_rows(const SearchSubject& subject, std::span<const parse::ShapeElement> shape,
+                                   const parse::SelectStmt& select, std::string_view call, std::string_view measure);
+    // A top-level `with` of one search read whole by the select after it: the
+    // search itself, with no CTE.
+    std::optional<ir::IrStmt> try_compile_search_binding(const parse::WithStmt& with);
+    // read/vector_search.cpp, read/fts_search.cpp: none when the call is not
+    // `vector::search` / `fts::search`; `shape` is empty for the bare call.
+    std::optional<ir::IrStmt> try_compile_vector_search(const parse::FunctionCall& call,
+                                                        std::span<const parse::ShapeElement> shape,
+                                                        const parse::SelectStmt& select);
+    std::optional<ir::IrStmt> try_compile_fts_search(const parse::FunctionCall& call,
+                                                     std::span<const parse::ShapeElement> shape,
+                                                     const parse::SelectStmt& select);
 
     // ------------------------------------------------------------------------
     // stmt/: statements, bindings and the entry

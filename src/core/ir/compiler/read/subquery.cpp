@@ -71,6 +71,7 @@ error::VexlError Compiler::subquery_expr_err(parse::StmtKind kind) {
 void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprContext& ctx) {
     for (const auto& binding : with.aliases) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ctx)) continue;
+        if (bind_group(binding.name, binding.expr)) continue;
         if (auto it = binding_exprs.find(binding.name); it != binding_exprs.end()) {
             // The same binding met again (a computed pointer read twice) is already a CTE.
             if (it->second == binding.expr) continue;
@@ -113,7 +114,10 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>();
             s && (*s)->expr && (*s)->expr->is<parse::Expr::SubQuery>() &&
             (*s)->expr->get_if<parse::Expr::SubQuery>()->stmt->is<parse::GroupStmt>()) {
-            not_built("group");
+            ir::IrStmt compiled = compile_stmt(stmt);
+            if (auto* group = compiled.get_if<ir::IrGroup>()) {
+                return ir::build::array_from(ir::IrArraySource::Group{std::move(*group)});
+            }
         }
     }
 

@@ -16,9 +16,11 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::Insert: return compile_insert(*s->get_if<parse::InsertStmt>());
         case parse::StmtKind::Update: return compile_update(*s->get_if<parse::UpdateStmt>());
         case parse::StmtKind::Delete: return compile_delete(*s->get_if<parse::DeleteStmt>());
-        case parse::StmtKind::Group: not_built("group");
+        case parse::StmtKind::Group: return compile_group(*s->get_if<parse::GroupStmt>());
         case parse::StmtKind::With: return compile_nested_with(*s->get_if<parse::WithStmt>());
-        case parse::StmtKind::For: not_built("for");
+        case parse::StmtKind::For:
+            if (auto elements = compile_group_elements(*s->get_if<parse::ForStmt>())) return std::move(*elements);
+            not_built("for");
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }
     error::unreachable("analyze statements are unwrapped before the switch");

@@ -91,6 +91,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
         std::vector<ir::IrCteDef> ctes;
         const parse::Stmt* body = &stmt;
         if (const auto* with = stmt.get_if<parse::WithStmt>()) {
+            if (auto search = c.try_compile_search_binding(*with)) return c.take_output(std::move(*search), {});
             ctes = c.compile_top_with(*with);
             body = with->stmt.get();
         }

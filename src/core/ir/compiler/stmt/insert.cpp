@@ -35,6 +35,8 @@ bool names_pointer(const std::vector<parse::ShapeElement>& elements, std::string
     return false;
 }
 
+}  // namespace
+
 // The defaults no column DEFAULT can hold, which the insert writes itself:
 // properties first, then single links kept in a column, each in declaration order.
 std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const schema::SchemaDescriptor& schema,
@@ -51,6 +53,8 @@ std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const 
     }
     return out;
 }
+
+namespace {
 
 // The CTEs the appended junction rows read their targets from.
 std::vector<std::string> cte_refs(const std::vector<ir::IrMultiLinkMutation>& mutations) {

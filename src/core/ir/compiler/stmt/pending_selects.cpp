@@ -29,8 +29,18 @@ std::optional<ir::IrStmt> Compiler::try_select_of_function(const parse::SelectSt
 }
 
 // A vector or full-text search, with or without a shape.
-std::optional<ir::IrStmt> Compiler::try_select_of_search(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
+std::optional<ir::IrStmt> Compiler::try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
+                                                         bool) {
+    const parse::Expr* called = &result;
+    std::span<const parse::ShapeElement> shape;
+    if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) {
+        called = &*(*s)->expr;
+        shape = (*s)->elements;
+    }
+    const auto* call = called->get_if<parse::FunctionCall>();
+    if (call == nullptr) return std::nullopt;
+    if (auto vector = try_compile_vector_search(*call, shape, select)) return vector;
+    return try_compile_fts_search(*call, shape, select);
 }
 
 // A standard aggregate over an array parameter.

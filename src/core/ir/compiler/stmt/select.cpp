@@ -132,8 +132,10 @@ std::optional<ir::IrStmt> Compiler::try_rewrite_shape_subject(const parse::Selec
         if (const auto* over = subject.get_if<parse::Box<parse::ShapeExpr>>()) {
             return compile_stmt(*shapes_flattened(select, **over, elements, distinct));
         }
-        if (const auto* sub = subject.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::GroupStmt>()) {
-            not_built("group");
+        if (const auto* sub = subject.get_if<parse::Expr::SubQuery>()) {
+            if (const auto* group = sub->stmt->get_if<parse::GroupStmt>()) {
+                return compile_group_projection(select, *group, elements);
+            }
         }
     }
     return std::nullopt;

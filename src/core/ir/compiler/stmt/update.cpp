@@ -12,6 +12,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
@@ -56,6 +57,7 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
         Scoped no_guard(update_guard, std::nullopt);
         return compile_stmt(*sub->stmt);
     }();
+    refuse_as_step(select);
     std::string name = fresh_nested_cte_name();
     std::string type = register_cte(name, select);
     cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});

@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/failure.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -175,14 +176,14 @@ ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
     }
     if (const auto* s = sub_stmt(expr)) {
         ir::IrStmt stmt = compile_stmt(*s);
-        if (const auto* g = stmt.get_if<ir::IrGroup>(); g && !g->output.is<ir::IrGroupOutput::Elements>()) {
-            fail(type_err("a `group` cannot be bound in a `with` except to iterate it with `for`"));
-        }
+        refuse_as_step(stmt);
         return stmt;
     }
     parse::SelectStmt select;
     select.result = expr;
-    return compile_stmt(parse::Stmt(std::move(select)));
+    ir::IrStmt stmt = compile_stmt(parse::Stmt(std::move(select)));
+    refuse_as_step(stmt);
+    return stmt;
 }
 
 ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
@@ -244,6 +245,7 @@ bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Exp
 ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
     for (const auto& binding : with.aliases) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
+        if (bind_group(binding.name, binding.expr)) continue;
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
@@ -261,6 +263,7 @@ std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with
         if (auto declared = declared_pointers_of(binding.expr)) {
             declared_shapes.insert_or_assign(binding.name, std::move(*declared));
         }
+        if (bind_group(binding.name, binding.expr)) continue;
         append_top_binding(binding, out);
     }
     return out;

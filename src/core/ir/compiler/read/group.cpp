@@ -1,0 +1,217 @@
+// `group … using … by …`: the rows of one object type (a with-binding's rows,
+// or the objects a path reaches) partitioned by keys; a group bound in a `with`
+// for a later `for` over its elements; and the rewriting of what a shape read
+// through a group may say of it (`.key.<name>`, aggregates over `.elements`).
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/parse/ast_debug.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+const std::string* step_name(const parse::PathStep& step) {
+    const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
+    return n ? &n->name : nullptr;
+}
+
+[[noreturn]] void unsupported_subject(const parse::Expr& subject) {
+    fail(Compiler::type_err(fmt::format("unsupported group subject: {}", parse::debug_text(subject))));
+}
+
+[[noreturn]] void unsupported_key(const parse::Expr& key) {
+    fail(Compiler::type_err(fmt::format("unsupported group by expression: {}", parse::debug_text(key))));
+}
+
+[[noreturn]] void no_such_pointer(std::string_view name) {
+    fail(Compiler::type_err(
+        fmt::format("a group has no pointer '{}' — read `.key.<name>` or aggregate over `.elements`", name)));
+}
+
+constexpr std::array kElementAggregates{"count", "sum", "min", "max", "avg", "all", "any", "array_agg"};
+
+// `agg(.elements…)`: an aggregate of the standard library over one relative
+// path that starts at the group's elements.
+const parse::Path* aggregate_over_elements(const parse::FunctionCall& call) {
+    if (call.args.size() != 1 || !call.kwargs.empty() || !is_std_call(call)) return nullptr;
+    if (std::ranges::find(kElementAggregates, call.name) == kElementAggregates.end()) return nullptr;
+    const auto* path = call.args.front().get_if<parse::Path>();
+    if (path == nullptr || !path->partial || path->steps.empty()) return nullptr;
+    const std::string* first = step_name(path->steps.front());
+    return first != nullptr && *first == "elements" ? path : nullptr;
+}
+
+parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std::string>& keys) {
+    const std::string* first = path.steps.empty() ? nullptr : step_name(path.steps.front());
+    if (first == nullptr) no_such_pointer("");
+    if (*first == "elements") {
+        fail(Compiler::type_err("`.elements` of a group can only be read through an aggregate over one of their "
+                                "properties — e.g. `count(.elements)`, `sum(.elements.amount)`"));
+    }
+    if (*first == "key" && path.steps.size() == 2) {
+        if (const std::string* key = step_name(path.steps[1])) {
+            if (std::ranges::find(keys, *key) == keys.end()) {
+                fail(Compiler::type_err(fmt::format("'{}' is not a key of this group", *key)));
+            }
+            return parse::Path::absolute(fmt::format("<group key {}>", *key));
+        }
+    }
+    no_such_pointer(*first);
+}
+
+parse::Expr rewrite_call(const parse::FunctionCall& call, const std::vector<std::string>& keys,
+                         const schema::TypeDescriptor& subject) {
+    if (const parse::Path* over = aggregate_over_elements(call)) {
+        const std::string* property = over->steps.size() == 2 ? step_name(over->steps[1]) : nullptr;
+        const bool declared = property != nullptr && std::ranges::any_of(subject.properties, [&](const auto& p) {
+                                  return p.name == *property;
+                              });
+        if (over->steps.size() != 1 && !declared) {
+            fail(Compiler::type_err(
+                fmt::format("'{}' over a group's elements only reads one of their own properties", call.name)));
+        }
+        // Each element is a row of the grouped type: the aggregate reads it per group.
+        return parse::FunctionCall{.module = call.module, .name = call.name,
+                                   .args = {parse::Path::relative(property ? *property : "id")}, .kwargs = {}};
+    }
+    parse::FunctionCall out{.module = call.module, .name = call.name, .args = {}, .kwargs = {}};
+    out.args.reserve(call.args.size());
+    for (const auto& arg : call.args) out.args.push_back(Compiler::rewrite_group_refs(arg, keys, subject));
+    for (const auto& [name, arg] : call.kwargs) out.kwargs.emplace_back(name, Compiler::rewrite_group_refs(arg, keys, subject));
+    return out;
+}
+
+}  // namespace
+
+ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
+    const auto* path = group.subject.get_if<parse::Path>();
+    if (path == nullptr || path->partial) fail(type_err("group subject must be a type name"));
+    const std::string* first = path->steps.empty() ? nullptr : step_name(path->steps.front());
+    if (first == nullptr) unsupported_subject(group.subject);
+
+    std::string type_name = *first;
+    std::optional<std::string> binding;
+    if (path->steps.size() == 1) {
+        if (auto it = binding_types.find(*first); it != binding_types.end()) {
+            type_name = it->second;
+            binding = *first;
+        }
+    } else {
+        // The objects the path reaches are grouped: the type is the one it ends on.
+        const auto* reached = unless_failed([&]() -> const schema::TypeDescriptor* {
+                                  const schema::TypeDescriptor& root = resolve_path_root(*first);
+                                  return walk_path_types(root, std::span(path->steps).subspan(1), 32).reached;
+                              }).value_or(nullptr);
+        if (reached == nullptr) unsupported_subject(group.subject);
+        type_name = reached->module + "::" + reached->name;
+    }
+
+    const schema::TypeDescriptor& type = resolve_type(type_name);
+    const std::string alias = fresh_alias();
+    const std::string qualified = type.module + "::" + type.name;
+    ir::IrGroup out;
+    out.source = ir::IrSource{.type_name = qualified,
+                              .table = binding ? cte_source_table(cte_sql_name(*binding)) : type.table,
+                              .alias = alias,
+                              .poly = poly_fanout_for(qualified)};
+    out.shape = compile_shape(group.shape ? std::span<const parse::ShapeElement>(*group.shape)
+                                          : std::span<const parse::ShapeElement>(),
+                              type, alias, type.module);
+
+    const ExprContext row = ExprContext::bound(type, alias);
+    std::vector<ir::NamedIrExpr> using_values;  // a later name replaces an earlier one
+    for (const auto& [name, expr] : group.using_) {
+        ir::IrExpr value = compile_expr_ctx(expr, row);
+        auto same = std::ranges::find(using_values, name, &ir::NamedIrExpr::first);
+        if (same != using_values.end()) {
+            same->second = std::move(value);
+        } else {
+            using_values.emplace_back(name, std::move(value));
+        }
+    }
+
+    for (const auto& key : group.by) {
+        const auto* by = key.get_if<parse::Path>();
+        if (by == nullptr) unsupported_key(key);
+        if (by->steps.size() != 1) unsupported_key(key);
+        const std::string* name = step_name(by->steps.front());
+        if (by->partial) {
+            if (name == nullptr) fail(type_err("group by path must be a simple property"));
+            out.keys.emplace_back(*name, compile_expr_ctx(key, row));
+            continue;
+        }
+        if (name == nullptr) fail(type_err("group by identifier must be a simple name"));
+        auto value = std::ranges::find(using_values, *name, &ir::NamedIrExpr::first);
+        if (value == using_values.end()) {
+            fail(type_err(fmt::format("group by references unknown alias '{}'", *name)));
+        }
+        out.keys.emplace_back(*name, value->second);
+    }
+
+    parse::SelectStmt clauses;
+    clauses.result = group.subject;
+    clauses.filter = group.filter;
+    clauses.order_by = group.order_by;
+    clauses.offset = group.offset;
+    clauses.limit = group.limit;
+    PathModifiers modifiers = compile_path_modifiers(clauses, type, alias);
+    out.filter = std::move(modifiers.filter);
+    out.order_by = std::move(modifiers.order_by);
+    out.offset = std::move(modifiers.offset);
+    out.limit = std::move(modifiers.limit);
+    if (path->steps.size() >= 2) {
+        std::vector<ir::IrExpr> conditions;
+        if (out.filter) conditions.push_back(std::move(*out.filter));
+        conditions.push_back(compile_subject_path_rows(path->steps, alias));
+        out.filter = and_conditions(std::move(conditions));
+    }
+    out.output.node = ir::IrGroupOutput::Groups{};
+    return out;
+}
+
+bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {
+    const auto* sub = expr.get_if<parse::Expr::SubQuery>();
+    const auto* group = sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
+    if (group == nullptr) return false;
+    ir::IrGroup compiled = compile_group(*group);
+    group_bindings.insert_or_assign(std::string(name), std::move(compiled));
+    return true;
+}
+
+parse::Expr Compiler::rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
+                                         const schema::TypeDescriptor& subject) {
+    switch (expr.kind()) {
+        case parse::ExprKind::Path: {
+            const auto& path = *expr.get_if<parse::Path>();
+            if (!path.partial) return expr;
+            return rewrite_relative_path(path, keys);
+        }
+        case parse::ExprKind::BinOp: {
+            const auto& b = **expr.get_if<parse::Box<parse::BinOp>>();
+            return parse::BinOp{rewrite_group_refs(b.left, keys, subject), b.op, rewrite_group_refs(b.right, keys, subject)};
+        }
+        case parse::ExprKind::UnaryOp: {
+            const auto& u = **expr.get_if<parse::Box<parse::UnaryOp>>();
+            return parse::UnaryOp{u.op, rewrite_group_refs(u.operand, keys, subject)};
+        }
+        case parse::ExprKind::TypeCast: {
+            const auto& c = **expr.get_if<parse::Box<parse::TypeCast>>();
+            return parse::TypeCast{rewrite_group_refs(c.expr, keys, subject), c.ty};
+        }
+        case parse::ExprKind::IfElse: {
+            const auto& i = **expr.get_if<parse::Box<parse::IfElse>>();
+            return parse::IfElse{rewrite_group_refs(i.if_expr, keys, subject), rewrite_group_refs(i.condition, keys, subject),
+                                 rewrite_group_refs(i.else_expr, keys, subject)};
+        }
+        case parse::ExprKind::FunctionCall: return rewrite_call(*expr.get_if<parse::FunctionCall>(), keys, subject);
+        default: return expr;  // literals, parameters, collections, sub-queries…: not searched
+    }
+}
+
+}  // namespace zorva::compiler

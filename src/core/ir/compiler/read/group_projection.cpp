@@ -1,0 +1,178 @@
+// The two other reads of a group: a shape over a group sub-query, computed once
+// per group from its keys and aggregates over its elements; and a `for` over a
+// group whose body selects the loop variable's `.elements`, which yields the
+// elements of every group as plain rows, paged within each group.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool has_modifiers(const parse::SelectStmt& s) { return s.filter || !s.order_by.empty() || s.offset || s.limit; }
+
+bool pages(const parse::SelectStmt& s) { return !s.order_by.empty() || s.offset || s.limit; }
+
+bool pages(const ir::IrGroup& g) { return !g.order_by.empty() || g.offset || g.limit; }
+
+// `name := expr`: a computed pointer named by one plain name.
+bool is_computed_pointer(const parse::ShapeElement& e) {
+    return e.compexpr && !e.splat && !e.nested && e.path.steps.size() == 1 &&
+           std::holds_alternative<parse::PathStep::Name>(e.path.steps[0].node);
+}
+
+// `v.elements`: two plain names, the loop variable and `elements`.
+bool selects_elements_of(const parse::Expr& result, std::string_view var) {
+    const auto* path = result.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 2) return false;
+    const auto* head = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    const auto* tail = std::get_if<parse::PathStep::Name>(&path->steps[1].node);
+    return head != nullptr && tail != nullptr && head->name == var && tail->name == "elements";
+}
+
+const parse::GroupStmt* group_of(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
+}
+
+// The names "<group key {}>" that a projection's `.key.<name>` reads, bound to
+// the keys' values while the projection compiles; what they held before comes
+// back on every exit, the failure included.
+class KeyBindings {
+public:
+    KeyBindings(NameMap<ir::IrExpr>& bindings, const std::vector<ir::NamedIrExpr>& keys) : bindings_(bindings) {
+        for (const auto& [name, value] : keys) {
+            std::string bound = fmt::format("<group key {}>", name);
+            if (std::ranges::find(saved_, bound, &Saved::first) == saved_.end()) {
+                auto it = bindings_.find(bound);
+                saved_.emplace_back(bound, it == bindings_.end() ? std::nullopt : std::optional(it->second));
+            }
+            bindings_.insert_or_assign(std::move(bound), value);
+        }
+    }
+    ~KeyBindings() {
+        for (auto& [name, before] : saved_) {
+            if (before) {
+                bindings_.insert_or_assign(name, std::move(*before));
+            } else {
+                bindings_.erase(name);
+            }
+        }
+    }
+    KeyBindings(const KeyBindings&) = delete;
+    KeyBindings& operator=(const KeyBindings&) = delete;
+
+private:
+    using Saved = std::pair<std::string, std::optional<ir::IrExpr>>;
+    NameMap<ir::IrExpr>& bindings_;
+    std::vector<Saved> saved_;
+};
+
+}  // namespace
+
+ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
+                                               std::span<const parse::ShapeElement> shape) {
+    if (select.filter) fail(type_err("a shape over a `group` does not support filter"));
+    if (!group.order_by.empty() || group.offset || group.limit) {
+        fail(type_err("a `group` read through a shape does not support order by, offset or limit on its elements"));
+    }
+    ir::IrGroup out = compile_group(group);
+    std::vector<std::string> keys;
+    keys.reserve(out.keys.size());
+    for (const auto& key : out.keys) keys.push_back(key.first);
+    KeyBindings bound(value_bindings, out.keys);
+    const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
+
+    std::vector<parse::ShapeElement> elements;
+    elements.reserve(shape.size());
+    for (const auto& element : shape) {
+        if (!is_computed_pointer(element)) {
+            fail(type_err("only computed pointers (`name := …`) can be read off a `group` — e.g. `k := .key.name`"));
+        }
+        parse::ShapeElement rewritten = element;
+        rewritten.compexpr = rewrite_group_refs(*element.compexpr, keys, type);
+        elements.push_back(std::move(rewritten));
+    }
+    ir::IrGroupProjection projection;
+    {
+        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        projection.pointers = compile_shape(elements, type, out.source.alias, type.module);
+    }
+
+    parse::SelectStmt clauses;
+    clauses.result = parse::Path::absolute(out.source.type_name);
+    clauses.order_by.reserve(select.order_by.size());
+    for (const auto& item : select.order_by) {
+        clauses.order_by.push_back(
+            parse::SortExpr{rewrite_group_refs(item.expr, keys, type), item.direction, item.nones});
+    }
+    clauses.offset = select.offset;
+    clauses.limit = select.limit;
+    PathModifiers modifiers = compile_path_modifiers(clauses, type, out.source.alias);
+    projection.order_by = std::move(modifiers.order_by);
+    projection.offset = std::move(modifiers.offset);
+    projection.limit = std::move(modifiers.limit);
+    out.output.node = ir::IrGroupOutput::Projection{std::move(projection)};
+    return out;
+}
+
+std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt& stmt) {
+    const auto* body = stmt.body->get_if<parse::SelectStmt>();
+    if (body == nullptr) return std::nullopt;
+    std::span<const parse::ShapeElement> element_shape;
+    bool shaped = false;
+    if (!has_modifiers(*body)) {
+        if (const auto* s = body->result.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) {
+            const auto* sub = (*s)->expr->get_if<parse::Expr::SubQuery>();
+            if (const auto* inner = sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr) {
+                body = inner;
+                element_shape = (*s)->elements;
+                shaped = true;
+            }
+        }
+    }
+    if (!selects_elements_of(body->result, stmt.var)) return std::nullopt;
+
+    ir::IrGroup out;
+    if (const auto* name = stmt.iterator.get_if<parse::Path>();
+        name && !name->partial && name->steps.size() == 1 &&
+        std::holds_alternative<parse::PathStep::Name>(name->steps[0].node)) {
+        auto it = group_bindings.find(std::get<parse::PathStep::Name>(name->steps[0].node).name);
+        if (it == group_bindings.end()) return std::nullopt;
+        out = it->second;
+    } else if (const auto* group = group_of(stmt.iterator)) {
+        out = compile_group(*group);
+    } else {
+        return std::nullopt;
+    }
+
+    const bool body_pages = pages(*body);
+    if (body_pages && pages(out)) {
+        fail(type_err("a group that already orders or limits its elements cannot be ordered or limited again by a "
+                      "`for` over it"));
+    }
+    const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
+    parse::SelectStmt clauses = *body;
+    clauses.result = parse::Path::absolute(out.source.type_name);
+    PathModifiers modifiers = compile_path_modifiers(clauses, type, out.source.alias);
+
+    std::vector<ir::IrExpr> conditions;
+    if (out.filter) conditions.push_back(std::move(*out.filter));
+    if (modifiers.filter) conditions.push_back(std::move(*modifiers.filter));
+    out.filter = and_conditions(std::move(conditions));
+    if (body_pages) {
+        out.order_by = std::move(modifiers.order_by);
+        out.offset = std::move(modifiers.offset);
+        out.limit = std::move(modifiers.limit);
+    }
+    if (shaped) out.shape = compile_shape(element_shape, type, out.source.alias, type.module);
+    out.output.node = ir::IrGroupOutput::Elements{};
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,40 @@
+#include "core/validate/cardinality.hpp"
+
+#include <fmt/format.h>
+
+#include "core/ir/ir.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::validate {
+
+std::optional<std::string> many_values_reason(const ir::IrExpr& expr, const schema::SchemaDescriptor& schema) {
+    const ir::IrExpr* e = &expr;
+    for (;;) {
+        if (const auto* cast = e->get_if<ir::Box<ir::IrTypeCast>>()) {
+            e = &(*cast)->expr;
+            continue;
+        }
+        const auto* call = e->get_if<ir::IrFunctionCall>();
+        if (call != nullptr && !call->schema && call->name == "coalesce" && !call->args.empty()) {
+            e = &call->args.front();
+            continue;
+        }
+        break;
+    }
+    if (const auto* op = e->get_if<ir::IrExpr::SetOp>()) {
+        if (op->mode.is<ir::SetOpMode::Array>()) return "a set operation, so it yields many values";
+        return std::nullopt;
+    }
+    if (e->is<ir::IrExpr::ArrayFromSelect>()) return "a path that crosses a multilink, so it yields many values";
+    if (const auto* call = e->get_if<ir::IrFunctionCall>(); call != nullptr && call->schema) {
+        for (const auto& f : schema.functions) {
+            if (f.module == *call->schema && f.name == call->name && f.return_is_set) {
+                return fmt::format("a call to set-returning function '{}::{}', so it yields many values", f.module,
+                                   f.name);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace zorva::validate

@@ -1,0 +1,8 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    "t0"."age"::int8
+) AS "result"
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" <> $1)

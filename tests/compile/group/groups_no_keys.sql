@@ -1,0 +1,6 @@
+SELECT (
+    NULL::text,
+    count("t0"."id")
+) AS "result"
+FROM "public"."User" AS "t0"
+GROUP BY ("t0"."email" IS NOT NULL)

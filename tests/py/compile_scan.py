@@ -1,0 +1,783 @@
+"""The compiler's scan: every golden query, and queries generated over the content
+fixture, compiled and run on PostgreSQL inside transactions that are rolled back.
+
+A statement fails the scan when the compile ends in an internal error (other than a
+construct still marked as not built), or when the server refuses the SQL for a reason
+that is not the data's (a constraint, a division by zero, a negative limit, an
+assertion). Faults already known and waiting for their mend are allowed by name in
+KNOWN_FAULTS; each entry goes when its mend lands.
+
+    python tests/py/compile_scan.py [--dsn DSN] [--seeds 1,2,3] [--count N] [-v]
+
+Without --dsn the server of ZORVA_TEST_DSN is used (see scripts/pg). Run under pytest
+by test_compile_scan.py.
+"""
+
+from __future__ import annotations
+
+import argparse
+import dataclasses
+import json
+import os
+import random
+import re
+import sys
+import time
+import uuid
+from collections.abc import Iterator
+from pathlib import Path
+from urllib.parse import urlsplit, urlunsplit
+
+import psycopg
+
+import zorva._core as core
+from zorva import exceptions
+
+GOLDEN = Path(__file__).resolve().parents[1] / "compile"
+# The golden folder whose schema and fixture the generated queries run over.
+GENERATED_OVER = "content_reads"
+SEEDS = (1, 2, 3)
+PER_SEED = 3000
+
+# Server refusals that are the data's doing: integrity constraints (class 23), division
+# by zero, a negative limit or offset, an index out of bounds, a number out of range,
+# and the assertions of the internal schema.
+DATA_SQLSTATES = frozenset({"22012", "2201W", "2201X", "2202E", "22003", "P0001", "P0002"})
+DATA_CLASSES = ("23",)
+
+# Constructs whose compiler is not written yet: they end in an internal error that
+# names them, and are allowed until they are built.
+NOT_BUILT = frozenset(
+    {
+        "group",
+        "for",
+        "unless conflict",
+        "unions of objects",
+        "conditional object values",
+        "data-modifying statements in `with` bindings",
+        "functions that return objects as link values",
+        "updates and deletes over loop variables",
+        "selects over loop variables",
+        "loop variables in free objects",
+        "loop variables",
+        "paths rooted at loop variables",
+        "declared computed elements in shapes",
+        "computed pointers in type-intersection splats",
+        "paths into tuple-valued properties",
+        "computed pointers over functions that return objects in path walks",
+        "comparisons with objects returned by functions",
+        "comparisons of tuple-valued properties with other values",
+        "steps walked off expressions",
+        "detached paths over a type's rows",
+        "shapes over with-bindings of values",
+        "fields of shapes over objects",
+    }
+)
+
+
+@dataclasses.dataclass(frozen=True)
+class Known:
+    """A fault waiting for its mend, matched on the failure's text."""
+
+    name: str
+    pattern: str
+
+    def matches(self, failure: str) -> bool:
+        return re.search(self.pattern, failure) is not None
+
+
+# Failures read "internal: <message>" or "sql <SQLSTATE>: <message>", followed by the
+# refused SQL on the next line. Each entry names one fault; remove it when its mend lands
+# (the report says when an entry is no longer seen).
+KNOWN_FAULTS = [
+    # Mends under way in the compiler.
+    Known("constant sort key written bare", r"^sql (42P10: ORDER BY position|42601: non-integer constant in ORDER BY)"),
+    Known(
+        "aggregate over a single-valued pointer in the row's own query",
+        r"^sql 42803: (column .* must appear in the GROUP BY|aggregate functions are not allowed in (WHERE|UPDATE)"
+        r"|aggregate function calls cannot be nested|subquery uses ungrouped column)",
+    ),
+    Known("aggregate over a sub-select as an insert value", r"^sql 42803: aggregate functions are not allowed in VALUES"),
+    Known("ordering comparison on a multi-valued path as a scalar", r"^sql 21000: more than one row returned by a subquery"),
+    Known(
+        "multi-valued path compared as an array",
+        r"^sql (42883: operator does not exist: [\w ]+\[\] (=|<>|<|>|<=|>=|~~\*?) |"
+        r"42883: operator does not exist: [\w ]+ (=|<>|<|>|<=|>=) [\w ]+\[\]|22P02: malformed array literal|"
+        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\])",
+    ),
+    Known(
+        "integer array literal meeting an int64",
+        r"^sql 42883: operator does not exist: integer\[\] @> (bigint|numeric)\[\]",
+    ),
+    Known(
+        "remainder of a float",
+        r"^sql 42883: operator does not exist: (double precision|integer|bigint) % (double precision|bigint|numeric|integer)\n",
+    ),
+    Known("link properties read off the rows an insert adds", r"^sql 42703: column jt\.\w+ does not exist"),
+    Known(
+        "index into a value that is neither text nor an array",
+        r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)",
+    ),
+    Known("aggregate over an absolute path without its overload's SQL", r"^sql 42846: cannot cast type numeric to bit"),
+    Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
+    # Named in the open issue on the read road's missing forms.
+    Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),
+    # Found by this scan and not yet mended anywhere: a value of a multi-valued path read as
+    # an array where one value is expected (arithmetic, conditionals, function arguments,
+    # assignments), and links written through a through type with a table of its own, whose
+    # pair the exported DDL does not make unique.
+    Known(
+        "multi-valued path read as an array where one value is expected",
+        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|"
+        r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
+        r"42846: cannot cast type \w+( \w+)?\[\] to)",
+    ),
+    Known("through type's own table written with ON CONFLICT", r"^sql 42P10: there is no unique or exclusion constraint"),
+]
+
+
+@dataclasses.dataclass
+class Outcome:
+    label: str  # where the query comes from
+    query: str
+    failure: str | None = None  # why it fails the scan, or None
+    sql: str | None = None  # the SQL the server refused, or why the compile refused the query
+    known: Known | None = None
+
+
+def _with_database(dsn: str, name: str) -> str:
+    return urlunsplit(urlsplit(dsn)._replace(path="/" + name))
+
+
+class Scratch:
+    """A fresh database on the server, dropped on exit."""
+
+    def __init__(self, server_dsn: str):
+        self.server_dsn = server_dsn
+        self.name = "zs_" + uuid.uuid4().hex[:16]
+
+    def __enter__(self) -> psycopg.Connection:
+        with psycopg.connect(self.server_dsn, autocommit=True) as admin:
+            admin.execute(f"CREATE DATABASE {self.name} TEMPLATE template0")
+        self.conn = psycopg.connect(_with_database(self.server_dsn, self.name), autocommit=True)
+        return self.conn
+
+    def __exit__(self, *exc) -> None:
+        self.conn.close()
+        with psycopg.connect(self.server_dsn, autocommit=True) as admin:
+            admin.execute(f"DROP DATABASE IF EXISTS {self.name} WITH (FORCE)")
+
+
+def _folder_setup(folder: Path) -> str:
+    sql = ""
+    fixture = folder / "fixture"
+    if fixture.exists():
+        sql = (GOLDEN / "fixtures" / (fixture.read_text().strip() + ".sql")).read_text()
+    if (folder / "setup.sql").exists():
+        sql += "\n" + (folder / "setup.sql").read_text()
+    return sql
+
+
+def _prepare(conn: psycopg.Connection, folder: Path) -> None:
+    conn.execute("SET client_min_messages = warning")
+    conn.execute(core.export_stdlib())
+    setup = _folder_setup(folder)
+    if setup.strip():
+        conn.execute(setup)
+    conn.execute("SET statement_timeout = '10s'")
+
+
+def _classify(conn: psycopg.Connection, query: str, schema, params, allow_id: bool) -> tuple[str | None, str | None]:
+    """(None, None) when the query compiles to SQL the server runs, or fails for an accepted
+    reason; else why it fails, and the SQL the server refused."""
+    try:
+        compiled = core.compile(query, schema, allow_user_specified_id=allow_id)
+    except exceptions.QueryCompileError as e:
+        return None, f"refused: {e}"  # a user error: the query may well be wrong
+    except SystemError as e:
+        text = str(e)
+        m = re.search(r"the compiler does not handle (.*) yet", text)
+        if m and m.group(1) in NOT_BUILT:
+            return None, f"not built: {m.group(1)}"
+        return f"internal: {text}", None
+    sql = compiled.sql
+    try:
+        with conn.transaction(force_rollback=True):
+            with psycopg.RawCursor(conn) as cur:
+                cur.execute(sql, params or None, prepare=False)
+                if cur.description is not None:
+                    cur.fetchall()
+    except psycopg.Error as e:
+        state = e.sqlstate or "?????"
+        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
+            return None, None
+        message = (e.diag.message_primary or str(e)).strip()
+        return f"sql {state}: {message}", sql
+    return None, None
+
+
+def _judge(conn, label, query, schema, params=None, allow_id=False) -> Outcome:
+    outcome = Outcome(label, query)
+    outcome.failure, outcome.sql = _classify(conn, query, schema, params, allow_id)
+    if outcome.failure is not None:
+        text = outcome.failure + ("\n" + outcome.sql if outcome.sql else "")
+        outcome.known = next((k for k in KNOWN_FAULTS if k.matches(text)), None)
+    return outcome
+
+
+def _golden_folders() -> list[Path]:
+    return sorted(p for p in GOLDEN.iterdir() if (p / "schema.json").exists())
+
+
+def scan_golden(server_dsn: str) -> Iterator[Outcome]:
+    for folder in _golden_folders():
+        schema = core.SchemaDescriptor.from_json((folder / "schema.json").read_text())
+        core.clear_query_cache()  # compiled queries are cached by their text
+        with Scratch(server_dsn) as conn:
+            _prepare(conn, folder)
+            for vexl in sorted(folder.glob("*.vexl")):
+                params = None
+                if vexl.with_suffix(".params").exists():
+                    params = json.loads(vexl.with_suffix(".params").read_text())
+                allow_id = False
+                if vexl.with_suffix(".options").exists():
+                    allow_id = json.loads(vexl.with_suffix(".options").read_text()).get("allow_user_specified_id", False)
+                label = f"{folder.name}/{vexl.stem}"
+                yield _judge(conn, label, vexl.read_text(), schema, params, allow_id)
+
+
+def scan_generated(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
+    folder = GOLDEN / GENERATED_OVER
+    text = (folder / "schema.json").read_text()
+    schema = core.SchemaDescriptor.from_json(text)
+    core.clear_query_cache()
+    model = Model(json.loads(text))
+    with Scratch(server_dsn) as conn:
+        _prepare(conn, folder)
+        for seed in seeds:
+            gen = Generator(model, random.Random(seed))
+            for i in range(count):
+                yield _judge(conn, f"seed {seed} #{i}", gen.statement(), schema)
+
+
+# ------------------------------------------------------------------------------------
+# The generator: statements a user writes over the fixture, drawn at random from forms
+# that read and write through every kind of pointer.
+
+SCALAR_KINDS = {
+    "text": "str",
+    "int8": "int",
+    "int4": "int32",
+    "float8": "float",
+    "bool": "bool",
+    "boolean": "bool",
+    "timestamptz": "datetime",
+    "uuid": "uuid",
+}
+
+
+@dataclasses.dataclass
+class Pointer:
+    name: str
+    kind: str  # a scalar kind, or "link"
+    target: str | None = None  # for links: the target type's name
+    multi: bool = False
+    optional: bool = True
+    computed: bool = False
+    link_props: tuple[tuple[str, str], ...] = ()  # (name, kind) of a link's properties
+
+
+class Model:
+    """The fixture's schema as the generator needs it."""
+
+    def __init__(self, schema: dict):
+        self.types: dict[str, list[Pointer]] = {}
+        self.abstract: set[str] = set()
+        self.implementors: dict[str, list[str]] = {}
+        self.junction: set[str] = set()
+        self.enums = {e["name"]: e["members"] for e in schema["enums"]}
+        self.aliases = [a["name"] for a in schema["aliases"]]
+        by_name = {t["name"]: t for t in schema["types"]}
+        for t in schema["types"]:
+            name = t["name"]
+            if t["junction"]:
+                self.junction.add(name)
+            if t["abstract_"]:
+                self.abstract.add(name)
+            for i in t["interfaces"]:
+                self.implementors.setdefault(i.split("::")[-1], []).append(name)
+            ptrs = []
+            for p in t["properties"]:
+                ptrs.append(Pointer(p["name"], self._kind(p["pg_type"]), optional=p["nullable"]))
+            for link in t["links"]:
+                ptrs.append(Pointer(link["name"], "link", link["target"].split("::")[-1], optional=link["nullable"]))
+            for m in t["multilinks"]:
+                props = ()
+                if m["through"]:
+                    through = by_name[m["through"].split("::")[-1]]
+                    props = tuple(
+                        (p["name"], self._kind(p["pg_type"])) for p in through["properties"] if p["name"] != "id"
+                    )
+                ptrs.append(Pointer(m["name"], "link", m["target"].split("::")[-1], multi=True, link_props=props))
+            for c in t["computed"]:
+                kind = self._kind(c["return_type"]) if c["return_type"] else "link"
+                ptrs.append(Pointer(c["name"], kind, c["link_target"], c["link_multi"], computed=True))
+            self.types[name] = ptrs
+        # Backlinks: a single link `author` of an implementor seen from its target.
+        self.backlinks: dict[str, list[tuple[str, str]]] = {}
+        for name, ptrs in self.types.items():
+            if name in self.abstract or name in self.junction or name == "Tagging":
+                continue
+            for p in ptrs:
+                if p.kind == "link" and not p.computed and p.target in self.types:
+                    self.backlinks.setdefault(p.target, []).append((p.name, name))
+        self.objects = [n for n in self.types if n not in self.junction and n != "Tagging"]
+
+    def _kind(self, pg_type: str) -> str:
+        if pg_type in SCALAR_KINDS:
+            return SCALAR_KINDS[pg_type]
+        for enum in self.enums:
+            if enum in pg_type:
+                return "enum:" + enum
+        return "other"
+
+    def props(self, type_name: str, kinds=None) -> list[Pointer]:
+        return [
+            p
+            for p in self.types[type_name]
+            if p.kind != "link" and p.kind != "other" and (kinds is None or p.kind in kinds)
+        ]
+
+    def links(self, type_name: str) -> list[Pointer]:
+        return [p for p in self.types[type_name] if p.kind == "link" and p.target]
+
+
+NUMERIC = ("int", "int32", "float")
+ORDERED = ("int", "int32", "float", "str", "datetime")
+
+
+class Generator:
+    def __init__(self, model: Model, rng: random.Random):
+        self.m = model
+        self.r = rng
+
+    def pick(self, seq):
+        return self.r.choice(list(seq))
+
+    def chance(self, p: float) -> bool:
+        return self.r.random() < p
+
+    # --- literals ---------------------------------------------------------------
+    def literal(self, kind: str) -> str:
+        r = self.r
+        if kind in ("int", "int32"):
+            return str(r.choice([0, 1, 2, 3, 10, 25, 30, -1]))
+        if kind == "float":
+            return r.choice(["0.5", "1.5", "2.5", "3.0", "-1.25"])
+        if kind == "str":
+            return r.choice(["'ann'", "'bob'", "'cy'", "'x'", "'Hello'", "'red'", "''", "'a%'"])
+        if kind == "bool":
+            return r.choice(["true", "false"])
+        if kind == "datetime":
+            return "<datetime>'2024-03-01T00:00:00+00:00'"
+        if kind == "uuid":
+            return "<uuid>'00000000-0000-0000-0000-000000000001'"
+        if kind.startswith("enum:"):
+            enum = kind[5:]
+            return f"{enum}.{r.choice(self.m.enums[enum])}" if r.random() < 0.5 else f"<{enum}>'draft'"
+        return "1"
+
+    # --- paths --------------------------------------------------------------------
+    def path(self, type_name: str, kinds, depth: int = 0, prefix: str = "") -> tuple[str, str] | None:
+        """A relative path from `type_name` ending in a property of one of `kinds`."""
+        r = self.r
+        links = self.m.links(type_name)
+        props = self.m.props(type_name, kinds)
+        backs = self.m.backlinks.get(type_name, [])
+        if depth < 3 and (not props or r.random() < 0.45):
+            choice = r.random()
+            if backs and choice < 0.2:
+                link, owner = self.pick(backs)
+                return self.path(owner, kinds, depth + 1, f"{prefix}.<{link}[is {owner}]")
+            if links:
+                link = self.pick(links)
+                return self.path(link.target, kinds, depth + 1, f"{prefix}.{link.name}")
+        if not props:
+            return None
+        p = self.pick(props)
+        return f"{prefix}.{p.name}", p.kind
+
+    def link_path(self, type_name: str) -> tuple[str, str] | None:
+        links = self.m.links(type_name)
+        if not links:
+            return None
+        link = self.pick(links)
+        text = f".{link.name}"
+        if self.chance(0.3) and self.m.links(link.target):
+            inner = self.pick(self.m.links(link.target))
+            return f"{text}.{inner.name}", inner.target
+        return text, link.target
+
+    # --- expressions --------------------------------------------------------------
+    def expr(self, subject: str | None, kind: str, depth: int = 0) -> str:
+        """An expression of `kind` read in the context of `subject` (None: free)."""
+        r = self.r
+        forms = ["literal"]
+        if subject:
+            forms += ["path"] * 4
+        if depth < 2:
+            forms += ["op", "call", "cond", "agg"]
+            if kind == "bool":
+                forms += ["cmp"] * 3 + ["logic", "exists", "in", "not"]
+        form = self.pick(forms)
+        if form == "path":
+            found = self.path(subject, [kind])
+            if found:
+                return found[0]
+        if form == "op":
+            if kind in NUMERIC:
+                op = self.pick(["+", "-", "*", "%", "//", "/"] if kind == "float" else ["+", "-", "*", "%", "//"])
+                left_kind = kind if kind != "float" or op != "/" else self.pick(NUMERIC)
+                return f"({self.expr(subject, left_kind, depth + 1)} {op} {self.expr(subject, kind, depth + 1)})"
+            if kind == "str":
+                return f"({self.expr(subject, 'str', depth + 1)} ++ {self.expr(subject, 'str', depth + 1)})"
+            if kind in ("int", "float", "str", "datetime") or kind.startswith("enum:"):
+                return f"({self.expr(subject, kind, depth + 1)} ?? {self.literal(kind)})"
+        if form == "cmp":
+            k = self.pick(["int", "float", "str", "bool", "datetime", "int32", "enum:Status"])
+            op = self.pick(["=", "!=", "<", ">", "<=", ">=", "?=", "?!="]) if k in ORDERED else self.pick(["=", "!="])
+            left = self.expr(subject, k, depth + 1)
+            right = self.expr(subject, k, depth + 1) if self.chance(0.3) else self.literal(k)
+            return f"{left} {op} {right}" if depth == 0 else f"({left} {op} {right})"
+        if form == "logic":
+            op = self.pick(["and", "or"])
+            return f"({self.expr(subject, 'bool', depth + 1)} {op} {self.expr(subject, 'bool', depth + 1)})"
+        if form == "not":
+            return f"not ({self.expr(subject, 'bool', depth + 1)})"
+        if form == "exists" and subject:
+            found = self.path(subject, None) if self.chance(0.5) else self.link_path(subject)
+            if found:
+                return f"exists {found[0]}"
+        if form == "in":
+            k = self.pick(["int", "str", "float"])
+            items = ", ".join(self.literal(k) for _ in range(r.randint(1, 3)))
+            neg = "not in" if self.chance(0.3) else "in"
+            return f"({self.expr(subject, k, depth + 1)} {neg} {{{items}}})"
+        if form == "cond":
+            return (
+                f"({self.expr(subject, kind, depth + 1)} if {self.expr(subject, 'bool', depth + 1)} "
+                f"else {self.expr(subject, kind, depth + 1)})"
+            )
+        if form == "call":
+            call = self.call(subject, kind, depth)
+            if call:
+                return call
+        if form == "agg":
+            agg = self.aggregate(subject, kind, depth)
+            if agg:
+                return agg
+        return self.literal(kind)
+
+    def set_source(self, subject: str | None, kind: str) -> str | None:
+        """A set of `kind`: a relative path, an absolute path, a set literal or a sub-select."""
+        r = self.r
+        choice = r.random()
+        if subject and choice < 0.5:
+            found = self.path(subject, [kind])
+            if found:
+                return found[0]
+        if choice < 0.75:
+            owner = self.pick(self.m.objects)
+            found = self.path(owner, [kind])
+            if found:
+                return f"{owner}{found[0]}"
+        if choice < 0.9 and kind in ("int", "float", "str"):
+            return "{" + ", ".join(self.literal(kind) for _ in range(r.randint(1, 3))) + "}"
+        owner = self.pick(self.m.objects)
+        found = self.path(owner, [kind])
+        if found:
+            return f"(select {owner}{found[0]})"
+        return None
+
+    def aggregate(self, subject: str | None, kind: str, depth: int) -> str | None:
+        r = self.r
+        if kind == "int":
+            if self.chance(0.5):
+                target = self.pick(self.m.objects)
+                src = self.pick(
+                    [
+                        self.set_source(subject, self.pick(["int", "str", "float"])),
+                        f"(select {target} filter {self.expr(target, 'bool', depth + 1)})",
+                        target,
+                        f"detached {target}",
+                    ]
+                )
+                return f"count({src})" if src else None
+            src = self.set_source(subject, "int")
+            return f"{self.pick(['sum', 'min', 'max'])}({src})" if src else None
+        if kind == "float":
+            src = self.set_source(subject, self.pick(["int", "float"]))
+            return f"{self.pick(['mean', 'sum', 'min', 'max'])}({src})" if src else None
+        if kind in ("str", "datetime"):
+            src = self.set_source(subject, kind)
+            return f"{self.pick(['min', 'max'])}({src})" if src else None
+        if kind == "bool":
+            inner = self.expr(subject, "bool", depth + 1)
+            return f"{self.pick(['any', 'all'])}({inner})"
+        return None
+
+    def call(self, subject: str | None, kind: str, depth: int) -> str | None:
+        e = lambda k: self.expr(subject, k, depth + 1)  # noqa: E731
+        if kind == "str":
+            return self.pick(
+                [
+                    f"str_upper({e('str')})",
+                    f"str_lower({e('str')})",
+                    f"<str>{e(self.pick(['int', 'float', 'bool']))}",
+                    f"{e('str')}[0]",
+                    f"{e('str')}[0:2]",
+                    f"array_join(array_agg({self.set_source(subject, 'str') or e('str')}), ',')",
+                ]
+            )
+        if kind == "int":
+            return self.pick(
+                [
+                    f"len({e('str')})",
+                    f"abs({e('int')})",
+                    f"<int64>{e(self.pick(['int32', 'float', 'bool']))}",
+                    f"round({e('float')})",
+                    f"bit_count({e('int')})",
+                    f"bit_count(sum({self.set_source(subject, 'int') or e('int')}))",
+                    f"{e(self.pick(['int', 'int32', 'float', 'bool']))}[0]",
+                ]
+            )
+        if kind == "float":
+            return self.pick(
+                [
+                    f"<float64>{e(self.pick(['int', 'int32']))}",
+                    f"round({e('float')})",
+                    f"abs({e('float')})",
+                    f"round(mean({self.set_source(subject, 'float') or e('float')}))",
+                    f"abs(count({self.set_source(subject, 'str') or e('str')}) - 1)",
+                ]
+            )
+        if kind == "bool":
+            return self.pick(
+                [
+                    f"contains({e('str')}, {e('str')})",
+                    f"contains([1, 2, 3], {e('int')})",
+                    f"({e('str')} like {self.literal('str')})",
+                    f"({e('str')} ilike {self.literal('str')})",
+                    f"assert({e('bool')}, message := 'no')",
+                ]
+            )
+        return None
+
+    # --- shapes and statements ------------------------------------------------------
+    def shape(self, type_name: str, depth: int = 0, link: Pointer | None = None) -> str:
+        r = self.r
+        elements = []
+        for _ in range(r.randint(1, 4)):
+            choice = r.random()
+            ptrs = self.m.types[type_name]
+            if choice < 0.35:
+                p = self.pick(ptrs)
+                if p.kind == "link" and p.target:
+                    if depth < 2 and not p.computed:
+                        elements.append(f"{p.name}: {self.shape(p.target, depth + 1, p)}")
+                    else:
+                        elements.append(p.name)
+                else:
+                    elements.append(p.name)
+            elif choice < 0.45 and link is not None and link.link_props:
+                elements.append("@" + self.pick(link.link_props)[0])
+            elif choice < 0.55 and self.m.backlinks.get(type_name):
+                back, owner = self.pick(self.m.backlinks[type_name])
+                elements.append(f"b{len(elements)} := .<{back}[is {owner}] {{ id }}")
+            else:
+                kind = self.pick(["int", "float", "str", "bool", "int32", "datetime"])
+                elements.append(f"c{len(elements)} := {self.expr(type_name, kind)}")
+        text = "{ " + ", ".join(elements) + " }"
+        if depth > 0 and self.chance(0.3):
+            text += " " + self.clauses(type_name, link_scope=link)
+        return text
+
+    def order_item(self, type_name: str | None) -> str:
+        choice = self.r.random()
+        if choice < 0.15:
+            return self.literal(self.pick(["int", "str"]))
+        kind = self.pick(ORDERED + ("bool",))
+        expr = self.expr(type_name, kind, 1)
+        return expr + self.pick(["", " desc", " asc empty last", " desc empty first"])
+
+    def clauses(self, type_name: str | None, link_scope: Pointer | None = None) -> str:
+        parts = []
+        if type_name and self.chance(0.6):
+            cond = self.expr(type_name, "bool")
+            if link_scope is not None and link_scope.link_props and self.chance(0.3):
+                prop, kind = self.pick(link_scope.link_props)
+                cond = f"@{prop} = {self.literal(kind)}" if kind != "other" else cond
+            parts.append(f"filter {cond}")
+        if self.chance(0.5):
+            parts.append("order by " + " then ".join(self.order_item(type_name) for _ in range(self.r.randint(1, 2))))
+        if self.chance(0.2):
+            parts.append(f"offset {self.r.randint(0, 2)}")
+        if self.chance(0.3):
+            parts.append(f"limit {self.r.randint(0, 3)}")
+        return " ".join(parts)
+
+    def subject(self) -> str:
+        return self.pick(self.m.objects + self.m.aliases)
+
+    def subject_type(self, subject: str) -> str:
+        return "User" if subject in self.m.aliases else subject
+
+    def statement(self) -> str:
+        r = self.r
+        form = self.pick(
+            ["select"] * 5 + ["path"] * 2 + ["free"] * 2 + ["union", "insert", "update", "delete", "returning", "with"]
+        )
+        if form == "select":
+            subject = self.subject()
+            t = self.subject_type(subject)
+            distinct = "distinct " if self.chance(0.05) else ""
+            return f"select {distinct}{subject} {self.shape(t)} {self.clauses(t)}".strip()
+        if form == "path":
+            owner = self.pick(self.m.objects)
+            found = self.path(owner, None) if self.chance(0.7) else self.link_path(owner)
+            if not found:
+                return f"select {owner}"
+            path, kind = found
+            target = kind if kind in self.m.types else None
+            tail = self.clauses(target) if target else self.clauses(None).replace("filter", "filter")
+            if target and self.chance(0.5):
+                return f"select {owner}{path} {self.shape(target)} {tail}".strip()
+            return f"select {owner}{path} {tail}".strip()
+        if form == "free":
+            kind = self.pick(["int", "float", "str", "bool", "int32", "datetime"])
+            return f"select {self.expr(None, kind)}"
+        if form == "union":
+            kind = self.pick(["int", "str", "float"])
+            a = self.set_source(None, kind) or self.literal(kind)
+            b = self.set_source(None, kind) or self.literal(kind)
+            return f"select {a} union {b}"
+        if form == "insert":
+            return self.insert()
+        if form == "update":
+            return self.update()
+        if form == "delete":
+            t = self.pick(["Tag", "Comment", "Tagging"])
+            t = "Comment" if t == "Tagging" else t
+            return f"delete {t} filter {self.expr(t, 'bool')}"
+        if form == "returning":
+            write = self.insert() if self.chance(0.5) else self.update()
+            t = write.split()[1]
+            return f"select ({write}) {self.shape(t)}"
+        subject = self.pick(self.m.objects)
+        return f"with x := (select {subject} filter {self.expr(subject, 'bool')}) select x {self.shape(subject)}"
+
+    def value_for(self, subject: str | None, p: Pointer) -> str:
+        if p.kind == "link":
+            pick = f"(select {p.target} filter {self.expr(p.target, 'bool')}"
+            pick += ")" if p.multi else " limit 1)"
+            if p.multi and p.link_props and self.chance(0.4):
+                prop, kind = self.pick(p.link_props)
+                pick += f" {{ @{prop} := {self.literal(kind)} }}"
+            return pick
+        return self.expr(subject, p.kind, 1)
+
+    def insert(self) -> str:
+        t = self.pick(["User", "Tag", "Post"])
+        ptrs = [p for p in self.m.types[t] if not p.computed and p.name != "id"]
+        required = [p for p in ptrs if not p.optional and p.kind != "link"]
+        chosen = required + self.r.sample([p for p in ptrs if p not in required], k=min(2, len(ptrs) - len(required)))
+        values = []
+        for p in chosen:
+            if p.name in ("name", "title") and p.kind == "str":
+                values.append(f"{p.name} := 'n{self.r.randint(0, 10**6)}'")
+            elif p.name == "author":
+                values.append("author := (select User filter .name = 'ann' limit 1)")
+            else:
+                values.append(f"{p.name} := {self.value_for(None, p)}")
+        if t == "Post" and not any(v.startswith("author") for v in values):
+            values.append("author := (select User limit 1)")
+        return f"insert {t} {{ {', '.join(values)} }}"
+
+    def update(self) -> str:
+        t = self.pick(["User", "Tag", "Post"])
+        ptrs = [p for p in self.m.types[t] if not p.computed and p.name not in ("id", "name", "title")]
+        sets = []
+        for p in self.r.sample(ptrs, k=min(len(ptrs), self.r.randint(1, 2))):
+            op = self.pick([":=", "+=", "-="]) if p.multi else ":="
+            value = "{}" if p.multi and self.chance(0.15) else self.value_for(t, p)
+            sets.append(f"{p.name} {op} {value}")
+        return f"update {t} filter {self.expr(t, 'bool')} set {{ {', '.join(sets)} }}"
+
+
+# ------------------------------------------------------------------------------------
+
+
+def run(server_dsn: str, seeds=SEEDS, count: int = PER_SEED, verbose: bool = False) -> tuple[list[Outcome], str]:
+    """Scans everything; returns the failures that no known fault explains, and a report."""
+    start = time.monotonic()
+    outcomes = list(scan_golden(server_dsn)) + list(scan_generated(server_dsn, seeds, count))
+    failures = [o for o in outcomes if o.failure is not None]
+    unexplained = [o for o in failures if o.known is None]
+    refused = [o for o in outcomes if o.failure is None and o.sql and o.sql.startswith("refused: ")]
+    not_built = [o for o in outcomes if o.failure is None and o.sql and o.sql.startswith("not built: ")]
+    lines = [
+        f"{len(outcomes)} statements in {time.monotonic() - start:.0f}s: {len(failures)} failing, "
+        f"{len(refused)} refused by the compiler, {len(not_built)} not built"
+    ]
+    if verbose:
+        kinds: dict[str, list[Outcome]] = {}
+        for o in refused:
+            kinds.setdefault(re.sub(r"'[^']*'", "_", o.sql.split(":", 2)[-1])[:120], []).append(o)
+        for key, items in sorted(kinds.items(), key=lambda kv: -len(kv[1])):
+            lines.append(f"refused x{len(items)}: {key}")
+            for o in items[:2]:
+                lines.append(f"    [{o.label}] {o.query.strip()}")
+    seen = {k.name: 0 for k in KNOWN_FAULTS}
+    for o in failures:
+        if o.known is not None:
+            seen[o.known.name] += 1
+    for name, n in seen.items():
+        lines.append(f"  known fault '{name}': {n}" + ("  (no longer seen: remove it)" if n == 0 else ""))
+    groups: dict[str, list[Outcome]] = {}
+    for o in unexplained:
+        key = re.sub(r"-?\d+|'[^']*'|\"[^\"]*\"", "_", o.failure)
+        groups.setdefault(key, []).append(o)
+    for key, items in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+        lines.append(f"FAULT x{len(items)}: {key}")
+        for o in items[: 50 if verbose else 3]:
+            lines.append(f"    [{o.label}] {o.query.strip()}")
+            if verbose and o.sql:
+                lines.append("        " + o.sql.replace("\n", "\n        "))
+    return unexplained, "\n".join(lines)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--dsn", default=os.environ.get("ZORVA_TEST_DSN", ""))
+    parser.add_argument("--seeds", default=",".join(map(str, SEEDS)))
+    parser.add_argument("--count", type=int, default=PER_SEED)
+    parser.add_argument("-v", "--verbose", action="store_true")
+    parser.add_argument("--show", type=int, default=0, help="print N generated statements and stop")
+    args = parser.parse_args()
+    seeds = [int(s) for s in args.seeds.split(",") if s]
+    if args.show:
+        model = Model(json.loads((GOLDEN / GENERATED_OVER / "schema.json").read_text()))
+        gen = Generator(model, random.Random(seeds[0]))
+        for _ in range(args.show):
+            print(gen.statement())
+        return 0
+    if not args.dsn:
+        print("no server: pass --dsn or set ZORVA_TEST_DSN", file=sys.stderr)
+        return 2
+    unexplained, report = run(args.dsn, seeds, args.count, args.verbose)
+    print(report)
+    return 1 if unexplained else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

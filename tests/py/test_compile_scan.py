@@ -1,0 +1,10 @@
+"""The compiler's scan (compile_scan.py) as a test: golden and generated queries, run on
+the scratch server, end in no internal error and no SQL the server refuses."""
+
+import compile_scan
+
+
+def test_no_query_ends_in_an_internal_error_or_refused_sql(server_dsn):
+    unexplained, report = compile_scan.run(server_dsn)
+    print(report)
+    assert not unexplained, report

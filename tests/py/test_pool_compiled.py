@@ -1,0 +1,432 @@
+"""Compiled queries on the pool and in transactions, against the real server:
+Vexl compiled over a declared schema whose tables `export_schema` created,
+tuple-typed parameters, the globals setting, heals that never run a write
+twice, and the query metrics (read through the test-only module's own copy of
+the pool, which counts what its own pools did)."""
+
+import asyncio
+import json
+from collections import namedtuple
+from dataclasses import dataclass
+
+import psycopg
+import pytest
+import pytest_asyncio
+
+import zorva._core as core
+from zorva.exceptions import InvalidParameterTypeError, QueryError
+
+native = pytest.importorskip("pgcon_native", reason="test-only modules not built (build/cpp/pytest_native)")
+
+READ_GLOBALS = "SELECT current_setting('zorva.globals', true)"
+
+
+def _prop(name, pg_type="text", nullable=False, **kwargs):
+    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
+
+
+def _type(name, properties=(), multilinks=()):
+    id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+    return core.TypeDescriptor(name, "default", name, [id_, *properties], [], list(multilinks), [])
+
+
+def _schema():
+    point = core.NamedTupleDescriptor(
+        "Point",
+        "default",
+        members=[core.TupleMember("x", "scalar", pg_type="int8"), core.TupleMember("y", "scalar", pg_type="int8")],
+    )
+    return core.SchemaDescriptor(
+        types=[
+            _type("Person", [_prop("name"), _prop("mood", '"public"."Mood"', True), _prop("age", "int8", True)]),
+            _type("Line", [_prop("sku")]),
+            _type("Order", [_prop("ref")], [core.MultiLinkDescriptor("lines", "default::Line")]),
+        ],
+        enums=[core.EnumDescriptor("Mood", "default", ["ok", "happy"])],
+        named_tuples=[point],
+        globals=[core.GlobalDescriptor("current_user_id", "default", "int64", False)],
+    )
+
+
+SCHEMA = _schema()
+
+
+def compiled(text):
+    return core.compile(text, SCHEMA)
+
+
+@pytest_asyncio.fixture
+async def pool(pg_dsn):
+    """A pool of one connection over the declared schema's tables, created
+    after the pool learnt the database's types."""
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(SCHEMA))
+    core.clear_query_cache()
+    return pool
+
+
+def _rows(dsn, sql):
+    with psycopg.connect(dsn) as conn:
+        return conn.execute(sql).fetchall()
+
+
+# ---- The calls ------------------------------------------------------------------
+
+
+def test_signatures():
+    for cls, names in [
+        (core.PgconPool, ["query_compiled", "execute_compiled", "analyze_compiled"]),
+        (core.PgconTransaction, ["query_compiled", "execute_compiled"]),
+    ]:
+        for name in names:
+            params = "compiled, params" if name == "analyze_compiled" else "compiled, params, globals=None"
+            assert getattr(cls, name).__text_signature__ == f"($self, {params})"
+    assert "json.loads()" in core.PgconPool.analyze_compiled.__doc__
+
+
+@pytest.mark.asyncio
+async def test_argument_errors_are_raised_by_the_call(pool):
+    q = compiled("select global current_user_id")
+    tx = await pool.transaction("read_committed")
+    for target in [pool, tx]:
+        for call, name in [
+            (lambda: target.query_compiled(q.sql, [1]), "compiled"),
+            (lambda: target.execute_compiled(None, [1]), "compiled"),
+            (lambda: target.query_compiled(q, "ab"), "params"),
+            (lambda: target.execute_compiled(q, 5), "params"),
+            (lambda: target.query_compiled(q, [1], globals=b"x"), "globals"),
+            (lambda: target.execute_compiled(q, [1], {"a": 1}), "globals"),
+        ]:
+            with pytest.raises(TypeError) as info:
+                call()
+            assert f"while processing '{name}'" in info.value.__notes__
+    with pytest.raises(TypeError, match="compiled"):
+        pool.analyze_compiled("select 1", [])
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_select_insert_and_globals_through_compile(pool, pg_dsn):
+    insert = compiled("insert Person { name := $name, age := <int64>$age }")
+    assert insert.param_names == ["name", "age"]
+    assert await pool.execute_compiled(insert, ["ann", 30]) == 1
+    assert await pool.execute_compiled(insert, ("bob", None), None) == 1
+
+    select = compiled("select Person { name, age } order by .name")
+    rows = await pool.query_compiled(select, [])
+    assert repr(rows) == "<RowSet 2 rows>"
+    assert rows.to_list() == await pool.query(select.sql, [])
+    assert [(r[2], r[3]) for r in rows] == [("ann", 30), ("bob", None)]
+
+    empty = await pool.query_compiled(compiled("select Person filter .name = 'nobody'"), [])
+    assert repr(empty) == "<RowSet 0 rows>" and empty.to_list() == []
+
+    # A plain global is one parameter of its own, supplied like any other.
+    user = compiled("select global current_user_id")
+    assert user.param_names == ["__global__default::current_user_id"]
+    assert (await pool.query_compiled(user, [7])).to_list() == [(7,)]
+
+    # A nested insert writes every row in the one statement.
+    order = compiled("insert Order { ref := 'o1', lines := {(insert Line { sku := 'a' }), (insert Line { sku := 'b' })} }")
+    assert order.mutates
+    assert len(await pool.query_compiled(order, [])) == 1
+    assert _rows(pg_dsn, 'SELECT o.ref, l.sku FROM "Order" o JOIN "Order.lines" j ON j.source = o.id '
+                         'JOIN "Line" l ON l.id = j.target ORDER BY l.sku') == [("o1", "a"), ("o1", "b")]
+
+
+@pytest.mark.asyncio
+async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_dsn):
+    # The pool opened before export_schema created the enum.
+    q = compiled("select (insert Person { name := 'x', mood := Mood.happy }) { mood }")
+    assert q.mutates
+    rows = (await pool.query_compiled(q, [], globals='{"a":1}')).to_list()
+    assert [r[2] for r in rows] == ["happy"]
+    assert _rows(pg_dsn, 'SELECT name, mood::text FROM "Person"') == [("x", "happy")]
+
+
+@pytest.mark.asyncio
+async def test_a_parameter_count_mismatch_is_a_query_error(pool):
+    with pytest.raises(QueryError, match="expected 1 parameters but got 2"):
+        await pool.query_compiled(compiled("select global current_user_id"), [1, 2])
+
+
+# ---- Tuple-typed parameters -----------------------------------------------------
+
+
+@dataclass
+class PointClass:
+    x: int
+    y: int
+
+
+PointTuple = namedtuple("PointTuple", "x y")
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("value", [{"x": 1, "y": 2}, PointClass(1, 2), PointTuple(1, 2), (1, 2)])
+@pytest.mark.parametrize(
+    "query, expected",
+    [
+        # Keyed members travel as an object of them.
+        ("select <tuple<x: int64, y: int64>>$point", {"x": 1, "y": 2}),
+        # The schema's named tuple travels by position, as its composite type.
+        ("select <Point>$point", (1, 2)),
+    ],
+)
+async def test_a_tuple_parameter_in_every_form(pool, value, query, expected):
+    assert (await pool.query_compiled(compiled(query), [value])).to_list() == [expected]
+
+
+@pytest.mark.asyncio
+async def test_refused_tuple_parameters_send_nothing(pool):
+    q = compiled("select <Point>$point")
+    tx = await pool.transaction("read_committed")
+    for target in [pool, tx]:
+        with pytest.raises(InvalidParameterTypeError) as info:
+            target.query_compiled(q, [(1, 2, 3)])
+        assert str(info.value) == (
+            "invalid input for query argument $point: (1, 2, 3) (expected 2 elements in default::Point, got 3)"
+        )
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_an_array_of_tuples_with_a_null(pool):
+    q = compiled("select <array<Point>>$points")
+    assert (await pool.query_compiled(q, [[(1, 2), None]])).to_list() == [([(1, 2), None],)]
+
+
+# ---- Globals --------------------------------------------------------------------
+
+
+@pytest.mark.asyncio
+async def test_globals_reach_the_statement_and_no_later_user(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    q = native.compiled_query(READ_GLOBALS)
+    rows = await pool.query_compiled(q, [], globals='{"a":1}')
+    assert rows.to_list() == ['{"a":1}']
+    # The same (one) connection, on the loop and on the runtime: reset.
+    assert await pool.query(READ_GLOBALS, []) in ([""], [None])
+    assert (await pool.query_compiled(q, [])).to_list() in ([""], [None])
+    assert (await pool.query_compiled(q, [], None)).to_list() in ([""], [None])
+    assert await pool.execute_compiled(q, [], globals='{"b":2}') == 1
+    assert (await pool.query_compiled(q, [], '{"c":3}')).to_list() == ['{"c":3}']
+    tx = await pool.transaction("read_committed")
+    assert await tx.query(READ_GLOBALS, []) in ([""], [None])
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_a_trigger_sees_the_globals_of_its_statement(pool, pg_dsn):
+    await pool.batch_execute(
+        """
+        CREATE TABLE seen (name text, globals text);
+        CREATE FUNCTION note_globals() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+            INSERT INTO seen VALUES (NEW.name, current_setting('zorva.globals', true));
+            RETURN NEW;
+        END $$;
+        CREATE TRIGGER note BEFORE INSERT ON "Person" FOR EACH ROW EXECUTE FUNCTION note_globals();
+        """
+    )
+    insert = compiled("insert Person { name := $name }")
+    assert await pool.execute_compiled(insert, ["ann"], globals='{"user":1}') == 1
+    assert await pool.execute_compiled(insert, ["bob"]) == 1
+    tx = await pool.transaction("read_committed")
+    assert await tx.execute_compiled(insert, ["cy"], globals='{"user":3}') == 1
+    assert await tx.execute_compiled(insert, ["dan"]) == 1
+    await tx.commit()
+    assert _rows(pg_dsn, "SELECT name, coalesce(globals, '') FROM seen ORDER BY name") == [
+        ("ann", '{"user":1}'),
+        ("bob", ""),
+        ("cy", '{"user":3}'),
+        ("dan", '{"user":3}'),
+    ]
+
+
+@pytest.mark.asyncio
+async def test_a_heal_with_globals_runs_the_statement_once(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TYPE mood AS ENUM ('happy'); CREATE TABLE t (m mood)")
+    q = native.compiled_query(
+        "WITH i AS (INSERT INTO t VALUES ('happy') RETURNING m) "
+        "SELECT ROW(m, current_setting('zorva.globals', true)) FROM i",
+        mutates=True,
+    )
+    before = native.query_durations(q.shape_id, "success")
+    assert (await pool.query_compiled(q, [], globals='{"a":1}')).to_list() == [("happy", '{"a":1}')]
+    assert await pool.query("SELECT count(*) FROM t", []) == [1]
+    assert native.query_durations(q.shape_id, "success") == before + 1
+
+
+# ---- Metrics --------------------------------------------------------------------
+
+
+def _counts(shape):
+    return (
+        native.queries_total("execute", "success"),
+        native.queries_total("execute", "error"),
+        native.query_durations(shape, "success"),
+        native.query_durations(shape, "error"),
+    )
+
+
+@pytest.mark.asyncio
+async def test_metrics_of_outcomes(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TABLE u (k int8 PRIMARY KEY); CREATE TYPE floatrange AS RANGE (subtype = float8)")
+    insert = native.compiled_query("INSERT INTO u VALUES ($1)", ["k"], mutates=True)
+    shape = insert.shape_id
+    assert len(shape) == 16
+
+    before = _counts(shape)
+    assert await pool.execute_compiled(insert, [1]) == 1
+    assert _counts(shape) == (before[0] + 1, before[1], before[2] + 1, before[3])
+
+    constraint = native.query_errors(shape, "constraint_violation")
+    with pytest.raises(QueryError) as info:
+        await pool.execute_compiled(insert, [1])
+    assert info.value.sqlstate == "23505"
+    assert native.query_errors(shape, "constraint_violation") == constraint + 1
+    assert _counts(shape) == (before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1)
+
+    # A value nothing can decode, even after the types are rediscovered: no
+    # SQLSTATE, so counted as "connection".
+    undecodable = native.compiled_query("SELECT '[1,2)'::floatrange")
+    connection = native.query_errors(undecodable.shape_id, "connection")
+    with pytest.raises(QueryError):
+        await pool.query_compiled(undecodable, [])
+    assert native.query_errors(undecodable.shape_id, "connection") == connection + 1
+
+    # Wrong parameter count: refused before anything runs, recorded.
+    connection = native.query_errors(shape, "connection")
+    with pytest.raises(QueryError):
+        await pool.query_compiled(insert, [1, 2])
+    assert native.query_errors(shape, "connection") == connection + 1
+
+    # A parameter refused by the call, and a cancelled call: nothing.
+    counted = _counts(shape)
+    with pytest.raises(ValueError):
+        pool.execute_compiled(insert, [object()])
+    sleeping = native.compiled_query("SELECT pg_sleep(5) -- cancelled")
+    call = asyncio.ensure_future(pool.query_compiled(sleeping, []))
+    await asyncio.sleep(0.2)
+    call.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await call
+    await asyncio.sleep(0.2)
+    assert _counts(shape) == counted
+    assert native.query_durations(sleeping.shape_id, "success") == 0
+    assert native.query_durations(sleeping.shape_id, "error") == 0
+
+
+@pytest.mark.asyncio
+async def test_a_transaction_records_like_the_pool(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE u (k int8 PRIMARY KEY)")
+    insert = native.compiled_query("INSERT INTO u VALUES ($1)", ["k"], mutates=True)
+    before = _counts(insert.shape_id)
+    constraint = native.query_errors(insert.shape_id, "constraint_violation")
+    tx = await pool.transaction("read_committed")
+    assert await tx.execute_compiled(insert, [1]) == 1
+    with pytest.raises(QueryError) as info:
+        await tx.execute_compiled(insert, [1])
+    assert info.value.sqlstate == "23505"
+    await tx.rollback()
+    after = (before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1)
+    assert _counts(insert.shape_id) == after
+    assert native.query_errors(insert.shape_id, "constraint_violation") == constraint + 1
+    # Closed: nothing runs, nothing is recorded.
+    with pytest.raises(native.ZorvaPgconError):
+        await tx.execute_compiled(insert, [2])
+    assert _counts(insert.shape_id) == after
+
+
+# ---- Transactions ---------------------------------------------------------------
+
+
+@pytest.mark.asyncio
+async def test_transaction_globals_last_until_it_ends(pool):
+    q = compiled("select global current_user_id")
+    tx = await pool.transaction("read_committed")
+    assert (await tx.query_compiled(q, [5], globals='{"a":1}')).to_list() == [(5,)]
+    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert (await tx.query_compiled(q, [6])).to_list() == [(6,)]
+    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    await tx.commit()
+    tx = await pool.transaction("read_committed")
+    assert await tx.query(READ_GLOBALS, []) in ([""], [None])
+    await tx.commit()
+
+
+@pytest.mark.asyncio
+async def test_transaction_compiled_calls_take_turns_and_end_with_it(pool, pg_dsn):
+    insert = compiled("insert Person { name := $name }")
+    tx = await pool.transaction("read_committed")
+    # Overlapping on the one connection they would fail ("busy").
+    counts = await asyncio.gather(*(tx.execute_compiled(insert, [f"p{i}"]) for i in range(20)))
+    assert counts == [1] * 20
+    sets = await asyncio.gather(*(tx.query_compiled(compiled("select count(Person)"), []) for _ in range(5)))
+    assert [s.to_list() for s in sets] == [[(20,)]] * 5
+    await tx.commit()
+    assert _rows(pg_dsn, 'SELECT count(*) FROM "Person"') == [(20,)]
+    for call in [lambda: tx.query_compiled(insert, ["x"]), lambda: tx.execute_compiled(insert, ["x"])]:
+        with pytest.raises(core.ZorvaPgconError, match="transaction already committed or rolled back"):
+            await call()
+
+
+@pytest.mark.asyncio
+async def test_a_type_unknown_inside_a_transaction_is_not_healed(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    tx = await pool.transaction("read_committed")
+    await tx.batch_execute("CREATE TYPE mood AS ENUM ('happy')")
+    with pytest.raises(QueryError) as info:
+        await tx.query_compiled(native.compiled_query("SELECT ROW('happy'::mood)"), [])
+    assert not hasattr(info.value, "sqlstate")
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_after_a_cancelled_statement_compiled_calls_fail_like_query(pool):
+    tx = await pool.transaction("read_committed")
+    sleeping = asyncio.ensure_future(tx.query("SELECT pg_sleep(30)", []))
+    await asyncio.sleep(0.3)
+    sleeping.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await sleeping
+    q = compiled("select 1")
+    for call in [lambda: tx.query_compiled(q, []), lambda: tx.execute_compiled(q, [])]:
+        with pytest.raises(QueryError, match="cancelled"):
+            await call()
+    await tx.rollback()
+
+
+# ---- Heals ----------------------------------------------------------------------
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("form", ["query", "query_named"])
+@pytest.mark.parametrize("rows", [1, 2000])
+async def test_a_heal_never_runs_a_write_twice(pg_dsn, form, rows):
+    # 2000 rows of this statement are streamed on the loop once it knows their
+    # size (its first run prepares it, its second measures): the rows from the
+    # first one of the new type on are decoded once the types are healed. (The
+    # named form's retyped column makes its cached statement stale instead: it
+    # is prepared again, run, and its rows healed on the runtime.)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    run = getattr(pool, form)
+    await pool.batch_execute("CREATE TABLE t (k int8, m text)")
+    returning = "ROW(k, m)" if form == "query" else "k, m"
+    insert = f"INSERT INTO t SELECT g, 'happy' FROM generate_series(1, $1::int8) g RETURNING {returning}"
+    for _ in range(2):
+        assert len(await run(insert, [rows])) == rows
+    await pool.batch_execute(
+        "DELETE FROM t; CREATE TYPE mood AS ENUM ('happy'); ALTER TABLE t ALTER m TYPE mood USING m::mood"
+    )
+    got = await run(insert, [rows])
+    if form == "query":
+        assert got == [(k, "happy") for k in range(1, rows + 1)]
+    else:
+        assert got == [{"k": k, "m": "happy"} for k in range(1, rows + 1)]
+    assert await pool.query("SELECT count(*) FROM t", []) == [rows]
