@@ -127,7 +127,10 @@ std::string result_type_disc(const ir::IrPathSelect& path, std::string_view alia
     for (const auto& join : path.joins) {
         const ir::IrSource* target = nullptr;
         std::visit([&](const auto& j) { target = &j.target; }, join.node);
-        if (target->alias == alias) return source_type_disc(*target);
+        if (target->alias != alias) continue;
+        // A function's rows carry their type only when it is polymorphic.
+        if (join.is<ir::IrPathJoin::Function>() && !target->poly) return type_disc(target->type_name);
+        return source_type_disc(*target);
     }
     return type_disc(fallback);
 }

@@ -56,7 +56,11 @@ SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
 }
 
 std::string emit_function_select_step(const ir::IrFunctionSelect& select) {
-    std::string sql = "    SELECT * FROM " + from_item(select);
+    // The rows of a type with subtypes are read with their concrete type: a
+    // polymorphic function returns it, any other returns the one it declares.
+    std::string sql = "    SELECT ";
+    if (!select.polymorphic) sql += type_disc(select.type_name) + " AS \"__type__\", ";
+    sql += "* FROM " + from_item(select);
     append_clauses(sql, select);
     return sql;
 }

@@ -1,6 +1,6 @@
 WITH
 "_nested_dml_0" AS (
-    SELECT * FROM "public"."get_user"(($1)::uuid) AS "t0"
+    SELECT 'default::User'::text AS "__type__", * FROM "public"."get_user"(($1)::uuid) AS "t0"
 )
 SELECT (
     'default::User'::text,

@@ -476,6 +476,9 @@ public:
     std::string row_source_table(std::string_view name, const schema::TypeDescriptor& type) const;
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
+    // The schema function returning objects that a computed pointer's value
+    // calls, directly or as the result of a select; none for any other value.
+    const schema::FunctionDescriptor* computed_object_fn(const parse::Expr& value) const;
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);

@@ -22,6 +22,12 @@ ir::IrExpr binop(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right) {
 
 bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    // An assertion over a set gives back the set it checked.
+    if (const auto* call = expr.get_if<ir::IrFunctionCall>();
+        call != nullptr && call->schema == "_zorva" && (call->name == "assert_exists" || call->name == "assert_distinct") &&
+        !call->args.empty()) {
+        return is_set_expr(call->args.front());
+    }
     if (const auto* ref = expr.get_if<ir::IrExpr::CteRef>()) return multi_row_ctes.contains(ref->name);
     const ir::IrPathSelect* path = nullptr;
     if (const auto* p = expr.get_if<ir::IrExpr::PathSubquery>()) path = p->path.get();

@@ -198,6 +198,10 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
         }
         auto parsed = parse::parse_pointer_expr(computed->expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        // The objects a function gives for this row, read by id like a link's.
+        if (computed_object_fn(*parsed) != nullptr) {
+            return compile_partial_path_as_subquery(parse::Path::relative(name), subject, alias);
+        }
         Pushed expanding(computed_stack, std::move(key));
         return compile_expr_ctx(*parsed, ExprContext::bound(subject, alias));
     }

@@ -61,6 +61,8 @@ ir::IrPathSelect Compiler::compile_path_select_with_tail(const parse::SelectStmt
     }();
 
     for (auto& join : out.joins) {
+        // A function's rows are its own, whatever tables the type has.
+        if (join.is<ir::IrPathJoin::Function>()) continue;
         ir::IrSource& target = join_target(join);
         if (!target.poly && !target.table.starts_with("@cte:")) target.poly = poly_fanout_for(target.type_name);
     }

@@ -47,6 +47,11 @@ std::optional<PointerSubject> Compiler::pointer_subject(const parse::Expr& expr)
     return std::nullopt;
 }
 
+const schema::FunctionDescriptor* Compiler::computed_object_fn(const parse::Expr& value) const {
+    const auto* call = value_call(value);
+    return call != nullptr ? resolve_object_fn(*call) : nullptr;
+}
+
 PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                                    std::uint32_t depth) {
     const schema::TypeDescriptor* current = &start;
@@ -96,8 +101,7 @@ PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::spa
                 current = nested.reached;
                 continue;
             }
-            const auto* call = value_call(*parsed);
-            const auto* fn = call ? resolve_object_fn(*call) : nullptr;
+            const auto* fn = computed_object_fn(*parsed);
             if (fn == nullptr) return {many, nullptr};
             many = many || fn->return_is_set;
             current = resolved(fn->return_pg_type);

@@ -312,7 +312,10 @@ private:
         std::vector<ir::IrExpr> args = c_.compiled_args(call, fn, ExprContext::bound(*current_, alias_));
         const schema::TypeDescriptor& target = c_.resolve_type(fn.return_pg_type);
         std::string a = c_.fresh_alias();
-        joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), object_source(target, a)});
+        ir::IrSource rows = object_source(target, a);
+        // A polymorphic function's rows name their concrete type.
+        if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
+        joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
         if (around != nullptr && around->filter) {
             Scoped outside_shape(c_.in_shape_expr, false);
             filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a)));
