@@ -724,7 +724,7 @@ class Generator:
 SHOP_ID = "<uuid>'00000000-0000-0000-0000-000000000001'"
 
 
-class ShopGenerator:
+class ShopGenerator(Generator):
     # (path, kind) read from a User; "link" paths end on a User.
     USER_VALUES = [
         (".name", "str"), (".email", "str"), (".age", "int"), (".address.city", "str"), (".address.street", "str"),
@@ -737,14 +737,8 @@ class ShopGenerator:
     ORDER_LINKS = [".owner", ".buyer", ".open_buyer"]
 
     def __init__(self, rng: random.Random, subtype: bool = False):
-        self.r = rng
+        super().__init__(None, rng)
         self.subtype = subtype
-
-    def pick(self, seq):
-        return self.r.choice(list(seq))
-
-    def chance(self, p: float) -> bool:
-        return self.r.random() < p
 
     def literal(self, kind: str) -> str:
         if kind == "int":
