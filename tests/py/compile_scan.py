@@ -54,16 +54,6 @@ DATA_CLASSES = ("23",)
 NOT_BUILT = frozenset(
     {
         "group",
-        "for",
-        "unless conflict",
-        "unions of objects",
-        "conditional object values",
-        "data-modifying statements in `with` bindings",
-        "updates and deletes over loop variables",
-        "selects over loop variables",
-        "loop variables in free objects",
-        "loop variables",
-        "paths rooted at loop variables",
     }
 )
 

@@ -43,13 +43,17 @@ const std::string* installed_correlation(std::string_view name) {
 void collect_correlated_ctes(const std::vector<ir::IrCteDef>& ctes, CorrelatedMap& map) {
     for (const auto& cte : ctes) {
         if (cte.correlated_to) map.insert_or_assign(cte.name, *cte.correlated_to);
-        if (const auto* insert = cte.stmt.get_if<ir::IrInsert>()) {
-            collect_correlated_ctes(insert->nested_ctes, map);
-        } else if (const auto* update = cte.stmt.get_if<ir::IrUpdate>()) {
-            collect_correlated_ctes(update->nested_ctes, map);
-        } else if (const auto* loop = cte.stmt.get_if<ir::IrFor>()) {
-            collect_correlated_ctes(loop->body_ctes, map);
-        }
+        collect_correlated_within(cte.stmt, map);
+    }
+}
+
+void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map) {
+    if (const auto* insert = stmt.get_if<ir::IrInsert>()) {
+        collect_correlated_ctes(insert->nested_ctes, map);
+    } else if (const auto* update = stmt.get_if<ir::IrUpdate>()) {
+        collect_correlated_ctes(update->nested_ctes, map);
+    } else if (const auto* loop = stmt.get_if<ir::IrFor>()) {
+        collect_correlated_ctes(loop->body_ctes, map);
     }
 }
 

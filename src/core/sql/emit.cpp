@@ -75,6 +75,8 @@ SqlOutput emit(const ir::IrOutput& output) {
     context::FanoutScope fanouts(output.subtype_fanouts);
     context::CorrelatedMap correlated;
     context::collect_correlated_ctes(output.ctes, correlated);
+    // The statement's own lists: a loop's body bindings are read once per iteration too.
+    context::collect_correlated_within(output.stmt, correlated);
     context::CorrelatedScope correlation(correlated);
     return emit_output(output);
 }

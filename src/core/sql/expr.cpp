@@ -417,6 +417,16 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             const auto& c = *e.get_if<E::CteRef>();
             out += c.scalar ? "(SELECT \"v\" FROM " : "(SELECT \"id\" FROM ";
             out += qi(c.name);
+            // A binding computed once per loop row: the rows of this iteration.
+            if (const std::string* loop = context::installed_correlation(c.name)) {
+                out += " WHERE ";
+                out += qi(c.name);
+                out += '.';
+                out += qi("_outer__" + c.name);
+                out += " = ";
+                out += qi(*loop);
+                out += ".\"v\"";
+            }
             out += ')';
             return;
         }

@@ -8,7 +8,7 @@ namespace {
 
 StepNames read_by(const ExprRefs& exprs) {
     StepNames names;
-    for (const auto* e : exprs) collect_step_refs(*e, names);
+    for (const auto* e : exprs) collect_step_column_refs(*e, names);
     return names;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // How a data-modifying statement reads the steps hoisted out of its own values:
-// the nested steps that its expressions read join its FROM list (a correlated one
-// on the loop row whose value it carries). Which steps are read is decided from
-// the expressions themselves (step_refs.hpp).
+// the nested steps whose columns its expressions read join its FROM list (a
+// correlated one on the loop row whose value it carries); a step read through a
+// sub-select of its own stays out of it, so that a step with no row leaves the
+// statement's row in place. Which steps are read is decided from the expressions
+// themselves (step_refs.hpp).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +16,13 @@ namespace zorva::sql {
 using ExprRefs = std::vector<const ir::IrExpr*>;
 
 // "{separator}FROM {}" with the quoted names, in list order, of the nested steps
-// the expressions read; empty when they read none.
+// whose columns the expressions read; empty when they read none.
 std::string nested_cte_from(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs,
                             std::string_view separator);
 
-// One piece per nested step the expressions read, in list order: a correlated step
-// joined on the loop row its "_outer__{name}" column carries, any other step as
-// ", {name}".
+// One piece per nested step whose columns the expressions read, in list order: a
+// correlated step joined on the loop row its "_outer__{name}" column carries, any
+// other step as ", {name}".
 std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs);
 
 // The values of the assignments, then of the rewrites.

@@ -5,7 +5,7 @@ namespace {
 
 class Walker {
 public:
-    explicit Walker(StepNames& names) : names_(names) {}
+    Walker(StepNames& names, bool columns_only) : names_(names), columns_only_(columns_only) {}
 
     void expr(const ir::IrExpr& root) {
         using E = ir::IrExpr;
@@ -15,7 +15,7 @@ public:
         for (const ir::IrExpr* e = &root; e != nullptr;) {
             const ir::IrExpr* next = nullptr;
             switch (e->kind()) {
-                case E::kind_of<E::ColumnRef>: name(e->get_if<E::ColumnRef>()->alias); break;
+                case E::kind_of<E::ColumnRef>: column(e->get_if<E::ColumnRef>()->alias); break;
                 case E::kind_of<ir::Box<ir::IrBinOp>>: {
                     const auto& b = **e->get_if<ir::Box<ir::IrBinOp>>();
                     expr(b.right);
@@ -164,8 +164,11 @@ public:
     }
 
 private:
-    void name(const std::string& n) {
+    void column(const std::string& n) {
         if (!n.empty()) names_.insert(n);
+    }
+    void name(const std::string& n) {
+        if (!columns_only_ && !n.empty()) names_.insert(n);
     }
     void opt(const std::optional<ir::IrExpr>& e) {
         if (e) expr(*e);
@@ -180,7 +183,7 @@ private:
         for (const auto& s : order_by) expr(s.expr);
     }
     void source(const ir::IrSource& s) {
-        if (s.table.size() >= 5 && s.table.starts_with("@cte:")) names_.insert(s.table.substr(5));
+        if (s.table.size() >= 5 && s.table.starts_with("@cte:")) name(s.table.substr(5));
     }
     void ctes(const std::vector<ir::IrCteDef>& list) {
         for (const auto& c : list) stmt(c.stmt);
@@ -346,10 +349,13 @@ private:
     }
 
     StepNames& names_;
+    bool columns_only_;
 };
 
 }  // namespace
 
-void collect_step_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names).expr(expr); }
+void collect_step_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, false).expr(expr); }
+
+void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, true).expr(expr); }
 
 }  // namespace zorva::sql

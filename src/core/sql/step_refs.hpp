@@ -19,4 +19,9 @@ using StepNames = std::set<std::string, std::less<>>;
 // opaque.
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
 
+// Adds the name of every step whose columns are read under its name anywhere
+// under the expression: the steps the expression needs in its FROM list. A step
+// read through a sub-select of its own (`CteRef`, a `@cte:` row source, …) is not.
+void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names);
+
 }  // namespace zorva::sql

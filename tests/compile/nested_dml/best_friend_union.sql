@@ -16,7 +16,7 @@ WITH
     RETURNING *
 ),
 "_w" AS (
-INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'dan', coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "id" FROM "_nested_dml_1")) FROM "_nested_dml_0", "_nested_dml_1"
+INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'dan', coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "id" FROM "_nested_dml_1"))
 RETURNING *
 )
 SELECT (

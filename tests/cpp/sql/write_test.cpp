@@ -62,10 +62,16 @@ TEST(InsertRow, ALiteralThatSpellsAStepReadsNoStep) {
     literal.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), "default::Note")};
     EXPECT_EQ(emit_insert_row_sql(literal),
               "INSERT INTO \"public\".\"Note\" (\"body\") SELECT '\"_nested_dml_0\".\"id\"'");
-    auto deep = insert(note(), {{"n", call("coalesce", {cte_ref("_nested_dml_0", true), int64(0)})}});
+    auto deep = insert(note(), {{"n", call("coalesce", {col("_nested_dml_0", "n", "int8"), int64(0)})}});
     deep.nested_ctes = literal.nested_ctes;
-    EXPECT_EQ(emit_insert_row_sql(deep), "INSERT INTO \"public\".\"Note\" (\"n\") SELECT coalesce((SELECT \"v\" FROM "
-                                         "\"_nested_dml_0\"), 0) FROM \"_nested_dml_0\"");
+    EXPECT_EQ(emit_insert_row_sql(deep), "INSERT INTO \"public\".\"Note\" (\"n\") SELECT coalesce(\"_nested_dml_0\".\"n\", "
+                                         "0) FROM \"_nested_dml_0\"");
+    // A step read through a sub-select of its own is no join: when it has no row,
+    // the row is still written.
+    auto own = insert(note(), {{"n", call("coalesce", {cte_ref("_nested_dml_0", true), int64(0)})}});
+    own.nested_ctes = literal.nested_ctes;
+    EXPECT_EQ(emit_insert_row_sql(own),
+              "INSERT INTO \"public\".\"Note\" (\"n\") SELECT coalesce((SELECT \"v\" FROM \"_nested_dml_0\"), 0)");
 }
 
 TEST(InsertRow, TheFourConflictClauses) {

@@ -499,6 +499,8 @@ public:
     ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
     ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
                                      std::string_view alias);
+    // An absolute path of two or more steps from an object loop variable.
+    ir::IrExpr loop_object_path(const parse::Path& path);
     ir::IrExpr compile_path_2step(const parse::Path& path, const schema::TypeDescriptor& subject,
                                   std::string_view alias);
     ir::IrExpr compile_type_intersection_expr_steps(const parse::ObjectRef& type, std::span<const parse::PathStep> steps,
@@ -760,6 +762,18 @@ public:
     std::optional<std::string> object_set_name(const parse::Expr& expr);
     // read/free_path.cpp
     ir::IrExpr compile_free_path(const parse::Path& path);
+    // read/object_union.cpp: a select of a union of object sets; none when its
+    // result is no such union. The branches are (type, table) pairs.
+    std::optional<ir::IrSelect> try_compile_object_union_select(const parse::SelectStmt& select,
+                                                                const parse::Expr& result, bool distinct);
+    std::optional<parse::Expr> name_union_operands(const parse::Expr& union_expr);
+    std::optional<std::vector<std::pair<std::string, std::string>>> object_union_branches(
+        const parse::Expr& union_expr);
+    std::optional<std::string> common_union_type(const std::vector<std::pair<std::string, std::string>>& branches);
+    // read/conditional.cpp: an object-valued `if … else` as a union of guarded
+    // branches; none when its branches are not objects.
+    std::optional<parse::Expr> object_if_else_as_union(const parse::Expr& expr);
+    bool is_object_branch(const parse::Expr& expr);
     // read/scalar_union.cpp
     ir::IrStmt compile_scalar_union(const parse::Expr& union_expr);
     void check_union_type_compat(const parse::Expr& expr);
@@ -920,6 +934,9 @@ public:
     void compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
                                   std::string_view alias, ir::IrUpdate& out,
                                   std::vector<parse::ShapeElement>& remaining);
+    // Loops (stmt/for.cpp): a loop, and the value of its variable inside its body.
+    ir::IrFor compile_for(const parse::ForStmt& stmt);
+    ir::IrExpr for_var_ref(std::string_view name);
     // Insert (stmt/insert.cpp).
     ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
     // The junction rows a link value adds for the new row.
@@ -933,6 +950,13 @@ public:
                                                           std::string_view alias);
     ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                   std::string_view owner_module);
+    // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and
+    // the `else` branch as the existing row's updates and their condition.
+    ir::IrConflict compile_unless_conflict(const parse::UnlessConflict& clause, const schema::TypeDescriptor& type);
+    std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(const parse::Expr& else_);
+    std::vector<ir::NamedIrExpr> compile_assignments_for_update(std::span<const parse::ShapeElement> elements,
+                                                                const schema::TypeDescriptor& owner,
+                                                                std::string_view alias);
     // Inlined defaults: the row of one, reading the insert's `assigned` values
     // in place of the new row (stmt/inlined_defaults.cpp).
     ir::NamedIrExpr compile_inlined_default_row(const parse::ShapeElement& element,
@@ -961,6 +985,9 @@ public:
     std::string hoist_nested_dml(const parse::Stmt& stmt);
     std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
     ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    // `select (for … union (insert …))`: the loop as a CTE, and the subject that
+    // reads it; none for any other subject.
+    std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
     void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;

@@ -9,6 +9,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -174,9 +175,34 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             const schema::TypeDescriptor& type = resolve_type(it->qualified_name);
             return compile_path(relative_rest(path), type, anchor_alias);
         }
-        if (for_var_types.contains(n)) not_built("paths rooted at loop variables");
+        if (for_var_types.contains(n)) return loop_object_path(path);
     }
     fail(type_err("absolute paths are not valid in expression context; use .name"));
+}
+
+ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
+    const std::string& n = std::get<parse::PathStep::Name>(path.steps[0].node).name;
+    const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&path.steps[1].node);
+    if (is == nullptr) {
+        return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
+    }
+    // `x[is T]…`: the rows of T, narrowed to the loop's object.
+    const schema::TypeDescriptor& narrowed = resolve_type(is->type.qualified_name());
+    if (path.steps.size() >= 3) {
+        parse::Path from_type = parse::Path::absolute(qualified(narrowed));
+        from_type.steps.insert(from_type.steps.end(), path.steps.begin() + 2, path.steps.end());
+        ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, from_type, {}, false, 0, {});
+        std::vector<ir::IrExpr> conditions;
+        if (select.filter) conditions.push_back(std::move(*select.filter));
+        conditions.push_back(ir::build::eq(ir::build::col(select.root.alias, "id", "uuid"), for_var_ref(n)));
+        select.filter = and_conditions(std::move(conditions));
+        return ir::build::path_subquery(std::move(select));
+    }
+    ir::IrSource source = ir::build::source(qualified(narrowed), narrowed.table, fresh_alias());
+    source.poly = poly_fanout_for(source.type_name);
+    ir::IrExpr filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(n));
+    return ir::build::subquery(
+        ir::IrSelect::schema_bound(std::move(source), pk_returning(narrowed.properties), std::move(filter)));
 }
 
 ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,

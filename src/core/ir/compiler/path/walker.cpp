@@ -42,7 +42,10 @@ public:
         const schema::TypeDescriptor& root_type = c_.resolve_path_root(first->name);
         root_ = object_source(root_type, c_.fresh_alias());
         root_.table = c_.row_source_table(first->name, root_type);
-        if (c_.for_var_types.contains(first->name)) not_built("paths rooted at loop variables");
+        // A loop variable's path starts at the loop's own object.
+        if (c_.for_var_types.contains(first->name)) {
+            filters_.push_back(ir::build::eq(ir::build::col(root_.alias, "id", "uuid"), c_.for_var_ref(first->name)));
+        }
         steps_.assign(path.steps.begin() + 1, path.steps.end());
         current_ = &root_type;
         alias_ = root_.alias;

@@ -51,7 +51,12 @@ std::string Compiler::expr_as_type_name(const parse::Expr& subject) {
     print_subject(subject);
     const parse::Expr* e = &subject;
     if (const auto* d = e->get_if<parse::Expr::Detached>()) e = d->expr.get();
-    if (e->is<parse::Expr::Union>()) not_built("unions of objects");
+    if (e->is<parse::Expr::Union>()) {
+        const auto branches = object_union_branches(*e);
+        const auto common = branches ? common_union_type(*branches) : std::nullopt;
+        if (!common) not_a_subject();
+        return *common;
+    }
     const auto* path = e->get_if<parse::Path>();
     if (path == nullptr || path->partial || path->steps.empty()) not_a_subject();
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);

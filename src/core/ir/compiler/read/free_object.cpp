@@ -45,8 +45,13 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
         Scoped in_scope(declared_shape, std::move(declared));
         return compile_shape((*shape)->elements, type, source.alias, type.module);
     }();
-    if (for_var_types.contains(first->name)) not_built("loop variables in free objects");
-    return ir::build::object_subquery(ir::IrSelect::schema_bound(std::move(source), std::move(pointers), std::nullopt));
+    // A loop variable stands for the loop's one object, not every row of its type.
+    std::optional<ir::IrExpr> filter;
+    if (for_var_types.contains(first->name)) {
+        filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(first->name));
+    }
+    return ir::build::object_subquery(
+        ir::IrSelect::schema_bound(std::move(source), std::move(pointers), std::move(filter)));
 }
 
 ir::IrExpr Compiler::free_object_row(std::vector<ir::NamedIrExpr> fields) {

@@ -3,7 +3,9 @@
 // are read over the tables of all their implementors.
 #include <algorithm>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -58,6 +60,8 @@ std::optional<std::string> Compiler::subject_name(const parse::Expr& subject) {
 }
 
 ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct) {
+    if (auto united = try_compile_object_union_select(select, subject, distinct)) return std::move(*united);
+    if (auto loop = bind_mutating_loop_source(subject)) return compile_select(select, *loop, distinct);
     const SubjectParts parts = extract_type_and_shape(subject);
     const schema::TypeDescriptor& type = resolve_type(parts.type_name);
     std::string alias = fresh_alias();
@@ -116,7 +120,13 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }
-    if (name && for_var_types.contains(*name)) not_built("selects over loop variables");
+    // A loop variable selects the loop's one object.
+    if (name && for_var_types.contains(*name)) {
+        std::vector<ir::IrExpr> conditions;
+        if (out.filter) conditions.push_back(std::move(*out.filter));
+        conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));
+        out.filter = and_conditions(std::move(conditions));
+    }
     if (parts.dml != nullptr) {
         out.dml_source = compile_stmt(*parts.dml);
         // The links the statement writes are not in the tables yet.

@@ -7,6 +7,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -132,6 +133,12 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
                                                  const schema::TypeDescriptor& type, std::string_view alias,
                                                  std::string_view module) {
     if (auto asserted = try_asserted_shape_value(value, element, type, alias, module)) return std::move(*asserted);
+    // `.link if <condition> else {}`: the link's rows filtered on the condition.
+    if (auto guarded = guarded_object_branch(value)) {
+        parse::ShapeElement rewritten = element;
+        rewritten.compexpr = std::move(*guarded);
+        return compile_shape_value(name, *rewritten.compexpr, rewritten, type, alias, module);
+    }
     // The elements a value walks from may name each other's computed values.
     {
         std::optional<Scoped<std::vector<parse::ShapeElement>>> in_scope;

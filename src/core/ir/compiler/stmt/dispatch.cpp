@@ -20,7 +20,7 @@ ir::IrStmt Compiler::compile_stmt(const parse::Stmt& stmt) {
         case parse::StmtKind::With: return compile_nested_with(*s->get_if<parse::WithStmt>());
         case parse::StmtKind::For:
             if (auto elements = compile_group_elements(*s->get_if<parse::ForStmt>())) return std::move(*elements);
-            not_built("for");
+            return compile_for(*s->get_if<parse::ForStmt>());
         case parse::StmtKind::Analyze: break;  // unwrapped above
     }
     error::unreachable("analyze statements are unwrapped before the switch");

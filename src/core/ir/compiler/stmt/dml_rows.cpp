@@ -1,8 +1,8 @@
 // The rows an update or a delete writes: the target table under a fresh alias,
 // and one filter made of the written condition, the membership in an object
-// binding's rows, the guard of an enclosing conditional and, for a path
-// subject, the rows the path reaches. Also the
-// search-index jobs the written rows need.
+// binding's rows, the loop's object for a loop variable, the guard of an
+// enclosing conditional and, for a path subject, the rows the path reaches.
+// Also the search-index jobs the written rows need.
 #include <utility>
 
 #include "core/ir/build.hpp"
@@ -18,9 +18,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
                                    std::optional<parse::Expr> guard) {
     const std::string name = expr_as_type_name(subject);
     const bool binding = cte_object_type(name).has_value();
-    // Without the loop variable's own condition every row of its type would be
-    // written: refuse until loops compile.
-    if (for_var_types.contains(name)) not_built("updates and deletes over loop variables");
+    const bool loop_variable = for_var_types.contains(name);
     const schema::TypeDescriptor& type = resolve_path_root(name);
     const std::string qualified = type.module + "::" + type.name;
     DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};
@@ -34,6 +32,10 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
             ir::build::source(qualified, cte_source_table(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);
         conditions.push_back(ir::build::bin(ir::build::col(out.target.alias, "id", "uuid"), ir::BinOpKind::In,
                                             ir::build::array_from(ir::IrArraySource::Select{std::move(rows)})));
+    }
+    // A loop variable writes the loop's one object, not every row of its type.
+    if (loop_variable) {
+        conditions.push_back(ir::build::eq(ir::build::col(out.target.alias, "id", "uuid"), for_var_ref(name)));
     }
     if (guard) conditions.push_back(compile_expr_ctx(*guard, ctx));
     // A path names the type it reaches: only the rows it reaches are written,

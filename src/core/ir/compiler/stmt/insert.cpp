@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/conflict.hpp"
 #include "core/ir/compiler/stmt/search_enqueue.hpp"
 #include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
@@ -102,7 +103,6 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
         fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
                                   qualified)));
     }
-    if (stmt.unless_conflict) not_built("unless conflict");
 
     Scoped set_aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(insert_guard, std::nullopt);
@@ -141,6 +141,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                         *name)));
                 }
                 if (!element.compexpr) continue;
+                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(type, multilink->name, multilink->target, multilink->through, *element.compexpr,
                                    alias, false));
@@ -153,6 +154,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                         "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
                 }
                 if (!element.compexpr || is_empty_set_or_cast(*element.compexpr)) continue;
+                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(type, link->name, link->target, link->through, *element.compexpr, alias, true));
                 continue;
@@ -175,6 +177,8 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
             insert.assignments.push_back(std::move(row));
         }
     }
+
+    if (stmt.unless_conflict) insert.unless_conflict = compile_unless_conflict(*stmt.unless_conflict, type);
 
     insert.returning = pk_returning(type.properties);
     for (const auto& index : type.vector_indexes) {

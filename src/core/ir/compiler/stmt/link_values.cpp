@@ -104,7 +104,12 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
     Scoped no_implicit_id(implicit_id_in_shapes, false);
     auto inner = [&](const parse::Expr& e) { return compile_multilink_values_inner(e, owner, owner_alias, through); };
 
-    if (value.is<parse::Box<parse::IfElse>>()) not_built("conditional object values");
+    if (value.is<parse::Box<parse::IfElse>>()) {
+        // The branches become a union, each filtered on its side of the condition.
+        auto united = object_if_else_as_union(value);
+        if (!united) fail(type_err("multilink value must be a CTE reference, parenthesised subquery, or type path"));
+        return inner(*united);
+    }
     if (const auto* u = value.get_if<parse::Expr::Union>()) {
         ir::IrMultiLinkValues left = inner(*u->left);
         return values(Source::Union{std::move(left), inner(*u->right)});
@@ -264,7 +269,16 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
         return try_compile_fn_scalar_subquery(*call, kId, nullptr, ExprContext::bound(owner, owner_alias));
     }
     if (const auto* ie = v->get_if<parse::Box<parse::IfElse>>()) {
-        if (is_dml_value((*ie)->if_expr) || is_dml_value((*ie)->else_expr)) not_built("conditional object values");
+        if (is_dml_value((*ie)->if_expr) || is_dml_value((*ie)->else_expr)) {
+            auto united = object_if_else_as_union(*v);
+            if (!united) return std::nullopt;
+            auto key = compile_link_key(*united, owner, owner_alias);
+            // A guarded statement may write no row: its key is then no object,
+            // not a reason to drop the row this value belongs to.
+            const auto* col = key ? key->get_if<ir::IrExpr::ColumnRef>() : nullptr;
+            if (col != nullptr && col->column == "id") return ir::build::cte_ref(col->alias);
+            return key;
+        }
         if (!(*ie)->if_expr.is<parse::FunctionCall>() && !(*ie)->else_expr.is<parse::FunctionCall>()) {
             return std::nullopt;
         }

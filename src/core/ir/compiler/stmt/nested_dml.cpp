@@ -145,6 +145,36 @@ ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
     return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(id), std::nullopt));
 }
 
+std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr& subject) {
+    const parse::ShapeExpr* shape = nullptr;
+    const parse::Expr* base = &subject;
+    if (const auto* s = subject.get_if<parse::Box<parse::ShapeExpr>>()) {
+        if (!(*s)->expr) return std::nullopt;
+        shape = s->get();
+        base = &*shape->expr;
+    }
+    const auto* sub = base->get_if<parse::Expr::SubQuery>();
+    const auto* loop = sub != nullptr ? sub->stmt->get_if<parse::ForStmt>() : nullptr;
+    if (loop == nullptr) return std::nullopt;
+    const parse::Stmt* body = loop->body.get();
+    while (const auto* inner = body->get_if<parse::ForStmt>()) body = inner->body.get();
+    if (!body->is<parse::InsertStmt>() && !body->is<parse::UpdateStmt>() && !body->is<parse::DeleteStmt>()) {
+        return std::nullopt;
+    }
+    // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
+    TrackedCompile compiled = compile_tracking_loops(*this, *sub->stmt);
+    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
+    if (compiled.failure) throw std::move(*compiled.failure);
+    std::string name = fresh_nested_cte_name();
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    std::string type = register_cte(name, *compiled.stmt);
+    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    parse::Expr rows = parse::Path::absolute(std::move(name));
+    if (shape == nullptr) return rows;
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(rows), .elements = shape->elements, .marker_offset = shape->marker_offset});
+}
+
 NameMap<JunctionReadOverride> Compiler::junction_overrides_for(const ir::IrStmt& stmt,
                                                                std::string_view cte_name) const {
     NameMap<JunctionReadOverride> out;

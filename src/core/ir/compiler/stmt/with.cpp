@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/failure.hpp"
+#include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
@@ -170,17 +171,20 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
 }
 
 ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
+    // `found ?? (insert …)`: the statement runs only when `found` has no rows,
+    // as a conditional whose write carries the guard.
+    std::optional<parse::Expr> conditional;
     if (const auto* bin = expr.get_if<parse::Box<parse::BinOp>>();
         bin && (*bin)->op == parse::BinOpKind::Coalesce && is_dml_stmt(sub_stmt((*bin)->right))) {
-        not_built("data-modifying statements in `with` bindings");
+        conditional = coalesce_as_if_else(**bin);
     }
-    if (const auto* s = sub_stmt(expr)) {
+    if (const auto* s = conditional ? nullptr : sub_stmt(expr)) {
         ir::IrStmt stmt = compile_stmt(*s);
         refuse_as_step(stmt);
         return stmt;
     }
     parse::SelectStmt select;
-    select.result = expr;
+    select.result = conditional ? std::move(*conditional) : expr;
     ir::IrStmt stmt = compile_stmt(parse::Stmt(std::move(select)));
     refuse_as_step(stmt);
     return stmt;

@@ -1,0 +1,218 @@
+// Conditionals whose branches are sets of objects (`A if C else B`, `A ?? B`)
+// have no SQL form of their own: they are rewritten, before they compile, into
+// unions of selects that each carry their branch's condition as a filter. A
+// branch that writes (an insert, update or delete) cannot be filtered: the
+// condition is handed to the statement as its guard instead.
+#include "core/ir/compiler/read/conditional.hpp"
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
+const parse::Stmt* sub_stmt(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt.get() : nullptr;
+}
+
+// The kind of a branch that writes: a sub-query, or a shape over one, holding an
+// insert, update or delete.
+std::optional<parse::StmtKind> writing_kind(const parse::Expr& e) {
+    const parse::Expr* base = &e;
+    if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) base = &*(*shape)->expr;
+    const parse::Stmt* s = sub_stmt(*base);
+    if (s == nullptr) return std::nullopt;
+    if (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>()) return s->kind();
+    return std::nullopt;
+}
+
+const std::string* single_name(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+parse::Expr negated(const parse::Expr& condition) {
+    return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, condition});
+}
+
+parse::Expr united(parse::Expr left, parse::Expr right) {
+    return parse::Expr(parse::Expr::Union{parse::Box<parse::Expr>(std::move(left)),
+                                          parse::Box<parse::Expr>(std::move(right))});
+}
+
+parse::Expr sub_select(parse::SelectStmt select) {
+    return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(select)))});
+}
+
+// `(select branch filter condition)`.
+parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
+    parse::SelectStmt select;
+    select.result = branch;
+    select.filter = std::move(condition);
+    return sub_select(std::move(select));
+}
+
+// Whether a condition may read the current object, so that it cannot move into
+// a sub-select of its own.
+bool reads_relative(const parse::Expr& e) {
+    switch (e.kind()) {
+        case parse::ExprKind::Path: return e.get_if<parse::Path>()->partial;
+        case parse::ExprKind::BinOp: {
+            const auto& b = **e.get_if<parse::Box<parse::BinOp>>();
+            return reads_relative(b.left) || reads_relative(b.right);
+        }
+        case parse::ExprKind::UnaryOp: return reads_relative((*e.get_if<parse::Box<parse::UnaryOp>>())->operand);
+        case parse::ExprKind::TypeCast: return reads_relative((*e.get_if<parse::Box<parse::TypeCast>>())->expr);
+        case parse::ExprKind::IfElse: {
+            const auto& ie = **e.get_if<parse::Box<parse::IfElse>>();
+            return reads_relative(ie.if_expr) || reads_relative(ie.condition) || reads_relative(ie.else_expr);
+        }
+        case parse::ExprKind::FunctionCall: {
+            const auto& call = *e.get_if<parse::FunctionCall>();
+            for (const auto& arg : call.args) {
+                if (reads_relative(arg)) return true;
+            }
+            for (const auto& [name, arg] : call.kwargs) {
+                if (reads_relative(arg)) return true;
+            }
+            return false;
+        }
+        case parse::ExprKind::Literal:
+        case parse::ExprKind::Parameter:
+        case parse::ExprKind::Global: return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
+    if (binop.op != parse::BinOpKind::Coalesce) return std::nullopt;
+    return parse::Expr(parse::IfElse{binop.left, parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Exists, binop.left}),
+                                     binop.right});
+}
+
+std::optional<parse::Expr> guarded_object_branch(const parse::Expr& expr) {
+    const parse::Expr* e = &expr;
+    std::vector<parse::ShapeElement> elements;
+    if (const auto* shape = e->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        elements = (*shape)->elements;
+        e = &*(*shape)->expr;
+    }
+    const auto* ie = e->get_if<parse::Box<parse::IfElse>>();
+    if (ie == nullptr || reads_relative((*ie)->condition)) return std::nullopt;
+    const bool then_empty = is_empty_set_or_cast((*ie)->if_expr);
+    const bool else_empty = is_empty_set_or_cast((*ie)->else_expr);
+    if (then_empty == else_empty) return std::nullopt;
+    const parse::Expr* kept = else_empty ? &(*ie)->if_expr : &(*ie)->else_expr;
+    parse::Expr guard = else_empty ? (*ie)->condition : negated((*ie)->condition);
+    if (const auto* shape = kept->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        elements = (*shape)->elements;
+        kept = &*(*shape)->expr;
+    }
+
+    parse::Expr out;
+    if (const parse::Stmt* s = sub_stmt(*kept)) {
+        const auto* select = s->get_if<parse::SelectStmt>();
+        const auto* path = select ? select->result.get_if<parse::Path>() : nullptr;
+        if (path == nullptr || !path->partial) return std::nullopt;
+        parse::SelectStmt narrowed = *select;
+        narrowed.filter = narrowed.filter ? parse::Expr(parse::BinOp{*narrowed.filter, parse::BinOpKind::And,
+                                                                     std::move(guard)})
+                                          : std::move(guard);
+        out = sub_select(std::move(narrowed));
+    } else if (const auto* path = kept->get_if<parse::Path>(); path != nullptr && path->partial) {
+        out = guarded_select(*kept, std::move(guard));
+    } else {
+        return std::nullopt;
+    }
+    if (elements.empty()) return out;
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(out), .elements = std::move(elements), .marker_offset = std::nullopt});
+}
+
+bool Compiler::is_object_branch(const parse::Expr& expr) {
+    auto names_objects = [&](const std::string& name) {
+        return cte_object_type(name).has_value() || unless_failed([&] { return &resolve_type(name); }).has_value();
+    };
+    auto yields_objects = [&](const parse::Stmt& stmt) {
+        return unless_failed([&] { return &resolve_type(dml_subject_type(stmt)); }).has_value();
+    };
+    if (const std::string* name = single_name(expr)) return names_objects(*name);
+    if (const auto* shape = expr.get_if<parse::Box<parse::ShapeExpr>>()) {
+        if (!(*shape)->expr) return false;
+        if (const std::string* name = single_name(*(*shape)->expr)) return names_objects(*name);
+        const parse::Stmt* s = sub_stmt(*(*shape)->expr);
+        return s != nullptr && yields_objects(*s);
+    }
+    const parse::Stmt* s = sub_stmt(expr);
+    if (s == nullptr) return false;
+    while (const auto* with = s->get_if<parse::WithStmt>()) s = with->stmt.get();
+    if (const auto* select = s->get_if<parse::SelectStmt>()) {
+        const auto* path = select->result.get_if<parse::Path>();
+        const auto* first = path != nullptr && !path->partial && path->steps.size() >= 2
+                                ? std::get_if<parse::PathStep::Name>(&path->steps[0].node)
+                                : nullptr;
+        if (first != nullptr) {
+            const auto root = unless_failed([&] { return &resolve_path_root(first->name); });
+            if (!root) return false;
+            return walk_path_types(**root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached != nullptr;
+        }
+        return yields_objects(*s);
+    }
+    if (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>()) return yields_objects(*s);
+    return false;
+}
+
+std::optional<parse::Expr> Compiler::object_if_else_as_union(const parse::Expr& expr) {
+    const auto* ie = expr.get_if<parse::Box<parse::IfElse>>();
+    if (ie == nullptr) return std::nullopt;
+    const parse::Expr& a = (*ie)->if_expr;
+    const parse::Expr& c = (*ie)->condition;
+    const parse::Expr& b = (*ie)->else_expr;
+    const auto a_writes = writing_kind(a);
+    const auto b_writes = writing_kind(b);
+    const bool a_empty = is_empty_set(a);
+    const bool b_empty = is_empty_set(b);
+
+    if (a_writes && b_empty) {
+        set_mutation_guard(a, c);
+        return a;
+    }
+    if (b_writes && a_empty) {
+        set_mutation_guard(b, negated(c));
+        return b;
+    }
+    if (a_writes && b_writes && *a_writes != *b_writes) {
+        set_mutation_guard(a, c);
+        set_mutation_guard(b, negated(c));
+        return united(a, b);
+    }
+    if (a_writes && !b_writes && is_object_branch(b)) {
+        set_mutation_guard(a, c);
+        return united(a, guarded_select(b, negated(c)));
+    }
+    if (b_writes && !a_writes && is_object_branch(a)) {
+        set_mutation_guard(b, negated(c));
+        return united(guarded_select(a, c), b);
+    }
+    // Two writes of one kind would share one guard slot.
+    if (a_writes || b_writes) return std::nullopt;
+    if (a_empty) {
+        if (!b_empty && is_object_branch(b)) return guarded_select(b, negated(c));
+        return std::nullopt;
+    }
+    if (!is_object_branch(a)) return std::nullopt;
+    if (b_empty) return guarded_select(a, c);
+    if (is_object_branch(b)) return united(guarded_select(a, c), guarded_select(b, negated(c)));
+    return std::nullopt;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,208 @@
+// `select (A union B) { … }`: the rows of several object sets read as one result
+// of their common type. Each operand becomes a name first (a sub-select or a
+// link path is hoisted into a CTE), then one row source per operand, all under
+// one alias; the shape and the clauses compile once against the common type.
+// An object-valued `if … else` or `??` arrives here rewritten as such a union.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/read/conditional.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// The leaves of a union, left to right; the left spine is walked in a loop, as
+// long chains are left-deep.
+std::vector<const parse::Expr*> union_leaves(const parse::Expr& e) {
+    std::vector<const parse::Expr*> out;
+    std::vector<const parse::Expr*> pending{&e};
+    while (!pending.empty()) {
+        const parse::Expr* next = pending.back();
+        pending.pop_back();
+        while (const auto* u = next->get_if<parse::Expr::Union>()) {
+            pending.push_back(u->right.get());
+            next = u->left.get();
+        }
+        out.push_back(next);
+    }
+    return out;
+}
+
+parse::Expr united(std::vector<parse::Expr> leaves) {
+    parse::Expr out = std::move(leaves.front());
+    for (std::size_t i = 1; i < leaves.size(); ++i) {
+        out = parse::Expr(parse::Expr::Union{parse::Box<parse::Expr>(std::move(out)),
+                                             parse::Box<parse::Expr>(std::move(leaves[i]))});
+    }
+    return out;
+}
+
+const std::string* single_name(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+const schema::TypeDescriptor* schema_type(const schema::SchemaDescriptor& schema, std::string_view qualified) {
+    const auto it = std::ranges::find_if(
+        schema.types, [&](const schema::TypeDescriptor& t) { return t.module + "::" + t.name == qualified; });
+    return it == schema.types.end() ? nullptr : &*it;
+}
+
+parse::Expr shape_over(parse::Expr subject, std::vector<parse::ShapeElement> elements) {
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
+}
+
+}  // namespace
+
+std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& union_expr) {
+    bool replaced = false;
+    std::vector<parse::Expr> named;
+    for (const parse::Expr* leaf : union_leaves(union_expr)) {
+        // The hoisted rows under their CTE's name, when their type is known.
+        auto as_name = [&](const std::string& cte, const std::string& type) -> std::optional<parse::Expr> {
+            const auto resolved = unless_failed([&] { return &resolve_type(type); });
+            if (!resolved) return std::nullopt;
+            binding_types.insert_or_assign(cte, (*resolved)->module + "::" + (*resolved)->name);
+            replaced = true;
+            return parse::Path::absolute(cte);
+        };
+        std::optional<parse::Expr> name;
+        if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
+            auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
+            refuse_as_step(cte_defs.back().stmt);
+            name = as_name(cte, type);
+        } else if (const auto* path = leaf->get_if<parse::Path>(); path && !path->partial && path->steps.size() >= 2) {
+            parse::SelectStmt select;
+            select.result = *leaf;
+            const parse::Stmt stmt(std::move(select));
+            if (auto hoisted = unless_failed([&] { return hoist_dml_as_cte(stmt); })) {
+                name = as_name(hoisted->first, hoisted->second);
+            }
+        }
+        named.push_back(name ? std::move(*name) : *leaf);
+    }
+    if (!replaced) return std::nullopt;
+    return united(std::move(named));
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> Compiler::object_union_branches(
+    const parse::Expr& union_expr) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const parse::Expr* leaf : union_leaves(union_expr)) {
+        const std::string* name = single_name(*leaf);
+        if (name == nullptr) return std::nullopt;
+        if (auto type = cte_object_type(*name)) {
+            out.emplace_back(std::move(*type), cte_source_table(cte_sql_name(*name)));
+            continue;
+        }
+        const auto type = unless_failed([&] { return &resolve_type(*name); });
+        if (!type) return std::nullopt;
+        out.emplace_back((*type)->module + "::" + (*type)->name, (*type)->table);
+    }
+    return out;
+}
+
+std::optional<std::string> Compiler::common_union_type(const std::vector<std::pair<std::string, std::string>>& branches) {
+    if (branches.empty()) return std::nullopt;
+    auto covers = [&](std::string_view candidate) {
+        return std::ranges::all_of(branches, [&](const auto& branch) {
+            if (branch.first == candidate) return true;
+            const schema::TypeDescriptor* type = schema_type(schema, branch.first);
+            return type != nullptr && is_or_implements(*type, candidate);
+        });
+    };
+    for (const auto& branch : branches) {
+        if (covers(branch.first)) return branch.first;
+    }
+    const auto first = unless_failed([&] { return &resolve_type(branches.front().first); });
+    if (!first) return std::nullopt;
+    for (const auto& candidate : (*first)->interfaces) {
+        if (covers(candidate)) return candidate;
+    }
+    for (const auto& candidate : (*first)->parents) {
+        if (covers(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const parse::SelectStmt& select,
+                                                                      const parse::Expr& result, bool distinct) {
+    const parse::ShapeExpr* shape = nullptr;
+    const parse::Expr* r = &result;
+    if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>()) {
+        if (!(*s)->expr) return std::nullopt;
+        shape = s->get();
+        r = &*shape->expr;
+    }
+    std::optional<parse::Expr> rewritten;
+    if (!r->is<parse::Expr::Union>()) {
+        if (r->is<parse::Box<parse::IfElse>>()) {
+            rewritten = object_if_else_as_union(*r);
+        } else if (const auto* binop = r->get_if<parse::Box<parse::BinOp>>()) {
+            if (auto conditional = coalesce_as_if_else(**binop)) rewritten = object_if_else_as_union(*conditional);
+        }
+        if (!rewritten) return std::nullopt;
+        if (!rewritten->is<parse::Expr::Union>()) {
+            const parse::Expr subject = shape ? shape_over(std::move(*rewritten), shape->elements) : std::move(*rewritten);
+            return compile_select(select, subject, distinct);
+        }
+        r = &*rewritten;
+    }
+
+    std::optional<parse::Expr> named = name_union_operands(*r);
+    const auto branches = object_union_branches(named ? *named : *r);
+    if (!branches) return std::nullopt;
+    const auto common = common_union_type(*branches);
+    if (!common) {
+        const auto other = std::ranges::find_if(*branches, [&](const auto& b) { return b.first != branches->front().first; });
+        const std::string& second = other != branches->end() ? other->first : branches->front().first;
+        fail(type_err(fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'",
+                                  branches->front().first, second)));
+    }
+    if (select.lock) {
+        fail(type_err("FOR UPDATE/SHARE cannot be used on a UNION — its rows come from more than one source, which a "
+                      "single locking clause can't target"));
+    }
+
+    const schema::TypeDescriptor& type = resolve_type(*common);
+    const std::string qualified = type.module + "::" + type.name;
+    const std::string alias = fresh_alias();
+    ir::IrSelect out;
+    std::vector<ir::IrShapePointer> pointers;
+    {
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
+                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
+        const ExprContext ctx = ExprContext::bound(type, alias);
+        pointers = compile_shape(shape ? std::span<const parse::ShapeElement>(shape->elements)
+                                       : std::span<const parse::ShapeElement>(),
+                                 type, alias, type.module);
+        if (select.filter) {
+            Scoped outside_shape(in_shape_expr, false);
+            out.filter = compile_expr_ctx(*select.filter, ctx);
+        }
+        out.order_by = compile_order_by(select.order_by, ctx);
+        if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
+        if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
+    }
+
+    // Branches of other types than the common one read each their own columns.
+    const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != *common; });
+    for (const auto& [branch_type, table] : *branches) {
+        ir::IrSource source{.type_name = branch_type, .table = table, .alias = alias,
+                            .poly = mixed ? poly_fanout_for(branch_type) : std::nullopt};
+        out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), pointers});
+    }
+    if (mixed) out.poly_columns = collect_poly_info(*common).columns;
+    out.distinct = distinct;
+    return out;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,119 @@
+// `insert … unless conflict [on <target>] [else (…)]`: an insert that, when the
+// new row collides with an existing one, does nothing, updates the existing
+// row, or reads it back unchanged. The `else` branch addresses the existing row
+// by its table's own name, as PostgreSQL's ON CONFLICT DO UPDATE does.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/conflict.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool has_modifiers(const parse::SelectStmt& s) { return s.filter || s.offset || s.limit; }
+
+[[noreturn]] void not_an_update() {
+    fail(Compiler::type_err("UNLESS CONFLICT ELSE must be an UPDATE that changes the conflicting row, or a SELECT of "
+                            "its type to read it back unchanged"));
+}
+
+}  // namespace
+
+void refuse_links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link) {
+    if (!insert.unless_conflict || !insert.unless_conflict->else_) return;
+    // The writer links every row the insert returns, and after DO UPDATE that is
+    // the existing row: the new row's links would be added to it.
+    fail(Compiler::type_err(fmt::format("cannot link '{}' in an insert with UNLESS CONFLICT ELSE; its rows would "
+                                        "also be linked to the existing row when the insert conflicts",
+                                        link)));
+}
+
+ir::IrConflict Compiler::compile_unless_conflict(const parse::UnlessConflict& clause,
+                                                 const schema::TypeDescriptor& type) {
+    ir::IrConflict out;
+    // The target's columns carry no table qualifier: ON CONFLICT names them bare.
+    if (clause.on) out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, ""));
+    if (clause.else_) {
+        auto [updates, where] = compile_conflict_else(*clause.else_);
+        // PostgreSQL updates the existing row only on a named conflict.
+        if (!out.on && !updates.empty()) {
+            fail(type_err("UNLESS CONFLICT ELSE needs the conflict it answers: write `unless conflict on .<property> "
+                          "else (…)`"));
+        }
+        // An update that writes nothing leaves the conflict ignored.
+        if (!updates.empty()) {
+            out.do_update = std::move(updates);
+            out.do_update_where = std::move(where);
+        }
+    }
+    return out;
+}
+
+std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::compile_conflict_else(
+    const parse::Expr& else_) {
+    const auto* sub = else_.get_if<parse::Expr::SubQuery>();
+    if (sub == nullptr) fail(type_err("UNLESS CONFLICT ELSE must be an UPDATE expression, e.g. ELSE (UPDATE …)"));
+
+    if (const auto* select = sub->stmt->get_if<parse::SelectStmt>()) {
+        if (has_modifiers(*select)) not_an_update();
+        // The read-back form: the conflicting row is written with its own key,
+        // so it comes back unchanged.
+        std::string name;
+        const auto type = unless_failed([&] {
+            name = expr_as_type_name(select->result);
+            return &resolve_type(name);
+        });
+        if (!type) not_an_update();
+        const auto& properties = (*type)->properties;
+        const auto key = std::ranges::find_if(properties, [](const auto& p) { return p.is_pk; });
+        if (key == properties.end()) fail(type_err(fmt::format("type '{}' has no primary key to read back", name)));
+        std::vector<ir::NamedIrExpr> pairs;
+        pairs.emplace_back(key->name, ir::IrExpr(ir::IrExpr::ColumnRef{(*type)->table, key->name, key->pg_type}));
+        return {std::move(pairs), std::nullopt};
+    }
+
+    const auto* update = sub->stmt->get_if<parse::UpdateStmt>();
+    if (update == nullptr) not_an_update();
+    const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(update->subject));
+    const std::string alias = type.table;
+    std::optional<ir::IrExpr> where;
+    if (update->filter) {
+        Scoped outside_shape(in_shape_expr, false);
+        where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias));
+    }
+    std::vector<parse::ShapeElement> kept;
+    for (const auto& element : update->shape) {
+        const std::string* name = assigned_pointer_name(element);
+        if (name == nullptr) fail(type_err("expected a simple pointer name in shape element"));
+        if (resolve_multilink(type, *name) == nullptr) {
+            kept.push_back(element);
+            continue;
+        }
+        if (element.op == parse::ShapeOp::Remove) {
+            fail(type_err(fmt::format("cannot use `-=` for multi-link '{}' inside an UNLESS CONFLICT ELSE clause; the "
+                                      "rows to remove are not known until the conflict resolves",
+                                      *name)));
+        }
+        if (!element.compexpr) continue;
+        // The writer links every row the insert returns: these rows would be
+        // added to a new row as well, when nothing conflicts.
+        fail(type_err(fmt::format("cannot change multi-link '{}' inside an UNLESS CONFLICT ELSE clause; its rows "
+                                  "would also be linked to the new row when nothing conflicts",
+                                  *name)));
+    }
+    return {compile_assignments_for_update(kept, type, alias), std::move(where)};
+}
+
+std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(std::span<const parse::ShapeElement> elements,
+                                                                      const schema::TypeDescriptor& owner,
+                                                                      std::string_view alias) {
+    Scoped no_implicit_id(implicit_id_in_shapes, false);
+    return compile_assignments_rows(elements, owner, true, alias);
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,270 @@
+// `for x in <iterator> union (<body>)`: the body runs once per element of the
+// iterator (rows of a select, a list of values, or the rows of a set-returning
+// call). The loop's rows are a source of their own, `_for_{}`, that the body
+// reads its variable from; the body's CTEs are written inside the loop. Bodies
+// the SQL writer cannot run once per iteration are refused here.
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "common/text/utf8.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/binding_shape.hpp"
+#include "core/sql/for_loop.hpp"
+#include "core/stdlib/registry.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+// The iterator compiled, and what the variable is while the body compiles.
+struct LoopRows {
+    ir::IrForIterator iterator;
+    std::string pg_type;
+    std::optional<std::string> object_type;  // an object loop: its "module::Type"
+    std::optional<std::string> row_source;   // a loop over a with-binding: its CTE
+};
+
+// The type of a value loop's element: literals as real types, none as text.
+std::string value_type(std::optional<std::string_view> type) {
+    if (!type || type->empty()) return "text";
+    return std::string(literal_sentinel_to_pg(*type));
+}
+
+// A select's rows as the loop's rows, typed by the select's row type tag.
+LoopRows query_rows(ir::IrStmt stmt, std::optional<std::string> row_source) {
+    std::string tag = Compiler::cte_stmt_type(stmt);
+    const bool objects = tag.find("::") != std::string::npos;
+    LoopRows out{.iterator = {ir::IrForIterator::Query{std::move(stmt), !objects}},
+                 .pg_type = objects ? "uuid" : value_type(tag),
+                 .object_type = std::nullopt,
+                 .row_source = std::move(row_source)};
+    if (objects) out.object_type = std::move(tag);
+    return out;
+}
+
+// The element type the standard library gives every overload of a set-returning
+// call, when they agree on one scalar type.
+std::optional<std::string> set_element_type(const parse::FunctionCall& call) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    std::optional<std::string_view> element;
+    for (const stdlib::FnDescriptor* fn : overloads) {
+        if (fn->return_type.kind() != stdlib::ZorvaType::Kind::Set) return std::nullopt;
+        const auto pg = scalar_kind_pg(fn->return_type.element().kind());
+        if (!pg || (element && *element != *pg)) return std::nullopt;
+        element = pg;
+    }
+    return element ? std::optional<std::string>(*element) : std::nullopt;
+}
+
+// The name of a `with` binding a one-step path names, if any.
+const std::string* binding_name(const parse::Path& path, const NameMap<std::string>& bindings) {
+    if (path.partial || path.steps.size() != 1) return nullptr;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
+    return name != nullptr && bindings.contains(name->name) ? &name->name : nullptr;
+}
+
+// The name of a one-step path whose step is a plain name; empty otherwise.
+std::string_view path_name(const parse::Path& path) {
+    const auto* name = path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path.steps[0].node) : nullptr;
+    return name != nullptr ? std::string_view(name->name) : std::string_view();
+}
+
+// Sets one entry of a variable map for a scope (none removes it) and puts back
+// what was there when the scope ends, however it ends.
+class ScopedEntry {
+public:
+    ScopedEntry(NameMap<std::string>& map, const std::string& key, std::optional<std::string> value)
+        : map_(map), key_(key) {
+        if (auto it = map.find(key); it != map.end()) saved_ = std::move(it->second);
+        if (value) {
+            map.insert_or_assign(key, std::move(*value));
+        } else {
+            map.erase(key);
+        }
+    }
+    ~ScopedEntry() {
+        if (saved_) {
+            map_.insert_or_assign(key_, std::move(*saved_));
+        } else {
+            map_.erase(key_);
+        }
+    }
+    ScopedEntry(const ScopedEntry&) = delete;
+    ScopedEntry& operator=(const ScopedEntry&) = delete;
+
+private:
+    NameMap<std::string>& map_;
+    const std::string& key_;
+    std::optional<std::string> saved_;
+};
+
+// ZORVA_DBG_FORUPD, read on every call: any value that is valid UTF-8 lets every
+// update through as a loop body.
+bool every_update_accepted() {
+    const char* value = std::getenv("ZORVA_DBG_FORUPD");
+    return value != nullptr && text::is_utf8(value);
+}
+
+// An append whose only target is the loop variable's object: the form a
+// multi-link value naming an object loop variable compiles to.
+bool adds_loop_object(const ir::IrMultiLinkMutation& append, std::string_view loop_source) {
+    if (!append.values.link_props.empty()) return false;
+    const auto* select = append.values.source.get_if<ir::IrMultiLinkValueSource::Select>();
+    if (select == nullptr || !select->select->filter) return false;
+    const auto* eq = select->select->filter->get_if<ir::Box<ir::IrBinOp>>();
+    if (eq == nullptr || (*eq)->op != ir::BinOpKind::Eq) return false;
+    const auto* col = (*eq)->left.get_if<ir::IrExpr::ColumnRef>();
+    const auto* var = (*eq)->right.get_if<ir::IrExpr::ForVar>();
+    return col != nullptr && col->column == "id" && var != nullptr && var->name == loop_source;
+}
+
+// Whether the writer can run the update once per iteration: one that writes no
+// junction rows, or one that only links, to the loop's object or to objects an
+// insert per iteration makes.
+bool update_runs_per_iteration(const ir::IrUpdate& update, std::string_view loop_source) {
+    const bool links = !update.multi_link_appends.empty() || !update.multi_link_clears.empty() ||
+                       !update.multi_link_replaces.empty() || !update.multi_link_removals.empty();
+    if (!links) return true;
+    if (!update.assignments.empty() || !update.rewrites.empty() || !update.poly_implementors.empty() ||
+        !update.multi_link_clears.empty() || !update.multi_link_replaces.empty() ||
+        !update.multi_link_removals.empty()) {
+        return false;
+    }
+    const auto& appends = update.multi_link_appends;
+    return std::ranges::all_of(appends, [&](const auto& a) { return adds_loop_object(a, loop_source); }) ||
+           std::ranges::all_of(appends, [&](const auto& a) {
+               return sql::per_iteration_insert(a, update.nested_ctes) != nullptr;
+           });
+}
+
+// The word a refused body is named by; none for a body the loop can run.
+std::optional<std::string_view> refused_body(const ir::IrStmt& body, std::string_view loop_source) {
+    using S = ir::IrStmt;
+    switch (body.kind()) {
+        case S::kind_of<ir::IrSelect>:
+        case S::kind_of<ir::IrPathSelect>:
+        case S::kind_of<ir::IrInsert>: return std::nullopt;
+        case S::kind_of<ir::IrUpdate>:
+            if (every_update_accepted() || update_runs_per_iteration(*body.get_if<ir::IrUpdate>(), loop_source)) {
+                return std::nullopt;
+            }
+            return "update";
+        case S::kind_of<ir::IrDelete>: return "delete";
+        case S::kind_of<ir::IrFor>:
+            if (body.get_if<ir::IrFor>()->body->is<ir::IrInsert>()) return std::nullopt;
+            return "nested for";
+        case S::kind_of<ir::IrGroup>: return "group";
+        default: return "this statement";
+    }
+}
+
+}  // namespace
+
+ir::IrExpr Compiler::for_var_ref(std::string_view name) {
+    const auto source = for_var_sources.find(name);
+    std::string loop = source != for_var_sources.end() ? source->second : std::string(name);
+    const auto type = for_var_pg_types.find(name);
+    std::optional<std::string> pg_type;
+    if (type != for_var_pg_types.end()) pg_type = type->second;
+    used_loop_sources.insert(loop);
+    return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
+}
+
+ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
+    // A bare name that no binding or variable takes: an object type's rows.
+    auto names_object_type = [&](const parse::Path& path) {
+        const std::string_view name = path_name(path);
+        if (name.empty() || for_var_pg_types.contains(name) || value_bindings.contains(name) ||
+            fn_params.contains(name)) {
+            return false;
+        }
+        return unless_failed([&] { return &resolve_type(name); }).has_value();
+    };
+    LoopRows rows = [&]() -> LoopRows {
+        const parse::Expr& it = stmt.iterator;
+        if (const auto* path = it.get_if<parse::Path>(); path != nullptr && !path->partial) {
+            if (const std::string* binding = binding_name(*path, binding_types)) {
+                const std::string cte = cte_sql_name(*binding);
+                ir::IrSource source{.type_name = binding_types.find(*binding)->second,
+                                    .table = cte_source_table(cte), .alias = fresh_alias(), .poly = std::nullopt};
+                return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
+            }
+            if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {
+                fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
+                              "`for g in G union (select g.elements)`"));
+            }
+            // A path of several steps, or the name of an object type: the rows a
+            // select of it reads.
+            if (path->steps.size() >= 2 || names_object_type(*path)) {
+                parse::SelectStmt select;
+                select.result = it;
+                return query_rows(compile_stmt(parse::Stmt(std::move(select))), std::nullopt);
+            }
+        }
+        if (const auto* set = it.get_if<parse::Expr::Set>()) {
+            std::vector<ir::IrExpr> values = compile_expr_list(set->elements, ExprContext::free());
+            std::string type = value_type(values.empty() ? std::nullopt : infer_ir_type(values.front()));
+            return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(values), type}},
+                            .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
+        }
+        if (const auto* sub = it.get_if<parse::Expr::SubQuery>()) {
+            ir::IrStmt compiled = compile_stmt(*sub->stmt);
+            if (!compiled.is<ir::IrSelect>() && !compiled.is<ir::IrPathSelect>()) {
+                fail(type_err("for-loop iterator: only a select can be iterated over — bind the statement in a "
+                              "`with` first"));
+            }
+            return query_rows(std::move(compiled), std::nullopt);
+        }
+        ir::IrExpr value = compile_expr_ctx(it, ExprContext::free());
+        if (!expr_returns_set(it)) {
+            std::string type = value_type(infer_ir_type(value));
+            std::vector<ir::IrExpr> one;
+            one.push_back(std::move(value));
+            return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(one), type}},
+                            .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
+        }
+        const auto& call = *it.get_if<parse::FunctionCall>();
+        std::optional<std::string> type = set_element_type(call);
+        if (!type && call.args.size() == 1) {
+            // The argument's own type: an array of integer literals is typed by
+            // its first element, where the general inference tells nothing.
+            const auto array = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free()));
+            if (array && array->ends_with("[]")) {
+                type = std::string(literal_sentinel_to_pg(std::string_view(*array).substr(0, array->size() - 2)));
+            }
+        }
+        if (!type) type = value_type(infer_ir_type(value));
+        std::string pg_type = *type;
+        return LoopRows{.iterator = {ir::IrForIterator::SetReturning{std::move(value), std::move(*type)}},
+                        .pg_type = std::move(pg_type), .object_type = std::nullopt, .row_source = std::nullopt};
+    }();
+
+    // The variable is in scope for the body only; every map is put back
+    // however the body's compile ends.
+    const std::string loop = claim_in_cte_namespace("_for_" + stmt.var).substr(5);
+    const std::size_t outer_ctes = cte_defs.size();
+    ir::IrStmt body = [&] {
+        ScopedEntry source(for_var_sources, stmt.var, loop);
+        ScopedEntry pg_type(for_var_pg_types, stmt.var, rows.pg_type);
+        ScopedEntry row_source(for_var_row_sources, stmt.var, rows.row_source);
+        ScopedEntry object_type(for_var_types, stmt.var, rows.object_type);
+        Pushed in_loop(loop_ctes, loop);
+        return compile_stmt(*stmt.body);
+    }();
+    std::vector<ir::IrCteDef> body_ctes(std::make_move_iterator(cte_defs.begin() + static_cast<long>(outer_ctes)),
+                                        std::make_move_iterator(cte_defs.end()));
+    cte_defs.erase(cte_defs.begin() + static_cast<long>(outer_ctes), cte_defs.end());
+
+    if (auto word = refused_body(body, loop)) {
+        fail(type_err(fmt::format("for-loop body: {} is not supported as a `for` body — use insert or select", *word)));
+    }
+    return ir::IrFor{.var_name = loop, .iterator = std::move(rows.iterator), .body = std::move(body),
+                     .body_ctes = std::move(body_ctes)};
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,19 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT COALESCE(
+        array_agg(ROW(
+            'default::User'::text,
+            "t1"."id"::uuid,
+            "t1"."name"::text
+        )::record),
+        ARRAY[]::record[]
+    )
+    FROM "public"."User.friends" AS "jt"
+    INNER JOIN "public"."User" AS "t1"
+    ON "t1".id = "jt".target
+    WHERE "jt".source = "t0".id AND $1)
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'ann')

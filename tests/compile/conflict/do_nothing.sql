@@ -1,0 +1,5 @@
+INSERT INTO "public"."User" ("name", "email") VALUES ('x', 'ann@x') ON CONFLICT ("email") DO NOTHING
+RETURNING (
+    'default::User'::text,
+    "id"::uuid
+) AS result

@@ -1,0 +1,12 @@
+WITH
+"names" AS (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."name" AS v
+    FROM "public"."User" AS "t0") AS _scalar
+)
+SELECT "_body".result
+FROM (
+    SELECT * FROM "names" AS "t1"
+) AS "_for_n"
+CROSS JOIN LATERAL (
+    SELECT ROW(v) AS result, v FROM (SELECT ("_for_n"."v" || '?') AS v) AS _scalar
+) AS "_body"

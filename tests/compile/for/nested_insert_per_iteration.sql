@@ -1,0 +1,20 @@
+WITH "_for_x"("v") AS (VALUES (1::int8), (2::int8)),
+"_nested_dml_0__rows" AS (
+SELECT uuidv7() AS "id", "_for_x"."v" AS "_outer", ('a' || ("_for_x"."v")::text) AS "name"
+FROM "_for_x"
+),
+"_nested_dml_0__ids" AS (
+INSERT INTO "public"."User" ("id", "name")
+SELECT "id", "name" FROM "_nested_dml_0__rows"
+RETURNING *
+),
+"_nested_dml_0" AS (
+SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___nested_dml_0" FROM "_nested_dml_0__ids" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "_nested_dml_0__ids"."id"
+)
+INSERT INTO "public"."Post" ("title", "author_id")
+SELECT ("_for_x"."v")::text, "_nested_dml_0"."id" FROM "_for_x"
+JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
+RETURNING (
+    'default::Post'::text,
+    "id"::uuid
+) AS result

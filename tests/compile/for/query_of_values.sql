@@ -1,0 +1,8 @@
+SELECT "_body".result
+FROM (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."name" AS v
+    FROM "public"."User" AS "t0") AS _scalar
+) AS "_for_n"
+CROSS JOIN LATERAL (
+    SELECT ROW(v) AS result, v FROM (SELECT ("_for_n"."v" || '!') AS v) AS _scalar
+) AS "_body"

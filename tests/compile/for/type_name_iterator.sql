@@ -1,0 +1,15 @@
+SELECT "_body".result
+FROM (
+    SELECT "id" AS v FROM (
+    SELECT * FROM "public"."User" AS "t0"
+    ) AS _src
+) AS "_for_u"
+CROSS JOIN LATERAL (
+    SELECT (
+        'default::User'::text,
+        "t1"."id"::uuid,
+        "t1"."name"::text
+    ) AS result
+    FROM "public"."User" AS "t1"
+    WHERE (("t1"."age" > 10) AND ("t1"."id" = "_for_u"."v"))
+) AS "_body"
