@@ -243,8 +243,7 @@ private:
                                                         field->name, p.name, current_->module, current_->name, names)));
                 }
                 pg_type = c_.tuple_member_pg_type(*member);
-                auto inner = c_.tuple_member_members(*member);
-                members = std::move(inner);
+                members = c_.tuple_member_members(*member);
             }
             value = ir::IrExpr::CompositeField{std::move(value), field->name, std::move(pg_type)};
         }
