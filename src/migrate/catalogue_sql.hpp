@@ -123,9 +123,11 @@ inline constexpr std::string_view kColumnsSql = R"sql(
 )sql";
 
 // 9. Foreign keys of one table, by their first column; $1 schema, $2 table. Row: (constraint,
-//    column, referenced schema, referenced table).
+//    column, referenced schema, referenced table, deletion type as one letter, deferrable,
+//    initially deferred).
 inline constexpr std::string_view kForeignKeysSql = R"sql(
-    SELECT (con.conname, a.attname, n2.nspname, c2.relname) AS result
+    SELECT (con.conname, a.attname, n2.nspname, c2.relname, con.confdeltype::text, con.condeferrable,
+            con.condeferred) AS result
     FROM pg_constraint con
     JOIN pg_class c ON c.oid = con.conrelid
     JOIN pg_namespace n ON n.oid = c.relnamespace

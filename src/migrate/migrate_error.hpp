@@ -41,8 +41,10 @@ public:
     std::string display() const;
 
 private:
-    template <class P>
-    explicit MigrateError(P payload) : payload_(std::move(payload)) {}
+    // One per payload: an unconstrained template here would take part in every conversion to
+    // MigrateError, std::expected's own checks included, which clang refuses as recursive.
+    explicit MigrateError(Migration payload) : payload_(std::in_place_index<0>, std::move(payload)) {}
+    explicit MigrateError(IdCollision payload) : payload_(std::in_place_index<2>, std::move(payload)) {}
     std::variant<Migration, pgcon::Error, IdCollision> payload_;
 };
 

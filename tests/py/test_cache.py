@@ -3,6 +3,7 @@ cache functions. The hit and miss counters are read through the test-only
 module cache_native, which carries its own copy of the same functions and of
 the process-wide metrics."""
 
+import ctypes
 import inspect
 import subprocess
 import sys
@@ -65,6 +66,26 @@ def test_an_index_outside_the_rows(cache, index):
     rs = stored([1, "a", None])
     with pytest.raises(IndexError, match="^row index out of range$"):
         rs[index]
+
+
+_sequence_get_item = ctypes.pythonapi.PySequence_GetItem
+_sequence_get_item.argtypes = (ctypes.py_object, ctypes.c_ssize_t)
+_sequence_get_item.restype = ctypes.py_object
+
+
+# Through the C sequence protocol, which adds the length to a negative index before the set
+# sees it: counting from the end happens once.
+@pytest.mark.parametrize(
+    "index, expected",
+    [(0, 1), (2, None), (-1, None), (-3, 1), (3, IndexError), (-4, IndexError), (-6, IndexError)],
+)
+def test_the_c_sequence_protocol(cache, index, expected):
+    rs = stored([1, "a", None])
+    if expected is IndexError:
+        with pytest.raises(IndexError, match="^row index out of range$"):
+            _sequence_get_item(rs, index)
+    else:
+        assert _sequence_get_item(rs, index) == expected
 
 
 @pytest.mark.parametrize("index", ["a", 1.0, slice(0, 1), None])

@@ -3,48 +3,12 @@ schema, renames and fills proposed and confirmed, the steps resolved with an ove
 through the pool, index repairs and backfills; the rows survive and the catalogue is the one
 the second schema exports."""
 
-from urllib.parse import urlsplit, urlunsplit
-
 import psycopg
 import pytest
 
 import zorva._core as core
+from diff_support import catalogue, create, fresh_database, run
 from migrate_support import rows
-
-# User schemas only: the internal one is the same everywhere.
-USER = "n.nspname !~ '^pg_' AND n.nspname NOT IN ('information_schema', '_zorva')"
-
-CATALOGUE = {
-    "schemas": "SELECT n.nspname FROM pg_namespace n WHERE {user}",
-    "columns": (
-        "SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)"
-        " || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END"
-        " || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')"
-        " FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
-        " WHERE c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped AND {user}"
-    ),
-    "constraints": (
-        "SELECT n.nspname || '.' || c.relname || ' ' || co.contype::text || ' ' || pg_get_constraintdef(co.oid)"
-        " FROM pg_constraint co JOIN pg_class c ON c.oid = co.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE co.contype IN ('c', 'f', 'p', 'x') AND {user}"
-    ),
-    "indexes": (
-        "SELECT regexp_replace(pg_get_indexdef(i.indexrelid), '^CREATE (UNIQUE )?INDEX (\"[^\"]*\"|\\S+) ON ', '\\1ON ')"
-        " FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE {user}"
-    ),
-    "triggers": (
-        "SELECT regexp_replace(pg_get_triggerdef(t.oid), '^CREATE (CONSTRAINT )?TRIGGER (\"[^\"]*\"|\\S+) ', '')"
-        " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
-        " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND {user}"
-    ),
-}
-
-
-def catalogue(dsn):
-    return {part: sorted(r[0] for r in rows(dsn, sql.format(user=USER))) for part, sql in CATALOGUE.items()}
-
 
 def _prop(name, pg_type="text", nullable=False, **kwargs):
     return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
@@ -74,30 +38,6 @@ def s2():
         search_indexes=[core.SearchIndexDescriptor("Meilisearch", [core.SearchPointerDescriptor("headline", "A")])],
     )
     return core.SchemaDescriptor(types=[writer, post])
-
-
-def create(dsn, schema):
-    with psycopg.connect(dsn, autocommit=True) as conn:
-        conn.execute(core.export_stdlib())
-        conn.execute(core.export_schema(schema))
-
-
-async def run(pool, ops):
-    """Each run of transactional operations in one transaction, every other operation alone."""
-    batch = []
-
-    async def flush():
-        if batch:
-            await pool.batch_execute("\n".join(["BEGIN;", *batch, "COMMIT;"]))
-            batch.clear()
-
-    for sql, non_transactional in ops:
-        if non_transactional:
-            await flush()
-            await pool.batch_execute(sql)
-        else:
-            batch.append(sql)
-    await flush()
 
 
 @pytest.mark.asyncio
@@ -161,13 +101,6 @@ async def test_a_migration_with_renames_fills_and_an_override_keeps_the_rows(pg_
     ) == [("Hello", 30, "(none)", "Ann"), ("World", 70, "text", "Ann")]
     assert rows(pg_dsn, 'SELECT count(*) FROM _zorva."IndexOutbox"')[0][0] == 2
 
-    name = urlsplit(pg_dsn).path.lstrip("/") + "_fresh"
-    fresh = urlunsplit(urlsplit(pg_dsn)._replace(path="/" + name))
-    with psycopg.connect(server_dsn, autocommit=True) as admin:
-        admin.execute(f"CREATE DATABASE {name} TEMPLATE template0")
-    try:
+    with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
-    finally:
-        with psycopg.connect(server_dsn, autocommit=True) as admin:
-            admin.execute(f"DROP DATABASE IF EXISTS {name} WITH (FORCE)")

@@ -39,7 +39,8 @@ SIGNATURES = {
     "schema_to_db_state_json": "(schema)",
     "detect_col_renames": "(target, current, guidance)",
     "detect_type_renames": "(target, current, guidance)",
-    "detect_fill_required": "(target, current)",
+    # The confirmed renames are optional, so that a call without them keeps its meaning.
+    "detect_fill_required": "(target, current, type_renames=None, col_renames=None)",
     "missing_extension_ddl": "(target, current)",
     "schema_content_changed": "(target, previous)",
     "index_amendment_ops": "(target, previous, for_migration)",
@@ -112,7 +113,8 @@ def test_signatures_and_docstrings(name, signature):
     assert function.__text_signature__ == signature
     assert str(inspect.signature(function)) == signature
     assert function.__doc__ and function.__module__ == "zorva._core"
-    assert all(p.default is inspect.Parameter.empty for p in inspect.signature(function).parameters.values())
+    defaults = [p.name for p in inspect.signature(function).parameters.values() if p.default is not inspect.Parameter.empty]
+    assert defaults == (["type_renames", "col_renames"] if name == "detect_fill_required" else [])
 
 
 def test_classes():
@@ -181,6 +183,8 @@ def test_arguments_are_converted_strictly_before_any_work():
         (lambda: core.diff_schema_ops_with_renames_and_fills(s, state, [], [], [["a", "b", "c", "d"]]), "fills"),
         (lambda: core.diff_schema_steps_with_renames_and_fills(s, state, [("a", "b", "c", 1)], [], []), "type_renames"),
         (lambda: core.diff_schema_steps_with_renames_and_fills(s, state, [], [], None), "fills"),
+        (lambda: core.detect_fill_required(s, state, "abcd"), "type_renames"),
+        (lambda: core.detect_fill_required(s, state, None, [("a", "b", "c")]), "col_renames"),
     ]
     for call, parameter in cases:
         assert _refusal(call) == [f"while processing '{parameter}'"], parameter

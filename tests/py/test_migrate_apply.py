@@ -302,6 +302,10 @@ async def test_an_abandoned_step_never_commits_nor_reaches_another_user(pg_dsn, 
         task.cancel()
         with pytest.raises(asyncio.CancelledError):
             await task
+        # The awaitable is cancelled at once, the task behind it on the loop's next turn:
+        # the lock is let go only once the step's statement no longer waits for it, or the
+        # step could still run on and commit, as a step that was never abandoned would.
+        await eventually(lambda: scalar(pg_dsn, waiting) == 0)
     finally:
         await holder.rollback()
         await holder.close()

@@ -430,3 +430,35 @@ async def test_a_heal_never_runs_a_write_twice(pg_dsn, form, rows):
     else:
         assert got == [{"k": k, "m": "happy"} for k in range(1, rows + 1)]
     assert await pool.query("SELECT count(*) FROM t", []) == [rows]
+
+
+# ---- analyze --------------------------------------------------------------------
+
+
+@pytest.mark.asyncio
+async def test_analyze_summarises_the_plan_per_result_path(pool, pg_dsn):
+    await pool.execute_compiled(compiled("insert Person { name := 'ann' }"), [])
+    summary = json.loads(await pool.analyze_compiled(compiled("analyze select Person { name } filter .name = $n"), ["ann"]))
+    assert list(summary) == ["path", "marker_offset", "relations", "cost", "children"]
+    assert summary["path"] == "root"
+    assert list(summary["cost"])[:2] == ["startup_cost", "total_cost"]
+
+    # Not an analyze statement: no result paths, still the root; and the
+    # statement runs, so its insert is committed.
+    insert = json.loads(await pool.analyze_compiled(compiled("insert Person { name := 'bob' }"), []))
+    assert insert["path"] == "root"
+    assert _rows(pg_dsn, 'SELECT name FROM "Person" ORDER BY name') == [("ann",), ("bob",)]
+
+
+@pytest.mark.asyncio
+async def test_analyze_counts_executions_only(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE u (k int8 PRIMARY KEY)")
+    insert = native.compiled_query("INSERT INTO u VALUES ($1) -- analyzed", ["k"], mutates=True)
+    before = _counts(insert.shape_id)
+    assert json.loads(await pool.analyze_compiled(insert, [1]))["path"] == "root"
+    with pytest.raises(QueryError) as info:
+        await pool.analyze_compiled(insert, [1])
+    assert info.value.sqlstate == "23505"
+    assert _counts(insert.shape_id) == (before[0] + 1, before[1] + 1, before[2], before[3])
+    assert await pool.query("SELECT k FROM u", []) == [1]

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/sql_quote.hpp"
+#include "core/diff/default_text.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/names.hpp"
@@ -161,8 +162,8 @@ private:
         return std::ranges::any_of(changed_, [&](const Changed& c) { return c.property->name == name && c.had_default; });
     }
 
-    void nullability_and_default(const DbColumn& c, bool nullable, const std::optional<std::string>& target,
-                                 bool default_dropped) {
+    void nullability_and_default(const DbColumn& c, std::string_view type, bool nullable,
+                                 const std::optional<std::string>& target, bool default_dropped) {
         const std::string column_name = sql::qi(c.name);
         if (c.nullable && !nullable) {
             if (!migration_) emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} SET NOT NULL;", table_, column_name));
@@ -171,7 +172,7 @@ private:
         }
         // A default the type change dropped is gone whatever the snapshot says.
         const std::optional<std::string> current = default_dropped ? std::nullopt : c.column_default;
-        if (target && (!current || *current != *target)) {
+        if (target && (!current || !same_default(*target, *current, type))) {
             emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} SET DEFAULT {};", table_, column_name, *target));
         } else if (!target && current) {
             emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} DROP DEFAULT;", table_, column_name));
@@ -182,7 +183,8 @@ private:
         for (const auto& p : type_.properties) {
             const DbColumn* c = column(p.name);
             if (c == nullptr || c->is_generated) continue;
-            nullability_and_default(*c, p.nullable, property_default(p, schema_, compiler_), type_changed_with_default(p.name));
+            nullability_and_default(*c, schema::column_ddl_type(p, type_.module), p.nullable,
+                                    property_default(p, schema_, compiler_), type_changed_with_default(p.name));
         }
     }
 
@@ -191,7 +193,7 @@ private:
             if (l.through) continue;
             const DbColumn* c = column(export_::link_column(l.name));
             if (c == nullptr) continue;
-            nullability_and_default(*c, l.nullable, link_default(l, schema_, compiler_), false);
+            nullability_and_default(*c, "uuid", l.nullable, link_default(l, schema_, compiler_), false);
         }
     }
 

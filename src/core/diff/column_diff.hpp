@@ -25,8 +25,9 @@ using FillSet = std::set<std::string, std::less<>>;
 // is added NOT NULL only when it has a default or is not to be filled, and an existing nullable
 // column is not made NOT NULL here (the fill does that after filling it). A type change drops the
 // views reading the table first and puts back those `views` does not rewrite later; a changed
-// column's default is set again after its type changed. Generated columns are left alone, and
-// current columns named "__...__" (search and vector columns) are never dropped.
+// column's default is set again after its type changed; any other default only when its text
+// gives another value than the current one (same_default). Generated columns are left alone,
+// and current columns named "__...__" (search and vector columns) are never dropped.
 void emit_column_diff(const schema::TypeDescriptor& type, const std::vector<DbColumn>& current,
                       std::vector<DiffOp>& ops, bool migration, const FillSet& fills,
                       const schema::SchemaDescriptor& schema, std::vector<RequiredInput>& inputs,

@@ -29,6 +29,9 @@ struct DbForeignKey {
     std::string local_column{};
     std::string ref_schema{};
     std::string ref_table{};
+    // What deleting the target row does (see fk_clause.hpp); none where it is not known, as in
+    // snapshots stored before it was recorded. Two keys are compared on it only when both know it.
+    std::optional<std::string> on_delete{};
     friend bool operator==(const DbForeignKey&, const DbForeignKey&) = default;
 };
 

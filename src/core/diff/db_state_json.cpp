@@ -45,11 +45,12 @@ ZORVA_RECORD(DbColumn, 5) {
     v("column_default", r.column_default, Def);
 }
 
-ZORVA_RECORD(DbForeignKey, 4) {
+ZORVA_RECORD(DbForeignKey, 5) {
     v("constraint_name", r.constraint_name, Req);
     v("local_column", r.local_column, Req);
     v("ref_schema", r.ref_schema, Req);
     v("ref_table", r.ref_table, Req);
+    v("on_delete", r.on_delete, Def);  // snapshots stored before it was recorded lack it
 }
 
 ZORVA_RECORD(DbIndex, 6) {

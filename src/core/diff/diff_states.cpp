@@ -13,6 +13,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/column_diff.hpp"
 #include "core/diff/composite_sql.hpp"
+#include "core/diff/fk_clause.hpp"
 #include "core/diff/name_key.hpp"
 
 namespace zorva::diff {
@@ -223,19 +224,21 @@ private:
         }
     }
 
-    // Keys of tables created above are left out: those tables have no primary key to refer to.
+    // Keys of tables created above are left out: those tables have no primary key to refer to. A
+    // key whose deletion clause changed (both states knowing it) is written again.
     void foreign_keys() {
         for (const auto& t : after_.tables) {
             const DbTable* old = lookup(before_tables_, t);
             if (old == nullptr) continue;
             for (const auto& k : t.foreign_keys) {
-                if (std::ranges::find(old->foreign_keys, k.constraint_name, &DbForeignKey::constraint_name) !=
-                    old->foreign_keys.end()) {
-                    continue;
+                const auto was = std::ranges::find(old->foreign_keys, k.constraint_name, &DbForeignKey::constraint_name);
+                if (was != old->foreign_keys.end()) {
+                    if (!was->on_delete || !k.on_delete || *was->on_delete == *k.on_delete) continue;
+                    emit(fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table_ref(t), sql::qi(k.constraint_name)));
                 }
-                emit(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}.{}(id);", table_ref(t),
+                emit(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}.{}(id){};", table_ref(t),
                                  sql::qi(k.constraint_name), sql::qi(k.local_column), sql::pg_schema(k.ref_schema),
-                                 sql::qi(k.ref_table)));
+                                 sql::qi(k.ref_table), k.on_delete ? fk_suffix_of_clause(*k.on_delete) : std::string()));
             }
         }
     }

@@ -8,9 +8,16 @@
 
 namespace zorva::diff {
 
-std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& target, const DbState& current) {
+std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& target, const DbState& current,
+                                               const std::vector<TypeRename>& type_renames,
+                                               const std::vector<ColRename>& col_renames) {
+    std::vector<DbTable> renamed;
+    if (!type_renames.empty() || !col_renames.empty()) {
+        renamed = current.tables;
+        apply_renames(renamed, type_renames, col_renames, target);
+    }
     NameMap<const DbTable*> tables;
-    for (const auto& t : current.tables) tables.try_emplace(NameKey{t.schema, t.name}, &t);
+    for (const auto& t : renamed.empty() ? current.tables : renamed) tables.try_emplace(NameKey{t.schema, t.name}, &t);
 
     std::vector<FillRequired> out;
     for (const auto& type : target.types) {

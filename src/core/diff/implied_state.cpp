@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <map>
 #include <set>
@@ -11,9 +10,10 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/extensions.hpp"
+#include "core/diff/fk_clause.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/index_amendments.hpp"
-#include "core/diff/interface_membership.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/functions.hpp"
@@ -21,6 +21,8 @@
 #include "core/export/interface_views.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
+#include "core/export/on_delete.hpp"
+#include "core/schema/pg_type_spelling.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
@@ -46,7 +48,8 @@ DbIndex unique_btree(std::string name, std::vector<std::string> columns, std::op
 void add_columns(const SchemaDescriptor& schema, const TypeDescriptor& t, const export_::SchemaCompiler& compiler,
                  std::vector<DbColumn>& out) {
     for (const auto& p : t.properties) {
-        out.push_back(DbColumn{.name = p.name, .pg_type = schema::column_ddl_type(p, t.module), .nullable = p.nullable,
+        out.push_back(DbColumn{.name = p.name, .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, t.module)),
+                               .nullable = p.nullable,
                                .column_default = property_default(p, schema, compiler)});
     }
     for (const auto& l : t.links) {
@@ -73,18 +76,16 @@ void add_columns(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
 
 void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const export_::SchemaCompiler& compiler,
                  std::vector<DbIndex>& out) {
-    const auto inherited = [&](std::string_view pointer) {
-        return inherited_from_an_interface(schema.types, t.interfaces, pointer);
-    };
+    // As the export makes them: every exclusive pointer gets its index, one inherited from an
+    // interface too (the interface's triggers check across implementors, not within a table),
+    // under the name PostgreSQL gives the export's unnamed index.
     for (const auto& p : t.properties) {
-        if (p.is_exclusive && !p.is_pk && !inherited(p.name)) {
-            out.push_back(unique_btree(fmt::format("{}_{}_key", t.table, p.name), {p.name}));
-        }
+        if (p.is_exclusive && !p.is_pk) out.push_back(unique_btree(pg_index_name(t.table, {p.name}), {p.name}));
     }
     for (const auto& l : t.links) {
-        if (l.is_exclusive && !l.through && !inherited(l.name)) {
-            out.push_back(unique_btree(fmt::format("{}_{}_id_key", t.table, l.name), {export_::link_column(l.name)}));
-        }
+        if (!l.is_exclusive || l.through) continue;
+        std::string column = export_::link_column(l.name);
+        out.push_back(unique_btree(pg_index_name(t.table, {column}), {column}));
     }
     const std::string type_name = fmt::format("{}::{}", t.module, t.name);
     for (std::size_t n = 0; n < t.constraints.size(); ++n) {
@@ -98,8 +99,8 @@ void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
                 predicate = fmt::format(" WHERE NOT ({})", *sql);
             }
         }
-        out.push_back(unique_btree(fmt::format("{}_{}_{}_key", t.table, fmt::join(ex->pointers, "_"), n),
-                                   std::move(columns), std::move(predicate)));
+        std::string name = pg_index_name(t.table, columns);
+        out.push_back(unique_btree(std::move(name), std::move(columns), std::move(predicate)));
     }
     for (auto& index : indexes::plain_indexes(schema, t, compiler)) {
         if (!index.definition) continue;
@@ -127,7 +128,8 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
         const auto target = tables.find(l.target);
         if (target == tables.end()) continue;
         table.foreign_keys.push_back(DbForeignKey{fmt::format("{}_{}_fkey", t.table, l.name), export_::link_column(l.name),
-                                                  std::string(target->second.module), std::string(target->second.table)});
+                                                  std::string(target->second.module), std::string(target->second.table),
+                                                  fk_clause_of_suffix(export_::fk_on_delete_suffix(l.on_delete))});
     }
     add_indexes(schema, t, compiler, table.indexes);
     if (const auto found = checks.find(NameKey{t.module, t.table}); found != checks.end()) {
@@ -142,7 +144,7 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
 DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const TriggerMap& triggers) {
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers) {
     DbTable table{.schema = owner.module, .name = export_::junction_name(owner.table, link)};
     table.columns.push_back(DbColumn{.name = "source", .pg_type = "uuid"});
     table.columns.push_back(DbColumn{.name = "target", .pg_type = "uuid"});
@@ -151,21 +153,21 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
             if (!j.junction || !schema::is_qualified_name(*through, j.module, j.name)) continue;
             for (const auto& p : j.properties) {
                 if (p.name == "id") continue;
-                table.columns.push_back(DbColumn{.name = p.name, .pg_type = schema::column_ddl_type(p, j.module),
+                table.columns.push_back(DbColumn{.name = p.name,
+                                                 .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, j.module)),
                                                  .nullable = p.nullable, .column_default = p.default_sql});
             }
             break;
         }
     }
     table.foreign_keys.push_back(
-        DbForeignKey{fmt::format("{}_{}_source_fkey", owner.table, link), "source", owner.module, owner.table});
+        DbForeignKey{fmt::format("{}_{}_source_fkey", owner.table, link), "source", owner.module, owner.table, "CASCADE"});
     if (const auto found = tables.find(std::string(target)); found != tables.end()) {
         table.foreign_keys.push_back(DbForeignKey{fmt::format("{}_{}_target_fkey", owner.table, link), "target",
-                                                  std::string(found->second.module), std::string(found->second.table)});
+                                                  std::string(found->second.module), std::string(found->second.table),
+                                                  fk_clause_of_suffix(export_::junction_fk_on_delete_suffix(on_delete))});
     }
-    if (is_exclusive && !inherited_from_an_interface(schema.types, owner.interfaces, link)) {
-        table.indexes.push_back(unique_btree(table.name + "_target_key", {"target"}));
-    }
+    if (is_exclusive) table.indexes.push_back(unique_btree(pg_object_name(table.name, "target", "key"), {"target"}));
     table.triggers = triggers_of(triggers, owner.module, table.name);
     return table;
 }
@@ -186,7 +188,9 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     if (auto composites = schema::tuple_type::collect(schema)) {
         for (auto& c : *composites) {
             DbComposite composite{.schema = std::move(c.module), .name = std::move(c.name)};
-            for (auto& a : c.attributes) composite.attributes.push_back(DbCompositeAttr{std::move(a.name), std::move(a.pg_type)});
+            for (auto& a : c.attributes) {
+                composite.attributes.push_back(DbCompositeAttr{std::move(a.name), schema::canonical_pg_type(a.pg_type)});
+            }
             out.composites.push_back(std::move(composite));
         }
     }
@@ -213,11 +217,13 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         if (t.abstract_ || t.junction) continue;
         out.tables.push_back(type_table(schema, t, tables, triggers, checks, compiler));
         for (const auto& m : t.multilinks) {
-            out.tables.push_back(build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, triggers));
+            out.tables.push_back(
+                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers));
         }
         for (const auto& l : t.links) {
             if (!l.through) continue;
-            out.tables.push_back(build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, triggers));
+            out.tables.push_back(
+                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers));
         }
     }
 

@@ -18,7 +18,8 @@ namespace zorva::diff {
 // Never fails. What does not compile is left out without a word: a default, an exclusive
 // constraint's condition (its index has no predicate), a plain index, every check (when one
 // expression constraint fails) or every function (when one body fails). Every `schema` field holds
-// the module as the schema spells it.
+// the module as the schema spells it; column and attribute types are spelled as the catalogue
+// spells them, so that a stored snapshot and a database read back say the same.
 DbState schema_to_db_state(const schema::SchemaDescriptor& schema,
                            const export_::SchemaCompiler& compiler = export_::query_compiler());
 
@@ -26,11 +27,11 @@ DbState schema_to_db_state(const schema::SchemaDescriptor& schema,
 // junction type (`through`, module::Name), with the triggers `triggers` lists for it. Its "source"
 // key is named "{owner table}_{link}_source_fkey"; its "target" key, when `target` is a type of
 // the schema, "{owner table}_{link}_target_fkey" (the polymorphic filter of the whole state comes
-// later). An exclusive link not inherited from an interface gets the unique index
-// "{junction}_target_key".
+// later), deleting as `on_delete` says. An exclusive link gets the unique index
+// "{junction}_target_key", as PostgreSQL names the export's UNIQUE (target).
 DbTable build_junction_db_table(const schema::SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const schema::TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const TriggerMap& triggers);
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers);
 
 }  // namespace zorva::diff

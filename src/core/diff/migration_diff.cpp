@@ -7,6 +7,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_engine.hpp"
+#include "core/diff/name_key.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -54,13 +55,16 @@ std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and
         }
         rename_table_ops(r, ops);
         for (const auto& j : junction_renames(target, renamed.tables, r)) rename_table_ops(j, ops);
+        const std::vector<DbTable> before = renamed.tables;
         apply_renames(renamed.tables, {r}, {}, target);
+        for (auto& op : rename_table_objects(renamed.tables, before, {r}, target)) ops.push_back(std::move(op));
     }
     for (const auto& r : col_renames) {
         ops.push_back(DiffOp{fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {};", sql::qn(r.module, r.table),
                                          sql::qi(r.old_col), sql::qi(r.new_col))});
     }
     apply_renames(renamed.tables, {}, col_renames, target);
+    for (auto& op : rename_column_objects(renamed.tables, col_renames)) ops.push_back(std::move(op));
 
     auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
     if (!steps) return std::unexpected(std::move(steps.error()));
@@ -75,9 +79,44 @@ std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_re
     const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,
     const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills, const export_::SchemaCompiler& compiler) {
     DbState renamed = current;
-    apply_renames(renamed.tables, type_renames, col_renames, target);
+    // Per renamed table, the statements that rename its keys and indexes after it, then those
+    // that follow its renamed columns.
+    std::vector<std::pair<NameKey, std::vector<DiffOp>>> follow_ups;
+    const auto follow = [&](const std::string& module, const std::string& table, std::vector<DiffOp> ops) {
+        if (ops.empty()) return;
+        NameKey key{module, table};
+        const auto found = std::ranges::find(follow_ups, key, &std::pair<NameKey, std::vector<DiffOp>>::first);
+        if (found == follow_ups.end()) {
+            follow_ups.emplace_back(std::move(key), std::move(ops));
+        } else {
+            found->second.insert(found->second.end(), ops.begin(), ops.end());
+        }
+    };
+    apply_renames(renamed.tables, type_renames, {}, target);
+    for (const auto& r : type_renames) {
+        follow(r.new_module, r.new_table, rename_table_objects(renamed.tables, current.tables, {r}, target));
+    }
+    apply_renames(renamed.tables, {}, col_renames, target);
+    for (const auto& r : col_renames) follow(r.module, r.table, rename_column_objects(renamed.tables, {r}));
     auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
     if (!steps) return steps;
+    // They join the front of the table's step, or come first in a step of their own: the caller
+    // has renamed the tables before any step runs.
+    for (auto it = follow_ups.rbegin(); it != follow_ups.rend(); ++it) {
+        auto& [table, ops] = *it;
+        const OpKey key = OpKey::Table{table.first, table.second};
+        if (const auto step = std::ranges::find(*steps, key, &MigrationStep::key); step != steps->end()) {
+            step->ops.insert(step->ops.begin(), ops.begin(), ops.end());
+            continue;
+        }
+        const auto type = std::ranges::find_if(target.types, [&](const schema::TypeDescriptor& t) {
+            return t.module == table.first && t.table == table.second;
+        });
+        std::string desc = fmt::format("object type '{}::{}'", table.first,
+                                       type == target.types.end() ? table.second : type->name);
+        std::string prompt = fmt::format("did you {} {}?", verb_text(Verb::Alter), desc);
+        steps->insert(steps->begin(), MigrationStep{key, std::move(prompt), std::move(desc), std::move(ops), {}, Verb::Alter});
+    }
     for (const auto& f : fills) {
         const OpKey key = OpKey::Table{f.module, f.table};
         auto ops = fill_ops(f);

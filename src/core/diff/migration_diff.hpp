@@ -27,18 +27,21 @@ struct Fill {
 };
 
 // The rename statements (each table, and its junction tables, moved to its new module and given
-// its new name; then the column renames), the diff's operations in step order, then for each fill
-// its UPDATE and SET NOT NULL. A type moved into a module the database does not have yet gets
-// that schema created first. Fails only with the diff's error.
+// its new name, their keys and indexes renamed after them as rename_table_objects says; then the
+// column renames), the diff's operations in step order, then for each fill its UPDATE and SET
+// NOT NULL. A type moved into a module the database does not have yet gets that schema created
+// first. Fails only with the diff's error.
 std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and_fills(
     const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,
     const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills,
     const export_::SchemaCompiler& compiler = export_::query_compiler());
 
-// The diff's steps with the renames taken as done: no step renames anything, so the caller carries
-// out each confirmed rename before the steps run, the junction tables "{old table}.{link}" of a
-// renamed type included (see junction_renames). Each fill's two statements join the step of its
-// table, or a last step of their own when the diff leaves that table alone.
+// The diff's steps with the renames taken as done: no step renames a table or a column, so the
+// caller carries out each confirmed rename before the steps run, the junction tables
+// "{old table}.{link}" of a renamed type included (see junction_renames). The renames of a
+// renamed table's keys and indexes (rename_table_objects) open the step of its table, or a first
+// step of their own. Each fill's two statements join the step of its table, or a last step of
+// their own when the diff leaves that table alone.
 std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_renames_and_fills(
     const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,
     const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills,

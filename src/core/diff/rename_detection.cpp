@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "core/diff/column_diff.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/name_key.hpp"
 
@@ -76,21 +77,30 @@ std::vector<ColRenameCandidate> detect_col_renames(const schema::SchemaDescripto
         for (const auto& c : found->second->columns) {
             if (!hidden(c.name)) columns.push_back(&c);
         }
-        // pg_type to the names dropped and added with it.
-        std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
+        // The type as both sides can name it (a snapshot read from the database says "integer"
+        // where the schema says "int4") to the names dropped and added with it, and the added
+        // column's type in the catalogue's spelling.
+        struct Group {
+            std::vector<std::string> dropped;
+            std::vector<std::string> added;
+            std::string pg_type;
+        };
+        std::map<std::string, Group> groups;
         for (const auto* c : columns) {
             if (std::ranges::none_of(desired, [&](const ImpliedColumn& d) { return d.name == c->name; })) {
-                groups[c->pg_type].first.push_back(c->name);
+                groups[pg_type_identity(c->pg_type)].dropped.push_back(c->name);
             }
         }
         for (const auto& d : desired) {
             if (std::ranges::none_of(columns, [&](const DbColumn* c) { return c->name == d.name; })) {
-                groups[d.pg_type].second.push_back(d.name);
+                auto& group = groups[pg_type_identity(d.pg_type)];
+                group.added.push_back(d.name);
+                group.pg_type = canonical_pg_type(d.pg_type);
             }
         }
-        for (const auto& [pg_type, names] : groups) {
-            const auto& [dropped, added] = names;
-            if (dropped.size() != 1 || added.size() != 1) continue;
+        for (const auto& [identity, group] : groups) {
+            if (group.dropped.size() != 1 || group.added.size() != 1) continue;
+            const auto& [dropped, added, pg_type] = group;
             if (guidance.banned_col_renames.contains(ColRename{type.module, type.table, dropped[0], added[0]})) continue;
             out.push_back({type.module, type.table, dropped[0], added[0], pg_type});
         }

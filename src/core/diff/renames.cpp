@@ -1,7 +1,15 @@
 #include "core/diff/renames.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
 
+#include <fmt/format.h>
+
+#include "common/name_hash.hpp"
+#include "common/sql_quote.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/junctions.hpp"
 
 namespace zorva::diff {
@@ -12,7 +20,155 @@ DbTable* find_table(std::vector<DbTable>& tables, const std::string& schema, con
     return found == tables.end() ? nullptr : &*found;
 }
 
+// The longest name PostgreSQL keeps.
+constexpr std::size_t kMaxName = 63;
+
+// The name `name` takes when its table is renamed by one of `prefixes` (old, new), tried in
+// order; none when it does not begin with any old one.
+std::optional<std::string> renamed_name(std::string_view name,
+                                        const std::vector<std::pair<std::string, std::string>>& prefixes) {
+    for (const auto& [old_prefix, new_prefix] : prefixes) {
+        if (name.size() <= old_prefix.size() || !name.starts_with(old_prefix)) continue;
+        const char next = name[old_prefix.size()];
+        if (next != '_' && next != '.') continue;
+        return new_prefix + std::string(name.substr(old_prefix.size()));
+    }
+    return std::nullopt;
+}
+
+// A name of 63 bytes may be capped, its tail a hash of the whole: that tail cannot follow a
+// rename.
+bool may_be_capped(std::string_view name) { return name.size() >= kMaxName; }
+
+class TableObjects {
+public:
+    TableObjects(DbTable& table, std::vector<std::pair<std::string, std::string>> prefixes)
+        : table_(table), prefixes_(std::move(prefixes)), qualified_(sql::qn(table.schema, table.name)) {}
+
+    // `junction`: the "source" key is the one PostgreSQL named (see rename_table_objects); a
+    // stored snapshot names it otherwise than the database.
+    void keys(bool junction, std::vector<DiffOp>& out) {
+        for (auto& key : table_.foreign_keys) {
+            if (auto name = renamed_name(key.constraint_name, prefixes_); name && !may_be_capped(key.constraint_name)) {
+                if (!junction || key.local_column != "source") rename_key(key.constraint_name, *name, out);
+                key.constraint_name = std::move(*name);
+            }
+        }
+    }
+
+    void indexes(std::string_view old_table, std::vector<DiffOp>& out) {
+        for (auto& index : table_.indexes) {
+            // The export leaves a unique index on columns for PostgreSQL to name; a snapshot
+            // stored before the diff named them alike calls them otherwise.
+            if (index.is_unique && !index.columns.empty()) {
+                const std::string old_name = pg_index_name(old_table, index.columns);
+                std::string new_name = pg_index_name(table_.name, index.columns);
+                rename_index(old_name, new_name, out);
+                if (index.name == old_name) {
+                    index.name = std::move(new_name);
+                    continue;
+                }
+            }
+            if (auto name = renamed_name(index.name, prefixes_); name && !may_be_capped(index.name)) {
+                rename_index(index.name, sql::capped_index_name(*name), out);
+                index.name = sql::capped_index_name(std::move(*name));
+            }
+        }
+    }
+
+    // PostgreSQL 18 names each column's NOT NULL constraint after the table and the column.
+    void not_null_constraints(std::string_view old_table, std::vector<DiffOp>& out) {
+        for (const auto& c : table_.columns) {
+            if (!c.nullable) {
+                rename_key(pg_object_name(old_table, c.name, "not_null"), pg_object_name(table_.name, c.name, "not_null"),
+                           out);
+            }
+        }
+    }
+
+    // The column `from`, renamed to `to` in the table already: its NOT NULL constraint and the
+    // unique indexes over it that PostgreSQL named after the columns.
+    void column_renamed(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        const auto column = std::ranges::find(table_.columns, to, &DbColumn::name);
+        if (column != table_.columns.end() && !column->nullable) {
+            rename_key(pg_object_name(table_.name, from, "not_null"), pg_object_name(table_.name, to, "not_null"), out);
+        }
+        for (auto& index : table_.indexes) {
+            if (std::ranges::find(index.columns, from) == index.columns.end()) continue;
+            const std::string old_name = pg_index_name(table_.name, index.columns);
+            std::ranges::replace(index.columns, from, to);
+            if (!index.is_unique) continue;
+            std::string new_name = pg_index_name(table_.name, index.columns);
+            rename_index(old_name, new_name, out);
+            if (index.name == old_name) index.name = std::move(new_name);
+        }
+    }
+
+    void rename_index(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        if (from == to || !done_.insert(from).second) return;
+        out.push_back(DiffOp{fmt::format("ALTER INDEX IF EXISTS {}.{} RENAME TO {};", sql::pg_schema(table_.schema),
+                                         sql::qi(from), sql::qi(to))});
+    }
+
+    void rename_key(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
+        if (from == to || !done_.insert(from).second) return;
+        // RENAME CONSTRAINT has no IF EXISTS: a key the database lacks is passed over here.
+        out.push_back(DiffOp{fmt::format(
+            "DO {};", sql::dollar_quote(fmt::format(" BEGIN ALTER TABLE {} RENAME CONSTRAINT {} TO {}; EXCEPTION WHEN "
+                                                    "undefined_object THEN NULL; END ",
+                                                    qualified_, sql::qi(from), sql::qi(to))))});
+    }
+
+private:
+    DbTable& table_;
+    std::vector<std::pair<std::string, std::string>> prefixes_;
+    std::string qualified_;
+    std::set<std::string, std::less<>> done_;
+};
+
 }  // namespace
+
+std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const std::vector<DbTable>& original,
+                                         const std::vector<TypeRename>& type_renames,
+                                         const schema::SchemaDescriptor& target) {
+    std::vector<DiffOp> out;
+    for (const auto& r : type_renames) {
+        if (r.old_table == r.new_table) continue;
+        const auto junctions = junction_renames(target, original, r);
+        DbTable* table = find_table(renamed, r.new_module, r.new_table);
+        if (table == nullptr) continue;
+        TableObjects objects(*table, {{r.old_table, r.new_table}});
+        objects.rename_index(pg_object_name(r.old_table, std::nullopt, "pkey"),
+                             pg_object_name(r.new_table, std::nullopt, "pkey"), out);
+        objects.not_null_constraints(r.old_table, out);
+        objects.keys(false, out);
+        objects.indexes(r.old_table, out);
+        for (const auto& j : junctions) {
+            DbTable* junction = find_table(renamed, j.new_module, j.new_table);
+            if (junction == nullptr) continue;
+            TableObjects junction_objects(*junction, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
+            junction_objects.rename_index(pg_object_name(j.old_table, std::nullopt, "pkey"),
+                                          pg_object_name(j.new_table, std::nullopt, "pkey"), out);
+            junction_objects.rename_key(pg_object_name(j.old_table, "source", "fkey"),
+                                        pg_object_name(j.new_table, "source", "fkey"), out);
+            junction_objects.not_null_constraints(j.old_table, out);
+            junction_objects.keys(true, out);
+            junction_objects.indexes(j.old_table, out);
+        }
+    }
+    return out;
+}
+
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames) {
+    std::vector<DiffOp> out;
+    for (const auto& r : col_renames) {
+        if (r.old_col == r.new_col) continue;
+        if (DbTable* table = find_table(renamed, r.module, r.table)) {
+            TableObjects(*table, {}).column_renamed(r.old_col, r.new_col, out);
+        }
+    }
+    return out;
+}
 
 std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target, const std::vector<DbTable>& tables,
                                          const TypeRename& rename) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diff/db_state.hpp"
+#include "core/diff/diff_op.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::diff {
@@ -43,5 +44,24 @@ std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target,
 // nullability stay, and the foreign keys, indexes, checks and triggers keep their old texts.
 void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& type_renames,
                    const std::vector<ColRename>& col_renames, const schema::SchemaDescriptor& target);
+
+// After the type renames: the statements that give the foreign keys and indexes of each renamed
+// table and of its junction tables the names the export gives them under the new table name,
+// and the same renames in `renamed` (the tables with `apply_renames` done; `original`, before it).
+// A name takes the new table name where it begins with the old one followed by "_" or "." (a
+// junction table's own keys may also begin with its owner's table); the primary key and a
+// junction table's "source" key, the NOT NULL constraints of required columns and the unique
+// indexes on columns, which PostgreSQL names after the table and a snapshot does not list (or
+// lists by another name), are renamed too. Every statement leaves alone a name the database
+// does not hold, since a stored snapshot may name an object otherwise than the database does.
+// Without them the old names stay beside the new ones the diff adds: two identical keys per link.
+std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const std::vector<DbTable>& original,
+                                         const std::vector<TypeRename>& type_renames,
+                                         const schema::SchemaDescriptor& target);
+
+// After the column renames (in `renamed` already): the statements that give a renamed column's
+// NOT NULL constraint and the unique indexes over it the names PostgreSQL gives them under the
+// new column name, like rename_table_objects leaving alone a name the database does not hold.
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames);
 
 }  // namespace zorva::diff

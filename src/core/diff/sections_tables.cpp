@@ -7,6 +7,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/create_table.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/fk_clause.hpp"
 #include "core/diff/junction_table.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/junctions.hpp"
@@ -17,6 +18,24 @@ namespace zorva::diff {
 namespace {
 
 bool takes_part(const schema::TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
+
+// The key of `table` named `constraint`, or null.
+const DbForeignKey* key_named(const DbTable* table, std::string_view constraint) {
+    if (table == nullptr) return nullptr;
+    const auto found = std::ranges::find(table->foreign_keys, constraint, &DbForeignKey::constraint_name);
+    return found == table->foreign_keys.end() ? nullptr : &*found;
+}
+
+// Whether a key that exists deletes otherwise than one written with `suffix` would; a key
+// whose deletion clause the snapshot does not know is taken as it is.
+bool deletes_otherwise(const DbForeignKey& key, std::string_view suffix) {
+    const auto wanted = fk_clause_of_suffix(suffix);
+    return key.on_delete && wanted && *key.on_delete != *wanted;
+}
+
+std::string drop_key(std::string_view table, std::string_view constraint) {
+    return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table, sql::qi(constraint));
+}
 
 }  // namespace
 
@@ -49,18 +68,17 @@ void diff_link_keys(DiffRun& run) {
         for (const auto& l : t.links) {
             if (l.through || run.polymorphic.contains(l.target)) continue;
             const std::string constraint = fmt::format("{}_{}_fkey", t.table, l.name);
-            if (table != nullptr && std::ranges::any_of(table->foreign_keys, [&](const DbForeignKey& k) {
-                    return k.constraint_name == constraint;
-                })) {
-                continue;
-            }
+            const std::string_view suffix = export_::fk_on_delete_suffix(l.on_delete);
+            const DbForeignKey* existing = key_named(table, constraint);
+            if (existing != nullptr && !deletes_otherwise(*existing, suffix)) continue;
             const auto target = run.tables.find(l.target);
             if (target == run.tables.end()) continue;
+            // A key's deletion clause cannot be altered: it is written again.
+            if (existing != nullptr) ops.push_back(DiffOp{drop_key(sql::qn(t.module, t.table), constraint)});
             ops.push_back(DiffOp{fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}(id){};",
                                              sql::qn(t.module, t.table), sql::qi(constraint),
                                              sql::qi(export_::link_column(l.name)),
-                                             sql::qn(target->second.module, target->second.table),
-                                             export_::fk_on_delete_suffix(l.on_delete))});
+                                             sql::qn(target->second.module, target->second.table), suffix)});
         }
         const Verb verb = run.created_tables.contains(NameKey{t.module, t.table}) ? Verb::Create : Verb::Alter;
         run.steps.extend_with_input(OpKey::ForeignKey{t.module, t.table}, verb, DiffRun::type_description(t),
@@ -69,16 +87,26 @@ void diff_link_keys(DiffRun& run) {
 }
 
 void diff_junction_keys(DiffRun& run) {
+    // The suffix of each junction's target key, by (module, junction table).
+    NameMap<std::string_view> suffixes;
+    export_::for_each_junction_link(run.schema, [&](const export_::JunctionLink& link) {
+        suffixes.try_emplace(NameKey{link.owner->module, export_::junction_name(link.owner->table, link.name)},
+                             export_::junction_fk_on_delete_suffix(*link.on_delete));
+    });
     for (auto& key : export_::junction_fk_constraints(run.schema, run.tables)) {
         const DbTable* table = run.current_table(key.module, key.junction);
-        if (table != nullptr && std::ranges::any_of(table->foreign_keys, [&](const DbForeignKey& k) {
-                return k.constraint_name == key.constraint;
-            })) {
-            continue;
+        const DbForeignKey* existing = key_named(table, key.constraint);
+        if (existing != nullptr) {
+            const auto suffix = suffixes.find(NameKey{key.module, key.junction});
+            if (suffix == suffixes.end() || !deletes_otherwise(*existing, suffix->second)) continue;
         }
         std::string description = fmt::format("link table '{}.{}'", key.module, key.junction);
-        run.steps.push(OpKey::ForeignKey{key.module, key.junction}, table != nullptr ? Verb::Alter : Verb::Create,
-                       std::move(description), DiffOp{std::move(key.ddl)});
+        const OpKey op_key = OpKey::ForeignKey{key.module, key.junction};
+        const Verb verb = table != nullptr ? Verb::Alter : Verb::Create;
+        if (existing != nullptr) {
+            run.steps.push(op_key, verb, description, DiffOp{drop_key(sql::qn(key.module, key.junction), key.constraint)});
+        }
+        run.steps.push(op_key, verb, std::move(description), DiffOp{std::move(key.ddl)});
     }
 }
 

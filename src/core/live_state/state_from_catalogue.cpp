@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/fk_clause.hpp"
 #include "core/live_state/row_fields.hpp"
 
 namespace zorva::live_state {
@@ -126,14 +127,22 @@ std::vector<diff::DbColumn> columns_of(const std::vector<Row>& rows) {
 std::vector<diff::DbForeignKey> foreign_keys_of(const std::vector<Row>& rows) {
     std::vector<diff::DbForeignKey> out;
     for (const Row& row : rows) {
-        const auto f = fields<4>(row);
+        const auto f = fields<7>(row);
         if (!f) continue;
         auto constraint = as_opt_str((*f)[0]);
         auto column = as_opt_str((*f)[1]);
         auto ref_schema = as_opt_str((*f)[2]);
         auto ref_table = as_opt_str((*f)[3]);
         if (!constraint || !column || !ref_schema || !ref_table) continue;
-        out.push_back({std::move(*constraint), std::move(*column), pg_to_module(*ref_schema), std::move(*ref_table)});
+        // A key whose clause does not read is kept, its clause unknown.
+        const auto deletion = as_opt_str((*f)[4]);
+        const auto deferrable = as_bool((*f)[5]);
+        const auto deferred = as_bool((*f)[6]);
+        auto clause = deletion && deferrable && deferred
+                          ? diff::fk_clause_of_catalogue(*deletion, *deferrable, *deferred)
+                          : std::nullopt;
+        out.push_back({std::move(*constraint), std::move(*column), pg_to_module(*ref_schema), std::move(*ref_table),
+                       std::move(clause)});
     }
     return out;
 }

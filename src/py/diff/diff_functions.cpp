@@ -85,10 +85,13 @@ Ref detect_col_renames(PyObject*, const CallArgs& call) {
     });
 }
 
-const Signature kDetectFillRequired{"detect_fill_required(target, current)"};
+const Signature kDetectFillRequired{"detect_fill_required(target, current, type_renames=None, col_renames=None)"};
 Ref detect_fill_required(PyObject*, const CallArgs& call) {
-    auto [target, current] = kDetectFillRequired.bind(call, args::schema, args::db_state);
-    return list_of(diff::detect_fill_required(target->schema, *current), [](const diff::FillRequired& f) {
+    auto [target, current, type_renames, col_renames] = kDetectFillRequired.bind(
+        call, args::schema, args::db_state, opt(args::type_renames), opt(args::col_renames));
+    const auto fills = diff::detect_fill_required(target->schema, *current, type_renames.value_or(std::vector<diff::TypeRename>{}),
+                                                  col_renames.value_or(std::vector<diff::ColRename>{}));
+    return list_of(fills, [](const diff::FillRequired& f) {
         return args::tuple(to_python(f.module), to_python(f.table), to_python(f.column), to_python(f.pg_type),
                            to_python(f.type_name), to_python(f.is_new_column), to_python(f.default_sql));
     });
@@ -197,7 +200,8 @@ int register_diff_fill_functions(PyObject* module) {
             function<&detect_fill_required>(
                 kDetectFillRequired,
                 "The columns that become required on a table that has rows: (module, table, column,\n"
-                "pg_type, type_name, is_new_column, default_sql)."),
+                "pg_type, type_name, is_new_column, default_sql). Pass the confirmed renames, as for\n"
+                "the final diff, so that a renamed table's new required columns are found."),
             function<&diff_schema_ops_with_renames_and_fills>(
                 kOpsWithRenames,
                 "The migration's operations: the confirmed renames, the diff's DDL, then each fill's\n"

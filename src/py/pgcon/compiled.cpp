@@ -13,8 +13,11 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "core/analyze/coarse_grained.hpp"
 #include "core/query/error_class.hpp"
+#include "py/async/bridge.hpp"
 #include "py/pgcon/pool.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/query/compiled_query.hpp"
@@ -27,6 +30,38 @@ namespace {
 
 using pgcon::Error;
 using pgcon::Reply;
+
+// The record and the arguments of one call.
+struct Bound {
+    query::CompiledQueryRef record;
+    std::vector<value::DecodedValue> params;
+    std::optional<std::string> globals;
+};
+
+// `compiled, params` and, when the signature has it, `globals`. The
+// conversions run in parameter order: `params` is converted by the layouts of
+// the record `compiled` gave.
+Bound bind_arguments(const Signature& signature, const CallArgs& call, bool with_globals) {
+    Bound bound;
+    const auto compiled = [&bound](PyObject* obj) {
+        bound.record = value_of<CompiledQueryClass>(obj);
+        return true;
+    };
+    const auto params = [&bound](PyObject* obj) {
+        return py_params_to_cached(obj, bound.record->param_names, bound.record->param_tuple_types);
+    };
+    if (with_globals) {
+        auto [unused, values, globals] = signature.bind(call, compiled, params, opt(text));
+        (void)unused;
+        bound.params = std::move(values);
+        bound.globals = std::move(globals);
+    } else {
+        auto [unused, values] = signature.bind(call, compiled, params);
+        (void)unused;
+        bound.params = std::move(values);
+    }
+    return bound;
+}
 
 class QueryMetrics final : public ReplyObserver {
 public:
@@ -95,25 +130,61 @@ Ref execute_compiled(PyObject* self, const CallArgs& call) {
     return start_compiled(self, bind_compiled_call(kExecuteCompiled, call, pgcon::RowForm::Count), &row_count_of);
 }
 
+// The plan could not be folded per result path: the text of ValueError.
+struct Unfolded {
+    std::string message;
+};
+using AnalyzeOutcome = std::expected<std::string, std::variant<Error, Unfolded>>;
+
+// Runs the statement under EXPLAIN ANALYZE (it is executed: a write is
+// committed) and folds the plan. Only the execution is counted, by outcome:
+// no time, no shape.
+asio::awaitable<AnalyzeOutcome> analyze_task(pgcon::PgPool pool, pgcon::Request request,
+                                             std::vector<analyze::ShapePathAlias> paths) {
+    auto reply = co_await pool.execute(std::move(request));
+    workers::queries_total().with({workers::stage_execute, reply ? workers::outcome_success : workers::outcome_error}).inc();
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto folded = analyze::build_coarse_grained(reply->text, paths);
+    if (!folded) co_return std::unexpected(Unfolded{std::move(folded.error())});
+    co_return folded->serialize();
+}
+
+PyObject* plan_summary(AnalyzeOutcome&& outcome) {
+    return guard([&] {
+        if (!outcome) {
+            if (auto* error = std::get_if<Error>(&outcome.error())) raise_pgcon_err(std::move(*error));
+            PyErr_SetString(PyExc_ValueError, std::get<Unfolded>(outcome.error()).message.c_str());
+            throw Raised{};
+        }
+        return to_python(*outcome);
+    });
+}
+
+const Signature kAnalyzeCompiled{"analyze_compiled($self, compiled, params)"};
+constexpr std::string_view kAnalyzeCompiledDoc =
+    "Runs the compiled `analyze` query `compiled` with the positional parameters\n"
+    "`params` under EXPLAIN (ANALYZE, FORMAT JSON, VERBOSE) and returns an\n"
+    "awaitable of the plan summarised per result path, as compact JSON text:\n"
+    "parse it with `json.loads()`. The statement is executed, so a write it\n"
+    "makes is committed. No globals are set.";
+
+Ref analyze_compiled(PyObject* self, const CallArgs& call) {
+    Bound bound = bind_arguments(kAnalyzeCompiled, call, false);
+    std::vector<analyze::ShapePathAlias> paths = bound.record->analyze_paths.value_or(std::vector<analyze::ShapePathAlias>{});
+    pgcon::Request request{.sql = bound.record->sql, .params = std::move(bound.params), .form = pgcon::RowForm::Explain};
+    // A plan whose loop is gone is not waited for: its connection goes back.
+    return Ref::checked(async::spawn(analyze_task(pool_of(self), std::move(request), std::move(paths)), &plan_summary,
+                                     async::Lifetime::Loop));
+}
+
 }  // namespace
 
 CompiledCall bind_compiled_call(const Signature& signature, const CallArgs& call, pgcon::RowForm form) {
-    // The conversions run in parameter order: `params` is converted by the
-    // layouts of the record `compiled` gave.
-    query::CompiledQueryRef record;
-    const auto compiled = [&record](PyObject* obj) {
-        record = value_of<CompiledQueryClass>(obj);
-        return true;
-    };
-    const auto params = [&record](PyObject* obj) {
-        return py_params_to_cached(obj, record->param_names, record->param_tuple_types);
-    };
-    auto [unused, values, globals] = signature.bind(call, compiled, params, opt(text));
-    (void)unused;
+    Bound bound = bind_arguments(signature, call, true);
     return CompiledCall{
-        .request = pgcon::Request{.sql = record->sql, .params = std::move(values), .form = form,
-                                  .globals = std::move(globals)},
-        .metrics = std::make_shared<QueryMetrics>(record->shape_id),
+        .request = pgcon::Request{.sql = bound.record->sql, .params = std::move(bound.params), .form = form,
+                                  .globals = std::move(bound.globals)},
+        .metrics = std::make_shared<QueryMetrics>(bound.record->shape_id),
     };
 }
 
@@ -121,6 +192,7 @@ std::vector<Callable> pool_compiled_methods() {
     return {
         method<&query_compiled>(kQueryCompiled, kQueryCompiledDoc),
         method<&execute_compiled>(kExecuteCompiled, kExecuteCompiledDoc),
+        method<&analyze_compiled>(kAnalyzeCompiled, kAnalyzeCompiledDoc),
     };
 }
 

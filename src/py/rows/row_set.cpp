@@ -32,10 +32,12 @@ constexpr RowIndexConverter row_index{};
 
 [[noreturn]] void raise_out_of_range() { raise(PyExc_IndexError, "row index out of range"); }
 
-Ref row_at(PyObject* self, Py_ssize_t index) {
+// `from_end`: a negative index counts from the end. The sequence protocol has already added the
+// length to one, so there it has not.
+Ref row_at(PyObject* self, Py_ssize_t index, bool from_end) {
     const Rows& rows = RowSetType::value(self);
     const auto n = static_cast<Py_ssize_t>(rows.size());
-    if (index < 0) index += n;
+    if (from_end && index < 0) index += n;
     if (index < 0 || index >= n) raise_out_of_range();
     return cached_to_py(rows[static_cast<std::size_t>(index)]);
 }
@@ -44,7 +46,7 @@ const Signature kGetItem{"__getitem__($self, index)"};
 
 Ref get_item(PyObject* self, const CallArgs& call) {
     auto [index] = kGetItem.bind(call, row_index);
-    return row_at(self, index);
+    return row_at(self, index, true);
 }
 
 // `rs[i]`: the same binding as the method, so that both name `index`.
@@ -55,7 +57,7 @@ PyObject* subscript(PyObject* self, PyObject* key) {
 // The sequence protocol's item, through which Python iterates: it counts up
 // from 0 and stops at the IndexError past the last row.
 PyObject* item(PyObject* self, Py_ssize_t index) {
-    return guard([&] { return row_at(self, index); });
+    return guard([&] { return row_at(self, index, false); });
 }
 
 Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(RowSetType::value(self).size()); }

@@ -183,14 +183,17 @@ TEST(ColumnDiff, DroppedColumnsDropTheViewsThatChange) {
 
 TEST(ColumnDiff, NullabilityAndDefaults) {
     TypeDescriptor t = type("default", "T", {prop("req", "int4"), prop("opt", "int4", true), prop("d1", "int4", true),
-                                             prop("d2", "int4", true), prop("d3", "int4", true), prop("d4", "int4", true)});
+                                             prop("d2", "int4", true), prop("d3", "int4", true), prop("d4", "int4", true),
+                                             prop("d5", "int4", true)});
     t.properties[2].default_sql = "1";
     t.properties[4].default_sql = "3";
     t.properties[5].default_sql = "4";
+    t.properties[6].default_sql = "-1";
     const auto schema = schema_of({t});
     const std::vector<DbColumn> current = {col("req", "int4", true), col("opt", "int4"), col("d1", "int4", true),
                                            col("d2", "int4", true, "2"), col("d3", "int4", true, "0"),
-                                           col("d4", "int4", true, "4")};
+                                           col("d4", "int4", true, "4"),
+                                           col("d5", "integer", true, "'-1'::integer")};  // as the catalogue prints -1
     EXPECT_EQ(column_diff(schema, 0, current, false).sql,
               (std::vector<std::string>{"ALTER TABLE \"public\".\"T\" ALTER COLUMN \"req\" SET NOT NULL;",
                                         "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"opt\" DROP NOT NULL;",

@@ -94,13 +94,13 @@ TEST(DiffIndexes, UniqueIndexesMatchByColumnsAndKeyedOnesByName) {
     EXPECT_EQ(steps[0].object_desc, "object type 'default::T'");
     EXPECT_EQ(steps[0].ops,
               (std::vector<DiffOp>{
-                  {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T_a_0_key\" ON \"public\".\"T\" (\"a\") WHERE NOT ((\"b\" = ''));",
+                  {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T_a_idx\" ON \"public\".\"T\" (\"a\") WHERE NOT ((\"b\" = ''));",
                    true},
                   {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T__a_b_idx\" ON \"public\".\"T\" (\"a\", \"b\");", true},
               }));
 }
 
-TEST(DiffIndexes, LongNamesAreCappedAndJunctionIndexesHaveTheirOwnStep) {
+TEST(DiffIndexes, LongNamesAreShortenedAndJunctionIndexesHaveTheirOwnStep) {
     const std::string long_table(60, 'p');
     TypeDescriptor tag = type("default", "Tag", {id_prop()});
     TypeDescriptor p = type("default", "P", {id_prop(), prop("code")});
@@ -116,13 +116,13 @@ TEST(DiffIndexes, LongNamesAreCappedAndJunctionIndexesHaveTheirOwnStep) {
     EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"default", long_table}));
     // The index is the first statement about the table: its description names the table.
     EXPECT_EQ(steps[0].object_desc, "object type 'default::" + long_table + "'");
+    // Shortened as PostgreSQL shortens the name of the export's unnamed index.
     EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 54) +
-                                                        "_" + zorva::sql::capped_index_name(long_table + "_code_key").substr(55) +
-                                                        "\" ON \"public\".\"" + long_table + "\" (\"code\");"}));
+                                                        "_code_idx\" ON \"public\".\"" + long_table + "\" (\"code\");"}));
     EXPECT_EQ(steps[1].key, OpKey(OpKey::Table{"default", long_table + ".tags"}));
     EXPECT_EQ(steps[1].verb, Verb::Alter);
     EXPECT_EQ(steps[1].object_desc, "object type 'default::" + long_table + ".tags'");
-    EXPECT_TRUE(sqls(steps[1])[0].starts_with("CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 54) + "_"));
+    EXPECT_TRUE(sqls(steps[1])[0].starts_with("CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 52) + "_target_key\""));
 }
 
 }  // namespace

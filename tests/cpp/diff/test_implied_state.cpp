@@ -107,10 +107,10 @@ TEST(ImpliedState, TableColumnsKeysAndIndexes) {
                               {.name = "__search__", .pg_type = "tsvector", .nullable = true, .is_generated = true},
                           }));
     // The target outside the schema gets its column but no key.
-    EXPECT_EQ(t->foreign_keys, (std::vector<DbForeignKey>{{"posts_author_fkey", "author_id", "app", "Author"}}));
+    EXPECT_EQ(t->foreign_keys, (std::vector<DbForeignKey>{{"posts_author_fkey", "author_id", "app", "Author", "RESTRICT"}}));
     EXPECT_EQ(t->indexes, (std::vector<DbIndex>{
-                              {.name = "posts_slug_key", .is_unique = true, .method = "btree", .columns = {"slug"}},
-                              {.name = "posts_author_id_key", .is_unique = true, .method = "btree", .columns = {"author_id"}},
+                              {.name = "posts_slug_idx", .is_unique = true, .method = "btree", .columns = {"slug"}},
+                              {.name = "posts_author_id_idx", .is_unique = true, .method = "btree", .columns = {"author_id"}},
                               {.name = "posts__vector__", .method = "hnsw"},
                               {.name = "posts__vector_t__", .method = "hnsw"},
                               {.name = "posts__search__", .method = "gin"},
@@ -118,7 +118,7 @@ TEST(ImpliedState, TableColumnsKeysAndIndexes) {
     EXPECT_EQ(state.extensions, (std::vector<std::string>{"vector"}));
 }
 
-TEST(ImpliedState, ExclusiveConstraintsAreNumberedOverAllConstraints) {
+TEST(ImpliedState, ExclusiveConstraintsAreIndexedUnderTheNamesPostgresqlGivesThem) {
     TypeDescriptor t = type("m", "T", {id_prop(), prop("a"), prop("b")});
     t.table = "t";
     t.links = {link_to("c", "m::T")};
@@ -130,8 +130,8 @@ TEST(ImpliedState, ExclusiveConstraintsAreNumberedOverAllConstraints) {
     const DbState state = schema_to_db_state(schema_of({t}), compiler);
     ASSERT_EQ(state.tables.size(), 1u);
     EXPECT_EQ(state.tables[0].indexes,
-              (std::vector<DbIndex>{{.name = "t_a_b_1_key", .is_unique = true, .method = "btree", .columns = {"a", "b"}},
-                                    {.name = "t_c_2_key", .is_unique = true, .method = "btree", .columns = {"c_id"},
+              (std::vector<DbIndex>{{.name = "t_a_b_idx", .is_unique = true, .method = "btree", .columns = {"a", "b"}},
+                                    {.name = "t_c_id_idx", .is_unique = true, .method = "btree", .columns = {"c_id"},
                                      .predicate = " WHERE NOT ((\"a\" = ''))"}}));
     ASSERT_EQ(state.tables[0].checks.size(), 1u);
 
@@ -149,7 +149,7 @@ TEST(ImpliedState, ASearchColumnNamedByAPropertyIsNotAddedTwice) {
     EXPECT_EQ(index_names(state.tables[0]), (std::vector<std::string>{"Doc__search__"}));
 }
 
-TEST(ImpliedState, PlainIndexNamesAreCappedButKeyNamesAreNot) {
+TEST(ImpliedState, PlainIndexNamesAreCappedAndUniqueOnesShortenedAsPostgresqlDoes) {
     const std::string table(58, 't');
     TypeDescriptor t = type("default", "T", {id_prop(), prop("abc")});
     t.table = table;
@@ -158,7 +158,7 @@ TEST(ImpliedState, PlainIndexNamesAreCappedButKeyNamesAreNot) {
     const DbState state = schema_to_db_state(schema_of({t}));
     const auto names = index_names(state.tables[0]);
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], table + "_abc_key");  // 66 bytes, as built
+    EXPECT_EQ(names[0], table.substr(0, 55) + "_abc_idx");  // as PostgreSQL shortens it
     EXPECT_EQ(names[1].size(), 63u);
     EXPECT_EQ(names[1].substr(0, 54), (table + "__abc_idx").substr(0, 54));
     EXPECT_EQ(state.tables[0].indexes[1].key, "(\"abc\")");
@@ -210,8 +210,8 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
     EXPECT_EQ(names, (std::vector<std::string>{"Tag", "post", "post.tags", "post.loose", "post.top"}));
     const DbTable& tags = *table_named(state, "default", "post.tags");
     EXPECT_EQ(tags.columns, (std::vector<DbColumn>{{.name = "source", .pg_type = "uuid"}, {.name = "target", .pg_type = "uuid"}}));
-    EXPECT_EQ(tags.foreign_keys, (std::vector<DbForeignKey>{{"post_tags_source_fkey", "source", "default", "post"},
-                                                            {"post_tags_target_fkey", "target", "default", "Tag"}}));
+    EXPECT_EQ(tags.foreign_keys, (std::vector<DbForeignKey>{{"post_tags_source_fkey", "source", "default", "post", "CASCADE"},
+                                                            {"post_tags_target_fkey", "target", "default", "Tag", "RESTRICT"}}));
     EXPECT_EQ(tags.indexes, (std::vector<DbIndex>{
                                 {.name = "post.tags_target_key", .is_unique = true, .method = "btree", .columns = {"target"}}}));
     EXPECT_TRUE(tags.checks.empty());
@@ -221,7 +221,9 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
     EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, "''");
 }
 
-TEST(ImpliedState, AJunctionTableOfAnInheritedExclusiveLinkHasNoUniqueIndex) {
+// As the export makes them: the interface's triggers check across its implementors, the index
+// within one table.
+TEST(ImpliedState, AnInheritedExclusivePointerHasItsUniqueIndex) {
     TypeDescriptor tag = type("default", "Tag", {id_prop()});
     TypeDescriptor named = interface_type("default", "Named", {id_prop()});
     named.multilinks = {multi("tags", "default::Tag")};
@@ -229,8 +231,12 @@ TEST(ImpliedState, AJunctionTableOfAnInheritedExclusiveLinkHasNoUniqueIndex) {
     post.interfaces = {"default::Named"};
     post.multilinks = {multi("tags", "default::Tag")};
     post.multilinks[0].is_exclusive = true;
+    named.properties.push_back(prop("name"));
+    post.properties.push_back(prop("name"));
+    post.properties.back().is_exclusive = true;
     const DbState state = schema_to_db_state(schema_of({tag, named, post}));
-    EXPECT_TRUE(table_named(state, "default", "Post.tags")->indexes.empty());
+    EXPECT_EQ(index_names(*table_named(state, "default", "Post.tags")), (std::vector<std::string>{"Post.tags_target_key"}));
+    EXPECT_EQ(index_names(*table_named(state, "default", "Post")), (std::vector<std::string>{"Post_name_idx"}));
 }
 
 TEST(ExpectedTriggers, CacheTriggerOnEveryTableAndJunctionTableButNoneOnJunctionTypes) {

@@ -42,13 +42,29 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
     ASSERT_TRUE(ops.has_value()) << ops.error();
     const auto sql = texts(*ops);
     ASSERT_GT(sql.size(), 9u);
-    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 5),
+    const auto key_rename = [](std::string table, std::string from, std::string to) {
+        return "DO $$ BEGIN ALTER TABLE \"public\".\"" + table + "\" RENAME CONSTRAINT \"" + from + "\" TO \"" + to +
+               "\"; EXCEPTION WHEN undefined_object THEN NULL; END $$;";
+    };
+    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 15),
               (std::vector<std::string>{
                   "ALTER TABLE \"a\".\"Post\" SET SCHEMA \"public\";",
                   "ALTER TABLE \"public\".\"Post\" RENAME TO \"Article\";",
                   "ALTER TABLE \"a\".\"Post.tags\" SET SCHEMA \"public\";",
                   "ALTER TABLE \"public\".\"Post.tags\" RENAME TO \"Article.tags\";",
+                  // The keys and indexes named after the tables follow them.
+                  "ALTER INDEX IF EXISTS \"public\".\"Post_pkey\" RENAME TO \"Article_pkey\";",
+                  key_rename("Article", "Post_id_not_null", "Article_id_not_null"),
+                  key_rename("Article", "Post_title_not_null", "Article_title_not_null"),
+                  "ALTER INDEX IF EXISTS \"public\".\"Post.tags_pkey\" RENAME TO \"Article.tags_pkey\";",
+                  key_rename("Article.tags", "Post.tags_source_fkey", "Article.tags_source_fkey"),
+                  key_rename("Article.tags", "Post.tags_source_not_null", "Article.tags_source_not_null"),
+                  key_rename("Article.tags", "Post.tags_target_not_null", "Article.tags_target_not_null"),
+                  key_rename("Article.tags", "Post_tags_target_fkey", "Article_tags_target_fkey"),
                   "ALTER TABLE \"public\".\"Article\" RENAME COLUMN \"title\" TO \"headline\";",
+                  // And the renamed column's NOT NULL constraint follows it.
+                  key_rename("Article", "Article_title_not_null", "Article_headline_not_null"),
+                  "ALTER TABLE \"public\".\"Article\" ADD COLUMN IF NOT EXISTS \"slug\" text;",
               }));
     EXPECT_EQ(std::vector(sql.end() - 4, sql.end()),
               (std::vector<std::string>{
@@ -96,13 +112,17 @@ TEST(MigrationSteps, NoRenamesAndFillsJoinTheirTablesStep) {
                                                                 kColRenames, fills);
     ASSERT_TRUE(steps.has_value()) << steps.error();
     const auto sql = all_sqls(*steps);
-    EXPECT_FALSE(mentions(sql, "RENAME"));
+    EXPECT_FALSE(mentions(sql, "RENAME TO \"Article\";"));
+    EXPECT_FALSE(mentions(sql, "RENAME TO \"Article.tags\";"));
+    EXPECT_FALSE(mentions(sql, "RENAME COLUMN"));
     EXPECT_FALSE(mentions(sql, "SET SCHEMA"));
     EXPECT_FALSE(mentions(sql, "DROP TABLE"));
 
     const auto* article = find_step(*steps, OpKey::Table{"default", "Article"});
     ASSERT_NE(article, nullptr);
     const auto article_sql = sqls(*article);
+    // The renamed tables' keys and indexes follow them first: the caller renamed the tables.
+    EXPECT_EQ(article_sql.front(), "ALTER INDEX IF EXISTS \"public\".\"Post_pkey\" RENAME TO \"Article_pkey\";");
     EXPECT_EQ(std::vector(article_sql.end() - 2, article_sql.end()),
               (std::vector<std::string>{
                   "UPDATE \"public\".\"Article\" SET \"slug\" = lower(\"headline\") WHERE \"slug\" IS NULL;",

@@ -170,7 +170,7 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
               "app.Item,app.Item.tags,app.Tag,fresh.Maker,fresh.Maker.parts");
     EXPECT_EQ(value("SELECT string_agg(indexdef, ',' ORDER BY indexdef) FROM pg_indexes WHERE schemaname IN ('app', 'fresh') "
                     "AND indexname NOT LIKE '%pkey'"),
-              "CREATE UNIQUE INDEX \"Item_code_key\" ON app.\"Item\" USING btree (code),"
+              "CREATE UNIQUE INDEX \"Item_code_idx\" ON app.\"Item\" USING btree (code),"
               "CREATE UNIQUE INDEX \"Maker.parts_target_key\" ON fresh.\"Maker.parts\" USING btree (target)");
     EXPECT_EQ(value("SELECT count(*) FROM pg_constraint WHERE conrelid = '\"app\".\"Item\"'::regclass AND contype = 'f'"), "1");
     EXPECT_EQ(value("SELECT count(*) FROM pg_type WHERE typname IN ('Old', 'Dims__new') OR typname = 'Level'"), "1");

@@ -96,7 +96,14 @@ TEST(ColRenames, OneDroppedAndOneAddedColumnOfATypeText) {
          {prop("id", "uuid"), prop("headline")}, {"title -> headline text"}},
         {"two dropped", {col("id", "uuid"), col("a", "text"), col("b", "text")}, {prop("id", "uuid"), prop("c")}, {}},
         {"renamed and retyped", {col("id", "uuid"), col("a", "text")}, {prop("id", "uuid"), prop("b", "int8")}, {}},
-        {"per type", {col("a", "text"), col("n", "int8")}, {prop("b"), prop("m", "int8")}, {"n -> m int8", "a -> b text"}},
+        {"per type", {col("a", "text"), col("n", "int8")}, {prop("b"), prop("m", "int8")}, {"n -> m bigint", "a -> b text"}},
+        // The database spells the type its own way.
+        {"int4 is integer", {col("n", "integer")}, {prop("m", "int4")}, {"n -> m integer"}},
+        {"varchar(20) is character varying(20)", {col("n", "character varying(20)")}, {prop("m", "varchar(20)")},
+         {"n -> m character varying(20)"}},
+        {"varchar(20) is not varchar(30)", {col("n", "character varying(30)")}, {prop("m", "varchar(20)")}, {}},
+        {"an enum by its bare name", {col("n", "status")}, {prop("m", "\"public\".\"status\"")},
+         {"n -> m \"public\".\"status\""}},
         {"nothing dropped", {col("a", "text")}, {prop("a"), prop("b")}, {}},
     };
     for (const auto& c : cases) {
@@ -151,6 +158,27 @@ TEST(FillRequired, RequiredColumnsOfTablesWithRows) {
                   {"app", "Doc", "owner_id", "uuid", "Doc", true, std::nullopt},
                   {"app", "Doc", "owner2_id", "uuid", "Doc", false, std::nullopt},
               }));
+}
+
+// Book renamed to Novel with a new required isbn: its rows are under the new name, and the
+// column renamed to a required one is filled as the column it was.
+TEST(FillRequired, FoundOnATableUnderItsNewName) {
+    TypeDescriptor novel = type("default", "Novel", {id_prop(), prop("title"), prop("isbn"), prop("author")});
+    const auto col = [](std::string name, bool nullable) {
+        return DbColumn{.name = std::move(name), .pg_type = "text", .nullable = nullable};
+    };
+    const DbState current{.tables = {DbTable{.schema = "default", .name = "Book",
+                                             .columns = {col("id", false), col("title", false), col("writer", true)}}}};
+    const auto target = schema_of({novel});
+    EXPECT_TRUE(detect_fill_required(target, current).empty());  // without the renames: a new table
+    EXPECT_EQ(detect_fill_required(target, current, {{"default", "Book", "default", "Novel"}}),
+              (std::vector<FillRequired>{{"default", "Novel", "isbn", "text", "Novel", true, std::nullopt},
+                                         {"default", "Novel", "author", "text", "Novel", true, std::nullopt}}));
+    EXPECT_EQ(detect_fill_required(target, current, {{"default", "Book", "default", "Novel"}},
+                                   {{"default", "Novel", "writer", "author"}}),
+              (std::vector<FillRequired>{{"default", "Novel", "isbn", "text", "Novel", true, std::nullopt},
+                                         {"default", "Novel", "author", "text", "Novel", false, std::nullopt}}));
+    EXPECT_EQ(current.tables[0].name, "Book");
 }
 
 TEST(ApplyRenames, MovesTablesWithTheirJunctionTablesThenRenamesColumns) {

@@ -1,7 +1,7 @@
 // A migration diffed against the live state of a database the export built: the catalogue read
-// back must not make the diff rebuild what is there. Views, functions and column defaults are
-// hashed and rendered differently by the schema side and by the catalogue, so their steps may
-// come back; they must then apply cleanly.
+// back must not make the diff rebuild what is there. Views and functions are hashed and rendered
+// differently by the schema side and by the catalogue, so their steps may come back; they must
+// then apply cleanly.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "core/diff/diff_engine.hpp"
+#include "core/diff/implied_state.hpp"
+#include "core/diff/migration_diff.hpp"
 #include "core/export/export_schema.hpp"
 #include "core/live_state/state_from_catalogue.hpp"
 #include "core/stdlib/ddl.hpp"
 #include "diff/diff_support.hpp"
+#include "export/builders.hpp"
 #include "export/kitchen_sink.hpp"
 #include "migrate/catalogue.hpp"
 #include "pgcon/pgcon_support.hpp"
@@ -26,11 +29,12 @@ using namespace zorva;
 using zorva::testing::PgSession;
 
 // Statements that would mean the live state was misread: a structure the export created
-// would be created, dropped, checked or retyped again.
+// would be created, dropped, checked, retyped, given its default or its keys again.
 bool rebuilds_structure(std::string_view sql) {
     for (std::string_view word : {"CREATE TABLE", "DROP TABLE", "ADD COLUMN", "DROP COLUMN", "CREATE INDEX",
                                   "CREATE UNIQUE INDEX", "DROP INDEX", "CREATE SCHEMA", "DROP SCHEMA", "PARTITION",
-                                  "CHECK (", " TYPE "}) {
+                                  "CHECK (", " TYPE ", "SET DEFAULT", "DROP DEFAULT", "ADD CONSTRAINT",
+                                  "DROP CONSTRAINT"}) {
         if (sql.find(word) != std::string_view::npos) return true;
     }
     return false;
@@ -66,6 +70,76 @@ TEST_F(LiveDiffServer, AMigrationAgainstTheLiveStateOfTheExportRebuildsNothing) 
     ASSERT_FALSE(HasFailure());
 
     zorva::testing::run_steps(s, *steps);
+}
+
+// Every constraint and index name of the user's tables, with its table.
+const std::string kNamesSql =
+    "SELECT string_agg(name, ',' ORDER BY name) FROM ("
+    "SELECT conrelid::regclass::text || ':' || conname AS name FROM pg_constraint c JOIN pg_namespace n ON n.oid = "
+    "c.connamespace WHERE n.nspname IN ('public', 'lib') AND c.conrelid <> 0 "
+    "UNION ALL SELECT schemaname || '.' || tablename || ':' || indexname FROM pg_indexes WHERE schemaname IN ('public', "
+    "'lib')) names";
+
+// Book (in module lib) becomes default::Novel: its keys and indexes, its junction table's and
+// those PostgreSQL named itself, end as a fresh export of the new schema names them, whether
+// the diff ran against the database or against the snapshot stored with the first schema.
+TEST_F(LiveDiffServer, ARenamedTableEndsAsAFreshExportOfTheNewSchema) {
+    using namespace zorva::testing::build;
+    const auto library = [](bool renamed) {
+        TypeDescriptor book = type(renamed ? "default" : "lib", renamed ? "Novel" : "Book",
+                                   {id_prop(), prop("title"), prop("isbn", "text", true)});
+        book.properties[2].is_exclusive = true;
+        book.indexes = {schema::IndexDescriptor{.pointers = {"title"}}};
+        book.links = {link_to("author", "default::Author")};
+        book.multilinks = {multi("tags", "default::Tag")};
+        return schema_of({type("default", "Author", {id_prop()}), type("default", "Tag", {id_prop()}), book});
+    };
+    const auto names_of_fresh = [&] {
+        zorva::testing::TempDatabase fresh(zorva::testing::server_dsn());
+        PgSession f(fresh.dsn());
+        f.exec(stdlib::export_stdlib());
+        f.exec(export_::export_schema(library(true)).value());
+        return zorva::testing::query_scalar(fresh.dsn(), kNamesSql);
+    };
+    const std::string expected = names_of_fresh();
+    ASSERT_NE(expected.find("Novel_pkey"), std::string::npos) << expected;
+
+    enum class Road { OpsAgainstLive, OpsAgainstSnapshot, StepsAgainstLive };
+    for (const Road road : {Road::OpsAgainstLive, Road::OpsAgainstSnapshot, Road::StepsAgainstLive}) {
+        const bool against_live = road != Road::OpsAgainstSnapshot;
+        zorva::testing::TempDatabase db(zorva::testing::server_dsn());
+        PgSession s(db.dsn());
+        s.exec(stdlib::export_stdlib());
+        s.exec(export_::export_schema(library(false)).value());
+        s.exec("INSERT INTO \"Author\" DEFAULT VALUES; INSERT INTO \"Tag\" DEFAULT VALUES;"
+               "INSERT INTO lib.\"Book\" (title, isbn, author_id) SELECT 'T', 'I', id FROM \"Author\";"
+               "INSERT INTO lib.\"Book.tags\" SELECT b.id, t.id FROM lib.\"Book\" b, \"Tag\" t;");
+        diff::DbState current = diff::schema_to_db_state(library(false));
+        if (against_live) {
+            auto pool = zorva::testing::ok(zorva::testing::run(pgcon::PgPool::connect(db.dsn(), 1)));
+            auto rows = zorva::testing::run(migrate::read_catalogue(pool));
+            ASSERT_TRUE(rows) << rows.error().display();
+            current = live_state::state_from_catalogue(*rows);
+        }
+        const std::vector<diff::TypeRename> renames = {{"lib", "Book", "default", "Novel"}};
+        if (road == Road::StepsAgainstLive) {
+            const auto steps = diff::diff_schema_steps_with_renames_and_fills(library(true), current, renames, {}, {});
+            ASSERT_TRUE(steps.has_value()) << steps.error();
+            // The caller renames the tables.
+            s.exec("ALTER TABLE lib.\"Book\" SET SCHEMA public; ALTER TABLE \"Book\" RENAME TO \"Novel\";"
+                   "ALTER TABLE lib.\"Book.tags\" SET SCHEMA public; ALTER TABLE \"Book.tags\" RENAME TO \"Novel.tags\";");
+            zorva::testing::run_steps(s, *steps);
+        } else {
+            const auto ops = diff::diff_schema_ops_with_renames_and_fills(library(true), current, renames, {}, {});
+            ASSERT_TRUE(ops.has_value()) << ops.error();
+            zorva::testing::run_ops(s, *ops);
+        }
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(zorva::testing::query_scalar(db.dsn(), kNamesSql), expected) << static_cast<int>(road);
+        EXPECT_EQ(zorva::testing::query_scalar(db.dsn(), "SELECT count(*) FROM \"Novel.tags\" JOIN \"Novel\" n ON "
+                                                         "n.id = source WHERE n.author_id IS NOT NULL"),
+                  "1");
+    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
           {"price", "shop.price", true, false, {}},
           {"qty", "integer", false, false, "1"},
           {"total", "numeric", true, true, {}}},
-         {{"items_owner_id_fkey", "owner_id", "default", "users"}},
+         {{"items_owner_id_fkey", "owner_id", "default", "users", "NO ACTION"}},
          {{"items_owner_price_key", true, "btree", {"owner_id", "price"}, {}, {}}},
          {},
          {"items_touch"}},

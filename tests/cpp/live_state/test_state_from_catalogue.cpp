@@ -54,8 +54,11 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
         record({"broken", "text", "yes", false, null}),
         record({"short", "text", true, false}),
     };
-    users.foreign_keys = {record({"users_team_fkey", "team_id", "public", "teams"}),
-                          record({"users_x_fkey", "x", null, "t"})};
+    users.foreign_keys = {record({"users_team_fkey", "team_id", "public", "teams", "n", false, false}),
+                          record({"users_x_fkey", "x", null, "t", "a", false, false}),
+                          record({"users_late_fkey", "late_id", "shop", "items", "a", true, true}),
+                          record({"users_odd_fkey", "odd_id", "shop", "items", "z", false, false}),
+                          record({"users_short_fkey", "short_id", "shop", "items"})};
     users.indexes = {
         record({"users_a_b_key", true, "btree", "a,b", null}),
         record({"users_lower_idx", false, "btree", "", null}),
@@ -82,7 +85,9 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
         {"default",
          "users",
          {{"id", "integer", false, false, "nextval('users_id_seq'::regclass)"}, {"total", "numeric", true, true, {}}},
-         {{"users_team_fkey", "team_id", "default", "teams"}},
+         {{"users_team_fkey", "team_id", "default", "teams", "SET NULL"},
+          {"users_late_fkey", "late_id", "shop", "items", "NO ACTION DEFERRABLE INITIALLY DEFERRED"},
+          {"users_odd_fkey", "odd_id", "shop", "items", std::nullopt}},
          {{"users_a_b_key", true, "btree", {"a", "b"}, {}, {}},
           {"users_lower_idx", false, "btree", {}, {}, {}},
           {"users_null_cols", false, "btree", {}, "(a > 0)", {}}},

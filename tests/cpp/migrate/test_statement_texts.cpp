@@ -166,7 +166,8 @@ TEST(MigrationStatements, CatalogueQueries) {
         "    ORDER BY a.attnum\n"},
     {kForeignKeysSql,
         "\n"
-        "    SELECT (con.conname, a.attname, n2.nspname, c2.relname) AS result\n"
+        "    SELECT (con.conname, a.attname, n2.nspname, c2.relname, con.confdeltype::text, con.condeferrable,\n"
+        "            con.condeferred) AS result\n"
         "    FROM pg_constraint con\n"
         "    JOIN pg_class c ON c.oid = con.conrelid\n"
         "    JOIN pg_namespace n ON n.oid = c.relnamespace\n"

@@ -42,8 +42,8 @@ public:
         std::fclose(file_);
     }
 
-    // How many times the statement with this text was prepared and bound to
-    // run, and how many simple queries (RESET, BEGIN ...) were sent.
+    // How many times the statement with this text was prepared, and bound to
+    // run.
     int parses(const std::string& sql) {
         read();
         return parses_[sql];
@@ -51,10 +51,6 @@ public:
     int binds(const std::string& sql) {
         read();
         return binds_[sql];
-    }
-    const std::vector<std::string>& simple_queries() {
-        read();
-        return queries_;
     }
 
 private:
@@ -86,8 +82,6 @@ private:
                     ++parses_[fields[1]];
                 } else if (line.find("\tBind\t") != std::string::npos && fields.size() >= 2) {
                     ++binds_[texts[fields[1]]];
-                } else if (line.find("\tQuery\t") != std::string::npos && !fields.empty()) {
-                    queries_.push_back(fields[0]);
                 }
             }
             line.clear();
@@ -111,7 +105,6 @@ private:
     bool read_ = false;
     std::map<std::string, int> parses_;
     std::map<std::string, int> binds_;
-    std::vector<std::string> queries_;
 };
 
 class RequestServer : public zorva::testing::PgTest {
@@ -140,11 +133,13 @@ TEST_F(RequestServer, AnUnknownTypeIsHealedWithoutRunningTheStatementTwice) {
     EXPECT_EQ(count("t"), "1");
     EXPECT_TRUE(p.types()->is_enum(static_cast<std::uint32_t>(std::stoul(query_scalar(dsn(), "SELECT 'mood'::regtype::oid")))));
 
-    // The count form decodes nothing, so nothing is healed.
+    // The count form decodes nothing, so nothing is healed; without globals
+    // no set_config is sent.
     query_scalar(dsn(), "CREATE TYPE size AS ENUM ('big'); SELECT 1");
     SentMessages sent(p);
     EXPECT_EQ(ok(run(execute_typed(p, "SELECT 'big'::size", {}))), 1u);
     EXPECT_EQ(sent.binds("SELECT 'big'::size"), 1);
+    EXPECT_EQ(sent.binds(kSetGlobals), 0);
 }
 
 TEST_F(RequestServer, AStaleStatementIsPreparedAgainAndRunOnceMoreWithoutItsGlobals) {

@@ -1,0 +1,127 @@
+// Column defaults the catalogue prints in its own words are the same default; a different value
+// never is. The server test takes the printed texts from the catalogue itself.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "core/diff/default_text.hpp"
+#include "support/pg.hpp"
+
+namespace {
+
+using zorva::diff::same_default;
+
+struct Declared {
+    const char* type;
+    const char* written;
+};
+
+// Each written as a schema would write it; the catalogue prints most of them otherwise.
+constexpr Declared kRespelled[] = {
+    {"text", "'draft'"},
+    {"text", "''"},
+    {"text", "'it''s'"},
+    {"text", "'draft'::text"},
+    {"varchar", "'draft'"},
+    {"varchar(200)", "'x'"},
+    {"varchar(200)", "'x'::text"},
+    {"char(3)", "'abc'"},
+    {"jsonb", "'{}'"},
+    {"jsonb", "'{\"a\": 1}'"},
+    {"text[]", "'{}'"},
+    {"varchar(20)[]", "'{}'"},
+    {"int4[]", "'{}'"},
+    {"int4", "-1"},
+    {"int4", "(-1)"},
+    {"int4", "0"},
+    {"int8", "-1"},
+    {"int8", "9999999999"},
+    {"int2", "-1"},
+    {"numeric", "-1"},
+    {"decimal(10,2)", "-1.5"},
+    {"float8", "-1"},
+    {"float4", "-0.5"},
+    {"date", "'2020-01-01'"},
+    {"bool", "true"},
+    {"uuid", "gen_random_uuid()"},
+    {"timestamptz(3)", "now()"},
+    {"int8", "nextval('\"public\".\"n_seq\"')"},
+    {"int8", "nextval('\"shop\".\"Ticket_seq\"')"},
+};
+
+TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
+    const struct {
+        const char* type;
+        const char* target;
+        const char* current;
+    } cases[] = {
+        {"text", "'draft'", "'draft'::text"},
+        {"varchar(200)", "'x'", "'x'::character varying"},
+        {"char(3)", "'abc'", "'abc'::bpchar"},
+        {"jsonb", "'{}'", "'{}'::jsonb"},
+        {"text[]", "'{}'", "'{}'::text[]"},
+        {"varchar(20)[]", "'{}'", "'{}'::character varying[]"},
+        {"int4", "-1", "'-1'::integer"},
+        {"int8", "-1", "'-1'::integer"},
+        {"float4", "-0.5", "'-0.5'::numeric"},
+        {"text", "''", "''::text"},
+        {"text", "'it''s'", "'it''s'::text"},
+        {"\"public\".\"Status\"", "'draft'", "'draft'::\"Status\""},
+        {"int4", "(-1)", "'-1'::integer"},
+        {"int4", "0", "0"},
+        {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('shop.\"Ticket_seq\"'::regclass)"},
+        {"int8", "nextval('\"public\".\"n_seq\"')", "nextval('n_seq'::regclass)"},
+        {"int8", "nextval('N_Seq')", "nextval('n_seq'::regclass)"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
+}
+
+TEST(SameDefault, AnotherValueIsAnotherDefault) {
+    const struct {
+        const char* type;
+        const char* target;
+        const char* current;
+    } cases[] = {
+        {"text", "'draft'", "'Draft'::text"},
+        {"text", "'draft'", "'draft'::\"Status\""},  // a cast to another type may change the value
+        {"int4", "-1", "'-2'::integer"},
+        {"int4", "1", "'-1'::integer"},
+        {"date", "'2020-01-01'", "'2020-01-01'::timestamp without time zone"},
+        {"text", "'a'", "'a'::text || 'b'::text"},
+        {"text", "E'a\\nb'", "'a\\nb'::text"},  // escapes are not read: compared as written
+        {"uuid", "gen_random_uuid()", "uuid_generate_v4()"},
+        {"int4", "1", "1.0"},
+        {"text", "'x", "'x'::text"},
+        {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('\"Ticket_seq\"'::regclass)"},
+        {"int8", "nextval('\"N_seq\"')", "nextval('n_seq'::regclass)"},
+        {"int8", "nextval('a.b.c')", "nextval('a.b.c'::regclass)"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
+}
+
+class SameDefaultServer : public zorva::testing::PgTest {};
+
+TEST_F(SameDefaultServer, EveryDefaultAsTheCataloguePrintsItIsTheSame) {
+    std::string columns;
+    for (std::size_t i = 0; i < std::size(kRespelled); ++i) {
+        columns += fmt::format("{}c{} {} DEFAULT {}", i == 0 ? "" : ", ", i, kRespelled[i].type, kRespelled[i].written);
+    }
+    zorva::testing::PgSession s(dsn());
+    s.exec("CREATE SEQUENCE n_seq; CREATE SCHEMA shop; CREATE SEQUENCE shop.\"Ticket_seq\";");
+    s.exec(fmt::format("CREATE TABLE defaults ({});", columns));
+    const auto printed = s.column0(
+        "SELECT pg_get_expr(d.adbin, d.adrelid) FROM pg_attribute a JOIN pg_attrdef d ON d.adrelid = a.attrelid AND "
+        "d.adnum = a.attnum WHERE a.attrelid = 'defaults'::regclass ORDER BY a.attnum",
+        {});
+    ASSERT_TRUE(printed.has_value()) << printed.error();
+    ASSERT_EQ(printed->size(), std::size(kRespelled));
+    for (std::size_t i = 0; i < printed->size(); ++i) {
+        const std::string current = (*printed)[i].value_or("");
+        EXPECT_TRUE(same_default(kRespelled[i].written, current, kRespelled[i].type))
+            << kRespelled[i].type << " DEFAULT " << kRespelled[i].written << " reads back as " << current;
+    }
+}
+
+}  // namespace

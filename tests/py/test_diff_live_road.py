@@ -1,0 +1,222 @@
+"""The migration road a user walks, on PostgreSQL 18: a schema whose column types are spelled
+in several ways, exported and filled with rows; then its second version, with a renamed table
+and column, a retyped column, a required column with a fill and a changed deletion policy,
+diffed against the live database or against the snapshot stored with the first version,
+applied, and diffed again. Either road ends with nothing left to do, every row kept, and the
+database a fresh export of the second version gives, names included."""
+
+import psycopg
+import pytest
+
+import zorva._core as core
+from diff_support import catalogue, create, fresh_database, run
+from migrate_support import rows
+
+# Each as a schema may write it; the catalogue spells most of them otherwise.
+SPELLED = [
+    # (name, declared type, nullable, default)
+    ("title", "varchar(200)", False, None),
+    ("pages", "int", False, None),
+    ("price", "decimal(10,2)", True, None),
+    ("code", "char(3)", True, None),
+    ("published", "timestamptz(3)", True, "now()"),
+    ("opens", "timetz", True, None),
+    ("labels", "varchar(20)[]", False, "'{}'"),
+    ("words", "text[]", False, "'{}'"),
+    ("flag", "bool", False, "true"),
+    ("big", "int8", False, "-1"),
+    ("ratio", "float8", True, None),
+    ("status", "text", False, "'draft'"),
+    ("meta", "jsonb", False, "'{}'"),
+    ("note", "text", False, "''"),
+]
+
+
+def _prop(name, pg_type="text", nullable=False, **kwargs):
+    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
+
+
+def _type(name, properties, links=(), multilinks=(), **kwargs):
+    id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+    return core.TypeDescriptor(name, "default", name, [id_, *properties], list(links), list(multilinks), [], **kwargs)
+
+
+def library(second):
+    """The first version has Book; the second calls it Novel, with pages as page_count, a
+    wider price, a required edition, and authors whose deletion leaves their books."""
+    properties = [_prop(n, t, nullable, default_sql=d) for n, t, nullable, d in SPELLED]
+    properties.append(_prop("isbn", "varchar(20)", True, is_exclusive=True))
+    on_delete = None
+    if second:
+        properties[1] = _prop("page_count", "integer")
+        properties[2] = _prop("price", "numeric(12,2)", True)
+        properties.append(_prop("edition", "int4"))
+        on_delete = [core.OnDeletePolicy("Target", "Allow")]
+    book = _type(
+        "Novel" if second else "Book",
+        properties,
+        [core.LinkDescriptor("author", "default::Author", True, on_delete=on_delete)],
+        [core.MultiLinkDescriptor("genres", "default::Genre")],
+        indexes=[core.IndexDescriptor(["title"])],
+    )
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), _type("Genre", [_prop("name")]), book])
+
+
+FIRST, SECOND = library(False), library(True)
+RENAMES = [("default", "Book", "default", "Novel")]
+COLUMN_RENAMES = [("default", "Novel", "pages", "page_count")]
+FILLS = [("default", "Novel", "edition", "1")]
+
+
+def load(dsn):
+    create(dsn, FIRST)
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute(
+            """INSERT INTO "Author" ("name") VALUES ('Ann');
+               INSERT INTO "Genre" ("name") VALUES ('crime'), ('poetry');
+               INSERT INTO "Book" ("title", "pages", "price", "code", "labels", "author_id", "isbn")
+               SELECT t, p, pr, 'abc', '{x,y}', (SELECT "id" FROM "Author"), i
+               FROM (VALUES ('Hello', 120, 9.50, 'i-1'), ('World', 300, NULL, NULL)) v (t, p, pr, i);
+               INSERT INTO "Book.genres" ("source", "target") SELECT b."id", g."id" FROM "Book" b, "Genre" g;"""
+        )
+
+
+def statements(steps):
+    return [sql for step in steps for sql, _ in step.ddl]
+
+
+async def left_to_do(pool, schema):
+    """What a diff of `schema` against the database and against its stored snapshot still
+    proposes."""
+    live = await core.introspect_db_state(pool)
+    stored = core.db_state_from_json(core.schema_to_db_state_json(schema))
+    return (
+        statements(core.diff_schema_steps_with_renames_and_fills(schema, live, [], [], [])),
+        statements(core.diff_schema_steps_with_renames_and_fills(schema, stored, [], [], [])),
+    )
+
+
+def kept_rows(dsn):
+    return rows(
+        dsn,
+        'SELECT n."title", n."page_count", n."price", n."edition", n."labels", n."status", a."name",'
+        ' (SELECT count(*) FROM "Novel.genres" g WHERE g."source" = n."id")'
+        ' FROM "Novel" n JOIN "Author" a ON a."id" = n."author_id" ORDER BY n."title"',
+    )
+
+
+EXPECTED_ROWS = [
+    ("Hello", 120, pytest.approx(9.5), 1, ["x", "y"], "draft", "Ann", 2),
+    ("World", 300, None, 1, ["x", "y"], "draft", "Ann", 2),
+]
+
+
+async def assert_at_the_end_of_the_road(pool, dsn, server_dsn):
+    """Nothing left to do, every row kept, and the catalogue of a fresh export."""
+    assert await left_to_do(pool, SECOND) == ([], [])
+    assert kept_rows(dsn) == EXPECTED_ROWS
+    with fresh_database(server_dsn, dsn) as fresh:
+        create(fresh, SECOND)
+        assert catalogue(dsn) == catalogue(fresh)
+
+
+@pytest.mark.asyncio
+async def test_the_road_against_the_live_database(pg_dsn, server_dsn):
+    load(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    assert await left_to_do(pool, FIRST) == ([], [])
+
+    live = await core.introspect_db_state(pool)
+    guidance = core.Guidance()
+    assert [r[:4] for r in core.detect_type_renames(SECOND, live, guidance)] == RENAMES
+    # Until the table is renamed its columns have no counterpart; the user names the rename.
+    assert core.detect_fill_required(SECOND, live) == []
+    assert core.detect_fill_required(SECOND, live, RENAMES, COLUMN_RENAMES) == [
+        ("default", "Novel", "edition", "int4", "Novel", True, None)
+    ]
+    ops = core.diff_schema_ops_with_renames_and_fills(SECOND, live, RENAMES, COLUMN_RENAMES, FILLS)
+    # Only the price is retyped, and the author's key written again for its new clause.
+    assert [sql for sql, _ in ops if " TYPE " in sql] == [
+        'ALTER TABLE "public"."Novel" ALTER COLUMN "price" TYPE numeric(12,2) USING "price"::numeric(12,2);'
+    ]
+    assert [sql for sql, _ in ops if "Novel_author_fkey" in sql][-2:] == [
+        'ALTER TABLE "public"."Novel" DROP CONSTRAINT IF EXISTS "Novel_author_fkey";',
+        'ALTER TABLE "public"."Novel" ADD CONSTRAINT "Novel_author_fkey" FOREIGN KEY ("author_id") REFERENCES'
+        ' "public"."Author"(id) ON DELETE SET NULL;',
+    ]
+    await run(pool, ops)
+    await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
+
+
+@pytest.mark.asyncio
+async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
+    load(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    stored = core.db_state_from_json(core.schema_to_db_state_json(FIRST))
+    assert [r[:4] for r in core.detect_type_renames(SECOND, stored, core.Guidance())] == RENAMES
+    assert core.detect_fill_required(SECOND, stored, RENAMES, COLUMN_RENAMES) == [
+        ("default", "Novel", "edition", "int4", "Novel", True, None)
+    ]
+    steps = core.diff_schema_steps_with_renames_and_fills(SECOND, stored, RENAMES, COLUMN_RENAMES, FILLS)
+    # The tool carries out the confirmed renames before the steps.
+    await run(
+        pool,
+        [
+            ('ALTER TABLE "public"."Book" RENAME TO "Novel";', False),
+            ('ALTER TABLE "public"."Book.genres" RENAME TO "Novel.genres";', False),
+            ('ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";', False),
+        ],
+    )
+    for step in steps:
+        await run(pool, step.resolved_ddl({}))
+    await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
+
+
+# A column declared in each spelling, and each default the catalogue prints otherwise, reads
+# back from the database as unchanged.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("declared, default", [(t, d) for _, t, _, d in SPELLED] + [("varchar(200)", None)])
+async def test_a_column_read_back_is_unchanged(pg_dsn, declared, default):
+    s = core.SchemaDescriptor(
+        types=[_type("X", [_prop("t", declared, True, default_sql=default)])],
+    )
+    create(pg_dsn, s)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    live = await core.introspect_db_state(pool)
+    assert statements(core.diff_schema_steps_with_renames_and_fills(s, live, [], [], [])) == []
+
+
+def exclusive_pointers():
+    """An interface whose implementor makes its inherited name exclusive, beside exclusive
+    pointers of its own: the implementor's table holds a unique index for each."""
+    named = core.TypeDescriptor(
+        "Named", "default", "Named", [_prop("id", "uuid", is_pk=True), _prop("name")], [], [], [], abstract_=True
+    )
+    user = _type(
+        "User",
+        [_prop("name", is_exclusive=True), _prop("email", nullable=True, is_exclusive=True)],
+        [core.LinkDescriptor("best", "default::Tag", True, is_exclusive=True)],
+        [core.MultiLinkDescriptor("tags", "default::Tag", is_exclusive=True)],
+        interfaces=["default::Named"],
+    )
+    return core.SchemaDescriptor(types=[named, _type("Tag", [_prop("name")]), user])
+
+
+# A migration from an empty database builds what the export builds, unique indexes and their
+# names included.
+@pytest.mark.asyncio
+async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, server_dsn):
+    schema = exclusive_pointers()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
+        await run(pool, step.resolved_ddl({}))
+    # (Against the database, the interface's view is written again: its text reads back otherwise.)
+    assert (await left_to_do(pool, schema))[1] == []
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, schema)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    with pytest.raises(psycopg.errors.UniqueViolation):
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("""INSERT INTO "User" ("id", "name") VALUES (uuidv7(), 'x'), (uuidv7(), 'x')""")
