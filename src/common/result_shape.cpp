@@ -210,4 +210,31 @@ std::string shape_text(const ShapeDescriptor& descriptor) {
     return out;
 }
 
+namespace {
+
+// The node of a kind with a name and a position, or null.
+template <class F>
+auto with_pointer_kind(const ShapeNode& node, F&& f) noexcept {
+    using N = ShapeNode;
+    switch (node.kind()) {
+        case N::kind_of<N::Scalar>: return f(*node.get_if<N::Scalar>());
+        case N::kind_of<N::Object>: return f(*node.get_if<N::Object>());
+        case N::kind_of<N::Array>: return f(*node.get_if<N::Array>());
+        case N::kind_of<N::Tuple>: return f(*node.get_if<N::Tuple>());
+        case N::kind_of<N::NamedTuple>: return f(*node.get_if<N::NamedTuple>());
+        case N::kind_of<N::Enum>: return f(*node.get_if<N::Enum>());
+        default: return decltype(f(*node.get_if<N::Scalar>())){};
+    }
+}
+
+}  // namespace
+
+const std::string* pointer_name(const ShapeNode& node) noexcept {
+    return with_pointer_kind(node, [](const auto& n) -> const std::string* { return &n.name; });
+}
+
+std::optional<std::size_t> pointer_position(const ShapeNode& node) noexcept {
+    return with_pointer_kind(node, [](const auto& n) -> std::optional<std::size_t> { return n.position; });
+}
+
 }  // namespace zorva::sql

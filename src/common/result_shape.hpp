@@ -148,6 +148,13 @@ struct ShapeNode {
     }();
 };
 
+// The name of a node of a kind that has one: Scalar, Object, Array, Tuple,
+// NamedTuple and Enum, the kinds that may stand as an object's pointer or a
+// group's key. Null for the other kinds.
+const std::string* pointer_name(const ShapeNode& node) noexcept;
+// The position of a node of those kinds; none for the others.
+std::optional<std::size_t> pointer_position(const ShapeNode& node) noexcept;
+
 // The root of a statement's tree, as the shape id takes it.
 struct ShapeDescriptor {
     ShapeNode root;

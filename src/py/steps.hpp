@@ -2,11 +2,8 @@
 // The registration steps of zorva._core, in the order the module's execution
 // step runs them (the table is in module.cpp). Each adds its names with the
 // functions of py/frame/registry.hpp and returns 0, or -1 with its exception
-// set; the first failure fails the import with that exception.
-//
-// A step whose bindings do not exist yet is defined as an empty step in
-// steps_pending.cpp. The binding that builds it removes that empty definition
-// and defines the function in its own file.
+// set; the first failure fails the import with that exception. Each step is
+// defined in the file of the bindings it adds.
 #include "py/bind/ref.hpp"
 
 namespace zorva::py {

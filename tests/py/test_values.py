@@ -331,6 +331,16 @@ def test_decoded_to_python(desc, expected):
     assert type(result) is type(expected)
 
 
+@pytest.mark.parametrize("number", [0, 1, U.int, 2**128 - 1])
+def test_uuids_come_back_as_the_class_builds_them(number):
+    made = uuid.UUID(bytes=number.to_bytes(16, "big"))
+    result = native.from_desc(("Uuid", made.bytes))
+    assert type(result) is uuid.UUID
+    assert (result, hash(result), str(result), result.is_safe) == (made, hash(made), str(made), made.is_safe)
+    with pytest.raises(TypeError):
+        result.int = 1
+
+
 def test_unreadable_json_number_is_nan():
     assert math.isnan(native.from_desc(("JsonNumber", "abc")))
     assert math.isnan(native.from_desc(("JsonNumber", "1.5x")))

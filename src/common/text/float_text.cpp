@@ -1,5 +1,6 @@
 #include "common/text/float_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -100,6 +101,39 @@ std::string float_text(double v, FloatLayout layout) {
     std::string out;
     append_float(out, v, layout);
     return out;
+}
+
+std::optional<double> read_float(std::string_view text) noexcept {
+    if (text.empty()) return std::nullopt;
+    const char* last = text.data() + text.size();
+    double v = 0;
+    const auto res = std::from_chars(text.data(), last, v, std::chars_format::general);
+    if (res.ptr != last) return std::nullopt;
+    if (res.ec == std::errc()) return v;
+    if (res.ec != std::errc::result_out_of_range) return std::nullopt;
+    // Out of range either way: the decimal exponent of the first significant digit tells which.
+    const bool negative = text.front() == '-';
+    const std::string_view unsigned_text = negative ? text.substr(1) : text;
+    const std::size_t e = unsigned_text.find_first_of("eE");
+    const std::string_view mantissa = unsigned_text.substr(0, e);
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = unsigned_text.substr(e + 1);
+        const bool negative_exponent = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        // Past a billion the exact exponent no longer matters.
+        for (const char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+        if (negative_exponent) exponent = -exponent;
+    }
+    const std::size_t point = mantissa.find('.');
+    const auto int_digits = static_cast<std::int64_t>(point == std::string_view::npos ? mantissa.size() : point);
+    const std::size_t first = mantissa.find_first_of("123456789");
+    const bool large = first != std::string_view::npos &&
+                       (static_cast<std::int64_t>(first) < int_digits
+                            ? int_digits - static_cast<std::int64_t>(first) - 1
+                            : int_digits - static_cast<std::int64_t>(first)) + exponent > 0;
+    const double magnitude = large ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
 }
 
 }  // namespace zorva::text

@@ -3,7 +3,9 @@
 // laid out as each kind of output wants them. NaN is "NaN" and the infinities "inf" and "-inf"
 // in every layout; writers whose format has no such values (JSON) handle them before calling.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorva::text {
 
@@ -26,5 +28,11 @@ enum class FloatLayout : std::uint8_t {
 
 void append_float(std::string& out, double v, FloatLayout layout);
 std::string float_text(double v, FloatLayout layout);
+
+// The whole text read as a 64-bit float, in the grammar of std::from_chars (an optional minus,
+// digits with an optional point, an optional exponent; "inf" and "nan" in any case). A number
+// beyond the float range is read as it rounds: too large gives an infinity, too small a zero,
+// with its sign. Anything else (empty, a plus sign, white space, trailing bytes) is nullopt.
+std::optional<double> read_float(std::string_view text) noexcept;
 
 }  // namespace zorva::text

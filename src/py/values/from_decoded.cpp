@@ -29,6 +29,73 @@ Ref call(PyObject* callable, std::initializer_list<PyObject*> args) {
     return Ref::checked(PyObject_Vectorcall(callable, const_cast<PyObject**>(args.begin()), args.size(), nullptr));
 }
 
+// UUID(bytes=...) does in Python what this does in C: the 16 bytes read as a
+// big-endian int into the slot `int`, and SafeUUID.unknown into `is_safe`.
+// Rows carry many UUIDs, and the Python initialiser costs more than the rest
+// of a row's conversion. The slots are found once; a UUID class without them
+// (another uuid module) is called instead.
+struct UuidSlots {
+    PyObject* int_slot = nullptr;  // null: call the class
+    PyObject* is_safe_slot = nullptr;
+    PyObject* unknown = nullptr;
+};
+
+UuidSlots find_uuid_slots(PyObject* uuid_class) {
+    UuidSlots found;
+    PyObject* dict = reinterpret_cast<PyTypeObject*>(uuid_class)->tp_dict;
+    PyObject* int_slot = PyDict_GetItemString(dict, "int");
+    PyObject* is_safe_slot = PyDict_GetItemString(dict, "is_safe");
+    if (int_slot == nullptr || is_safe_slot == nullptr || !Py_IS_TYPE(int_slot, &PyMemberDescr_Type) ||
+        !Py_IS_TYPE(is_safe_slot, &PyMemberDescr_Type)) {
+        return found;
+    }
+    // The module is loaded: the class came from it. Nothing here runs Python code.
+    const Ref module = Ref::steal(PyImport_GetModule(Ref::steal(PyUnicode_FromString("uuid")).get()));
+    PyObject* safe = module ? PyDict_GetItemString(PyModule_GetDict(module.get()), "SafeUUID") : nullptr;
+    // The enum's own table of members: its class attributes are descriptors.
+    PyObject* members = safe != nullptr && PyType_Check(safe)
+                            ? PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(safe)->tp_dict, "_member_map_")
+                            : nullptr;
+    PyObject* unknown =
+        members != nullptr && PyDict_Check(members) ? PyDict_GetItemString(members, "unknown") : nullptr;
+    PyErr_Clear();
+    if (unknown == nullptr || !PyObject_TypeCheck(unknown, reinterpret_cast<PyTypeObject*>(safe))) return found;
+    found.int_slot = Py_NewRef(int_slot);
+    found.is_safe_slot = Py_NewRef(is_safe_slot);
+    found.unknown = Py_NewRef(unknown);
+    return found;
+}
+
+// Kept for the life of the process, like PY_TYPES. Found under the
+// interpreter lock with no Python code running, so no other thread can
+// interleave.
+const UuidSlots& uuid_slots(PyObject* uuid_class) {
+    static const UuidSlots* slots = nullptr;
+    if (slots == nullptr) slots = new UuidSlots(find_uuid_slots(uuid_class));
+    return *slots;
+}
+
+Ref uuid_of(const PyTypes& types, const std::array<std::uint8_t, 16>& value) {
+    const UuidSlots& slots = uuid_slots(types.uuid);
+    if (slots.int_slot == nullptr) {
+        Ref bytes = Ref::checked(
+            PyBytes_FromStringAndSize(reinterpret_cast<const char*>(value.data()), static_cast<Py_ssize_t>(16)));
+        Ref kwnames = Ref::checked(Py_BuildValue("(s)", "bytes"));
+        PyObject* args[] = {bytes.get()};
+        return Ref::checked(PyObject_Vectorcall(types.uuid, args, 0, kwnames.get()));
+    }
+    auto* cls = reinterpret_cast<PyTypeObject*>(types.uuid);
+    Ref no_args = Ref::checked(PyTuple_New(0));
+    Ref uuid = Ref::checked(cls->tp_new(cls, no_args.get(), nullptr));
+    Ref number = Ref::checked(_PyLong_FromByteArray(value.data(), value.size(), /*little_endian=*/0, /*is_signed=*/0));
+    check(Py_TYPE(slots.int_slot)->tp_descr_set(slots.int_slot, uuid.get(), number.get()));
+    check(Py_TYPE(slots.is_safe_slot)->tp_descr_set(slots.is_safe_slot, uuid.get(), slots.unknown));
+    // An int and an enum member, and no attribute can be added: it can be in
+    // no reference cycle, so the collector need not visit the many of a result.
+    if (PyObject_GC_IsTracked(uuid.get())) PyObject_GC_UnTrack(uuid.get());
+    return uuid;
+}
+
 double json_number(const std::string& text) {
     char* end = nullptr;
     // Locale-independent; an overflowing exponent gives an infinity.
@@ -67,14 +134,7 @@ struct ToPython {
         return Ref::checked(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(v.value.data()),
                                                       static_cast<Py_ssize_t>(v.value.size())));
     }
-    Ref operator()(const value::Uuid& v) const {
-        const PyTypes& types = types_or_raise();
-        Ref bytes = Ref::checked(
-            PyBytes_FromStringAndSize(reinterpret_cast<const char*>(v.value.data()), static_cast<Py_ssize_t>(16)));
-        Ref kwnames = Ref::checked(Py_BuildValue("(s)", "bytes"));
-        PyObject* args[] = {bytes.get()};
-        return Ref::checked(PyObject_Vectorcall(types.uuid, args, 0, kwnames.get()));
-    }
+    Ref operator()(const value::Uuid& v) const { return uuid_of(types_or_raise(), v.value); }
     Ref operator()(const value::Decimal& v) const {
         const PyTypes& types = types_or_raise();
         Ref text = str_of(v.value);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/civil_date.hpp"
 #include "py/bind/ref.hpp"
 #include "value/decoded_value.hpp"
 
@@ -51,15 +52,9 @@ struct DecodedConverter {
 };
 inline constexpr DecodedConverter decoded{};
 
-// Days from 1970-01-01 to a proleptic Gregorian date (negative before it).
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept;
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-// The inverse of days_from_civil.
-CivilDate civil_from_days(std::int64_t days) noexcept;
+// The calendar arithmetic of Python's dates (common/civil_date.hpp).
+using civil::CivilDate;
+using civil::civil_from_days;
+using civil::days_from_civil;
 
 }  // namespace zorva::py

@@ -1,8 +1,6 @@
-// Proleptic Gregorian dates as day counts from 1970-01-01, both ways, for any
-// year PostgreSQL can hold (the arithmetic is exact far beyond that).
-#include "py/values/values.hpp"
+#include "common/civil_date.hpp"
 
-namespace zorva::py {
+namespace zorva::civil {
 
 namespace {
 std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
@@ -35,4 +33,4 @@ CivilDate civil_from_days(std::int64_t days) noexcept {
     return CivilDate{year, month, day};
 }
 
-}  // namespace zorva::py
+}  // namespace zorva::civil

@@ -1,0 +1,341 @@
+#include "client/result_json.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "client/decode.hpp"
+#include "common/civil_date.hpp"
+#include "common/text/base64.hpp"
+#include "common/text/float_text.hpp"
+#include "common/text/integer.hpp"
+#include "common/text/json_number.hpp"
+#include "common/text/json_string.hpp"
+#include "common/text/utf8.hpp"
+#include "value/json_text.hpp"
+
+namespace zorva::client {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+constexpr std::int64_t kDaysTo2000 = 10'957;  // 1970-01-01 to 2000-01-01
+
+// Floor division, so that times before 2000 fall on the earlier day with a
+// positive time of day.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+void append_2(std::string& out, unsigned v) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+// At least four digits; a year outside 0000-9999 carries its sign (ISO 8601's
+// expanded form), so that the text still orders and reads back.
+void append_year(std::string& out, std::int64_t year) {
+    if (year < 0) out += '-';
+    if (year > 9999) out += '+';
+    const std::uint64_t magnitude = year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
+    for (std::uint64_t scale = 1000; scale > 1 && magnitude < scale; scale /= 10) out += '0';
+    text::append_int(out, magnitude);
+}
+
+void append_date(std::string& out, std::int64_t days_since_2000) {
+    const civil::CivilDate d = civil::civil_from_days(days_since_2000 + kDaysTo2000);
+    append_year(out, d.year);
+    out += '-';
+    append_2(out, d.month);
+    out += '-';
+    append_2(out, d.day);
+}
+
+void append_fraction(std::string& out, std::int64_t microseconds) {
+    if (microseconds == 0) return;
+    char digits[6];
+    auto rest = static_cast<std::uint32_t>(microseconds);
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    std::size_t n = 6;
+    while (digits[n - 1] == '0') --n;
+    out += '.';
+    out.append(digits, n);
+}
+
+void append_time(std::string& out, std::int64_t microseconds) {
+    const std::int64_t seconds = floor_div(microseconds, kMicrosPerSecond);
+    const std::int64_t fraction = microseconds - seconds * kMicrosPerSecond;
+    const auto of_day = static_cast<unsigned>(((seconds % 86'400) + 86'400) % 86'400);
+    append_2(out, of_day / 3600);
+    out += ':';
+    append_2(out, of_day / 60 % 60);
+    out += ':';
+    append_2(out, of_day % 60);
+    append_fraction(out, fraction);
+}
+
+// PostgreSQL keeps its infinite dates and timestamps as the extreme integers.
+template <class Int>
+std::optional<std::string_view> infinity_text(Int v) {
+    if (v == std::numeric_limits<Int>::max()) return "infinity";
+    if (v == std::numeric_limits<Int>::min()) return "-infinity";
+    return std::nullopt;
+}
+
+void append_timestamp(std::string& out, std::int64_t microseconds) {
+    if (auto inf = infinity_text(microseconds)) {
+        out += *inf;
+        return;
+    }
+    const std::int64_t days = floor_div(microseconds, kMicrosPerDay);
+    append_date(out, days);
+    out += 'T';
+    append_time(out, microseconds - days * kMicrosPerDay);
+}
+
+// ISO 8601: P, then years, months and days, each with its own sign; then T and
+// hours, minutes and seconds, all with the sign of the microseconds.
+void append_duration(std::string& out, const Interval& v) {
+    out += 'P';
+    const std::int32_t years = v.months / 12;
+    const std::int32_t months = v.months % 12;
+    const auto part = [&](std::int64_t n, char unit) {
+        if (n == 0) return;
+        text::append_int(out, n);
+        out += unit;
+    };
+    part(years, 'Y');
+    part(months, 'M');
+    part(v.days, 'D');
+    const std::uint64_t u = v.microseconds < 0 ? 0 - static_cast<std::uint64_t>(v.microseconds)
+                                               : static_cast<std::uint64_t>(v.microseconds);
+    const std::string_view sign = v.microseconds < 0 ? "-" : "";
+    const std::uint64_t hours = u / 3'600'000'000;
+    const std::uint64_t minutes = u % 3'600'000'000 / 60'000'000;
+    const std::uint64_t seconds = u / 1'000'000 % 60;
+    const std::uint64_t fraction = u % 1'000'000;
+    if (u != 0) {
+        out += 'T';
+        const auto time_part = [&](std::uint64_t n, char unit) {
+            if (n == 0) return;
+            out += sign;
+            text::append_int(out, n);
+            out += unit;
+        };
+        time_part(hours, 'H');
+        time_part(minutes, 'M');
+        if (seconds != 0 || fraction != 0) {
+            out += sign;
+            text::append_int(out, seconds);
+            append_fraction(out, static_cast<std::int64_t>(fraction));
+            out += 'S';
+        }
+    }
+    if (out.back() == 'P') out += "T0S";
+}
+
+void write_f64(double v, std::string& out) {
+    if (std::isfinite(v)) {
+        text::append_float(out, v, text::FloatLayout::Json);
+    } else {
+        out += "null";
+    }
+}
+
+// A decimal goes bare only where its text is a JSON number that means the
+// same number to a float reader: ".5", "+3", "007" or "1e400" would make the
+// document invalid or change the value, so they are written as strings.
+void write_decimal(const std::string& text, std::string& out) {
+    if (text::is_json_number(text)) {
+        if (auto v = text::read_float(text); v && std::isfinite(*v)) {
+            out += text;
+            return;
+        }
+    }
+    write_str(text, out);
+}
+
+void write_object_members(const Object& o, std::size_t from, std::string& out) {
+    out += '{';
+    for (std::size_t i = from; i < o.fields.size(); ++i) {
+        if (i != from) out += ", ";
+        write_str(o.fields[i].first, out);
+        out += ": ";
+        write(o.fields[i].second, out);
+    }
+    out += '}';
+}
+
+void write_items(const std::vector<Value>& items, std::string& out) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += ", ";
+        write(items[i], out);
+    }
+    out += ']';
+}
+
+// The grouping texts, compactly; a text that cannot be written leaves the list empty.
+void write_grouping(const std::vector<std::string>& grouping, std::string& out) {
+    for (const std::string& g : grouping) {
+        if (!text::is_utf8(g)) {
+            out += "[]";
+            return;
+        }
+    }
+    out += '[';
+    for (std::size_t i = 0; i < grouping.size(); ++i) {
+        if (i != 0) out += ',';
+        text::append_json_string(out, grouping[i]);
+    }
+    out += ']';
+}
+
+void write_bound(const std::optional<Box<Value>>& bound, std::string& out) {
+    if (bound) {
+        write(**bound, out);
+    } else {
+        out += "null";
+    }
+}
+
+template <class Int>
+void write_quoted_timestamp(Int microseconds, std::string_view suffix, std::string& out) {
+    out += '"';
+    if (auto inf = infinity_text(microseconds)) {
+        out += *inf;
+    } else {
+        append_timestamp(out, microseconds);
+        out += suffix;
+    }
+    out += '"';
+}
+
+struct Writer {
+    std::string& out;
+
+    void operator()(const Null&) const { out += "null"; }
+    void operator()(const Bool& v) const { out += v.value ? "true" : "false"; }
+    void operator()(const I64& v) const { text::append_int(out, v.value); }
+    void operator()(const F64& v) const { write_f64(v.value, out); }
+    void operator()(const Str& v) const { write_str(v.value, out); }
+    void operator()(const Bytes& v) const {
+        out += '"';
+        text::append_base64(out, v.value);
+        out += '"';
+    }
+    void operator()(const Uuid& v) const {
+        out += '"';
+        value::append_uuid_text(v.value, out);
+        out += '"';
+    }
+    void operator()(const Decimal& v) const { write_decimal(v.value, out); }
+    void operator()(const Interval& v) const {
+        out += '"';
+        append_duration(out, v);
+        out += '"';
+    }
+    void operator()(const Date& v) const {
+        out += '"';
+        if (auto inf = infinity_text(v.value)) {
+            out += *inf;
+        } else {
+            append_date(out, v.value);
+        }
+        out += '"';
+    }
+    void operator()(const Time& v) const {
+        out += '"';
+        append_time(out, v.value);
+        out += '"';
+    }
+    void operator()(const Timestamp& v) const { write_quoted_timestamp(v.value, "", out); }
+    void operator()(const Timestamptz& v) const { write_quoted_timestamp(v.value, "+00:00", out); }
+    void operator()(const Range& v) const {
+        if (v.empty) {
+            out += "{\"empty\": true}";
+            return;
+        }
+        out += "{\"lower\": ";
+        write_bound(v.lower, out);
+        out += v.inc_lower ? ", \"inc_lower\": true" : ", \"inc_lower\": false";
+        out += ", \"upper\": ";
+        write_bound(v.upper, out);
+        out += v.inc_upper ? ", \"inc_upper\": true}" : ", \"inc_upper\": false}";
+    }
+    void operator()(const Array& v) const { write_items(v.items, out); }
+    void operator()(const Tuple& v) const { write_items(v.items, out); }
+    void operator()(const Object& v) const {
+        // The implicit id was added for the decoder's sake, not asked for.
+        write_object_members(v, v.has_implicit_id && !v.fields.empty() ? 1 : 0, out);
+    }
+    void operator()(const Enum& v) const { write_str(v.label, out); }
+    void operator()(const Group& v) const {
+        out += "{\"key\": ";
+        write_object_members(v.key, 0, out);
+        out += ", \"grouping\": ";
+        write_grouping(v.grouping, out);
+        out += ", \"elements\": ";
+        write_items(v.elements, out);
+        out += '}';
+    }
+    void operator()(const VectorSearch& v) const {
+        out += "{\"object\": ";
+        write(*v.object, out);
+        out += ", \"distance\": ";
+        write_f64(v.distance, out);
+        out += '}';
+    }
+    void operator()(const FtsSearch& v) const {
+        out += "{\"object\": ";
+        write(*v.object, out);
+        out += ", \"score\": ";
+        write_f64(v.score, out);
+        out += '}';
+    }
+};
+
+}  // namespace
+
+std::string row_to_json(const sql::ShapeNode& shape, const value::DecodedValue& row) {
+    std::optional<std::size_t> at;
+    if (const auto* o = shape.get_if<sql::ShapeNode::Object>(); o != nullptr && o->position == 0) at = 0;
+    if (const auto* t = shape.get_if<sql::ShapeNode::Tuple>(); t != nullptr && t->position == 0) at = 0;
+    std::string out;
+    write(decode_inner(shape, row, at), out);
+    return out;
+}
+
+void write(const Value& value, std::string& out) { std::visit(Writer{out}, value.variant()); }
+
+void write_str(std::string_view text, std::string& out) {
+    if (!text::is_utf8(text)) {
+        out += "\"\"";
+        return;
+    }
+    text::append_json_string(out, text);
+}
+
+std::string time(std::int64_t microseconds) {
+    std::string out;
+    append_time(out, microseconds);
+    return out;
+}
+
+std::string timestamp(std::int64_t microseconds) {
+    std::string out;
+    append_timestamp(out, microseconds);
+    return out;
+}
+
+std::string fraction_suffix(std::int64_t microseconds) {
+    std::string out;
+    append_fraction(out, microseconds);
+    return out;
+}
+
+}  // namespace zorva::client

@@ -1,0 +1,418 @@
+#include "py/hydrate/hydrator.hpp"
+
+#include "py/bind/convert.hpp"
+#include "py/values/values.hpp"
+
+namespace zorva::py::hydration {
+namespace {
+
+using value::DecodedValue;
+using N = sql::ShapeNode;
+
+// The strings and argument tuples every call uses, made once for the process.
+struct Constants {
+    Ref empty_tuple;
+    Ref dict_attr;       // "__dict__"
+    Ref zorva_type;      // "__zorva_type__"
+    Ref zorva_saved;     // "__zorva_saved__"
+    Ref empty_name;      // ""
+    Ref object;          // "object"
+    Ref distance;        // "distance"
+    Ref score;           // "score"
+    Ref key;             // "key"
+    Ref grouping;        // "grouping"
+    Ref elements;        // "elements"
+    Ref pointer_kw;      // ("pointer",)
+    Ref unhydrated_kws;  // ("unhydrated", "pointer", "owner")
+};
+
+Ref interned(const char* text) { return Ref::checked(PyUnicode_InternFromString(text)); }
+
+const Constants& constants() {
+    static const Constants* made = [] {
+        auto* c = new Constants;  // never freed: Python may hold these past any C++ destructor
+        c->empty_tuple = Ref::checked(PyTuple_New(0));
+        c->dict_attr = interned("__dict__");
+        c->zorva_type = interned("__zorva_type__");
+        c->zorva_saved = interned("__zorva_saved__");
+        c->empty_name = interned("");
+        c->object = interned("object");
+        c->distance = interned("distance");
+        c->score = interned("score");
+        c->key = interned("key");
+        c->grouping = interned("grouping");
+        c->elements = interned("elements");
+        c->pointer_kw = Ref::checked(Py_BuildValue("(s)", "pointer"));
+        c->unhydrated_kws = Ref::checked(Py_BuildValue("(sss)", "unhydrated", "pointer", "owner"));
+        return c;
+    }();
+    return *made;
+}
+
+const DecodedValue& null_value() {
+    static const DecodedValue null;
+    return null;
+}
+
+// Item i of a composite or an array; null when there is none.
+const DecodedValue* slot_or_none(const DecodedValue& value, std::size_t i) {
+    const std::vector<DecodedValue>* items = nullptr;
+    if (const auto* c = value.get_if<value::Composite>()) items = &c->items;
+    if (const auto* a = value.get_if<value::Array>()) items = &a->items;
+    return items != nullptr && i < items->size() ? &(*items)[i] : nullptr;
+}
+
+const DecodedValue& slot(const DecodedValue& value, std::size_t i) {
+    const DecodedValue* s = slot_or_none(value, i);
+    return s != nullptr ? *s : null_value();
+}
+
+Ref none() { return Ref::borrow(Py_None); }
+
+Ref str_of(std::string_view text) {
+    return Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
+}
+
+// Interned, so that a dict finds the key of an earlier row, or of an earlier
+// call (an instance dict shares its keys with the class's), by identity.
+Ref interned_str(std::string_view text) {
+    PyObject* s = str_of(text).release();
+    PyUnicode_InternInPlace(&s);
+    return Ref::steal(s);
+}
+
+Ref call1(PyObject* callable, PyObject* arg) { return Ref::checked(PyObject_CallOneArg(callable, arg)); }
+
+Ref call_with_fields(PyObject* callable, const Ref& fields) {
+    return Ref::checked(PyObject_Call(callable, constants().empty_tuple.get(), fields.get()));
+}
+
+Ref new_dict() { return Ref::checked(PyDict_New()); }
+
+void set_item(const Ref& dict, PyObject* key, const Ref& value) { check(PyDict_SetItem(dict.get(), key, value.get())); }
+
+// Whether a value already stored under a name gives way to a later one: None
+// does, and so does anything empty but a string. A value whose length cannot
+// be taken stays.
+bool gives_way(PyObject* existing) {
+    if (existing == Py_None) return true;
+    if (PyUnicode_Check(existing)) return false;
+    const Py_ssize_t n = PyObject_Length(existing);
+    if (n < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    return n == 0;
+}
+
+const std::string kTypeMarker = "__type__";
+
+bool is_json_tuple_itself(const DecodedValue& v) {
+    return v.is_null() || v.is<value::Array>() || v.is<value::Object>();
+}
+
+}  // namespace
+
+PyObject* Hydrator::name(const std::string& text) {
+    auto [it, fresh] = names_.try_emplace(&text);
+    if (fresh) {
+        try {
+            it->second = interned_str(text);
+        } catch (...) {
+            names_.erase(it);
+            throw;
+        }
+    }
+    return it->second.get();
+}
+
+PyObject* Hydrator::type_text(std::string_view text) {
+    if (const auto it = type_texts_.find(text); it != type_texts_.end()) return it->second.get();
+    Ref made = interned_str(text);
+    return type_texts_.emplace(std::string(text), std::move(made)).first->second.get();
+}
+
+Ref Hydrator::decode_row(const DecodedValue& row, const N& node) {
+    if (const auto* o = node.get_if<N::Object>()) return decode_object(row, *o);
+    if (const auto* t = node.get_if<N::Tuple>()) return decode_tuple(row, *t);
+    return decode(row, node);
+}
+
+Ref Hydrator::decode_at_root(const DecodedValue& value, const N& node) {
+    switch (node.kind()) {
+        case N::kind_of<N::Object>: return decode_object(value, *node.get_if<N::Object>());
+        case N::kind_of<N::Tuple>: return decode_tuple(value, *node.get_if<N::Tuple>());
+        case N::kind_of<N::NamedTuple>: {
+            const auto& t = *node.get_if<N::NamedTuple>();
+            const auto* c = value.get_if<value::Composite>();
+            const DecodedValue& v = is_json_tuple_itself(value)       ? value
+                                    : c != nullptr && !c->items.empty() ? c->items.front()
+                                                                        : null_value();
+            return decode_json_tuple(v, t.type_name, t.members ? &*t.members : nullptr);
+        }
+        case N::kind_of<N::Enum>:
+            if (value.is_null()) return none();
+            if (value.is<value::Composite>()) return decode(value, node);
+            return enum_value(value, node.get_if<N::Enum>()->enum_type);
+        default: return decode(value, node);
+    }
+}
+
+Ref Hydrator::decode(const DecodedValue& value, const N& node) {
+    switch (node.kind()) {
+        case N::kind_of<N::Scalar>: return cached_to_py(slot(value, node.get_if<N::Scalar>()->position));
+        case N::kind_of<N::RawScalar>:
+        case N::kind_of<N::JsonScalar>: return cached_to_py(value);
+        case N::kind_of<N::Object>: {
+            const auto& o = *node.get_if<N::Object>();
+            return decode_object(slot(value, o.position), o);
+        }
+        case N::kind_of<N::Tuple>: {
+            const auto& t = *node.get_if<N::Tuple>();
+            return decode_tuple(slot(value, t.position), t);
+        }
+        case N::kind_of<N::Array>: return decode_array(value, *node.get_if<N::Array>());
+        case N::kind_of<N::NamedTuple>: {
+            const auto& t = *node.get_if<N::NamedTuple>();
+            const DecodedValue& v = is_json_tuple_itself(value)          ? value
+                                    : value.is<value::Composite>() ? slot(value, t.position)
+                                                                   : null_value();
+            return decode_json_tuple(v, t.type_name, t.members ? &*t.members : nullptr);
+        }
+        case N::kind_of<N::Enum>: {
+            const auto& e = *node.get_if<N::Enum>();
+            const DecodedValue& v = slot(value, e.position);
+            if (v.is_null()) return none();
+            return enum_value(v, e.enum_type);
+        }
+        case N::kind_of<N::VectorSearch>: {
+            const auto& s = *node.get_if<N::VectorSearch>();
+            return decode_search(value, *s.object_node, s.object_position, constants().distance.get(),
+                                 s.distance_position);
+        }
+        case N::kind_of<N::FtsSearch>: {
+            const auto& s = *node.get_if<N::FtsSearch>();
+            return decode_search(value, *s.object_node, s.object_position, constants().score.get(), s.rank_position);
+        }
+        case N::kind_of<N::Group>: return decode_group(value, *node.get_if<N::Group>());
+    }
+    return none();
+}
+
+Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
+    const DecodedValue* s = slot_or_none(value, node.position);
+    // An absent array of values is None; an absent multi-link, or a missing
+    // slot, is an empty set.
+    if (s != nullptr && s->is_null() && !node.element->is<N::Object>()) return none();
+    const auto* a = s != nullptr ? s->get_if<value::Array>() : nullptr;
+    const std::size_t n = a != nullptr ? a->items.size() : 0;
+    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), decode_at_root(a->items[i], *node.element).release());
+    }
+    return call1(r_.set_class.get(), list.get());
+}
+
+Ref Hydrator::decode_search(const DecodedValue& value, const N& object_node, std::size_t object_position,
+                            PyObject* score_key, std::size_t score_position) {
+    Ref dict = new_dict();
+    set_item(dict, constants().object.get(), decode_at_root(slot(value, object_position), object_node));
+    set_item(dict, score_key, cached_to_py(slot(value, score_position)));
+    return dict;
+}
+
+Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
+    Ref key = new_dict();
+    for (const N& key_node : node.key_nodes) {
+        // A key of a kind without a name goes under the empty one.
+        const std::string* key_name = sql::pointer_name(key_node);
+        set_item(key, key_name != nullptr ? name(*key_name) : constants().empty_name.get(), decode(value, key_node));
+    }
+    Ref grouping = Ref::checked(PyList_New(0));
+    if (const auto* g = slot(value, node.grouping_position).get_if<value::Array>()) {
+        for (const DecodedValue& item : g->items) check(PyList_Append(grouping.get(), cached_to_py(item).get()));
+    }
+    Ref elements = Ref::checked(PyList_New(0));
+    if (const auto* e = slot(value, node.elements_position).get_if<value::Array>()) {
+        for (const DecodedValue& item : e->items) {
+            check(PyList_Append(elements.get(), decode_at_root(item, *node.element).get()));
+        }
+    }
+    Ref dict = new_dict();
+    set_item(dict, constants().key.get(), key);
+    set_item(dict, constants().grouping.get(), grouping);
+    set_item(dict, constants().elements.get(), elements);
+    return dict;
+}
+
+void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
+    for (const N& pointer : node.pointers) {
+        const std::string* pointer_name = sql::pointer_name(pointer);
+        // Slot 0 carries the type text; the pointer only marks it. A pointer
+        // of a kind without a name goes under the empty one.
+        if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) continue;
+        PyObject* key = pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get();
+        Ref decoded = decode(record, pointer);
+        // One lookup when the name is new, as it nearly always is.
+        PyObject* existing = PyDict_SetDefault(fields.get(), key, decoded.get());
+        if (existing == nullptr) throw Raised{};
+        if (existing != decoded.get() && gives_way(existing)) set_item(fields, key, decoded);
+    }
+}
+
+Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
+    if (record.is_null()) return none();
+    if (!node.type_name) {
+        Ref fields = new_dict();
+        decode_fields(record, node, fields);
+        return call_with_fields(r_.object_class.get(), fields);
+    }
+    std::string_view text = *node.type_name;
+    if (const auto* first = slot_or_none(record, 0)) {
+        if (const auto* s = first->get_if<value::Str>()) text = s->value;
+    }
+    const std::size_t sep = text.rfind("::");
+    const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
+    if (info != nullptr) return instance_of(*info, text, record, node);
+    Ref fields = new_dict();
+    decode_fields(record, node, fields);
+    return fields;
+}
+
+// The user's class without its initialiser: the fields go straight into the
+// instance, with the type text, the saved state the model compares against,
+// and a link set for every multi-link.
+Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_value, const DecodedValue& record,
+                          const N::Object& node) {
+    const Constants& c = constants();
+    Ref instance = call1(r_.object_new.get(), info.cls.get());
+    const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
+    if (!PyDict_Check(dict.get())) {
+        raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
+                                   " instance is a '" + type_name(dict.get()) + "', not a dict");
+    }
+    // A fresh instance's dict is empty, and the fields are decoded straight
+    // into it: the same dict as an update from a dict of their own, one dict
+    // fewer for every object of a result.
+    Ref saved;
+    if (PyDict_GET_SIZE(dict.get()) == 0) {
+        decode_fields(record, node, dict);
+        saved = Ref::checked(PyDict_Copy(dict.get()));
+    } else {
+        const Ref fields = new_dict();
+        decode_fields(record, node, fields);
+        check(PyDict_Update(dict.get(), fields.get()));
+        saved = Ref::checked(PyDict_Copy(fields.get()));
+    }
+    check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text(type_text_value)));
+    check(PyDict_SetItem(dict.get(), c.zorva_saved.get(), saved.get()));
+    for (const auto& [link_name, configuration] : info.multilinks) {
+        // `saved` holds the decoded fields until the link's name leaves it.
+        PyObject* decoded = PyDict_GetItemWithError(saved.get(), link_name.get());
+        if (decoded == nullptr && PyErr_Occurred()) throw Raised{};
+        Ref link_set;
+        if (decoded != nullptr) {
+            PyObject* items = decoded == Py_None ? c.empty_tuple.get() : decoded;
+            PyObject* args[] = {items, configuration.get()};
+            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+            check(PyDict_DelItem(saved.get(), link_name.get()));
+        } else {
+            PyObject* args[] = {Py_True, configuration.get(), info.name.get()};
+            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
+        }
+        check(PyDict_SetItem(dict.get(), link_name.get(), link_set.get()));
+    }
+    return instance;
+}
+
+Ref Hydrator::decode_tuple(const DecodedValue& value, const N::Tuple& node) {
+    if (value.is_null()) return none();
+    const auto n = static_cast<Py_ssize_t>(node.elements.size());
+    Ref items = Ref::checked(PyTuple_New(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const N& element = node.elements[static_cast<std::size_t>(i)];
+        Ref decoded = element.is<N::Object>() ? decode_object(slot(value, element.get_if<N::Object>()->position),
+                                                              *element.get_if<N::Object>())
+                                              : decode(value, element);
+        PyTuple_SET_ITEM(items.get(), i, decoded.release());
+    }
+    if (!node.names) return items;
+    Ref fields = new_dict();
+    const std::size_t count = std::min(node.names->size(), node.elements.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        check(PyDict_SetItem(fields.get(), name((*node.names)[i]), PyTuple_GET_ITEM(items.get(), i)));
+    }
+    const ClassInfo* info = node.type_name ? r_.find_class(*node.type_name) : nullptr;
+    return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
+}
+
+Ref Hydrator::decode_json_tuple(const DecodedValue& value, const std::optional<std::string>& type_name,
+                                const std::vector<sql::JsonMember>* members) {
+    if (value.is_null()) return none();
+    const ClassInfo* info = type_name ? r_.find_class(*type_name) : nullptr;
+    if (members == nullptr) {
+        if (info == nullptr || !value.is<value::Object>()) return cached_to_py(value);
+        Ref converted = cached_to_py(value);
+        if (!PyDict_Check(converted.get())) {
+            raise(PyExc_TypeError, "hydration: the value of " + *type_name + " did not convert to a dict");
+        }
+        return call_with_fields(info->cls.get(), converted);
+    }
+    bool keyed = false;
+    for (const sql::JsonMember& m : *members) keyed = keyed || m.key.has_value();
+    if (keyed) {
+        const auto* object = value.get_if<value::Object>();
+        Ref fields = new_dict();
+        for (const sql::JsonMember& m : *members) {
+            // A member without a key goes by the empty one.
+            const std::string_view member_key = m.key ? std::string_view(*m.key) : std::string_view();
+            const DecodedValue* v = &null_value();
+            if (object != nullptr) {
+                for (const auto& [key, item] : object->pairs) {
+                    if (key == member_key) {
+                        v = &item;
+                        break;
+                    }
+                }
+            }
+            set_item(fields, m.key ? name(*m.key) : constants().empty_name.get(), decode_json_member(*v, m));
+        }
+        return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
+    }
+    const auto n = static_cast<Py_ssize_t>(members->size());
+    Ref items = Ref::checked(PyTuple_New(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        PyTuple_SET_ITEM(items.get(), i, decode_json_member(slot(value, index), (*members)[index]).release());
+    }
+    return items;
+}
+
+Ref Hydrator::decode_json_member(const DecodedValue& value, const sql::JsonMember& member) {
+    const auto& kind = member.kind.node;
+    if (std::holds_alternative<sql::JsonMemberKind::Decimal>(kind)) {
+        if (value.is_null()) return none();
+        if (const auto* s = value.get_if<value::Str>()) return call1(r_.decimal_class.get(), str_of(s->value).get());
+        if (const auto* j = value.get_if<value::JsonNumber>()) {
+            return call1(r_.decimal_class.get(), str_of(j->value).get());
+        }
+        const Ref text = Ref::checked(PyObject_Str(cached_to_py(value).get()));
+        return call1(r_.decimal_class.get(), text.get());
+    }
+    if (const auto* e = std::get_if<sql::JsonMemberKind::Enum>(&kind)) {
+        if (value.is_null()) return none();
+        return enum_value(value, e->enum_type);
+    }
+    if (const auto* t = std::get_if<sql::JsonMemberKind::Tuple>(&kind)) {
+        return decode_json_tuple(value, t->type_name, &t->members);
+    }
+    return cached_to_py(value);
+}
+
+Ref Hydrator::enum_value(const DecodedValue& value, const std::string& enum_type) {
+    Ref converted = cached_to_py(value);
+    PyObject* cls = r_.lookup_enum(enum_type);
+    return cls != nullptr ? call1(cls, converted.get()) : converted;
+}
+
+}  // namespace zorva::py::hydration

@@ -1,0 +1,61 @@
+#pragma once
+// Hydration of one call: rows walked along the compiled query's shape into
+// the user's model instances, link sets, sets, named tuples, free objects,
+// enum members and plain Python values. It reads the rows in their decoded
+// form and builds only the Python objects the result needs.
+//
+// Its rules are Python's, and differ on purpose from the row decoder of the
+// JSON output (client/decode.hpp): the slot rule reads arrays too, any text in
+// slot 0 is a type text, a "__type__" tuple pointer is skipped, a repeated
+// name is decided by None or length 0, decimal members go through str().
+#include <string>
+#include <unordered_map>
+
+#include "common/result_shape.hpp"
+#include "py/bind/ref.hpp"
+#include "py/hydrate/registry.hpp"
+#include "value/decoded_value.hpp"
+
+namespace zorva::py::hydration {
+
+class Hydrator {
+public:
+    explicit Hydrator(const Registry& registry) : r_(registry) {}
+
+    // One row: the root object or tuple is the row value itself.
+    Ref decode_row(const value::DecodedValue& row, const sql::ShapeNode& node);
+
+private:
+    using N = sql::ShapeNode;
+
+    Ref decode_at_root(const value::DecodedValue& value, const N& node);
+    Ref decode(const value::DecodedValue& value, const N& node);
+    Ref decode_object(const value::DecodedValue& record, const N::Object& node);
+    // The object's pointers into `fields`; of two values of one name, the
+    // later replaces None or an empty non-text value.
+    void decode_fields(const value::DecodedValue& record, const N::Object& node, const Ref& fields);
+    Ref decode_tuple(const value::DecodedValue& value, const N::Tuple& node);
+    Ref decode_array(const value::DecodedValue& value, const N::Array& node);
+    Ref decode_group(const value::DecodedValue& value, const N::Group& node);
+    Ref decode_search(const value::DecodedValue& value, const N& object_node, std::size_t object_position,
+                      PyObject* score_key, std::size_t score_position);
+    Ref decode_json_tuple(const value::DecodedValue& value, const std::optional<std::string>& type_name,
+                          const std::vector<sql::JsonMember>* members);
+    Ref decode_json_member(const value::DecodedValue& value, const sql::JsonMember& member);
+    // The converted value passed to the enum class of `enum_type`, or as it is.
+    Ref enum_value(const value::DecodedValue& value, const std::string& enum_type);
+    Ref instance_of(const ClassInfo& info, std::string_view type_text, const value::DecodedValue& record,
+                    const N::Object& node);
+
+    // A Python string for a text of the shape, made once per call and shared
+    // by every row (dict keys then compare by identity).
+    PyObject* name(const std::string& text);
+    // The same for type texts read from the rows.
+    PyObject* type_text(std::string_view text);
+
+    const Registry& r_;
+    std::unordered_map<const std::string*, Ref> names_;
+    TextMap<Ref> type_texts_;
+};
+
+}  // namespace zorva::py::hydration
