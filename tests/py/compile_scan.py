@@ -73,43 +73,16 @@ class Known:
 # refused SQL on the next line. Each entry names one fault; remove it when its mend lands
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
-    # Mends under way in the compiler.
-    Known("constant sort key written bare", r"^sql (42P10: ORDER BY position|42601: non-integer constant in ORDER BY)"),
-    Known(
-        "aggregate over a single-valued pointer in the row's own query",
-        r"^sql 42803: (column .* must appear in the GROUP BY|aggregate functions are not allowed in (WHERE|UPDATE)"
-        r"|aggregate function calls cannot be nested|subquery uses ungrouped column)",
-    ),
-    Known("aggregate over a sub-select as an insert value", r"^sql 42803: aggregate functions are not allowed in VALUES"),
-    Known("ordering comparison on a multi-valued path as a scalar", r"^sql 21000: more than one row returned by a subquery"),
-    Known(
-        "multi-valued path compared as an array",
-        r"^sql (42883: operator does not exist: [\w ]+\[\] (=|<>|<|>|<=|>=|~~\*?) |"
-        r"42883: operator does not exist: [\w ]+ (=|<>|<|>|<=|>=) [\w ]+\[\]|22P02: malformed array literal|"
-        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\])",
-    ),
-    Known(
-        "integer array literal meeting an int64",
-        r"^sql 42883: operator does not exist: integer\[\] @> (bigint|numeric)\[\]",
-    ),
-    Known(
-        "remainder of a float",
-        r"^sql 42883: operator does not exist: (double precision|integer|bigint) % (double precision|bigint|numeric|integer)\n",
-    ),
-    Known("link properties read off the rows an insert adds", r"^sql 42703: column jt\.\w+ does not exist"),
-    Known(
-        "index into a value that is neither text nor an array",
-        r"^sql 42883: function _zorva\.str_(subscript|slice)\((?!text)",
-    ),
-    Known("aggregate over an absolute path without its overload's SQL", r"^sql 42846: cannot cast type numeric to bit"),
-    Known("bool spelling of a column type", r"^sql 42846: cannot cast type boolean to bigint"),
-    # Found by this scan and not yet mended anywhere: a value of a multi-valued path read as
-    # an array where one value is expected (arithmetic, conditionals, function arguments,
-    # assignments), and links written through a through type with a table of its own, whose
-    # pair the exported DDL does not make unique.
+    # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
+    # as an array, or as one of them, where one value is expected (arithmetic, conditionals,
+    # filters, function arguments, assignments); and links written through a through type
+    # with a table of its own, whose pair the exported DDL does not make unique.
     Known(
         "multi-valued path read as an array where one value is expected",
-        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|"
+        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
+        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\]|"
+        r"42804: ARRAY types .*\[\] and|"
+        r"21000: more than one row returned by a subquery|"
         r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
     ),
@@ -527,6 +500,7 @@ class Generator:
                     f"<str>{e(self.pick(['int', 'float', 'bool']))}",
                     f"{e('str')}[0]",
                     f"{e('str')}[0:2]",
+                    f"assert_exists({e('str')})",
                     f"array_join(array_agg({self.set_source(subject, 'str') or e('str')}), ',')",
                 ]
             )
@@ -539,6 +513,7 @@ class Generator:
                     f"round({e('float')})",
                     f"bit_count({e('int')})",
                     f"bit_count(sum({self.set_source(subject, 'int') or e('int')}))",
+                    f"count(assert_distinct({self.set_source(subject, 'str') or e('str')}))",
                     f"{e(self.pick(['int', 'int32', 'float', 'bool']))}[0]",
                 ]
             )

@@ -761,6 +761,9 @@ struct IrMultiLinkMutation {
     std::string target_col;
     IrMultiLinkValues values;
     bool single = false;  // a single link kept in a junction table
+    // The statement's own select reads these links back: the step returns whole
+    // rows, and the links it keeps as well as those it adds.
+    bool read_back = false;
 };
 
 struct IrInsert {

@@ -98,7 +98,7 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 }
 
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name) {
+                               std::string_view alias, std::string_view cte_name, bool returns_kept) {
     std::vector<std::string> names;
     collect_link_prop_names(mutation.values, names);
     const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
@@ -118,6 +118,10 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
             if (i) conflict += ", ";
             conflict += excluded(qi(names[i]));
         }
+    } else if (mutation.read_back && returns_kept) {
+        // A link kept is returned too, unchanged, for the select that reads the
+        // links back.
+        conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET " + excluded(source_col);
     } else {
         conflict = "ON CONFLICT DO NOTHING";
     }
@@ -133,7 +137,8 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
                              target_col + prop_cols + ")\nSELECT " + qa + ".\"id\", \"_v\".\"id\"" + prop_vals +
                              " FROM " + qi(source_name) + " AS " + qa + " CROSS JOIN " + lateral + vals +
-                             " AS \"_v\"\n" + conflict + "\nRETURNING " + source_col + ", " + target_col;
+                             " AS \"_v\"\n" + conflict + "\nRETURNING " +
+                             (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
 }
 
@@ -231,7 +236,7 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
     }
     for (std::size_t i = 0; i < update.multi_link_replaces.size(); ++i) {
         steps.push_back(emit_ml_append_cte(update.multi_link_replaces[i], ids, update.target.alias,
-                                           numbered(p, "_ml_rep_", i)));
+                                           numbered(p, "_ml_rep_", i), true));
     }
     return steps;
 }

@@ -23,8 +23,10 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
                                         bool top);
 
 // Links every row of the step `source_name` (read under `alias`) to every value row.
+// A step read back returns whole rows; with `returns_kept`, also those of links that
+// were there already (a replace keeps them).
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name);
+                               std::string_view alias, std::string_view cte_name, bool returns_kept = false);
 // Unlinks the value rows from every row of `source_name`.
 std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name);

@@ -3,6 +3,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/inherited_junction.hpp"
+#include "core/ir/written_junction.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
@@ -191,8 +192,43 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
     return {std::move(column), array_node(p.alias, position, std::move(element))};
 }
 
+namespace {
+
+// The junction as a statement leaves it: its rows, less those of the objects
+// whose links the statement replaces and those it removes or writes again, and
+// the rows it writes.
+std::string written_junction_rows(const ir::WrittenJunction& w) {
+    const std::string source = "\"_jw\"." + qi(w.source_col);
+    const bool one_key = w.source_col == w.target_col;
+    const std::string pair = one_key ? source : "(" + source + ", \"_jw\"." + qi(w.target_col) + ")";
+    std::vector<std::string> conditions;
+    if (w.replaced) conditions.push_back(source + " NOT IN (SELECT \"id\" FROM " + qi(w.rows_step) + ")");
+    std::vector<std::string> changed;
+    for (const auto* steps : {&w.written_steps, &w.removed_steps}) {
+        for (const auto& step : *steps) {
+            changed.push_back("SELECT " + qi(w.source_col) + (one_key ? "" : ", " + qi(w.target_col)) + " FROM " +
+                              qi(step));
+        }
+    }
+    if (!changed.empty()) {
+        std::string rows;
+        append_joined(rows, changed, " UNION ALL ");
+        conditions.push_back(pair + " NOT IN (" + rows + ")");
+    }
+    std::string out = "(SELECT * FROM " + junction_ref(w.module, w.table) + " AS \"_jw\"";
+    if (!conditions.empty()) {
+        out += " WHERE ";
+        append_joined(out, conditions, " AND ");
+    }
+    for (const auto& step : w.written_steps) out += " UNION ALL SELECT * FROM " + qi(step);
+    return out + ")";
+}
+
+}  // namespace
+
 std::string junction_ref(std::string_view module, std::string_view table) {
     if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
+    if (auto written = ir::parse_written_junction(table)) return written_junction_rows(*written);
     if (auto inherited = ir::parse_inherited_junction(table)) {
         std::string columns;
         for (std::size_t i = 0; i < inherited->columns.size(); ++i) {

@@ -7,7 +7,7 @@ SELECT (
 ) AS result
 FROM "public"."User.friends" AS "t1"
 WHERE ("t1"."source" = "t0"."id")) _agg),
-    coalesce((SELECT coalesce(sum("t3"."age"), (0))
+    coalesce((SELECT coalesce(sum("t3"."age")::int8, (0))
 FROM "public"."User" AS "t2"
 JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"

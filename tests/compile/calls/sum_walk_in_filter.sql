@@ -4,7 +4,7 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (coalesce((SELECT coalesce(sum("t2"."age"), (0))
+WHERE (coalesce((SELECT coalesce(sum("t2"."age")::int8, (0))
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"

@@ -17,7 +17,7 @@ WHERE ("t2"."name" = 'bob')
 INSERT INTO "public"."User.friends" ("source", "target")
 SELECT "t2"."id", "_v"."id" FROM "_dml__ids" AS "t2" CROSS JOIN "_nested_dml_0" AS "_v"
 ON CONFLICT DO NOTHING
-RETURNING "source", "target"
+RETURNING *
 ),
 "_dml" AS (
     SELECT * FROM "_dml__ids"
@@ -34,8 +34,8 @@ SELECT (
         )::record),
         ARRAY[]::record[]
     )
-    FROM "_dml__ml_add_0" AS "jt"
-    INNER JOIN "_nested_dml_0" AS "t1"
+    FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "jt"
+    INNER JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0") UNION ALL SELECT * FROM "_nested_dml_0") AS "t1"
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result

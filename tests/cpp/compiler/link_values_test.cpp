@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/ir/written_junction.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
@@ -276,12 +277,24 @@ TEST(NestedDml, ShapeReadsOfWrittenLinksReadTheWritingCtes) {
     pointers.emplace_back(ir::IrSingleLinkPointer{
         .alias = "best_friend", .correlation = {ir::IrSingleLinkCorrelation::Fk{"best_friend_id", "id"}},
         .subquery = target(), .link_properties = {}, .marker_offset = std::nullopt});
-    c.read_nested_links_from_their_ctes(ir::IrStmt{insert}, "_dml", pointers);
+    ir::IrStmt stmt{insert};
+    c.read_nested_links_from_their_ctes(stmt, "_dml", pointers);
 
+    // The junction as the insert leaves it, and the targets it creates beside the
+    // table's; the insert's step returns whole rows for the read.
     const auto& friends = *pointers[0].get_if<ir::IrMultiLinkPointer>();
-    EXPECT_EQ(friends.join.get_if<ir::IrMultiLinkJoin::Standard>()->junction_table, "@cte:_dml__ml_add_0");
+    const auto junction =
+        ir::parse_written_junction(friends.join.get_if<ir::IrMultiLinkJoin::Standard>()->junction_table);
+    ASSERT_TRUE(junction);
+    EXPECT_EQ(junction->table, "User.friends");
+    EXPECT_FALSE(junction->replaced);
+    EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
+    EXPECT_TRUE(stmt.get_if<ir::IrInsert>()->multi_link_appends[0].read_back);
     const auto& bound = *friends.subquery.rows[0].get_if<ir::IrRowSource::Bound>();
-    EXPECT_EQ(bound.source.table, "@cte:_nested_dml_0");
+    const auto targets = ir::parse_written_junction(bound.source.table);
+    ASSERT_TRUE(targets);
+    EXPECT_EQ(targets->table, "User");
+    EXPECT_EQ(targets->written_steps, std::vector<std::string>{"_nested_dml_0"});
     const auto& best = *pointers[1].get_if<ir::IrSingleLinkPointer>();
     EXPECT_EQ(best.subquery.rows[0].get_if<ir::IrRowSource::Bound>()->source.table, "@cte:_nested_dml_1");
 }

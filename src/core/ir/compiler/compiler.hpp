@@ -236,6 +236,9 @@ public:
     // The aliases and computed globals whose stored queries are being expanded
     // as select subjects, innermost last: a query that reaches itself is refused.
     std::vector<std::string> expanding_subjects;
+    // The row alias of a `group` whose projection compiles: an aggregate over
+    // that row's own pointers aggregates the group's elements.
+    std::optional<std::string> grouped_alias;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -989,7 +992,7 @@ public:
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
-    void read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+    void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
     // A walk from the rows of `stmt` whose first step is a single link to an
     // object a statement nested in `stmt` made: that object is read from its CTE.

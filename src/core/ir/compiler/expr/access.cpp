@@ -30,6 +30,17 @@ std::vector<std::string> chained_fields(const parse::Expr::FieldAccess& access) 
     return fields;
 }
 
+// Text, bytes, arrays and JSON are indexed; a value of any other type it is
+// known to have is refused here, not by the server.
+void refuse_unindexable(const ir::IrExpr& container, bool is_array, std::string_view op,
+                        const ir::IrExpr* position) {
+    const auto type = infer_ir_type(container);
+    if (is_array || !type || *type == "text" || *type == "varchar" || *type == "bytea") return;
+    const auto position_type = position ? infer_ir_type(*position) : std::nullopt;
+    fail(Compiler::type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'", op,
+                                        pg_type_to_vexl(*type), pg_type_to_vexl(position_type.value_or("int8")))));
+}
+
 }  // namespace
 
 bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
@@ -58,6 +69,7 @@ ir::IrExpr Compiler::compile_index(const parse::Expr::Index& index, const ExprCo
     }
     ir::IrExpr position = compile_expr_ctx(*index.index, ctx);
     const bool is_array = is_array_expr(container);
+    refuse_unindexable(container, is_array, "[]", &position);
     return ir::IrExpr::Subscript{std::move(container), std::move(position), is_array};
 }
 
@@ -67,6 +79,8 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
     out.is_array = is_array_expr(*out.expr);
     if (slice.lower) out.lower = compile_expr_ctx(**slice.lower, ctx);
     if (slice.upper) out.upper = compile_expr_ctx(**slice.upper, ctx);
+    const ir::IrExpr* bound = out.lower ? &**out.lower : out.upper ? &**out.upper : nullptr;
+    refuse_unindexable(*out.expr, out.is_array, "[:]", bound);
     return out;
 }
 

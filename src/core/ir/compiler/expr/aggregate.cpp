@@ -47,6 +47,18 @@ parse::Expr call_over(const parse::FunctionCall& call, parse::Expr arg) {
     return parse::Expr(std::move(out));
 }
 
+// A select of a relative path, shaped or not: the walk from the current object.
+bool walks_from_subject(const parse::Stmt& statement) {
+    const auto* select = statement.get_if<parse::SelectStmt>();
+    if (select == nullptr) return false;
+    const parse::Expr* result = &select->result;
+    if (const auto* shape = result->get_if<parse::Box<parse::ShapeExpr>>()) {
+        if (!(*shape)->expr) return false;
+        result = &*(*shape)->expr;
+    }
+    return walk_path(*result, true) != nullptr;
+}
+
 parse::SelectStmt select_of(parse::Expr result) {
     parse::SelectStmt out;
     out.result = std::move(result);
@@ -102,15 +114,13 @@ bool reads_objects(const ir::IrExpr& value) {
                                                                    !checked->args[0].is<parse::Expr::SubQuery>()) {
         return aggregate_over_array(*sql_name, call.name, compile_assert_over_value(*checked, ctx, true));
     }
-    // `max(detached User.age)`: an aggregate over an absolute path reads every
-    // row of its root already, whatever select it stands in.
-    if (const auto* d = arg.get_if<parse::Expr::Detached>()) {
-        if (const auto* path = walk_path(*d->expr, false); path && path->steps.size() >= 2) {
-            parse::FunctionCall over_path = call;
-            over_path.args.front() = *d->expr;
-            return try_one_arg_aggregate(over_path, ctx);
-        }
+    // count(detached Tag): the argument's rows read apart from the current
+    // object, as without a subject.
+    if (const auto* detached = arg.get_if<parse::Expr::Detached>(); detached && sql_name) {
+        const parse::Expr apart = call_over(call, *detached->expr);
+        return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
     }
+
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
     }
@@ -199,8 +209,15 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 
     if (const parse::Stmt* statement = sub_statement(arg)) {
         const auto sql_name = aggregate_sql_name(ns, call.name);
-        if (call.name == "array_agg" || !sql_name) return std::nullopt;
-        return aggregate_over_subselect(call.name, *sql_name, *statement, ctx);
+        if (!sql_name) return std::nullopt;
+        if (call.name != "array_agg") {
+            if (auto rows = aggregate_over_subselect(call.name, *sql_name, *statement, ctx)) return rows;
+        } else if (walks_from_subject(*statement)) {
+            return std::nullopt;
+        }
+        // A sub-select that does not walk from the current object has the same
+        // rows for every object: aggregated as it is without a subject.
+        return try_free_aggregate(call);
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
         return aggregate_through_root(call);
@@ -219,6 +236,14 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         if (!fn || !is_pg_function(*fn)) return std::nullopt;
         return ir::IrExpr(ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text),
                                                    .inner = multilink_correlation_select(first->name, subject, ctx.alias)});
+    }
+    // A single value is a set of at most one element: aggregated where the
+    // walk reads it, never as a plain aggregate in the query of the current row.
+    const bool names_only = std::ranges::all_of(
+        path->steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
+    if (names_only && aggregate_sql_name(ns, call.name) && call.name != "any" && call.name != "all" &&
+        grouped_alias != ctx.alias) {
+        return aggregate_over_walk(call, *path, ctx);
     }
     return std::nullopt;
 }

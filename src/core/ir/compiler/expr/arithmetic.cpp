@@ -79,4 +79,16 @@ ir::IrExpr true_division_operand(BinOpKind op, ir::IrExpr left, const ir::IrExpr
     return ir::IrExpr(ir::IrTypeCast{.expr = std::move(left), .pg_type = "float8", .tuple_shape = std::nullopt});
 }
 
+ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
+    auto floating = [](std::optional<std::string_view> t) { return t && (is_float(*t) || *t == kFloatLiteral); };
+    if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {
+        return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+    }
+    auto numeric = [](ir::IrExpr e) {
+        return ir::IrExpr(ir::IrTypeCast{.expr = std::move(e), .pg_type = "numeric", .tuple_shape = std::nullopt});
+    };
+    ir::IrExpr remainder(ir::IrBinOp{.left = numeric(std::move(left)), .op = op, .right = numeric(std::move(right))});
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(remainder), .pg_type = "float8", .tuple_shape = std::nullopt});
+}
+
 }  // namespace zorva::compiler

@@ -25,4 +25,9 @@ bool datetime_arithmetic_compatible(parse::BinOpKind op, std::string_view a, std
 // integers, so that 7 / 2 is 3.5 as the query language has it.
 ir::IrExpr true_division_operand(parse::BinOpKind op, ir::IrExpr left, const ir::IrExpr& right);
 
+// The operator node `left op right`. PostgreSQL has no remainder of floats: `%`
+// with a float operand is taken in numeric and cast back to float8, its sign
+// the dividend's as with PostgreSQL's mod (2.5 % 2 is 0.5).
+ir::IrExpr operator_node(parse::BinOpKind op, ir::IrExpr left, ir::IrExpr right);
+
 }  // namespace zorva::compiler

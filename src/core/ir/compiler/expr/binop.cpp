@@ -24,8 +24,17 @@ using parse::BinOpKind;
 // How many computed pointers a walk over the schema may expand.
 constexpr std::uint32_t kTypeWalkDepth = 32;
 
-bool is_ordering(BinOpKind op) noexcept {
-    return op == BinOpKind::Lt || op == BinOpKind::Le || op == BinOpKind::Gt || op == BinOpKind::Ge;
+// The type an operand brings to the check: of its values, when it holds those
+// of a multi-valued path.
+std::optional<std::string> compared_type(const ir::IrExpr& e) {
+    if (!yields_array(e)) {
+        const auto t = infer_ir_type(e);
+        return t ? std::optional<std::string>(*t) : std::nullopt;
+    }
+    auto t = ir_value_type(e);
+    if (!t || !t->ends_with("[]")) return std::nullopt;
+    t->resize(t->size() - 2);
+    return t;
 }
 
 const parse::Path* relative_path(const parse::Expr& e) {
@@ -144,7 +153,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     if (op == BinOpKind::In || op == BinOpKind::NotIn) {
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
-            return binop(std::move(left), op, ir::IrExpr(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)}));
+            ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
+            if (auto some = some_value_comparison(left, op, right)) return some;
+            return binop(std::move(left), op, std::move(right));
         }
     }
 
@@ -173,9 +184,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 [[gnu::noinline]] void Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr& left, ir::IrExpr& right,
                                                         const ExprContext& ctx) {
     const BinOpKind op = b.op;
-    if (is_ordering(op) && yields_array(left) != yields_array(right)) {
-        left = set_walk_as_scalar(std::move(left));
-        right = set_walk_as_scalar(std::move(right));
+    if (op == BinOpKind::And || op == BinOpKind::Or) {
+        left = any_true(std::move(left));
+        right = any_true(std::move(right));
     }
     if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right))) {
         left = coalesce_arrays(std::move(left), std::move(right));
@@ -194,16 +205,23 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     if (!tuple_valued) {
-        const auto lt = infer_ir_type(l);
-        const auto rt = infer_ir_type(r);
+        const auto lt = compared_type(l);
+        const auto rt = compared_type(r);
         if (lt && rt && !types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(op, *lt, *rt)) {
             fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
                                       parse::display_text(op), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
         }
     }
+    // The values of a multi-valued path compared: some value must satisfy the
+    // comparison, whatever the operator (a single one read off them would fail
+    // as soon as there are two).
+    if (auto some = some_value_comparison(l, op, r)) {
+        left = std::move(*some);
+        return;
+    }
     l = true_division_operand(op, std::move(l), r);
     const BinOpKind written = membership_op(op, r);
-    left = binop(std::move(l), written, std::move(r));
+    left = operator_node(written, std::move(l), std::move(r));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

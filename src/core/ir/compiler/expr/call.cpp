@@ -3,6 +3,9 @@
 // sub-select, contains over a multi-link, aggregates over sets, quantifiers);
 // they are tried in a fixed order, and a call that is none of them is resolved
 // over its compiled arguments.
+#include <algorithm>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -21,9 +24,36 @@ bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
 }
 
+// A literal or a parameter, cast or negated or not: one value whatever the rows.
+bool is_one_value(const parse::Expr& e) {
+    if (e.is<parse::Literal>() || e.is<parse::Expr::Parameter>()) return true;
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return is_one_value((*cast)->expr);
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u && (*u)->op == parse::UnaryOpKind::Minus && is_one_value((*u)->operand);
+}
+
 bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
     if (call.name == "assert_single") return true;
     return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
+}
+
+// An overload whose SQL is a template over its one argument: the template
+// applied to the elements as the rows of one column.
+ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr> elems) {
+    std::string rows;
+    for (std::size_t i = 0; i < elems.size(); ++i) {
+        fmt::format_to(std::back_inserter(rows), "{}SELECT ${}", i ? " UNION ALL " : "", i + 1);
+    }
+    std::string aggregate(fn.implementation.text);
+    for (std::size_t at = aggregate.find("$1"); at != std::string::npos; at = aggregate.find("$1", at + 1)) {
+        aggregate.replace(at, 2, "v");
+    }
+    ir::IrFunctionCall out;
+    out.name = fn.name;
+    out.args = std::move(elems);
+    out.sql_template = fmt::format("(SELECT {} FROM ({}) AS _set(v))", aggregate, rows);
+    out.return_pg_type = scalar_kind_pg(fn.return_type.kind()).transform([](auto t) { return std::string(t); });
+    return ir::IrExpr(std::move(out));
 }
 
 // `assert_exists(x)` or `assert_distinct(x)` over anything but a sub-select.
@@ -59,6 +89,14 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     }
     if (auto aggregate = try_aggregate_over_set_literal(call, ctx)) return aggregate;
     if (is_quantifier(call) && call.kwargs.empty()) return try_quantifier_form(call, ctx);
+    // One value is a set of one element: aggregated as such, never as a plain
+    // aggregate where the value is read (in VALUES PostgreSQL refuses that).
+    if (in_std && call.args.size() == 1 && call.kwargs.empty() && is_one_value(call.args.front()) &&
+        aggregate_sql_name("std", call.name)) {
+        parse::FunctionCall over_set = call;
+        over_set.args.front() = parse::Expr(parse::Expr::Set{{call.args.front()}});
+        return try_aggregate_over_set_literal(over_set, ctx);
+    }
     return std::nullopt;
 }
 
@@ -164,9 +202,26 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
+        std::vector<ir::IrExpr> elems = compile_expr_list(*operands, ctx);
+        // The overload of the elements' type, with the SQL it declares.
+        std::optional<std::string_view> element;
+        for (const auto& e : elems) {
+            if ((element = infer_ir_type(e))) break;
+        }
+        std::vector<const stdlib::FnDescriptor*> by_count;
+        std::ranges::copy_if(overloads, std::back_inserter(by_count),
+                             [&](const auto* fn) { return fn->params.size() == call.args.size(); });
+        if (const auto* typed = set_overload_for(by_count, element)) chosen = typed;
+        if (chosen->implementation.kind == stdlib::FnImpl::Kind::Template) {
+            return aggregate_template_over_set(*chosen, std::move(elems));
+        }
+        if (!is_pg_function(*chosen)) {
+            fail(type_err(
+                fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
+        }
         return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(chosen->implementation.text),
                                                  .schema = std::nullopt,
-                                                 .elems = compile_expr_list(*operands, ctx)});
+                                                 .elems = std::move(elems)});
     }
     return std::nullopt;
 }

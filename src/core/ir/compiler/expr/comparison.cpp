@@ -3,6 +3,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -49,6 +50,10 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
                                              : std::pair(std::move(expr), std::move(comparison->value));
     const parse::BinOpKind op = comparison->op;
+    if (op == parse::BinOpKind::And || op == parse::BinOpKind::Or) {
+        left = any_true(std::move(left));
+        right = any_true(std::move(right));
+    }
     if (op == parse::BinOpKind::Eq || op == parse::BinOpKind::Ne) {
         const bool left_set = is_set_expr(left);
         if (left_set != is_set_expr(right)) {
@@ -58,6 +63,7 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
             return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
         }
     }
+    if (auto some = some_value_comparison(left, op, right)) return std::move(*some);
     const parse::BinOpKind written = membership_op(op, right);
     return binop(std::move(left), written, std::move(right));
 }

@@ -15,6 +15,7 @@ ir::IrExpr ir_is_not_null(ir::IrExpr expr) {
     ir::IrFunctionCall call;
     call.args.push_back(std::move(expr));
     call.sql_template = "($1 IS NOT NULL)";
+    call.return_pg_type = "boolean";
     return ir::IrExpr(std::move(call));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
 
 namespace zorva::compiler {
@@ -77,6 +78,7 @@ std::vector<ir::IrExpr> Compiler::compile_expr_list(const std::vector<parse::Exp
 ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext& ctx) {
     ir::Box<ir::IrIfElse> out;  // filled in place, not in this frame
     compile_into(out->condition, ie.condition, ctx);
+    out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
     return ir::IrExpr(std::move(out));

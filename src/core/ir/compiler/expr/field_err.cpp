@@ -46,7 +46,9 @@ std::optional<std::string> Compiler::suggest_pointer_name(std::string_view field
     const std::string* best = nullptr;
     double best_score = 0;
     // Of equal scores the later candidate wins.
+    // The name refused is never its own suggestion.
     auto consider = [&](const std::string& name) {
+        if (name == field) return;
         const double score = text::jaro_winkler(field, name);
         if (score >= kSuggestionThreshold && (!best || score >= best_score)) {
             best = &name;

@@ -1,9 +1,13 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/schema/pg_type_spelling.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -29,14 +33,33 @@ std::optional<std::string_view> scalar_kind_pg(Kind kind) noexcept {
 
 namespace {
 
+// A type as a schema may write it ("bool", "integer", "double precision") in the
+// compiler's own spelling ("boolean", "int4", "float8"), told through the one table
+// of PostgreSQL's spellings; a type the compiler has no name of comes back as
+// written. Types are compared in this spelling only: the schema keeps its own.
+std::string_view own_spelling(std::string_view written) {
+    if (std::ranges::find(kScalarKindPg, written) != kScalarKindPg.end() || written == "varchar") return written;
+    static const std::vector<std::pair<std::string, std::string_view>> kCanonical = [] {
+        std::vector<std::pair<std::string, std::string_view>> out;
+        for (const std::string_view own : kScalarKindPg) out.emplace_back(schema::canonical_pg_type(own), own);
+        out.emplace_back(schema::canonical_pg_type("varchar"), "varchar");
+        return out;
+    }();
+    const std::string canonical = schema::canonical_pg_type(written);
+    for (const auto& [form, own] : kCanonical) {
+        if (form == canonical) return own;
+    }
+    return written;
+}
+
 std::optional<std::string_view> present(const std::string& s) {
     if (s.empty()) return std::nullopt;
-    return std::string_view(s);
+    return own_spelling(s);
 }
 
 std::optional<std::string_view> present(const std::optional<std::string>& s) {
     if (!s) return std::nullopt;
-    return std::string_view(*s);
+    return own_spelling(*s);
 }
 
 bool in_family(std::string_view t, std::initializer_list<std::string_view> family) noexcept {
@@ -69,6 +92,15 @@ const ir::IrExpr& unwrap_coalesce(const ir::IrExpr& expr) {
 
 std::optional<std::string_view> infer_binop(const ir::IrBinOp& top);
 
+// A select of one row source whose shape is one value (a link walked to a
+// property, `.author.name`): the type of that value.
+std::optional<std::string_view> selected_value_type(const ir::IrSelect& select) {
+    const auto* bound = select.rows.size() == 1 ? select.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+    if (!bound || bound->shape.size() != 1) return std::nullopt;
+    const auto* p = bound->shape.front().get_if<ir::IrScalarPointer>();
+    return p ? present(p->pg_type) : std::nullopt;
+}
+
 std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
     if (!call.schema) {
         if (call.name == "coalesce") {
@@ -88,6 +120,12 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
 std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) {
     const auto t = infer_ir_type(*s.expr);
     if (!s.is_array) return t;
+    // An element of the values of a path walk: of the walk's value type.
+    if (const auto* from = s.expr->get_if<ir::IrExpr::ArrayFromSelect>()) {
+        const auto* path = from->source->get_if<ir::IrArraySource::PathSelect>();
+        const auto* scalar = path ? path->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
+        if (scalar) return infer_ir_type(scalar->value);
+    }
     // An expression of no known type may still be a standard-library call whose
     // overloads all return arrays of one element type.
     if (!t) return stdlib_array_element_type(*s.expr);
@@ -95,17 +133,45 @@ std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) 
     return t->substr(0, t->size() - 2);
 }
 
-// `??` and `++` have the type of their left operand, else of their right one;
-// arithmetic the type of its operands combined; every other operator none.
+// Comparisons and logical operators are truth values; `??` and `++` have the
+// type of their left operand, else of their right one; arithmetic the type of
+// its operands combined; every other operator none.
 // Folded up the left spine in a loop, so that a chain of any length costs no
 // stack.
+// Comparisons, `and`, `or`, `like` and membership yield a truth value.
+bool yields_truth(parse::BinOpKind op) noexcept {
+    using K = parse::BinOpKind;
+    switch (op) {
+        case K::Eq:
+        case K::Ne:
+        case K::Lt:
+        case K::Le:
+        case K::Gt:
+        case K::Ge:
+        case K::And:
+        case K::Or:
+        case K::Like:
+        case K::Ilike:
+        case K::NotLike:
+        case K::NotIlike:
+        case K::In:
+        case K::NotIn:
+        case K::CoalesceEq:
+        case K::CoalesceNe: return true;
+        default: return false;
+    }
+}
+
 std::optional<std::string_view> infer_binop(const ir::IrBinOp& top) {
+    if (yields_truth(top.op)) return "boolean";
     std::vector<const ir::IrBinOp*> spine{&top};
     while (const auto* left = spine.back()->left.get_if<ir::Box<ir::IrBinOp>>()) spine.push_back(left->get());
     std::optional<std::string_view> t = infer_ir_type(spine.back()->left);
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
         const ir::IrBinOp& b = **it;
-        if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
+        if (yields_truth(b.op)) {
+            t = "boolean";
+        } else if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
             if (!t) t = infer_ir_type(b.right);
         } else if (!t || !is_arithmetic(b.op)) {
             t = std::nullopt;
@@ -161,13 +227,21 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         case E::kind_of<E::CteFieldRef>: return present(expr.get_if<E::CteFieldRef>()->pg_type);
         case E::kind_of<E::ForVar>: return present(expr.get_if<E::ForVar>()->pg_type);
         case E::kind_of<E::EnumLiteral>: return std::string_view(expr.get_if<E::EnumLiteral>()->pg_type);
-        case E::kind_of<E::GlobalParam>: return std::string_view(expr.get_if<E::GlobalParam>()->pg_type);
-        case E::kind_of<E::FnParam>: return std::string_view(expr.get_if<E::FnParam>()->pg_type);
+        case E::kind_of<E::GlobalParam>: return own_spelling(expr.get_if<E::GlobalParam>()->pg_type);
+        case E::kind_of<E::FnParam>: return own_spelling(expr.get_if<E::FnParam>()->pg_type);
         case E::kind_of<E::NamedTuple>:
         case E::kind_of<E::JsonbField>:
         case E::kind_of<E::JsonbIndex>: return "jsonb";
         case E::kind_of<E::Subscript>: return infer_subscript(*expr.get_if<E::Subscript>());
         case E::kind_of<E::Slice>: return infer_ir_type(*expr.get_if<E::Slice>()->expr);
+        case E::kind_of<E::Subquery>: return selected_value_type(*expr.get_if<E::Subquery>()->select);
+        case E::kind_of<E::ScalarSubquery>: return selected_value_type(*expr.get_if<E::ScalarSubquery>()->select);
+        case E::kind_of<E::AggOverQuery>:
+            return expr.get_if<E::AggOverQuery>()->fn_name == "count" ? std::optional<std::string_view>("int8")
+                                                                     : std::nullopt;
+        case E::kind_of<E::AggOverCte>:
+            return expr.get_if<E::AggOverCte>()->fn_name == "count" ? std::optional<std::string_view>("int8")
+                                                                   : std::nullopt;
         case E::kind_of<E::PathSubquery>: {
             const auto& result = expr.get_if<E::PathSubquery>()->path->result;
             if (const auto* scalar = result.get_if<ir::IrPathResult::Scalar>()) return infer_ir_type(scalar->value);
@@ -265,6 +339,10 @@ bool zorva_type_matches(const ir::IrExpr& argument, Kind kind) {
 std::optional<std::string_view> aggregate_result_type(std::string_view fn_name, std::string_view element_type) noexcept {
     const std::string_view t = literal_sentinel_to_pg(element_type);
     if (fn_name == "max" || fn_name == "min") return t;
+    if (fn_name == "avg") {
+        if (in_family(t, {"float4", "float8"})) return "float8";
+        if (in_family(t, {"int2", "int4", "int8", "numeric"})) return "numeric";
+    }
     if (fn_name == "sum") {
         if (in_family(t, {"int2", "int4", "int8"})) return "int8";
         if (in_family(t, {"float4", "float8", "numeric"})) return t;

@@ -44,8 +44,8 @@ std::optional<std::string_view> scalar_kind_pg(stdlib::ZorvaType::Kind kind) noe
 // given kind. An argument without a type fits no scalar kind.
 bool zorva_type_matches(const ir::IrExpr& argument, stdlib::ZorvaType::Kind kind);
 
-// The type of max, min or sum over elements of the given type; none for any
-// other function.
+// The type of max, min, sum or avg over elements of the given type; none for
+// any other function.
 std::optional<std::string_view> aggregate_result_type(std::string_view fn_name, std::string_view element_type) noexcept;
 
 // The element type of a standard-library call that returns an array, when

@@ -46,6 +46,23 @@ const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_
     return one != overloads.end() ? *one : overloads.front();
 }
 
+const stdlib::FnDescriptor* set_overload_for(std::span<const stdlib::FnDescriptor* const> overloads,
+                                             std::optional<std::string_view> element) {
+    if (!element) return nullptr;
+    auto set_element = [](const stdlib::FnDescriptor& fn) -> std::optional<std::string_view> {
+        if (fn.params.empty() || fn.params.front().type.kind() != stdlib::ZorvaType::Kind::Set) return std::nullopt;
+        return scalar_kind_pg(fn.params.front().type.element().kind());
+    };
+    const std::string_view real = literal_sentinel_to_pg(*element);
+    for (const auto* fn : overloads) {
+        if (set_element(*fn) == real) return fn;
+    }
+    for (const auto* fn : overloads) {
+        if (const auto t = set_element(*fn); t && types_compatible(*element, *t)) return fn;
+    }
+    return nullptr;
+}
+
 std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads) {
     std::vector<std::size_t> counts;
     bool variadic = false;

@@ -36,6 +36,11 @@ std::optional<std::string_view> aggregate_sql_name(std::string_view ns, std::str
 // The first overload of one parameter, else the first overload; none when the
 // name has no overloads.
 const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_view name);
+// Of `overloads`, the first whose first parameter is a set of `element` (an
+// untyped literal counting as the type it becomes), else the first such set
+// `element` fits; none when the element's type is unknown or fits none.
+const stdlib::FnDescriptor* set_overload_for(std::span<const stdlib::FnDescriptor* const> overloads,
+                                             std::optional<std::string_view> element);
 
 // "1 or 2 argument(s)", or "at least N argument(s)" when one is variadic.
 std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads);

@@ -87,7 +87,7 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
     left = true_division_operand(b.op, std::move(left), right);
-    out.result = scalar_result(ir::build::bin(std::move(left), b.op, std::move(right)));
+    out.result = scalar_result(operator_node(b.op, std::move(left), std::move(right)));
     return out;
 }
 
@@ -103,7 +103,12 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
         }
         if (auto message = assert_message(call, ExprContext::free())) args.push_back(std::move(*message));
     }
-    ir::IrExpr aggregate = resolve_fn_call(call.module, call.name, std::move(args));
+    // any and all of one value are that value, but here they aggregate the rows.
+    const bool quantifier =
+        !distinct_arg && is_std_call(call) && (call.name == "any" || call.name == "all") && args.size() == 1;
+    ir::IrExpr aggregate = quantifier
+                               ? aggregate_call(call.name == "any" ? "bool_or" : "bool_and", std::move(args.front()))
+                               : resolve_fn_call(call.module, call.name, std::move(args));
     if (distinct_arg) {
         auto* c = aggregate.get_if<ir::IrFunctionCall>();
         if (!c) {

@@ -49,12 +49,17 @@ const stdlib::Param* paired_param(const stdlib::FnDescriptor& fn, std::size_t i,
     return at < fn.params.size() ? &fn.params[at] : nullptr;
 }
 
+// A set parameter takes one value of its element type per row.
+std::optional<std::string_view> set_element_pg(const stdlib::ZorvaType& type) {
+    return type.kind() == Kind::Set ? scalar_kind_pg(type.element().kind()) : std::nullopt;
+}
+
 bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     bool told = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
         if (!p) continue;
-        const auto scalar = scalar_kind_pg(p->type.kind());
+        const auto scalar = p->type.kind() == Kind::Set ? set_element_pg(p->type) : scalar_kind_pg(p->type.kind());
         const auto type = infer_ir_type(args[i]);
         if (scalar && type) {
             told = true;
@@ -69,7 +74,13 @@ bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> arg
 bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
-        if (p && !zorva_type_matches(args[i], p->type.kind())) return false;
+        if (!p) continue;
+        if (const auto element = set_element_pg(p->type)) {
+            const auto type = infer_ir_type(args[i]);
+            if (type && !types_compatible(*type, *element)) return false;
+        } else if (!zorva_type_matches(args[i], p->type.kind())) {
+            return false;
+        }
     }
     return true;
 }
@@ -84,9 +95,34 @@ const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::sp
     return nullptr;
 }
 
+bool is_untyped_integer_array(const ir::IrExpr& e) {
+    const auto* array = e.get_if<ir::IrExpr::Array>();
+    return array != nullptr && !array->elements.empty() && std::ranges::all_of(array->elements, [](const auto& x) {
+               return infer_ir_type(x) == kIntLiteral;
+           });
+}
+
+// PostgreSQL types an array of integer literals as int4[]: beside a wider
+// number (an int8 needle for `contains`, say) it takes that number's type, as
+// the operators over arrays want both sides of one type.
+void widen_integer_arrays(std::vector<ir::IrExpr>& args) {
+    std::optional<std::string> array_type;
+    for (const auto& a : args) {
+        const auto t = infer_ir_type(a);
+        if (t && (*t == "int8" || *t == "numeric" || *t == "float4" || *t == "float8")) {
+            array_type = std::string(*t) + "[]";
+        }
+    }
+    if (!array_type) return;
+    for (auto& a : args) {
+        if (is_untyped_integer_array(a)) a = ir::build::cast(std::move(a), *array_type);
+    }
+}
+
 // Scalar forms of path walks where a parameter takes one value, and a
 // variadic parameter with parameters after it packed into one array.
 std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr> args) {
+    widen_integer_arrays(args);
     const std::size_t count = args.size();
     for (std::size_t i = 0; i < count; ++i) {
         const stdlib::Param* p = paired_param(fn, i, count);
@@ -105,12 +141,25 @@ std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector
     return args;
 }
 
-std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn) {
+bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrderable || k == Kind::AnyPoint; }
+
+// The declared return type. A generic one (min's anyorderable, array_agg's
+// array<any>) is told from the first argument when the first parameter is
+// generic too: one value of a set, or one value itself.
+std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     const stdlib::ZorvaType* t = &fn.return_type;
     if (t->kind() == Kind::Optional) t = &t->element();
-    const auto pg = scalar_kind_pg(t->kind());
-    if (!pg) return std::nullopt;
-    return std::string(*pg);
+    if (const auto pg = scalar_kind_pg(t->kind())) return std::string(*pg);
+    const bool array = t->kind() == Kind::Array;
+    const Kind element = array ? t->element().kind() : t->kind();
+    if (const auto pg = scalar_kind_pg(element); pg && array) return std::string(*pg) + "[]";
+    if (!is_generic(element) || args.empty() || fn.params.empty()) return std::nullopt;
+    const stdlib::ZorvaType& first_param = fn.params.front().type;
+    const bool takes_values = is_generic(first_param.kind()) ||
+                              (first_param.kind() == Kind::Set && is_generic(first_param.element().kind()));
+    const auto first = infer_ir_type(args.front());
+    if (!takes_values || !first) return std::nullopt;
+    return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
 }
 
 }  // namespace
@@ -130,7 +179,7 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
 
     ir::IrFunctionCall call;
     call.args = rewrite_args(*chosen, std::move(args));
-    call.return_pg_type = return_pg_type(*chosen);
+    call.return_pg_type = return_pg_type(*chosen, call.args);
     const stdlib::FnImpl& impl = chosen->implementation;
     switch (impl.kind) {
         case stdlib::FnImpl::Kind::Function: call.name = std::string(impl.text); break;

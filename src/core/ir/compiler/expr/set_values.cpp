@@ -1,6 +1,35 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 
+#include <string>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+
 namespace zorva::compiler {
+namespace {
+
+using parse::BinOpKind;
+
+bool compares_values(BinOpKind op) noexcept {
+    switch (op) {
+        case BinOpKind::Lt:
+        case BinOpKind::Le:
+        case BinOpKind::Gt:
+        case BinOpKind::Ge:
+        case BinOpKind::Like:
+        case BinOpKind::Ilike:
+        case BinOpKind::NotLike:
+        case BinOpKind::NotIlike:
+        case BinOpKind::In:
+        case BinOpKind::NotIn:
+        case BinOpKind::CoalesceEq:
+        case BinOpKind::CoalesceNe: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
 
 bool yields_array(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
@@ -18,6 +47,25 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
     auto* path = from ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
     if (!path) return expr;
     return ir::IrExpr(ir::IrExpr::PathSubquery{std::move(path->path)});
+}
+
+std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, BinOpKind op, ir::IrExpr& right) {
+    if (!compares_values(op)) return std::nullopt;
+    const bool left_values = yields_array(left);
+    const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
+    if (membership ? !left_values : left_values == yields_array(right)) return std::nullopt;
+    ir::IrExpr& values = left_values ? left : right;
+    std::string element = ir_value_type(values).value_or("");
+    if (element.ends_with("[]")) element.resize(element.size() - 2);
+    ir::IrExpr value = ir::build::col("_unnested", "v", std::move(element));
+    ir::IrExpr test = left_values ? ir::build::bin(std::move(value), op, std::move(right))
+                                  : ir::build::bin(std::move(left), op, std::move(value));
+    return quantifier_over_unnested(true, std::move(test), std::move(values));
+}
+
+ir::IrExpr any_true(ir::IrExpr condition) {
+    if (!yields_array(condition)) return condition;
+    return quantifier_over_tests(true, std::move(condition));
 }
 
 }  // namespace zorva::compiler

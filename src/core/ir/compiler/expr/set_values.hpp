@@ -1,6 +1,9 @@
 #pragma once
 // Compiled expressions that hold several values, read as arrays.
+#include <optional>
+
 #include "core/ir/ir.hpp"
+#include "core/parse/ast.hpp"
 
 namespace zorva::compiler {
 
@@ -11,5 +14,16 @@ bool yields_array(const ir::IrExpr& expr);
 // The one value of a path walk instead of the array of its values; any other
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);
+
+// A comparison whose one operand holds the values of a multi-valued path (an
+// array), for every operator but = and != (whose set form is `in`): true when
+// some value satisfies it. For `in` and `not in` only the left operand counts,
+// the right one being the set tested against. None when the form does not
+// apply; then both operands are left as they were.
+std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, parse::BinOpKind op, ir::IrExpr& right);
+
+// A truth value that may hold several (an array of them): true when one of
+// them is; any other expression unchanged.
+ir::IrExpr any_true(ir::IrExpr condition);
 
 }  // namespace zorva::compiler

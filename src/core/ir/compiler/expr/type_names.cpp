@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 
@@ -95,9 +96,21 @@ bool casts_to_json(const parse::TypeExpr& type) noexcept {
     return named && named->name == "json" && (!named->module || *named->module == "std");
 }
 
-std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept {
-    if (const auto* name = find(kVexlNames, pg_type)) return *name;
-    return pg_type;
+std::string pg_type_to_vexl(std::string_view pg_type) {
+    if (const auto* name = find(kVexlNames, pg_type)) return std::string(*name);
+    // A type of the schema, named as the schema names it: its module, not its
+    // PostgreSQL schema, and its name without the quoting.
+    if (const auto quoted = sql::QualifiedPgType::of(pg_type)) {
+        const std::string_view written = quoted->name;
+        const bool public_schema = written.starts_with("public::");
+        std::string name = public_schema ? "default" : "";
+        for (std::size_t i = public_schema ? 6 : 0; i < written.size(); ++i) {
+            if (written[i] == '"' && i + 1 < written.size() && written[i + 1] == '"') ++i;
+            name += written[i];
+        }
+        return quoted->is_array ? fmt::format("array<{}>", name) : name;
+    }
+    return std::string(pg_type);
 }
 
 namespace {

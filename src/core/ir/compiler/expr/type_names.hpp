@@ -24,9 +24,10 @@ std::string type_expr_to_pg(const parse::TypeExpr& type);
 bool casts_to_json(const parse::TypeExpr& type) noexcept;
 
 // The query language's name of a PostgreSQL type, as messages print it
-// ("int8" and the integer-literal type are "std::int64"); any other text,
-// arrays and extension types included, comes back unchanged.
-std::string_view pg_type_to_vexl(std::string_view pg_type) noexcept;
+// ("int8" and the integer-literal type are "std::int64", a schema's enum
+// "\"public\".\"Status\"" is "default::Status"); any other text, arrays of
+// built-in types and extension types included, comes back unchanged.
+std::string pg_type_to_vexl(std::string_view pg_type);
 
 // A named-tuple literal's type as messages print it, told from the syntax
 // alone: "tuple<a: std::str, b: anytype>".

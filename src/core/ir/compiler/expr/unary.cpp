@@ -1,6 +1,7 @@
 // Unary operators. `distinct` marks the select under a set-valued operand; over
 // one value it changes nothing.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -55,6 +56,7 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
     ir::Box<ir::IrUnaryOp> out;  // filled in place, not in this frame
     out->op = unary.op;
     compile_into(out->operand, unary.operand, ctx);
+    if (unary.op == parse::UnaryOpKind::Not) out->operand = any_true(std::move(out->operand));
     return ir::IrExpr(std::move(out));
 }
 

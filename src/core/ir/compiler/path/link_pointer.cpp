@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -183,7 +184,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         const ExprContext ctx = ExprContext::bound(target, alias);
         if (element.filter) {
             Scoped outside_shape(in_shape_expr, false);
-            clauses.filter = compile_expr_ctx(*element.filter, ctx);
+            clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
         }
         clauses.order_by = compile_order_by(element.order_by, ctx);
         if (element.offset) clauses.offset = compile_expr_ctx(*element.offset, ctx);

@@ -6,6 +6,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -31,7 +32,7 @@ PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, 
     PathModifiers out;
     if (select.filter) {
         Scoped outside_shape(in_shape_expr, false);
-        out.filter = compile_expr_ctx(*select.filter, ctx);
+        out.filter = any_true(compile_expr_ctx(*select.filter, ctx));
     }
     out.order_by = compile_order_by(select.order_by, ctx);
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);

@@ -112,9 +112,13 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
                                       parse::display_text(comparison.op), type_name)));
         }
         const schema::PropertyDescriptor* p = foreign_key ? nullptr : resolve_property(x, n);
-        if (!foreign_key && !p) fail(field_err(n, type_name));
+        const bool computed = !foreign_key && !p && resolve_computed(x, n);
+        if (!foreign_key && !p && !computed) fail(field_err(n, type_name));
         std::string a = fresh_alias();
-        ir::IrExpr target = p ? ir::build::col(a, p->name, p->pg_type) : uuid_col(a, n + "_id");
+        // A computed pointer is compiled over the target's row, as anywhere else.
+        ir::IrExpr target = computed ? compile_relative_name(n, x, a)
+                            : p      ? ir::build::col(a, p->name, p->pg_type)
+                                     : uuid_col(a, n + "_id");
         return level(a, compared(std::move(target)));
     }
 

@@ -2,8 +2,20 @@
 // object type or a with-binding of objects: the rows such an expression ranges
 // over.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 
 namespace zorva::compiler {
+namespace {
+
+// An aggregate inside an expression is one value, whatever rows its argument
+// reads: its paths are not the rows the expression ranges over. (An aggregate
+// that is the whole expression is read where its path's rows are.)
+bool is_aggregate_call(const parse::Expr& e) {
+    const auto* call = e.get_if<parse::FunctionCall>();
+    return call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
+}
+
+}  // namespace
 
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
     const parse::Expr* e = &expr;
@@ -18,11 +30,15 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
         return std::nullopt;
     }
     if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
-        if (auto root = find_path_root_in_expr((*bin)->left)) return root;
-        return find_path_root_in_expr((*bin)->right);
+        for (const parse::Expr* side : {&(*bin)->left, &(*bin)->right}) {
+            if (is_aggregate_call(*side)) continue;
+            if (auto root = find_path_root_in_expr(*side)) return root;
+        }
+        return std::nullopt;
     }
     if (const auto* call = e->get_if<parse::FunctionCall>()) {
         for (const auto& arg : call->args) {
+            if (is_aggregate_call(arg)) continue;
             if (auto root = find_path_root_in_expr(arg)) return root;
         }
     }

@@ -137,7 +137,10 @@ bool Compiler::is_scalar_walk(const parse::Expr& expr) {
         reached = walk_path_types(*reached, std::span(path->steps).subspan(1, path->steps.size() - 2), 32).reached;
         if (reached == nullptr) return false;
     }
-    return resolve_property(*reached, last->name) != nullptr;
+    if (resolve_property(*reached, last->name) != nullptr) return true;
+    // A computed pointer declared with a value type and no target reads values too.
+    const auto computed = resolve_computed(*reached, last->name);
+    return computed && computed->return_type && !computed->link_target;
 }
 
 }  // namespace zorva::compiler

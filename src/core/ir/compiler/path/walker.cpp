@@ -289,8 +289,12 @@ private:
         }
         std::string key = fmt::format("{}::{}.{}", current_->module, current_->name, name);
         if (std::ranges::find(c_.computed_stack, key) != c_.computed_stack.end()) expands_into_itself(name);
-        Pushed expanding(c_.computed_stack, std::move(key));
-        ir::IrExpr compiled = c_.compile_expr_ctx(value, ExprContext::bound(*current_, alias_));
+        // Expanding only while the value compiles: the walk's clauses may read
+        // the same pointer again (`User.shout order by .shout`).
+        ir::IrExpr compiled = [&] {
+            Pushed expanding(c_.computed_stack, std::move(key));
+            return c_.compile_expr_ctx(value, ExprContext::bound(*current_, alias_));
+        }();
         return scalar_result(std::move(compiled), std::nullopt);
     }
 

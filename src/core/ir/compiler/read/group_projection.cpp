@@ -98,6 +98,7 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
         rewritten.compexpr = rewrite_group_refs(*element.compexpr, keys, type);
         elements.push_back(std::move(rewritten));
     }
+    Scoped grouped(grouped_alias, std::optional<std::string>(out.source.alias));
     ir::IrGroupProjection projection;
     {
         Scoped no_implicit_id(implicit_id_in_shapes, false);

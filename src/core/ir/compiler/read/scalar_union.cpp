@@ -52,8 +52,9 @@ ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
     }
     const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
     if (reference != types.end()) {
+        // An untyped literal takes the type of the values it meets.
         for (const auto& t : types) {
-            if (t.find("::") != std::string::npos || (!t.empty() && t != *reference)) {
+            if (t.find("::") != std::string::npos || (!t.empty() && !types_compatible(t, *reference))) {
                 union_error(display_type(*reference), display_type(t));
             }
         }

@@ -8,6 +8,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/written_junction.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -91,6 +92,77 @@ NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
         }
     }
     return out;
+}
+
+// The junction `join` reads as the statement leaves it, when the statement
+// writes it: read through its steps, which then return the whole rows they add
+// or keep. `made` is set to the CTE of objects the statement creates as link
+// targets, when there is one. None for a statement that does not write it (or
+// whose steps are named otherwise: an update of an interface's rows).
+std::optional<ir::WrittenJunction> links_as_written(ir::IrStmt& stmt, std::string_view cte_name,
+                                                    const ir::IrMultiLinkJoin::Standard& join,
+                                                    const ir::IrMultiLinkValueSource::CteRef*& made) {
+    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* update = stmt.get_if<ir::IrUpdate>();
+    if (update != nullptr && !update->poly_implementors.empty()) return std::nullopt;
+    ir::WrittenJunction out{.module = join.module,
+                            .table = join.junction_table,
+                            .source_col = "source",
+                            .target_col = "target",
+                            .rows_step = fmt::format("{}__ids", cte_name)};
+    bool writes = false;
+    auto steps = [&](std::vector<ir::IrMultiLinkMutation>& writes_of, std::string_view kind,
+                     std::vector<std::string>& into, bool whole_rows) {
+        for (std::size_t i = 0; i < writes_of.size(); ++i) {
+            auto& write = writes_of[i];
+            if (write.junction_table != join.junction_table || write.module != join.module) continue;
+            writes = true;
+            out.source_col = write.source_col;
+            out.target_col = write.target_col;
+            into.push_back(fmt::format("{}_{}{}", cte_name, kind, i));
+            if (!whole_rows) continue;
+            write.read_back = true;
+            if (made == nullptr) made = values_cte(write);
+        }
+    };
+    if (insert != nullptr) {
+        steps(insert->multi_link_appends, "_ml_add_", out.written_steps, true);
+    } else if (update != nullptr) {
+        for (const auto& clear : update->multi_link_clears) {
+            if (clear.junction_table == join.junction_table && clear.module == join.module) {
+                writes = true;
+                out.replaced = true;
+            }
+        }
+        steps(update->multi_link_appends, "_ml_add_", out.written_steps, true);
+        steps(update->multi_link_replaces, "_ml_rep_", out.written_steps, true);
+        steps(update->multi_link_removals, "_ml_rm_", out.removed_steps, false);
+    }
+    if (!writes) return std::nullopt;
+    return out;
+}
+
+// The targets of links a statement writes may be objects it creates in the CTE
+// `cte`, which the tables do not show yet: read from both.
+void read_also_from_cte(ir::IrSelect& select, std::string_view cte) {
+    for (auto& row : select.rows) {
+        auto* bound = row.get_if<ir::IrRowSource::Bound>();
+        if (bound == nullptr) continue;
+        if (bound->source.poly || bound->source.table.starts_with("@")) {
+            bound->source.table = "@cte:" + std::string(cte);
+            bound->source.poly.reset();
+            continue;
+        }
+        const std::string& type = bound->source.type_name;
+        bound->source.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
+                                                                       .table = bound->source.table,
+                                                                       .source_col = "id",
+                                                                       .target_col = "id",
+                                                                       .rows_step = {},
+                                                                       .replaced = false,
+                                                                       .written_steps = {std::string(cte)},
+                                                                       .removed_steps = {}});
+    }
 }
 
 }  // namespace
@@ -192,21 +264,18 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(const ir::IrStmt&
     return out;
 }
 
-void Compiler::read_nested_links_from_their_ctes(const ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
+void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                                  std::vector<ir::IrShapePointer>& pointers) const {
-    const auto* writes = multi_link_appends(stmt);
-    if (writes == nullptr) return;
+    if (multi_link_appends(stmt) == nullptr) return;
     if (cte_name) {
         for (auto& pointer : pointers) {
             auto* link = pointer.get_if<ir::IrMultiLinkPointer>();
             auto* join = link ? link->join.get_if<ir::IrMultiLinkJoin::Standard>() : nullptr;
             if (join == nullptr) continue;
-            for (std::size_t i = 0; i < writes->size(); ++i) {
-                const auto& write = (*writes)[i];
-                if (write.junction_table != join->junction_table) continue;
-                join->junction_table = fmt::format("@cte:{}__ml_add_{}", *cte_name, i);
-                if (const auto* ref = values_cte(write)) read_from_cte(link->subquery, ref->cte);
-                break;
+            const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
+            if (auto written = links_as_written(stmt, *cte_name, *join, made)) {
+                join->junction_table = ir::written_junction(*written);
+                if (made != nullptr) read_also_from_cte(link->subquery, made->cte);
             }
         }
     }

@@ -1,0 +1,10 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    length((SELECT "t1"."email"
+FROM "public"."User" AS "t1"
+WHERE ("t1"."id" = "t0"."best_friend_id")))::int8
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC NULLS LAST

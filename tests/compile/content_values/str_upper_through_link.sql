@@ -1,0 +1,10 @@
+SELECT (
+    'default::Post'::text,
+    "t0"."id"::uuid,
+    "t0"."title"::text
+) AS result
+FROM "public"."Post" AS "t0"
+WHERE (upper((SELECT "t1"."name"
+FROM "public"."User" AS "t1"
+WHERE ("t1"."id" = "t0"."author_id"))) = 'ANN')
+ORDER BY "t0"."title" ASC NULLS LAST
