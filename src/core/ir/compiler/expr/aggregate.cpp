@@ -90,6 +90,15 @@ bool reads_objects(const ir::IrExpr& value) {
     return array->source->is<ir::IrArraySource::ObjectSelect>() || array->source->is<ir::IrArraySource::ObjectFunction>();
 }
 
+// The array of a walk to objects as the array of their ids.
+void objects_by_id(ir::IrExpr& array) {
+    auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    const auto* object = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Object>() : nullptr;
+    if (object == nullptr) return;
+    walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -107,12 +116,17 @@ bool reads_objects(const ir::IrExpr& value) {
         if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(call, std::move(*walk));
     }
     // `count(assert_distinct(.tags))`: the aggregate over the checked values.
-    if (const auto* checked = arg.get_if<parse::FunctionCall>(); sql_name && checked && !ctx.is_free() &&
-                                                                   is_std_call(*checked) && checked->args.size() == 1 &&
+    if (const auto* checked = arg.get_if<parse::FunctionCall>(); sql_name && checked && is_std_call(*checked) &&
+                                                                   checked->args.size() == 1 &&
                                                                    (checked->name == "assert_exists" ||
-                                                                    checked->name == "assert_distinct") &&
-                                                                   !checked->args[0].is<parse::Expr::SubQuery>()) {
-        return aggregate_over_array(*sql_name, call.name, compile_assert_over_value(*checked, ctx, true));
+                                                                    checked->name == "assert_distinct")) {
+        ir::IrExpr values = checked->args[0].is<parse::Expr::SubQuery>() ? compile_assert_over_subselect(*checked, ctx)
+                                                                          : compile_assert_over_value(*checked, ctx, true);
+        // Objects are aggregated by their ids, which unnest as one column.
+        if (auto* check = values.get_if<ir::IrFunctionCall>(); check != nullptr && !check->args.empty()) {
+            objects_by_id(check->args.front());
+        }
+        return aggregate_over_array(*sql_name, call.name, std::move(values));
     }
     // count(detached Tag): the argument's rows read apart from the current
     // object, as without a subject.
