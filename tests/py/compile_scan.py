@@ -38,6 +38,10 @@ GOLDEN = Path(__file__).resolve().parents[1] / "compile"
 GENERATED_OVER = "content_reads"
 SEEDS = (1, 2, 3)
 PER_SEED = 3000
+# The shop fixture (named tuples, functions that return objects, computed pointers
+# over them and over selects, a computed global), and its folder with a subtype.
+SHOP_FOLDERS = ("tuple_paths", "subtype_reads")
+SHOP_PER_SEED = 400
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
@@ -50,17 +54,6 @@ DATA_CLASSES = ("23",)
 NOT_BUILT = frozenset(
     {
         "group",
-        "functions that return objects as link values",
-        "declared computed elements in shapes",
-        "computed pointers in type-intersection splats",
-        "paths into tuple-valued properties",
-        "computed pointers over functions that return objects in path walks",
-        "comparisons with objects returned by functions",
-        "comparisons of tuple-valued properties with other values",
-        "steps walked off expressions",
-        "detached paths over a type's rows",
-        "shapes over with-bindings of values",
-        "fields of shapes over objects",
     }
 )
 
@@ -80,14 +73,6 @@ class Known:
 # refused SQL on the next line. Each entry names one fault; remove it when its mend lands
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
-    # Named in the open issue on the read road's missing forms.
-    Known("distinct select ordered by a pointer", r"^sql 42P10: for SELECT DISTINCT, ORDER BY"),
-    Known(
-        "assertion helpers over a single value, and aggregates over them",
-        r"^sql (42883: function _zorva\.assert_(distinct|exists|single)\((?!\w+\[\])|"
-        r"\w{5}: could not determine polymorphic type(?s:.*)_zorva\"?\.\"?assert_|"
-        r"42803: column .* must appear in the GROUP BY clause(?s:.*)count\(\"?_zorva\"?\.\"?assert_)",
-    ),
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
     # as an array, or as one of them, where one value is expected (arithmetic, conditionals,
     # filters, function arguments, assignments); and links written through a through type
@@ -227,6 +212,16 @@ def scan_generated(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
             gen = Generator(model, random.Random(seed))
             for i in range(count):
                 yield _judge(conn, f"seed {seed} #{i}", gen.statement(), schema)
+    for name in SHOP_FOLDERS:
+        folder = GOLDEN / name
+        schema = core.SchemaDescriptor.from_json((folder / "schema.json").read_text())
+        core.clear_query_cache()
+        with Scratch(server_dsn) as conn:
+            _prepare(conn, folder)
+            for seed in seeds:
+                gen = ShopGenerator(random.Random(seed), subtype=name == "subtype_reads")
+                for i in range(max(1, count * SHOP_PER_SEED // PER_SEED)):
+                    yield _judge(conn, f"{name} seed {seed} #{i}", gen.statement(), schema)
 
 
 # ------------------------------------------------------------------------------------
@@ -683,6 +678,145 @@ class Generator:
             value = "{}" if p.multi and self.chance(0.15) else self.value_for(t, p)
             sets.append(f"{p.name} {op} {value}")
         return f"update {t} filter {self.expr(t, 'bool')} set {{ {', '.join(sets)} }}"
+
+
+# ------------------------------------------------------------------------------------
+# Statements over the shop fixture: reads through named-tuple properties, comparisons
+# with tuples and with objects a function returns, computed pointers that call such a
+# function or read fields off a select, fields of shapes, detached paths, the select
+# forms of assertions, membership and type tests, and link values a function gives.
+
+SHOP_ID = "<uuid>'00000000-0000-0000-0000-000000000001'"
+
+
+class ShopGenerator(Generator):
+    # (path, kind) read from a User; "link" paths end on a User.
+    USER_VALUES = [
+        (".name", "str"), (".email", "str"), (".age", "int"), (".address.city", "str"), (".address.street", "str"),
+        (".point.x", "int"), (".point.y", "int"), (".n_friends", "int"), (".best_friend.address.city", "str"),
+        (".me.name", "str"), (".picked.name", "str"), (".first_pick.age", "int"),
+    ]
+    USER_LINKS = [".best_friend", ".friends", ".me", ".picked", ".first_pick"]
+    ORDER_VALUES = [(".qty", "int"), (".price", "int"), (".buyer.name", "str"), (".owner.point.x", "int"),
+                    (".open_buyer.address.city", "str"), (".buyer.age", "int")]
+    ORDER_LINKS = [".owner", ".buyer", ".open_buyer"]
+
+    def __init__(self, rng: random.Random, subtype: bool = False):
+        super().__init__(None, rng)
+        self.subtype = subtype
+
+    def literal(self, kind: str) -> str:
+        if kind == "int":
+            return self.pick(["0", "1", "3", "20", "30"])
+        return self.pick(["'ann'", "'Oslo'", "'Paris'", "'Rue A'", "'x'"])
+
+    def values(self, t: str):
+        return self.USER_VALUES if t == "User" else self.ORDER_VALUES
+
+    def links(self, t: str):
+        return self.USER_LINKS if t == "User" else self.ORDER_LINKS
+
+    def value(self, t: str, kind: str | None = None) -> tuple[str, str]:
+        path, k = self.pick(v for v in self.values(t) if kind is None or v[1] == kind)
+        form = self.r.random()
+        if form < 0.15:
+            return f"assert_exists({path})", k
+        if form < 0.25 and t == "User":
+            inner, ik = self.pick(self.USER_VALUES[:7])
+            agg = "sum" if ik == "int" else "max"
+            return f"{agg}((User {{ v := {inner} }}).v)", ik
+        if form < 0.3:
+            return f"max(detached {t}{path})", k
+        return path, k
+
+    def cond(self, t: str) -> str:
+        form = self.r.random()
+        if t == "User" and form < 0.15:
+            return self.pick(["(x := 1, y := 2)", "(3, 4)"]) + self.pick([" = .point", " != .point"])
+        if t == "User" and form < 0.25:
+            return f".address {self.pick(['=', '!='])} (city := 'Oslo', street := 'Main St')"
+        if form < 0.4:
+            link = self.pick([".best_friend", ".me"] if t == "User" else [".owner", ".buyer"])
+            return f"{link} {self.pick(['=', '!='])} get_user({SHOP_ID})"
+        if form < 0.5:
+            return f".id {self.pick(['in', 'not in'])} {SHOP_ID}"
+        if form < 0.6:
+            link = self.pick(self.links(t))
+            return f"exists {link}"
+        left, kind = self.value(t)
+        return f"{left} {self.pick(['=', '!=', '<', '>='])} {self.literal(kind)}"
+
+    def shape(self, t: str, depth: int = 0) -> str:
+        elements = []
+        for i in range(self.r.randint(1, 3)):
+            form = self.r.random()
+            if form < 0.3:
+                path, _ = self.pick(self.values(t))
+                elements.append(f"v{i} := {path}")
+            elif form < 0.5 and depth < 1:
+                link = self.pick(self.links(t))
+                elements.append(f"l{i} := {link} {self.shape('User', depth + 1)}")
+            elif form < 0.6 and t == "User":
+                elements.append(f"p{i} := (select .friends filter {self.cond('User')}).best_friend {{ name }}")
+            elif form < 0.7:
+                elements.append(self.pick(["*", "**"]) if depth == 0 and t == "User" else "id")
+            elif form < 0.8 and t == "User":
+                elements.append(f"c{i} := count(assert_distinct(.friends))")
+            elif form < 0.9 and self.subtype and t == "User":
+                elements.append(self.pick(["[is Admin].*", "[is Admin].**", "[is Admin].level"]))
+            else:
+                value, _ = self.value(t)
+                elements.append(f"e{i} := {value}")
+        return "{ " + ", ".join(elements) + " }"
+
+    def clauses(self, t: str) -> str:
+        parts = []
+        if self.chance(0.5):
+            parts.append(f"filter {self.cond(t)}")
+        if self.chance(0.4):
+            path, _ = self.pick(v for v in self.values(t) if "." not in v[0][1:])
+            parts.append(f"order by {path}" + self.pick(["", " desc"]))
+        if self.chance(0.2):
+            parts.append(f"limit {self.r.randint(1, 3)}")
+        return " ".join(parts)
+
+    def statement(self) -> str:
+        t = self.pick(["User", "User", "Order"])
+        form = self.r.randint(0, 13)
+        if form <= 2:
+            distinct = "distinct " if self.chance(0.2) else ""
+            return f"select {distinct}{t} {self.shape(t)} {self.clauses(t)}".strip()
+        if form == 3:
+            path, _ = self.pick(self.values(t))
+            return f"select {t}{path}"
+        if form == 4:
+            link = self.pick(self.links(t))
+            return f"select {t}{link} {self.shape('User')} {self.clauses('User')}".strip()
+        if form == 5:
+            return f"select {self.pick(['assert_exists', 'assert_distinct'])}((select {t} filter {self.cond(t)}))"
+        if form == 6:
+            return f"select {t} {self.pick(['in', 'not in'])} (select {t} filter {self.cond(t)})"
+        if form == 7:
+            if self.subtype:
+                return f"select User is Admin {self.pick(['', 'order by .name', 'limit 2'])}".strip()
+            return f"select (global g).{self.pick(['name', 'address.city', 'best_friend { name }', 'me { name }'])}"
+        if form == 8:
+            return f"with u := (select User {{ n := count(.friends) }}) select u {{ {self.pick(['n', 'name, n', '*'])} }}"
+        if form == 9:
+            return f"with b := {{ x := 1, y := 'a' }} select {{ v := b {{ x, z := {self.literal('int')} }} }}"
+        if form == 10:
+            return f"select (select get_user({SHOP_ID})) {self.shape('User')}"
+        if form == 11:
+            value, _ = self.value(t, "int")
+            return f"select {self.pick(['sum', 'max', 'count'])}(({t} {{ a := {value} }}).a)"
+        if form == 12:
+            link, op = self.pick([("owner", ":="), ("friends", ":="), ("friends", "+="), ("friends", "-="),
+                                  ("best_friend", ":=")])
+            subject = "Order" if link == "owner" else "User"
+            value = self.pick([f"get_user({SHOP_ID})"] + ([f"(select .{link})"] if link == "friends" else []))
+            return f"update {subject} filter {self.cond(subject)} set {{ {link} {op} {value} }}"
+        value, _ = self.value(t)
+        return f"select {t} {{ x := {value} }} filter {self.cond(t)}"
 
 
 # ------------------------------------------------------------------------------------

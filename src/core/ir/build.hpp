@@ -39,7 +39,7 @@ IrExpr tuple(std::vector<IrExpr> elements);
 IrExpr enum_lit(std::string pg_type, std::string variant);
 IrExpr cte_ref(std::string name, bool scalar = false, std::optional<std::string> pg_type = std::nullopt);
 IrExpr for_var(std::string name, std::optional<std::string> pg_type = std::nullopt);
-IrExpr fn_param(std::string name, std::string pg_type);
+IrExpr fn_param(std::string name, std::string pg_type, std::uint32_t position = 1);
 IrExpr global_param(std::uint64_t index, std::string pg_type);
 IrExpr global_ref(std::string global_name);  // reads the CTE "__global__{}"
 // A free object literal: a named `Row` with the free-object flag.

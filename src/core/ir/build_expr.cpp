@@ -90,7 +90,9 @@ IrExpr for_var(std::string name, std::optional<std::string> pg_type) {
     return IrExpr::ForVar{std::move(name), std::move(pg_type)};
 }
 
-IrExpr fn_param(std::string name, std::string pg_type) { return IrExpr::FnParam{std::move(name), std::move(pg_type)}; }
+IrExpr fn_param(std::string name, std::string pg_type, std::uint32_t position) {
+    return IrExpr::FnParam{std::move(name), std::move(pg_type), position};
+}
 
 IrExpr global_param(std::uint64_t index, std::string pg_type) { return IrExpr::GlobalParam{index, std::move(pg_type)}; }
 

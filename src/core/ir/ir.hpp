@@ -219,6 +219,9 @@ struct IrExpr {
     struct FnParam {
         std::string name;
         std::string pg_type;
+        // Its place among the SQL function's arguments, from 1: the body reads it
+        // by place, which no column of the same name can shadow.
+        std::uint32_t position = 0;
     };
     struct RawSql {
         std::string sql;

@@ -4,6 +4,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/cte_source.hpp"
+#include "core/sql/distinct_order.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/function_select.hpp"
@@ -97,10 +98,20 @@ std::string path_values(const ir::IrPathSelect& path) {
             append_expr(sql, value);
         }
     }
+    // A value is ordered by itself, which it selects; an object by its pointers.
+    const bool keyed = orders_distinct_rows(path.distinct, path.order_by) && path.result.is<ir::IrPathResult::Object>();
+    if (keyed) {
+        sql += " AS \"result\"";
+        append_sort_keys(sql, path.order_by);
+    }
     sql += " FROM ";
     sql += emit_path_joins(path.root, path.joins);
-    append_clauses(sql, path);
-    return sql;
+    if (!keyed) {
+        append_clauses(sql, path);
+        return sql;
+    }
+    append_filter(sql, path.filter);
+    return order_distinct_rows(sql, path.order_by, path.offset, path.limit);
 }
 
 std::string raw_values(const S::RawExpr& r) {

@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/distinct_order.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/dml_source.hpp"
 #include "core/sql/shape_build.hpp"
@@ -19,11 +20,13 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     slots.push_back(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name));
     for (auto& c : built.columns) slots.push_back(std::move(c));
 
-    std::string sql = select.dml_source ? dml_source_with(**select.dml_source) : std::string();
-    sql += "SELECT ";
+    const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
+    std::string sql = "SELECT ";
     if (select.distinct) sql += "DISTINCT ";
     append_record(sql, slots, "    ", "");
-    sql += " AS result\nFROM ";
+    sql += " AS result";
+    if (keyed) append_sort_keys(sql, select.order_by);
+    sql += "\nFROM ";
     if (select.dml_source) {
         sql += "\"_dml\"";
     } else if (select.polymorphic && !source.table.starts_with("@cte:")) {
@@ -35,8 +38,14 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     }
     sql += " AS ";
     sql += alias;
-    append_clauses(sql, select);
+    if (keyed) {
+        append_filter(sql, select.filter);
+        sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
+    } else {
+        append_clauses(sql, select);
+    }
     append_lock(sql, select.lock);
+    if (select.dml_source) sql = dml_source_with(**select.dml_source) + sql;
     return {std::move(sql), std::nullopt,
             object_node("", source.type_name, 0, Cardinality::Many, std::move(built.nodes), shape)};
 }

@@ -533,7 +533,10 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
         case E::kind_of<E::Slice>: append_slice(out, *e.get_if<E::Slice>()); return;
         case E::kind_of<E::FnSubquery>: append_fn_subquery(out, *e.get_if<E::FnSubquery>()->select); return;
         case E::kind_of<E::PathSubquery>: append_path_subquery(out, *e.get_if<E::PathSubquery>()->path); return;
-        case E::kind_of<E::FnParam>: out += qi(e.get_if<E::FnParam>()->name); return;
+        case E::kind_of<E::FnParam>:
+            out += '$';
+            append_int(out, e.get_if<E::FnParam>()->position);
+            return;
         case E::kind_of<E::RawSql>:
             out += '(';
             out += e.get_if<E::RawSql>()->sql;

@@ -4,6 +4,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
+#include "core/sql/distinct_order.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
@@ -95,15 +96,23 @@ SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<
     slots.push_back(select.poly_columns.empty() ? type_disc(first.source.type_name) : qi(alias) + ".\"__type__\"");
     for (auto& c : built.columns) slots.push_back(std::move(c));
 
+    const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
     if (select.distinct) sql += "DISTINCT ";
     append_record(sql, slots, "    ", "");
-    sql += " AS result\nFROM (\n";
+    sql += " AS result";
+    if (keyed) append_sort_keys(sql, select.order_by);
+    sql += "\nFROM (\n";
     sql += bound_union_from_clause(rows, select.poly_columns);
     sql += "\n) AS ";
     sql += qi(alias);
     // A union of row sources never takes a row lock: the compiler refuses one.
-    append_clauses(sql, select);
+    if (keyed) {
+        append_filter(sql, select.filter);
+        sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
+    } else {
+        append_clauses(sql, select);
+    }
     return {std::move(sql), std::nullopt,
             object_node("", first.source.type_name, 0, Cardinality::Many, std::move(built.nodes), first.shape)};
 }
@@ -118,7 +127,10 @@ std::string result_type_disc(const ir::IrPathSelect& path, std::string_view alia
     for (const auto& join : path.joins) {
         const ir::IrSource* target = nullptr;
         std::visit([&](const auto& j) { target = &j.target; }, join.node);
-        if (target->alias == alias) return source_type_disc(*target);
+        if (target->alias != alias) continue;
+        // A function's rows carry their type only when it is polymorphic.
+        if (join.is<ir::IrPathJoin::Function>() && !target->poly) return type_disc(target->type_name);
+        return source_type_disc(*target);
     }
     return type_disc(fallback);
 }

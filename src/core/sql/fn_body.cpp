@@ -1,5 +1,6 @@
 #include "core/sql/fn_body.hpp"
 
+#include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/cte_source.hpp"
 #include "core/sql/expr_text.hpp"
@@ -23,8 +24,12 @@ std::string emit_fn_body(const ir::IrOutput& output) {
     context::FanoutScope fanouts(output.subtype_fanouts);
     std::string body;
     if (const auto* value = bare_expression(output.stmt)) {
-        body = "SELECT ";
+        // The select's clauses stay: a filter that drops the value leaves the
+        // function without one.
+        const auto& select = *output.stmt.get_if<ir::IrSelect>();
+        body = select.distinct ? "SELECT DISTINCT " : "SELECT ";
         append_expr(body, *value);
+        append_clauses(body, select);
     } else {
         body = emit_dml_as_cte_source(output.stmt);
     }

@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/distinct_order.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -36,18 +37,30 @@ SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
     slots.push_back(select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name));
     for (auto& c : built.columns) slots.push_back(std::move(c));
 
+    const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
     if (select.distinct) sql += "DISTINCT ";
     append_record(sql, slots, "    ", "");
-    sql += " AS result\nFROM ";
+    sql += " AS result";
+    if (keyed) append_sort_keys(sql, select.order_by);
+    sql += "\nFROM ";
     sql += from_item(select);
-    append_clauses(sql, select);
+    if (keyed) {
+        append_filter(sql, select.filter);
+        sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
+    } else {
+        append_clauses(sql, select);
+    }
     return {std::move(sql), std::nullopt,
             object_node("", select.type_name, 0, Cardinality::Many, std::move(built.nodes), select.shape)};
 }
 
 std::string emit_function_select_step(const ir::IrFunctionSelect& select) {
-    std::string sql = "    SELECT * FROM " + from_item(select);
+    // The rows of a type with subtypes are read with their concrete type: a
+    // polymorphic function returns it, any other returns the one it declares.
+    std::string sql = "    SELECT ";
+    if (!select.polymorphic) sql += type_disc(select.type_name) + " AS \"__type__\", ";
+    sql += "* FROM " + from_item(select);
     append_clauses(sql, select);
     return sql;
 }

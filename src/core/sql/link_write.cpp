@@ -155,10 +155,17 @@ std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::str
     return step(cte_name, body);
 }
 
-std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace) {
+// The links an assignment keeps: those of each owner row whose target its new
+// value holds again. The value may read the owner's row (`(select .friends)`),
+// so it is computed for each owner row, as the insert of the new links does.
+std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace, std::string_view ids, std::string_view alias) {
     if (replace == nullptr) return {};
-    return " AND " + qi(replace->target_col) + " NOT IN (SELECT \"_v\".\"id\" FROM " +
-           emit_multilink_values_inner(replace->values, {}, true) + " AS \"_v\")";
+    const std::string vals = emit_multilink_values_inner(replace->values, {}, true);
+    const char* lateral = !vals.empty() && vals.front() == '(' ? "LATERAL " : "";
+    const std::string qa = qi(alias);
+    return " AND NOT EXISTS (SELECT 1 FROM " + qi(ids) + " AS " + qa + " CROSS JOIN " + lateral + vals +
+           " AS \"_v\" WHERE " + qa + ".\"id\" = \"_jn\"." + qi(replace->source_col) + " AND \"_v\".\"id\" = \"_jn\"." +
+           qi(replace->target_col) + ")";
 }
 
 std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view rows_name,
@@ -214,9 +221,10 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
         const auto& clear = update.multi_link_clears[i];
         const auto* replace = i < update.multi_link_replaces.size() ? &update.multi_link_replaces[i] : nullptr;
         steps.push_back(step(numbered(p, "_clr_", i),
-                             "DELETE FROM " + qn(clear.module, clear.junction_table) + " WHERE " +
-                                 qi(clear.source_col) + " IN (SELECT id FROM " + qi(ids) + ")" +
-                                 ml_clear_exclusion(replace)));
+                             "DELETE FROM " + qn(clear.module, clear.junction_table) +
+                                 (replace != nullptr ? " AS \"_jn\"" : "") + " WHERE " + qi(clear.source_col) +
+                                 " IN (SELECT id FROM " + qi(ids) + ")" +
+                                 ml_clear_exclusion(replace, ids, update.target.alias)));
     }
     for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
         steps.push_back(emit_ml_append_cte(update.multi_link_appends[i], ids, update.target.alias,

@@ -31,7 +31,7 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
 std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name);
 // The condition that keeps the links a paired replace gives again out of a clear.
-std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace);
+std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace, std::string_view ids, std::string_view alias);
 
 // Links each loop row of `rows_name` (its iteration value in "_outer") to the rows
 // the correlated step `target_name` produced in the same iteration.

@@ -3,6 +3,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/distinct_order.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/function_select.hpp"
@@ -197,13 +198,20 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
             sql += "ROW(" + text + ") AS result";
         }
     }
+    const bool keyed = orders_distinct_rows(path.distinct, path.order_by);
+    if (keyed) append_sort_keys(sql, path.order_by);
     sql += "\nFROM ";
     if (!path.poly_implementors.empty()) {
         sql += "(\n" + emit_poly_union_type_only(path.poly_implementors) + "\n) AS " + qi(path.root.alias);
     } else {
         sql += emit_path_joins(path.root, path.joins);
     }
-    append_clauses(sql, path);
+    if (keyed) {
+        append_filter(sql, path.filter);
+        sql = order_distinct_rows(sql, path.order_by, path.offset, path.limit);
+    } else {
+        append_clauses(sql, path);
+    }
     return {std::move(sql), std::nullopt, std::move(shape)};
 }
 

@@ -4,8 +4,8 @@ SELECT "t2".* FROM "public"."User" AS "t2"
 WHERE ("t2"."name" = 'ann')
 ),
 "_dml__clr_0" AS (
-DELETE FROM "public"."User.friends" WHERE "source" IN (SELECT id FROM "_dml__ids") AND "target" NOT IN (SELECT "_v"."id" FROM (SELECT "t3"."id" FROM "public"."User" AS "t3"
-WHERE ("t3"."name" = ANY(ARRAY['bob', 'eve']))) AS "_v")
+DELETE FROM "public"."User.friends" AS "_jn" WHERE "source" IN (SELECT id FROM "_dml__ids") AND NOT EXISTS (SELECT 1 FROM "_dml__ids" AS "t2" CROSS JOIN LATERAL (SELECT "t3"."id" FROM "public"."User" AS "t3"
+WHERE ("t3"."name" = ANY(ARRAY['bob', 'eve']))) AS "_v" WHERE "t2"."id" = "_jn"."source" AND "_v"."id" = "_jn"."target")
 ),
 "_dml__ml_rep_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")

@@ -16,7 +16,7 @@ CREATE OR REPLACE FUNCTION "public"."greet"("n" text)
 RETURNS text
 LANGUAGE SQL STABLE
 AS $$
-    SELECT ('hi ' || "n")
+    SELECT ('hi ' || $1)
 $$;
 CREATE OR REPLACE FUNCTION "public"."adults"()
 RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
@@ -47,4 +47,26 @@ AS $$
 SELECT 'ann' AS "value"
 )
 SELECT ((SELECT "value" FROM "__global__default::first_name") || '!')
+$$;
+CREATE OR REPLACE FUNCTION "public"."by_id"("id" uuid)
+RETURNS TABLE("id" uuid, "name" text, "email" text, "age" int8, "best_friend_id" uuid)
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "id", "name", "email", "age", "best_friend_id" FROM (
+        SELECT * FROM "public"."User" AS "t0"
+WHERE ("t0"."id" = $1)
+    ) AS "_returned"
+$$;
+CREATE OR REPLACE FUNCTION "public"."next_positive"("n" int8)
+RETURNS int8
+LANGUAGE SQL IMMUTABLE
+AS $$
+    SELECT ($1 + 1)
+WHERE ($1 > 0)
+$$;
+CREATE OR REPLACE FUNCTION "public"."hello"("__zorva_json_globals__" jsonb, "n" text)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT (($2 || ' from ') || ((((__zorva_json_globals__ ->> 'default::current_user')::text)))::text)
 $$;

@@ -5,5 +5,5 @@ SELECT (
 ) AS result
 FROM "public"."older"(1) AS "t0"
 WHERE (("t0"."name" = 'bob') AND (cardinality("_zorva"."assert_distinct"(ARRAY(SELECT "id" FROM (
-    SELECT * FROM "public"."older"(1) AS "t1"
+    SELECT 'default::User'::text AS "__type__", * FROM "public"."older"(1) AS "t1"
 ) AS "_rows"), 'twice')) >= 0))

@@ -5,5 +5,5 @@ SELECT (
 ) AS result
 FROM "public"."adults"() AS "t0"
 WHERE (cardinality("_zorva"."assert_exists"(ARRAY(SELECT "id" FROM (
-    SELECT * FROM "public"."adults"() AS "t1"
+    SELECT 'default::User'::text AS "__type__", * FROM "public"."adults"() AS "t1"
 ) AS "_rows"))) >= 0)

@@ -4,8 +4,8 @@ SELECT "t0".* FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'ann')
 ),
 "_clr_0" AS (
-DELETE FROM "public"."User.fans" WHERE "source" IN (SELECT id FROM "_ids") AND "target" NOT IN (SELECT "_v"."id" FROM (SELECT "t1"."id" FROM "public"."User" AS "t1"
-WHERE ("t1"."name" = 'bob')) AS "_v")
+DELETE FROM "public"."User.fans" AS "_jn" WHERE "source" IN (SELECT id FROM "_ids") AND NOT EXISTS (SELECT 1 FROM "_ids" AS "t0" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'bob')) AS "_v" WHERE "t0"."id" = "_jn"."source" AND "_v"."id" = "_jn"."target")
 ),
 "_ml_rep_0" AS (
 INSERT INTO "public"."User.fans" ("source", "target", "since")

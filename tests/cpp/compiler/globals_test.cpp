@@ -71,7 +71,8 @@ TEST(FunctionsNeedingGlobals, ComputedOnceUnderConcurrentFirstCompiles) {
         }
     }
     EXPECT_TRUE(std::ranges::all_of(seen, [&](const auto* s) { return s == seen[0]; }));
-    EXPECT_EQ(*seen[0], (FunctionNameSet{"default::quoted", "default::tags", "default::who", "default::who2"}));
+    EXPECT_EQ(*seen[0], (FunctionNameSet{"default::hello", "default::quoted", "default::tags", "default::who",
+                                         "default::who2"}));
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_NE(sql[i].find("jsonb_build_object('default::current_user', ($1::text), 'default::ids'"), std::string::npos) << sql[i];
     }
@@ -112,16 +113,21 @@ TEST(CompileFnBody, ReadsGlobalsFromItsJsonArgument) {
     EXPECT_TRUE(passing->needs_globals);
     EXPECT_EQ(zorva::sql::emit_fn_body(*passing), "SELECT \"public\".\"who\"((__zorva_json_globals__))");
 
-    // Parameters are read by name.
+    // Parameters are read by place, after the globals JSON when the function takes it.
     const auto greet = zorva::compiler::compile_fn_body_with(function(schema, "greet"), schema, none);
     ASSERT_TRUE(greet.has_value()) << greet.error().message();
     EXPECT_FALSE(greet->needs_globals);
-    EXPECT_EQ(zorva::sql::emit_fn_body(*greet), "SELECT ('hi ' || \"n\")");
+    EXPECT_EQ(zorva::sql::emit_fn_body(*greet), "SELECT ('hi ' || $1)");
+    const auto hello = zorva::compiler::compile_fn_body_with(function(schema, "hello"), schema,
+                                                             FunctionNameSet{"default::hello"});
+    ASSERT_TRUE(hello.has_value()) << hello.error().message();
+    EXPECT_NE(zorva::sql::emit_fn_body(*hello).find("($2 || ' from ')"), std::string::npos)
+        << zorva::sql::emit_fn_body(*hello);
     const FunctionDescriptor named{.name = "named", .module = "default", .params = {{"n", "text"}},
                                    .body = "select User filter .name = n"};
     const auto select = zorva::compiler::compile_fn_body_with(named, schema, none);
     ASSERT_TRUE(select.has_value()) << select.error().message();
-    EXPECT_NE(zorva::sql::emit_fn_body(*select).find("WHERE (\"t0\".\"name\" = \"n\")"), std::string::npos)
+    EXPECT_NE(zorva::sql::emit_fn_body(*select).find("WHERE (\"t0\".\"name\" = $1)"), std::string::npos)
         << zorva::sql::emit_fn_body(*select);
 }
 

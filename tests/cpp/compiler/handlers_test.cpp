@@ -60,6 +60,9 @@ TEST(TriggerHandler, RowsBoundByEvent) {
         {kUpdate, "with n := .name select User filter .name = n", "(\"t0\".\"name\" = NEW.\"name\")"},
         {kDelete, "with n := .name select User filter .name = n", "(\"t0\".\"name\" = OLD.\"name\")"},
         {kInsert, "  \n select User filter .id = __new__.id ;", "NEW.\"id\""},
+        // The row alone stands for its object, compared by id.
+        {kInsert, "select User filter .best_friend = __new__", "(\"t0\".\"best_friend_id\" = NEW.\"id\")"},
+        {kDelete, "select User filter .best_friend = __new__", "error: __new__ cannot be used in this expression"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler);

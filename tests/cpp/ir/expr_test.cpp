@@ -90,7 +90,7 @@ TEST(IrExpr, KindsInDeclarationOrder) {
         {IrExpr::Slice{}, "Slice {"},
         {IrExpr::FnSubquery{}, "FnSubquery("},
         {path_subquery(path), "PathSubquery("},
-        {fn_param("n", "int8"), "FnParam {"},
+        {fn_param("n", "int8", 1), "FnParam {"},
         {raw("now()"), "RawSql("},
     };
     ASSERT_EQ(kinds.size(), 39u);

@@ -62,7 +62,7 @@ TEST(Expr, LeavesAndReferences) {
         {col("new", "x", "int4"), "\"new\".\"x\""},
         {col("", "x", "int4"), "\"x\""},
         {col("t0", "we\"ird", "text"), "\"t0\".\"we\"\"ird\""},
-        {fn_param("n\"m", "int4"), "\"n\"\"m\""},
+        {fn_param("n\"m", "int4", 2), "$2"},
         // Names between double quotes are quoted like every identifier, so a
         // binding name from the query cannot close the identifier.
         {for_var("x"), "\"_for_x\".\"v\""},
@@ -182,7 +182,7 @@ TEST(Expr, FloorDivisionFloorsIntegersExactly) {
         {bin(int64(1), BinOpKind::Add, col("", "n", "float8")), false},
         {cast(param(0), "int4"), true},
         {cast(param(0), "numeric"), false},
-        {fn_param("p", "int8"), true},
+        {fn_param("p", "int8", 1), true},
         {global_param(0, "int8"), true},
         {cte_ref("c", true, "int8"), true},
         {cte_ref("c", true), false},

@@ -74,12 +74,12 @@ TEST(FunctionSelect, AsAStepAndInTheStatementsWithList) {
     f.distinct = true;
     f.limit = int64(3);
     EXPECT_EQ(emit_dml_as_cte_source(IrStmt(f)),
-              "    SELECT * FROM \"public\".\"users_named\"($1) AS \"t0\"\nLIMIT 3");
+              "    SELECT 'default::User'::text AS \"__type__\", * FROM \"public\".\"users_named\"($1) AS \"t0\"\nLIMIT 3");
 
     auto reader = output(IrStmt(users_named({})));
     reader.ctes.push_back(cte("u", IrStmt(f), "default::User"));
-    EXPECT_TRUE(emit(reader).sql.starts_with("WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"users_named\"($1) AS \"t0\"\n"
-                                             "LIMIT 3\n)\nSELECT ROW(\n"));
+    EXPECT_TRUE(emit(reader).sql.starts_with("WITH\n\"u\" AS (\n    SELECT 'default::User'::text AS \"__type__\", * FROM "
+                                             "\"public\".\"users_named\"($1) AS \"t0\"\nLIMIT 3\n)\nSELECT ROW(\n"));
 }
 
 TEST(ScalarUnion, PartsNamedInListOrder) {
@@ -104,7 +104,7 @@ TEST(ScalarUnion, PartsNamedInListOrder) {
 
 TEST(FunctionBody, ABareExpressionWithAndWithoutBindings) {
     auto body = output(IrStmt(scalar_select(bin(fn_param("n", "int8"), ir::BinOpKind::Add, int64(1)))));
-    EXPECT_EQ(emit_fn_body(body), "SELECT (\"n\" + 1)");
+    EXPECT_EQ(emit_fn_body(body), "SELECT ($1 + 1)");
 
     body.ctes.push_back(cte("x", IrStmt(scalar_select(int64(41))), "int64"));
     body.stmt = IrStmt(scalar_select(bin(cte_ref("x", true), ir::BinOpKind::Add, fn_param("n", "int8"))));
@@ -112,20 +112,20 @@ TEST(FunctionBody, ABareExpressionWithAndWithoutBindings) {
     body.global_ctes.push_back(ir::IrGlobalCte::Param{"__global__default::g", "default::g", "int8", 0});
     EXPECT_EQ(emit_fn_body(body),
               "WITH\n\"x\" AS (\nSELECT ROW(v) AS result, v FROM (SELECT 41 AS v) AS _scalar\n)\nSELECT ((SELECT \"v\" FROM "
-              "\"x\") + \"n\")");
+              "\"x\") + $1)");
 }
 
 TEST(FunctionBody, ASelectOverATypeIsItsStepText) {
     auto users = select(source("default::User", "User", "t0"), {scalar("email", "email", "text")},
                         eq(col("t0", "name", "text"), fn_param("n", "text")));
     EXPECT_EQ(emit_fn_body(output(IrStmt(users))),
-              "    SELECT * FROM \"public\".\"User\" AS \"t0\"\nWHERE (\"t0\".\"name\" = \"n\")");
+              "    SELECT * FROM \"public\".\"User\" AS \"t0\"\nWHERE (\"t0\".\"name\" = $1)");
 
     // A body with bindings is never merged into a WITH list the body starts with.
     auto with_binding = output(IrStmt(select(cte_source("u", "default::User", "t1"), {})));
     with_binding.ctes.push_back(cte("u", IrStmt(users), "default::User"));
     EXPECT_EQ(emit_fn_body(with_binding),
-              "WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\nWHERE (\"t0\".\"name\" = \"n\")\n)\n    "
+              "WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\nWHERE (\"t0\".\"name\" = $1)\n)\n    "
               "SELECT * FROM \"u\" AS \"t1\"");
 }
 

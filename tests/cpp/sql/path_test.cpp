@@ -141,10 +141,13 @@ TEST(PathSelect, ClausesDistinctAndTheImplementorUnion) {
     path.order_by = {sort(col("t1", "name", "text"))};
     path.offset = int64(1);
     path.limit = int64(2);
+    // PostgreSQL orders distinct rows only by what they select: the key is
+    // selected beside the value, and the rows ordered and paged outside.
     EXPECT_EQ(emit_path_select(path).sql,
-              "SELECT DISTINCT ROW(\"t1\".\"name\") AS result\nFROM \"public\".\"User\" AS \"t0\"\nJOIN \"public\".\"User\" "
-              "AS \"t1\" ON \"t0\".\"best_friend_id\" = \"t1\".\"id\"\nWHERE \"t0\".\"active\"\nORDER BY \"t1\".\"name\" "
-              "ASC NULLS LAST\nOFFSET 1\nLIMIT 2");
+              "SELECT \"result\" FROM (\nSELECT DISTINCT ROW(\"t1\".\"name\") AS result, \"t1\".\"name\" AS \"_sort0\"\n"
+              "FROM \"public\".\"User\" AS \"t0\"\nJOIN \"public\".\"User\" AS \"t1\" ON \"t0\".\"best_friend_id\" = "
+              "\"t1\".\"id\"\nWHERE \"t0\".\"active\"\n) AS \"_distinct\"\nORDER BY (\"_sort0\") ASC NULLS LAST\nOFFSET 1\n"
+              "LIMIT 2");
 
     // Over an interface the joins are not written: the rows are the implementors'.
     auto poly = path_select(source("default::Named", "Named", "t0"), {single_step("t0", "x_id", user("t1"))},

@@ -198,9 +198,11 @@ TEST(UpdateStatement, TheFourForms) {
     linked.enqueue_search = {{"default::Note", std::nullopt, "index", ir::SearchBackend::OpenSearch}};
     auto out = emit(output(IrStmt(linked)));
     EXPECT_EQ(step_names(out.sql), (Names{"_ids", "_clr_0", "_clr_1", "_ml_add_0", "_ml_rm_0", "_ml_rep_0", "_eq0", "_es1"}));
-    EXPECT_NE(out.sql.find("\"_clr_0\" AS (\nDELETE FROM \"public\".\"Note.refs\" WHERE \"source\" IN (SELECT id FROM "
-                           "\"_ids\") AND \"target\" NOT IN (SELECT \"_v\".\"id\" FROM (SELECT \"t5\".\"id\" FROM "
-                           "\"public\".\"Note\" AS \"t5\") AS \"_v\")\n)"),
+    // A kept link is one the owner row's new value holds again.
+    EXPECT_NE(out.sql.find("\"_clr_0\" AS (\nDELETE FROM \"public\".\"Note.refs\" AS \"_jn\" WHERE \"source\" IN (SELECT id "
+                           "FROM \"_ids\") AND NOT EXISTS (SELECT 1 FROM \"_ids\" AS \"t0\" CROSS JOIN LATERAL (SELECT "
+                           "\"t5\".\"id\" FROM \"public\".\"Note\" AS \"t5\") AS \"_v\" WHERE \"t0\".\"id\" = \"_jn\".\"source\" AND "
+                           "\"_v\".\"id\" = \"_jn\".\"target\")\n)"),
               std::string::npos);
     EXPECT_NE(out.sql.find("\"_clr_1\" AS (\nDELETE FROM \"public\".\"Note.tags\" WHERE \"source\" IN (SELECT id FROM "
                            "\"_ids\")\n)"),

@@ -219,7 +219,8 @@ public:
     // The schema's functions that take the globals JSON (schema::FunctionNameSet),
     // borrowed from the schema or the caller for the whole compile.
     std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
-    NameMap<std::string> fn_params;
+    // The parameters of the function whose body compiles, each as it is read.
+    NameMap<ir::IrExpr::FnParam> fn_params;
     // "__new__" / "__old__" -> (the row's type, "NEW" / "OLD").
     NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;
     std::vector<ir::IrGlobalCte> global_ctes;
@@ -317,6 +318,9 @@ public:
     // Whether the expression holds the rows of a set (a select read as an
     // array, a with-binding that may hold several rows).
     bool is_set_expr(const ir::IrExpr& expr) const;
+    // `in` over one value (no array, no set) is PostgreSQL's `=`, `not in` its
+    // `<>`: ANY and ALL take only arrays. Any other operator unchanged.
+    parse::BinOpKind membership_op(parse::BinOpKind op, const ir::IrExpr& right) const;
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
@@ -337,6 +341,8 @@ public:
                               const ExprContext& ctx);
     ir::IrExpr compile_shape_expr(const parse::ShapeExpr& shape, const ExprContext& ctx);
     ir::IrExpr compile_free_object_value(const parse::ShapeExpr& shape, const ExprContext& ctx);
+    ir::IrExpr compile_value_binding_shape(const std::string& binding, const parse::ShapeExpr& shape,
+                                           const ExprContext& ctx);
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
     // expr/access.cpp: indexing, slicing, fields and tuple positions.
     bool is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const;
@@ -396,6 +402,7 @@ public:
     ir::IrExpr compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_compile_special_call(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_assert_over_value(const parse::FunctionCall& call, const ExprContext& ctx, bool as_set);
     // The compiled `message` argument of an assertion; none without one.
     std::optional<ir::IrExpr> assert_message(const parse::FunctionCall& call, ExprContext ctx);
     std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);
@@ -405,6 +412,7 @@ public:
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr aggregate_over_shape_field(const parse::FunctionCall& call, ir::IrPathSelect walk);
     std::optional<ir::IrExpr> try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> aggregate_over_subselect(std::string_view name, std::string_view sql_name,
@@ -471,6 +479,9 @@ public:
     std::string row_source_table(std::string_view name, const schema::TypeDescriptor& type) const;
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
+    // The schema function returning objects that a computed pointer's value
+    // calls, directly or as the result of a select; none for any other value.
+    const schema::FunctionDescriptor* computed_object_fn(const parse::Expr& value) const;
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);
@@ -679,6 +690,9 @@ public:
     // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
     // from the sub-select computed once as a CTE; none when every step is a name.
     std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);
+    // `(select .a.b).c.d` as the select of `.a.b.c.d`, with the number of
+    // names appended (2); none for any other expression.
+    static std::optional<std::pair<parse::SelectStmt, std::size_t>> field_access_over_select(const parse::Expr& expr);
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
@@ -781,6 +795,8 @@ public:
     // select's subject, a shape element's source and a property read off a call.
     static std::optional<ObjectCall> object_call_with_shape(const parse::Expr& expr,
                                                             std::span<const parse::ShapeElement> elements);
+    // A call of such a function takes its arguments by position, as many as it has parameters.
+    static void check_object_call(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn);
     // The written arguments of such a call, after the globals argument when its body reads globals.
     std::vector<ir::IrExpr> compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
                                           const ExprContext& ctx);

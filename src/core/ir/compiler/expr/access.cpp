@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -99,11 +100,11 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         }
         not_a_member(access.field, named_tuple_type_str(tuple->elements));
     }
+    // The element's value on every row the shape's path walks to.
     if (const auto* shape = access.expr->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
         if (auto read = compile_shape_field_select(parse::Expr(access), ctx)) {
-            return ir::IrExpr::PathSubquery{std::move(*read)};
+            return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*read)});
         }
-        not_built("fields of shapes over objects");
     }
     if (const auto* call = innermost->get_if<parse::FunctionCall>()) {
         if (auto read = try_compile_fn_scalar_subquery(*call, chained_fields(access), nullptr, ctx)) {

@@ -70,6 +70,35 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
            fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
 }
 
+// Whether a compiled value reads objects rather than values, looking through
+// the unnesting of an array.
+bool reads_objects(const ir::IrExpr& value) {
+    const ir::IrExpr* v = &value;
+    if (const auto* call = v->get_if<ir::IrFunctionCall>(); call && call->name == "unnest" && call->args.size() == 1) {
+        v = &call->args.front();
+    }
+    if (v->is<ir::IrExpr::ObjectPathSubquery>() || v->is<ir::IrExpr::ObjectPathUnion>() ||
+        v->is<ir::IrExpr::ObjectSubquery>()) {
+        return true;
+    }
+    if (const auto* walk = v->get_if<ir::IrExpr::PathSubquery>()) return walk->path->result.is<ir::IrPathResult::Object>();
+    const auto* array = v->get_if<ir::IrExpr::ArrayFromSelect>();
+    if (array == nullptr) return false;
+    if (const auto* path = array->source->get_if<ir::IrArraySource::PathSelect>()) {
+        return path->path->result.is<ir::IrPathResult::Object>();
+    }
+    return array->source->is<ir::IrArraySource::ObjectSelect>() || array->source->is<ir::IrArraySource::ObjectFunction>();
+}
+
+// The array of a walk to objects as the array of their ids.
+void objects_by_id(ir::IrExpr& array) {
+    auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    const auto* object = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Object>() : nullptr;
+    if (object == nullptr) return;
+    walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -83,6 +112,22 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
 
+    if (call.kwargs.empty()) {
+        if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(call, std::move(*walk));
+    }
+    // `count(assert_distinct(.tags))`: the aggregate over the checked values.
+    if (const auto* checked = arg.get_if<parse::FunctionCall>(); sql_name && checked && is_std_call(*checked) &&
+                                                                   checked->args.size() == 1 &&
+                                                                   (checked->name == "assert_exists" ||
+                                                                    checked->name == "assert_distinct")) {
+        ir::IrExpr values = checked->args[0].is<parse::Expr::SubQuery>() ? compile_assert_over_subselect(*checked, ctx)
+                                                                          : compile_assert_over_value(*checked, ctx, true);
+        // Objects are aggregated by their ids, which unnest as one column.
+        if (auto* check = values.get_if<ir::IrFunctionCall>(); check != nullptr && !check->args.empty()) {
+            objects_by_id(check->args.front());
+        }
+        return aggregate_over_array(*sql_name, call.name, std::move(values));
+    }
     // count(detached Tag): the argument's rows read apart from the current
     // object, as without a subject.
     if (const auto* detached = arg.get_if<parse::Expr::Detached>(); detached && sql_name) {
@@ -90,8 +135,6 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
         return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
     }
 
-    // (A field of a shape read off a walk is read as a value once shape fields
-    // are; until then no such argument is recognised here.)
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
     }
@@ -137,6 +180,27 @@ bool takes_set_first(const stdlib::FnDescriptor* fn) {
     }
     if (ctx.is_free()) return try_free_aggregate(call);
     return try_bound_aggregate(call, ctx);
+}
+
+// `sum((Order { t := .qty * .price }).t)`: the element's value on each row of
+// the walk, aggregated over all of them.
+ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call, ir::IrPathSelect walk) {
+    auto& read = std::get<ir::IrPathResult::Scalar>(walk.result.node);
+    if (reads_objects(read.value)) fail(type_err("a shape's pointer read off a walk is a value"));
+    const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
+    if (!sql_name) {
+        fail(type_err(fmt::format("'{}' over a shape's pointer read off a walk needs an aggregate", call.name)));
+    }
+    read.tuple_shape.reset();
+    // An array-valued element is unnested: one row per element.
+    const auto* unnest = read.value.get_if<ir::IrFunctionCall>();
+    if (unnest != nullptr && unnest->name == "unnest" && !unnest->sql_template) {
+        return aggregate_over_nothing(
+            call.name,
+            aggregate_over_rows(*sql_name, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)})));
+    }
+    read.value = aggregate_call(*sql_name, std::move(read.value));
+    return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});
 }
 
 std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx) {

@@ -161,9 +161,17 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 
     // 5. Objects returned by a schema function compare by their id.
     if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
-        for (const parse::Expr* side : {&b.left, &b.right}) {
-            const auto* call = side->get_if<parse::FunctionCall>();
-            if (call && resolve_object_fn(*call)) not_built("comparisons with objects returned by functions");
+        static const std::string kId[] = {"id"};
+        auto object_id = [&](const parse::Expr& side) -> std::optional<ir::IrExpr> {
+            const auto* call = side.get_if<parse::FunctionCall>();
+            return call ? try_compile_fn_scalar_subquery(*call, kId, nullptr, ctx) : std::nullopt;
+        };
+        std::optional<ir::IrExpr> left = object_id(b.left);
+        std::optional<ir::IrExpr> right = object_id(b.right);
+        if (left || right) {
+            if (!left) left = compile_expr_ctx(b.left, ctx);
+            if (!right) right = compile_expr_ctx(b.right, ctx);
+            return binop(std::move(*left), op, std::move(*right));
         }
     }
 
@@ -212,7 +220,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         return;
     }
     l = true_division_operand(op, std::move(l), r);
-    left = operator_node(op, std::move(l), std::move(r));
+    const BinOpKind written = membership_op(op, r);
+    left = operator_node(written, std::move(l), std::move(r));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled
@@ -291,8 +300,11 @@ std::tuple<ir::IrExpr, ir::IrExpr, bool> Compiler::reconcile_tuple_comparison(ir
     };
     const auto* lp = tuple_property(left);
     const auto* rp = tuple_property(right);
-    if ((lp != nullptr) != (rp != nullptr)) not_built("comparisons of tuple-valued properties with other values");
-    return {std::move(left), std::move(right), lp != nullptr};
+    // The other side takes the property's composite form, so that the two
+    // compare member by member.
+    if (lp != nullptr && rp == nullptr) right = column_tuple_value(std::move(right), *lp, subject->module);
+    if (rp != nullptr && lp == nullptr) left = column_tuple_value(std::move(left), *rp, subject->module);
+    return {std::move(left), std::move(right), lp != nullptr || rp != nullptr};
 }
 
 }  // namespace zorva::compiler

@@ -56,6 +56,12 @@ ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vect
     return ir::IrExpr(std::move(out));
 }
 
+// `assert_exists(x)` or `assert_distinct(x)` over anything but a sub-select.
+bool is_set_assertion(const parse::FunctionCall& call) noexcept {
+    return (call.name == "assert_exists" || call.name == "assert_distinct") && call.args.size() == 1 &&
+           !call.args[0].is<parse::Expr::SubQuery>();
+}
+
 }  // namespace
 
 ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
@@ -74,6 +80,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
     }
+    if (in_std && is_set_assertion(call)) return compile_assert_over_value(call, ctx, false);
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
     }
@@ -108,6 +115,67 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     out.schema = "_zorva";
     out.args = std::move(args);
     return ir::IrExpr(std::move(out));
+}
+
+// The internal schema's assertions check an array: a set is passed whole (an
+// absolute path reads every row of its root, as an aggregate over it does),
+// the values of a walk through a multi-valued step as the array of them
+// (objects by id), and one value as the array of it when it is present, whose
+// element the assertion then gives back (`as_set`: the checked array itself).
+ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, const ExprContext& ctx, bool as_set) {
+    const parse::Expr& arg = call.args.front();
+    const auto* path = arg.get_if<parse::Path>();
+    ir::IrExpr value = [&] {
+        if (path != nullptr && !path->partial && find_path_root_in_expr(arg)) {
+            parse::SelectStmt rows;
+            rows.result = arg;
+            return ir::build::array_from(
+                ir::IrArraySource::PathSelect{compile_path_select_with_tail(rows, *path, {}, false, 0, {})});
+        }
+        return compile_expr_ctx(arg, ctx);
+    }();
+    // An array value is checked as the set of its elements; so is a concatenation
+    // with one, which is an array too.
+    const auto is_array = [&](const ir::IrExpr& e) {
+        const auto type = infer_ir_type(e);
+        return yields_array(e) || is_array_expr(e) || (type && type->ends_with("[]"));
+    };
+    const auto* concat = value.get_if<ir::Box<ir::IrBinOp>>();
+    bool set = is_array(value) || (concat != nullptr && (*concat)->op == parse::BinOpKind::Concat &&
+                                   (is_array((*concat)->left) || is_array((*concat)->right)));
+    if (!set && !ctx.is_free() && path != nullptr && path->partial &&
+        walk_path_types(*ctx.subject_type, path->steps, 32).many) {
+        if (auto* walk = value.get_if<ir::IrExpr::PathSubquery>()) {
+            ir::IrPathSelect rows = std::move(*walk->path);
+            if (const auto* object = rows.result.get_if<ir::IrPathResult::Object>()) {
+                rows.result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+            }
+            value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+            set = true;
+        }
+    }
+    std::optional<std::string> type;
+    if (const auto t = set ? std::nullopt : infer_ir_type(value)) type = std::string(*t);
+    ir::IrFunctionCall check;
+    check.schema = "_zorva";
+    check.name = call.name;
+    if (set) {
+        check.args.push_back(std::move(value));
+    } else {
+        ir::IrFunctionCall present;
+        present.name = "array_remove";
+        present.args.push_back(std::move(value));
+        present.sql_template = "array_remove(ARRAY[$1], NULL)";
+        check.args.push_back(ir::IrExpr(std::move(present)));
+    }
+    if (auto message = assert_message(call, ctx)) check.args.push_back(std::move(*message));
+    if (set || as_set) return ir::IrExpr(std::move(check));
+    ir::IrFunctionCall element;
+    element.name = call.name;
+    element.args.push_back(ir::IrExpr(std::move(check)));
+    element.sql_template = "($1)[1]";
+    element.return_pg_type = std::move(type);
+    return ir::IrExpr(std::move(element));
 }
 
 std::optional<ir::IrExpr> Compiler::assert_message(const parse::FunctionCall& call, ExprContext ctx) {

@@ -3,6 +3,8 @@
 // expected (free objects, shapes over unions and coalesces of relative paths).
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
@@ -82,7 +84,7 @@ ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const Exp
     const auto* path = source.get_if<parse::Path>();
 
     // Sub-selects and with-bindings are read by the select compiler.
-    if (head && path->steps.size() == 1 && is_value_binding(*head)) not_built("shapes over with-bindings of values");
+    if (head && path->steps.size() == 1 && is_value_binding(*head)) return compile_value_binding_shape(*head, shape, ctx);
     if (!ctx.is_free()) {
         if (auto value = try_compile_relative_paths_shape(shape, ctx)) return std::move(*value);
     }
@@ -118,6 +120,24 @@ ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, co
         }
         auto link = free_object_link_field(value);
         fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
+    }
+    return free_object_row(std::move(fields));
+}
+
+// `b { x, y := 2 }` over a binding of a free object: `x` is read from the
+// binding, `y` computed here.
+ir::IrExpr Compiler::compile_value_binding_shape(const std::string& binding, const parse::ShapeExpr& shape,
+                                                 const ExprContext& ctx) {
+    std::vector<ir::NamedIrExpr> fields;
+    for (const auto& element : shape.elements) {
+        const std::string& name = simple_pointer_name(element);
+        if (element.compexpr) {
+            fields.emplace_back(name, compile_expr_ctx(*element.compexpr, ctx));
+            continue;
+        }
+        auto field = resolve_cte_field_chain(binding, std::span(&name, 1));
+        if (!field) fail(type_err(fmt::format("free object '{}' has no field '{}'", binding, name)));
+        fields.emplace_back(name, std::move(*field));
     }
     return free_object_row(std::move(fields));
 }

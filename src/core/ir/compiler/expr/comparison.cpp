@@ -2,6 +2,7 @@
 // path, and the test whether a compiled value holds the rows of a set.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
@@ -22,12 +23,26 @@ ir::IrExpr binop(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right) {
 
 bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    // An assertion over a set gives back the set it checked.
+    if (const auto* call = expr.get_if<ir::IrFunctionCall>();
+        call != nullptr && call->schema == "_zorva" && (call->name == "assert_exists" || call->name == "assert_distinct") &&
+        !call->args.empty()) {
+        return is_set_expr(call->args.front());
+    }
     if (const auto* ref = expr.get_if<ir::IrExpr::CteRef>()) return multi_row_ctes.contains(ref->name);
     const ir::IrPathSelect* path = nullptr;
     if (const auto* p = expr.get_if<ir::IrExpr::PathSubquery>()) path = p->path.get();
     if (const auto* p = expr.get_if<ir::IrExpr::ObjectPathSubquery>()) path = p->path.get();
     if (!path || !path->root.table.starts_with("@cte:")) return false;
     return multi_row_ctes.contains(std::string_view(path->root.table).substr(5)) && !limited_to_one(*path);
+}
+
+parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {
+    if (op != parse::BinOpKind::In && op != parse::BinOpKind::NotIn) return op;
+    if (is_set_expr(right) || is_array_expr(right)) return op;
+    const auto type = infer_ir_type(right);
+    if (!type || type->ends_with("[]")) return op;
+    return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;
 }
 
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
@@ -49,7 +64,8 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
         }
     }
     if (auto some = some_value_comparison(left, op, right)) return std::move(*some);
-    return binop(std::move(left), op, std::move(right));
+    const parse::BinOpKind written = membership_op(op, right);
+    return binop(std::move(left), written, std::move(right));
 }
 
 }  // namespace zorva::compiler

@@ -5,6 +5,8 @@
 // level of nesting, so they keep their own work out of line and take the
 // context by reference: a deep query must fail on the nesting bound, not run
 // out of stack first.
+#include <memory>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
@@ -88,13 +90,17 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
 
 ir::IrExpr Compiler::compile_step_on(const parse::Expr& expr, const ExprContext& ctx) {
     if (auto walked = try_compile_walk_off_subquery(expr, ctx)) return std::move(*walked);
-    not_built("steps walked off expressions");
+    fail(type_err("a type intersection, link property or backlink needs a path, a binding or a sub-select to walk off"));
 }
 
 // `detached e` reads nothing of the current subject: its paths start afresh.
 ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprContext& ctx) {
-    if (ctx.is_free() || !find_path_root_in_expr(operand)) return compile_expr_ctx(operand, ExprContext::free());
-    not_built("detached paths over a type's rows");
+    const auto root = ctx.is_free() ? std::nullopt : find_path_root_in_expr(operand);
+    if (!root) return compile_expr_ctx(operand, ExprContext::free());
+    // Held off the stack: this frame is one of every level of nesting.
+    auto select = std::make_unique<parse::SelectStmt>();
+    select->result = operand;
+    return ir::IrExpr::PathSubquery{compile_expr_as_path_select(*select, select->result, *root, false)};
 }
 
 }  // namespace zorva::compiler

@@ -81,9 +81,7 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
     if (it == binding_types.end()) {
         // A parameter of the function whose body this is, after the statement's
         // own bindings, which may shadow it.
-        if (const auto p = fn_params.find(name); p != fn_params.end()) {
-            return ir::IrExpr(ir::IrExpr::FnParam{p->first, p->second});
-        }
+        if (const auto p = fn_params.find(name); p != fn_params.end()) return ir::IrExpr(p->second);
         return std::nullopt;
     }
     const std::string& type = it->second;

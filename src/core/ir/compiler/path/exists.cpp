@@ -102,6 +102,10 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         if (std::ranges::find(computed_stack, key) != computed_stack.end()) return compile_relative_name(n, subject, alias);
         auto parsed = parse::parse_pointer_expr(computed->expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        // Whether the function gives any object for this row.
+        if (computed_object_fn(*parsed) != nullptr) {
+            return exists(compile_partial_path_as_subquery(parse::Path::relative(n), subject, alias));
+        }
         Pushed expanding(computed_stack, key);
         return compile_exists_ctx(*parsed, ctx);
     }

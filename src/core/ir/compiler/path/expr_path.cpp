@@ -70,6 +70,18 @@ std::optional<parse::Expr> rebase(const parse::Expr& branch, std::span<const par
     return std::nullopt;
 }
 
+using RowVars = NameMap<std::pair<const schema::TypeDescriptor*, std::string>>;
+
+// The type and SQL row of `__new__` or `__old__` where the statement has it.
+const std::pair<const schema::TypeDescriptor*, std::string>& row_var(const RowVars& row_vars, std::string_view name) {
+    const auto it = row_vars.find(name);
+    if (it == row_vars.end()) {
+        fail(error::VexlError::unknown(error::UnknownKind::Link,
+                                       fmt::format("{} cannot be used in this expression", name)));
+    }
+    return it->second;
+}
+
 }  // namespace
 
 ir::IrShapePointer Compiler::scalar_property_pointer(const schema::PropertyDescriptor& property) {
@@ -129,6 +141,10 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
     if (g == 1 && first != nullptr) {
         if (auto bound = resolve_name_ref(*first)) return std::move(*bound);
         if (*first == "__type__") return type_name_value(subject, alias);
+        // The written or previous row itself stands for its object, compared by id.
+        if (*first == "__new__" || *first == "__old__") {
+            return ir::build::col(row_var(row_vars, *first).second, "id", "uuid");
+        }
     }
     if (g == 2 && first != nullptr) {
         const std::string* member = name_of(path.steps[1]);
@@ -141,12 +157,8 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
         }
         if (n == "__new__" || n == "__old__") {
-            auto it = row_vars.find(n);
-            if (it == row_vars.end()) {
-                fail(error::VexlError::unknown(error::UnknownKind::Link,
-                                               fmt::format("{} cannot be used in this expression", n)));
-            }
-            return compile_path(relative_rest(path), *it->second.first, it->second.second);
+            const auto& [type, row] = row_var(row_vars, n);
+            return compile_path(relative_rest(path), *type, row);
         }
         if (n == "__subject__") return compile_path(relative_rest(path), subject, alias);
         if (n == subject.name || n == qualified(subject)) {
@@ -212,6 +224,10 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
         }
         auto parsed = parse::parse_pointer_expr(computed->expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        // The objects a function gives for this row, read by id like a link's.
+        if (computed_object_fn(*parsed) != nullptr) {
+            return compile_partial_path_as_subquery(parse::Path::relative(name), subject, alias);
+        }
         Pushed expanding(computed_stack, std::move(key));
         return compile_expr_ctx(*parsed, ExprContext::bound(subject, alias));
     }

@@ -55,6 +55,21 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
                                                                      std::string_view alias, std::string_view module,
                                                                      std::optional<std::uint64_t> marker,
                                                                      std::span<const parse::ShapeElement> nested) {
+    // `(select .friends filter …).best_friend`: the select's clauses apply to the
+    // objects its own path reaches, the names walk on from each of them.
+    if (const auto over = field_access_over_select(value)) {
+        const auto& [select, names] = *over;
+        const parse::Path& path = *select.result.get_if<parse::Path>();
+        const auto steps = std::span(path.steps);
+        const PathWalk head = walk_path_types(owner, steps.first(steps.size() - names), 32);
+        const PathWalk tail = head.reached != nullptr
+                                  ? walk_path_types(*head.reached, steps.last(names), 32)
+                                  : PathWalk{};
+        if (tail.reached == nullptr) return std::nullopt;
+        const bool many = tail.many || (head.many && !limit_is_one(&select));
+        if (!many && nested.empty()) return std::nullopt;
+        return compile_chained_link_pointer(std::string(name), path, owner, alias, nested, &select, many, names);
+    }
     const auto subject = pointer_subject(value);
     if (!subject || !subject->path->partial || subject->path->steps.empty()) return std::nullopt;
     const parse::Path& path = *subject->path;

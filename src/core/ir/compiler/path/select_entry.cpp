@@ -61,11 +61,24 @@ ir::IrPathSelect Compiler::compile_path_select_with_tail(const parse::SelectStmt
     }();
 
     for (auto& join : out.joins) {
+        // A function's rows are its own, whatever tables the type has.
+        if (join.is<ir::IrPathJoin::Function>()) continue;
         ir::IrSource& target = join_target(join);
         if (!target.poly && !target.table.starts_with("@cte:")) target.poly = poly_fanout_for(target.type_name);
     }
 
     const auto* scalar = out.result.get_if<ir::IrPathResult::Scalar>();
+    // The distinct values of a walk are ordered only by themselves: an ordering
+    // by anything else would give a value once for each of its keys.
+    if (scalar != nullptr && distinct) {
+        const auto* value = without_casts(scalar->value).get_if<ir::IrExpr::ColumnRef>();
+        for (const auto& item : out.order_by) {
+            const auto* key = without_casts(item.expr).get_if<ir::IrExpr::ColumnRef>();
+            if (value == nullptr || key == nullptr || key->alias != value->alias || key->column != value->column) {
+                fail(type_err("distinct with an ordering by another expression is not supported here"));
+            }
+        }
+    }
     if (scalar != nullptr && needs_not_null_guard(out, scalar->value)) {
         ir::IrExpr guard = [&] {
             if (!scalar->tuple_shape) return ir_is_not_null(scalar->value);

@@ -47,6 +47,11 @@ std::optional<PointerSubject> Compiler::pointer_subject(const parse::Expr& expr)
     return std::nullopt;
 }
 
+const schema::FunctionDescriptor* Compiler::computed_object_fn(const parse::Expr& value) const {
+    const auto* call = value_call(value);
+    return call != nullptr ? resolve_object_fn(*call) : nullptr;
+}
+
 PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                                    std::uint32_t depth) {
     const schema::TypeDescriptor* current = &start;
@@ -75,18 +80,28 @@ PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::spa
             if (depth == 0) return {many, nullptr};
             const auto computed = resolve_computed(*current, name->name);
             if (!computed) return {many, nullptr};
-            const auto parsed = parse::parse_pointer_expr(computed->expression);
+            auto parsed = parse::parse_pointer_expr(computed->expression);
             if (!parsed) return {many, nullptr};
+            // `(select .p … limit 1).f`: the limit is on the objects of `.p`, before the names read off them.
+            std::size_t names = 0;
+            if (auto over = field_access_over_select(*parsed)) {
+                names = over->second;
+                parsed = parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(over->first)))});
+            }
             if (const auto subject = pointer_subject(*parsed); subject && subject->path->partial) {
                 PathWalk nested = walk_path_types(*current, subject->path->steps, depth - 1);
-                if (subject->select != nullptr && is_int_literal(subject->select->limit, 1)) nested.many = false;
+                if (subject->select != nullptr && is_int_literal(subject->select->limit, 1)) {
+                    const auto own = std::span(subject->path->steps).first(subject->path->steps.size() - names);
+                    const PathWalk head = walk_path_types(*current, own, depth - 1);
+                    nested.many = head.reached != nullptr &&
+                                  walk_path_types(*head.reached, std::span(subject->path->steps).last(names), depth - 1).many;
+                }
                 many = many || nested.many;
                 if (nested.reached == nullptr) return {many, nullptr};
                 current = nested.reached;
                 continue;
             }
-            const auto* call = value_call(*parsed);
-            const auto* fn = call ? resolve_object_fn(*call) : nullptr;
+            const auto* fn = computed_object_fn(*parsed);
             if (fn == nullptr) return {many, nullptr};
             many = many || fn->return_is_set;
             current = resolved(fn->return_pg_type);

@@ -176,7 +176,7 @@ private:
         }
         if (const auto* p = c_.resolve_property(*current_, name)) {
             if (last) return scalar_result(ir::build::col(alias_, p->name, p->pg_type), c_.resolve_property_tuple_shape(*p));
-            if (is_named_tuple_property(*p)) not_built("paths into tuple-valued properties");
+            if (is_named_tuple_property(*p)) return tuple_walk(*p, i);
             fail(Compiler::type_err(fmt::format("'{}' is a scalar property, not a link — cannot traverse further", name)));
         }
         if (const auto* l = c_.resolve_link(*current_, name)) {
@@ -222,21 +222,66 @@ private:
         fail(c_.field_err(name, qualified(*current_)));
     }
 
+    // The steps after the tuple-valued property at step i, each a member of the
+    // one before: they take the rest of the path.
+    ir::IrPathSelect tuple_walk(const schema::PropertyDescriptor& p, std::size_t i) {
+        ir::IrExpr value = ir::build::col(alias_, p.name, p.pg_type);
+        auto members = c_.property_tuple_members(p);
+        for (std::size_t k = i + 1; k < steps_.size(); ++k) {
+            const auto* field = std::get_if<parse::PathStep::Name>(&steps_[k].node);
+            if (field == nullptr) fail(Compiler::type_err("only field name steps are valid inside a named tuple"));
+            std::optional<std::string> pg_type;
+            if (members) {
+                const auto member = std::ranges::find(*members, std::optional(field->name),
+                                                      &schema::TupleMemberDescriptor::name);
+                if (member == members->end()) {
+                    std::string names;
+                    for (const auto& m : *members) {
+                        if (m.name) names += (names.empty() ? "" : ", ") + *m.name;
+                    }
+                    fail(Compiler::type_err(fmt::format("'{}' is not a member of tuple property '{}' on {}::{} (it has {})",
+                                                        field->name, p.name, current_->module, current_->name, names)));
+                }
+                pg_type = c_.tuple_member_pg_type(*member);
+                members = c_.tuple_member_members(*member);
+            }
+            value = ir::IrExpr::CompositeField{std::move(value), field->name, std::move(pg_type)};
+        }
+        return scalar_result(std::move(value), std::nullopt);
+    }
+
     // A computed pointer met as step i: its path spliced into the walk, read
     // through a lateral select, or its value ending the walk.
-    std::optional<ir::IrPathSelect> computed_step(const std::string& name, const parse::Expr& value, std::size_t i,
+    std::optional<ir::IrPathSelect> computed_step(const std::string& name, const parse::Expr& written, std::size_t i,
                                                   bool last) {
+        // `(select .p …).f` reads as the select of `.p.f`, whose clauses apply
+        // `names` steps before its end.
+        std::size_t names = 0;
+        std::optional<parse::Expr> over_select;
+        if (auto over = Compiler::field_access_over_select(written)) {
+            names = over->second;
+            over_select.emplace(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(over->first)))});
+        }
+        const parse::Expr& value = over_select ? *over_select : written;
         const auto subject = Compiler::pointer_subject(value);
         const parse::Path* p = subject ? subject->path : nullptr;
         if (p != nullptr && p->partial && !p->steps.empty() &&
             (!last || c_.walk_path_types(*current_, p->steps, 32).reached != nullptr)) {
             const parse::SelectStmt* s = subject->select;
-            if (s != nullptr && (!s->order_by.empty() || s->offset || s->limit)) return lateral_step(name, *p, *s, last);
-            splice(name, *p, s, i);
+            if (s != nullptr && (!s->order_by.empty() || s->offset || s->limit)) {
+                return lateral_step(name, *p, *s, names, last);
+            }
+            splice(name, *p, s, names, i);
             return std::nullopt;
         }
-        if (const auto* call = value.get_if<parse::FunctionCall>(); call && c_.resolve_object_fn(*call)) {
-            not_built("computed pointers over functions that return objects in path walks");
+        const parse::SelectStmt* around = nullptr;
+        const auto* call = value.get_if<parse::FunctionCall>();
+        if (const auto* sub = value.get_if<parse::Expr::SubQuery>(); call == nullptr && sub != nullptr) {
+            around = sub->stmt->get_if<parse::SelectStmt>();
+            call = around != nullptr ? around->result.get_if<parse::FunctionCall>() : nullptr;
+        }
+        if (const auto* fn = call != nullptr ? c_.resolve_object_fn(*call) : nullptr) {
+            return function_step(name, *fn, *call, around, last);
         }
         if (!last) {
             fail(Compiler::type_err(fmt::format(
@@ -259,7 +304,33 @@ private:
             name)));
     }
 
-    void splice(const std::string& name, const parse::Path& p, const parse::SelectStmt* s, std::size_t i) {
+    // The objects a schema function returns for the current object, joined
+    // by a call per row; a filter of the select around the call applies to them.
+    std::optional<ir::IrPathSelect> function_step(const std::string& name, const schema::FunctionDescriptor& fn,
+                                                  const parse::FunctionCall& call, const parse::SelectStmt* around,
+                                                  bool last) {
+        Compiler::check_object_call(call, fn);
+        if (around != nullptr && (!around->order_by.empty() || around->offset || around->limit)) {
+            fail(Compiler::type_err(fmt::format("computed pointer '{}' orders or pages the objects of function "
+                                                "'{}::{}', which a path cannot walk through",
+                                                name, fn.module, fn.name)));
+        }
+        std::vector<ir::IrExpr> args = c_.compiled_args(call, fn, ExprContext::bound(*current_, alias_));
+        const schema::TypeDescriptor& target = c_.resolve_type(fn.return_pg_type);
+        std::string a = c_.fresh_alias();
+        ir::IrSource rows = object_source(target, a);
+        // A polymorphic function's rows name their concrete type.
+        if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
+        joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
+        if (around != nullptr && around->filter) {
+            Scoped outside_shape(c_.in_shape_expr, false);
+            filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a)));
+        }
+        return move_to(target, std::move(a), last);
+    }
+
+    void splice(const std::string& name, const parse::Path& p, const parse::SelectStmt* s, std::size_t names,
+                std::size_t i) {
         if (expansions_ == kMaxExpansions) expands_into_itself(name);
         ++expansions_;
         const std::size_t m = p.steps.size();
@@ -270,12 +341,13 @@ private:
         }
         steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(i));
         steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(i), p.steps.begin(), p.steps.end());
-        if (s != nullptr && s->filter) pending_filters_.emplace_back(i + m - 1, *s->filter);
+        // The select's filter is on the object its own path reaches, before the names read off it.
+        if (s != nullptr && s->filter) pending_filters_.emplace_back(i + m - 1 - names, *s->filter);
         respliced_ = true;
     }
 
     std::optional<ir::IrPathSelect> lateral_step(const std::string& name, const parse::Path& p,
-                                                 const parse::SelectStmt& s, bool last) {
+                                                 const parse::SelectStmt& s, std::size_t names, bool last) {
         parse::Path path = parse::Path::absolute(qualified(*current_));
         path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
         parse::SelectStmt tail;
@@ -284,7 +356,7 @@ private:
         tail.order_by = s.order_by;
         tail.offset = s.offset;
         tail.limit = s.limit;
-        ir::IrPathSelect inner = c_.compile_path_select_with_tail(tail, path, {}, false, 0, {});
+        ir::IrPathSelect inner = c_.compile_path_select_with_tail(tail, path, {}, false, names, {});
         Compiler::correlate_path_select(inner, alias_);
         const auto* object = inner.result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) {

@@ -56,8 +56,11 @@ namespace zorva::compiler {
 // Decides what a shallow splat leaves out: a pointer whose path ends on
 // objects (a link walked, a backlink) rather than on a value.
 bool Compiler::computed_is_object_valued(std::string_view expression, const schema::TypeDescriptor& type) {
-    const auto parsed = parse::parse_pointer_expr(expression);
+    auto parsed = parse::parse_pointer_expr(expression);
     if (!parsed) return false;
+    if (auto over = field_access_over_select(*parsed)) {
+        parsed = parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(over->first)))});
+    }
     const auto subject = pointer_subject(*parsed);
     if (!subject || subject->path == nullptr || !subject->path->partial) return false;
     const auto& steps = subject->path->steps;

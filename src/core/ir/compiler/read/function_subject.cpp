@@ -14,21 +14,6 @@ namespace {
 
 std::string qualified(const schema::FunctionDescriptor& fn) { return fn.module + "::" + fn.name; }
 
-// Named arguments have no parameter to bind to here: the call passes the
-// written arguments by position only.
-void refuse_named_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn) {
-    if (call.kwargs.empty()) return;
-    fail(Compiler::type_err(fmt::format("function '{}' returns objects and takes its arguments by position only, "
-                                        "not by name ('{}')",
-                                        qualified(fn), call.kwargs.front().first)));
-}
-
-void check_arity(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn) {
-    if (call.args.size() == fn.params.size()) return;
-    fail(Compiler::type_err(fmt::format("function '{}' expects {} argument(s), got {}", qualified(fn),
-                                        fn.params.size(), call.args.size())));
-}
-
 // The select's clauses, over the call's rows.
 void take_clauses(ir::IrFunctionSelect& out, PathModifiers clauses) {
     out.filter = std::move(clauses.filter);
@@ -38,6 +23,21 @@ void take_clauses(ir::IrFunctionSelect& out, PathModifiers clauses) {
 }
 
 }  // namespace
+
+// Named arguments have no parameter to bind to here: the call passes the
+// written arguments by position only. PostgreSQL would refuse a call of
+// another number of arguments when the statement runs.
+void Compiler::check_object_call(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn) {
+    if (!call.kwargs.empty()) {
+        fail(type_err(fmt::format("function '{}' returns objects and takes its arguments by position only, "
+                                  "not by name ('{}')",
+                                  qualified(fn), call.kwargs.front().first)));
+    }
+    if (call.args.size() != fn.params.size()) {
+        fail(type_err(fmt::format("function '{}' expects {} argument(s), got {}", qualified(fn), fn.params.size(),
+                                  call.args.size())));
+    }
+}
 
 std::vector<ir::IrExpr> Compiler::compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
                                                 const ExprContext& ctx) {
@@ -63,8 +63,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     bool distinct) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
-    refuse_named_args(call, *fn);
-    check_arity(call, *fn);
+    check_object_call(call, *fn);
     // A function's rows are no table rows: PostgreSQL has nothing to lock, and
     // a lock taken silently as none would be worse than a refusal.
     if (select.lock) {
@@ -127,9 +126,7 @@ std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const par
                                                                        std::span<const parse::ShapeElement> elements) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
-    refuse_named_args(call, *fn);
-    // PostgreSQL would refuse the call when the statement runs.
-    check_arity(call, *fn);
+    check_object_call(call, *fn);
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     ir::IrFunctionSelect out;
     out.alias = fresh_alias();
@@ -154,8 +151,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
                                   "properties, e.g. '{0}(…).name'",
                                   name)));
     }
-    refuse_named_args(call, *fn);
-    check_arity(call, *fn);
+    check_object_call(call, *fn);
 
     ir::Box<ir::IrFunctionSelect> out;
     // The arguments may read the enclosing row.

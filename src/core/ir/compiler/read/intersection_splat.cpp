@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -38,20 +39,29 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse
     const bool deep = *element.splat == parse::Splat::Deep;
     std::vector<ir::IrShapePointer> out;
 
-    for (const auto& p : sub.properties) {
-        if (has_property(type, p.name)) continue;
-        std::string b = fresh_alias();
+    // One pointer read from the subtype's row `b` with the same id.
+    auto from_subtype_row = [&](const std::string& name, ir::IrShapePointer pointer, std::string b) {
         std::vector<ir::IrShapePointer> shape;
-        shape.push_back(scalar_property_pointer(p));
+        shape.push_back(std::move(pointer));
         ir::IrExpr filter = same_id(b, alias);
         out.push_back(ir::IrComputedPointer{
-            .alias = p.name,
-            .expr = ir::build::subquery(
-                ir::IrSelect::schema_bound(ir::build::source(sq, sub.table, b), std::move(shape), std::move(filter))),
+            .alias = name,
+            .expr = ir::build::subquery(ir::IrSelect::schema_bound(ir::build::source(sq, sub.table, std::move(b)),
+                                                                   std::move(shape), std::move(filter))),
             .marker_offset = std::nullopt});
+    };
+    for (const auto& p : sub.properties) {
+        if (has_property(type, p.name)) continue;
+        from_subtype_row(p.name, scalar_property_pointer(p), fresh_alias());
     }
     for (const auto& c : sub.computed) {
-        if (!has_computed(type, c.name)) not_built("computed pointers in type-intersection splats");
+        if (has_computed(type, c.name) || (!deep && computed_is_object_valued(c.expression, sub))) continue;
+        std::string b = fresh_alias();
+        auto parsed = parse::parse_pointer_expr(c.expression);
+        if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        ir::IrShapePointer value = ir::IrComputedPointer{
+            .alias = c.name, .expr = compile_expr_ctx(*parsed, ExprContext::bound(sub, b)), .marker_offset = std::nullopt};
+        from_subtype_row(c.name, std::move(value), std::move(b));
     }
     if (!deep) return out;
     for (const auto& l : sub.links) {

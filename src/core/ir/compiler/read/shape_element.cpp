@@ -86,8 +86,15 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
     for (const auto& d : declared_shape) {
         const std::string* n = single_step_name(d.path);
         if (n == nullptr || *n != name) continue;
-        if (d.compexpr) not_built("declared computed elements in shapes");
-        break;
+        if (!d.compexpr) break;
+        // A computed element of the subject's declared shape, computed on this
+        // row; copied, since the compile may grow the declared shape.
+        const parse::Expr value = *d.compexpr;
+        parse::ShapeElement with_nested = element;
+        if (!element.nested || element.nested->empty()) with_nested.nested = d.nested;
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified(type),
+                                            .alias = std::string(alias), .declaring = std::nullopt, .detached = false});
+        return compile_shape_value(name, value, with_nested, type, alias, module);
     }
     fail(field_err(name, qualified(type)));
 }

@@ -6,6 +6,9 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/parse/parse.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -19,6 +22,18 @@ parse::Expr shaped(parse::Path path, std::span<const parse::ShapeElement> elemen
     }
     if (distinct) out = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(out)});
     return out;
+}
+
+// The select a computed global's text holds, as a sub-select; none for a global
+// of no text, or of a text that is no select.
+std::optional<parse::Expr> stored_global_select(const schema::SchemaDescriptor& schema, std::string_view name) {
+    const auto global = std::ranges::find_if(schema.globals, [&](const schema::GlobalDescriptor& g) {
+        return g.name == name || schema::is_qualified_name(name, g.module, g.name);
+    });
+    if (global == schema.globals.end() || !global->computed_expr) return std::nullopt;
+    auto parsed = parse::parse(*global->computed_expr);
+    if (!parsed || !parsed->is<parse::SelectStmt>()) return std::nullopt;
+    return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(std::move(*parsed))});
 }
 
 }  // namespace
@@ -39,6 +54,13 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::S
     }
     if (names.empty()) return std::nullopt;
     std::ranges::reverse(names);
+    // A computed global that holds a select reads like that select written in place.
+    std::optional<parse::Expr> stored;
+    if (const auto* global = subject->get_if<parse::Expr::Global>()) {
+        stored = stored_global_select(schema, global->name);
+        if (!stored) return std::nullopt;
+        subject = &*stored;
+    }
     const auto* sub = subject->get_if<parse::Expr::SubQuery>();
     const auto* inner = sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
     if (inner == nullptr) return std::nullopt;
@@ -101,6 +123,23 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::S
     built.limit = select.limit;
     built.lock = select.lock;
     return compile_stmt(parse::Stmt(std::move(built)));
+}
+
+std::optional<std::pair<parse::SelectStmt, std::size_t>> Compiler::field_access_over_select(const parse::Expr& expr) {
+    std::vector<std::string> names;
+    const parse::Expr* inner = &expr;
+    while (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+        names.push_back(access->field);
+        inner = access->expr.get();
+    }
+    const auto* sub = inner->get_if<parse::Expr::SubQuery>();
+    const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    const auto* path = select != nullptr ? select->result.get_if<parse::Path>() : nullptr;
+    if (names.empty() || path == nullptr || !path->partial) return std::nullopt;
+    parse::SelectStmt out = *select;
+    auto& steps = out.result.get_if<parse::Path>()->steps;
+    for (auto n = names.rbegin(); n != names.rend(); ++n) steps.push_back(parse::PathStep{parse::PathStep::Name{*n}});
+    return std::pair{std::move(out), names.size()};
 }
 
 std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx) {

@@ -52,7 +52,11 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
         Compiler c = Compiler::with_config(schema, false);
         c.in_function_body = true;
         c.globals_fns.emplace(needing_globals);
-        for (const auto& p : function.params) c.fn_params.insert_or_assign(p.name, p.pg_type);
+        // Read by place: the globals JSON comes first when the function takes it.
+        std::uint32_t position = needing_globals.contains(fmt::format("{}::{}", function.module, function.name)) ? 1 : 0;
+        for (const auto& p : function.params) {
+            c.fn_params.insert_or_assign(p.name, ir::IrExpr::FnParam{p.name, p.pg_type, ++position});
+        }
 
         std::vector<ir::IrCteDef> ctes;
         const parse::Stmt* statement = &*parsed;

@@ -145,7 +145,9 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
             auto message = assert_message(*call, ExprContext::bound(owner, owner_alias));
             return values(Source::Asserted{call->name, std::move(checked), std::move(message)});
         }
-        if (resolve_object_fn(*call) != nullptr) not_built("functions that return objects as link values");
+        if (auto rows = try_compile_fn_object_select(*call, {}, parse::SelectStmt{}, false)) {
+            return values(Source::Function{std::move(*rows)});
+        }
         fail_catch_all();
     }
     if (const auto* path = value.get_if<parse::Path>(); path && !path->partial && !path->steps.empty()) {
@@ -263,8 +265,8 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
         v = &set->elements.front();
     }
     if (const auto* call = v->get_if<parse::FunctionCall>()) {
-        if (resolve_object_fn(*call) != nullptr) not_built("functions that return objects as link values");
-        return std::nullopt;
+        static const std::string kId[] = {"id"};
+        return try_compile_fn_scalar_subquery(*call, kId, nullptr, ExprContext::bound(owner, owner_alias));
     }
     if (const auto* ie = v->get_if<parse::Box<parse::IfElse>>()) {
         if (is_dml_value((*ie)->if_expr) || is_dml_value((*ie)->else_expr)) {

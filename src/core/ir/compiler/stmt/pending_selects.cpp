@@ -43,12 +43,6 @@ std::optional<ir::IrStmt> Compiler::try_select_of_search(const parse::SelectStmt
     return try_compile_fts_search(*call, shape, select);
 }
 
-// `assert_exists` or `assert_distinct` over a sub-query.
-std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const parse::SelectStmt&, const parse::Expr&,
-                                                                      bool) {
-    return std::nullopt;
-}
-
 // A standard aggregate over an array parameter.
 std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
                                                                      const parse::Expr& result, bool distinct) {
@@ -60,12 +54,6 @@ std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse
     return out;
 }
 
-// `N in S` or `N not in S` over a named set of objects, tested by their ids.
-std::optional<ir::IrStmt> Compiler::try_select_of_object_set_membership(const parse::SelectStmt&,
-                                                                        const parse::Expr&, bool) {
-    return std::nullopt;
-}
-
 // An expression with an absolute path inside: one value per object the path
 // starts from.
 std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt& select,
@@ -73,11 +61,6 @@ std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const par
     auto root = find_path_root_in_expr(result);
     if (!root) return std::nullopt;
     return compile_expr_as_path_select(select, result, *root, distinct);
-}
-
-// `N is T` over the rows of an object type N.
-std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectStmt&, const parse::Expr&, bool) {
-    return std::nullopt;
 }
 
 }  // namespace zorva::compiler

@@ -9,6 +9,15 @@
 #include "core/ir/compiler/stmt/field_chain.hpp"
 
 namespace zorva::compiler {
+namespace {
+
+// A select whose rows are of no type a name gives: a free object, a global,
+// a function's objects.
+bool select_without_subject_name(Compiler& c, const parse::Stmt& stmt) {
+    return stmt.is<parse::SelectStmt>() && !unless_failed([&] { return c.dml_subject_type(stmt); });
+}
+
+}  // namespace
 
 std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {
@@ -16,10 +25,11 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     if (shape == nullptr || !(*shape)->expr) return std::nullopt;
     std::vector<std::string> fields;
     const auto* sub = peel_fields(*(*shape)->expr, fields).get_if<parse::Expr::SubQuery>();
-    // A shape straight over the statement is the select's own subject; a select
-    // whose subject type has no name is read the same way as this once its
-    // construct lands, until then it declines here.
-    if (fields.empty() || sub == nullptr || !is_dml(*sub->stmt)) return std::nullopt;
+    // A shape straight over a data-modifying statement is the select's own
+    // subject; a select whose subject type has no name is read like this, from
+    // its CTE.
+    if (sub == nullptr) return std::nullopt;
+    if (fields.empty() ? !select_without_subject_name(*this, *sub->stmt) : !is_dml(*sub->stmt)) return std::nullopt;
 
     ir::IrStmt dml = compile_stmt(*sub->stmt);
     std::string name = fresh_nested_cte_name();

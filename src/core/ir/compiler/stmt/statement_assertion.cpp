@@ -1,0 +1,86 @@
+// `select assert_exists((select …))` and `assert_distinct`: the rows of the
+// sub-select, read through the internal schema's function of the assertion's
+// name, which raises the assertion's error when it does not hold.
+#include <algorithm>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+ir::IrExpr assertion_over(const parse::FunctionCall& call, ir::IrExpr array, std::optional<ir::IrExpr> message) {
+    ir::IrFunctionCall out;
+    out.schema = "_zorva";
+    out.name = call.name;
+    out.args.push_back(std::move(array));
+    if (message) out.args.push_back(std::move(*message));
+    return ir::IrExpr(std::move(out));
+}
+
+}  // namespace
+
+std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const parse::SelectStmt& select,
+                                                                      const parse::Expr& result, bool distinct) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    if (call == nullptr || !is_std_call(*call) || (call->name != "assert_exists" && call->name != "assert_distinct") ||
+        call->args.empty()) {
+        return std::nullopt;
+    }
+    const auto* sub = call->args.front().get_if<parse::Expr::SubQuery>();
+    if (sub == nullptr) return std::nullopt;
+    const parse::Stmt& statement = *sub->stmt;
+
+    std::optional<ir::IrExpr> offset;
+    std::optional<ir::IrExpr> limit;
+    if (select.offset) offset = compile_expr_ctx(*select.offset, ExprContext::free());
+    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
+    std::optional<ir::IrExpr> message = assert_message(*call, ExprContext::free());
+
+    const auto type_name = unless_failed([&] { return dml_subject_type(statement); });
+    if (!type_name) {
+        // Values: the checked array's elements are the rows.
+        ir::IrExpr checked =
+            assertion_over(*call, ir::build::array_from(compile_subquery_to_array_source(statement)), std::move(message));
+        ir::IrSelect out;
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{ir::build::call("unnest", {std::move(checked)})}));
+        out.offset = std::move(offset);
+        out.limit = std::move(limit);
+        out.distinct = distinct;
+        return ir::IrStmt(std::move(out));
+    }
+
+    // Objects: those of the type whose key the checked array holds.
+    const schema::TypeDescriptor& type = resolve_type(*type_name);
+    const auto key = std::ranges::find_if(type.properties, &schema::PropertyDescriptor::is_pk);
+    const std::string key_column = key == type.properties.end() ? "id" : key->name;
+    const std::string key_type = key == type.properties.end() ? "uuid" : key->pg_type;
+    ir::IrStmt rows = compile_stmt(statement);
+    const std::string alias = fresh_alias();
+    ir::IrExpr checked = assertion_over(
+        *call, ir::build::array_from(ir::IrArraySource::StmtColumn{.stmt = std::move(rows), .column = key_column}),
+        std::move(message));
+    ir::IrExpr filter = ir::build::bin(ir::build::col(alias, key_column, key_type), ir::BinOpKind::In, std::move(checked));
+
+    // The clauses written on the assertion apply to those objects.
+    parse::SelectStmt clauses;
+    clauses.filter = select.filter;
+    clauses.order_by = select.order_by;
+    PathModifiers written = compile_path_modifiers(clauses, type, alias);
+    if (written.filter) filter = ir::build::and_(std::move(filter), std::move(*written.filter));
+
+    const std::string qualified = type.module + "::" + type.name;
+    ir::IrSource source = ir::build::source(qualified, type.table, alias);
+    source.poly = poly_fanout_for(qualified);
+    ir::IrSelect out = ir::IrSelect::schema_bound(std::move(source), compile_shape({}, type, alias, type.module),
+                                                  std::move(filter));
+    out.order_by = std::move(written.order_by);
+    out.offset = std::move(offset);
+    out.limit = std::move(limit);
+    out.distinct = distinct;
+    return ir::IrStmt(std::move(out));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,2 @@
+SELECT ROW(v) AS result, v FROM (SELECT coalesce((SELECT sum(("t0"."qty" * "t0"."price"))
+FROM "public"."Order" AS "t0"), (0)) AS v) AS _scalar

@@ -1,0 +1,12 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT (SELECT count(*) FROM (SELECT ROW(
+    'default::__jt__'::text
+) AS result
+FROM "public"."User.friends" AS "t2"
+WHERE ("t2"."source" = "t1"."id")) _agg) FROM "public"."User" AS "t1")
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'bob')

@@ -1,0 +1,9 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ("_zorva"."assert_exists"(array_remove(ARRAY["t0"."email"], NULL), 'no email'))[1]
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."email" IS NOT NULL)
+ORDER BY "t0"."name" ASC NULLS LAST

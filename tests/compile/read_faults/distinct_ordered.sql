@@ -1,0 +1,10 @@
+SELECT "result" FROM (
+SELECT DISTINCT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result, "t0"."name" AS "_sort0"
+FROM "public"."User" AS "t0"
+) AS "_distinct"
+ORDER BY ("_sort0") DESC NULLS LAST
+LIMIT 2
