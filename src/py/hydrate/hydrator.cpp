@@ -113,6 +113,12 @@ bool is_json_tuple_itself(const DecodedValue& v) {
 
 }  // namespace
 
+Hydrator::Hydrator(const Registry& registry) : r_(registry) {
+    // The type's own entry, not a lookup that could run Python code.
+    PyObject* genuine = PyDict_GetItemString(PyBaseObject_Type.tp_dict, "__new__");
+    object_new_is_builtin_ = genuine != nullptr && genuine == r_.object_new.get();
+}
+
 PyObject* Hydrator::name(const std::string& text) {
     auto [it, fresh] = names_.try_emplace(&text);
     if (fresh) {
@@ -245,13 +251,37 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     return dict;
 }
 
+Hydrator::ObjectPlan& Hydrator::plan(const N::Object& node) {
+    auto [it, fresh] = plans_.try_emplace(&node);
+    if (fresh) {
+        try {
+            std::vector<PyObject*>& keys = it->second.keys;
+            keys.reserve(node.pointers.size());
+            for (const N& pointer : node.pointers) {
+                const std::string* pointer_name = sql::pointer_name(pointer);
+                // Slot 0 carries the type text; the pointer only marks it. A
+                // pointer of a kind without a name goes under the empty one.
+                if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) {
+                    keys.push_back(nullptr);
+                } else {
+                    keys.push_back(pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get());
+                }
+            }
+        } catch (...) {
+            plans_.erase(it);
+            throw;
+        }
+    }
+    return it->second;
+}
+
 void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
-    for (const N& pointer : node.pointers) {
-        const std::string* pointer_name = sql::pointer_name(pointer);
-        // Slot 0 carries the type text; the pointer only marks it. A pointer
-        // of a kind without a name goes under the empty one.
-        if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) continue;
-        PyObject* key = pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get();
+    // Decoding a pointer may plan other nodes, which leaves this plan where it is.
+    const std::vector<PyObject*>& keys = plan(node).keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        PyObject* key = keys[i];
+        if (key == nullptr) continue;
+        const N& pointer = node.pointers[i];
         Ref decoded = decode(record, pointer);
         // One lookup when the name is new, as it nearly always is.
         PyObject* existing = PyDict_SetDefault(fields.get(), key, decoded.get());
@@ -271,9 +301,19 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
     if (const auto* first = slot_or_none(record, 0)) {
         if (const auto* s = first->get_if<value::Str>()) text = s->value;
     }
-    const std::size_t sep = text.rfind("::");
-    const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
-    if (info != nullptr) return instance_of(*info, text, record, node);
+    // The rows of one node nearly always carry one type text: its class is
+    // looked up again only when the text changes.
+    ObjectPlan& p = plan(node);
+    if (!p.seen_text || p.last_text != text) {
+        const std::size_t sep = text.rfind("::");
+        const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
+        PyObject* type = info != nullptr ? type_text(text) : nullptr;
+        p.last_text.assign(text);
+        p.last_info = info;
+        p.last_type = type;
+        p.seen_text = true;
+    }
+    if (p.last_info != nullptr) return instance_of(*p.last_info, p.last_type, record, node);
     Ref fields = new_dict();
     decode_fields(record, node, fields);
     return fields;
@@ -282,10 +322,15 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
 // The user's class without its initialiser: the fields go straight into the
 // instance, with the type text, the saved state the model compares against,
 // and a link set for every multi-link.
-Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_value, const DecodedValue& record,
+Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
                           const N::Object& node) {
     const Constants& c = constants();
-    Ref instance = call1(r_.object_new.get(), info.cls.get());
+    // object.__new__(cls) of a class that keeps object's own constructor is
+    // that constructor: called directly, without the builtin's call and checks.
+    auto* cls = reinterpret_cast<PyTypeObject*>(info.cls.get());
+    Ref instance = object_new_is_builtin_ && cls->tp_new == PyBaseObject_Type.tp_new
+                       ? Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr))
+                       : call1(r_.object_new.get(), info.cls.get());
     const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
     if (!PyDict_Check(dict.get())) {
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
@@ -304,7 +349,7 @@ Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_valu
         check(PyDict_Update(dict.get(), fields.get()));
         saved = Ref::checked(PyDict_Copy(fields.get()));
     }
-    check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text(type_text_value)));
+    check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text_value));
     check(PyDict_SetItem(dict.get(), c.zorva_saved.get(), saved.get()));
     for (const auto& [link_name, configuration] : info.multilinks) {
         // `saved` holds the decoded fields until the link's name leaves it.
