@@ -111,12 +111,95 @@ bool is_json_tuple_itself(const DecodedValue& v) {
     return v.is_null() || v.is<value::Array>() || v.is<value::Object>();
 }
 
+// The member descriptor `name` of `cls`'s own dict, or null.
+Ref own_member(PyTypeObject* cls, const char* name) {
+    PyObject* found = PyDict_GetItemString(cls->tp_dict, name);
+    return Ref::borrow(found != nullptr && Py_IS_TYPE(found, &PyMemberDescr_Type) ? found : nullptr);
+}
+
+// Whether calling `cls` runs type's own call with these constructor and
+// initialiser: no metaclass, nothing overridden on the way.
+bool plain_call(PyObject* cls, newfunc tp_new, initproc tp_init) {
+    if (!PyType_Check(cls) || !Py_IS_TYPE(cls, &PyType_Type)) return false;
+    const auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    return type->tp_new == tp_new && (tp_init == nullptr || type->tp_init == tp_init);
+}
+
+bool is_set_as_list(PyObject* cls) {
+    return plain_call(cls, PyList_Type.tp_new, PyList_Type.tp_init) &&
+           PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls), &PyList_Type);
+}
+
+// LinkSet's four slots, when the class is the one zorva.datatypes defines and
+// its initialiser is still its own; all null otherwise.
+Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
+    Hydrator::LinkSetSlots none{};
+    if (!plain_call(cls, PyBaseObject_Type.tp_new, nullptr)) return none;
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (type->tp_setattro != PyObject_GenericSetAttr) return none;
+    PyObject* init = PyDict_GetItemString(type->tp_dict, "__init__");
+    if (init == nullptr || !PyFunction_Check(init)) return none;
+    PyObject* module = PyFunction_GET_MODULE(init);
+    const auto* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(init));
+    if (module == nullptr || !PyUnicode_Check(module) || PyUnicode_CompareWithASCIIString(module, "zorva.datatypes") != 0 ||
+        PyUnicode_CompareWithASCIIString(code->co_qualname, "LinkSet.__init__") != 0) {
+        return none;
+    }
+    Hydrator::LinkSetSlots found{own_member(type, "_items"), own_member(type, "_pointer"),
+                                 own_member(type, "_unhydrated"), own_member(type, "_owner")};
+    if (!found.items || !found.pointer || !found.unhydrated || !found.owner) {
+        return none;
+    }
+    return found;
+}
+
+void set_member(const Ref& descriptor, PyObject* target, PyObject* value) {
+    check(Py_TYPE(descriptor.get())->tp_descr_set(descriptor.get(), target, value));
+}
+
 }  // namespace
 
 Hydrator::Hydrator(const Registry& registry) : r_(registry) {
     // The type's own entry, not a lookup that could run Python code.
     PyObject* genuine = PyDict_GetItemString(PyBaseObject_Type.tp_dict, "__new__");
     object_new_is_builtin_ = genuine != nullptr && genuine == r_.object_new.get();
+    set_is_list_ = is_set_as_list(r_.set_class.get());
+    link_set_slots_ = find_link_set_slots(r_.link_set_class.get());
+    PyErr_Clear();  // a dict lookup that failed only means no shortcut
+}
+
+// ZorvaSet(items), made as type's call makes it: the list's constructor, then
+// its initialiser's copy of the items.
+Ref Hydrator::make_set(const Ref& items) {
+    if (!set_is_list_) return call1(r_.set_class.get(), items.get());
+    auto* cls = reinterpret_cast<PyTypeObject*>(r_.set_class.get());
+    Ref set = Ref::checked(cls->tp_new(cls, constants().empty_tuple.get(), nullptr));
+    check(PyList_SetSlice(set.get(), 0, 0, items.get()));
+    return set;
+}
+
+// LinkSet(items, pointer=configuration), or LinkSet(unhydrated=True,
+// pointer=configuration, owner=owner) when `items` is null: what its
+// initialiser stores, stored without running it.
+Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* owner) {
+    const Constants& c = constants();
+    const LinkSetSlots& slots = link_set_slots_;
+    if (!slots.items) {
+        if (items != nullptr) {
+            PyObject* args[] = {items, configuration};
+            return Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+        }
+        PyObject* args[] = {Py_True, configuration, owner};
+        return Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
+    }
+    auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
+    Ref link_set = Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr));
+    const Ref list = Ref::checked(items != nullptr ? PySequence_List(items) : PyList_New(0));
+    set_member(slots.items, link_set.get(), list.get());
+    set_member(slots.pointer, link_set.get(), configuration);
+    set_member(slots.unhydrated, link_set.get(), items != nullptr ? Py_False : Py_True);
+    set_member(slots.owner, link_set.get(), items != nullptr ? Py_None : owner);
+    return link_set;
 }
 
 PyObject* Hydrator::name(const std::string& text) {
@@ -216,7 +299,7 @@ Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
     for (std::size_t i = 0; i < n; ++i) {
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), decode_at_root(a->items[i], *node.element).release());
     }
-    return call1(r_.set_class.get(), list.get());
+    return make_set(list);
 }
 
 Ref Hydrator::decode_search(const DecodedValue& value, const N& object_node, std::size_t object_position,
@@ -358,12 +441,10 @@ Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, cons
         Ref link_set;
         if (decoded != nullptr) {
             PyObject* items = decoded == Py_None ? c.empty_tuple.get() : decoded;
-            PyObject* args[] = {items, configuration.get()};
-            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+            link_set = make_link_set(items, configuration.get(), nullptr);
             check(PyDict_DelItem(saved.get(), link_name.get()));
         } else {
-            PyObject* args[] = {Py_True, configuration.get(), info.name.get()};
-            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
+            link_set = make_link_set(nullptr, configuration.get(), info.name.get());
         }
         check(PyDict_SetItem(dict.get(), link_name.get(), link_set.get()));
     }

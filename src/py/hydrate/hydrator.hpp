@@ -23,6 +23,14 @@ class Hydrator {
 public:
     explicit Hydrator(const Registry& registry);
 
+    // The member descriptors of LinkSet's slots.
+    struct LinkSetSlots {
+        Ref items;
+        Ref pointer;
+        Ref unhydrated;
+        Ref owner;
+    };
+
     // One row: the root object or tuple is the row value itself.
     Ref decode_row(const value::DecodedValue& row, const sql::ShapeNode& node);
 
@@ -48,6 +56,9 @@ private:
     Ref instance_of(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
                     const N::Object& node);
 
+    Ref make_set(const Ref& items);
+    Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);
+
     // What an object node of the shape needs on every row, worked out on its
     // first row: the Python key of each pointer (null: a type marker that is
     // skipped), and the class of the type text last met, which nearly every
@@ -69,6 +80,8 @@ private:
 
     const Registry& r_;
     bool object_new_is_builtin_ = false;  // the registry's object_new is object.__new__ itself
+    bool set_is_list_ = false;            // ZorvaSet is a list that adds no constructor of its own
+    LinkSetSlots link_set_slots_{};       // all null: LinkSet is called
     std::unordered_map<const std::string*, Ref> names_;
     TextMap<Ref> type_texts_;
     std::unordered_map<const N::Object*, ObjectPlan> plans_;
