@@ -77,9 +77,11 @@ Ref rows_to_json(PyObject*, const CallArgs& call) {
     auto [rows, compiled] = kRowsToJson.bind(call, row_set, compiled_query);
     const auto& values = row_set_rows(rows);
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-    std::string text;
+    client::RowWriter writer(compiled->shape);
+    std::string text;  // one buffer for every row, grown to the longest
     for (std::size_t i = 0; i < values.size(); ++i) {
-        text = client::row_to_json(compiled->shape, values[i]);
+        text.clear();
+        writer.write(values[i], text);
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python(text).release());
     }
     return list;
