@@ -147,9 +147,7 @@ Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
     }
     Hydrator::LinkSetSlots found{own_member(type, "_items"), own_member(type, "_pointer"),
                                  own_member(type, "_unhydrated"), own_member(type, "_owner")};
-    if (!found.items || !found.pointer || !found.unhydrated || !found.owner) {
-        return none;
-    }
+    if (!found.items || !found.pointer || !found.unhydrated || !found.owner) return none;
     return found;
 }
 
@@ -165,7 +163,6 @@ Hydrator::Hydrator(const Registry& registry) : r_(registry) {
     object_new_is_builtin_ = genuine != nullptr && genuine == r_.object_new.get();
     set_is_list_ = is_set_as_list(r_.set_class.get());
     link_set_slots_ = find_link_set_slots(r_.link_set_class.get());
-    PyErr_Clear();  // a dict lookup that failed only means no shortcut
 }
 
 // ZorvaSet(items), made as type's call makes it: the list's constructor, then
