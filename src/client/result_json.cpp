@@ -306,14 +306,177 @@ struct Writer {
     }
 };
 
+using N = sql::ShapeNode;
+
+const value::DecodedValue& null_value() {
+    static const value::DecodedValue null;
+    return null;
+}
+
+// Field i of a composite; Null when the value is no composite or is shorter.
+const value::DecodedValue& slot(const value::DecodedValue& value, std::size_t i) {
+    const auto* c = value.get_if<value::Composite>();
+    return c != nullptr && i < c->items.size() ? c->items[i] : null_value();
+}
+
+void write_decoded(const value::DecodedValue& value, std::string& out);
+
+void write_decoded_items(const std::vector<value::DecodedValue>& items, std::string& out) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += ", ";
+        write_decoded(items[i], out);
+    }
+    out += ']';
+}
+
+void write_decoded_bound(const std::unique_ptr<value::DecodedValue>& bound, std::string& out) {
+    if (bound) {
+        write_decoded(*bound, out);
+    } else {
+        out += "null";
+    }
+}
+
+// What write(cached_to_value(value)) writes, without building the Value.
+struct DecodedWriter {
+    std::string& out;
+
+    template <class T>
+        requires Alternative<T>
+    void operator()(const T& v) const {
+        Writer{out}(v);  // the scalars: the payloads are the same
+    }
+    void operator()(const value::Array& v) const { write_decoded_items(v.items, out); }
+    void operator()(const value::Composite& v) const { write_decoded_items(v.items, out); }
+    void operator()(const value::Object& v) const {
+        out += '{';
+        for (std::size_t i = 0; i < v.pairs.size(); ++i) {
+            if (i != 0) out += ", ";
+            write_str(v.pairs[i].first, out);
+            out += ": ";
+            write_decoded(v.pairs[i].second, out);
+        }
+        out += '}';
+    }
+    void operator()(const value::Range& v) const {
+        if (v.empty) {
+            out += "{\"empty\": true}";
+            return;
+        }
+        out += "{\"lower\": ";
+        write_decoded_bound(v.lower, out);
+        out += v.inc_lower ? ", \"inc_lower\": true" : ", \"inc_lower\": false";
+        out += ", \"upper\": ";
+        write_decoded_bound(v.upper, out);
+        out += v.inc_upper ? ", \"inc_upper\": true}" : ", \"inc_upper\": false}";
+    }
+    void operator()(const value::JsonNumber& v) const {
+        write_f64(text::read_float(v.value).value_or(std::numeric_limits<double>::quiet_NaN()), out);
+    }
+};
+
+void write_decoded(const value::DecodedValue& value, std::string& out) {
+    std::visit(DecodedWriter{out}, value.variant());
+}
+
+// The pointer kinds an object's decoding walks without a broken-shape error.
+bool plain_pointer(const N& node) {
+    return node.is<N::Scalar>() || node.is<N::Object>() || node.is<N::Array>() || node.is<N::NamedTuple>() ||
+           node.is<N::Enum>() || node.is<N::Tuple>();
+}
+
+bool is_skipped_type_marker(const N& node) {
+    const std::string* name = sql::pointer_name(node);
+    return name != nullptr && *name == "__type__" && !node.is<N::Tuple>() && sql::pointer_position(node) == 0;
+}
+
 }  // namespace
 
-std::string row_to_json(const sql::ShapeNode& shape, const value::DecodedValue& row) {
+// An object writes its fields as it decodes them unless a name repeats (the
+// decoder then keeps one value per name) or a pointer is one the decoder
+// refuses; those objects, rare or broken, go through the tree.
+bool RowWriter::streams(const N::Object& node) {
+    if (const auto it = streams_.find(&node); it != streams_.end()) return it->second;
+    bool plain = true;
+    std::vector<const std::string*> names;
+    for (const N& pointer : node.pointers) {
+        if (!plain_pointer(pointer)) {
+            plain = false;
+            break;
+        }
+        const std::string* name = sql::pointer_name(pointer);
+        if (*name == "__type__" && pointer.is<N::Tuple>()) {
+            plain = false;
+            break;
+        }
+        if (is_skipped_type_marker(pointer)) continue;
+        for (const std::string* seen : names) plain = plain && *seen != *name;
+        names.push_back(name);
+    }
+    streams_.emplace(&node, plain);
+    return plain;
+}
+
+void RowWriter::write_node(const N& node, const value::DecodedValue& value, std::optional<std::size_t> at,
+                           std::string& out) {
+    if (const auto* s = node.get_if<N::Scalar>()) {
+        write_decoded(slot(value, at.value_or(s->position)), out);
+        return;
+    }
+    if (const auto* o = node.get_if<N::Object>(); o != nullptr && streams(*o)) {
+        const value::DecodedValue& record = at ? value : slot(value, o->position);
+        if (record.is_null()) {
+            out += "null";
+            return;
+        }
+        // The implicit id is the first field; the JSON leaves it out.
+        bool skip = o->has_implicit_id;
+        bool first = true;
+        out += '{';
+        for (const N& pointer : o->pointers) {
+            if (is_skipped_type_marker(pointer)) continue;
+            if (skip) {
+                skip = false;
+                continue;
+            }
+            if (!first) out += ", ";
+            first = false;
+            write_str(*sql::pointer_name(pointer), out);
+            out += ": ";
+            write_node(pointer, record, std::nullopt, out);
+        }
+        out += '}';
+        return;
+    }
+    if (const auto* a = node.get_if<N::Array>()) {
+        const value::DecodedValue& s = slot(value, at.value_or(a->position));
+        if (const auto* items = s.get_if<value::Array>()) {
+            out += '[';
+            for (std::size_t i = 0; i < items->items.size(); ++i) {
+                if (i != 0) out += ", ";
+                write_node(*a->element, items->items[i], 0, out);
+            }
+            out += ']';
+        } else {
+            // An absent multi-link is an empty list; an absent array of scalars stays null.
+            out += s.is_null() && !a->element->is<N::Object>() ? "null" : "[]";
+        }
+        return;
+    }
+    client::write(decode_inner(node, value, at), out);
+}
+
+void RowWriter::write(const value::DecodedValue& row, std::string& out) {
     std::optional<std::size_t> at;
-    if (const auto* o = shape.get_if<sql::ShapeNode::Object>(); o != nullptr && o->position == 0) at = 0;
-    if (const auto* t = shape.get_if<sql::ShapeNode::Tuple>(); t != nullptr && t->position == 0) at = 0;
+    if (const auto* o = shape_.get_if<N::Object>(); o != nullptr && o->position == 0) at = 0;
+    if (const auto* t = shape_.get_if<N::Tuple>(); t != nullptr && t->position == 0) at = 0;
+    write_node(shape_, row, at, out);
+}
+
+std::string row_to_json(const sql::ShapeNode& shape, const value::DecodedValue& row) {
     std::string out;
-    write(decode_inner(shape, row, at), out);
+    RowWriter(shape).write(row, out);
     return out;
 }
 

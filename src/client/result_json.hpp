@@ -5,9 +5,12 @@
 // (ISO 8601 dates, times and durations, base64 bytes, numbers as numbers), so
 // it is not the JSON form of decoded values that json and jsonb columns use.
 // Writing never fails; pure functions.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "client/value.hpp"
 #include "common/result_shape.hpp"
@@ -18,6 +21,27 @@ namespace zorva::client {
 // The JSON text of one row. Throws std::logic_error only for a broken shape
 // (see client/decode.hpp).
 std::string row_to_json(const sql::ShapeNode& shape, const value::DecodedValue& row);
+
+// The rows of one shape, each written as row_to_json writes it. Scalars,
+// objects and arrays are written straight from the row, without the Value
+// tree in between; what it learns of the shape's objects on the first row
+// serves the others. The shape must outlive it.
+class RowWriter {
+public:
+    explicit RowWriter(const sql::ShapeNode& shape) : shape_(shape) {}
+
+    // Appends the JSON text of `row` to `out`.
+    void write(const value::DecodedValue& row, std::string& out);
+
+private:
+    void write_node(const sql::ShapeNode& node, const value::DecodedValue& value, std::optional<std::size_t> at,
+                    std::string& out);
+    bool streams(const sql::ShapeNode::Object& node);
+
+    const sql::ShapeNode& shape_;
+    // Per object node: whether its fields can be written as they are decoded.
+    std::unordered_map<const sql::ShapeNode::Object*, bool> streams_;
+};
 
 // Appends the JSON text of `value`.
 void write(const Value& value, std::string& out);

@@ -165,6 +165,48 @@ def test_absent_links(cache, schema):
         list(order.notes)
 
 
+def test_replaced_support_classes_and_constructors_of_their_own(cache, schema, monkeypatch):
+    import zorva.datatypes as datatypes
+
+    calls = []
+
+    class CountedLinkSet(LinkSet):
+        __slots__ = ()
+
+        def __init__(self, *args, **kwargs):
+            calls.append("LinkSet")
+            super().__init__(*args, **kwargs)
+
+    class CountedSet(ZorvaSet):
+        __slots__ = ()
+
+        def __init__(self, items):
+            calls.append("ZorvaSet")
+            super().__init__(items)
+
+    class OwnNew(Model):
+        __zorva_config__ = Order.__zorva_config__
+
+        def __new__(cls, *args, **kwargs):
+            raise AssertionError("hydration makes instances with object.__new__")
+
+    class DictModel(dict):
+        pass
+
+    # The registry takes the classes zorva.datatypes holds when it is built.
+    monkeypatch.setattr(datatypes, "LinkSet", CountedLinkSet)
+    monkeypatch.setattr(datatypes, "ZorvaSet", CountedSet)
+    q = core.compile(FULL, schema)
+    [order] = core.hydrate(row_set([order_row(7)]), q, registry(Order=OwnNew, Customer=Customer, Item=Item))
+    assert calls == ["ZorvaSet", "LinkSet", "LinkSet"]
+    assert type(order) is OwnNew and type(order.items) is CountedLinkSet and type(order.notes) is CountedLinkSet
+    assert order.items == LinkSet(ZorvaSet(order.items), pointer=ITEMS) and [i.sku for i in order.items] == ["a", "b"]
+    assert order.notes == LinkSet(unhydrated=True, pointer=NOTES, owner="OwnNew")
+    # object.__new__ refuses a class whose base has a constructor of its own.
+    with pytest.raises(TypeError, match="is not safe"):
+        core.hydrate(row_set([order_row(7)]), q, registry(Order=DictModel))
+
+
 def test_free_objects_tuples_and_scalars(cache, schema):
     cases = [
         ("select { a := 1, b := 'x' }", [(1, "x")], [Object(a=1, b="x")]),

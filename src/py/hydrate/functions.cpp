@@ -47,6 +47,17 @@ Ref hydrate(PyObject*, const CallArgs& call) {
     auto [rows, compiled, registry] = kHydrate.bind(call, row_set, compiled_query, instance<HydrationRegistryClass>);
     if (!*registry) raise(PyExc_ValueError, "this HydrationRegistry was cleared by the garbage collector");
     const auto& values = row_set_rows(rows);
+    // A result holds many objects, all reachable until the call returns: the
+    // dozens of collections their allocations would start find next to nothing
+    // to free, and each counts towards the collections of the older
+    // generations, which walk every object of the interpreter. One collection
+    // after the call sees the same objects once.
+    const struct GcPause {
+        int was_enabled = PyGC_Disable();
+        ~GcPause() {
+            if (was_enabled != 0) PyGC_Enable();
+        }
+    } paused;
     hydration::Hydrator hydrator(**registry);
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -66,9 +77,11 @@ Ref rows_to_json(PyObject*, const CallArgs& call) {
     auto [rows, compiled] = kRowsToJson.bind(call, row_set, compiled_query);
     const auto& values = row_set_rows(rows);
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-    std::string text;
+    client::RowWriter writer(compiled->shape);
+    std::string text;  // one buffer for every row, grown to the longest
     for (std::size_t i = 0; i < values.size(); ++i) {
-        text = client::row_to_json(compiled->shape, values[i]);
+        text.clear();
+        writer.write(values[i], text);
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python(text).release());
     }
     return list;

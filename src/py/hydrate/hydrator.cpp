@@ -111,7 +111,93 @@ bool is_json_tuple_itself(const DecodedValue& v) {
     return v.is_null() || v.is<value::Array>() || v.is<value::Object>();
 }
 
+// The member descriptor `name` of `cls`'s own dict, or null.
+Ref own_member(PyTypeObject* cls, const char* name) {
+    PyObject* found = PyDict_GetItemString(cls->tp_dict, name);
+    return Ref::borrow(found != nullptr && Py_IS_TYPE(found, &PyMemberDescr_Type) ? found : nullptr);
+}
+
+// Whether calling `cls` runs type's own call with these constructor and
+// initialiser: no metaclass, nothing overridden on the way.
+bool plain_call(PyObject* cls, newfunc tp_new, initproc tp_init) {
+    if (!PyType_Check(cls) || !Py_IS_TYPE(cls, &PyType_Type)) return false;
+    const auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    return type->tp_new == tp_new && (tp_init == nullptr || type->tp_init == tp_init);
+}
+
+bool is_set_as_list(PyObject* cls) {
+    return plain_call(cls, PyList_Type.tp_new, PyList_Type.tp_init) &&
+           PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls), &PyList_Type);
+}
+
+// LinkSet's four slots, when the class is the one zorva.datatypes defines and
+// its initialiser is still its own; all null otherwise.
+Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
+    Hydrator::LinkSetSlots none{};
+    if (!plain_call(cls, PyBaseObject_Type.tp_new, nullptr)) return none;
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (type->tp_setattro != PyObject_GenericSetAttr) return none;
+    PyObject* init = PyDict_GetItemString(type->tp_dict, "__init__");
+    if (init == nullptr || !PyFunction_Check(init)) return none;
+    PyObject* module = PyFunction_GET_MODULE(init);
+    const auto* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(init));
+    if (module == nullptr || !PyUnicode_Check(module) || PyUnicode_CompareWithASCIIString(module, "zorva.datatypes") != 0 ||
+        PyUnicode_CompareWithASCIIString(code->co_qualname, "LinkSet.__init__") != 0) {
+        return none;
+    }
+    Hydrator::LinkSetSlots found{own_member(type, "_items"), own_member(type, "_pointer"),
+                                 own_member(type, "_unhydrated"), own_member(type, "_owner")};
+    if (!found.items || !found.pointer || !found.unhydrated || !found.owner) return none;
+    return found;
+}
+
+void set_member(const Ref& descriptor, PyObject* target, PyObject* value) {
+    check(Py_TYPE(descriptor.get())->tp_descr_set(descriptor.get(), target, value));
+}
+
 }  // namespace
+
+Hydrator::Hydrator(const Registry& registry) : r_(registry) {
+    // The type's own entry, not a lookup that could run Python code.
+    PyObject* genuine = PyDict_GetItemString(PyBaseObject_Type.tp_dict, "__new__");
+    object_new_is_builtin_ = genuine != nullptr && genuine == r_.object_new.get();
+    set_is_list_ = is_set_as_list(r_.set_class.get());
+    link_set_slots_ = find_link_set_slots(r_.link_set_class.get());
+}
+
+// ZorvaSet(items), made as type's call makes it: the list's constructor, then
+// its initialiser's copy of the items.
+Ref Hydrator::make_set(const Ref& items) {
+    if (!set_is_list_) return call1(r_.set_class.get(), items.get());
+    auto* cls = reinterpret_cast<PyTypeObject*>(r_.set_class.get());
+    Ref set = Ref::checked(cls->tp_new(cls, constants().empty_tuple.get(), nullptr));
+    check(PyList_SetSlice(set.get(), 0, 0, items.get()));
+    return set;
+}
+
+// LinkSet(items, pointer=configuration), or LinkSet(unhydrated=True,
+// pointer=configuration, owner=owner) when `items` is null: what its
+// initialiser stores, stored without running it.
+Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* owner) {
+    const Constants& c = constants();
+    const LinkSetSlots& slots = link_set_slots_;
+    if (!slots.items) {
+        if (items != nullptr) {
+            PyObject* args[] = {items, configuration};
+            return Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+        }
+        PyObject* args[] = {Py_True, configuration, owner};
+        return Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
+    }
+    auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
+    Ref link_set = Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr));
+    const Ref list = Ref::checked(items != nullptr ? PySequence_List(items) : PyList_New(0));
+    set_member(slots.items, link_set.get(), list.get());
+    set_member(slots.pointer, link_set.get(), configuration);
+    set_member(slots.unhydrated, link_set.get(), items != nullptr ? Py_False : Py_True);
+    set_member(slots.owner, link_set.get(), items != nullptr ? Py_None : owner);
+    return link_set;
+}
 
 PyObject* Hydrator::name(const std::string& text) {
     auto [it, fresh] = names_.try_emplace(&text);
@@ -210,7 +296,7 @@ Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
     for (std::size_t i = 0; i < n; ++i) {
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), decode_at_root(a->items[i], *node.element).release());
     }
-    return call1(r_.set_class.get(), list.get());
+    return make_set(list);
 }
 
 Ref Hydrator::decode_search(const DecodedValue& value, const N& object_node, std::size_t object_position,
@@ -245,13 +331,37 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     return dict;
 }
 
+Hydrator::ObjectPlan& Hydrator::plan(const N::Object& node) {
+    auto [it, fresh] = plans_.try_emplace(&node);
+    if (fresh) {
+        try {
+            std::vector<PyObject*>& keys = it->second.keys;
+            keys.reserve(node.pointers.size());
+            for (const N& pointer : node.pointers) {
+                const std::string* pointer_name = sql::pointer_name(pointer);
+                // Slot 0 carries the type text; the pointer only marks it. A
+                // pointer of a kind without a name goes under the empty one.
+                if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) {
+                    keys.push_back(nullptr);
+                } else {
+                    keys.push_back(pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get());
+                }
+            }
+        } catch (...) {
+            plans_.erase(it);
+            throw;
+        }
+    }
+    return it->second;
+}
+
 void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
-    for (const N& pointer : node.pointers) {
-        const std::string* pointer_name = sql::pointer_name(pointer);
-        // Slot 0 carries the type text; the pointer only marks it. A pointer
-        // of a kind without a name goes under the empty one.
-        if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) continue;
-        PyObject* key = pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get();
+    // Decoding a pointer may plan other nodes, which leaves this plan where it is.
+    const std::vector<PyObject*>& keys = plan(node).keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        PyObject* key = keys[i];
+        if (key == nullptr) continue;
+        const N& pointer = node.pointers[i];
         Ref decoded = decode(record, pointer);
         // One lookup when the name is new, as it nearly always is.
         PyObject* existing = PyDict_SetDefault(fields.get(), key, decoded.get());
@@ -271,9 +381,19 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
     if (const auto* first = slot_or_none(record, 0)) {
         if (const auto* s = first->get_if<value::Str>()) text = s->value;
     }
-    const std::size_t sep = text.rfind("::");
-    const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
-    if (info != nullptr) return instance_of(*info, text, record, node);
+    // The rows of one node nearly always carry one type text: its class is
+    // looked up again only when the text changes.
+    ObjectPlan& p = plan(node);
+    if (!p.seen_text || p.last_text != text) {
+        const std::size_t sep = text.rfind("::");
+        const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
+        PyObject* type = info != nullptr ? type_text(text) : nullptr;
+        p.last_text.assign(text);
+        p.last_info = info;
+        p.last_type = type;
+        p.seen_text = true;
+    }
+    if (p.last_info != nullptr) return instance_of(*p.last_info, p.last_type, record, node);
     Ref fields = new_dict();
     decode_fields(record, node, fields);
     return fields;
@@ -282,10 +402,15 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
 // The user's class without its initialiser: the fields go straight into the
 // instance, with the type text, the saved state the model compares against,
 // and a link set for every multi-link.
-Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_value, const DecodedValue& record,
+Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
                           const N::Object& node) {
     const Constants& c = constants();
-    Ref instance = call1(r_.object_new.get(), info.cls.get());
+    // object.__new__(cls) of a class that keeps object's own constructor is
+    // that constructor: called directly, without the builtin's call and checks.
+    auto* cls = reinterpret_cast<PyTypeObject*>(info.cls.get());
+    Ref instance = object_new_is_builtin_ && cls->tp_new == PyBaseObject_Type.tp_new
+                       ? Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr))
+                       : call1(r_.object_new.get(), info.cls.get());
     const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
     if (!PyDict_Check(dict.get())) {
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
@@ -304,7 +429,7 @@ Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_valu
         check(PyDict_Update(dict.get(), fields.get()));
         saved = Ref::checked(PyDict_Copy(fields.get()));
     }
-    check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text(type_text_value)));
+    check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text_value));
     check(PyDict_SetItem(dict.get(), c.zorva_saved.get(), saved.get()));
     for (const auto& [link_name, configuration] : info.multilinks) {
         // `saved` holds the decoded fields until the link's name leaves it.
@@ -313,12 +438,10 @@ Ref Hydrator::instance_of(const ClassInfo& info, std::string_view type_text_valu
         Ref link_set;
         if (decoded != nullptr) {
             PyObject* items = decoded == Py_None ? c.empty_tuple.get() : decoded;
-            PyObject* args[] = {items, configuration.get()};
-            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 1, c.pointer_kw.get()));
+            link_set = make_link_set(items, configuration.get(), nullptr);
             check(PyDict_DelItem(saved.get(), link_name.get()));
         } else {
-            PyObject* args[] = {Py_True, configuration.get(), info.name.get()};
-            link_set = Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
+            link_set = make_link_set(nullptr, configuration.get(), info.name.get());
         }
         check(PyDict_SetItem(dict.get(), link_name.get(), link_set.get()));
     }

@@ -10,6 +10,7 @@
 // name is decided by None or length 0, decimal members go through str().
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/result_shape.hpp"
 #include "py/bind/ref.hpp"
@@ -20,7 +21,15 @@ namespace zorva::py::hydration {
 
 class Hydrator {
 public:
-    explicit Hydrator(const Registry& registry) : r_(registry) {}
+    explicit Hydrator(const Registry& registry);
+
+    // The member descriptors of LinkSet's slots.
+    struct LinkSetSlots {
+        Ref items;
+        Ref pointer;
+        Ref unhydrated;
+        Ref owner;
+    };
 
     // One row: the root object or tuple is the row value itself.
     Ref decode_row(const value::DecodedValue& row, const sql::ShapeNode& node);
@@ -44,8 +53,24 @@ private:
     Ref decode_json_member(const value::DecodedValue& value, const sql::JsonMember& member);
     // The converted value passed to the enum class of `enum_type`, or as it is.
     Ref enum_value(const value::DecodedValue& value, const std::string& enum_type);
-    Ref instance_of(const ClassInfo& info, std::string_view type_text, const value::DecodedValue& record,
+    Ref instance_of(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
                     const N::Object& node);
+
+    Ref make_set(const Ref& items);
+    Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);
+
+    // What an object node of the shape needs on every row, worked out on its
+    // first row: the Python key of each pointer (null: a type marker that is
+    // skipped), and the class of the type text last met, which nearly every
+    // row repeats.
+    struct ObjectPlan {
+        std::vector<PyObject*> keys;
+        std::string last_text;
+        PyObject* last_type = nullptr;          // interned `last_text`
+        const ClassInfo* last_info = nullptr;  // the class of `last_text`, or none
+        bool seen_text = false;
+    };
+    ObjectPlan& plan(const N::Object& node);
 
     // A Python string for a text of the shape, made once per call and shared
     // by every row (dict keys then compare by identity).
@@ -54,8 +79,12 @@ private:
     PyObject* type_text(std::string_view text);
 
     const Registry& r_;
+    bool object_new_is_builtin_ = false;  // the registry's object_new is object.__new__ itself
+    bool set_is_list_ = false;            // ZorvaSet is a list that adds no constructor of its own
+    LinkSetSlots link_set_slots_{};       // all null: LinkSet is called
     std::unordered_map<const std::string*, Ref> names_;
     TextMap<Ref> type_texts_;
+    std::unordered_map<const N::Object*, ObjectPlan> plans_;
 };
 
 }  // namespace zorva::py::hydration

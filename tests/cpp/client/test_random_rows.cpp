@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -209,14 +210,29 @@ TEST(RandomRows, EveryRowWritesStrictJson) {
     for (int i = 0; i < 20000; ++i) {
         const N shape = any_shape(rng, 0);
         const DecodedValue row = any_value(rng, 0);
+        // The row written through the decoded tree, which the writer skips
+        // where it can: both must give the same text or the same error.
+        std::optional<std::size_t> at;
+        if (const auto* o = shape.get_if<N::Object>(); o != nullptr && o->position == 0) at = 0;
+        if (const auto* t = shape.get_if<N::Tuple>(); t != nullptr && t->position == 0) at = 0;
+        std::string tree;
+        std::string tree_error;
+        try {
+            write(decode_inner(shape, row, at), tree);
+        } catch (const std::logic_error& e) {
+            tree_error = e.what();
+        }
         std::string text;
         try {
             text = row_to_json(shape, row);
         } catch (const std::logic_error& e) {
             ASSERT_TRUE(is_shape_error(e.what())) << e.what() << "\nshape: " << sql::shape_text(shape)
                                                   << "\nrow: " << value::debug_string(row);
+            ASSERT_EQ(e.what(), tree_error) << "shape: " << sql::shape_text(shape);
             continue;
         }
+        ASSERT_EQ(tree_error, "") << "shape: " << sql::shape_text(shape) << "\nrow: " << value::debug_string(row);
+        ASSERT_EQ(text, tree) << "shape: " << sql::shape_text(shape) << "\nrow: " << value::debug_string(row);
         ++written;
         // Strict: invalid UTF-8, NaN, a bare infinity or a broken number all fail here.
         const bool valid = nlohmann::json::accept(text);
