@@ -148,7 +148,10 @@ async def test_random_cancellations_leave_no_dirty_connection(pg_dsn):
             future = pool.query_named("SELECT $1::int8 AS n FROM pg_sleep(0.001)", [i])
         else:
             future = pool.execute("SELECT $1::int8", [i])
-        loop.call_later(rng.uniform(0, 0.05), future.cancel)
+        # A fifth are never cancelled: how many of the others finish first depends on
+        # the machine's load, and those must still complete whatever the load.
+        if rng.random() < 0.8:
+            loop.call_later(rng.uniform(0, 0.05), future.cancel)
         futures.append((i, future))
     results = await asyncio.gather(*(f for _, f in futures), return_exceptions=True)
     cancelled = 0
@@ -161,7 +164,7 @@ async def test_random_cancellations_leave_no_dirty_connection(pg_dsn):
             assert r == [{"n": i}]
         else:
             assert r == 1
-    assert 0 < cancelled < 3000
+    assert 0 < cancelled < 0.85 * 3000
     # Every connection still answers, none left inside a transaction or busy.
     assert await asyncio.gather(*(pool.query("SELECT $1::int8", [i]) for i in range(40))) == [[i] for i in range(40)]
     assert scalar(pg_dsn, BACKENDS) <= 4
