@@ -11,6 +11,10 @@ namespace zorva::compiler {
 // branches are such arrays or null (not both null).
 bool yields_array(const ir::IrExpr& expr);
 
+// A value as a set: arrays as they are, one value as an array of itself
+// without the null.
+ir::IrExpr as_array(ir::IrExpr expr);
+
 // The one value of a path walk instead of the array of its values; any other
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);
