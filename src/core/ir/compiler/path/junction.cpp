@@ -73,7 +73,13 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
         return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
     }
     const schema::TypeDescriptor& x = resolve_type(*through);
-    if (x.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(type, link, &x), type.module};
+    if (x.junction) {
+        std::string name = owner_junction(type, link, &x);
+        if (!junction_overrides.empty()) {
+            if (auto it = junction_overrides.find(name); it != junction_overrides.end()) name = it->second.junction_cte;
+        }
+        return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
+    }
     const schema::ThroughLinks links = schema::through_links(x, qualified(type), target);
     if (links.owner == nullptr) {
         fail(type_err(fmt::format("through type {} has no link to {}", *through, qualified(type))));
