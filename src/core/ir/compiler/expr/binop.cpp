@@ -57,14 +57,6 @@ ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
     return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
 }
 
-// The walk whose values an operand holds, when it holds the values of a
-// multi-valued path.
-ir::IrPathSelect* values_walk(ir::IrExpr& e) {
-    auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>();
-    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
-    return walk != nullptr && walk->path->result.is<ir::IrPathResult::Scalar>() ? walk->path.get() : nullptr;
-}
-
 // Arithmetic or concatenation with the values of a multi-valued path and one
 // other value: one result per value, computed where the walk reads it.
 std::optional<ir::IrExpr> per_value_arithmetic(ir::IrExpr& left, BinOpKind op, ir::IrExpr& right) {

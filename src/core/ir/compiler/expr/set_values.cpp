@@ -60,6 +60,12 @@ ir::IrExpr as_array(ir::IrExpr expr) {
     return ir::IrExpr(std::move(call));
 }
 
+ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
+    auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    return walk != nullptr && walk->path->result.is<ir::IrPathResult::Scalar>() ? walk->path.get() : nullptr;
+}
+
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
     auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* path = from ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
