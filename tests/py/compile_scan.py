@@ -70,8 +70,8 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
-    # as an array, or as one of them, where one value is expected (function arguments, casts,
-    # arithmetic between two such paths, comparisons of a conditional set).
+    # as an array, or as one of them, where one value is expected (arithmetic or calls over two
+    # such paths, conditionals whose set is compared or cast, slices and contains over them).
     Known(
         "multi-valued path read as an array where one value is expected",
         r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
