@@ -51,11 +51,7 @@ DATA_CLASSES = ("23",)
 
 # Constructs whose compiler is not written yet: they end in an internal error that
 # names them, and are allowed until they are built.
-NOT_BUILT = frozenset(
-    {
-        "group",
-    }
-)
+NOT_BUILT: frozenset[str] = frozenset()
 
 
 @dataclasses.dataclass(frozen=True)
@@ -74,9 +70,8 @@ class Known:
 # (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
-    # as an array, or as one of them, where one value is expected (arithmetic, conditionals,
-    # filters, function arguments, assignments); and links written through a through type
-    # with a table of its own, whose pair the exported DDL does not make unique.
+    # as an array, or as one of them, where one value is expected (arithmetic or calls over two
+    # such paths, conditionals whose set is compared or cast, slices and contains over them).
     Known(
         "multi-valued path read as an array where one value is expected",
         r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
@@ -86,7 +81,6 @@ KNOWN_FAULTS = [
         r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
     ),
-    Known("through type's own table written with ON CONFLICT", r"^sql 42P10: there is no unique or exclusion constraint"),
 ]
 
 

@@ -102,6 +102,10 @@ void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
         std::string name = pg_index_name(t.table, columns);
         out.push_back(unique_btree(std::move(name), std::move(columns), std::move(predicate)));
     }
+    for (auto& key : export_::through_pair_keys(schema, t)) {
+        std::string name = pg_index_name(t.table, key);
+        out.push_back(unique_btree(std::move(name), std::move(key)));
+    }
     for (auto& index : indexes::plain_indexes(schema, t, compiler)) {
         if (!index.definition) continue;
         auto& d = *index.definition;

@@ -233,6 +233,11 @@ void unique_indexes(const SchemaDescriptor& schema, const SchemaCompiler& compil
             }
             index(table, columns, predicate);
         }
+        for (const auto& key : through_pair_keys(schema, t)) {
+            std::string columns;
+            for (const auto& c : key) columns += (columns.empty() ? "" : ", ") + sql::qi(c);
+            index(table, columns, "");
+        }
     }
     if (any) out += '\n';
 }

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "common/sql_quote.hpp"
+#include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
 #include "core/schema/qualified_name.hpp"
+#include "core/schema/through_links.hpp"
 
 namespace zorva::export_ {
 
@@ -74,6 +78,32 @@ std::vector<JunctionForeignKey> junction_fk_constraints(const schema::SchemaDesc
         out.push_back({owner.module, std::move(junction), std::move(constraint), std::move(ddl)});
     });
     return out;
+}
+
+std::vector<std::vector<std::string>> through_pair_keys(const schema::SchemaDescriptor& schema,
+                                                        const schema::TypeDescriptor& through) {
+    std::vector<std::vector<std::string>> keys;
+    if (through.abstract_ || through.junction) return keys;
+    // An exclusive constraint over the same links already makes its unique index.
+    std::vector<std::vector<std::string>> declared;
+    for (const auto& c : through.constraints) {
+        const auto* ex = std::get_if<schema::TypeConstraint::Exclusive>(&c.value);
+        if (ex == nullptr || ex->unless) continue;
+        std::vector<std::string> columns;
+        for (const auto& p : ex->pointers) columns.push_back(constraint_column(through, p));
+        declared.push_back(std::move(columns));
+    }
+    for_each_junction_link(schema, [&](const JunctionLink& link) {
+        if (!*link.through || !schema::is_qualified_name(**link.through, through.module, through.name)) return;
+        const auto owner = fmt::format("{}::{}", link.owner->module, link.owner->name);
+        const auto [by_owner, by_target] = schema::through_links(through, owner, link.target);
+        if (by_owner == nullptr || by_target == nullptr || by_owner == by_target) return;
+        std::vector<std::string> key{link_column(by_owner->name)};
+        if (!link.single) key.push_back(link_column(by_target->name));
+        if (std::ranges::find(keys, key) != keys.end() || std::ranges::find(declared, key) != declared.end()) return;
+        keys.push_back(std::move(key));
+    });
+    return keys;
 }
 
 }  // namespace zorva::export_

@@ -48,6 +48,13 @@ struct JunctionForeignKey {
 // polymorphic or no type of the schema.
 std::vector<JunctionForeignKey> junction_fk_constraints(const schema::SchemaDescriptor& schema, const TableMap& tables);
 
+// The keys that make the pairs of a through type with a table of its own unique, so that a
+// link written twice is one row: (owner column, target column) per multi-link it serves, (owner
+// column) per single link, each once, in junction order. None where the links are not found,
+// and none that an exclusive constraint of the type already makes.
+std::vector<std::vector<std::string>> through_pair_keys(const schema::SchemaDescriptor& schema,
+                                                        const schema::TypeDescriptor& through);
+
 // The cache-invalidation trigger of a table, without a trailing line feed.
 std::string cache_trigger_ddl(std::string_view qualified_table);
 

@@ -300,7 +300,9 @@ struct IrSource {
 };
 
 enum class IrSortDir : std::uint8_t { Asc, Desc };
-enum class IrNulls : std::uint8_t { First, Last };
+// `Unstated`: the key is never empty, so the order says nothing of empty values and
+// an index on the key can serve it.
+enum class IrNulls : std::uint8_t { First, Last, Unstated };
 
 struct IrSort {
     IrExpr expr;

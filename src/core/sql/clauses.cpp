@@ -46,8 +46,9 @@ void append_lock(std::string& sql, const std::optional<ir::IrLockClause>& lock) 
 
 void append_sort_clause(std::string& out, const ir::IrSort& sort) {
     append_expr(out, sort.expr);
-    out += sort.direction == ir::IrSortDir::Asc ? " ASC " : " DESC ";
-    out += sort.nulls == ir::IrNulls::First ? "NULLS FIRST" : "NULLS LAST";
+    out += sort.direction == ir::IrSortDir::Asc ? " ASC" : " DESC";
+    if (sort.nulls == ir::IrNulls::Unstated) return;
+    out += sort.nulls == ir::IrNulls::First ? " NULLS FIRST" : " NULLS LAST";
 }
 
 std::string emit_sort_clause(const ir::IrSort& sort) {

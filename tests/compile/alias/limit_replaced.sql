@@ -5,5 +5,5 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."age" >= 0)
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC
 LIMIT 1

@@ -5,5 +5,5 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."age" >= 0)
-ORDER BY "t0"."name" DESC NULLS LAST
+ORDER BY "t0"."name" DESC
 LIMIT 10

@@ -7,4 +7,4 @@ JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")), 'b')
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -10,4 +10,4 @@ FROM "public"."User" AS "t4"
 WHERE ("t4"."id" = "t0"."best_friend_id")))) AS "_s"("v"))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

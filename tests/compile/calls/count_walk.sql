@@ -9,4 +9,4 @@ JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 WHERE ("t1"."id" = "t0"."id"))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

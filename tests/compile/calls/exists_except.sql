@@ -10,4 +10,4 @@ JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 WHERE ("t1"."id" = "t0"."id")))) EXCEPT (SELECT (SELECT "t4"."name"
 FROM "public"."User" AS "t4"
 WHERE ("t4"."id" = "t0"."best_friend_id"))))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

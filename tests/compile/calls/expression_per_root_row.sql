@@ -1,3 +1,3 @@
 SELECT ROW((-"t0"."age")) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

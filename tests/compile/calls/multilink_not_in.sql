@@ -9,4 +9,4 @@ FROM "public"."User.friends" AS "t1"
 WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t2"
 WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" <> ALL(ARRAY['bob']))))))))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -12,4 +12,4 @@ JOIN "public"."Post" AS "t4" ON "t4"."author_id" = "t3"."id"
 WHERE (("t3"."id" = "t0"."id") AND (NOT ("t4"."title" = 'Bye'))))))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

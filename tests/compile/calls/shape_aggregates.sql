@@ -19,4 +19,4 @@ JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
 WHERE (("t5"."id" = "t0"."id") AND (NOT ("t6"."name" = 'bob'))))))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -7,4 +7,4 @@ FROM "public"."User" AS "t1"
 WHERE ("t1"."age" IS NOT NULL)), (0))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

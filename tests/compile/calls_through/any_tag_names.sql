@@ -14,4 +14,4 @@ JOIN "public"."Tag" AS "t5" ON "t5"."id" = "t6"."tag_id"
 WHERE (("t4"."id" = "t0"."id") AND (NOT ("t5"."name" = 'red'))))))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

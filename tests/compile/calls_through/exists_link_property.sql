@@ -16,4 +16,4 @@ SELECT (
     WHERE "jt"."person_id" = "t0".id AND ("jt"."weight" IS NOT NULL))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ FROM "public"."Tagging" AS "t1"
 WHERE ("t1"."person_id" = "t0"."id")) _agg)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

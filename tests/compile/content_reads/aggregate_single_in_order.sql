@@ -7,4 +7,4 @@ FROM "public"."Post" AS "t0"
 ORDER BY (SELECT min("t2"."name")
 FROM "public"."Post" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-WHERE ("t1"."id" = "t0"."id")) ASC NULLS LAST, "t0"."title" ASC NULLS LAST
+WHERE ("t1"."id" = "t0"."id")) ASC NULLS LAST, "t0"."title" ASC

@@ -7,4 +7,4 @@ FROM "public"."Tag" AS "t1"
 WHERE (("t1"."id" = "t0"."id") AND ("t1"."color" IS NOT NULL)))
 ) AS result
 FROM "public"."Tag" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ SELECT (
 FROM "public"."Tag" AS "t1") _agg)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

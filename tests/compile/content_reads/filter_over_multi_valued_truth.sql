@@ -10,4 +10,4 @@ JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t2"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t1"."id" = "t0"."id"))) AS "_unnested"("v"))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE ("t1"."id" = "t0"."id"))) AS "_unnested"("v")) OR FALSE)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE ("t1"."id" = "t0"."id"))) AS "_unnested"("v"))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

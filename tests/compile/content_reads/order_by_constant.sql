@@ -4,4 +4,4 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."Tag" AS "t0"
-ORDER BY "t0"."name" DESC NULLS LAST
+ORDER BY "t0"."name" DESC

@@ -12,4 +12,4 @@ WHERE (("t2"."source" = "t1"."id") AND ("t2"."target" = "t0"."id")))) AND (SELEC
 JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE (("t3"."id" = "t1"."id") AND ("t4"."score" IS NOT NULL)))) AS "_unnested"("v")))))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -7,4 +7,4 @@ FROM "public"."User" AS "t1"
 WHERE ("t1"."id" = "t0"."best_friend_id")))::int8
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -7,4 +7,4 @@ FROM "public"."Post" AS "t0"
 WHERE (upper((SELECT "t1"."name"
 FROM "public"."User" AS "t1"
 WHERE ("t1"."id" = "t0"."author_id"))) = 'ANN')
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC

@@ -24,7 +24,7 @@ SELECT (
             "t1"."id"::uuid,
             "t1"."name"::text,
             "jt"."since"
-        )::record ORDER BY "t1"."name" ASC NULLS LAST),
+        )::record ORDER BY "t1"."name" ASC),
         ARRAY[]::record[]
     )
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rm_0")) AS "jt"

@@ -14,5 +14,5 @@ SELECT (
 ) AS "t2")) AS "_unnested"("v"))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC
 LIMIT 1

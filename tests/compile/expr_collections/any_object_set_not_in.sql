@@ -9,4 +9,4 @@ JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE ("t2"."id" = "t1"."id")))) FROM "public"."User" AS "t1")) AS "_s"("v"))
 ) AS result
 FROM "public"."Post" AS "t0"
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC

@@ -26,4 +26,4 @@ WHERE ("t1"."id" = "t0"."id")))))
 ) AS "_u")
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ FROM (
     UNION ALL
     SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "public"."Note"
 ) AS "t0"
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC

@@ -9,4 +9,4 @@ FROM (
     SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "public"."Note"
 ) AS "t0"
 WHERE ("t0"."__type__" = 'default::Post')
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC

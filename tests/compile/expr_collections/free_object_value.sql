@@ -5,4 +5,4 @@ SELECT (
     ROW("t0"."name", 1)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

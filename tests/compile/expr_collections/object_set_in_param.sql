@@ -5,4 +5,4 @@ SELECT (
     ARRAY(SELECT ("t1"."id" = ANY(($1)::uuid[])) FROM "public"."User" AS "t1")
 ) AS result
 FROM "public"."Post" AS "t0"
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC

@@ -9,5 +9,5 @@ SELECT (
 ) AS "t1")
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC
 LIMIT 1

@@ -5,4 +5,4 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE (("t0"."age" > 10) OR ("t0"."email" LIKE 'bob%'))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

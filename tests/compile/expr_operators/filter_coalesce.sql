@@ -5,4 +5,4 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE (COALESCE("t0"."age", 0) < 5)
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -5,4 +5,4 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE (NOT ("t0"."name" = 'ann'))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -19,4 +19,4 @@ FROM (
     UNION ALL
     SELECT 'default::Employee'::text AS "__type__", "id", "name" FROM "public"."Employee"
 ) AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -6,7 +6,7 @@ SELECT (
             "t1"."__type__",
             "t1"."id"::uuid,
             "t1"."name"::text
-        )::record ORDER BY "t1"."name" ASC NULLS LAST),
+        )::record ORDER BY "t1"."name" ASC),
         ARRAY[]::record[]
     )
     FROM "public"."Team.members" AS "jt"

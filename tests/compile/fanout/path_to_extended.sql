@@ -6,4 +6,4 @@ JOIN (
     UNION ALL
     SELECT 'default::Employee'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Employee"
 ) AS "t1" ON "t1"."id" = "t2"."target"
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC

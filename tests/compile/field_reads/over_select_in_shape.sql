@@ -14,4 +14,4 @@ JOIN "public"."User" AS "t4" ON "t2"."best_friend_id" = "t4"."id"
 WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" > 10)))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

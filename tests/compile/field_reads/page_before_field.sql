@@ -6,6 +6,6 @@ JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 JOIN "public"."User" AS "t4" ON "t2"."best_friend_id" = "t4"."id"
 WHERE ("t1"."id" = "t0"."id")
-ORDER BY "t2"."name" ASC NULLS LAST
+ORDER BY "t2"."name" ASC
 LIMIT 1
 ) AS "t5" ON TRUE

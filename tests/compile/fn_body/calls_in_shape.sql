@@ -9,4 +9,4 @@ SELECT (
     "public"."greet"(("t0"."name")::text)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

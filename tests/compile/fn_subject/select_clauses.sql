@@ -5,6 +5,6 @@ SELECT (
 ) AS result
 FROM "public"."older"(1) AS "t0"
 WHERE ("t0"."name" <> 'ann')
-ORDER BY "t0"."name" DESC NULLS LAST
+ORDER BY "t0"."name" DESC
 OFFSET 0
 LIMIT 5

@@ -4,4 +4,4 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."older"(($1)::int8) AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -14,4 +14,4 @@ SELECT (
     "t1"."name"::text
 ) AS result
 FROM "_nested_dml_0" AS "t1"
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC

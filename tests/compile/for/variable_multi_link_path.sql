@@ -15,5 +15,5 @@ CROSS JOIN LATERAL (
     JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
     JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
     WHERE ("t1"."id" = "_for_u"."v")
-    ORDER BY "t2"."name" ASC NULLS LAST
+    ORDER BY "t2"."name" ASC
 ) AS "_body"

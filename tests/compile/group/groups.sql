@@ -6,7 +6,7 @@ SELECT (
             'default::User'::text,
             "t0"."id"::uuid,
             "t0"."name"::text
-        )::record ORDER BY "t0"."name" ASC NULLS LAST)
+        )::record ORDER BY "t0"."name" ASC)
 ) AS "result"
 FROM "public"."User" AS "t0"
 GROUP BY ("t0"."email" IS NOT NULL)

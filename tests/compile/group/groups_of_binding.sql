@@ -10,4 +10,4 @@ SELECT (
 ) AS "result"
 FROM "u" AS "t1"
 GROUP BY "t1"."name"
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC

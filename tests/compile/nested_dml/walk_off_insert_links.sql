@@ -17,7 +17,7 @@ RETURNING *
 INSERT INTO "public"."User.friends" ("source", "target")
 SELECT "t0"."id", "_v"."id" FROM "_nested_dml_1__ids" AS "t0" CROSS JOIN "_nested_dml_0" AS "_v"
 ON CONFLICT DO NOTHING
-RETURNING "source", "target"
+RETURNING *
 ),
 "_nested_dml_1" AS (
     SELECT * FROM "_nested_dml_1__ids"
@@ -28,5 +28,5 @@ SELECT (
     "t3"."name"::text
 ) AS result
 FROM "_nested_dml_1" AS "t2"
-JOIN "_nested_dml_1__ml_add_0" AS "t4" ON "t4"."source" = "t2"."id"
+JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "_nested_dml_0" AS "t3" ON "t3"."id" = "t4"."target"

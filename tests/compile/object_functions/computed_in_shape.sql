@@ -9,4 +9,4 @@ SELECT (
 ) FROM "public"."get_user"("t0"."owner_id") AS "t1")
 ) AS result
 FROM "public"."Order" AS "t0"
-ORDER BY "t0"."qty" ASC NULLS LAST
+ORDER BY "t0"."qty" ASC

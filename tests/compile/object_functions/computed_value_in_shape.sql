@@ -8,4 +8,4 @@ CROSS JOIN LATERAL "public"."get_user"("t1"."owner_id") AS "t2"
 WHERE ("t1"."id" = "t0"."id"))
 ) AS result
 FROM "public"."Order" AS "t0"
-ORDER BY "t0"."qty" ASC NULLS LAST
+ORDER BY "t0"."qty" ASC

@@ -13,4 +13,4 @@ FROM (
     SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "public"."Note"
 ) AS "t1"
 WHERE ("t1"."title" <> 'x')
-ORDER BY "t1"."title" DESC NULLS LAST
+ORDER BY "t1"."title" DESC

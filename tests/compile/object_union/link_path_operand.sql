@@ -18,4 +18,4 @@ FROM (
     UNION ALL
     SELECT * FROM "_nested_dml_1"
 ) AS "t3"
-ORDER BY "t3"."name" ASC NULLS LAST
+ORDER BY "t3"."name" ASC

@@ -17,4 +17,4 @@ FROM (
     UNION ALL
     SELECT * FROM "_nested_dml_1"
 ) AS "t2"
-ORDER BY "t2"."name" ASC NULLS LAST
+ORDER BY "t2"."name" ASC

@@ -10,5 +10,5 @@ FROM (
     UNION ALL
     SELECT 'default::Post'::text AS "__type__", "id", "title" FROM "public"."Post"
 ) AS "t0"
-ORDER BY "t0"."title" ASC NULLS LAST
+ORDER BY "t0"."title" ASC
 LIMIT 2

@@ -2,4 +2,4 @@ SELECT ROW("t1"."name") AS result
 FROM "public"."User" AS "t0"
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
 JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC

@@ -6,4 +6,4 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."email" IS NOT NULL)
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -6,5 +6,5 @@ SELECT DISTINCT (
 ) AS result, "t0"."name" AS "_sort0"
 FROM "public"."User" AS "t0"
 ) AS "_distinct"
-ORDER BY ("_sort0") DESC NULLS LAST
+ORDER BY ("_sort0") DESC
 LIMIT 2

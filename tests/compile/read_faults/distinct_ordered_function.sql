@@ -6,4 +6,4 @@ SELECT DISTINCT (
 ) AS result, "t0"."name" AS "_sort0"
 FROM "public"."get_user"(($1)::uuid) AS "t0"
 ) AS "_distinct"
-ORDER BY ("_sort0") ASC NULLS LAST
+ORDER BY ("_sort0") ASC

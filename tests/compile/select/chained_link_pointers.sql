@@ -21,4 +21,4 @@ JOIN "public"."User" AS "t6" ON "t4"."best_friend_id" = "t6"."id"
 WHERE ("t3"."id" = "t0"."id"))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

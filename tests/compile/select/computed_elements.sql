@@ -12,4 +12,4 @@ JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE ("t2"."id" = "t0"."id"))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

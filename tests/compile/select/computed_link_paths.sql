@@ -20,4 +20,4 @@ WHERE ("t1"."id" = "t0"."id")),
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -4,6 +4,6 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC
 LIMIT 1
 FOR NO KEY UPDATE SKIP LOCKED

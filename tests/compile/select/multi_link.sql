@@ -7,7 +7,7 @@ SELECT (
             "__lim"."c0",
             "__lim"."c1",
             "__lim"."c2"
-        )::record ORDER BY "__lim"."s0" DESC NULLS LAST),
+        )::record ORDER BY "__lim"."s0" DESC),
         ARRAY[]::record[]
     )
     FROM (SELECT 'default::User'::text AS "c0",
@@ -18,8 +18,8 @@ SELECT (
     INNER JOIN "public"."User" AS "t1"
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id
-ORDER BY "t1"."name" DESC NULLS LAST
+ORDER BY "t1"."name" DESC
 LIMIT 1) AS "__lim")
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -4,6 +4,6 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" DESC NULLS LAST
+ORDER BY "t0"."name" DESC
 OFFSET 1
 LIMIT 1

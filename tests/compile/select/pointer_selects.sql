@@ -9,7 +9,7 @@ SELECT (
         )
     FROM "public"."Post" AS "t1"
     WHERE "t1"."author_id" = "t0".id
-ORDER BY "t1"."title" DESC NULLS LAST
+ORDER BY "t1"."title" DESC
 LIMIT 1),
     (SELECT (
             'default::User'::text,
@@ -20,8 +20,8 @@ LIMIT 1),
     INNER JOIN "public"."User" AS "t2"
     ON "t2".id = "jt".target
     WHERE "jt".source = "t0".id
-ORDER BY "t2"."name" ASC NULLS LAST
+ORDER BY "t2"."name" ASC
 LIMIT 1)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -15,4 +15,4 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = $1)
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

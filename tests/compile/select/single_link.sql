@@ -11,4 +11,4 @@ SELECT (
     WHERE "t0"."best_friend_id" = "t1"."id")
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -7,4 +7,4 @@ WHERE ("t1"."id" = ANY("_zorva"."assert_exists"(ARRAY(SELECT "id" FROM (
     SELECT * FROM "public"."User" AS "t0"
 WHERE ("t0"."age" > 10)
 ) AS "_rows"))))
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC

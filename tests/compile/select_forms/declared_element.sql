@@ -13,4 +13,4 @@ FROM "public"."User.friends" AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg)
 ) AS result
 FROM "u" AS "t2"
-ORDER BY "t2"."name" ASC NULLS LAST
+ORDER BY "t2"."name" ASC

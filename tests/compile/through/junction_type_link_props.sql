@@ -17,4 +17,4 @@ SELECT (
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -9,4 +9,4 @@ FROM "public"."User" AS "t1"
 WHERE (EXISTS((SELECT 1
 FROM "public"."Tagging" AS "t2"
 WHERE (("t2"."person_id" = "t1"."id") AND ("t2"."tag_id" = "t0"."id")))) AND ("t1"."name" = 'ann'))))
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -15,4 +15,4 @@ SELECT (
     WHERE "jt"."person_id" = "t0".id AND ("jt"."weight" > 6))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -8,7 +8,7 @@ SELECT (
             "t1"."id"::uuid,
             "t1"."name"::text,
             "jt"."weight"
-        )::record ORDER BY "t1"."name" ASC NULLS LAST),
+        )::record ORDER BY "t1"."name" ASC),
         ARRAY[]::record[]
     )
     FROM "public"."Tagging" AS "jt"
@@ -17,4 +17,4 @@ SELECT (
     WHERE "jt"."person_id" = "t0".id)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -12,4 +12,4 @@ FROM "public"."User.mentor" AS "t3"
 WHERE ("t3"."source" = "t0"."id"))))
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

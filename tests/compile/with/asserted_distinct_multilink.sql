@@ -17,4 +17,4 @@ SELECT (
                      WHERE cardinality("_zorva"."assert_distinct"("_a"."v"::text[])) >= 0)
 ) AS result
 FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC

@@ -11,14 +11,14 @@ SELECT (
     INNER JOIN "public"."User" AS "t1"
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC
 LIMIT 1) AS "v") AS "_a"
                      WHERE cardinality("_zorva"."assert_exists"((SELECT COALESCE(
         array_agg(ROW(
             'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
-        )::record ORDER BY "t2"."name" ASC NULLS LAST),
+        )::record ORDER BY "t2"."name" ASC),
         ARRAY[]::record[]
     )
     FROM "public"."User.friends" AS "jt"

@@ -7,5 +7,5 @@ FROM "public"."User" AS "t0"
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
 JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
 WHERE ("t1"."age" < 18)
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC
 LIMIT 1

@@ -9,7 +9,7 @@ SELECT (
     INNER JOIN "public"."User" AS "t1"
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id
-ORDER BY "t1"."name" ASC NULLS LAST
+ORDER BY "t1"."name" ASC
 LIMIT 1)
 ) AS result
 FROM "public"."User" AS "t0"

@@ -6,7 +6,7 @@ SELECT (
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 WHERE ("t1"."id" = "t0"."id")
-ORDER BY "t2"."name" ASC NULLS LAST)
+ORDER BY "t2"."name" ASC)
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'ann')

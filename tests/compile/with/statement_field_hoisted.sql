@@ -1,7 +1,7 @@
 WITH
 "_nested_dml_0" AS (
     SELECT * FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" ASC NULLS LAST
+ORDER BY "t0"."name" ASC
 LIMIT 1
 )
 SELECT ROW("t1"."email") AS result

@@ -1,7 +1,7 @@
 WITH
 "_nested_dml_0" AS (
     SELECT * FROM "public"."User" AS "t0"
-ORDER BY "t0"."name" DESC NULLS LAST
+ORDER BY "t0"."name" DESC
 LIMIT 2
 )
 SELECT (

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/ir/build.hpp"
@@ -248,14 +249,26 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
     ir::IrInsert insert;
     insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
     insert.multi_link_appends.push_back(write("User.tags", Source::CteRef{"_nested_dml_1"}, true));
-    auto overrides = c.junction_overrides_for(ir::IrStmt{insert}, "_nested_dml_2");
-    ASSERT_EQ(overrides.size(), 1u);
-    EXPECT_EQ(overrides.at("User.friends").junction_cte, "@cte:_nested_dml_2__ml_add_0");
-    EXPECT_EQ(overrides.at("User.friends").values_cte, "@cte:_nested_dml_0");
+    ir::IrStmt stmt{insert};
+    auto overrides = c.junction_overrides_for(stmt, "_nested_dml_2");
+    ASSERT_EQ(overrides.size(), 2u);
+    // Rows with link properties too: the steps return them whole, and the read
+    // takes them from there, as the table does not hold them yet.
+    for (const auto& [table, step, made] : {std::tuple{"User.friends", "_nested_dml_2__ml_add_0", "_nested_dml_0"},
+                                            std::tuple{"User.tags", "_nested_dml_2__ml_add_1", "_nested_dml_1"}}) {
+        const auto written = ir::parse_written_junction(overrides.at(table).junction_cte);
+        ASSERT_TRUE(written.has_value()) << table;
+        EXPECT_EQ(written->table, table);
+        EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
+        EXPECT_EQ(written->written_steps, std::vector<std::string>{step});
+        EXPECT_EQ(overrides.at(table).values_cte, std::string("@cte:") + made);
+    }
+    for (const auto& w : stmt.get_if<ir::IrInsert>()->multi_link_appends) EXPECT_TRUE(w.read_back);
 
-    insert.multi_link_appends.erase(insert.multi_link_appends.begin());
-    EXPECT_TRUE(c.junction_overrides_for(ir::IrStmt{insert}, "x").empty());
-    EXPECT_TRUE(c.junction_overrides_for(ir::IrStmt{ir::IrDelete{}}, "x").empty());
+    ir::IrStmt unwritten{ir::IrInsert{}};
+    EXPECT_TRUE(c.junction_overrides_for(unwritten, "x").empty());
+    ir::IrStmt deleted{ir::IrDelete{}};
+    EXPECT_TRUE(c.junction_overrides_for(deleted, "x").empty());
 }
 
 TEST(NestedDml, ShapeReadsOfWrittenLinksReadTheWritingCtes) {

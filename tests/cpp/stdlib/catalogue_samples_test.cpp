@@ -252,8 +252,6 @@ TEST_F(CatalogueSamples, EveryRowRunsWithRealArgumentsAndGivesItsDeclaredType) {
             continue;
         }
         if (d.namespace_ == "postgis") continue;
-        // A generate_series over one range, which PostgreSQL itself does not provide.
-        if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
         for (const auto form : {Form::Column, Form::Value, Form::Literal, Form::Parameter}) {
             const auto failure = check(d, form);
             if (!failure.empty()) failures.push_back(signature(d) + " with " + form_name(form) + ": " + failure);
@@ -265,7 +263,7 @@ TEST_F(CatalogueSamples, EveryRowRunsWithRealArgumentsAndGivesItsDeclaredType) {
         for (const auto& f : failures) all += f + "\n";
         return all;
     }();
-    EXPECT_EQ(checked, 267u);
+    EXPECT_EQ(checked, 268u);
 }
 
 const FnDescriptor& overload(std::string_view ns, std::string_view name, std::string_view params) {
@@ -284,7 +282,10 @@ TEST_F(CatalogueSamples, RangesAndArraysGiveTheirElementsOnly) {
         std::optional<std::string> want;  // the rows, joined by ","
     };
     const Case cases[] = {
-        // The points of a range with a step stop before an excluded bound.
+        // The points of a range stop before an excluded bound, with a step or without.
+        {"range_unpack", "range<anypoint>", {"'[1,5)'::int8range"}, "1,2,3,4"},
+        {"range_unpack", "range<anypoint>", {"'(1,5]'::int4range"}, "2,3,4,5"},
+        {"range_unpack", "range<anypoint>", {"'empty'::int8range"}, std::nullopt},
         {"range_unpack", "range<anypoint>, anypoint", {"'[1,5)'::int8range", "2::int8"}, "1,3"},
         {"range_unpack", "range<anypoint>, anypoint", {"'[1,5]'::int8range", "2"}, "1,3,5"},
         {"range_unpack", "range<anypoint>, anypoint", {"'[1,9)'::int8range", "4"}, "1,5"},

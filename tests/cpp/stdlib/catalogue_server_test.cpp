@@ -119,10 +119,6 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
     std::vector<std::string> failures;
     for (const auto& d : registry()) {
         if (!callable(d)) continue;
-        // Relies on a generate_series over one range, which the server must provide;
-        // PostgreSQL itself has none.
-        if (signature(d) == "std::range_unpack(range<anypoint>)") continue;
-
         std::vector<std::string> args;
         std::string from;
         for (const auto& p : d.params) {
@@ -145,9 +141,9 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
         ++checked;
     }
     EXPECT_TRUE(failures.empty()) << lines(failures);
-    // Everything but the 57 helpers, the 6 intrinsics and range_unpack over one range;
+    // Everything but the 57 helpers and the 6 intrinsics;
     // the extensions' rows only where the server has them.
-    EXPECT_EQ(checked, 889u - (have_pgcrypto_ ? 0u : 8u) - (have_vector_ ? 0u : 4u) - (have_postgis_ ? 0u : 622u));
+    EXPECT_EQ(checked, 890u - (have_pgcrypto_ ? 0u : 8u) - (have_vector_ ? 0u : 4u) - (have_postgis_ ? 0u : 622u));
 }
 
 // A row without arguments has nothing to take its result's type from, so its SQL

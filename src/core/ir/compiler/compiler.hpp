@@ -63,7 +63,7 @@ struct SelectAnchor {
 
 // Reads of a junction table redirected to the rows a statement adds to it.
 struct JunctionReadOverride {
-    std::string junction_cte;               // "@cte:{}__ml_add_{}"
+    std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
 };
 
@@ -991,7 +991,7 @@ public:
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
-    NameMap<JunctionReadOverride> junction_overrides_for(const ir::IrStmt& stmt, std::string_view cte_name) const;
+    NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) const;
     void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
     // A walk from the rows of `stmt` whose first step is a single link to an

@@ -70,9 +70,10 @@ void add_std_arrays(std::vector<FnDescriptor>& out) {
         {pos("lower", "optional<anypoint>"), named("inc_lower", "bool", DefaultBool{true}),
          named("inc_upper", "bool", DefaultBool{false}), named("empty", "bool", DefaultBool{false})},
         "range<anypoint>", intrinsic("range"));
-    ns.add("range_unpack", {pos("r", "range<anypoint>")}, "set<anypoint>", sql_template("generate_series($1)"));
-    // The series runs from bound to bound; only its points inside the range are kept, so an
-    // excluded bound (the upper one of every discrete range) never appears.
+    // The series runs from bound to bound (by one without a step); only its points inside the
+    // range are kept, so an excluded bound (the upper one of every discrete range) never appears.
+    ns.add("range_unpack", {pos("r", "range<anypoint>")}, "set<anypoint>",
+        sql_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1)) AS s(v) WHERE v <@ $1))"));
     ns.add("range_unpack", {pos("r", "range<anypoint>"), pos("step", "anypoint")}, "set<anypoint>",
         sql_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1), $2) AS s(v) WHERE v <@ $1))"));
     ns.add("range_get_lower", {pos("r", "range<anypoint>")}, "optional<anypoint>", function("lower"));

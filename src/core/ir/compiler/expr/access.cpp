@@ -111,7 +111,24 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             return std::move(*read);
         }
     }
-    return project_free_object_field(compile_expr_ctx(*access.expr, ctx), access.field);
+    if (const auto* cast = access.expr->get_if<parse::Box<parse::TypeCast>>()) {
+        if (auto shape = resolve_tuple_cast_shape((*cast)->ty);
+            shape && std::ranges::none_of(shape->members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, type_expr_to_display_str((*cast)->ty));
+        }
+    }
+    ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A value cast to a composite type has no JSON operators: its member is read
+    // as the attribute of that name.
+    if (const auto* cast = container.get_if<ir::Box<ir::IrTypeCast>>();
+        cast && (*cast)->tuple_shape && (*cast)->pg_type != "jsonb") {
+        for (const auto& member : (*cast)->tuple_shape->members) {
+            if (member.key == access.field) {
+                return ir::IrExpr::CompositeField{std::move(container), access.field, std::nullopt};
+            }
+        }
+    }
+    return project_free_object_field(std::move(container), access.field);
 }
 
 ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx) {

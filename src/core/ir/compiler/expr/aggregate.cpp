@@ -294,9 +294,15 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
     // Held off the stack: this frame is one of every level of nesting.
     const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(absolute))));
-    ir::IrExpr out = ir::build::path_subquery(compile_expr_as_path_select(*select, select->result, root, false));
-    correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
-    return aggregate_over_nothing(call.name, std::move(out));
+    ir::IrPathSelect walk = compile_expr_as_path_select(*select, select->result, root, false);
+    correlate_path_select(walk, ctx.alias);
+    // A function of one value applies to each value the walk reads: one result
+    // per value, not one of them.
+    const std::string_view ns = effective_namespace(call.module);
+    if (!aggregate_sql_name(ns, call.name) && !takes_set_first(one_param_overload(ns, call.name))) {
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
+    }
+    return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(walk)));
 }
 
 // sum(Order.total): the aggregate inside a path select over the root's rows.

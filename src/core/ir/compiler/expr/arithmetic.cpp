@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/sql/emit.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -80,6 +81,14 @@ ir::IrExpr true_division_operand(BinOpKind op, ir::IrExpr left, const ir::IrExpr
 }
 
 ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
+    // Integers whose type only inference knows (a sub-select's column) are
+    // divided as floats by the writer: the quotient keeps the integer type.
+    if (op == BinOpKind::FloorDiv) {
+        const auto type = arithmetic_result_type(op, infer_ir_type(left).value_or(""), infer_ir_type(right).value_or(""));
+        ir::IrExpr node(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+        if (!type || !is_int(*type) || sql::is_integer_expr(node)) return node;
+        return ir::IrExpr(ir::IrTypeCast{.expr = std::move(node), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
+    }
     auto floating = [](std::optional<std::string_view> t) { return t && (is_float(*t) || *t == kFloatLiteral); };
     if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});

@@ -46,17 +46,6 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
 }
 
-// A value as an array: arrays as they are, one value as an array of itself
-// without the null.
-ir::IrExpr as_array(ir::IrExpr e) {
-    if (yields_array(e)) return e;
-    ir::IrFunctionCall call;
-    call.name = "array_remove";
-    call.args.push_back(std::move(e));
-    call.sql_template = "array_remove(ARRAY[$1], NULL)";
-    return ir::IrExpr(std::move(call));
-}
-
 // `a ?? b` over arrays: a when it has elements, else b.
 ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
     ir::IrExpr a = as_array(std::move(left));
@@ -66,6 +55,23 @@ ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
     nonempty.args.push_back(a);
     nonempty.sql_template = "(cardinality($1) > 0)";
     return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
+}
+
+// Arithmetic or concatenation with the values of a multi-valued path and one
+// other value: one result per value, computed where the walk reads it.
+std::optional<ir::IrExpr> per_value_arithmetic(ir::IrExpr& left, BinOpKind op, ir::IrExpr& right) {
+    if (!is_arithmetic(op) && op != BinOpKind::Concat) return std::nullopt;
+    ir::IrPathSelect* walk_left = values_walk(left);
+    ir::IrPathSelect* walk_right = values_walk(right);
+    if ((walk_left == nullptr) == (walk_right == nullptr) || yields_array(walk_left ? right : left)) return std::nullopt;
+    ir::IrPathSelect& walk = walk_left ? *walk_left : *walk_right;
+    auto& value = std::get<ir::IrPathResult::Scalar>(walk.result.node);
+    ir::IrExpr l = walk_left ? std::move(value.value) : std::move(left);
+    ir::IrExpr r = walk_left ? std::move(right) : std::move(value.value);
+    l = true_division_operand(op, std::move(l), r);
+    value.value = operator_node(op, std::move(l), std::move(r));
+    value.tuple_shape.reset();
+    return std::move(walk_left ? left : right);
 }
 
 }  // namespace
@@ -211,6 +217,10 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
                                       parse::display_text(op), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
         }
+    }
+    if (auto per_value = per_value_arithmetic(l, op, r)) {
+        left = std::move(*per_value);
+        return;
     }
     // The values of a multi-valued path compared: some value must satisfy the
     // comparison, whatever the operator (a single one read off them would fail

@@ -7,6 +7,7 @@
 #include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
@@ -173,6 +174,14 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
     }
     if (auto early = try_compile_cast_form(cast, ctx)) return std::move(*early);
     ir::IrExpr x = compile_cast_operand(cast, ctx);
+    // The values of a multi-valued path are cast one by one, where the walk
+    // reads them.
+    if (auto* walk = values_walk(x); walk != nullptr && std::holds_alternative<parse::TypeExpr::Named>(cast.ty.node)) {
+        auto& value = std::get<ir::IrPathResult::Scalar>(walk->result.node);
+        cast_compiled_operand(cast, value.value);
+        value.tuple_shape.reset();
+        return x;
+    }
     cast_compiled_operand(cast, x);
     return x;
 }

@@ -81,6 +81,14 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
+    // A branch that holds the values of a multi-valued path makes the
+    // conditional a set: the other branch is a set of its one value (or none).
+    const bool if_values = yields_array(out->if_);
+    const bool else_values = yields_array(out->else_);
+    if (if_values != else_values && !out->if_.is<ir::IrExpr::Null>() && !out->else_.is<ir::IrExpr::Null>()) {
+        out->if_ = as_array(std::move(out->if_));
+        out->else_ = as_array(std::move(out->else_));
+    }
     return ir::IrExpr(std::move(out));
 }
 

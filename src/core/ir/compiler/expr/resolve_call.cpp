@@ -162,6 +162,31 @@ std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::s
     return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
 }
 
+// A function that takes one value, given the values of a multi-valued path in
+// one argument (and one value in every other): it applies to each of them, where
+// the walk reads it, and the call holds one result per value.
+std::optional<ir::IrExpr> try_per_value_call(Compiler& c, const stdlib::FnDescriptor& fn, const std::optional<std::string>& ns,
+                                             std::string_view name, std::vector<ir::IrExpr>& args) {
+    if (fn.return_type.kind() == Kind::Set) return std::nullopt;
+    std::optional<std::size_t> walked;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const bool one_value = p != nullptr && p->type.kind() != Kind::Array && p->type.kind() != Kind::Set;
+        if (one_value && values_walk(args[i]) != nullptr && !walked) {
+            walked = i;
+        } else if (yields_array(args[i])) {
+            return std::nullopt;
+        }
+    }
+    if (!walked) return std::nullopt;
+    ir::IrPathSelect walk = std::move(*values_walk(args[*walked]));
+    auto& value = std::get<ir::IrPathResult::Scalar>(walk.result.node);
+    args[*walked] = std::move(value.value);
+    value.value = c.resolve_fn_call(ns, name, std::move(args));
+    value.tuple_shape.reset();
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
+}
+
 }  // namespace
 
 ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
@@ -176,6 +201,7 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
                          [&](const auto* fn) { return takes_count(*fn, args.size()); });
     const stdlib::FnDescriptor* chosen = choose_overload(candidates, args);
     if (!chosen) return resolve_schema_fn_call(ns, name, std::move(args), overloads, candidates);
+    if (auto per_value = try_per_value_call(*this, *chosen, ns, name, args)) return std::move(*per_value);
 
     ir::IrFunctionCall call;
     call.args = rewrite_args(*chosen, std::move(args));

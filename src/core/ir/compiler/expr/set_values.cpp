@@ -29,6 +29,14 @@ bool compares_values(BinOpKind op) noexcept {
     }
 }
 
+constexpr std::string_view kOneValueSet = "array_remove(ARRAY[$1], NULL)";
+
+// One value made a set by `as_array`.
+bool is_one_value_set(const ir::IrExpr& expr) {
+    const auto* call = expr.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "array_remove" && call->sql_template == kOneValueSet;
+}
+
 }  // namespace
 
 bool yields_array(const ir::IrExpr& expr) {
@@ -37,9 +45,25 @@ bool yields_array(const ir::IrExpr& expr) {
     if (!ie) return false;
     const ir::IrExpr& a = (*ie)->if_;
     const ir::IrExpr& b = (*ie)->else_;
-    const bool a_null = a.is<ir::IrExpr::Null>();
-    const bool b_null = b.is<ir::IrExpr::Null>();
-    return (a_null || yields_array(a)) && (b_null || yields_array(b)) && !(a_null && b_null);
+    const bool a_values = yields_array(a);
+    const bool b_values = yields_array(b);
+    const auto other = [](const ir::IrExpr& e) { return e.is<ir::IrExpr::Null>() || is_one_value_set(e); };
+    return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
+}
+
+ir::IrExpr as_array(ir::IrExpr expr) {
+    if (yields_array(expr)) return expr;
+    ir::IrFunctionCall call;
+    call.name = "array_remove";
+    call.args.push_back(std::move(expr));
+    call.sql_template = std::string(kOneValueSet);
+    return ir::IrExpr(std::move(call));
+}
+
+ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
+    auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    return walk != nullptr && walk->path->result.is<ir::IrPathResult::Scalar>() ? walk->path.get() : nullptr;
 }
 
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {

@@ -11,6 +11,14 @@ namespace zorva::compiler {
 // branches are such arrays or null (not both null).
 bool yields_array(const ir::IrExpr& expr);
 
+// A value as a set: arrays as they are, one value as an array of itself
+// without the null.
+ir::IrExpr as_array(ir::IrExpr expr);
+
+// The walk whose values an expression holds, when it is the array of the
+// values of a multi-valued path; null otherwise.
+ir::IrPathSelect* values_walk(ir::IrExpr& expr);
+
 // The one value of a path walk instead of the array of its values; any other
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);

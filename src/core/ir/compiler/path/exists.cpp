@@ -73,6 +73,11 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
             return exists(ir::build::subquery(std::move(s->select)));
         }
     }
+    // A walk to objects may reach several: its rows are tested, not its one value.
+    if (const auto* walk = value.get_if<ir::IrExpr::PathSubquery>();
+        walk != nullptr && walk->path->result.is<ir::IrPathResult::Object>()) {
+        return exists(std::move(value));
+    }
     return ir_is_not_null(std::move(value));
 }
 

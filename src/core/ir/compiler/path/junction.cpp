@@ -14,6 +14,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/inherited_junction.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/through_links.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -22,40 +23,6 @@ std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" 
 
 std::string own_junction(const schema::TypeDescriptor& t, std::string_view link) {
     return fmt::format("{}.{}", t.table, link);
-}
-
-// The links of a through type that hold the owner's and the target's ids: the
-// first link to the owner, and the first other link to the target (the same
-// link when it is the only one). Either may be missing.
-struct ThroughLinks {
-    const schema::LinkDescriptor* owner = nullptr;
-    const schema::LinkDescriptor* target = nullptr;
-};
-
-ThroughLinks through_links(const schema::TypeDescriptor& through, std::string_view owner_name,
-                           std::string_view target) {
-    ThroughLinks out;
-    for (const auto& l : through.links) {
-        if (l.target == owner_name) {
-            out.owner = &l;
-            break;
-        }
-    }
-    for (const auto& l : through.links) {
-        if (l.target == target && (out.owner == nullptr || l.name != out.owner->name)) {
-            out.target = &l;
-            break;
-        }
-    }
-    if (out.target == nullptr) {
-        for (const auto& l : through.links) {
-            if (l.target == target) {
-                out.target = &l;
-                break;
-            }
-        }
-    }
-    return out;
 }
 
 std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"; }
@@ -83,7 +50,7 @@ JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type,
     if (!through) return {own_junction(type, link), type.module, "source", "target", nullptr};
     const schema::TypeDescriptor& x = resolve_type(*through);
     if (x.junction) return {own_junction(type, link), type.module, "source", "target", &x};
-    const ThroughLinks links = through_links(x, qualified(type), target);
+    const schema::ThroughLinks links = schema::through_links(x, qualified(type), target);
     return {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
             links.target ? link_column(*links.target) : "target", &x};
 }
@@ -106,8 +73,14 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
         return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
     }
     const schema::TypeDescriptor& x = resolve_type(*through);
-    if (x.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(type, link, &x), type.module};
-    const ThroughLinks links = through_links(x, qualified(type), target);
+    if (x.junction) {
+        std::string name = owner_junction(type, link, &x);
+        if (!junction_overrides.empty()) {
+            if (auto it = junction_overrides.find(name); it != junction_overrides.end()) name = it->second.junction_cte;
+        }
+        return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
+    }
+    const schema::ThroughLinks links = schema::through_links(x, qualified(type), target);
     if (links.owner == nullptr) {
         fail(type_err(fmt::format("through type {} has no link to {}", *through, qualified(type))));
     }

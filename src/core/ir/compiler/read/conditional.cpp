@@ -51,13 +51,6 @@ parse::Expr sub_select(parse::SelectStmt select) {
     return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(select)))});
 }
 
-// `(select branch filter condition)`.
-parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
-    parse::SelectStmt select;
-    select.result = branch;
-    select.filter = std::move(condition);
-    return sub_select(std::move(select));
-}
 
 // Whether a condition may read the current object, so that it cannot move into
 // a sub-select of its own.
@@ -91,12 +84,39 @@ bool reads_relative(const parse::Expr& e) {
     }
 }
 
+// `(select branch filter condition)`. A branch that is a select itself takes the
+// condition into its own filter when the condition reads no object, so that it
+// stays one select rather than a select over a statement.
+parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
+    const parse::Stmt* s = sub_stmt(branch);
+    const auto* inner = s != nullptr ? s->get_if<parse::SelectStmt>() : nullptr;
+    if (inner != nullptr && !inner->lock && !writing_kind(inner->result) && !reads_relative(condition)) {
+        parse::SelectStmt narrowed = *inner;
+        narrowed.filter = narrowed.filter ? parse::Expr(parse::BinOp{*narrowed.filter, parse::BinOpKind::And,
+                                                                     std::move(condition)})
+                                          : std::move(condition);
+        return sub_select(std::move(narrowed));
+    }
+    parse::SelectStmt select;
+    select.result = branch;
+    select.filter = std::move(condition);
+    return sub_select(std::move(select));
+}
+
 }  // namespace
 
 std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
     if (binop.op != parse::BinOpKind::Coalesce) return std::nullopt;
-    return parse::Expr(parse::IfElse{binop.left, parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Exists, binop.left}),
-                                     binop.right});
+    // A bare type or binding name, tested inside a branch's filter, would be read
+    // as that branch's own object: its rows are tested through a select of them.
+    parse::Expr tested = binop.left;
+    if (single_name(binop.left) != nullptr) {
+        parse::SelectStmt rows;
+        rows.result = binop.left;
+        tested = sub_select(std::move(rows));
+    }
+    return parse::Expr(
+        parse::IfElse{binop.left, parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Exists, std::move(tested)}), binop.right});
 }
 
 std::optional<parse::Expr> guarded_object_branch(const parse::Expr& expr) {

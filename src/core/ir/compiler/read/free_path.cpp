@@ -39,6 +39,10 @@ ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
         if (scalar && many) return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(select)});
         return ir::build::path_subquery(std::move(select));
     }
+    // `u.name` of a loop over objects, read where no object is being selected.
+    if (path.steps.size() >= 2 && first != nullptr && for_var_types.contains(first->name)) {
+        return loop_object_path(path);
+    }
     fail(type_err("expression is not valid in free SELECT context"));
 }
 

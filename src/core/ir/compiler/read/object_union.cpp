@@ -143,11 +143,15 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         r = &*shape->expr;
     }
     std::optional<parse::Expr> rewritten;
+    std::string_view written = "UNION";
     if (!r->is<parse::Expr::Union>()) {
         if (r->is<parse::Box<parse::IfElse>>()) {
             rewritten = object_if_else_as_union(*r);
         } else if (const auto* binop = r->get_if<parse::Box<parse::BinOp>>()) {
-            if (auto conditional = coalesce_as_if_else(**binop)) rewritten = object_if_else_as_union(*conditional);
+            if (auto conditional = coalesce_as_if_else(**binop)) {
+                rewritten = object_if_else_as_union(*conditional);
+                written = "??";
+            }
         }
         if (!rewritten) return std::nullopt;
         if (!rewritten->is<parse::Expr::Union>()) {
@@ -164,7 +168,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
     if (!common) {
         const auto other = std::ranges::find_if(*branches, [&](const auto& b) { return b.first != branches->front().first; });
         const std::string& second = other != branches->end() ? other->first : branches->front().first;
-        fail(type_err(fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'",
+        fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'", written,
                                   branches->front().first, second)));
     }
     if (select.lock) {

@@ -1,6 +1,10 @@
 // An `order by` list: each item in written order, its direction and the place
-// of empty values copied; the first item that fails ends the list.
+// of empty values copied (left unstated where the key cannot be empty); the first
+// item that fails ends the list.
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -14,6 +18,16 @@ bool is_constant(const ir::IrExpr& e) {
     return u != nullptr && (*u)->op == parse::UnaryOpKind::Minus && is_constant((*u)->operand);
 }
 
+// A required property of the row being ordered is never empty: stating where empty
+// values go would only keep an index on the column from serving the order.
+bool is_required_column_of_row(const ir::IrExpr& key, const ExprContext& ctx) {
+    const auto* col = key.get_if<ir::IrExpr::ColumnRef>();
+    if (col == nullptr || ctx.is_free() || col->alias.empty() || col->alias != ctx.alias) return false;
+    return std::ranges::any_of(ctx.subject_type->properties, [&](const schema::PropertyDescriptor& p) {
+        return p.name == col->column && !p.nullable && p.pg_type == col->pg_type;
+    });
+}
+
 }  // namespace
 
 std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx) {
@@ -22,10 +36,13 @@ std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::Sort
     for (const auto& item : items) {
         ir::IrExpr key = compile_expr_ctx(item.expr, ctx);
         if (is_constant(key)) continue;
+        const auto nulls = is_required_column_of_row(key, ctx)          ? ir::IrNulls::Unstated
+                           : item.nones == parse::NonesOrder::First ? ir::IrNulls::First
+                                                                    : ir::IrNulls::Last;
         out.push_back(ir::IrSort{
             .expr = std::move(key),
             .direction = item.direction == parse::SortDirection::Asc ? ir::IrSortDir::Asc : ir::IrSortDir::Desc,
-            .nulls = item.nones == parse::NonesOrder::First ? ir::IrNulls::First : ir::IrNulls::Last,
+            .nulls = nulls,
         });
     }
     return out;

@@ -8,6 +8,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/read/search_call.hpp"
 #include "core/ir/cte_type.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -31,6 +32,23 @@ std::string display_type(const std::string& type) {
 [[noreturn]] void union_error(std::string_view left, std::string_view right) {
     fail(Compiler::type_err(
         fmt::format("operator 'UNION' cannot be applied to operands of type '{}' and '{}'", left, right)));
+}
+
+// A search's rows are results that carry their object and its distance or
+// score: no set of values or objects that a union could take in.
+void refuse_search_operand(const parse::Expr& operand) {
+    const parse::Expr* e = &operand;
+    if (const auto* shape = e->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) e = &*(*shape)->expr;
+    const auto* call = e->get_if<parse::FunctionCall>();
+    if (call == nullptr) return;
+    for (const std::string_view ns : {"vector", "fts"}) {
+        if (is_call_of(*call, ns, "search")) {
+            fail(Compiler::type_err(fmt::format(
+                "{}::search cannot be an operand of 'union': its rows are search results, not values or objects; "
+                "bind it with `with` and unite the objects read from it",
+                ns)));
+        }
+    }
 }
 
 }  // namespace
@@ -65,6 +83,8 @@ ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
 void Compiler::check_union_type_compat(const parse::Expr& expr) {
     const auto* u = expr.get_if<parse::Expr::Union>();
     if (u == nullptr) return;
+    refuse_search_operand(*u->left);
+    refuse_search_operand(*u->right);
     if (is_free_result(*u->left) != is_free_result(*u->right)) {
         union_error(union_operand_type_display(*u->left), union_operand_type_display(*u->right));
     }

@@ -6,6 +6,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -54,6 +55,13 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
                 continue;
             }
             ir::IrExpr compiled = compile_expr_ctx(value, ExprContext::bound(owner, alias));
+            // A column holds one value: the values of a multi-valued path would
+            // have to be cut to one, silently.
+            if (yields_array(compiled) && !property->pg_type.ends_with("[]")) {
+                fail(type_err(fmt::format("possibly more than one element assigned to single property '{}'; "
+                                          "wrap the value with assert_single() or an aggregate",
+                                          *name)));
+            }
             rows.emplace_back(*name, column_tuple_value(std::move(compiled), *property, owner.module));
             continue;
         }

@@ -247,19 +247,35 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         parse::ShapeExpr{.expr = std::move(rows), .elements = shape->elements, .marker_offset = shape->marker_offset});
 }
 
-NameMap<JunctionReadOverride> Compiler::junction_overrides_for(const ir::IrStmt& stmt,
-                                                               std::string_view cte_name) const {
+NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) const {
     NameMap<JunctionReadOverride> out;
-    const auto* writes = multi_link_appends(stmt);
-    if (writes == nullptr) return out;
-    for (std::size_t i = 0; i < writes->size(); ++i) {
-        const auto& write = (*writes)[i];
-        // Rows that carry link properties are read from the table, which holds them.
-        if (!write.values.link_props.empty()) continue;
+    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* update = stmt.get_if<ir::IrUpdate>();
+    if (insert == nullptr && update == nullptr) return out;
+    // Every junction the statement writes, once: read as the statement leaves
+    // it, the links it keeps, adds and replaces, with their properties.
+    std::vector<ir::IrMultiLinkJoin::Standard> written;
+    auto note = [&](std::string_view table, std::string_view module) {
+        for (const auto& w : written) {
+            if (w.junction_table == table && w.module == module) return;
+        }
+        written.push_back(ir::IrMultiLinkJoin::Standard{std::string(table), std::string(module)});
+    };
+    for (const auto& w : insert ? insert->multi_link_appends : update->multi_link_appends) note(w.junction_table, w.module);
+    if (update != nullptr) {
+        for (const auto& w : update->multi_link_replaces) note(w.junction_table, w.module);
+        for (const auto& w : update->multi_link_removals) note(w.junction_table, w.module);
+        for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
+    }
+    for (const auto& join : written) {
+        const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
+        auto rows = links_as_written(stmt, cte_name, join, made);
+        if (!rows) continue;
+        // The objects an insert creates as targets are all its links reach; an
+        // update keeps links to the tables' objects too.
         std::optional<std::string> targets;
-        if (const auto* ref = values_cte(write)) targets = "@cte:" + ref->cte;
-        out.insert_or_assign(write.junction_table,
-                             JunctionReadOverride{fmt::format("@cte:{}__ml_add_{}", cte_name, i), std::move(targets)});
+        if (made != nullptr && insert != nullptr) targets = "@cte:" + made->cte;
+        out.insert_or_assign(join.junction_table, JunctionReadOverride{ir::written_junction(*rows), std::move(targets)});
     }
     return out;
 }

@@ -3,8 +3,23 @@
 // the alternatives after it, as it will once the construct lands: the landing
 // replaces the body here, never the order.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 
 namespace zorva::compiler {
+namespace {
+
+// `count(assert_distinct(User.email))`: the assertion checks the path's values
+// all together, and the aggregate counts them once, not per object.
+bool aggregates_checked_set(const parse::Expr& result) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return false;
+    const auto* checked = call->args.front().get_if<parse::FunctionCall>();
+    return checked != nullptr && is_std_call(*checked) && checked->args.size() == 1 &&
+           (checked->name == "assert_exists" || checked->name == "assert_distinct") &&
+           checked->args.front().is<parse::Path>();
+}
+
+}  // namespace
 
 // A name of a schema alias.
 std::optional<ir::IrStmt> Compiler::try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
@@ -59,7 +74,7 @@ std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse
 std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt& select,
                                                                        const parse::Expr& result, bool distinct) {
     auto root = find_path_root_in_expr(result);
-    if (!root) return std::nullopt;
+    if (!root || aggregates_checked_set(result)) return std::nullopt;
     return compile_expr_as_path_select(select, result, *root, distinct);
 }
 

@@ -108,7 +108,11 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
     if (auto compiled = try_compile_select_alternative(select, *result, distinct)) return std::move(*compiled);
 
     check_union_type_compat(*result);
-    if (is_free_result(*result)) return compile_free_select(select, *result, distinct);
+    // `A ?? B` over sets of objects is read as a select of their union.
+    const auto* coalesce = result->get_if<parse::Box<parse::BinOp>>();
+    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
+                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
+    if (is_free_result(*result) && !objects_coalesced) return compile_free_select(select, *result, distinct);
     return compile_select(select, *result, distinct);
 }
 

@@ -1,0 +1,21 @@
+WITH
+"_nested_dml_0" AS (
+    SELECT * FROM "public"."Note" AS "t0"
+WHERE EXISTS((SELECT 1
+FROM "public"."Note" AS "t1"))
+),
+"_nested_dml_1" AS (
+    SELECT * FROM "public"."Post" AS "t2"
+WHERE (NOT EXISTS((SELECT 1
+FROM "public"."Note" AS "t3")))
+)
+SELECT (
+    "t4"."__type__",
+    "t4"."id"::uuid,
+    "t4"."title"::text
+) AS result
+FROM (
+    SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "_nested_dml_0"
+    UNION ALL
+    SELECT 'default::Post'::text AS "__type__", "id", "title" FROM "_nested_dml_1"
+) AS "t4"
