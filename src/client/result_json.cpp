@@ -177,13 +177,34 @@ void write_object_members(const Object& o, std::size_t from, std::string& out) {
     out += '}';
 }
 
-void write_items(const std::vector<Value>& items, std::string& out) {
+// The list and range layouts, shared by the writer over values and the one over
+// decoded rows, which differ only in how an item or a bound is written.
+template <class Items, class WriteItem>
+void write_list(const Items& items, std::string& out, WriteItem write_item) {
     out += '[';
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i != 0) out += ", ";
-        write(items[i], out);
+        write_item(items[i], out);
     }
     out += ']';
+}
+
+template <class R, class WriteBound>
+void write_range(const R& v, std::string& out, WriteBound write_bound) {
+    if (v.empty) {
+        out += "{\"empty\": true}";
+        return;
+    }
+    out += "{\"lower\": ";
+    write_bound(v.lower, out);
+    out += v.inc_lower ? ", \"inc_lower\": true" : ", \"inc_lower\": false";
+    out += ", \"upper\": ";
+    write_bound(v.upper, out);
+    out += v.inc_upper ? ", \"inc_upper\": true}" : ", \"inc_upper\": false}";
+}
+
+void write_items(const std::vector<Value>& items, std::string& out) {
+    write_list(items, out, [](const Value& item, std::string& o) { write(item, o); });
 }
 
 // The grouping texts, compactly; a text that cannot be written leaves the list empty.
@@ -263,16 +284,7 @@ struct Writer {
     void operator()(const Timestamp& v) const { write_quoted_timestamp(v.value, "", out); }
     void operator()(const Timestamptz& v) const { write_quoted_timestamp(v.value, "+00:00", out); }
     void operator()(const Range& v) const {
-        if (v.empty) {
-            out += "{\"empty\": true}";
-            return;
-        }
-        out += "{\"lower\": ";
-        write_bound(v.lower, out);
-        out += v.inc_lower ? ", \"inc_lower\": true" : ", \"inc_lower\": false";
-        out += ", \"upper\": ";
-        write_bound(v.upper, out);
-        out += v.inc_upper ? ", \"inc_upper\": true}" : ", \"inc_upper\": false}";
+        write_range(v, out, [](const auto& bound, std::string& o) { write_bound(bound, o); });
     }
     void operator()(const Array& v) const { write_items(v.items, out); }
     void operator()(const Tuple& v) const { write_items(v.items, out); }
@@ -322,12 +334,7 @@ const value::DecodedValue& slot(const value::DecodedValue& value, std::size_t i)
 void write_decoded(const value::DecodedValue& value, std::string& out);
 
 void write_decoded_items(const std::vector<value::DecodedValue>& items, std::string& out) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i != 0) out += ", ";
-        write_decoded(items[i], out);
-    }
-    out += ']';
+    write_list(items, out, [](const value::DecodedValue& item, std::string& o) { write_decoded(item, o); });
 }
 
 void write_decoded_bound(const std::unique_ptr<value::DecodedValue>& bound, std::string& out) {
@@ -360,16 +367,7 @@ struct DecodedWriter {
         out += '}';
     }
     void operator()(const value::Range& v) const {
-        if (v.empty) {
-            out += "{\"empty\": true}";
-            return;
-        }
-        out += "{\"lower\": ";
-        write_decoded_bound(v.lower, out);
-        out += v.inc_lower ? ", \"inc_lower\": true" : ", \"inc_lower\": false";
-        out += ", \"upper\": ";
-        write_decoded_bound(v.upper, out);
-        out += v.inc_upper ? ", \"inc_upper\": true}" : ", \"inc_upper\": false}";
+        write_range(v, out, [](const auto& bound, std::string& o) { write_decoded_bound(bound, o); });
     }
     void operator()(const value::JsonNumber& v) const {
         write_f64(text::read_float(v.value).value_or(std::numeric_limits<double>::quiet_NaN()), out);
