@@ -95,7 +95,7 @@ std::vector<std::vector<std::string>> through_pair_keys(const schema::SchemaDesc
     }
     for_each_junction_link(schema, [&](const JunctionLink& link) {
         if (!*link.through || !schema::is_qualified_name(**link.through, through.module, through.name)) return;
-        const auto owner = fmt::format("{}::{}", link.owner->module, link.owner->name);
+        const auto owner = schema::qualified_name(*link.owner);
         const auto [by_owner, by_target] = schema::through_links(through, owner, link.target);
         if (by_owner == nullptr || by_target == nullptr || by_owner == by_target) return;
         std::vector<std::string> key{link_column(by_owner->name)};

@@ -15,13 +15,13 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
 constexpr std::uint32_t kTypeWalkDepth = 32;
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 const parse::Path* walk_path(const parse::Expr& e, bool partial) {
     const auto* path = e.get_if<parse::Path>();
@@ -289,7 +289,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 // sum(.friends.age): the aggregate inside a path select from the current row.
 [[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path,
                                                           const ExprContext& ctx) {
-    const std::string root = qualified(*ctx.subject_type);
+    const std::string root = schema::qualified_name(*ctx.subject_type);
     parse::Path absolute = parse::Path::absolute(root);
     absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
     // Held off the stack: this frame is one of every level of nesting.
@@ -385,7 +385,7 @@ bool Compiler::names_schema_type(const parse::Expr& expr) const {
         name += n->name;
     }
     for (const auto& t : schema.types) {
-        if (t.name == name || qualified(t) == name) return true;
+        if (t.name == name || schema::qualified_name(t) == name) return true;
     }
     return false;
 }

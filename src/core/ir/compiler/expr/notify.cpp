@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -57,7 +58,6 @@ std::uint64_t static_min_payload_bytes(const parse::Expr& expr) {
     return n;
 }
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 [[noreturn]] void payload_mismatch(std::string_view channel, std::string_view expected, std::string_view got) {
     fail(Compiler::type_err(
@@ -110,7 +110,7 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
                     fail(type_err(fmt::format(
                         "notify(): '{}' cannot be used here — it's only bound inside a trigger handler", *name)));
                 }
-                const std::string bound = qualified(*it->second.first);
+                const std::string bound = schema::qualified_name(*it->second.first);
                 if (bound != type->type_name) payload_mismatch(*channel_name, type->type_name, bound);
                 return ir::build::col(it->second.second, "id", "uuid");
             }

@@ -9,11 +9,11 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 [[noreturn]] void refuse_structural_type() { fail(Compiler::type_err("cannot use IS with a tuple or array type")); }
 
@@ -65,7 +65,7 @@ ir::IrExpr Compiler::compile_type_is_set(const parse::Expr& operand, const parse
 ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const parse::TypeExpr& type,
                                            const schema::TypeDescriptor& subject, std::string_view alias,
                                            bool as_set) {
-    const std::string s = qualified(subject);
+    const std::string s = schema::qualified_name(subject);
     // Which object the operand stands for: the subject itself, every object of
     // another type, or the objects (or values) a path reaches.
     const schema::TypeDescriptor* other = nullptr;
@@ -91,13 +91,13 @@ ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const par
     if (!other) return type_check_bool_expr(s, t, subject, alias);
 
     const std::string row = fresh_alias();
-    const schema::TypeDescriptor& o = resolve_type(qualified(*other));
-    ir::IrExpr condition = type_check_bool_expr(qualified(o), t, o, row);
+    const schema::TypeDescriptor& o = resolve_type(schema::qualified_name(*other));
+    ir::IrExpr condition = type_check_bool_expr(schema::qualified_name(o), t, o, row);
     if (!as_set && condition.is<ir::IrLiteral>()) return condition;
     const bool polymorphic = o.abstract_ || has_subtypes(o);
     ir::IrArraySource::RawExpr raw{
-        .source = ir::build::source(qualified(o), o.table, row),
-        .poly_implementors = polymorphic ? find_poly_implementors(qualified(o)) : std::vector<ir::IrPolyImplementor>{},
+        .source = ir::build::source(schema::qualified_name(o), o.table, row),
+        .poly_implementors = polymorphic ? find_poly_implementors(schema::qualified_name(o)) : std::vector<ir::IrPolyImplementor>{},
         .poly_columns = polymorphic ? poly_dml_columns(o) : std::vector<std::string>{},
         .expr = std::move(condition)};
     ir::IrExpr array = ir::build::array_from(ir::IrArraySource(std::move(raw)));
@@ -109,7 +109,7 @@ ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const par
     single.args.push_back(ir::build::str(fmt::format(
         "'{0} is {1}' is asked once for every {0} object, so it is not the single value a filter or an 'if' "
         "condition needs — narrow it to one object, or name the type being selected",
-        qualified(o), t)));
+        schema::qualified_name(o), t)));
     return ir::IrExpr(std::move(single));
 }
 
@@ -133,7 +133,7 @@ ir::IrExpr Compiler::compile_path_type_is(const parse::Path& path, const parse::
     std::string name = named.module ? fmt::format("{}::{}", *named.module, named.name)
                        : ctx.is_free()  ? named.name
                                         : fmt::format("{}::{}", ctx.subject_type->module, named.name);
-    const std::vector<std::string> names = concrete_implementors(qualified(resolve_type(name)));
+    const std::vector<std::string> names = concrete_implementors(schema::qualified_name(resolve_type(name)));
 
     parse::Path type_column = path;
     const parse::Path last = parse::Path::absolute("__type__");

@@ -6,11 +6,11 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 // The path operand of a comparison whose path starts with a backlink.
 const parse::Path* backlink_path(const parse::Expr& e) {
@@ -52,7 +52,7 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comp
     }
     ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias));
     return compile_backlink_as_exists(path->steps, PathComparison{std::move(value), comparison.op, swapped},
-                                      qualified(subject), alias);
+                                      schema::qualified_name(subject), alias);
 }
 
 ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep> steps,
@@ -70,7 +70,7 @@ ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep>
     if (declares_backlink(t, back->name, current)) {
         return backlink_exists_for_owner(t, back->name, steps.subspan(2), std::move(comparison), current, alias);
     }
-    return backlink_exists_over_owners(qualified(t), back->name, steps.subspan(2), std::move(comparison), current,
+    return backlink_exists_over_owners(schema::qualified_name(t), back->name, steps.subspan(2), std::move(comparison), current,
                                        alias);
 }
 
@@ -116,12 +116,12 @@ ir::IrExpr Compiler::backlink_exists_for_owner(const schema::TypeDescriptor& own
             return junction_test(junction_info_for(owner, m->name, m->target, m->through));
         }
         fail(type_err(
-            fmt::format("type {} has no link or multi-link '{}' pointing to {}", qualified(owner), link, current)));
+            fmt::format("type {} has no link or multi-link '{}' pointing to {}", schema::qualified_name(owner), link, current)));
     }();
 
     std::optional<ir::IrExpr> tail = tail_condition(owner, n, rest, std::move(comparison));
     ir::IrExpr filter = tail ? ir::build::and_(std::move(link_condition), std::move(*tail)) : std::move(link_condition);
-    return exists(ir::IrSelect::schema_bound(ir::build::source(qualified(owner), owner.table, std::move(n)), {},
+    return exists(ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(owner), owner.table, std::move(n)), {},
                                              std::move(filter)));
 }
 
@@ -133,7 +133,7 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
         return apply_comparison(uuid_col(n, "id"), std::move(comparison));
     }
     if (std::holds_alternative<parse::PathStep::Backlink>(rest.front().node)) {
-        return compile_backlink_as_exists(rest, std::move(comparison), qualified(owner), n);
+        return compile_backlink_as_exists(rest, std::move(comparison), schema::qualified_name(owner), n);
     }
     const auto* first = std::get_if<parse::PathStep::Name>(&rest.front().node);
     if (rest.size() == 1 && first != nullptr) {
@@ -155,7 +155,7 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
                 ir::IrExpr filter = ir::build::and_(
                     ir::build::eq(uuid_col(k, "id"), std::move(target_id)),
                     apply_comparison(ir::build::col(k, p->name, p->pg_type), std::move(comparison)));
-                return exists(ir::IrSelect::schema_bound(ir::build::source(qualified(target), target.table, k), {},
+                return exists(ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(target), target.table, k), {},
                                                          std::move(filter)));
             }
         }

@@ -8,17 +8,17 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 std::string joined_names(const std::vector<const schema::TypeDescriptor*>& types) {
     std::string out;
     for (const auto* t : types) {
         if (!out.empty()) out += ", ";
-        out += qualified(*t);
+        out += schema::qualified_name(*t);
     }
     return out;
 }
@@ -66,12 +66,12 @@ std::vector<const schema::TypeDescriptor*> Compiler::backlink_candidate_owners(s
 const schema::TypeDescriptor& Compiler::backlink_owner(const schema::TypeDescriptor& narrowed, std::string_view link,
                                                        std::string_view current) {
     if (declares_backlink(narrowed, link, current)) return narrowed;
-    const auto owners = backlink_candidate_owners(link, current, qualified(narrowed));
+    const auto owners = backlink_candidate_owners(link, current, schema::qualified_name(narrowed));
     if (owners.empty()) return narrowed;
     if (owners.size() == 1) return *owners.front();
     fail(type_err(fmt::format("'{}' pointing to {} is declared by {} types under {} ({}), so a backlink narrowed to it "
                               "has no single source to read — narrow to one of them instead",
-                              link, current, owners.size(), qualified(narrowed), joined_names(owners))));
+                              link, current, owners.size(), schema::qualified_name(narrowed), joined_names(owners))));
 }
 
 bool Compiler::backlink_is_single(const schema::TypeDescriptor& narrowed, std::string_view link,

@@ -13,11 +13,11 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 ir::IrExpr exists(ir::IrExpr operand) { return ir::build::unary(ir::UnaryOpKind::Exists, std::move(operand)); }
 
@@ -40,7 +40,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_backlink_exists(const parse::Path& path, const ExprContext& ctx) {
-    return compile_backlink_as_exists(path.steps, std::nullopt, qualified(*ctx.subject_type), ctx.alias);
+    return compile_backlink_as_exists(path.steps, std::nullopt, schema::qualified_name(*ctx.subject_type), ctx.alias);
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_binding_exists(const std::string& name) {
@@ -88,7 +88,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&step.node)) {
         // The current object always exists: the test is only of its type.
         const schema::TypeDescriptor& target = resolve_type(is->type.qualified_name());
-        return type_check_bool_expr(qualified(subject), qualified(target), subject, alias);
+        return type_check_bool_expr(schema::qualified_name(subject), schema::qualified_name(target), subject, alias);
     }
     if (const auto* prop = std::get_if<parse::PathStep::LinkProp>(&step.node)) {
         return ir_is_not_null(compile_link_prop_ref(prop->name));
@@ -116,7 +116,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     }
     // What is left is a computed element of the shape being compiled, or an
     // unknown name.
-    if (n == "__type__") fail(field_err(n, qualified(subject)));
+    if (n == "__type__") fail(field_err(n, schema::qualified_name(subject)));
     return ir_is_not_null(compile_relative_name(n, subject, alias));
 }
 
@@ -128,7 +128,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     if (ctx.is_free() || !path || !path->partial) return compile_subquery_exists(statement);
     // Held off the stack: this frame is one of every level of nesting.
     auto walk = std::make_unique<parse::SelectStmt>();
-    parse::Path absolute = parse::Path::absolute(qualified(*ctx.subject_type));
+    parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
     absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
     walk->result = std::move(absolute);
     walk->filter = select->filter;

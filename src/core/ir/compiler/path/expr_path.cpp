@@ -13,11 +13,11 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 const std::string* name_of(const parse::PathStep& step) {
     const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
@@ -92,7 +92,7 @@ ir::IrShapePointer Compiler::scalar_property_pointer(const schema::PropertyDescr
 
 ir::IrExpr Compiler::type_name_value(const schema::TypeDescriptor& subject, std::string_view alias) const {
     if (subject.abstract_ || has_subtypes(subject)) return ir::build::col(std::string(alias), "__type__", "text");
-    return ir::build::str(qualified(subject));
+    return ir::build::str(schema::qualified_name(subject));
 }
 
 ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDescriptor& subject,
@@ -161,7 +161,7 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             return compile_path(relative_rest(path), *type, row);
         }
         if (n == "__subject__") return compile_path(relative_rest(path), subject, alias);
-        if (n == subject.name || n == qualified(subject)) {
+        if (n == subject.name || n == schema::qualified_name(subject)) {
             if (auto outer = enclosing_anchor(n)) {
                 const schema::TypeDescriptor& type = resolve_type(outer->first);
                 return compile_path(relative_rest(path), type, outer->second);
@@ -189,7 +189,7 @@ ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
     // `x[is T]…`: the rows of T, narrowed to the loop's object.
     const schema::TypeDescriptor& narrowed = resolve_type(is->type.qualified_name());
     if (path.steps.size() >= 3) {
-        parse::Path from_type = parse::Path::absolute(qualified(narrowed));
+        parse::Path from_type = parse::Path::absolute(schema::qualified_name(narrowed));
         from_type.steps.insert(from_type.steps.end(), path.steps.begin() + 2, path.steps.end());
         ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, from_type, {}, false, 0, {});
         std::vector<ir::IrExpr> conditions;
@@ -198,7 +198,7 @@ ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
         select.filter = and_conditions(std::move(conditions));
         return ir::build::path_subquery(std::move(select));
     }
-    ir::IrSource source = ir::build::source(qualified(narrowed), narrowed.table, fresh_alias());
+    ir::IrSource source = ir::build::source(schema::qualified_name(narrowed), narrowed.table, fresh_alias());
     source.poly = poly_fanout_for(source.type_name);
     ir::IrExpr filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(n));
     return ir::build::subquery(
@@ -238,7 +238,7 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
         const parse::Expr value = *element->compexpr;
         return compile_expr_ctx(value, ExprContext::bound(subject, alias));
     }
-    fail(field_err(name, qualified(subject)));
+    fail(field_err(name, schema::qualified_name(subject)));
 }
 
 ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::TypeDescriptor& subject,
@@ -261,7 +261,7 @@ ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::T
     std::vector<ir::IrShapePointer> shape;
     shape.push_back(scalar_property_pointer(*property));
     return ir::build::subquery(
-        ir::IrSelect::schema_bound(ir::build::source(qualified(target), target.table, std::move(x)), std::move(shape),
+        ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(target), target.table, std::move(x)), std::move(shape),
                                    std::move(filter)));
 }
 
@@ -269,7 +269,7 @@ ir::IrExpr Compiler::compile_type_intersection_expr_steps(const parse::ObjectRef
                                                           std::span<const parse::PathStep> steps,
                                                           std::string_view alias) {
     const schema::TypeDescriptor& u = resolve_type(type.qualified_name());
-    const std::string q = qualified(u);
+    const std::string q = schema::qualified_name(u);
     const std::string* p = steps.empty() ? nullptr : name_of(steps.front());
     if (p == nullptr) fail(type_err("type intersection must be followed by a pointer name, e.g. [is Type].name"));
     const auto* property = resolve_property(u, *p);
@@ -311,7 +311,7 @@ std::optional<ir::IrPathSelect> Compiler::relative_subselect(const parse::Stmt& 
         elements = (*shape)->elements;
     }
     if (path == nullptr || !path->partial) return std::nullopt;
-    parse::Path absolute = parse::Path::absolute(qualified(*ctx.subject_type));
+    parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
     absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
     parse::SelectStmt clauses;
     clauses.filter = select->filter;

@@ -15,11 +15,11 @@
 #include "core/ir/inherited_junction.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/through_links.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 std::string own_junction(const schema::TypeDescriptor& t, std::string_view link) {
     return fmt::format("{}.{}", t.table, link);
@@ -33,7 +33,7 @@ std::string Compiler::owner_junction(const schema::TypeDescriptor& type, std::st
                                      const schema::TypeDescriptor* through) const {
     if (!has_subtypes(type)) return own_junction(type, link);
     std::vector<ir::NamePair> pairs;
-    for (auto& impl : find_poly_implementors(qualified(type))) {
+    for (auto& impl : find_poly_implementors(schema::qualified_name(type))) {
         pairs.emplace_back(std::move(impl.module), fmt::format("{}.{}", impl.table, link));
     }
     std::vector<std::string> columns{"source", "target"};
@@ -50,7 +50,7 @@ JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type,
     if (!through) return {own_junction(type, link), type.module, "source", "target", nullptr};
     const schema::TypeDescriptor& x = resolve_type(*through);
     if (x.junction) return {own_junction(type, link), type.module, "source", "target", &x};
-    const schema::ThroughLinks links = schema::through_links(x, qualified(type), target);
+    const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
     return {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
             links.target ? link_column(*links.target) : "target", &x};
 }
@@ -80,9 +80,9 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
         }
         return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
     }
-    const schema::ThroughLinks links = schema::through_links(x, qualified(type), target);
+    const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
     if (links.owner == nullptr) {
-        fail(type_err(fmt::format("through type {} has no link to {}", *through, qualified(type))));
+        fail(type_err(fmt::format("through type {} has no link to {}", *through, schema::qualified_name(type))));
     }
     if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
     return ir::IrMultiLinkJoin::Through{x.table, x.module, link_column(*links.owner), link_column(*links.target)};

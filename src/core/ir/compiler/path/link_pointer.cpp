@@ -10,11 +10,11 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 bool limit_is_one(const parse::SelectStmt* select) {
     if (select == nullptr || !select->limit) return false;
@@ -161,9 +161,9 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         if (!m.through) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, nullptr), std::string(module)};
         const schema::TypeDescriptor& through = resolve_type(*m.through);
         if (through.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, &through), owner.module};
-        const auto* source = through_link(through, qualified(owner));
+        const auto* source = through_link(through, schema::qualified_name(owner));
         if (source == nullptr) {
-            fail(type_err(fmt::format("through type {} has no link to source type {}", *m.through, qualified(owner))));
+            fail(type_err(fmt::format("through type {} has no link to source type {}", *m.through, schema::qualified_name(owner))));
         }
         const auto* target_link = through_link(through, m.target, source);
         if (target_link == nullptr) target_link = through_link(through, m.target);
@@ -191,8 +191,8 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         if (element.limit) clauses.limit = compile_expr_ctx(*element.limit, ctx);
     }
 
-    ir::IrSource source{.type_name = qualified(target), .table = target.table, .alias = std::move(alias),
-                        .poly = poly_fanout_for(qualified(target))};
+    ir::IrSource source{.type_name = schema::qualified_name(target), .table = target.table, .alias = std::move(alias),
+                        .poly = poly_fanout_for(schema::qualified_name(target))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),
                                   .link_properties = std::move(link_props), .marker_offset = element.marker_offset,
@@ -205,7 +205,7 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
                                                       const parse::SelectStmt* select,
                                                       std::optional<std::uint64_t> marker) {
     const std::string& link = std::get<parse::PathStep::Backlink>(path.steps[0].node).name;
-    const std::string current = qualified(owner);
+    const std::string current = schema::qualified_name(owner);
     if (path.steps.size() == 1) {
         fail(type_err(fmt::format("backlink '.< {}' requires a type intersection, e.g.: .< {}[is SomeType]", link, link)));
     }
@@ -225,7 +225,7 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
             return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.table), std::move(info.module),
                                                          std::move(info.source_col), std::move(info.target_col)};
         }
-        fail(type_err(fmt::format("type {} has no link or multi-link '{}' pointing to {}", qualified(source_type), link,
+        fail(type_err(fmt::format("type {} has no link or multi-link '{}' pointing to {}", schema::qualified_name(source_type), link,
                                   current)));
     }();
 
@@ -233,8 +233,8 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
     std::vector<ir::IrShapePointer> shape = compile_shape(elements, source_type, x, source_type.module);
     PathModifiers clauses;
     if (select != nullptr) clauses = compile_path_modifiers(*select, source_type, x);
-    ir::IrSource source{.type_name = qualified(source_type), .table = source_type.table, .alias = std::move(x),
-                        .poly = poly_fanout_for(qualified(source_type))};
+    ir::IrSource source{.type_name = schema::qualified_name(source_type), .table = source_type.table, .alias = std::move(x),
+                        .poly = poly_fanout_for(schema::qualified_name(source_type))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),
                                   .link_properties = {}, .marker_offset = marker,

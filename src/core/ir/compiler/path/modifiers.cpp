@@ -9,11 +9,11 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 parse::Path absolute_path(std::string root, std::span<const parse::PathStep> steps) {
     parse::Path path = parse::Path::absolute(std::move(root));
@@ -25,7 +25,7 @@ parse::Path absolute_path(std::string root, std::span<const parse::PathStep> ste
 
 PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
                                                std::string_view alias) {
-    Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified(type),
+    Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias), .declaring = std::nullopt,
                                         .detached = std::exchange(detached, false)});
     const ExprContext ctx = ExprContext::bound(type, alias);
@@ -69,7 +69,7 @@ PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& s
 
 ir::IrExpr Compiler::compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
                                                       std::string_view alias) {
-    std::string root = qualified(subject);
+    std::string root = schema::qualified_name(subject);
     std::span<const parse::PathStep> rest = path.steps;
     if (!rest.empty()) {
         if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&rest.front().node)) {
@@ -93,7 +93,7 @@ ir::IrShapePointer Compiler::compile_chained_link_pointer(std::string name, cons
                                                           std::span<const parse::ShapeElement> shape,
                                                           const parse::SelectStmt* select, bool many,
                                                           std::size_t tail_steps) {
-    const parse::Path absolute = absolute_path(qualified(owner), path.steps);
+    const parse::Path absolute = absolute_path(schema::qualified_name(owner), path.steps);
     parse::SelectStmt clauses;
     if (select != nullptr) {
         clauses.filter = select->filter;

@@ -7,11 +7,11 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 ir::IrExpr exists(ir::IrSource source, ir::IrExpr filter) {
     return ir::build::unary(ir::UnaryOpKind::Exists,
@@ -58,8 +58,8 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     }
     if (m->through) {
         const schema::TypeDescriptor& x = resolve_type(*m->through);
-        if (!x.junction && !has_link_to(x, qualified(subject))) {
-            fail(type_err(fmt::format("through type {} has no link to {}", *m->through, qualified(subject))));
+        if (!x.junction && !has_link_to(x, schema::qualified_name(subject))) {
+            fail(type_err(fmt::format("through type {} has no link to {}", *m->through, schema::qualified_name(subject))));
         }
         if (!x.junction && !has_link_to(x, m->target)) {
             fail(type_err(fmt::format("through type {} has no link to {}", *m->through, m->target)));
@@ -80,7 +80,7 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
     if (steps.empty()) return apply_comparison(uuid_col(std::string(alias), std::string(column)), std::move(comparison));
     if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&steps.front().node)) {
         const schema::TypeDescriptor& t = resolve_type(is->type.qualified_name());
-        return compile_path_tail_filter(steps.subspan(1), std::move(comparison), qualified(t), alias, column);
+        return compile_path_tail_filter(steps.subspan(1), std::move(comparison), schema::qualified_name(t), alias, column);
     }
     const auto* step = std::get_if<parse::PathStep::Name>(&steps.front().node);
     if (!step) fail(type_err("expected a property or link name in path"));

@@ -16,14 +16,14 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
-    return ir::IrSource{.type_name = qualified(t), .table = t.table, .alias = std::move(alias), .poly = std::nullopt};
+    return ir::IrSource{.type_name = schema::qualified_name(t), .table = t.table, .alias = std::move(alias), .poly = std::nullopt};
 }
 
 bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
@@ -54,7 +54,7 @@ public:
 
         for (std::size_t i = 0; i < steps_.size();) {
             if (tail_steps_ > 0 && tail_steps_ <= steps_.size() && i == steps_.size() - tail_steps_) {
-                c_.tail_scope = std::pair{qualified(*current_), alias_};
+                c_.tail_scope = std::pair{schema::qualified_name(*current_), alias_};
             }
             compile_pending_filters(i);
             const bool last = i + 1 == steps_.size();
@@ -94,7 +94,7 @@ private:
     // The backlink at step i, with the type intersection after it when there is
     // one; the number of steps taken.
     std::size_t backlink(const std::string& link, std::size_t i) {
-        const std::string current_name = qualified(*current_);
+        const std::string current_name = schema::qualified_name(*current_);
         const auto* narrowed = i + 1 < steps_.size()
                                    ? std::get_if<parse::PathStep::TypeIntersection>(&steps_[i + 1].node)
                                    : nullptr;
@@ -105,7 +105,7 @@ private:
             if (c_.declares_backlink(s, link, current_name)) {
                 owner = &s;
             } else {
-                const auto owners = c_.backlink_candidate_owners(link, current_name, qualified(s));
+                const auto owners = c_.backlink_candidate_owners(link, current_name, schema::qualified_name(s));
                 if (owners.size() != 1) {
                     fail(Compiler::type_err(fmt::format("link '{}::{}' does not target '{}'; backlink is not valid here",
                                                         written, link, current_name)));
@@ -167,7 +167,7 @@ private:
                     "'__type__' is the type's name, not an object — it cannot be traversed further"));
             }
             if (!current_->abstract_ && !c_.has_subtypes(*current_)) {
-                return scalar_result(ir::build::str(qualified(*current_)), std::nullopt);
+                return scalar_result(ir::build::str(schema::qualified_name(*current_)), std::nullopt);
             }
             if (joins_.empty() && !root_.table.starts_with("@cte:")) {
                 poly_implementors_ = c_.find_poly_implementors(root_.type_name);
@@ -219,7 +219,7 @@ private:
                 return computed_step(name, value, i, last);
             }
         }
-        fail(c_.field_err(name, qualified(*current_)));
+        fail(c_.field_err(name, schema::qualified_name(*current_)));
     }
 
     // The steps after the tuple-valued property at step i, each a member of the
@@ -348,7 +348,7 @@ private:
 
     std::optional<ir::IrPathSelect> lateral_step(const std::string& name, const parse::Path& p,
                                                  const parse::SelectStmt& s, std::size_t names, bool last) {
-        parse::Path path = parse::Path::absolute(qualified(*current_));
+        parse::Path path = parse::Path::absolute(schema::qualified_name(*current_));
         path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
         parse::SelectStmt tail;
         tail.result = parse::Expr(path);
@@ -404,7 +404,7 @@ private:
 
     ir::IrPathSelect object_result() {
         std::vector<ir::IrShapePointer> shape = c_.compile_shape_anchored(shape_, *current_, alias_, current_->module);
-        return finish(ir::IrPathResult::Object{alias_, qualified(*current_), std::move(shape)});
+        return finish(ir::IrPathResult::Object{alias_, schema::qualified_name(*current_), std::move(shape)});
     }
 
     ir::IrPathSelect scalar_result(ir::IrExpr value, std::optional<ir::TupleCastShape> tuple_shape) {

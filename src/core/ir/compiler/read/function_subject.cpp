@@ -8,11 +8,11 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::FunctionDescriptor& fn) { return fn.module + "::" + fn.name; }
 
 // The select's clauses, over the call's rows.
 void take_clauses(ir::IrFunctionSelect& out, PathModifiers clauses) {
@@ -31,10 +31,10 @@ void Compiler::check_object_call(const parse::FunctionCall& call, const schema::
     if (!call.kwargs.empty()) {
         fail(type_err(fmt::format("function '{}' returns objects and takes its arguments by position only, "
                                   "not by name ('{}')",
-                                  qualified(fn), call.kwargs.front().first)));
+                                  schema::qualified_name(fn), call.kwargs.front().first)));
     }
     if (call.args.size() != fn.params.size()) {
-        fail(type_err(fmt::format("function '{}' expects {} argument(s), got {}", qualified(fn), fn.params.size(),
+        fail(type_err(fmt::format("function '{}' expects {} argument(s), got {}", schema::qualified_name(fn), fn.params.size(),
                                   call.args.size())));
     }
 }
@@ -43,7 +43,7 @@ std::vector<ir::IrExpr> Compiler::compiled_args(const parse::FunctionCall& call,
                                                 const ExprContext& ctx) {
     std::vector<ir::IrExpr> args = compile_expr_list(call.args, ctx);
     // A function whose body reads globals takes them first.
-    if (auto globals = globals_arg_for_call(qualified(fn))) args.insert(args.begin(), std::move(*globals));
+    if (auto globals = globals_arg_for_call(schema::qualified_name(fn))) args.insert(args.begin(), std::move(*globals));
     return args;
 }
 
@@ -145,7 +145,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
                                                                    const ExprContext& ctx) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
-    const std::string name = qualified(*fn);
+    const std::string name = schema::qualified_name(*fn);
     if (fields.size() != 1) {
         fail(type_err(fmt::format("function '{0}' returns objects, so using it inside an expression needs one of its "
                                   "properties, e.g. '{0}(…).name'",

@@ -10,11 +10,11 @@
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 const std::string* single_step_name(const parse::Path& path) {
     if (path.steps.size() != 1) return nullptr;
@@ -92,11 +92,11 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
         const parse::Expr value = *d.compexpr;
         parse::ShapeElement with_nested = element;
         if (!element.nested || element.nested->empty()) with_nested.nested = d.nested;
-        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified(type),
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                             .alias = std::string(alias), .declaring = std::nullopt, .detached = false});
         return compile_shape_value(name, value, with_nested, type, alias, module);
     }
-    fail(field_err(name, qualified(type)));
+    fail(field_err(name, schema::qualified_name(type)));
 }
 
 ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name, const schema::LinkDescriptor& link,
@@ -118,7 +118,7 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name
     }
     std::vector<ir::IrShapePointer> shape = compile_shape(target_elements, target, b, target.module);
     ir::IrSelect subquery =
-        link_target_select(target, ir::build::source(qualified(target), target.table, std::move(b)), std::move(shape));
+        link_target_select(target, ir::build::source(schema::qualified_name(target), target.table, std::move(b)), std::move(shape));
     ir::IrSingleLinkCorrelation correlation =
         link.through ? ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Junction{
                          build_multilink_join(type, link.name, link.target, link.through), "id"})

@@ -11,11 +11,11 @@
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 bool has_modifiers(const parse::SelectStmt& s) {
     return s.filter || !s.order_by.empty() || s.offset || s.limit;
@@ -193,7 +193,7 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     ir::IrExpr::ObjectPathUnion out;
     for (const parse::Path* p : paths) {
-        parse::Path path = parse::Path::absolute(qualified(subject));
+        parse::Path path = parse::Path::absolute(schema::qualified_name(subject));
         path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
         parse::SelectStmt tail;
         tail.result = parse::Expr(path);
@@ -245,7 +245,7 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
     }
     parse::Path path;
     if (p.partial) {
-        path = parse::Path::absolute(qualified(*ctx.subject_type));
+        path = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
         path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
     } else {
         path = p;

@@ -13,6 +13,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -53,7 +54,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
         c.in_function_body = true;
         c.globals_fns.emplace(needing_globals);
         // Read by place: the globals JSON comes first when the function takes it.
-        std::uint32_t position = needing_globals.contains(fmt::format("{}::{}", function.module, function.name)) ? 1 : 0;
+        std::uint32_t position = needing_globals.contains(schema::qualified_name(function)) ? 1 : 0;
         for (const auto& p : function.params) {
             c.fn_params.insert_or_assign(p.name, ir::IrExpr::FnParam{p.name, p.pg_type, ++position});
         }

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/link_write.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -82,7 +83,6 @@ const ir::IrRowSource::Bound* only_bound_row(const ir::IrSelect& select) {
     fail(Compiler::type_err("multilink value must be a CTE reference, parenthesised subquery, or type path"));
 }
 
-std::string qualified(const schema::TypeDescriptor& t) { return t.module + "::" + t.name; }
 
 }  // namespace
 
@@ -182,7 +182,7 @@ ir::IrMultiLinkValues Compiler::compile_multilink_shape(const parse::ShapeExpr& 
     if (through == nullptr) {
         fail(type_err("link properties (`@prop := value`) are only valid on a multi-link declared with `Through[...]`"));
     }
-    const std::string through_name = qualified(*through);
+    const std::string through_name = schema::qualified_name(*through);
     for (const auto& e : shape.elements) {
         if (!is_link_prop_step(e)) fail(type_err("only `@prop := value` link-property assignments are valid here"));
         const std::string& name = std::get<parse::PathStep::LinkProp>(e.path.steps[0].node).name;
@@ -332,7 +332,7 @@ ir::IrExpr Compiler::compile_link_subquery(const parse::Stmt& stmt) {
         return key_of(hoist_nested_dml(*dml));
     }
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(select->result));
-    const std::string type_name = qualified(type);
+    const std::string type_name = schema::qualified_name(type);
     ir::IrSource source{.type_name = type_name, .table = type.table, .alias = fresh_alias(),
                         .poly = poly_fanout_for(type_name)};
     PathModifiers clauses = compile_path_modifiers(*select, type, source.alias);

@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -71,7 +72,7 @@ std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const pars
     PathModifiers written = compile_path_modifiers(clauses, type, alias);
     if (written.filter) filter = ir::build::and_(std::move(filter), std::move(*written.filter));
 
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     ir::IrSource source = ir::build::source(qualified, type.table, alias);
     source.poly = poly_fanout_for(qualified);
     ir::IrSelect out = ir::IrSelect::schema_bound(std::move(source), compile_shape({}, type, alias, type.module),

@@ -4,6 +4,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 
@@ -23,14 +24,14 @@ std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectS
     const schema::TypeDescriptor& tested = resolve_type(qualified_text(*target));
     if (select.filter) fail(type_err("FILTER is not supported on type-is SELECT"));
 
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     ir::IrPathSelect out;
     out.root = ir::build::source(qualified, type.table, fresh_alias());
     // The rows of every concrete type, each with its `__type__` and the columns
     // the clauses may read, when there can be several.
     out.root.poly = poly_fanout_for(qualified);
     out.result = ir::IrPathResult::Scalar{
-        type_check_bool_expr(qualified, tested.module + "::" + tested.name, type, out.root.alias), std::nullopt};
+        type_check_bool_expr(qualified, schema::qualified_name(tested), type, out.root.alias), std::nullopt};
     PathModifiers clauses = compile_path_modifiers(select, type, out.root.alias);
     out.order_by = std::move(clauses.order_by);
     out.offset = std::move(clauses.offset);
