@@ -57,7 +57,7 @@ def library(second):
         properties,
         [core.LinkDescriptor("author", "default::Author", True, on_delete=on_delete)],
         [core.MultiLinkDescriptor("genres", "default::Genre")],
-        indexes=[core.IndexDescriptor(["title"])],
+        indexes=[core.IndexDescriptor(["title"]), core.IndexDescriptor(["page_count" if second else "pages"])],
     )
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), _type("Genre", [_prop("name")]), book])
 

@@ -64,7 +64,7 @@ std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and
                                          sql::qi(r.old_col), sql::qi(r.new_col))});
     }
     apply_renames(renamed.tables, {}, col_renames, target);
-    for (auto& op : rename_column_objects(renamed.tables, col_renames)) ops.push_back(std::move(op));
+    for (auto& op : rename_column_objects(renamed.tables, col_renames, target)) ops.push_back(std::move(op));
 
     auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
     if (!steps) return std::unexpected(std::move(steps.error()));
@@ -97,7 +97,15 @@ std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_re
         follow(r.new_module, r.new_table, rename_table_objects(renamed.tables, current.tables, {r}, target));
     }
     apply_renames(renamed.tables, {}, col_renames, target);
-    for (const auto& r : col_renames) follow(r.module, r.table, rename_column_objects(renamed.tables, {r}));
+    // A table's column renames together: an index over several of them is renamed once.
+    for (const auto& r : col_renames) {
+        std::vector<ColRename> of_table;
+        for (const auto& c : col_renames) {
+            if (c.module == r.module && c.table == r.table) of_table.push_back(c);
+        }
+        if (of_table.front() != r) continue;  // done with the table's first rename
+        follow(r.module, r.table, rename_column_objects(renamed.tables, of_table, target));
+    }
     auto steps = diff_inner(target, renamed, true, fills_map(fills), compiler);
     if (!steps) return steps;
     // They join the front of the table's step, or come first in a step of their own: the caller

@@ -9,7 +9,9 @@
 
 #include "common/name_hash.hpp"
 #include "common/sql_quote.hpp"
+#include "core/diff/implied_columns.hpp"
 #include "core/diff/pg_object_name.hpp"
+#include "core/export/index_names.hpp"
 #include "core/export/junctions.hpp"
 
 namespace zorva::diff {
@@ -104,6 +106,30 @@ public:
         }
     }
 
+    // The plain indexes the schema declares on `type` (this table), named after their
+    // pointers: each over a renamed column goes from the name its old pointers gave it to the
+    // name the export gives it now. `renames` are the column renames of this table, old column
+    // by new one.
+    void plain_indexes_renamed(const schema::TypeDescriptor& type,
+                               const std::vector<std::pair<std::string, std::string>>& renames,
+                               std::vector<DiffOp>& out) {
+        for (std::size_t i = 0; i < type.indexes.size(); ++i) {
+            const schema::IndexDescriptor& index = type.indexes[i];
+            if (index.expression) continue;
+            schema::IndexDescriptor before = index;
+            for (auto& pointer : before.pointers) {
+                if (auto old = old_pointer(type, pointer, renames)) pointer = std::move(*old);
+            }
+            if (before.pointers == index.pointers) continue;
+            const std::string from = indexes::plain_index_name(table_.name, before, i);
+            std::string to = indexes::plain_index_name(table_.name, index, i);
+            rename_index(from, to, out);
+            for (auto& held : table_.indexes) {
+                if (held.name == from) held.name = to;
+            }
+        }
+    }
+
     void rename_index(const std::string& from, const std::string& to, std::vector<DiffOp>& out) {
         if (from == to || !done_.insert(from).second) return;
         out.push_back(DiffOp{fmt::format("ALTER INDEX IF EXISTS {}.{} RENAME TO {};", sql::pg_schema(table_.schema),
@@ -120,6 +146,19 @@ public:
     }
 
 private:
+    // The name `pointer` had before its column was renamed: the old column for a property, the
+    // old column without "_id" for a link; none when its column was not renamed.
+    static std::optional<std::string> old_pointer(const schema::TypeDescriptor& type, const std::string& pointer,
+                                                  const std::vector<std::pair<std::string, std::string>>& renames) {
+        const std::string column = pointer_column(type, pointer);
+        const auto renamed = std::ranges::find(renames, column, &std::pair<std::string, std::string>::second);
+        if (renamed == renames.end()) return std::nullopt;
+        if (column == pointer) return renamed->first;
+        constexpr std::string_view kLinkSuffix = "_id";
+        if (!renamed->first.ends_with(kLinkSuffix) || renamed->first.size() == kLinkSuffix.size()) return std::nullopt;
+        return renamed->first.substr(0, renamed->first.size() - kLinkSuffix.size());
+    }
+
     DbTable& table_;
     std::vector<std::pair<std::string, std::string>> prefixes_;
     std::string qualified_;
@@ -159,13 +198,30 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
     return out;
 }
 
-std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames) {
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames,
+                                          const schema::SchemaDescriptor& target) {
     std::vector<DiffOp> out;
     for (const auto& r : col_renames) {
         if (r.old_col == r.new_col) continue;
         if (DbTable* table = find_table(renamed, r.module, r.table)) {
             TableObjects(*table, {}).column_renamed(r.old_col, r.new_col, out);
         }
+    }
+    // An index over several renamed columns is renamed once, from the name all its old
+    // pointers gave it.
+    std::set<std::pair<std::string, std::string>> tables_done;
+    for (const auto& r : col_renames) {
+        if (!tables_done.emplace(r.module, r.table).second) continue;
+        DbTable* table = find_table(renamed, r.module, r.table);
+        const auto type = std::ranges::find_if(target.types, [&](const schema::TypeDescriptor& t) {
+            return !t.abstract_ && t.module == r.module && t.table == r.table;
+        });
+        if (table == nullptr || type == target.types.end()) continue;
+        std::vector<std::pair<std::string, std::string>> renames;
+        for (const auto& c : col_renames) {
+            if (c.module == r.module && c.table == r.table && c.old_col != c.new_col) renames.emplace_back(c.old_col, c.new_col);
+        }
+        TableObjects(*table, {}).plain_indexes_renamed(*type, renames, out);
     }
     return out;
 }

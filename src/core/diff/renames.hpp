@@ -61,7 +61,11 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
 
 // After the column renames (in `renamed` already): the statements that give a renamed column's
 // NOT NULL constraint and the unique indexes over it the names PostgreSQL gives them under the
-// new column name, like rename_table_objects leaving alone a name the database does not hold.
-std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames);
+// new column name, and the plain indexes `target` declares over it the names the export gives
+// them under the new pointer names, like rename_table_objects leaving alone a name the database
+// does not hold. Without them the diff builds the index again under its new name beside the old
+// one.
+std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const std::vector<ColRename>& col_renames,
+                                          const schema::SchemaDescriptor& target);
 
 }  // namespace zorva::diff

@@ -139,6 +139,42 @@ TEST(MigrationSteps, NoRenamesAndFillsJoinTheirTablesStep) {
                                                     "ALTER TABLE \"public\".\"Tag\" ALTER COLUMN \"label\" SET NOT NULL;"}));
 }
 
+// m::Book with plain indexes over year, over year and its author link, and over title; then year
+// renamed to published_year and the author link to writer.
+SchemaDescriptor shelf(bool renamed) {
+    const std::string year = renamed ? "published_year" : "year";
+    const std::string author = renamed ? "writer" : "author";
+    TypeDescriptor book = type("m", "Book", {id_prop(), prop("title"), prop(year, "int4")});
+    book.links = {link_to(author, "m::Person")};
+    book.indexes = {IndexDescriptor{.pointers = {year}}, IndexDescriptor{.pointers = {year, author}},
+                    IndexDescriptor{.pointers = {"title"}}, IndexDescriptor{.expression = "." + year + " + 1"}};
+    return schema_of({book, type("m", "Person", {id_prop()})});
+}
+
+// A user's index over a renamed column takes the name a fresh export gives it, once, rather than
+// being built again beside the old one.
+TEST(MigrationDiff, IndexesOverRenamedColumnsFollowThem) {
+    const std::vector<ColRename> renames = {{"m", "Book", "year", "published_year"}, {"m", "Book", "author_id", "writer_id"}};
+    const std::vector<std::string> expected = {
+        "ALTER INDEX IF EXISTS \"m\".\"Book__year_idx\" RENAME TO \"Book__published_year_idx\";",
+        "ALTER INDEX IF EXISTS \"m\".\"Book__year_author_idx\" RENAME TO \"Book__published_year_writer_idx\";",
+    };
+    const auto only_indexes = [](const std::vector<std::string>& sql) {
+        std::vector<std::string> out;
+        for (const auto& s : sql) {
+            if (s.find(" INDEX ") != std::string::npos) out.push_back(s);
+        }
+        return out;
+    };
+    const DbState before = schema_to_db_state(shelf(false));
+    const auto ops = diff_schema_ops_with_renames_and_fills(shelf(true), before, {}, renames, {});
+    ASSERT_TRUE(ops.has_value()) << ops.error();
+    EXPECT_EQ(only_indexes(texts(*ops)), expected);
+    const auto steps = diff_schema_steps_with_renames_and_fills(shelf(true), before, {}, renames, {});
+    ASSERT_TRUE(steps.has_value()) << steps.error();
+    EXPECT_EQ(only_indexes(all_sqls(*steps)), expected);
+}
+
 TEST(MigrationDiff, TheDiffsErrorAndNothingElse) {
     SchemaLists lists;
     lists.types = {type("default", "T", {id_prop()})};
