@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "migrate/calls.hpp"
 #include "runtime/async_mutex.hpp"
+#include "runtime/timer.hpp"
 
 namespace zorva::migrate {
 namespace {
@@ -23,23 +25,37 @@ asio::awaitable<std::expected<LockedConnection, MigrateError>> lock_candidate(co
     co_return LockedConnection(std::move(*connection), HeldLockSlot(pool));
 }
 
+// One try on the candidate's connection: whether its session now holds the lock.
+asio::awaitable<std::expected<bool, MigrateError>> try_on(LockedConnection& locked) {
+    auto rows = co_await calls::query(locked.connection(), with_key(kTryAdvisoryLockTemplate));
+    if (!rows) co_return std::unexpected(MigrateError(std::move(rows.error())));
+    const auto* taken = rows->empty() ? nullptr : rows->front().get_if<value::Bool>();
+    co_return taken != nullptr && taken->value;
+}
+
 }  // namespace
 
 asio::awaitable<std::expected<LockedConnection, MigrateError>> advisory_lock(pgcon::PgPool pool) {
     auto locked = co_await lock_candidate(pool);
     if (!locked) co_return locked;
-    auto done = co_await calls::batch(locked->connection(), with_key(kAdvisoryLockTemplate));
-    if (!done) co_return std::unexpected(MigrateError(std::move(done.error())));
-    co_return locked;
+    // Each try is a statement of its own outside any transaction, so between tries the session
+    // holds no snapshot. Cancelling the task ends the sleep; the connection goes back clean.
+    std::chrono::milliseconds pause = kLockRetryFirst;
+    for (;;) {
+        auto taken = co_await try_on(*locked);
+        if (!taken) co_return std::unexpected(std::move(taken.error()));
+        if (*taken) co_return locked;
+        co_await runtime::sleep_for(pause);
+        pause = std::min(pause * 2, kLockRetryLast);
+    }
 }
 
 asio::awaitable<std::expected<std::optional<LockedConnection>, MigrateError>> try_advisory_lock(pgcon::PgPool pool) {
     auto locked = co_await lock_candidate(pool);
     if (!locked) co_return std::unexpected(std::move(locked.error()));
-    auto rows = co_await calls::query(locked->connection(), with_key(kTryAdvisoryLockTemplate));
-    if (!rows) co_return std::unexpected(MigrateError(std::move(rows.error())));
-    const auto* taken = rows->empty() ? nullptr : rows->front().get_if<value::Bool>();
-    if (taken != nullptr && taken->value) co_return std::optional<LockedConnection>(std::move(*locked));
+    auto taken = co_await try_on(*locked);
+    if (!taken) co_return std::unexpected(std::move(taken.error()));
+    if (*taken) co_return std::optional<LockedConnection>(std::move(*locked));
     co_return std::optional<LockedConnection>();
 }
 

@@ -9,6 +9,7 @@
 // without unlock(), or whose unlock was cancelled, is released all the same.
 #include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -24,7 +25,6 @@ namespace zorva::migrate {
 inline constexpr std::int64_t kMigrationLockKey = 7461999;
 
 // Rendered with the key in decimal.
-inline constexpr std::string_view kAdvisoryLockTemplate = R"sql(SELECT pg_advisory_lock({}))sql";
 inline constexpr std::string_view kTryAdvisoryLockTemplate = R"sql(SELECT (pg_try_advisory_lock({})) AS result)sql";
 inline constexpr std::string_view kAdvisoryUnlockTemplate = R"sql(SELECT pg_advisory_unlock({}))sql";
 
@@ -41,7 +41,15 @@ private:
     HeldLockSlot slot_;  // declared last: it stops counting before the connection goes back
 };
 
-// Waits (in the server, without a time-out) until the lock is held.
+// How long a waiting lock sleeps between tries: the first pause, doubled after each try up to
+// the last.
+inline constexpr std::chrono::milliseconds kLockRetryFirst{20};
+inline constexpr std::chrono::milliseconds kLockRetryLast{500};
+
+// Waits, without a time-out, until the lock is held. It asks again and again without waiting
+// in the server rather than once in a statement that waits there: a statement that waits holds
+// a snapshot all the while, and a CREATE INDEX CONCURRENTLY of the run that holds the lock
+// waits for every older snapshot to go, so the two would wait for each other for ever.
 asio::awaitable<std::expected<LockedConnection, MigrateError>> advisory_lock(pgcon::PgPool pool);
 // The lock when it is free; none when another session holds it.
 asio::awaitable<std::expected<std::optional<LockedConnection>, MigrateError>> try_advisory_lock(pgcon::PgPool pool);

@@ -12,10 +12,12 @@ from datetime import datetime
 import psycopg
 import pytest
 
-from migrate_support import eventually, execute, rows, scalar, start_runner, wait_for_line
+from migrate_support import eventually, execute, migration, rows, scalar, start_runner, wait_for_line
 from zorva._core import (
     MigrationLock,
     migration_advisory_lock,
+    migration_apply_one,
+    migration_ensure_internal_schema,
     migration_read_tracking,
     migration_try_advisory_lock,
     pgcon_connect,
@@ -25,6 +27,13 @@ from zorva.exceptions import QueryError
 LOCKS = (
     "SELECT classid, objid, objsubid, granted FROM pg_locks "
     "WHERE locktype = 'advisory' AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+)
+
+
+# The sessions whose last statement asked for the lock: its holder's, and each waiter's.
+ASKED = (
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+    "AND query LIKE '%advisory_lock(7461999)%'"
 )
 
 
@@ -69,12 +78,38 @@ async def test_a_try_while_held_gives_none_and_keeps_no_connection(pg_dsn):
 async def test_a_waiting_lock_resolves_once_the_holder_lets_go(pg_dsn):
     holder = await migration_advisory_lock(await pgcon_connect(pg_dsn, 1))
     waiter = asyncio.ensure_future(migration_advisory_lock(await pgcon_connect(pg_dsn, 1)))
-    await eventually(lambda: scalar(pg_dsn, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") == 1)
+    await eventually(lambda: scalar(pg_dsn, ASKED) == 2)
     assert not waiter.done()
     await holder.unlock()
     second = await asyncio.wait_for(waiter, 10)
     assert rows(pg_dsn, LOCKS) == [(0, 7461999, 1, True)]
     await second.unlock()
+
+
+@pytest.mark.asyncio
+async def test_a_waiting_lock_holds_no_snapshot_that_a_concurrent_index_build_waits_for(pg_dsn):
+    # CREATE INDEX CONCURRENTLY waits for every transaction whose snapshot is older than its
+    # own: a waiter blocked inside one statement would hold the holder's migration up for good.
+    pool = await pgcon_connect(pg_dsn, 2)
+    await migration_ensure_internal_schema(pool)
+    execute(pg_dsn, "CREATE TABLE t (name text)")
+    holder = await migration_advisory_lock(pool)
+    waiter = asyncio.ensure_future(migration_advisory_lock(await pgcon_connect(pg_dsn, 1)))
+    try:
+        await eventually(lambda: scalar(pg_dsn, ASKED) == 2)
+        m = migration(
+            "INSERT INTO t VALUES ('a');\n"
+            "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS t_name_idx ON t (name);\n"
+        )
+        await asyncio.wait_for(migration_apply_one(pool, m, False), 10)
+        assert scalar(pg_dsn, "SELECT indisvalid FROM pg_index WHERE indexrelid = 't_name_idx'::regclass")
+        assert not waiter.done()
+        await holder.unlock()
+        second = await asyncio.wait_for(waiter, 10)
+        assert rows(pg_dsn, LOCKS) == [(0, 7461999, 1, True)]
+        await second.unlock()
+    finally:
+        waiter.cancel()
 
 
 @pytest.mark.asyncio

@@ -60,7 +60,6 @@ TEST(MigrationStatements, DevModeSavepoints) {
 
 TEST(MigrationStatements, LockAlwaysOnTheOneKey) {
     EXPECT_EQ(kMigrationLockKey, 7461999);
-    EXPECT_EQ(fmt::format(fmt::runtime(kAdvisoryLockTemplate), kMigrationLockKey), "SELECT pg_advisory_lock(7461999)");
     EXPECT_EQ(fmt::format(fmt::runtime(kTryAdvisoryLockTemplate), kMigrationLockKey),
               "SELECT (pg_try_advisory_lock(7461999)) AS result");
     EXPECT_EQ(fmt::format(fmt::runtime(kAdvisoryUnlockTemplate), kMigrationLockKey),
