@@ -159,6 +159,19 @@ asio::awaitable<std::expected<std::size_t, MigrateError>> resume_point(const PgP
     co_return std::size_t{0};
 }
 
+// A caller that applies a migration twice (dev mode included) would double whatever its
+// statements write; it is refused before anything runs.
+asio::awaitable<Done> check_not_applied(const PgPool& pool, const MigrationRun& run) {
+    auto rows = co_await calls::query(pool, std::string(kRecordedAppliedSql), id_param(run.id));
+    if (!rows) co_return failed(std::move(rows.error()));
+    if (!rows->empty()) {
+        if (const auto* applied = rows->front().get_if<value::Bool>(); applied != nullptr && applied->value) {
+            co_return std::unexpected(MigrateError::already_applied(run.id, run.filename));
+        }
+    }
+    co_return Done();
+}
+
 }  // namespace
 
 std::vector<DecodedValue> record_applied_params(std::string id, std::string onto, std::string filename) {
@@ -195,6 +208,7 @@ asio::awaitable<Done> record_applied(const PgPool& pool, std::string id, std::st
 
 asio::awaitable<Done> apply_one(PgPool pool, MigrationRun run, bool dev_mode) {
     if (auto free = co_await check_no_id_collision(pool, run.id, run.onto); !free) co_return free;
+    if (auto pending = co_await check_not_applied(pool, run); !pending) co_return pending;
     auto resume = co_await resume_point(pool, run.id);
     if (!resume) co_return std::unexpected(std::move(resume.error()));
 

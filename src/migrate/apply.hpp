@@ -24,7 +24,8 @@
 namespace zorva::migrate {
 
 // Applies the migration (its ID already checked against its content), resuming after the
-// recorded progress. In dev mode each statement of a transactional step runs under a
+// recorded progress. A migration recorded as applied already is refused (AlreadyApplied)
+// before anything runs, in dev mode too. In dev mode each statement of a transactional step runs under a
 // savepoint, and one that fails only because its object already exists is skipped.
 // A migration in which no step runs anything is recorded as applied all the same. Ends
 // by rediscovering the database's types.

@@ -29,6 +29,11 @@ inline constexpr std::string_view kRecordAppliedSql = R"sql(
 inline constexpr std::string_view kRecordedOntoSql =
     R"sql(SELECT (onto) AS result FROM _zorva."Migrations" WHERE id = $1)sql";
 
+// Whether the migration is recorded as applied; no row when it is not recorded at all; $1 the
+// migration ID.
+inline constexpr std::string_view kRecordedAppliedSql =
+    R"sql(SELECT (applied_at IS NOT NULL) AS result FROM _zorva."Migrations" WHERE id = $1)sql";
+
 // Whether an index of that name is invalid (a CREATE INDEX CONCURRENTLY that failed); $1
 // the index name.
 inline constexpr std::string_view kInvalidIndexSql =

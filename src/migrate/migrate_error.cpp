@@ -15,6 +15,13 @@ std::string MigrateError::display() const {
                 "\u2014 two different migrations share one ID",
                 c.id, c.recorded_onto, c.file_onto);
         }
+        case Kind::AlreadyApplied: {
+            const auto& a = std::get<AlreadyApplied>(payload_);
+            return fmt::format(
+                "migration {} ({}) is already recorded as applied; it is not run again, since that would run its "
+                "statements twice",
+                a.id, a.filename);
+        }
     }
     return {};
 }

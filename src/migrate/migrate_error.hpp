@@ -24,13 +24,23 @@ public:
         std::string file_onto;      // the parent the file claims
     };
 
+    // The migration is recorded as applied already: running it again would run its
+    // statements twice.
+    struct AlreadyApplied {
+        std::string id;
+        std::string filename;  // the file being applied
+    };
+
     // In the order of the payload's alternatives.
-    enum class Kind : std::uint8_t { Migration, Db, IdCollision };
+    enum class Kind : std::uint8_t { Migration, Db, IdCollision, AlreadyApplied };
 
     MigrateError(pgcon::Error error) : payload_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: a conversion
     static MigrateError migration(std::string text) { return MigrateError(Migration{std::move(text)}); }
     static MigrateError id_collision(std::string id, std::string recorded_onto, std::string file_onto) {
         return MigrateError(IdCollision{std::move(id), std::move(recorded_onto), std::move(file_onto)});
+    }
+    static MigrateError already_applied(std::string id, std::string filename) {
+        return MigrateError(AlreadyApplied{std::move(id), std::move(filename)});
     }
 
     Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
@@ -45,7 +55,8 @@ private:
     // MigrateError, std::expected's own checks included, which clang refuses as recursive.
     explicit MigrateError(Migration payload) : payload_(std::in_place_index<0>, std::move(payload)) {}
     explicit MigrateError(IdCollision payload) : payload_(std::in_place_index<2>, std::move(payload)) {}
-    std::variant<Migration, pgcon::Error, IdCollision> payload_;
+    explicit MigrateError(AlreadyApplied payload) : payload_(std::in_place_index<3>, std::move(payload)) {}
+    std::variant<Migration, pgcon::Error, IdCollision, AlreadyApplied> payload_;
 };
 
 }  // namespace zorva::migrate

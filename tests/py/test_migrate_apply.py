@@ -262,6 +262,22 @@ async def test_an_id_recorded_with_another_parent_fails_before_anything_runs(pg_
 
 
 @pytest.mark.asyncio
+@pytest.mark.parametrize("dev_mode", [False, True])
+async def test_an_applied_migration_is_refused_and_runs_nothing(pg_dsn, pool, dev_mode):
+    execute(pg_dsn, "CREATE TABLE once (x int)")
+    m = migration("INSERT INTO once VALUES (1);\n-- zorva:step non-transactional\nINSERT INTO once VALUES (2);\n")
+    await migration_apply_one(pool, m, dev_mode)
+    with pytest.raises(ValueError) as refused:
+        await migration_apply_one(pool, m, dev_mode)
+    assert str(refused.value) == (
+        f"migration {m.id} (0001.sql) is already recorded as applied; it is not run again, since that would run "
+        "its statements twice"
+    )
+    assert rows(pg_dsn, "SELECT x FROM once ORDER BY x") == [(1,), (2,)]
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+
+
+@pytest.mark.asyncio
 async def test_record_applied_without_running(pg_dsn, pool):
     await migration_record_applied(pool, "m2new", "initial", "first.sql")
     assert applied(pg_dsn) == [("m2new", "initial", "first.sql", True)]

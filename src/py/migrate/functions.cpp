@@ -196,7 +196,9 @@ constexpr std::string_view kApplyOneDoc =
     "Applies the migration file `m` step by step, recording its progress so that a\n"
     "later call resumes after the last completed step, and records it as applied.\n"
     "With dev_mode, statements that fail only because their object already exists\n"
-    "are skipped. The caller holds the migration lock. Returns an awaitable of None.";
+    "are skipped. A migration recorded as applied already raises ValueError and runs\n"
+    "nothing, with dev_mode too. The caller holds the migration lock. Returns an\n"
+    "awaitable of None.";
 
 Ref migration_apply_one(PyObject*, const CallArgs& call) {
     auto [pool, m, dev_mode] = kApplyOne.bind(call, kPool, value_of<MigrationFileClass>, boolean);

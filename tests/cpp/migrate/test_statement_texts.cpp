@@ -40,6 +40,7 @@ TEST(MigrationStatements, ApplyingAndTracking) {
          "            onto = EXCLUDED.onto,\n"
          "            filename = EXCLUDED.filename\n"},
         {kRecordedOntoSql, "SELECT (onto) AS result FROM _zorva.\"Migrations\" WHERE id = $1"},
+        {kRecordedAppliedSql, "SELECT (applied_at IS NOT NULL) AS result FROM _zorva.\"Migrations\" WHERE id = $1"},
         {kInvalidIndexSql,
          "SELECT (1) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relname = $1 AND NOT "
          "i.indisvalid"},

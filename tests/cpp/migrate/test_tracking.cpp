@@ -51,6 +51,9 @@ TEST(MigrateError, TextsAndDuplicateObjects) {
               "migration m2abc is already recorded as applied onto m2parent, but the file being applied claims onto "
               "initial \u2014 two different migrations share one ID");
     EXPECT_EQ(MigrateError::migration("the file text").display(), "the file text");
+    EXPECT_EQ(MigrateError::already_applied("m2abc", "0001.sql").display(),
+              "migration m2abc (0001.sql) is already recorded as applied; it is not run again, since that would run "
+              "its statements twice");
     const MigrateError db(server_error("42P07"));
     EXPECT_EQ(db.kind(), MigrateError::Kind::Db);
     ASSERT_NE(db.db(), nullptr);
