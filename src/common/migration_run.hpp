@@ -10,10 +10,20 @@
 
 namespace zorva::migrate {
 
+// The index a CREATE [UNIQUE] INDEX CONCURRENTLY statement builds: its name as PostgreSQL
+// stores it (a bare name folded to lower case) and its table as the statement names it, each
+// part quoted ("s"."t", or "t" to be found through the search path). The index lives in its
+// table's schema.
+struct ConcurrentIndex {
+    std::string name{};
+    std::string table{};
+    friend bool operator==(const ConcurrentIndex&, const ConcurrentIndex&) = default;
+};
+
 struct RunStatement {
     std::string sql{};
-    // The index name a CREATE INDEX CONCURRENTLY statement names, when it can be read.
-    std::optional<std::string> concurrent_index{};
+    // The index a CREATE INDEX CONCURRENTLY statement builds, when it can be read.
+    std::optional<ConcurrentIndex> concurrent_index{};
     friend bool operator==(const RunStatement&, const RunStatement&) = default;
 };
 

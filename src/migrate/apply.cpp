@@ -113,23 +113,51 @@ asio::awaitable<Done> run_transactional(const Applying& a, const RunStep& step, 
     co_return Done();
 }
 
-// A CREATE INDEX CONCURRENTLY that failed before left an invalid index of its name, which
-// would make the statement fail again, or be skipped under IF NOT EXISTS.
-asio::awaitable<std::expected<void, Error>> drop_invalid_concurrent_index(const PgPool& pool, const std::string& name) {
-    auto invalid = co_await calls::query(pool, std::string(kInvalidIndexSql), id_param(name));
-    if (!invalid) co_return std::unexpected(std::move(invalid.error()));
-    if (invalid->empty()) co_return std::expected<void, Error>();
-    co_return co_await calls::batch(pool, fmt::format(fmt::runtime(kDropInvalidIndexTemplate), name));
+std::vector<DecodedValue> index_params(const ConcurrentIndex& index) {
+    std::vector<DecodedValue> params;
+    params.emplace_back(Str{index.name});
+    params.emplace_back(Str{index.table});
+    return params;
+}
+
+// A CREATE INDEX CONCURRENTLY that failed before left an invalid index of its name on its
+// table, which would make the statement fail again, or be skipped under IF NOT EXISTS. Found
+// and dropped by schema and table: another schema's index of that name is not this one.
+asio::awaitable<std::expected<void, Error>> drop_leftover_index(const PgPool& pool, const ConcurrentIndex& index) {
+    auto leftovers = co_await calls::query(pool, std::string(kLeftoverIndexSql), index_params(index));
+    if (!leftovers) co_return std::unexpected(std::move(leftovers.error()));
+    for (const DecodedValue& leftover : *leftovers) {
+        const auto* name = leftover.get_if<Str>();
+        if (name == nullptr) continue;
+        auto dropped = co_await calls::batch(pool, fmt::format(fmt::runtime(kDropInvalidIndexTemplate), name->value));
+        if (!dropped) co_return dropped;
+    }
+    co_return std::expected<void, Error>();
+}
+
+// After the statement: an invalid index of its name in its table's schema (one that IF NOT
+// EXISTS passed over) would be recorded as built.
+asio::awaitable<Done> check_index_valid(const Applying& a, const ConcurrentIndex& index) {
+    auto invalid = co_await calls::query(a.pool, std::string(kInvalidIndexSql), index_params(index));
+    if (!invalid) co_return failed(std::move(invalid.error()));
+    if (!invalid->empty()) {
+        const auto* name = invalid->front().get_if<Str>();
+        co_return std::unexpected(MigrateError::invalid_index(name != nullptr ? name->value : index.name, a.run.id));
+    }
+    co_return Done();
 }
 
 asio::awaitable<Done> run_non_transactional(const Applying& a, const RunStep& step, std::size_t index,
                                             bool completing) {
     for (const RunStatement& statement : step.statements) {
         if (statement.concurrent_index) {
-            auto dropped = co_await drop_invalid_concurrent_index(a.pool, *statement.concurrent_index);
+            auto dropped = co_await drop_leftover_index(a.pool, *statement.concurrent_index);
             if (!dropped) co_return failed(std::move(dropped.error()));
         }
         if (auto ran = co_await calls::batch(a.pool, statement.sql); !ran) co_return failed(std::move(ran.error()));
+        if (statement.concurrent_index) {
+            if (auto valid = co_await check_index_valid(a, *statement.concurrent_index); !valid) co_return valid;
+        }
     }
     if (!completing) {
         auto progressed = co_await calls::execute(a.pool, std::string(kRecordProgressSql),

@@ -34,14 +34,18 @@ inline constexpr std::string_view kRecordedOntoSql =
 inline constexpr std::string_view kRecordedAppliedSql =
     R"sql(SELECT (applied_at IS NOT NULL) AS result FROM _zorva."Migrations" WHERE id = $1)sql";
 
-// Whether an index of that name is invalid (a CREATE INDEX CONCURRENTLY that failed); $1
-// the index name.
-inline constexpr std::string_view kInvalidIndexSql =
-    R"sql(SELECT (1) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relname = $1 AND NOT i.indisvalid)sql";
+// An invalid index of that name on that table (a CREATE INDEX CONCURRENTLY that failed), by
+// its qualified name; $1 the index name, $2 the table as the statement names it, quoted.
+inline constexpr std::string_view kLeftoverIndexSql =
+    R"sql(SELECT (format('%I.%I', n.nspname, c.relname)) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND i.indrelid = to_regclass($2) AND NOT i.indisvalid)sql";
 
-// The index name goes between the quotes as it is: concurrent_index_name gives only
-// letters, digits and underscores.
-inline constexpr std::string_view kDropInvalidIndexTemplate = R"sql(DROP INDEX CONCURRENTLY IF EXISTS "{}")sql";
+// An invalid index of that name in the table's schema, on whichever table, by its qualified
+// name: after the statement that builds it, there must be none. Parameters as above.
+inline constexpr std::string_view kInvalidIndexSql =
+    R"sql(SELECT (format('%I.%I', n.nspname, c.relname)) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND c.relnamespace = (SELECT t.relnamespace FROM pg_class t WHERE t.oid = to_regclass($2)) AND NOT i.indisvalid)sql";
+
+// The qualified name as the server quoted it.
+inline constexpr std::string_view kDropInvalidIndexTemplate = R"sql(DROP INDEX CONCURRENTLY IF EXISTS {})sql";
 
 // Dev mode's savepoint around each statement, by its quoted name.
 inline constexpr std::string_view kDevSavepointName = "zorva_dev";

@@ -22,6 +22,14 @@ std::string MigrateError::display() const {
                 "statements twice",
                 a.id, a.filename);
         }
+        case Kind::InvalidIndex: {
+            const auto& i = std::get<InvalidIndex>(payload_);
+            return fmt::format(
+                "the index {} is invalid after the statement that builds it concurrently (a failed build left it "
+                "behind, or it is another table's index of that name); migration {} is not recorded as applied: "
+                "drop that index, then apply the migration again",
+                i.index, i.id);
+        }
     }
     return {};
 }

@@ -31,8 +31,15 @@ public:
         std::string filename;  // the file being applied
     };
 
+    // An index that a step builds concurrently is invalid once the step's statements ran:
+    // the migration is not recorded as applied with it.
+    struct InvalidIndex {
+        std::string index;  // qualified, quoted as the server quotes it
+        std::string id;
+    };
+
     // In the order of the payload's alternatives.
-    enum class Kind : std::uint8_t { Migration, Db, IdCollision, AlreadyApplied };
+    enum class Kind : std::uint8_t { Migration, Db, IdCollision, AlreadyApplied, InvalidIndex };
 
     MigrateError(pgcon::Error error) : payload_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: a conversion
     static MigrateError migration(std::string text) { return MigrateError(Migration{std::move(text)}); }
@@ -41,6 +48,9 @@ public:
     }
     static MigrateError already_applied(std::string id, std::string filename) {
         return MigrateError(AlreadyApplied{std::move(id), std::move(filename)});
+    }
+    static MigrateError invalid_index(std::string index, std::string id) {
+        return MigrateError(InvalidIndex{std::move(index), std::move(id)});
     }
 
     Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
@@ -56,7 +66,8 @@ private:
     explicit MigrateError(Migration payload) : payload_(std::in_place_index<0>, std::move(payload)) {}
     explicit MigrateError(IdCollision payload) : payload_(std::in_place_index<2>, std::move(payload)) {}
     explicit MigrateError(AlreadyApplied payload) : payload_(std::in_place_index<3>, std::move(payload)) {}
-    std::variant<Migration, pgcon::Error, IdCollision, AlreadyApplied> payload_;
+    explicit MigrateError(InvalidIndex payload) : payload_(std::in_place_index<4>, std::move(payload)) {}
+    std::variant<Migration, pgcon::Error, IdCollision, AlreadyApplied, InvalidIndex> payload_;
 };
 
 }  // namespace zorva::migrate

@@ -230,6 +230,62 @@ async def test_a_valid_index_of_that_name_is_left_alone(pg_dsn, pool):
     )
 
 
+INDEX_DEF = "SELECT indisvalid, pg_get_indexdef(indexrelid) FROM pg_index WHERE indexrelid = %s::regclass"
+
+
+# A failed concurrent build in a module's own schema, beside a valid index of the same name on a
+# table of the search path's schema, which is not the leftover; a failed unique build.
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "setup, failing, statement, indexes",
+    [
+        (
+            "CREATE SCHEMA lib; CREATE TABLE lib.t (c int); INSERT INTO lib.t VALUES (5);"
+            " CREATE TABLE other (c int); CREATE INDEX t__c_idx ON other (c)",
+            "CREATE INDEX CONCURRENTLY t__c_idx ON lib.t ((1 / (c - 5)))",
+            "-- alter object type 'lib::t'\nCREATE INDEX CONCURRENTLY IF NOT EXISTS \"t__c_idx\" ON \"lib\".\"t\" (\"c\")",
+            {
+                "lib.t__c_idx": "CREATE INDEX t__c_idx ON lib.t USING btree (c)",
+                "public.t__c_idx": "CREATE INDEX t__c_idx ON public.other USING btree (c)",
+            },
+        ),
+        (
+            "CREATE TABLE t (c int); INSERT INTO t VALUES (1), (1)",
+            "CREATE UNIQUE INDEX CONCURRENTLY t_c_key ON t (c)",
+            "DELETE FROM t WHERE ctid > (SELECT min(ctid) FROM t);\n"
+            "-- zorva:step non-transactional\nCREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS t_c_key ON t (c)",
+            {"t_c_key": "CREATE UNIQUE INDEX t_c_key ON public.t USING btree (c)"},
+        ),
+    ],
+)
+async def test_a_leftover_is_found_by_its_schema_and_table(pg_dsn, pool, setup, failing, statement, indexes):
+    execute(pg_dsn, setup)
+    with pytest.raises(psycopg.Error):
+        execute(pg_dsn, failing)
+    m = migration(f"-- zorva:step non-transactional\n{statement};\n")
+    await migration_apply_one(pool, m, False)
+    assert {name: rows(pg_dsn, INDEX_DEF, (name,)) for name in indexes} == {
+        name: [(True, definition)] for name, definition in indexes.items()
+    }
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+
+
+@pytest.mark.asyncio
+async def test_an_invalid_index_the_step_passes_over_is_never_recorded_as_built(pg_dsn, pool):
+    leave_invalid_index(pg_dsn)
+    execute(pg_dsn, "CREATE TABLE t2 (c int)")
+    m = migration("-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t2 (c);\n")
+    with pytest.raises(ValueError) as refused:
+        await migration_apply_one(pool, m, False)
+    assert str(refused.value) == (
+        "the index public.i1 is invalid after the statement that builds it concurrently (a failed build left it "
+        f"behind, or it is another table's index of that name); migration {m.id} is not recorded as applied: "
+        "drop that index, then apply the migration again"
+    )
+    assert applied(pg_dsn) == []
+    assert progress(pg_dsn) == []
+
+
 @pytest.mark.asyncio
 async def test_an_edited_file_fails_before_anything_runs(pg_dsn, pool):
     m = migration("CREATE TABLE a (x int);\n")

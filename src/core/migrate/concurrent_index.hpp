@@ -1,20 +1,21 @@
 #pragma once
-// The index a CREATE INDEX CONCURRENTLY statement builds. Such a statement that fails
-// leaves an invalid index of that name behind, which the runner drops before it tries
-// again; reading the name is therefore deliberately simple and conservative.
+// The index a CREATE INDEX CONCURRENTLY statement builds. Such a statement that fails leaves an
+// invalid index behind, which the runner drops before it tries again and which must never
+// outlive a step that claims to have built it; reading the statement is therefore
+// deliberately conservative: what it cannot read for sure, it does not read.
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "common/migration_run.hpp"
 
 namespace zorva::migrate {
 
-// The statement split at runs of Unicode white space must begin with the words CREATE,
-// INDEX and CONCURRENTLY (ASCII case ignored), then either the name word or IF NOT EXISTS
-// and the name word. The name is the longest run of ASCII letters, digits and underscores
-// at the start of the name word, after one leading double quote; none when that run is
-// empty. So a schema-qualified s.idx gives s, UNIQUE indexes and statements that start
-// with a comment give none, and a statement without a name gives ON, which matches no
-// leftover index.
-std::optional<std::string> concurrent_index_name(std::string_view statement);
+// Reads CREATE [UNIQUE] INDEX CONCURRENTLY [IF NOT EXISTS] name ON [ONLY] [schema.]table, key
+// words in any ASCII case, after any leading white space and comments (line and nested block
+// comments, which may also stand between the words). The name and the table parts are plain
+// names (folded to lower case, as PostgreSQL does) or quoted ones (doubled quotes inside).
+// None for any other statement: one without an index name, whose name is left to PostgreSQL,
+// or whose words are not in that order.
+std::optional<ConcurrentIndex> concurrent_index(std::string_view statement);
 
 }  // namespace zorva::migrate

@@ -16,7 +16,7 @@ std::expected<MigrationRun, migration::MigrationError> prepare_run(const migrati
         out.transactional = step.transactional;
         out.sql = std::string(text::trim_white_space(step.sql));
         for (std::string& statement : migration::split_statements(out.sql)) {
-            auto index = concurrent_index_name(statement);
+            auto index = concurrent_index(statement);
             out.statements.push_back(RunStatement{std::move(statement), std::move(index)});
         }
     }

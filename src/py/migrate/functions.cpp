@@ -197,8 +197,10 @@ constexpr std::string_view kApplyOneDoc =
     "later call resumes after the last completed step, and records it as applied.\n"
     "With dev_mode, statements that fail only because their object already exists\n"
     "are skipped. A migration recorded as applied already raises ValueError and runs\n"
-    "nothing, with dev_mode too. The caller holds the migration lock. Returns an\n"
-    "awaitable of None.";
+    "nothing, with dev_mode too. An index built with CREATE INDEX CONCURRENTLY that a\n"
+    "failed build left invalid is dropped first; one still invalid afterwards raises\n"
+    "ValueError, and the migration is not recorded as applied. The caller holds the\n"
+    "migration lock. Returns an awaitable of None.";
 
 Ref migration_apply_one(PyObject*, const CallArgs& call) {
     auto [pool, m, dev_mode] = kApplyOne.bind(call, kPool, value_of<MigrationFileClass>, boolean);

@@ -8,45 +8,49 @@
 
 namespace {
 
-using zorva::migrate::concurrent_index_name;
+using zorva::migrate::concurrent_index;
+using zorva::migrate::ConcurrentIndex;
 
-TEST(ConcurrentIndexName, ReadsTheNameAsTheRunnerNeedsIt) {
+TEST(ConcurrentIndex, ReadsTheIndexAndItsTableAsTheRunnerNeedsThem) {
     struct Case {
         std::string statement;
-        std::optional<std::string> name;
+        std::optional<ConcurrentIndex> index;
     };
     const std::vector<Case> cases = {
-        {"CREATE INDEX CONCURRENTLY users_email_idx ON users (email)", "users_email_idx"},
-        {"create index concurrently Users_Email_2 on users (email)", "Users_Email_2"},
-        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS users_email_idx ON users (email)", "users_email_idx"},
-        {"CREATE INDEX CONCURRENTLY if not exists i1 ON t (c)", "i1"},
-        {"CREATE INDEX CONCURRENTLY \"users_email_idx\" ON users (email)", "users_email_idx"},
-        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"i1\" ON t (c)", "i1"},
-        // The run stops at the first character a plain name cannot hold.
-        {"CREATE INDEX CONCURRENTLY \"Odd Name\" ON t (c)", "Odd"},
-        {"CREATE INDEX CONCURRENTLY s.idx ON s.t (c)", "s"},
-        {"CREATE INDEX CONCURRENTLY i1(c)", "i1"},
-        // No name at all: ON is taken for one, and matches no leftover index.
-        {"CREATE INDEX CONCURRENTLY ON t (c)", "ON"},
-        // Any Unicode white space separates words, runs of it included.
-        {"CREATE\u00a0INDEX\u3000\u2003CONCURRENTLY\ti1\nON t (c)", "i1"},
-        {"\n  CREATE INDEX CONCURRENTLY i1 ON t (c)", "i1"},
-        // Statements that are not read.
-        {"CREATE UNIQUE INDEX CONCURRENTLY u1 ON t (c)", std::nullopt},
-        {"-- build it\nCREATE INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
-        {"/* x */ CREATE INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
-        {"CREATE INDEX i1 ON t (c)", std::nullopt},
-        {"CREATE INDEX CONCURRENTLYX i1 ON t (c)", std::nullopt},
-        {"CREATE INDEX CONCURRENTLY", std::nullopt},
-        {"CREATE INDEX CONCURRENTLY IF NOT i1 ON t (c)", std::nullopt},
-        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS", std::nullopt},
-        {"CREATE INDEX CONCURRENTLY (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY users_email_idx ON users (email)", {{"users_email_idx", "\"users\""}}},
+        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS users_email_idx ON users (email)", {{"users_email_idx", "\"users\""}}},
+        // Plain names are folded to lower case, as PostgreSQL stores them; quoted ones are kept.
+        {"create index concurrently if not exists Users_Email_2 on Users (email)", {{"users_email_2", "\"users\""}}},
+        {"CREATE INDEX CONCURRENTLY \"Odd \"\"Name\" ON \"My\".\"T\" (c)", {{"Odd \"Name", "\"My\".\"T\""}}},
+        // As the diff writes them: the table in its module's schema, unique ones too.
+        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Book__year_idx\" ON \"library\".\"Book\" (\"year\");",
+         {{"Book__year_idx", "\"library\".\"Book\""}}},
+        {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS u1 ON s.t (c)", {{"u1", "\"s\".\"t\""}}},
+        {"CREATE INDEX CONCURRENTLY i1 ON ONLY t USING hnsw (v vector_l2_ops)", {{"i1", "\"t\""}}},
+        {"CREATE INDEX CONCURRENTLY i1 ON t(c)", {{"i1", "\"t\""}}},
+        // White space of any kind, and comments before and between the words.
+        {"CREATE\u00a0INDEX\u3000\u2003CONCURRENTLY\ti1\nON t (c)", {{"i1", "\"t\""}}},
+        {"-- build it\nCREATE INDEX CONCURRENTLY i1 ON t (c)", {{"i1", "\"t\""}}},
+        {"/* a /* nested */ one */ CREATE /* x */ INDEX CONCURRENTLY i1 ON s . t (c)", {{"i1", "\"s\".\"t\""}}},
+        // Statements that are not read: no name of its own, or not the statement at all.
+        {"CREATE INDEX CONCURRENTLY ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY IF NOT EXISTS ON t (c)", std::nullopt},
         {"CREATE INDEX CONCURRENTLY \"\" ON t (c)", std::nullopt},
-        // A byte that starts no valid UTF-8 sequence is no white space: it stays in its word.
-        {"CREATE INDEX\xc2 CONCURRENTLY i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY i1(c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY s.i1 ON s.t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY i1 ON d.s.t (c)", std::nullopt},
+        {"CREATE INDEX i1 ON t (c)", std::nullopt},
+        {"CREATE UNIQUE UNIQUE INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLYX i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY IF NOT i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY \"i1 ON t (c)", std::nullopt},
+        {"/* never closed CREATE INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY 1i ON t (c)", std::nullopt},
+        {"\"CREATE\" INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(concurrent_index_name(c.statement), c.name) << c.statement;
+    for (const auto& c : cases) EXPECT_EQ(concurrent_index(c.statement), c.index) << c.statement;
 }
 
 }  // namespace

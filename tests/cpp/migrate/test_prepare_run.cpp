@@ -30,7 +30,7 @@ TEST(PrepareRun, KeepsEveryStepWithItsIndexAndCutsItIntoStatements) {
          {{"CREATE TABLE t (c int)", std::nullopt}, {"INSERT INTO t VALUES (1)", std::nullopt}}},
         {false,
          "CREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t (c);",
-         {{"CREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t (c)", "i1"}}},
+         {{"CREATE INDEX CONCURRENTLY IF NOT EXISTS i1 ON t (c)", ConcurrentIndex{"i1", "\"t\""}}}},
         {true, "", {}},
     };
     EXPECT_EQ(run->steps, steps);

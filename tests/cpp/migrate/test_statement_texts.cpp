@@ -41,14 +41,19 @@ TEST(MigrationStatements, ApplyingAndTracking) {
          "            filename = EXCLUDED.filename\n"},
         {kRecordedOntoSql, "SELECT (onto) AS result FROM _zorva.\"Migrations\" WHERE id = $1"},
         {kRecordedAppliedSql, "SELECT (applied_at IS NOT NULL) AS result FROM _zorva.\"Migrations\" WHERE id = $1"},
+        {kLeftoverIndexSql,
+         "SELECT (format('%I.%I', n.nspname, c.relname)) AS result FROM pg_index i JOIN pg_class c ON c.oid = "
+         "i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND i.indrelid = "
+         "to_regclass($2) AND NOT i.indisvalid"},
         {kInvalidIndexSql,
-         "SELECT (1) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relname = $1 AND NOT "
-         "i.indisvalid"},
+         "SELECT (format('%I.%I', n.nspname, c.relname)) AS result FROM pg_index i JOIN pg_class c ON c.oid = "
+         "i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND c.relnamespace = "
+         "(SELECT t.relnamespace FROM pg_class t WHERE t.oid = to_regclass($2)) AND NOT i.indisvalid"},
         {kReadTrackingSql,
          "SELECT (id, onto, (db_state::text), (schema_state::text), (applied_at IS NOT NULL)) AS result FROM "
          "_zorva.\"Migrations\""},
     });
-    EXPECT_EQ(fmt::format(fmt::runtime(kDropInvalidIndexTemplate), "i1"), "DROP INDEX CONCURRENTLY IF EXISTS \"i1\"");
+    EXPECT_EQ(fmt::format(fmt::runtime(kDropInvalidIndexTemplate), "s.\"I1\""), "DROP INDEX CONCURRENTLY IF EXISTS s.\"I1\"");
 }
 
 TEST(MigrationStatements, DevModeSavepoints) {

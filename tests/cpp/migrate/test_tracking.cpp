@@ -54,6 +54,10 @@ TEST(MigrateError, TextsAndDuplicateObjects) {
     EXPECT_EQ(MigrateError::already_applied("m2abc", "0001.sql").display(),
               "migration m2abc (0001.sql) is already recorded as applied; it is not run again, since that would run "
               "its statements twice");
+    EXPECT_EQ(MigrateError::invalid_index("s.i1", "m2abc").display(),
+              "the index s.i1 is invalid after the statement that builds it concurrently (a failed build left it "
+              "behind, or it is another table's index of that name); migration m2abc is not recorded as applied: "
+              "drop that index, then apply the migration again");
     const MigrateError db(server_error("42P07"));
     EXPECT_EQ(db.kind(), MigrateError::Kind::Db);
     ASSERT_NE(db.db(), nullptr);
