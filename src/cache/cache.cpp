@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "cache/generations.hpp"
+#include "cache/read_points.hpp"
 #include "value/archive.hpp"
 
 namespace zorva::cache {
@@ -108,6 +110,7 @@ struct Cache::State {
     MDB_dbi tags = 0;
     MDB_dbi meta = 0;
     DirId dir{};
+    ReadPoints read_points;
 
     explicit State(DirId id) : dir(id) {}
     State(const State&) = delete;
@@ -201,7 +204,16 @@ std::expected<std::optional<value::CachedEntry>, Error> Cache::get(std::string_v
         MDB_val k = as_val(key);
         MDB_val v{};
         const int rc = mdb_get(txn.get(), s_->entries, &k, &v);
-        if (rc == MDB_NOTFOUND) return std::optional<value::CachedEntry>{};
+        if (rc == MDB_NOTFOUND) {
+            // The caller reads the database next; its put is checked against what is evicted
+            // from now on.
+            std::uint64_t generation = 0;
+            if (const int grc = generations::current(txn.get(), s_->meta, generation); grc != 0) {
+                return lmdb_error(grc);
+            }
+            s_->read_points.missed(key, generation);
+            return std::optional<value::CachedEntry>{};
+        }
         if (rc != 0) return lmdb_error(rc);
         // Copy out so the read transaction ends before the rebuild.
         const auto* bytes = static_cast<const std::uint8_t*>(v.mv_data);
@@ -216,6 +228,7 @@ std::expected<std::optional<value::CachedEntry>, Error> Cache::get(std::string_v
 std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::DecodedValue> rows,
                                       std::vector<std::string> tags) const {
     thread_local std::vector<std::uint8_t> buffer;
+    const std::optional<std::uint64_t> read_point = s_->read_points.take(key);
     // Archive before the transaction, so the writer lock is held only for
     // the puts themselves.
     const value::CachedEntry entry{std::move(rows), std::move(tags)};
@@ -228,6 +241,15 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
         MDB_val k = as_val(key);
         MDB_val data = as_val(buffer);
         int rc = txn.begin(s_->env, 0);
+        // Rows read before an eviction of one of their tags are older than the write that
+        // caused it: they are not stored (and the put is no failure). Checked in the write
+        // transaction, which evictions wait for.
+        bool stale = false;
+        if (rc == 0 && read_point) rc = generations::evicted_since(txn.get(), s_->meta, entry.tags, *read_point, stale);
+        if (rc == 0 && stale) {
+            trim(buffer);
+            return result;
+        }
         if (rc == 0) rc = mdb_put(txn.get(), s_->entries, &k, &data, 0);
         for (std::size_t i = 0; rc == 0 && i < entry.tags.size(); ++i) {
             MDB_val tag = as_val(entry.tags[i]);
@@ -267,6 +289,7 @@ std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) 
             return lmdb_error(rc);
         }
     }
+    if (const int rc = generations::evict_tags(txn.get(), s_->meta, tags); rc != 0) return lmdb_error(rc);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const auto& key : keys) {
@@ -296,6 +319,7 @@ std::expected<void, Error> Cache::clear() const {
     Txn txn;
     if (const int rc = txn.begin(s_->env, 0); rc != 0) return lmdb_error(rc);
     if (const int rc = s_->drop_all(txn.get()); rc != 0) return lmdb_error(rc);
+    if (const int rc = generations::evict_all(txn.get(), s_->meta); rc != 0) return lmdb_error(rc);
     return s_->commit_synced(txn);
 }
 

@@ -8,7 +8,8 @@
 //   "entries"  cache key -> archive of one CachedEntry
 //   "tags"     tag ("schema.table") -> cache keys (sorted duplicates)
 //   "meta"     "format_version" -> kFormatVersion; a store written under any
-//              other version is emptied when it is opened
+//              other version is emptied when it is opened; and the eviction
+//              generations (generations.hpp)
 //
 // Every operation is one LMDB transaction of its own, so a Cache can be
 // shared between threads and between processes opening the same directory.
@@ -55,10 +56,14 @@ public:
     ~Cache();
 
     // The entry stored under `key`, or nothing. A damaged stored entry is an
-    // Archive error.
+    // Archive error. A miss records the store's eviction generation for the
+    // key in this handle (read_points.hpp), for the put that follows it.
     std::expected<std::optional<value::CachedEntry>, Error> get(std::string_view key) const;
     // Stores the rows under `key` (replacing any entry there), tagged with
-    // each tag. The tags of a replaced entry keep pointing at the key.
+    // each tag. The tags of a replaced entry keep pointing at the key. When a
+    // miss of the key was recorded and one of the tags (or the whole store)
+    // has been evicted since, the rows may be older than the write that
+    // evicted it: nothing is stored, and that is no error.
     std::expected<void, Error> put(std::string_view key, std::vector<value::DecodedValue> rows,
                                    std::vector<std::string> tags) const;
     // Evicts every entry that carries any of the tags. The commit reaches the

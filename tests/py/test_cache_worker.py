@@ -168,6 +168,27 @@ async def test_the_shared_worker_keeps_the_store_it_was_given(tagged_dsn, tmp_pa
     assert core.cache_get("person") is None
 
 
+@pytest.mark.asyncio
+async def test_rows_read_before_a_write_are_not_cached_after_its_eviction(tagged_dsn, shared_cache):
+    # A reader misses and reads; a writer on another pool commits, and the worker evicts the
+    # table's tag; only then does the reader put what it read, which is older than the write.
+    reader = await core.pgcon_connect(tagged_dsn, 1)
+    writer = await core.pgcon_connect(tagged_dsn, 1)
+    await writer.execute("INSERT INTO public.person VALUES (1)", [])
+    sql, key = "SELECT id FROM public.person", core.cache_key("SELECT id FROM public.person", [])
+    async with shared_worker(tagged_dsn):
+        core.cache_put("sentinel", ["public.person"], [0])
+        assert core.cache_get(key) is None
+        read = await reader.query(sql, [])
+        await writer.execute("UPDATE public.person SET id = 2", [])
+        await eventually(lambda: core.cache_get("sentinel") is None)
+        core.cache_put(key, ["public.person"], read)
+        assert core.cache_get(key) is None
+        # The next reader misses after the eviction: what it reads is cached.
+        core.cache_put(key, ["public.person"], await reader.query(sql, []))
+        assert core.cache_get(key).to_list() == [2]
+
+
 WORKER_PROCESS = textwrap.dedent(
     """
     import asyncio, sys

@@ -109,7 +109,10 @@ constexpr std::string_view kPutDoc =
     "Caches `rows` under `key`, tagged with `tags` (\"schema.table\" names) so that a\n"
     "write to any of those tables can evict the entry.\n\n"
     "`rows` is a RowSet, stored as it is, or any iterable of Python values, each\n"
-    "converted as a query parameter would be.";
+    "converted as a query parameter would be.\n\n"
+    "When a cache_get of `key` in this process missed and one of `tags` has been\n"
+    "evicted (or the cache cleared) since, the rows may be older than the write\n"
+    "that evicted it, and nothing is stored.";
 
 void cache_put(PyObject*, const CallArgs& call) {
     auto [key, tags, rows] = kPut.bind(call, text, seq(text), rows_of);

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "cache/cache.hpp"
+#include "cache/read_points.hpp"
 #include "common/sha256.hpp"
 #include "value/decoded_value.hpp"
 
@@ -231,6 +232,58 @@ TEST_F(CacheTest, AFullMapRefusesThePutAndKeepsTheStore) {
     EXPECT_EQ(rows_at(c, "small"), "I64(1);");
 }
 
+// A reader misses, reads the database and puts what it read; a writer's eviction may come in
+// between. Rows read before an eviction of one of their tags are not stored.
+TEST_F(CacheTest, APutAfterAnEvictionOfItsTagsSinceTheMissStoresNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const Cache&)> between;  // after the miss, before the put
+        bool stored;
+    };
+    const auto evict = [](std::vector<std::string> tags) {
+        return [tags](const Cache& c) { ASSERT_TRUE(c.invalidate(tags).has_value()); };
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const Cache&) {}, true},
+        {"its tag", evict({"public.a"}), false},
+        {"its other tag", evict({"x", "public.b"}), false},
+        {"another tag", evict({"public.c"}), true},
+        {"everything", [](const Cache& c) { ASSERT_TRUE(c.clear().has_value()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        const Cache store = open();
+        ASSERT_TRUE(store.invalidate(std::vector<std::string>{"public.a", "public.c"}).has_value());
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+        c.between(store);
+        ASSERT_TRUE(store.put("k", rows_of({1}), {"public.a", "public.b"}).has_value());
+        EXPECT_EQ(rows_at(store, "k").has_value(), c.stored);
+        // The next miss reads after the eviction: its rows are stored.
+        if (!c.stored) {
+            EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+            ASSERT_TRUE(store.put("k", rows_of({2}), {"public.a", "public.b"}).has_value());
+            EXPECT_EQ(rows_at(store, "k"), "I64(2);");
+        }
+    }
+}
+
+// Two callers miss the same key, one on each side of an eviction: whichever puts first, the
+// rows read before the eviction are never stored.
+TEST_F(CacheTest, SeveralMissesOfOneKeyKeepTheOldestReadPoint) {
+    for (const bool older_first : {true, false}) {
+        SCOPED_TRACE(older_first);
+        fs::remove_all(dir_);
+        const Cache c = open();
+        EXPECT_EQ(rows_at(c, "k"), std::nullopt);
+        ASSERT_TRUE(c.invalidate(std::vector<std::string>{"t"}).has_value());
+        EXPECT_EQ(rows_at(c, "k"), std::nullopt);
+        ASSERT_TRUE(c.put("k", rows_of({older_first ? 1 : 2}), {"t"}).has_value());
+        ASSERT_TRUE(c.put("k", rows_of({older_first ? 2 : 1}), {"t"}).has_value());
+        EXPECT_NE(rows_at(c, "k"), "I64(1);");
+    }
+}
+
 TEST_F(CacheTest, OneDirectoryIsOpenedOncePerProcess) {
     std::optional<Cache> first = open();
     ASSERT_TRUE(first->put("k", rows_of({1}), {}).has_value());
@@ -388,6 +441,40 @@ TEST_F(CacheTest, TwoProcessesSeeEachOthersPutsAndEvictions) {
     ASSERT_TRUE(c.invalidate(std::vector<std::string>{"public.b"}).has_value());
     ASSERT_TRUE(child.send('c'));
     EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(ReadPoints, TheOldestOutstandingMissUntilEveryOneHasPut) {
+    using Clock = ReadPoints::Clock;
+    const Clock::time_point t0{};
+    ReadPoints points;
+    EXPECT_EQ(points.take("k", t0), std::nullopt);
+    points.missed("k", 7, t0);
+    points.missed("k", 5, t0);
+    points.missed("k", 9, t0);
+    points.missed("other", 1, t0);
+    EXPECT_EQ(points.take("k", t0), 5u);
+    EXPECT_EQ(points.take("k", t0), 5u);
+    EXPECT_EQ(points.take("k", t0), 5u);
+    EXPECT_EQ(points.take("k", t0), std::nullopt);
+    EXPECT_EQ(points.size(), 1u);
+
+    // A miss never followed by a put is forgotten when the key misses again long after it.
+    points.missed("k", 3, t0);
+    points.missed("k", 8, t0 + ReadPoints::kForgetAfter + std::chrono::seconds(1));
+    EXPECT_EQ(points.take("k", t0), 8u);
+    EXPECT_EQ(points.take("k", t0), std::nullopt);
+}
+
+TEST(ReadPoints, ManyForgottenMissesAreSweptAway) {
+    using Clock = ReadPoints::Clock;
+    const Clock::time_point t0{};
+    ReadPoints points;
+    for (std::size_t i = 0; i < ReadPoints::kSweepAbove; ++i) points.missed(fmt::format("k{}", i), 1, t0);
+    points.missed("recent", 2, t0 + std::chrono::seconds(1));
+    EXPECT_EQ(points.size(), ReadPoints::kSweepAbove + 1);
+    points.missed("late", 3, t0 + ReadPoints::kForgetAfter + std::chrono::seconds(1));
+    EXPECT_EQ(points.size(), 2u);
+    EXPECT_EQ(points.take("recent", t0), 2u);
 }
 
 TEST(CacheKey, HashesTheSqlAndEachParametersArchive) {
