@@ -120,10 +120,23 @@ PgListener::Handler handler_for(std::shared_ptr<Gate> gate) {
     };
 }
 
-bool clear_store(const cache::Cache& cache) {
-    const auto done = cache.clear();
-    if (!done) write_line(fmt::format("CacheInvalidationWorker: clearing the cache failed: {}\n", done.error().display()));
-    return done.has_value();
+// False when the clear failed (it is reported); a clear the owner no longer
+// wants counts as done.
+bool clear_store(const cache::Cache& cache, const Clearance& clearance) {
+    bool cleared = true;
+    const auto clear = [&] {
+        const auto done = cache.clear();
+        if (!done) {
+            write_line(fmt::format("CacheInvalidationWorker: clearing the cache failed: {}\n", done.error().display()));
+        }
+        cleared = done.has_value();
+    };
+    if (clearance) {
+        (void)clearance(clear);
+    } else {
+        clear();
+    }
+    return cleared;
 }
 
 class Backoff {
@@ -197,12 +210,12 @@ asio::awaitable<std::string> probe_until_lost(const PgListener& listener, const 
 // gate stays locked during the clear, so a notification that arrives
 // meanwhile is evicted after it rather than dropped. Then, as on the first
 // connection, it only waits.
-asio::awaitable<void> settle(Gate& gate, WorkerTiming timing, bool clear_first) {
+asio::awaitable<void> settle(Gate& gate, WorkerTiming timing, bool clear_first, const Clearance& clearance) {
     Backoff backoff(timing);
     while (clear_first) {
         {
             std::lock_guard lock(gate.mutex);
-            if (!gate.cache || clear_store(*gate.cache)) {
+            if (!gate.cache || clear_store(*gate.cache, clearance)) {
                 gate.armed = true;
                 break;
             }
@@ -219,8 +232,13 @@ std::string eviction_failure_line(std::string_view tag, std::string_view error) 
 }
 
 struct CacheInvalidationWorker::State {
-    State(std::string d, CachePtr c, WorkerTiming t, PgListener l, std::shared_ptr<Gate> g)
-        : dsn(std::move(d)), cache(std::move(c)), timing(t), listener(std::move(l)), gate(std::move(g)) {}
+    State(std::string d, CachePtr c, WorkerTiming t, Clearance cl, PgListener l, std::shared_ptr<Gate> g)
+        : dsn(std::move(d)),
+          cache(std::move(c)),
+          timing(t),
+          clearance(std::move(cl)),
+          listener(std::move(l)),
+          gate(std::move(g)) {}
     ~State() {
         if (gate) detach(*gate);
     }
@@ -250,6 +268,7 @@ struct CacheInvalidationWorker::State {
     std::string dsn;
     CachePtr cache;
     WorkerTiming timing;
+    Clearance clearance;
     std::optional<PgListener> listener;
     std::shared_ptr<Gate> gate;
 };
@@ -260,12 +279,12 @@ CacheInvalidationWorker& CacheInvalidationWorker::operator=(CacheInvalidationWor
 CacheInvalidationWorker::~CacheInvalidationWorker() = default;
 
 asio::awaitable<std::expected<CacheInvalidationWorker, WorkerError>> CacheInvalidationWorker::connect_with_cache(
-    std::string dsn, CachePtr cache, WorkerTiming timing) {
+    std::string dsn, CachePtr cache, WorkerTiming timing, Clearance clearance) {
     GateClaim gate(std::make_shared<Gate>(cache, true));
     auto listener = co_await connect_listening(dsn, gate.gate());
     if (!listener) co_return std::unexpected(WorkerError::database(std::move(listener.error())));
-    co_return CacheInvalidationWorker(
-        std::make_unique<State>(std::move(dsn), std::move(cache), timing, std::move(*listener), gate.keep()));
+    co_return CacheInvalidationWorker(std::make_unique<State>(std::move(dsn), std::move(cache), timing,
+                                                              std::move(clearance), std::move(*listener), gate.keep()));
 }
 
 asio::awaitable<void> CacheInvalidationWorker::run() {
@@ -278,13 +297,13 @@ asio::awaitable<void> CacheInvalidationWorker::run() {
         // co_await expression twice.
         auto ending = listener.wait_ended();
         auto probing = probe_until_lost(listener, *s.gate, s.timing);
-        auto settling = settle(*s.gate, s.timing, must_clear);
+        auto settling = settle(*s.gate, s.timing, must_clear, s.clearance);
         auto watching = std::move(ending) || std::move(probing);
         auto ended = co_await (std::move(watching) || std::move(settling));
         const std::string reason = ended.index() == 1 ? std::get<1>(ended) : std::string("the connection ended");
         s.leave_connection();
         write_line(loss_line(reason));
-        bool cleared = clear_store(*s.cache);
+        bool cleared = clear_store(*s.cache, s.clearance);
 
         Backoff backoff(s.timing);
         std::string last_failure;
@@ -297,7 +316,7 @@ asio::awaitable<void> CacheInvalidationWorker::run() {
                 last_failure = std::move(*failure);
             }
             co_await runtime::sleep_for(backoff.next());
-            if (!cleared) cleared = clear_store(*s.cache);
+            if (!cleared) cleared = clear_store(*s.cache, s.clearance);
         }
         must_clear = true;
     }

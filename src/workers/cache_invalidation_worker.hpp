@@ -11,16 +11,22 @@
 // goes out (a probe waits behind a running eviction and is sent after it, so
 // eviction time never counts); that catches links that stop answering without
 // closing. On a loss the worker writes one line to standard error, clears the
-// store, and reconnects with a doubling back-off (each attempt bounded by
-// `connect_bound`). Once listening again it clears the store a second time,
+// store, and reconnects with a doubling back-off that stays short (`backoff_cap`),
+// so that it listens again soon after the server is back (each attempt bounded
+// by `connect_bound`). Once listening again it clears the store a second time,
 // since writes made while it was away were never heard of, and evicts again
 // only after that clear succeeded; a failed clear is reported and retried at
 // the next back-off step. The first start clears nothing: other processes may
 // share the store.
+//
+// Every clear goes through the worker's `Clearance`, which its owner uses to
+// make sure that a worker it has stopped never clears the store again, even
+// while its task is still on its way out.
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,9 +47,14 @@ struct WorkerTiming {
     std::chrono::milliseconds probe_interval{5000};
     std::chrono::milliseconds probe_bound{5000};
     std::chrono::milliseconds connect_bound{10000};
-    std::chrono::milliseconds backoff_first{500};
-    std::chrono::milliseconds backoff_cap{30000};
+    std::chrono::milliseconds backoff_first{100};
+    std::chrono::milliseconds backoff_cap{1000};
 };
+
+// Runs `clear` only while the worker's owner still wants the worker to run, and
+// says whether it did; it must not return while a stop could slip in between
+// its check and the clear. Empty: every clear runs.
+using Clearance = std::function<bool(const std::function<void()>& clear)>;
 
 class CacheInvalidationWorker {
 public:
@@ -51,7 +62,7 @@ public:
     // the types and LISTENs; a failure is the Database kind, and leaves
     // nothing holding the store.
     static asio::awaitable<std::expected<CacheInvalidationWorker, WorkerError>> connect_with_cache(
-        std::string dsn, CachePtr cache, WorkerTiming timing = {});
+        std::string dsn, CachePtr cache, WorkerTiming timing = {}, Clearance clearance = {});
 
     CacheInvalidationWorker(CacheInvalidationWorker&&) noexcept;
     CacheInvalidationWorker& operator=(CacheInvalidationWorker&&) noexcept;

@@ -12,6 +12,7 @@ import sys
 import textwrap
 import threading
 import time
+from pathlib import Path
 from urllib.parse import urlsplit, urlunsplit
 
 import psycopg
@@ -94,10 +95,8 @@ async def reopen(path):
     await eventually(opened)
 
 
-@pytest.fixture
-def tagged_dsn(pg_dsn):
-    """A database with the internal schema and a table carrying the real cache trigger."""
-    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+def tag_tables(dsn):
+    with psycopg.connect(dsn, autocommit=True) as conn:
         conn.execute(core.export_stdlib())
         conn.execute(
             """CREATE TABLE public.person (id int);
@@ -107,7 +106,44 @@ def tagged_dsn(pg_dsn):
                CREATE TRIGGER zorva_cache_invalidate AFTER INSERT OR UPDATE OR DELETE ON public.pet
                    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();"""
         )
+
+
+@pytest.fixture
+def tagged_dsn(pg_dsn):
+    """A database with the internal schema and a table carrying the real cache trigger."""
+    tag_tables(pg_dsn)
     return pg_dsn
+
+
+PG = Path(__file__).resolve().parents[2] / "scripts" / "pg"
+
+
+class Server:
+    """A scratch server of the test's own, which it may halt and resume."""
+
+    def __init__(self):
+        lines = subprocess.run([PG, "start"], check=True, capture_output=True, text=True).stdout.splitlines()
+        env = dict(line.removeprefix("export ").split("=", 1) for line in lines)
+        self.state, self.dsn = env["ZORVA_PG_STATE"], env["ZORVA_TEST_DSN"]
+
+    def halt(self):
+        subprocess.run([PG, "halt", self.state], check=True)
+
+    def resume(self):
+        subprocess.run([PG, "resume", self.state], check=True)
+
+    def stop(self):
+        subprocess.run([PG, "stop", self.state], check=True)
+
+
+@pytest.fixture
+def own_server(server_dsn):
+    server = Server()
+    try:
+        tag_tables(server.dsn)
+        yield server
+    finally:
+        server.stop()
 
 
 @pytest.fixture
@@ -424,6 +460,45 @@ async def test_a_link_that_goes_away_for_a_while(tagged_dsn, shared_cache, link,
         assert lines[0] == LOST_ENDED
         # The refused reconnections are reported once, not once per attempt.
         assert len(lines) == 2 and lines[1].startswith("CacheInvalidationWorker: reconnecting failed: ")
+
+
+@pytest.mark.asyncio
+async def test_after_a_server_outage_the_worker_listens_again_soon_and_nothing_put_meanwhile_survives(
+    own_server, shared_cache, capfd
+):
+    stderr = Stderr(capfd)
+    dsn = own_server.dsn
+    async with shared_worker(dsn) as (worker, first):
+        core.cache_put("before", ["public.other"], [1])
+        own_server.halt()
+        await eventually(lambda: LOST_ENDED in stderr())
+        core.cache_put("gap", ["public.other"], [2])
+        # Long enough for a doubling back-off to have grown to several seconds.
+        await asyncio.sleep(8.0)
+        own_server.resume()
+        back = time.monotonic()
+        await eventually(lambda: listening_pids(dsn), timeout=30)
+        assert time.monotonic() - back < 3.0
+        await eventually(lambda: all(core.cache_get(k) is None for k in ["before", "gap"]))
+        await evicts_again(dsn)
+        assert not worker.done()
+
+
+@pytest.mark.asyncio
+async def test_a_cancelled_worker_never_clears_the_store_afterwards(tagged_dsn, shared_cache, link):
+    worker = core.run_cache_invalidation_worker_shared(named(link.dsn()))
+    await eventually(lambda: listening_pids(tagged_dsn))
+    # Cancelled and awaited; its task goes on until the loop's next turn at least, and its
+    # connection ends meanwhile.
+    worker.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await worker
+    core.cache_put("after", ["public.other"], [1])
+    link.stop()
+    time.sleep(0.3)
+    assert core.cache_get("after").to_list() == [1]
+    await asyncio.sleep(0.3)
+    assert core.cache_get("after").to_list() == [1]
 
 
 @pytest.mark.slow

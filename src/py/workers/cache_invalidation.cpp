@@ -4,6 +4,8 @@
 // worker's own business (it reconnects).
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -27,19 +29,44 @@ using workers::CachePtr;
 using workers::WorkerError;
 using Outcome = std::expected<void, WorkerError>;
 
+// ---- Stopping -----------------------------------------------------------------
+
+// The awaitable of one worker. Cancelling it cancels the worker's task only on
+// the loop's next turn, and the task unwinds on a runtime thread after that: a
+// connection that ends meanwhile would still have the worker clear the store,
+// after its owner saw it stopped. So each clear runs holding the interpreter
+// lock, and only while the awaitable is pending; cancel() needs that lock too,
+// so once it has returned no clear begins.
+struct Awaitable {
+    async::PyRef future;  // set, under the interpreter lock, as soon as it exists
+};
+
+workers::Clearance clearance_of(std::shared_ptr<Awaitable> awaitable) {
+    return [awaitable = std::move(awaitable)](const std::function<void()>& clear) {
+        const auto lease = async::enter_python();
+        if (!lease) return false;  // the interpreter is going away, and the store with it
+        if (awaitable->future && !async::future_pending(awaitable->future.get())) return false;
+        clear();
+        return true;
+    };
+}
+
 // ---- Tasks (runtime threads, no interpreter lock) ---------------------------
 
-asio::awaitable<Outcome> serve(std::string dsn, CachePtr cache) {
-    auto worker = co_await CacheInvalidationWorker::connect_with_cache(std::move(dsn), std::move(cache));
+asio::awaitable<Outcome> serve(std::string dsn, CachePtr cache, workers::Clearance clearance) {
+    auto worker = co_await CacheInvalidationWorker::connect_with_cache(std::move(dsn), std::move(cache), {},
+                                                                        std::move(clearance));
     if (!worker) co_return std::unexpected(std::move(worker.error()));
     co_await worker->run();
     co_return Outcome();
 }
 
-asio::awaitable<Outcome> open_and_serve(std::string dsn, std::string path, std::size_t max_size_mb) {
+asio::awaitable<Outcome> open_and_serve(std::string dsn, std::string path, std::size_t max_size_mb,
+                                        workers::Clearance clearance) {
     auto opened = cache::Cache::open(path, max_size_mb);
     if (!opened) co_return std::unexpected(WorkerError::cache_from(opened.error()));
-    co_return co_await serve(std::move(dsn), std::make_shared<const cache::Cache>(std::move(*opened)));
+    co_return co_await serve(std::move(dsn), std::make_shared<const cache::Cache>(std::move(*opened)),
+                             std::move(clearance));
 }
 
 // ---- Completion (the loop's thread, under the interpreter lock) -------------
@@ -58,6 +85,14 @@ PyObject* worker_ended(Outcome&& outcome) {
 
 // ---- Bindings ----------------------------------------------------------------
 
+// The new awaitable, also handed to the worker's clearance. The interpreter
+// lock is held from spawn() to here, so the worker cannot look before.
+Ref started(PyObject* future, Awaitable& awaitable) {
+    Ref checked = Ref::checked(future);
+    awaitable.future = async::PyRef::borrow(checked.get());
+    return checked;
+}
+
 const Signature kRun{"run_cache_invalidation_worker(dsn, cache_path, max_size_mb)"};
 constexpr std::string_view kRunDoc =
     "Opens the cache directory `cache_path` (a map of `max_size_mb` MiB) and evicts\n"
@@ -67,13 +102,16 @@ constexpr std::string_view kRunDoc =
     "connection cannot be made.\n\n"
     "A lost connection (one that ends, or whose server leaves a probe, sent every\n"
     "5 seconds, unanswered for 5 seconds) is reported on standard error; the\n"
-    "worker then clears the cache, reconnects with a back-off of up to 30 seconds,\n"
-    "and clears the cache again once it listens, since writes made meanwhile were\n"
-    "not heard of.";
+    "worker then clears the cache, tries to reconnect at least every second, and\n"
+    "clears the cache again once it listens, since writes made meanwhile were not\n"
+    "heard of. Once its awaitable is cancelled, it never clears the cache again.";
 
 Ref run_worker(PyObject*, const CallArgs& call) {
     auto [dsn, path, max_size_mb] = kRun.bind(call, text, cache_path, IntConverter<std::size_t>{});
-    return Ref::checked(async::spawn(open_and_serve(std::move(dsn), std::move(path), max_size_mb), &worker_ended));
+    auto awaitable = std::make_shared<Awaitable>();
+    return started(async::spawn(open_and_serve(std::move(dsn), std::move(path), max_size_mb, clearance_of(awaitable)),
+                                &worker_ended),
+                   *awaitable);
 }
 
 const Signature kRunShared{"run_cache_invalidation_worker_shared(dsn)"};
@@ -92,7 +130,9 @@ Ref run_worker_shared(PyObject*, const CallArgs& call) {
         cache = slot.cache;
     }
     if (!cache) raise_cache_error(kCacheNotInitialized);
-    return Ref::checked(async::spawn(serve(std::move(dsn), std::move(cache)), &worker_ended));
+    auto awaitable = std::make_shared<Awaitable>();
+    return started(async::spawn(serve(std::move(dsn), std::move(cache), clearance_of(awaitable)), &worker_ended),
+                   *awaitable);
 }
 
 }  // namespace
