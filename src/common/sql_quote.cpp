@@ -50,6 +50,23 @@ std::string dollar_quote(std::string_view body) {
     return tag + out;
 }
 
+std::optional<std::string> read_quoted(std::string_view& s, char quote) {
+    if (s.empty() || s.front() != quote) return std::nullopt;
+    std::string content;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i] != quote) {
+            content += s[i];
+        } else if (i + 1 < s.size() && s[i + 1] == quote) {
+            content += quote;
+            ++i;
+        } else {
+            s.remove_prefix(i + 1);
+            return content;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string pg_quoted_to_zorva(std::string_view quoted) {
     std::string_view rest = quoted;
     while (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);

@@ -29,6 +29,11 @@ std::string type_disc(std::string_view type_name);
 // string literal or a quoted name can), else the first of "$z$", "$z1$", "$z2$", … it does not.
 std::string dollar_quote(std::string_view body);
 
+// A section quoted with `quote` at the start of `s` (a string literal with ', a quoted name with
+// "), in which the quote doubled stands for itself: its content, and `s` moved past it. None,
+// and `s` unchanged, when `s` does not start with the quote or the section never closes.
+std::optional<std::string> read_quoted(std::string_view& s, char quote);
+
 // Reads a quoted type reference ("schema"."Name") back as schema::Name. Doubled quotes stay
 // doubled and the schema public is not turned back into `default`; a text without a quote-dot
 // separator comes back unchanged.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/sql_quote.hpp"
 #include "core/diff/column_diff.hpp"
 
 namespace zorva::diff {
@@ -63,22 +64,7 @@ std::string_view unwrap(std::string_view s) {
 
 // A string literal at the start of `s` (quotes doubled inside, no E prefix): its content, and
 // `s` moved past it.
-std::optional<std::string> string_literal(std::string_view& s) {
-    if (!s.starts_with('\'')) return std::nullopt;
-    std::string content;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        if (s[i] != '\'') {
-            content += s[i];
-        } else if (i + 1 < s.size() && s[i + 1] == '\'') {
-            content += '\'';
-            ++i;
-        } else {
-            s.remove_prefix(i + 1);
-            return content;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<std::string> string_literal(std::string_view& s) { return sql::read_quoted(s, '\''); }
 
 // The type without its modifier, in the catalogue's spelling; bpchar is character.
 std::string base_type(std::string_view type) {

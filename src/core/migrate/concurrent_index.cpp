@@ -83,19 +83,11 @@ private:
     }
 
     std::optional<Token> quoted() {
-        std::string out;
-        for (std::size_t at = pos_ + 1; at < text_.size(); ++at) {
-            if (text_[at] != '"') {
-                out += text_[at];
-            } else if (at + 1 < text_.size() && text_[at + 1] == '"') {
-                out += '"';
-                ++at;
-            } else {
-                pos_ = at + 1;
-                return Token{Token::Kind::Quoted, std::move(out)};
-            }
-        }
-        return std::nullopt;
+        std::string_view rest = text_.substr(pos_);
+        auto name = sql::read_quoted(rest, '"');
+        if (!name) return std::nullopt;
+        pos_ = text_.size() - rest.size();
+        return Token{Token::Kind::Quoted, std::move(*name)};
     }
 
     std::string_view text_;
