@@ -87,6 +87,21 @@ async def test_a_waiting_lock_resolves_once_the_holder_lets_go(pg_dsn):
 
 
 @pytest.mark.asyncio
+async def test_a_cancelled_wait_leaves_the_key_to_others(pg_dsn):
+    holder = await migration_advisory_lock(await pgcon_connect(pg_dsn, 1))
+    pool = await pgcon_connect(pg_dsn, 1)
+    waiter = asyncio.ensure_future(migration_advisory_lock(pool))
+    await eventually(lambda: scalar(pg_dsn, ASKED) == 2)
+    waiter.cancel()
+    with pytest.raises(asyncio.CancelledError):
+        await waiter
+    await holder.unlock()
+    await asyncio.sleep(0.6)  # longer than the waiter's longest pause between tries
+    assert key_free(pg_dsn)
+    assert await asyncio.wait_for(pool.query("SELECT 1", []), 5) == [1]
+
+
+@pytest.mark.asyncio
 async def test_a_waiting_lock_holds_no_snapshot_that_a_concurrent_index_build_waits_for(pg_dsn):
     # CREATE INDEX CONCURRENTLY waits for every transaction whose snapshot is older than its
     # own: a waiter blocked inside one statement would hold the holder's migration up for good.
