@@ -467,6 +467,7 @@ class ContentOracle:
         self.w = world
         self.r = rng
         self.counter = 0
+        self.walks: dict[tuple[str, int], list] = {}
 
     def pick(self, seq):
         return self.r.choice(list(seq))
@@ -481,20 +482,22 @@ class ContentOracle:
     # --- paths ---------------------------------------------------------------------------
     def steps_from(self, type_name: str, depth: int) -> list[tuple[tuple, str]]:
         """Every walk of up to `depth` steps from a type: (steps, type reached)."""
+        if (type_name, depth) in self.walks:
+            return self.walks[(type_name, depth)]
         out = [((), type_name)]
-        if depth == 0:
-            return out
-        t = self.w.types[type_name]
-        moves = [Step("link", n, None, tg) for n, (tg, _) in t.links.items()]
-        moves += [Step("multi", n, None, tg) for n, (tg, _) in t.multi.items()]
-        for owner in ("User", "Post", "Comment"):
-            ot = self.w.types[owner]
-            for n, (tg, _) in list(ot.links.items()) + list(ot.multi.items()):
-                if tg == type_name and not (owner == "Comment" and n == "author"):
-                    moves.append(Step("back", n, owner, owner))
-        for m in moves:
-            for rest, end in self.steps_from(m.target, depth - 1):
-                out.append(((m,) + rest, end))
+        if depth > 0:
+            t = self.w.types[type_name]
+            moves = [Step("link", n, None, tg) for n, (tg, _) in t.links.items()]
+            moves += [Step("multi", n, None, tg) for n, (tg, _) in t.multi.items()]
+            for owner in ("User", "Post", "Comment"):
+                ot = self.w.types[owner]
+                for n, (tg, _) in list(ot.links.items()) + list(ot.multi.items()):
+                    if tg == type_name:
+                        moves.append(Step("back", n, owner, owner))
+            for m in moves:
+                for rest, end in self.steps_from(m.target, depth - 1):
+                    out.append(((m,) + rest, end))
+        self.walks[(type_name, depth)] = out
         return out
 
     def path(self, type_name: str | None, kinds, many: bool | None = None, depth: int = 2,
