@@ -147,7 +147,7 @@ KNOWN_FAULTS = [
         "an empty set cast to a type is an untyped null: `in` it gives no answer, aggregates over it are refused",
         r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|sql 42725: function \w+\(unknown\) is not unique|"
         r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched)",
-        "select 'x' not in <str>{}",
+        "select User { name } filter 'x' not in <str>{}",
         query=r"<(str|int64|int32|float64)>\{\}",
     ),
     Known(
@@ -195,13 +195,14 @@ KNOWN_FAULTS = [
     Known(
         "for loops writing a link from the loop variable read the loop's CTE without joining it",
         r'^sql 42P01: missing FROM-clause entry for table "_for_\w+"',
-        "for x in array_unpack(<array<str>>$n) union (insert User { name := x, friends := (select User filter .name = x) })",
+        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', friends := (select User filter .name = x) })",
     ),
     Known(
         "an upsert as a link value in a for body is written outside the loop's scope",
         r'^sql 42P01: relation "_nested_dml_\d+" does not exist',
-        "for x in array_unpack(<array<str>>$n) union (insert Post { …, tags := (insert Tag { name := x } "
-        "unless conflict on .name else (update Tag set { color := 'up' })) { @weight := 5 } })",
+        "select (for x in array_unpack(['red']) union (insert Post { title := x, author := (select User limit 1), "
+        "tags := (insert Tag { name := x } unless conflict on .name else (update Tag set { color := 'up' })) "
+        "{ @weight := 5 } })) { title }",
         query=r"^select \(for x in ",
     ),
     Known(
@@ -219,7 +220,7 @@ KNOWN_FAULTS = [
     Known(
         "a value `in` a multi-valued path: the path is read as one value",
         r"^sql 42809: op ANY/ALL \(array\) requires array on right side",
-        "select User filter 'ann' in .<author[is Post].tags.name",
+        "select User { name } filter 'x' in .friends.email",
     ),
     Known(
         "a shape over a sub-select that crosses a multi-link reads the sub-select as one row",
