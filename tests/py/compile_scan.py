@@ -144,9 +144,17 @@ KNOWN_FAULTS = [
     ),
     # --- Rows: constructs of generated expressions, as the smallest failing part names them.
     Known(
+        "absolute paths of two types in one free expression are read off one type's row (other rows, or a "
+        "column that row lacks)",
+        r"^(wrong rows \[[^\]]*\] alone: .*\b([A-Z]\w*)\.[\w<].*\b(?!\2\.)[A-Z]\w*\.[\w<]|"
+        r"sql 42703: column t\d+\.\w+ does not exist)",
+        "select (Tag.name ++ 'r') ++ User.email",
+    ),
+    Known(
         "an empty set cast to a type is an untyped null: `in` it gives no answer, aggregates over it are refused",
         r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|sql 42725: function \w+\(unknown\) is not unique|"
-        r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched)",
+        r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched|"
+        r"sql 42803: [^\n]*\n(?s:.*)\b(min|max|sum|avg)\(NULL\))",
         "select User { name } filter 'x' not in <str>{}",
         query=r"<(str|int64|int32|float64)>\{\}",
     ),
@@ -229,15 +237,10 @@ KNOWN_FAULTS = [
         query=r"\(select [^()]*\)\.friends \{ name \}",
     ),
     Known(
-        "`in detached T.path` reads the set as one value",
+        "a `detached T.path` value is read as one row (`in detached T.path`, a field of one)",
         r"^sql (21000: more than one row returned by a subquery|42883: operator does not exist: \w+ <?>? \w+\[\])",
         "select User filter .name in detached User.name",
-        query=r"(in|not in) detached ",
-    ),
-    Known(
-        "absolute paths of two types in one free expression are read off one type's row",
-        r"^sql 42703: column t\d+\.\w+ does not exist",
-        "select (Tag.name ++ 'r') ++ Comment.body",
+        query=r"\bdetached \w+\.",
     ),
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
     # as an array, or as one of them, where one value is expected (arithmetic or calls over two
