@@ -96,11 +96,13 @@ KNOWN_FAULTS = [
     Known(
         "a with-bound insert or update read back shows the links as they were before it",
         r"^wrong (rows|state): with x := \((insert|update) User",
-        "with w := (insert User { name := 'x', friends := (select User filter .active) }) select w { friends: { name } }",
+        "with w := (insert User { name := 'x', friends := (select User filter .active) }) "
+        "select w { friends: { name } }",
     ),
     Known(
         "a computed field of a write's own result reads the links the write made as they were before it",
-        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
+        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)"
+        r"( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
         "select (update User filter .name = 'ann' set { friends := (select User filter .name = 'eve') }) "
         "{ f := .friends.name }",
         label=r"^content_reads",
@@ -108,13 +110,15 @@ KNOWN_FAULTS = [
     Known(
         "a link written on a type with subtypes is read back as it was before the write",
         r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
-        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') }).friends { name }",
+        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
+        ".friends { name }",
         label=r"^subtype_reads",
     ),
     Known(
         "a nested insert … unless conflict that yields nothing for a required link drops the outer insert silently",
         r"^no error: insert Post \{ .*author := \(insert User \{ .* \} unless conflict on \.email\) \}$",
-        "insert Post { title := 'x', author := (insert User { name := 'x', email := 'ann@x' } unless conflict on .email) }",
+        "insert Post { title := 'x', author := (insert User { name := 'x', email := 'ann@x' } "
+        "unless conflict on .email) }",
     ),
     Known(
         "a for over an empty set runs its body once",
@@ -152,7 +156,8 @@ KNOWN_FAULTS = [
     ),
     Known(
         "an empty set cast to a type is an untyped null: `in` it gives no answer, aggregates over it are refused",
-        r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|sql 42725: function \w+\(unknown\) is not unique|"
+        r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|"
+        r"sql 42725: function \w+\(unknown\) is not unique|"
         r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched|"
         r"sql 42803: [^\n]*\n(?s:.*)\b(min|max|sum|avg)\(NULL\))",
         "select User { name } filter 'x' not in <str>{}",
@@ -203,7 +208,8 @@ KNOWN_FAULTS = [
     Known(
         "for loops writing a link from the loop variable read the loop's CTE without joining it",
         r'^sql 42P01: missing FROM-clause entry for table "_for_\w+"',
-        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', friends := (select User filter .name = x) })",
+        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', "
+        "friends := (select User filter .name = x) })",
     ),
     Known(
         "an upsert as a link value in a for body is written outside the loop's scope",
@@ -440,10 +446,10 @@ async def _shrink(pool, schema, check: Check, outcome: Outcome) -> None:
     """Names the smallest sub-expression of a failing statement that fails alone (one whose
     own operands pass): its construct is the one at fault."""
     for subject, root, in_filter in check.parts:
-        tries = ((x, f) for x in root.nodes() for f in (in_filter,) + ((False,) if in_filter and x.card != "one" else ()))
+        # A condition of a filter is tried as one, and, where it may be empty (which a filter
+        # cannot tell from false), also as a field.
+        tries = [(x, f) for x in root.nodes() for f in [in_filter] + [False] * (in_filter and x.card != "one")]
         for x, as_filter in tries:
-            # A condition of a filter is tried as one, and, where it may be empty (which a
-            # filter cannot tell from false), also as a field.
             probe = check.probe(subject, x, as_filter)
             got = await _run_check(pool, schema, outcome.label, probe)
             if got.failure is None:

@@ -123,7 +123,8 @@ class World:
                 if through and self.types.get(through) and self.types[through].table:
                     owner_col, target_col = self._through_columns(through, t.name, target)
                     cur = conn.execute(f'SELECT * FROM "public"."{self.types[through].table}"')
-                    src, dst, skip = owner_col + "_id", target_col + "_id", {"id", owner_col + "_id", target_col + "_id"}
+                    src, dst = owner_col + "_id", target_col + "_id"
+                    skip = {"id", src, dst}
                 else:
                     cur = conn.execute(f'SELECT * FROM "public"."{t.table}.{link}"')
                     src, dst, skip = "source", "target", {"source", "target"}
@@ -680,9 +681,11 @@ class ContentOracle:
         form = self.pick(self.FORMS)
         return getattr(self, "form_" + form)()
 
-    FORMS = (["free"] * 3 + ["shape"] * 5 + ["set_rules"] * 4 + ["filtered_path"] * 2 + ["group"] * 2 + ["insert_tag", "insert_user",
-             "with_insert", "with_update", "update_read_back", "insert_post_author", "for_values", "for_array",
-             "for_json", "for_upsert", "for_read", "subselect_field"])
+    FORMS = (
+        ["free"] * 3 + ["shape"] * 5 + ["set_rules"] * 4 + ["filtered_path"] * 2 + ["group"] * 2
+        + ["insert_tag", "insert_user", "with_insert", "with_update", "update_read_back", "insert_post_author",
+           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field"]
+    )
 
     def env(self) -> Env:
         return Env(self.w)
@@ -959,7 +962,8 @@ class ContentOracle:
         for f in friends:
             w.link_add(u, "friends", w.by_id[f.id])
         read = self.pick(["friends: { name }", "fr := .friends.name", "n := count(.friends)"])
-        q = f"select (insert User {{ name := '{name}', age := 7, friends := (select User filter {where}) }}) {{ name, {read} }}"
+        q = (f"select (insert User {{ name := '{name}', age := 7, friends := (select User filter {where}) }}) "
+             f"{{ name, {read} }}")
         field = read.split(":")[0].strip()
         value = {"friends": [{"name": [f.row["name"]]} for f in friends],
                  "fr": [f.row["name"] for f in friends], "n": [len(friends)]}[field]
