@@ -220,6 +220,12 @@ KNOWN_FAULTS = [
         query=r"^select \(for x in ",
     ),
     Known(
+        "a for over an empty set of a type takes its variable for text",
+        r'^sql 42804: column "\w+" is of type \w+ but expression is of type text',
+        "for x in <int64>{} union (insert User { name := 'i', age := x })",
+        query=r"^select \(for x in <\w+>\{\} union",
+    ),
+    Known(
         "an aggregate over the loop variable's link in a for body",
         r"^sql 42803: aggregate functions are not allowed in FROM clause of their own query level",
         "for u in User union (select count(u.friends))",

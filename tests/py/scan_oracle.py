@@ -1057,14 +1057,21 @@ class ContentOracle:
                      after=self.state(w, "Post", "User"), family="insert_post_author")
 
     def form_for_values(self) -> Check:
+        # A loop over a set literal, maybe empty: the loop variable keeps the set's type.
         w = self.w.copy()
+        if self.chance(0.3):
+            ages = self.r.sample(range(100, 200), self.r.randint(0, 3))
+            for a in ages:
+                w.add("User", {"name": f"i{a}", "age": a, "active": True})
+            q = f"for x in {set_lit(ages, 'int').text} union (insert User {{ name := 'i' ++ <str>x, age := x }})"
+            return Check(f"select ({q}) {{ name, age }}", [canonical({"name": [f"i{a}"], "age": [a]}) for a in ages],
+                         shape=True, after=self.state(w, "User"), family="for_values")
         values = [self.fresh("v") for _ in range(self.r.randint(0, 3))]
-        it = set_lit(values, "str")
         prefix = self.pick(["", "fz"])
         body = f"insert Tag {{ name := '{prefix}' ++ x }}" if prefix else "insert Tag { name := x }"
         for v in values:
             w.add("Tag", {"name": prefix + v})
-        q = f"for x in {it.text} union ({body})"
+        q = f"for x in {set_lit(values, 'str').text} union ({body})"
         return Check(f"select ({q}) {{ name }}", [canonical({"name": [prefix + v]}) for v in values], shape=True,
                      after=self.state(w, "Tag"), family="for_values")
 
