@@ -4,10 +4,14 @@ fixture, compiled and run on PostgreSQL inside transactions that are rolled back
 A statement fails the scan when the compile ends in an internal error (other than a
 construct still marked as not built), or when the server refuses the SQL for a reason
 that is not the data's (a constraint, a division by zero, a negative limit, an
-assertion). Faults already known and waiting for their mend are allowed by name in
-KNOWN_FAULTS; each entry goes when its mend lands.
+assertion). Checked statements (scan_oracle.py) come with the answer they must give,
+worked out from the fixture's rows without the compiler: they also fail on other rows than
+those, on rows left in the tables other than those a write must leave, and on a data error
+where rows are due (or rows where the data must make the statement fail). Faults already
+known and waiting for their mend are allowed by name in KNOWN_FAULTS; each entry goes when
+its mend lands.
 
-    python tests/py/compile_scan.py [--dsn DSN] [--seeds 1,2,3] [--count N] [-v]
+    python tests/py/compile_scan.py [--dsn DSN] [--seeds 1,2,3] [--count N] [--checked N] [-v]
 
 Without --dsn the server of ZORVA_TEST_DSN is used (see scripts/pg). Run under pytest
 by test_compile_scan.py.
@@ -16,6 +20,7 @@ by test_compile_scan.py.
 from __future__ import annotations
 
 import argparse
+import asyncio
 import dataclasses
 import json
 import os
@@ -31,6 +36,7 @@ from urllib.parse import urlsplit, urlunsplit
 import psycopg
 
 import zorva._core as core
+from scan_oracle import Check, ContentOracle, SubtypeOracle, World, canonical, same_rows
 from zorva import exceptions
 
 GOLDEN = Path(__file__).resolve().parents[1] / "compile"
@@ -42,6 +48,10 @@ PER_SEED = 3000
 # over them and over selects, a computed global), and its folder with a subtype.
 SHOP_FOLDERS = ("tuple_paths", "subtype_reads")
 SHOP_PER_SEED = 400
+# Checked statements per seed: over the content fixture, and over the shop folder with a
+# subtype (the content fixture has none), in that ratio.
+CHECKED_PER_SEED = 2000
+SUBTYPE_CHECKED_PER_SEED = 150
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
@@ -56,19 +66,194 @@ NOT_BUILT: frozenset[str] = frozenset()
 
 @dataclasses.dataclass(frozen=True)
 class Known:
-    """A fault waiting for its mend, matched on the failure's text."""
+    """A fault waiting for its mend, matched on the failure's text and, where given, on the
+    statement's text and on where the statement comes from; `repro` shows it in one line."""
 
     name: str
     pattern: str
+    repro: str = ""
+    query: str | None = None
+    label: str | None = None
 
-    def matches(self, failure: str) -> bool:
-        return re.search(self.pattern, failure) is not None
+    def matches(self, o: Outcome) -> bool:
+        text = o.failure + ("\n" + o.sql if o.sql else "")
+        return (
+            re.search(self.pattern, text) is not None
+            and (self.query is None or re.search(self.query, o.query) is not None)
+            and (self.label is None or re.search(self.label, o.label) is not None)
+        )
 
 
 # Failures read "internal: <message>" or "sql <SQLSTATE>: <message>", followed by the
-# refused SQL on the next line. Each entry names one fault; remove it when its mend lands
-# (the report says when an entry is no longer seen).
+# refused SQL on the next line; a checked statement's other failures read
+# "wrong rows [<construct>(<its operands: one, opt, many, or path for a multi-valued
+# path>)] alone|in a shape|in a filter: <the smallest failing sub-expression>", or
+# "wrong rows: <statement>" (also "wrong state", "no error", "data error … where rows are
+# due"). Each entry names one fault; the first that matches explains a failure; remove an
+# entry when its mend lands (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
+    # --- Rows: what writes leave and read back.
+    Known(
+        "a with-bound insert or update read back shows the links as they were before it",
+        r"^wrong (rows|state): with x := \((insert|update) User",
+        "with w := (insert User { name := 'x', friends := (select User filter .active) }) "
+        "select w { friends: { name } }",
+    ),
+    Known(
+        "a computed field of a write's own result reads the links the write made as they were before it",
+        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)"
+        r"( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
+        "select (update User filter .name = 'ann' set { friends := (select User filter .name = 'eve') }) "
+        "{ f := .friends.name }",
+        label=r"^content_reads",
+    ),
+    Known(
+        "a link written on a type with subtypes is read back as it was before the write",
+        r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
+        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
+        ".friends { name }",
+        label=r"^subtype_reads",
+    ),
+    Known(
+        "a nested insert … unless conflict that yields nothing for a required link drops the outer insert silently",
+        r"^no error: insert Post \{ .*author := \(insert User \{ .* \} unless conflict on \.email\) \}$",
+        "insert Post { title := 'x', author := (insert User { name := 'x', email := 'ann@x' } "
+        "unless conflict on .email) }",
+    ),
+    Known(
+        "a for over an empty set runs its body once",
+        r"^data error 23502 where rows are due: select \(for x in <str>\{\} union",
+        "for x in <str>{} union (insert Tag { name := 'fz' ++ x })",
+    ),
+    Known(
+        "a union of a type with itself or a subtype types a subtype's row as the supertype",
+        r"^wrong rows: (select \((User|Admin) union (User|Admin)\)|with a := .* select \(a union a\))",
+        "select (User union User) { name }",
+        label=r"^subtype_reads",
+    ),
+    Known(
+        "sum over a group's elements whose values are all empty gives an empty set, not 0",
+        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := sum\(\.elements\.\w+\) \}$",
+        "select (group User by .age) { p := sum(.elements.level) }",
+    ),
+    Known(
+        "array_agg over a group's elements keeps the empty values as nulls",
+        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := array_agg\(\.elements\.\w+\) \}$",
+        "select (group User by .active) { a := array_agg(.elements.age) }",
+    ),
+    Known(
+        "a set selected beside `??` at statement level comes back as one array value",
+        r"^wrong rows: select \(select \w+\.\w+ filter .*\) \?\? \{",
+        "select (select User.age filter .active) ?? {3}",
+    ),
+    # --- Rows: constructs of generated expressions, as the smallest failing part names them.
+    Known(
+        "absolute paths of two types in one free expression are read off one type's row (other rows, or a "
+        "column that row lacks)",
+        r"^(wrong rows \[[^\]]*\] alone: .*\b([A-Z]\w*)\.[\w<].*\b(?!\2\.)[A-Z]\w*\.[\w<]|"
+        r"sql 42703: column t\d+\.\w+ does not exist)",
+        "select (Tag.name ++ 'r') ++ User.email",
+    ),
+    Known(
+        "an empty set cast to a type is an untyped null: `in` it gives no answer, aggregates over it are refused",
+        r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|"
+        r"sql 42725: function \w+\(unknown\) is not unique|"
+        r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched|"
+        r"sql 42803: [^\n]*\n(?s:.*)\b(min|max|sum|avg)\(NULL\))",
+        "select User { name } filter 'x' not in <str>{}",
+        query=r"<(str|int64|int32|float64)>\{\}",
+    ),
+    Known(
+        "exists over a multi-valued path: always true after a backlink, one answer per object at statement level",
+        r"^wrong rows \[exists\((path|many)\)\]",
+        "select User filter exists .<best_friend[is User].friends.score",
+    ),
+    Known(
+        "contains over a multi-valued value tests set membership, not each value",
+        r"^wrong rows \[contains\((path|many)\)\]",
+        "select Comment { c := contains(.post.tags.name, 'e') }",
+    ),
+    Known(
+        "`in` / `not in` a set at statement level gives one answer per object of the set's path",
+        r"^wrong rows \[(not )?in\((one|opt), many\)\] alone",
+        "select 'blue' in str_upper(User.<best_friend[is User].name)",
+    ),
+    Known(
+        "`not in` a multi-valued path is true when some value differs; `in`/`not in` of an empty value is a boolean",
+        r"^wrong rows \[(not )?in\((one, path|opt, \w+)\)\]",
+        "select User { name } filter 25 not in .<best_friend[is User].age",
+    ),
+    Known(
+        "`!=` with a multi-valued side means 'no value equals' where it means 'some value differs'",
+        r"^wrong rows \[!=\(",
+        "select User { x := .best_friend.friends.level != <int32>3 }",
+    ),
+    Known(
+        "an aggregate or one-value function over a one-value call of a multi-valued path reads one array per row",
+        r"^wrong rows \[(len|count|sum|min|max|mean)\(many\)\]",
+        "select count(str_upper(Comment.author.friends.name))",
+    ),
+    Known(
+        "an operator between an empty value and a multi-valued one gives nulls, not an empty set",
+        r"^wrong rows \[(\+|-|\*|//|\+\+)\((opt, (path|many)|(path|many), opt)\)\] in a",
+        "select Comment { f := .parent.parent.body ++ .author.<author[is Post].title }",
+    ),
+    Known(
+        "a multi-valued value that is no bare path, as an operand: arrays concatenated, one value compared, "
+        "arrays at statement level",
+        r"^wrong rows \[((\+|-|\*|//|\+\+|=|<|>|<=|>=)\((\w+, )?(many|path)(, \w+)?\)|(not )?in\((many|path), \w+\))\]",
+        "select User { f := .<friends[is User].name ++ .friends.<best_friend[is User].email }",
+    ),
+    # --- SQL the server refuses.
+    Known(
+        "for loops writing a link from the loop variable read the loop's CTE without joining it",
+        r'^sql 42P01: missing FROM-clause entry for table "_for_\w+"',
+        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', "
+        "friends := (select User filter .name = x) })",
+    ),
+    Known(
+        "an upsert as a link value in a for body is written outside the loop's scope",
+        r'^sql 42P01: relation "_nested_dml_\d+" does not exist',
+        "select (for x in array_unpack(['red']) union (insert Post { title := x, author := (select User limit 1), "
+        "tags := (insert Tag { name := x } unless conflict on .name else (update Tag set { color := 'up' })) "
+        "{ @weight := 5 } })) { title }",
+        query=r"^select \(for x in ",
+    ),
+    Known(
+        "a for over an empty set of a type takes its variable for text",
+        r'^sql 42804: column "\w+" is of type \w+ but expression is of type text',
+        "for x in <int64>{} union (insert User { name := 'i', age := x })",
+        query=r"^select \(for x in <\w+>\{\} union",
+    ),
+    Known(
+        "an aggregate over the loop variable's link in a for body",
+        r"^sql 42803: aggregate functions are not allowed in FROM clause of their own query level",
+        "for u in User union (select count(u.friends))",
+        query=r"^for u in User union ",
+    ),
+    Known(
+        "an aggregate over a one-value call of a multi-valued path",
+        r"^sql 42803: (column \"t\d+\.\w+\" must appear in the GROUP BY clause|"
+        r"aggregate functions are not allowed in (WHERE|VALUES))",
+        "select User { c := count(str_upper(.friends.name)) }",
+    ),
+    Known(
+        "a value `in` a multi-valued path: the path is read as one value",
+        r"^sql 42809: op ANY/ALL \(array\) requires array on right side",
+        "select User { name } filter 'x' in .friends.email",
+    ),
+    Known(
+        "a shape over a sub-select that crosses a multi-link reads the sub-select as one row",
+        r"^sql 21000: more than one row returned by a subquery",
+        "select User { name, ff := (select .best_friend).friends { name } }",
+        query=r"\(select [^()]*\)\.friends \{ name \}",
+    ),
+    Known(
+        "a `detached T.path` value is read as one row (`in detached T.path`, a field of one)",
+        r"^sql (21000: more than one row returned by a subquery|42883: operator does not exist: \w+ <?>? \w+\[\])",
+        "select User filter .name in detached User.name",
+        query=r"\bdetached \w+\.",
+    ),
     # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
     # as an array, or as one of them, where one value is expected (arithmetic or calls over two
     # such paths, conditionals whose set is compared or cast, slices and contains over them).
@@ -80,6 +265,7 @@ KNOWN_FAULTS = [
         r"21000: more than one row returned by a subquery|"
         r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
         r"42846: cannot cast type \w+( \w+)?\[\] to)",
+        "select User { x := .friends.age + .friends.age }",
     ),
 ]
 
@@ -91,6 +277,8 @@ class Outcome:
     failure: str | None = None  # why it fails the scan, or None
     sql: str | None = None  # the SQL the server refused, or why the compile refused the query
     known: Known | None = None
+    detail: str | None = None  # for other rows than the answer: what was expected, what came
+    family: str = ""  # the generator's form of a checked statement
 
 
 def _with_database(dsn: str, name: str) -> str:
@@ -103,6 +291,10 @@ class Scratch:
     def __init__(self, server_dsn: str):
         self.server_dsn = server_dsn
         self.name = "zs_" + uuid.uuid4().hex[:16]
+
+    @staticmethod
+    def name_of(conn: psycopg.Connection) -> str:
+        return conn.info.dbname
 
     def __enter__(self) -> psycopg.Connection:
         with psycopg.connect(self.server_dsn, autocommit=True) as admin:
@@ -168,8 +360,7 @@ def _judge(conn, label, query, schema, params=None, allow_id=False) -> Outcome:
     outcome = Outcome(label, query)
     outcome.failure, outcome.sql = _classify(conn, query, schema, params, allow_id)
     if outcome.failure is not None:
-        text = outcome.failure + ("\n" + outcome.sql if outcome.sql else "")
-        outcome.known = next((k for k in KNOWN_FAULTS if k.matches(text)), None)
+        outcome.known = next((k for k in KNOWN_FAULTS if k.matches(outcome)), None)
     return outcome
 
 
@@ -216,6 +407,131 @@ def scan_generated(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 gen = ShopGenerator(random.Random(seed), subtype=name == "subtype_reads")
                 for i in range(max(1, count * SHOP_PER_SEED // PER_SEED)):
                     yield _judge(conn, f"{name} seed {seed} #{i}", gen.statement(), schema)
+
+
+# ------------------------------------------------------------------------------------
+# Checked statements: run through the package's own pool, their rows read as the package
+# gives them (`rows_to_json`), compared with the oracle's answer.
+
+CHECKED_OVER = (("content_reads", ContentOracle, 1), ("subtype_reads", SubtypeOracle, 0))
+
+
+def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
+    for name, oracle, scale in CHECKED_OVER:
+        folder = GOLDEN / name
+        text = (folder / "schema.json").read_text()
+        schema = core.SchemaDescriptor.from_json(text)
+        core.clear_query_cache()
+        n = count if scale else max(1, count * SUBTYPE_CHECKED_PER_SEED // CHECKED_PER_SEED)
+        with Scratch(server_dsn) as conn:
+            _prepare(conn, folder)
+            conn.execute(f"ALTER DATABASE {Scratch.name_of(conn)} SET statement_timeout = '10s'")
+            world = World(json.loads(text)).load(conn)
+            checks = []
+            for seed in seeds:
+                gen = oracle(world, random.Random(seed))
+                checks += [(f"{name} checked seed {seed} #{i}", gen.check()) for i in range(n)]
+            dsn = _with_database(server_dsn, Scratch.name_of(conn))
+            yield from asyncio.run(_run_checks(dsn, schema, checks))
+
+
+async def _run_checks(dsn: str, schema, checks: list[tuple[str, Check]]) -> list[Outcome]:
+    pool = await core.pgcon_connect(dsn, 1)
+    outcomes = []
+    for label, check in checks:
+        outcome = await _run_check(pool, schema, label, check)
+        if outcome.failure is not None and check.parts:
+            await _shrink(pool, schema, check, outcome)
+        if outcome.failure is not None:
+            outcome.known = next((k for k in KNOWN_FAULTS if k.matches(outcome)), None)
+        outcomes.append(outcome)
+    return outcomes
+
+
+async def _shrink(pool, schema, check: Check, outcome: Outcome) -> None:
+    """Names the smallest sub-expression of a failing statement that fails alone (one whose
+    own operands pass): its construct is the one at fault."""
+    for subject, root, in_filter in check.parts:
+        # A condition of a filter is tried as one, and, where it may be empty (which a filter
+        # cannot tell from false), also as a field.
+        tries = [(x, f) for x in root.nodes() for f in [in_filter] + [False] * (in_filter and x.card != "one")]
+        for x, as_filter in tries:
+            probe = check.probe(subject, x, as_filter)
+            got = await _run_check(pool, schema, outcome.label, probe)
+            if got.failure is None:
+                continue
+            if got.failure.startswith("sql ") or got.failure.startswith("internal: "):
+                outcome.failure, outcome.sql = got.failure, got.sql
+            else:
+                where = "alone" if subject is None else "in a filter" if as_filter else "in a shape"
+                outcome.failure = f"wrong rows [{x.signature()}] {where}: {x.text}"
+            outcome.detail = f"failing alone: {probe.query}" + (f"\n{got.detail}" if got.detail else "")
+            return
+
+
+def _shown(rows) -> str:
+    return json.dumps(rows, default=str)[:600]
+
+
+async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
+    outcome = Outcome(label, check.query, family=check.family)
+    try:
+        compiled = core.compile(check.query, schema)
+    except exceptions.QueryCompileError as e:
+        outcome.sql = f"refused: {e}"
+        return outcome
+    except SystemError as e:
+        outcome.failure = f"internal: {e}"
+        return outcome
+    tx = await pool.transaction("read_committed")
+    try:
+        rows = await tx.query_compiled(compiled, check.params)
+        actual = _canonical_rows(rows, compiled, check)
+        after = [await tx.query(sql, []) for sql, _ in check.after]
+    except exceptions.QueryError as e:
+        state = getattr(e, "sqlstate", None) or "?????"
+        message = str(e).strip().split("\n")[0]
+        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
+            if check.rows is not None:
+                outcome.failure = f"data error {state} where rows are due: {check.query}"
+                outcome.detail = f"{message}\nexpected {_shown(check.rows)}"
+        else:
+            outcome.failure, outcome.sql = f"sql {state}: {message}", compiled.sql
+        return outcome
+    except Exception as e:  # the rows could not be read back as the package gives them
+        outcome.failure = f"unreadable rows: {type(e).__name__}: {e}"
+        return outcome
+    finally:
+        await tx.rollback()
+    details = []
+    if check.rows is None:
+        outcome.failure = f"no error: {check.query}"
+        details.append(f"expected a data error, got {_shown(actual)}")
+    elif not same_rows(check.rows, actual, check.ordered):
+        outcome.failure = f"wrong rows: {check.query}"
+        details.append(f"expected {_shown(check.rows)}\n     got {_shown(actual)}")
+    for (sql, expected), got in zip(check.after, after):
+        if sorted(expected) != sorted(got):
+            outcome.failure = outcome.failure or f"wrong state: {check.query}"
+            details.append(f"{' '.join(sql.split())}\nexpected {sorted(expected)}\n     got {sorted(got)}")
+            break
+    outcome.detail = "\n".join(details) or None
+    return outcome
+
+
+def _canonical_rows(rows, compiled, check: Check) -> list:
+    values = [json.loads(t) for t in core.rows_to_json(rows, compiled)]
+    shape = compiled.shape
+    if check.shape and shape.get("kind") == "object":
+        # The row's own type, which the JSON leaves out, where the answer names it.
+        typed = check.rows and isinstance(check.rows[0], dict) and "__type__" in check.rows[0]
+        position = next((p["position"] for p in shape["pointers"] if p["name"] == "__type__"), None)
+        if typed and position is not None:
+            for value, row in zip(values, rows.to_list()):
+                value["__type__"] = row[position]
+    if not check.shape:
+        values = [v for v in values if v is not None]  # a statement's one empty value comes as null
+    return [canonical(v) for v in values]
 
 
 # ------------------------------------------------------------------------------------
@@ -816,18 +1132,32 @@ class ShopGenerator(Generator):
 # ------------------------------------------------------------------------------------
 
 
-def run(server_dsn: str, seeds=SEEDS, count: int = PER_SEED, verbose: bool = False) -> tuple[list[Outcome], str]:
+def run(
+    server_dsn: str, seeds=SEEDS, count: int = PER_SEED, checked: int = CHECKED_PER_SEED, verbose: bool = False
+) -> tuple[list[Outcome], str]:
     """Scans everything; returns the failures that no known fault explains, and a report."""
     start = time.monotonic()
     outcomes = list(scan_golden(server_dsn)) + list(scan_generated(server_dsn, seeds, count))
+    unchecked_time = time.monotonic() - start
+    outcomes += list(scan_checked(server_dsn, seeds, checked))
     failures = [o for o in outcomes if o.failure is not None]
     unexplained = [o for o in failures if o.known is None]
     refused = [o for o in outcomes if o.failure is None and o.sql and o.sql.startswith("refused: ")]
     not_built = [o for o in outcomes if o.failure is None and o.sql and o.sql.startswith("not built: ")]
+    with_answer = [o for o in outcomes if o.family]
     lines = [
-        f"{len(outcomes)} statements in {time.monotonic() - start:.0f}s: {len(failures)} failing, "
+        f"{len(outcomes)} statements in {time.monotonic() - start:.0f}s ({len(with_answer)} checked against "
+        f"their answer, in {time.monotonic() - start - unchecked_time:.0f}s): {len(failures)} failing, "
         f"{len(refused)} refused by the compiler, {len(not_built)} not built"
     ]
+    families: dict[str, list[int]] = {}
+    for o in with_answer:
+        counts = families.setdefault(o.family, [0, 0, 0])
+        counts[0] += 1
+        counts[1] += o.failure is not None
+        counts[2] += o.failure is None and o.sql is not None
+    lines.append("  checked: " + ", ".join(f"{f} {n} ({bad} failing, {ref} refused)"
+                                           for f, (n, bad, ref) in sorted(families.items())))
     if verbose:
         kinds: dict[str, list[Outcome]] = {}
         for o in refused:
@@ -840,16 +1170,26 @@ def run(server_dsn: str, seeds=SEEDS, count: int = PER_SEED, verbose: bool = Fal
     for o in failures:
         if o.known is not None:
             seen[o.known.name] += 1
-    for name, n in seen.items():
-        lines.append(f"  known fault '{name}': {n}" + ("  (no longer seen: remove it)" if n == 0 else ""))
+    for known in KNOWN_FAULTS:
+        n = seen[known.name]
+        lines.append(f"  known fault '{known.name}': {n}" + ("  (no longer seen: remove it)" if n == 0 else ""))
+        if verbose:
+            lines.append(f"      e.g. {known.repro}")
     groups: dict[str, list[Outcome]] = {}
     for o in unexplained:
-        key = re.sub(r"-?\d+|'[^']*'|\"[^\"]*\"", "_", o.failure)
+        if o.failure.startswith("wrong rows ["):
+            key = o.failure.split("]")[0] + "]"  # the construct that fails alone
+        elif o.detail is not None and not o.failure.startswith("sql "):
+            key = f"{o.failure.split(':')[0]} ({o.family})"
+        else:
+            key = re.sub(r"-?\d+|'[^']*'|\"[^\"]*\"", "_", o.failure)
         groups.setdefault(key, []).append(o)
     for key, items in sorted(groups.items(), key=lambda kv: -len(kv[1])):
         lines.append(f"FAULT x{len(items)}: {key}")
         for o in items[: 50 if verbose else 3]:
             lines.append(f"    [{o.label}] {o.query.strip()}")
+            if o.detail:
+                lines.append("        " + o.detail.replace("\n", "\n        "))
             if verbose and o.sql:
                 lines.append("        " + o.sql.replace("\n", "\n        "))
     return unexplained, "\n".join(lines)
@@ -860,6 +1200,7 @@ def main() -> int:
     parser.add_argument("--dsn", default=os.environ.get("ZORVA_TEST_DSN", ""))
     parser.add_argument("--seeds", default=",".join(map(str, SEEDS)))
     parser.add_argument("--count", type=int, default=PER_SEED)
+    parser.add_argument("--checked", type=int, default=CHECKED_PER_SEED, help="checked statements per seed")
     parser.add_argument("-v", "--verbose", action="store_true")
     parser.add_argument("--show", type=int, default=0, help="print N generated statements and stop")
     args = parser.parse_args()
@@ -873,7 +1214,7 @@ def main() -> int:
     if not args.dsn:
         print("no server: pass --dsn or set ZORVA_TEST_DSN", file=sys.stderr)
         return 2
-    unexplained, report = run(args.dsn, seeds, args.count, args.verbose)
+    unexplained, report = run(args.dsn, seeds, args.count, args.checked, args.verbose)
     print(report)
     return 1 if unexplained else 0
 

@@ -1,5 +1,6 @@
 """The compiler's scan (compile_scan.py) as a test: golden and generated queries, run on
-the scratch server, end in no internal error and no SQL the server refuses."""
+the scratch server, end in no internal error and no SQL the server refuses, and the checked
+ones (scan_oracle.py) give the rows, and leave the tables, that their answer says."""
 
 import compile_scan
 

@@ -1,0 +1,1244 @@
+"""The scan's oracle: statements generated together with the answer they must give.
+
+The fixture's rows are read once into a `World`; a checked statement is built from small
+expressions that each carry their Vexl text and their value, worked out in Python over those
+rows by the language's set rules, with no use of the compiler:
+
+- every expression is a set (a list here: a path keeps one value per row it reaches); an
+  empty set goes through one-value functions and operators as an empty set;
+- arithmetic, `++`, comparisons and one-value functions give one result per value (per pair
+  of values), except that a comparison with a multi-valued path tests whether some value
+  compares so (one boolean, false when the path reaches no value);
+- `v in S` and `v not in S` give one answer per value of v, `not in` being the negation of
+  `in`; `exists` tells whether a set is not empty; `??` gives its left set when that is not
+  empty, else its right one;
+- aggregates skip empty values: `count` and `sum` of nothing are 0, `min`, `max` and `mean`
+  of nothing are empty; `array_agg` gathers the values there are;
+- a filter keeps a row when its condition has a true value.
+
+The forms keep to what these rules settle: `and`, `or`, `not` and the condition of `if` only
+over conditions of exactly one value; no operator between two values read off one
+multi-valued path (which the language's path scoping pairs value by value); `in` a
+multi-valued path only of a value that is there.
+
+Writes are modelled too: the rows a statement must leave are read back, inside the same
+rolled-back transaction, by SQL written here against the tables (`Check.after`).
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import json
+import random
+import re
+from collections.abc import Callable
+from datetime import datetime
+from decimal import Decimal
+
+# ------------------------------------------------------------------------------------
+# The fixture's rows.
+
+KINDS = {"text": "str", "int8": "int", "int4": "int32", "float8": "float", "bool": "bool",
+         "boolean": "bool", "timestamptz": "datetime", "uuid": "uuid"}
+
+
+class Obj:
+    """One object of the fixture: its concrete type, its id and its columns."""
+
+    __slots__ = ("type", "id", "row")
+
+    def __init__(self, type_: str, id_: str, row: dict):
+        self.type, self.id, self.row = type_, id_, row
+
+    def __eq__(self, other):
+        return isinstance(other, Obj) and other.id == self.id
+
+    def __hash__(self):
+        return hash(self.id)
+
+    def __repr__(self):
+        return f"{self.type}({self.row.get('name') or self.row.get('title') or self.id})"
+
+
+@dataclasses.dataclass
+class TypeInfo:
+    name: str
+    table: str | None  # None: no table of its own (an interface)
+    props: dict[str, tuple[str, bool]]  # name -> (kind, nullable)
+    links: dict[str, tuple[str, bool]]  # name -> (target, nullable)
+    multi: dict[str, tuple[str, str | None]]  # name -> (target, through)
+    bases: list[str]
+    interfaces: list[str]
+
+
+class World:
+    """The rows of a fixture, and the walks over them that paths make."""
+
+    def __init__(self, schema: dict):
+        self.types: dict[str, TypeInfo] = {}
+        enums = [f'"{e["name"]}"' for e in schema["enums"]]
+        for t in schema["types"]:
+            if t["junction"]:
+                continue
+            props = {}
+            for p in t["properties"]:
+                kind = KINDS.get(p["pg_type"], "enum" if any(e in p["pg_type"] for e in enums) else "other")
+                props[p["name"]] = (kind, p["nullable"])
+            self.types[t["name"]] = TypeInfo(
+                t["name"],
+                None if t["abstract_"] else t["table"],
+                props,
+                {link["name"]: (link["target"].split("::")[-1], link["nullable"]) for link in t["links"]},
+                {m["name"]: (m["target"].split("::")[-1], m["through"] and m["through"].split("::")[-1])
+                 for m in t["multilinks"]},
+                [b.split("::")[-1] for b in t["bases"]],
+                [i.split("::")[-1] for i in t["interfaces"]],
+            )
+        self.objects: dict[str, list[Obj]] = {}  # concrete type -> its rows
+        self.by_id: dict[str, Obj] = {}
+        # (owner id, link) -> [(target id, link properties)], in the order the table gave them
+        self.targets: dict[tuple[str, str], list[tuple[str, dict]]] = {}
+
+    def load(self, conn) -> World:
+        """Reads every table of the schema through `conn` (a psycopg connection)."""
+        for t in self.types.values():
+            if t.table is None or self._is_through(t.name):
+                continue
+            cur = conn.execute(f'SELECT * FROM "public"."{t.table}"')
+            names = [c.name for c in cur.description]
+            rows = []
+            for values in cur.fetchall():
+                row = {}
+                for col, v in zip(names, values):
+                    key = col[:-3] if col.endswith("_id") and col[:-3] in t.links else col
+                    row[key] = str(v) if v is not None and (key == "id" or key in t.links) else v
+                rows.append(Obj(t.name, row["id"], row))
+            self.objects[t.name] = rows
+            for o in rows:
+                self.by_id[o.id] = o
+        for t in self.types.values():
+            if t.table is None or t.name not in self.objects:
+                continue
+            for link, (target, through) in t.multi.items():
+                if through and self.types.get(through) and self.types[through].table:
+                    owner_col, target_col = self._through_columns(through, t.name, target)
+                    cur = conn.execute(f'SELECT * FROM "public"."{self.types[through].table}"')
+                    src, dst = owner_col + "_id", target_col + "_id"
+                    skip = {"id", src, dst}
+                else:
+                    cur = conn.execute(f'SELECT * FROM "public"."{t.table}.{link}"')
+                    src, dst, skip = "source", "target", {"source", "target"}
+                names = [c.name for c in cur.description]
+                for values in cur.fetchall():
+                    row = dict(zip(names, values))
+                    props = {k: v for k, v in row.items() if k not in skip}
+                    self.targets.setdefault((str(row[src]), link), []).append((str(row[dst]), props))
+        return self
+
+    def _is_through(self, name: str) -> bool:
+        return any(name == through for t in self.types.values() for _, through in t.multi.values())
+
+    def _through_columns(self, through: str, owner: str, target: str) -> tuple[str, str]:
+        links = self.types[through].links
+        return (next(n for n, (tg, _) in links.items() if tg == owner),
+                next(n for n, (tg, _) in links.items() if tg == target))
+
+    def copy(self) -> World:
+        """A copy whose rows and links a modelled write may change."""
+        w = World.__new__(World)
+        w.types = self.types
+        w.objects = {k: [Obj(o.type, o.id, dict(o.row)) for o in v] for k, v in self.objects.items()}
+        w.by_id = {o.id: o for v in w.objects.values() for o in v}
+        w.targets = {k: [(t, dict(p)) for t, p in v] for k, v in self.targets.items()}
+        return w
+
+    # --- reading -----------------------------------------------------------------------
+    def is_a(self, concrete: str, name: str) -> bool:
+        if concrete == name:
+            return True
+        t = self.types[concrete]
+        return any(self.is_a(b, name) for b in t.bases + t.interfaces)
+
+    def all(self, name: str) -> list[Obj]:
+        """The objects of a type, of its subtypes and of its implementors."""
+        return [o for t, objs in self.objects.items() if self.is_a(t, name) for o in objs]
+
+    def find(self, type_name: str, **values) -> Obj:
+        return next(o for o in self.all(type_name) if all(o.row.get(k) == v for k, v in values.items()))
+
+    def follow(self, o: Obj, link: str) -> list[Obj]:
+        t = self.types[o.type]
+        if link in t.links:
+            target = o.row.get(link)
+            return [self.by_id[target]] if target else []
+        return [self.by_id[tg] for tg, _ in self.targets.get((o.id, link), [])]
+
+    def link_rows(self, o: Obj, link: str) -> list[tuple[Obj, dict]]:
+        return [(self.by_id[tg], p) for tg, p in self.targets.get((o.id, link), [])]
+
+    def back(self, o: Obj, link: str, owner: str) -> list[Obj]:
+        """The objects of `owner` whose link `link` reaches `o`, once per link row."""
+        out = []
+        for w in self.all(owner):
+            out += [w for target in self.follow(w, link) if target == o]
+        return out
+
+    # --- writing -----------------------------------------------------------------------
+    def add(self, type_: str, row: dict) -> Obj:
+        row.setdefault("id", f"new-{len(self.by_id)}")
+        o = Obj(type_, row["id"], row)
+        self.objects.setdefault(type_, []).append(o)
+        self.by_id[o.id] = o
+        return o
+
+    def link_add(self, o: Obj, link: str, target: Obj, props: dict | None = None) -> None:
+        rows = self.targets.setdefault((o.id, link), [])
+        if all(tg != target.id for tg, _ in rows):
+            rows.append((target.id, props or {}))
+
+    def link_remove(self, o: Obj, link: str, target: Obj) -> None:
+        rows = self.targets.get((o.id, link), [])
+        self.targets[(o.id, link)] = [(tg, p) for tg, p in rows if tg != target.id]
+
+
+# ------------------------------------------------------------------------------------
+# Expressions: Vexl text with the set it denotes.
+
+CARDS = ("one", "opt", "many")
+
+
+def card_of(*cards: str) -> str:
+    return max(cards, key=CARDS.index) if cards else "one"
+
+
+@dataclasses.dataclass
+class Env:
+    world: World
+    subject: Obj | None = None
+
+
+@dataclasses.dataclass
+class X:
+    text: str
+    kind: str  # int, int32, float, str, bool, datetime, enum, or obj:<Type>
+    card: str  # one, opt or many
+    ev: Callable[[Env], list]
+    op: str = "lit"  # the construct at its root, for the report
+    args: tuple = ()  # its operands
+    multi_path: bool = False  # a relative path that may reach several values
+    # The multi-valued paths it reads values off one per value (`.friends`, `User`): two
+    # operands that share one would be paired value by value by the language's path scoping,
+    # which these checks leave aside, so no operator is given two such operands.
+    prefixes: frozenset = frozenset()
+
+    def shares(self, other: X) -> bool:
+        return bool(self.prefixes & other.prefixes)
+
+    def role(self) -> str:
+        return "path" if self.multi_path else self.card
+
+    def signature(self) -> str:
+        """The construct and how many values its operands have: `contains(path)`, `!=(one, many)`."""
+        if self.op.startswith("path"):
+            return self.op
+        return f"{self.op}({', '.join(a.role() for a in self.args)})"
+
+    def nodes(self) -> list[X]:
+        """Its sub-expressions other than literals, every one after its operands."""
+        out = []
+        for a in self.args:
+            out += a.nodes()
+        return out + ([self] if self.op not in ("lit", "set") else [])
+
+
+def node(text: str, kind: str, card: str, ev, op: str, *args: X, reads: bool = True) -> X:
+    """An expression over `args`; with `reads` false (an aggregate), it reads no path's values
+    one by one."""
+    prefixes = frozenset().union(*(a.prefixes for a in args)) if reads else frozenset()
+    return X(text, kind, card, ev, op, args, prefixes=prefixes)
+
+
+def lit(value, kind: str) -> X:
+    if kind == "str":
+        text = "'" + value.replace("\\", "\\\\").replace("'", "\\'") + "'"
+    elif kind == "bool":
+        text = "true" if value else "false"
+    elif kind == "int32":
+        text = f"<int32>{value}"
+    else:
+        text = repr(value)
+    return X(text, kind, "one", lambda env, v=value: [v])
+
+
+VEXL_TYPE = {"str": "str", "int": "int64", "int32": "int32", "float": "float64", "bool": "bool"}
+
+
+def set_lit(values: list, kind: str) -> X:
+    text = "{" + ", ".join(lit(v, kind).text for v in values) + "}" if values else f"<{VEXL_TYPE[kind]}>{{}}"
+    return X(text, kind, "many" if len(values) != 1 else "one", lambda env, v=list(values): list(v), "set")
+
+
+def cross(fn, *sets):
+    """fn over every combination of one value from each set; empty sets give nothing."""
+    out = [()]
+    for s in sets:
+        out = [acc + (v,) for acc in out for v in s]
+    return [fn(*args) for args in out]
+
+
+def compare(op: str, a, b) -> bool:
+    return {"=": a == b, "!=": a != b, "<": a < b, ">": a > b, "<=": a <= b, ">=": a >= b}[op]
+
+
+BINARY = {"+": lambda x, y: x + y, "-": lambda x, y: x - y, "*": lambda x, y: x * y, "//": lambda x, y: x // y,
+          "++": lambda x, y: x + y, "and": lambda x, y: x and y, "or": lambda x, y: x or y}
+
+
+def binary(op: str, a: X, b: X, kind: str | None = None) -> X:
+    """A one-value operator: one result per pair of values."""
+    fn = BINARY[op] if op in BINARY else (lambda x, y: compare(op, x, y))
+    return node(f"({a.text} {op} {b.text})", kind or a.kind, card_of(a.card, b.card),
+                lambda env: cross(fn, a.ev(env), b.ev(env)), op, a, b)
+
+
+def some(op: str, a: X, b: X) -> X:
+    """A comparison with a multi-valued path: whether some value compares so."""
+    return node(f"({a.text} {op} {b.text})", "bool", "one",
+                lambda env: [any(cross(lambda x, y: compare(op, x, y), a.ev(env), b.ev(env)))], op, a, b)
+
+
+def member(a: X, s: X, negated: bool) -> X:
+    """`v in S` for each value v of a; `not in`, its negation value by value."""
+    op = "not in" if negated else "in"
+    return node(f"({a.text} {op} {s.text})", "bool", a.card,
+                lambda env: [(v in s.ev(env)) != negated for v in a.ev(env)], op, a, s)
+
+
+def one_value_call(name: str, fn, a: X, kind: str, extra: str = "") -> X:
+    return node(f"{name}({a.text}{extra})", kind, a.card, lambda env: [fn(v) for v in a.ev(env)], name, a)
+
+
+def coalesce(a: X, b: X) -> X:
+    return node(f"({a.text} ?? {b.text})", a.kind, b.card if a.card == "opt" else a.card,
+                lambda env: a.ev(env) or b.ev(env), "??", a, b)
+
+
+def if_else(a: X, c: X, b: X) -> X:
+    """`a if c else b` for a condition of exactly one value."""
+    return node(f"({a.text} if {c.text} else {b.text})", a.kind, card_of(a.card, b.card),
+                lambda env: a.ev(env) if c.ev(env)[0] else b.ev(env), "if", a, c, b)
+
+
+def aggregate(name: str, src: X, kind: str) -> X:
+    """Aggregates skip empty values: count and sum of nothing are 0, the others empty."""
+    def ev(env):
+        vals = src.ev(env)
+        if name == "count":
+            return [len(vals)]
+        if name == "sum":
+            return [sum(vals)]
+        if name == "exists":
+            return [bool(vals)]
+        if not vals:
+            return []
+        return [min(vals) if name == "min" else max(vals) if name == "max" else sum(vals) / len(vals)]
+
+    text = f"(exists {src.text})" if name == "exists" else f"{name}({src.text})"
+    card = "one" if name in ("count", "sum", "exists") else "opt"
+    return node(text, kind, card, ev, name, src, reads=False)
+
+
+# ------------------------------------------------------------------------------------
+# Paths.
+
+@dataclasses.dataclass(frozen=True)
+class Step:
+    kind: str  # link, multi, back
+    name: str
+    owner: str | None = None  # for back: the owner type
+    target: str = ""  # the type the step reaches
+
+    def text(self) -> str:
+        return f".<{self.name}[is {self.owner}]" if self.kind == "back" else f".{self.name}"
+
+
+def walk(world: World, objs: list[Obj], steps) -> list[Obj]:
+    for s in steps:
+        nxt = []
+        for o in objs:
+            nxt += world.back(o, s.name, s.owner) if s.kind == "back" else world.follow(o, s.name)
+        objs = nxt
+    return objs
+
+
+def path_expr(world: World, root: str | None, steps: tuple, prop: str, start: str) -> X:
+    """A path from the subject (root None) or from every object of `root`, through `steps`,
+    ending in the property `prop`."""
+    t = world.types[start]
+    card = "many" if root else "one"
+    text = root or ""
+    prefixes = {root} if root else set()
+    for s in steps:
+        text += s.text()
+        if s.kind in ("multi", "back"):
+            card = "many"
+            prefixes.add(text)
+        elif world.types[t.name].links[s.name][1]:
+            card = card_of(card, "opt")
+        t = world.types[s.target]
+    kind, nullable = t.props[prop]
+    if nullable:
+        card = card_of(card, "opt")
+    text += f".{prop}"
+
+    def ev(env: Env):
+        objs = walk(env.world, env.world.all(root) if root else [env.subject], steps)
+        return [o.row.get(prop) for o in objs if o.row.get(prop) is not None]
+
+    op = "path:" + ".".join(["root"] * bool(root) + [s.kind for s in steps] + ["prop"])
+    return X(text, kind, card, ev, op, multi_path=card == "many" and root is None, prefixes=frozenset(prefixes))
+
+
+# ------------------------------------------------------------------------------------
+# The checked statement.
+
+@dataclasses.dataclass
+class Check:
+    query: str
+    rows: list | None  # the rows expected, canonical; None: the statement must fail on its data
+    params: list = dataclasses.field(default_factory=list)
+    ordered: bool = False
+    shape: bool = False  # rows are objects whose fields compare as sets of values
+    # SQL of one text column run after the statement in its transaction, with its rows
+    after: list[tuple[str, list[str]]] = dataclasses.field(default_factory=list)
+    family: str = ""  # the form it was made by, for the report
+    # The expressions it is made of, each (subject type or None, expression, in a filter), and
+    # the check of one of their sub-expressions alone: where it fails, the smallest failing
+    # sub-expression tells which construct is at fault.
+    parts: list[tuple[str | None, X, bool]] = dataclasses.field(default_factory=list)
+    probe: Callable[[str | None, X, bool], Check] | None = None
+
+
+def canonical(value, flatten: bool = False):
+    """The comparable form of a value: numbers as exact integers or rounded floats,
+    times as ISO text, arrays sorted (no checked form orders one). With `flatten`, a field's
+    value as the sorted list of its values (an empty value is no value)."""
+    if flatten:
+        if value is None:
+            return []
+        items = value if isinstance(value, list) else [value]
+        return sorted((canonical(v) for v in items), key=_key)
+    if isinstance(value, bool) or value is None or isinstance(value, str):
+        return value
+    if isinstance(value, (int, float, Decimal)):
+        f = float(value)
+        return int(f) if f == int(f) and abs(f) < 2**53 else round(f, 9)
+    if isinstance(value, datetime):
+        return value.isoformat()
+    if isinstance(value, list):
+        return sorted((canonical(v) for v in value), key=_key)
+    if isinstance(value, dict):
+        return {k: canonical(v, flatten=True) for k, v in value.items()}
+    if isinstance(value, Obj):
+        return value.id
+    return str(value)
+
+
+def _key(v) -> str:
+    return json.dumps(v, sort_keys=True, default=str)
+
+
+def same_rows(expected: list, actual: list, ordered: bool) -> bool:
+    if ordered:
+        return [_key(v) for v in expected] == [_key(v) for v in actual]
+    return sorted(map(_key, expected)) == sorted(map(_key, actual))
+
+
+# ------------------------------------------------------------------------------------
+# Checked statements over the content fixture.
+
+NAMES = ("ann", "bob", "cy", "dee", "eve")
+KEY = {"User": "name", "Post": "title", "Comment": "title", "Tag": "name"}  # unique in the fixture
+
+
+class ContentOracle:
+    """Statements over the content fixture (`content_reads`) with their answers."""
+
+    def __init__(self, world: World, rng: random.Random):
+        self.w = world
+        self.r = rng
+        self.counter = 0
+        self.walks: dict[tuple[str, int], list] = {}
+
+    def pick(self, seq):
+        return self.r.choice(list(seq))
+
+    def chance(self, p: float) -> bool:
+        return self.r.random() < p
+
+    def fresh(self, prefix: str) -> str:
+        self.counter += 1
+        return f"{prefix}{self.counter}_{self.r.randint(0, 9999)}"
+
+    # --- paths ---------------------------------------------------------------------------
+    def steps_from(self, type_name: str, depth: int) -> list[tuple[tuple, str]]:
+        """Every walk of up to `depth` steps from a type: (steps, type reached)."""
+        if (type_name, depth) in self.walks:
+            return self.walks[(type_name, depth)]
+        out = [((), type_name)]
+        if depth > 0:
+            t = self.w.types[type_name]
+            moves = [Step("link", n, None, tg) for n, (tg, _) in t.links.items()]
+            moves += [Step("multi", n, None, tg) for n, (tg, _) in t.multi.items()]
+            for owner in ("User", "Post", "Comment"):
+                ot = self.w.types[owner]
+                for n, (tg, _) in list(ot.links.items()) + list(ot.multi.items()):
+                    if tg == type_name:
+                        moves.append(Step("back", n, owner, owner))
+            for m in moves:
+                for rest, end in self.steps_from(m.target, depth - 1):
+                    out.append(((m,) + rest, end))
+        self.walks[(type_name, depth)] = out
+        return out
+
+    def path(self, type_name: str | None, kinds, many: bool | None = None, depth: int = 2,
+             avoid: str | None = None, root: str | None = None) -> X | None:
+        """A path ending in a property of one of `kinds`: relative to `type_name`, or, with
+        None, absolute from a type other than `avoid` (inside a select over a type, a path
+        from that type's name reads the current row). `many` asks for a multi-valued path
+        (True) or not (False)."""
+        if type_name is None:
+            root = type_name = root or self.pick(t for t in ("User", "Post", "Comment", "Tag") if t != avoid)
+        else:
+            root = None
+        options = []
+        for steps, end in self.steps_from(type_name, depth):
+            for prop, (kind, _) in self.w.types[end].props.items():
+                if kind in kinds and prop != "id":
+                    options.append((steps, prop))
+        self.r.shuffle(options)
+        for steps, prop in options:
+            x = path_expr(self.w, root, steps, prop, type_name)
+            if many is None or (x.card == "many") == many:
+                return x
+        return None
+
+    # --- values --------------------------------------------------------------------------
+    def literal(self, kind: str) -> X:
+        if kind == "int":
+            return lit(self.pick([0, 1, 19, 25, 30, 41, 7, 10]), "int")
+        if kind == "int32":
+            return lit(self.pick([1, 2, 3]), "int32")
+        if kind == "float":
+            return lit(self.pick([1.5, 2.5, 3.5, 0.5]), "float")
+        if kind == "str":
+            return lit(self.pick(list(NAMES) + ["red", "blue", "Hello", "x", "e"]), "str")
+        if kind == "bool":
+            return lit(self.chance(0.5), "bool")
+        raise ValueError(kind)
+
+    def value(self, t: str | None, kind: str, depth: int = 0) -> X:
+        """A value of `kind` in the context of `t` (None: free)."""
+        forms = ["lit", "path", "path", "mpath"]
+        if depth < 2:
+            forms += ["arith", "call", "coalesce", "agg", "cond"]
+        form = self.pick(forms)
+        if form in ("path", "mpath") and kind in ("int", "float", "str", "int32"):
+            x = self.path(t, [kind], many=form == "mpath" or t is None)
+            if x is not None:
+                return x
+        if form == "arith" and kind in ("int", "float", "str"):
+            a = self.value(t, kind, depth + 1)
+            b = self.value(t, kind, depth + 1) if self.chance(0.6) else self.literal(kind)
+            if self.chance(0.5):
+                a, b = b, a
+            op = "++" if kind == "str" else self.pick(["+", "-", "*"] + (["//"] * (kind == "int")))
+            if op == "//":  # by a divisor that is never 0: the data must not make the statement fail
+                b = lit(self.pick([2, 3, 7]), "int")
+            if a.shares(b):
+                b = self.literal(kind)
+            return binary(op, a, b)
+        if form == "call" and kind in ("str", "int"):
+            s = self.value(t, "str", depth + 1)
+            if kind == "int":
+                return one_value_call("len", len, s, "int")
+            name, fn = self.pick([("str_upper", str.upper), ("str_lower", str.lower)])
+            return one_value_call(name, fn, s, "str")
+        if form == "coalesce":
+            a = self.value(t, kind, depth + 1)
+            b = self.value(t, kind, depth + 1) if self.chance(0.5) else self.literal(kind)
+            if a.card != "many" and b.card != "many":
+                return coalesce(a, b)
+        if form == "agg":
+            agg = self.aggregate(t, kind, depth)
+            if agg is not None:
+                return agg
+        if form == "cond":
+            # A condition of exactly one value: what an empty condition gives is not settled.
+            c = self.definite(self.cond(t, depth + 1, single=True))
+            return if_else(self.value(t, kind, depth + 1), c, self.value(t, kind, depth + 1))
+        return self.literal(kind)
+
+    def set_source(self, t, kind, depth, bare: bool = False) -> X:
+        """A set of values: a multi-valued path, an absolute path, a one-value function or
+        operator over one of those, a set literal. An absolute path in the context of a type is
+        a sub-select unless `bare` (an aggregate's argument)."""
+        form = self.r.random()
+        if form < 0.5:
+            x = self.absolute(t, kind, bare) if t is None or self.chance(0.3) else \
+                self.path(t, [kind], many=True, depth=self.pick([1, 2, 3]))
+            if x is not None:
+                if form < 0.2 and kind in ("int", "str"):
+                    if kind == "int":
+                        return binary("+", x, lit(self.pick([1, -1, 2]), "int"))
+                    return one_value_call("str_upper", str.upper, x, "str")
+                return x
+            if form < 0.3 and kind == "int":
+                y = self.absolute(t, "str", bare) if t is None or self.chance(0.3) else \
+                    self.path(t, ["str"], many=True, depth=2)
+                if y is not None:
+                    return one_value_call("len", len, y, "int")
+        if form < 0.8 or kind not in ("int", "str", "float"):
+            x = self.absolute(t, kind, bare)
+            if x is not None:
+                return x
+        return set_lit([self.literal(kind).ev(None)[0] for _ in range(self.r.randint(0, 3))], kind)
+
+    def absolute(self, t, kind, bare: bool) -> X | None:
+        if t is not None and self.chance(0.2):
+            # From the subject's own type, every object of it (not the current one).
+            x = self.path(None, [kind], many=True, root=t)
+            return x and dataclasses.replace(x, text=f"detached {x.text}")
+        x = self.path(None, [kind], many=True, avoid=t)
+        if x is not None and t is not None and not bare:
+            x = dataclasses.replace(x, text=f"(select {x.text})")
+        return x
+
+    def aggregate(self, t, kind, depth) -> X | None:
+        if kind == "int" and self.chance(0.5):
+            return aggregate("count", self.set_source(t, self.pick(["int", "str", "float"]), depth, bare=True), "int")
+        if kind in ("int", "float", "str"):
+            names = {"int": ["sum", "min", "max"], "float": ["sum", "min", "max", "mean"], "str": ["min", "max"]}
+            return aggregate(self.pick(names[kind]), self.set_source(t, kind, depth, bare=True), kind)
+        if kind == "bool":
+            src = self.path(t, [self.pick(["int", "str", "float"])], depth=self.pick([1, 2, 3])) if t and \
+                self.chance(0.7) else self.absolute(t, self.pick(["int", "str"]), False)
+            return aggregate("exists", src, "bool")
+        return None
+
+    # --- conditions -----------------------------------------------------------------------
+    def cond(self, t: str | None, depth: int = 0, single: bool = False) -> X:
+        """A boolean. With `single`, one of at most one value, fit for `and`, `or`, `not` and
+        the condition of `if` (made definite)."""
+        form = self.pick(["cmp", "cmp", "cmp", "in", "exists", "contains", "logic", "coalesce"])
+        if form == "cmp":
+            kind = self.pick(["int", "float", "str", "int32"])
+            a = self.value(t, kind, depth + 1)
+            b = self.literal(kind) if self.chance(0.6) else self.value(t, kind, depth + 1)
+            if self.chance(0.3):
+                a, b = b, a
+            op = self.pick(["=", "!=", "<", ">", "<=", ">="])
+            if (a.card == "many" and b.card == "many") or a.shares(b):
+                b = self.literal(kind)
+            if a.multi_path or b.multi_path:
+                # Whether some value compares so: the one rule for a multi-valued path.
+                return self.cond(t, depth, single) if single else some(op, a, b)
+            x = binary(op, a, b, "bool")
+            return self.cond(t, depth, single) if single and x.card == "many" else x
+        if form == "in":
+            kind = self.pick(["int", "str"])
+            a = self.value(t, kind, depth + 1) if self.chance(0.6) else self.literal(kind)
+            s = self.set_source(t, kind, depth)
+            if (single and a.card == "many") or (s.multi_path and a.card != "one"):
+                # A value that may be missing `in` a multi-valued path is read by an existence
+                # test (false) or by the set rule (empty): not settled, so not asked.
+                a = self.literal(kind)
+            return member(a, s, self.chance(0.5))
+        if form == "exists":
+            return self.aggregate(t, "bool", depth)
+        if form == "contains":
+            s = self.value(t, "str", depth + 1)
+            if not single or s.card != "many":
+                needle = self.pick(["e", "b", "y", "re"])
+                return one_value_call("contains", lambda v: needle in v, s, "bool", f", '{needle}'")
+        if form == "logic" and depth < 2:
+            a = self.definite(self.cond(t, depth + 1, True))
+            kind = self.pick(["and", "or", "not"])
+            if kind == "not":
+                return node(f"(not {a.text})", "bool", "one", lambda env: [not v for v in a.ev(env)], "not", a)
+            b = self.definite(self.cond(t, depth + 1, True))
+            return binary(kind, a, b if not a.shares(b) else self.literal("bool"), "bool")
+        if form == "coalesce":
+            return self.definite(self.cond(t, depth + 1, True))
+        return self.literal("bool") if depth else self.cond(t, depth + 1, single)
+
+    def definite(self, x: X) -> X:
+        """A condition of exactly one value: an optional one defaulted with `??`."""
+        return x if x.card == "one" else coalesce(x, self.literal("bool"))
+
+    # --- statements ----------------------------------------------------------------------
+    def check(self) -> Check:
+        form = self.pick(self.FORMS)
+        return getattr(self, "form_" + form)()
+
+    FORMS = (
+        ["free"] * 3 + ["shape"] * 5 + ["set_rules"] * 4 + ["filtered_path"] * 2 + ["group"] * 2
+        + ["insert_tag", "insert_user", "with_insert", "with_update", "update_read_back", "insert_post_author",
+           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field"]
+    )
+
+    def env(self) -> Env:
+        return Env(self.w)
+
+    def probe(self, t: str | None, x: X, in_filter: bool) -> Check:
+        """The check of one expression alone: selected in the free context, as the field of a
+        select over every object of `t`, or (a condition of a filter) as that filter."""
+        if t is None:
+            return Check(f"select {x.text}", [canonical(v) for v in x.ev(self.env())], family="probe")
+        key = KEY[t]
+        if in_filter and x.kind == "bool":
+            rows = [canonical({key: o.row[key]}) for o in self.w.all(t) if any(x.ev(Env(self.w, o)))]
+            return Check(f"select {t} {{ {key} }} filter {x.text}", rows, shape=True, family="probe")
+        rows = [canonical({key: o.row[key], "f": x.ev(Env(self.w, o))}) for o in self.w.all(t)]
+        return Check(f"select {t} {{ {key}, f := {x.text} }}", rows, shape=True, family="probe")
+
+    def free_check(self, x: X, family: str) -> Check:
+        return Check(f"select {x.text}", [canonical(v) for v in x.ev(self.env())], family=family,
+                     parts=[(None, x, False)], probe=self.probe)
+
+    def form_free(self) -> Check:
+        kind = self.pick(["int", "float", "str", "bool"])
+        x = self.cond(None) if kind == "bool" and self.chance(0.5) else self.value(None, kind)
+        if self.chance(0.3):
+            s = self.set_source(None, self.pick(["int", "str"]), 0)
+            x = coalesce(s, set_lit([self.literal(s.kind).ev(None)[0] for _ in range(self.r.randint(1, 2))], s.kind))
+            x.text = x.text[1:-1]  # at statement level
+        return self.free_check(x, "free")
+
+    def shape_check(self, t: str, fields: list[tuple[str, X]], cond: X | None, family: str) -> Check:
+        objs = [o for o in self.w.all(t) if cond is None or any(cond.ev(Env(self.w, o)))]
+        key = KEY[t]
+        ordered = self.chance(0.3)
+        query = f"select {t} {{ {key}" + "".join(f", {n} := {x.text}" for n, x in fields) + " }"
+        if cond is not None:
+            query += f" filter {cond.text}"
+        if ordered:
+            desc = self.chance(0.5)
+            objs.sort(key=lambda o: o.row[key], reverse=desc)
+            query += f" order by .{key}{' desc' if desc else ''}"
+            if self.chance(0.5):
+                n = self.r.randint(0, 3)
+                objs = objs[:n]
+                query += f" limit {n}"
+        rows = [canonical({key: o.row[key], **{n: x.ev(Env(self.w, o)) for n, x in fields}}) for o in objs]
+        parts = [(t, x, False) for _, x in fields] + ([(t, cond, True)] if cond is not None else [])
+        return Check(query, rows, ordered=ordered, shape=True, family=family, parts=parts, probe=self.probe)
+
+    def form_shape(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        fields = []
+        for i in range(self.r.randint(1, 3)):
+            kind = self.pick(["int", "float", "str", "bool", "bool"])
+            fields.append((f"f{i}", self.cond(t) if kind == "bool" else self.value(t, kind)))
+        return self.shape_check(t, fields, self.cond(t) if self.chance(0.6) else None, "shape")
+
+    def path_like(self, t: str | None, kinds, steps: str, root: str | None = None) -> X | None:
+        """A path whose steps, named link, multi or back and joined by dots, match `steps`:
+        relative to `t`, or absolute from `root`."""
+        start = root or t
+        options = [(s, p) for s, end in self.steps_from(start, 3) if re.fullmatch(steps, ".".join(x.kind for x in s))
+                   for p, (k, _) in self.w.types[end].props.items() if k in kinds and p != "id"]
+        if not options:
+            return None
+        s, p = self.pick(options)
+        return path_expr(self.w, root, s, p, start)
+
+    def form_set_rules(self) -> Check:
+        """The rules for sets, each in a form that reads it directly: a comparison with, and
+        membership in, a multi-valued path; exists, contains and one-value functions over one;
+        aggregates over those; operators between multi-valued values; empty sets of a type."""
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        kind = self.pick(["int", "str"])
+        many = r"(link\.)?(multi|back)(\.\w+)?"
+        rule = self.pick(["exists", "contains", "not in", "in", "!=", "calls", "aggregate", "operands", "empty",
+                          "detached", "two roots"])
+        as_filter = self.chance(0.5)
+        x = None
+        if rule == "exists":  # after a backlink, or a link then a multi-link
+            p = self.path_like(t, ("int", "str", "float"), r"back\.(multi|back)(\.\w+)?|link\.multi")
+            x = p and aggregate("exists", p, "bool")
+        elif rule == "contains":
+            p = self.path_like(t, ("str",), many)
+            needle = self.pick(["e", "b", "re"])
+            if p is not None:
+                arg = p if self.chance(0.6) else one_value_call("str_lower", str.lower, p, "str")
+                x = one_value_call("contains", lambda v: needle in v, arg, "bool", f", '{needle}'")
+        elif rule in ("not in", "in"):
+            if self.chance(0.3):  # at statement level, in the values of a path from every object
+                p = self.path(None, [kind], many=True)
+                if p is not None:
+                    if kind == "str" and self.chance(0.5):
+                        p = one_value_call("str_upper", str.upper, p, "str")
+                    return self.free_check(member(self.literal(kind), p, rule == "not in"), "set_rules")
+            p = self.path_like(t, (kind,), many)
+            x = p and member(self.literal(kind), p, rule == "not in")
+        elif rule == "!=":
+            p = self.path_like(t, (kind,), r"link\.(multi|back)|(multi|back)")
+            lit_ = self.literal(kind)
+            x = p and (some("!=", p, lit_) if self.chance(0.5) else some("!=", lit_, p))
+        elif rule == "calls":  # a one-value function over a multi-valued path, alone or compared
+            p = self.path_like(t, ("str",), many)
+            if p is not None:
+                x = one_value_call("len", len, p, "int") if kind == "int" else one_value_call("str_upper", str.upper, p,
+                                                                                             "str")
+                if self.chance(0.5):
+                    x = binary(self.pick(["=", "<", ">="]), x, self.literal(kind), "bool")
+        elif rule == "aggregate":  # over a one-value function or operator of a multi-valued path
+            free = self.chance(0.5)
+            p = self.path_like(None, ("str",), r"[\w.]*", root=t) if free else self.path_like(t, ("str",), many)
+            if p is not None:
+                x = one_value_call("len", len, p, "int")
+                if self.chance(0.5):
+                    x = binary("+", x, lit(1, "int"))
+                x = aggregate(self.pick(["count", "sum", "min", "max"]), x, "int")
+                if free:
+                    return self.free_check(x, "set_rules")
+        elif rule == "operands":  # a multi-valued path with a value (maybe missing), or with another one
+            a = self.path_like(t, (kind,), many)
+            b = self.pick([lambda: self.path_like(t, (kind,), many), lambda: self.literal(kind),
+                           lambda: self.path(t, [kind], many=False)])()
+            if a is not None and b is not None and not a.shares(b):
+                x = binary("++" if kind == "str" else self.pick(["+", "-", "*"]), a, b)
+        elif rule == "empty":
+            empty = set_lit([], kind)
+            x = member(self.literal(kind), empty, self.chance(0.5)) if self.chance(0.6) else \
+                aggregate(self.pick(["sum", "count", "max"]) if kind == "int" else "count", empty, "int")
+        elif rule == "detached":
+            prop = self.path(t, [kind], many=False, depth=0)
+            other = self.path(None, [kind], many=True, root=t, depth=0)
+            if prop is not None and other is not None:
+                x = member(prop, dataclasses.replace(other, text=f"detached {other.text}"), self.chance(0.4))
+        else:  # two roots: absolute paths of two types in one free expression
+            a = self.path(None, [kind], many=True, depth=1)
+            b = self.path(None, [kind], many=True, depth=1, avoid=a and a.text.split(".")[0])
+            if a is not None and b is not None:
+                op = "++" if kind == "str" else self.pick(["+", "*"])
+                return self.free_check(binary(op, binary(op, a, self.literal(kind)), b), "set_rules")
+        if x is None:
+            return self.form_shape()
+        if as_filter and x.kind == "bool":
+            return self.shape_check(t, [], x, "set_rules")
+        return self.shape_check(t, [("f", x)], None, "set_rules")
+
+    def form_filtered_path(self) -> Check:
+        # A property of the objects a filter keeps, alone or as the left side of `??`.
+        t = self.pick(["User", "Post", "Tag"])
+        prop = self.pick([p for p, (k, _) in self.w.types[t].props.items() if k in ("int", "str")])
+        kind = self.w.types[t].props[prop][0]
+        cond = self.cond(t)
+        rows = [o.row[prop] for o in self.w.all(t) if any(cond.ev(Env(self.w, o))) and o.row[prop] is not None]
+        query = f"select {t}.{prop} filter {cond.text}"
+        if self.chance(0.3):
+            other = self.literal(kind)
+            query = f"select ({query}) ?? {{{other.text}}}"
+            rows = rows or other.ev(None)
+        return Check(query, [canonical(v) for v in rows], family="filtered_path", parts=[(t, cond, True)],
+                     probe=self.probe)
+
+    def form_group(self) -> Check:
+        # One aggregate over the elements of each group, beside the group's key.
+        t = "User" if self.chance(0.7) else "Post"
+        key = self.pick({"User": ["active", "age", "level"], "Post": ["status"]}[t])
+        groups: dict = {}
+        for o in self.w.all(t):
+            groups.setdefault(o.row.get(key), []).append(o)
+        fn = self.pick(["count", "sum", "min", "max", "array_agg", "mean"])
+        if fn == "count" and self.chance(0.5):
+            arg, of = ".elements", None
+        else:
+            of = self.pick([p for p, (k, _) in self.w.types[t].props.items() if k in ("int", "float", "int32")])
+            arg = f".elements.{of}"
+
+        def agg(objs):
+            vals = objs if of is None else [o.row[of] for o in objs if o.row[of] is not None]
+            if fn in ("count", "sum"):
+                return [len(vals) if fn == "count" else sum(vals)]
+            if fn == "array_agg":
+                return vals
+            if not vals:
+                return []
+            return [min(vals) if fn == "min" else max(vals) if fn == "max" else sum(vals) / len(vals)]
+
+        q = f"select (group {t} by .{key}) {{ k := .key.{key}, a := {fn}({arg}) }}"
+        rows = [canonical({"k": [k] if k is not None else [], "a": agg(objs)}) for k, objs in groups.items()]
+        return Check(q, rows, shape=True, family="group")
+
+    def form_subselect_field(self) -> Check:
+        # A shape field over a sub-select that then crosses a multi-link.
+        who = self.pick(NAMES)
+        inner = self.pick([("(select .best_friend)", lambda env: self.w.follow(env.subject, "best_friend")),
+                           (f"(select User filter .name = '{who}')",
+                            lambda env: [self.w.find("User", name=who)])])
+        q = f"select User {{ name, ff := {inner[0]}.friends {{ name }} }}"
+        rows = []
+        for o in self.w.all("User"):
+            env = Env(self.w, o)
+            ff = [{"name": [f.row["name"]]} for u in inner[1](env) for f in self.w.follow(u, "friends")]
+            rows.append(canonical({"name": o.row["name"], "ff": ff}))
+        return Check(q, rows, shape=True, family="subselect_field")
+
+    # --- writes ---------------------------------------------------------------------------
+    TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
+    USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u
+        LEFT JOIN "public"."User" b ON b.id = u.best_friend_id"""
+    FRIENDS_SQL = """SELECT format('%s>%s', s.name, t.name) FROM "public"."User.friends" f
+        JOIN "public"."User" s ON s.id = f.source JOIN "public"."User" t ON t.id = f.target"""
+    POSTS_SQL = """SELECT format('%s|%s|%s', p.title, p.views, a.name) FROM "public"."Post" p
+        JOIN "public"."User" a ON a.id = p.author_id"""
+    TAGGING_SQL = """SELECT format('%s>%s|%s', p.title, t.name, g.weight) FROM "public"."Tagging" g
+        JOIN "public"."Post" p ON p.id = g.post_id JOIN "public"."Tag" t ON t.id = g.tag_id"""
+
+    def state(self, w: World, *tables: str) -> list[tuple[str, list[str]]]:
+        """The read-back checks of `tables` with the rows `w` holds."""
+        out = []
+        for table in tables:
+            if table == "Tag":
+                rows = [f"{o.row['name']}|{o.row.get('color') or ''}" for o in w.all("Tag")]
+                out.append((self.TAGS_SQL, rows))
+            elif table == "User":
+                rows = []
+                for o in w.all("User"):
+                    bf = w.follow(o, "best_friend")
+                    age = "" if o.row.get("age") is None else o.row["age"]
+                    rows.append(f"{o.row['name']}|{age}|{'t' if o.row.get('active', True) else 'f'}|"
+                                f"{bf[0].row['name'] if bf else ''}")
+                out.append((self.USERS_SQL, rows))
+            elif table == "friends":
+                rows = [f"{o.row['name']}>{f.row['name']}" for o in w.all("User") for f in w.follow(o, "friends")]
+                out.append((self.FRIENDS_SQL, rows))
+            elif table == "Post":
+                rows = [f"{o.row['title']}|{o.row.get('views', 0)}|{w.follow(o, 'author')[0].row['name']}"
+                        for o in w.all("Post")]
+                out.append((self.POSTS_SQL, rows))
+            elif table == "Tagging":
+                rows = [f"{o.row['title']}>{t.row['name']}|{p.get('weight', '')}"
+                        for o in w.all("Post") for t, p in w.link_rows(o, "tags")]
+                out.append((self.TAGGING_SQL, rows))
+        return out
+
+    def users_where(self) -> tuple[str, Callable[[Obj], bool]]:
+        """A filter over users for a link value, with its test."""
+        form = self.pick(["name", "active", "age", "names"])
+        if form == "name":
+            n = self.pick(NAMES)
+            return f".name = '{n}'", lambda o: o.row["name"] == n
+        if form == "active":
+            return ".active", lambda o: o.row["active"]
+        if form == "age":
+            a = self.pick([20, 26, 35])
+            return f".age > {a}", lambda o: o.row.get("age") is not None and o.row["age"] > a
+        ns = self.r.sample(NAMES, 2)
+        return f".name in {{'{ns[0]}', '{ns[1]}'}}", lambda o: o.row["name"] in ns
+
+    def form_insert_tag(self) -> Check:
+        w = self.w.copy()
+        name = self.fresh("t")
+        color = self.value(None, "str") if self.chance(0.5) else None
+        if color is not None and color.card == "many":
+            color = None
+        text = f"insert Tag {{ name := '{name}'" + (f", color := {color.text}" if color else "") + " }"
+        cv = color.ev(self.env()) if color else []
+        w.add("Tag", {"name": name, "color": cv[0] if cv else None})
+        return Check(f"select ({text}) {{ name }}", [canonical({"name": [name]})], shape=True,
+                     after=self.state(w, "Tag"), family="insert_tag", parts=[(None, color, False)] if color else [],
+                     probe=self.probe)
+
+    def form_insert_user(self) -> Check:
+        w = self.w.copy()
+        name = self.fresh("u")
+        where, test = self.users_where()
+        friends = [o for o in self.w.all("User") if test(o)]
+        u = w.add("User", {"name": name, "age": 7, "active": True})
+        for f in friends:
+            w.link_add(u, "friends", w.by_id[f.id])
+        read = self.pick(["friends: { name }", "fr := .friends.name", "n := count(.friends)"])
+        q = (f"select (insert User {{ name := '{name}', age := 7, friends := (select User filter {where}) }}) "
+             f"{{ name, {read} }}")
+        field = read.split(":")[0].strip()
+        value = {"friends": [{"name": [f.row["name"]]} for f in friends],
+                 "fr": [f.row["name"] for f in friends], "n": [len(friends)]}[field]
+        return Check(q, [canonical({"name": [name], field: value})], shape=True,
+                     after=self.state(w, "User", "friends"), family="insert_user")
+
+    def form_with_insert(self) -> Check:
+        # The links a with-bound insert wrote, read back through the binding.
+        w = self.w.copy()
+        name = self.fresh("w")
+        where, test = self.users_where()
+        friends = [o for o in self.w.all("User") if test(o)]
+        u = w.add("User", {"name": name, "active": True})
+        for f in friends:
+            w.link_add(u, "friends", w.by_id[f.id])
+        q = (f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
+             f"select x {{ name, friends: {{ name }} }}")
+        return Check(q, [canonical({"name": [name], "friends": [{"name": [f.row["name"]]} for f in friends]})],
+                     shape=True, after=self.state(w, "friends"), family="with_insert")
+
+    def form_with_update(self) -> Check:
+        w = self.w.copy()
+        who = self.pick(NAMES)
+        where, test = self.users_where()
+        op = self.pick(["+=", ":=", "-="])
+        added = [o for o in self.w.all("User") if test(o)]
+        u = w.find("User", name=who)
+        self.apply_link(w, u, "friends", op, [w.by_id[a.id] for a in added])
+        read = self.pick(["friends: { name }", "fr := .friends.name"])
+        q = (f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
+             f"select x {{ name, {read} }}")
+        field = read.split(":")[0].strip()
+        now = w.follow(u, "friends")
+        value = [{"name": [f.row["name"]]} for f in now] if field == "friends" else [f.row["name"] for f in now]
+        return Check(q, [canonical({"name": [who], field: value})], shape=True,
+                     after=self.state(w, "friends"), family="with_update")
+
+    @staticmethod
+    def apply_link(w: World, o: Obj, link: str, op: str, values: list[Obj], props=None) -> None:
+        if op == ":=":
+            w.targets[(o.id, link)] = []
+        for v in values:
+            if op == "-=":
+                w.link_remove(o, link, v)
+            else:
+                w.link_add(o, link, v, props)
+
+    def form_update_read_back(self) -> Check:
+        w = self.w.copy()
+        where, test = self.users_where()
+        who_where, who_test = self.users_where()
+        op = self.pick(["+=", ":=", "-="])
+        added = [o for o in self.w.all("User") if test(o)]
+        subjects = [w.by_id[o.id] for o in self.w.all("User") if who_test(o)]
+        for s in subjects:
+            self.apply_link(w, s, "friends", op, [w.by_id[a.id] for a in added])
+        tail = self.pick([".friends { name }", ".friends.name", " { name, fr := .friends.name }"])
+        q = f"select (update User filter {who_where} set {{ friends {op} (select User filter {where}) }}){tail}"
+        if tail == ".friends { name }":
+            rows = [canonical({"name": [f.row["name"]]}) for s in subjects for f in w.follow(s, "friends")]
+        elif tail == ".friends.name":
+            rows = [f.row["name"] for s in subjects for f in w.follow(s, "friends")]
+        else:
+            rows = [canonical({"name": [s.row["name"]], "fr": [f.row["name"] for f in w.follow(s, "friends")]})
+                    for s in subjects]
+        return Check(q, rows, shape=tail != ".friends.name", after=self.state(w, "friends"),
+                     family="update_read_back")
+
+    def form_insert_post_author(self) -> Check:
+        # A nested insert with a conflict clause as the value of a required link.
+        w = self.w.copy()
+        title = self.fresh("p")
+        conflicting = self.chance(0.6)
+        who = self.pick([o for o in self.w.all("User") if o.row.get("email")]) if conflicting else None
+        email = who.row["email"] if who else self.fresh("m") + "@x"
+        name = self.fresh("a")
+        tail = self.pick(["", " else (select User)", " else (update User set { age := 99 })"])
+        q = (f"insert Post {{ title := '{title}', author := (insert User {{ name := '{name}', email := '{email}' }} "
+             f"unless conflict on .email{tail}) }}")
+        if who is None:
+            author = w.add("User", {"name": name, "email": email, "active": True})
+        elif tail:
+            author = w.by_id[who.id]
+            if "99" in tail:
+                author.row["age"] = 99
+        else:
+            return Check(q, None, family="insert_post_author")  # the required link gets no value
+        w.add("Post", {"title": title, "views": 0, "author": author.id})
+        return Check(f"select ({q}) {{ title, a := .author.name }}",
+                     [canonical({"title": [title], "a": [author.row["name"]]})], shape=True,
+                     after=self.state(w, "Post", "User"), family="insert_post_author")
+
+    def form_for_values(self) -> Check:
+        # A loop over a set literal, maybe empty: the loop variable keeps the set's type.
+        w = self.w.copy()
+        if self.chance(0.3):
+            ages = self.r.sample(range(100, 200), self.r.randint(0, 3))
+            for a in ages:
+                w.add("User", {"name": f"i{a}", "age": a, "active": True})
+            q = f"for x in {set_lit(ages, 'int').text} union (insert User {{ name := 'i' ++ <str>x, age := x }})"
+            return Check(f"select ({q}) {{ name, age }}", [canonical({"name": [f"i{a}"], "age": [a]}) for a in ages],
+                         shape=True, after=self.state(w, "User"), family="for_values")
+        values = [self.fresh("v") for _ in range(self.r.randint(0, 3))]
+        prefix = self.pick(["", "fz"])
+        body = f"insert Tag {{ name := '{prefix}' ++ x }}" if prefix else "insert Tag { name := x }"
+        for v in values:
+            w.add("Tag", {"name": prefix + v})
+        q = f"for x in {set_lit(values, 'str').text} union ({body})"
+        return Check(f"select ({q}) {{ name }}", [canonical({"name": [prefix + v]}) for v in values], shape=True,
+                     after=self.state(w, "Tag"), family="for_values")
+
+    def form_for_array(self) -> Check:
+        # A loop over an array parameter whose body writes a link from the loop variable.
+        w = self.w.copy()
+        names = self.r.sample(["red", "blue", "green", "nope"], self.r.randint(0, 3))
+        weight = self.r.randint(1, 9)
+        form = self.pick(["tag", "friend"])
+        if form == "tag":
+            # The title is the loop value and a mark; the link goes to the tag of that name.
+            for n in names:
+                p = w.add("Post", {"title": n + "!", "views": 0, "author": w.find("User", name="ann").id})
+                for tg in w.all("Tag"):
+                    if tg.row["name"] == n:
+                        w.link_add(p, "tags", tg, {"weight": weight})
+            q = (f"for x in array_unpack(<array<str>>$names) union (insert Post {{ title := x ++ '!', "
+                 f"author := (select User filter .name = 'ann' limit 1), "
+                 f"tags := (select Tag filter .name = x) {{ @weight := {weight} }} }})")
+            return Check(f"select ({q}) {{ title, t := .tags.name }}",
+                         [canonical({"title": [n + "!"], "t": [n] if n != "nope" else []}) for n in names],
+                         params=[names], shape=True, after=self.state(w, "Post", "Tagging"), family="for_array")
+        people = self.r.sample(NAMES, self.r.randint(0, 3))
+        for n in people:
+            u = w.add("User", {"name": n + "+", "active": True})
+            w.link_add(u, "friends", w.find("User", name=n))
+        q = ("for x in array_unpack(<array<str>>$names) union (insert User { name := x ++ '+', "
+             "friends := (select User filter .name = x) })")
+        return Check(f"select ({q}) {{ name, f := .friends.name }}",
+                     [canonical({"name": [n + "+"], "f": [n]}) for n in people],
+                     params=[people], shape=True, after=self.state(w, "User", "friends"), family="for_array")
+
+    def form_for_json(self) -> Check:
+        # A loop over a JSON array whose body writes links named in each element.
+        w = self.w.copy()
+        items = []
+        for _ in range(self.r.randint(0, 3)):
+            items.append({"title": self.fresh("j"), "views": self.r.randint(0, 50),
+                          "author": self.pick(NAMES), "tags": self.r.sample(["red", "blue", "green", "nope"],
+                                                                           self.r.randint(0, 2))})
+        weight = self.r.randint(1, 9)
+        for it in items:
+            p = w.add("Post", {"title": it["title"], "views": it["views"],
+                               "author": w.find("User", name=it["author"]).id})
+            for tg in w.all("Tag"):
+                if tg.row["name"] in it["tags"]:
+                    w.link_add(p, "tags", tg, {"weight": weight})
+        q = ("for b in json_array_unpack(<json>$rows) union (insert Post { title := <str>b['title'], "
+             "views := <int64>b['views'], author := (select User filter .name = <str>b['author'] limit 1), "
+             f"tags := (select Tag filter .name in <str>json_array_unpack(b['tags'])) {{ @weight := {weight} }} }})")
+        return Check(f"select ({q}) {{ title, n := count(.tags) }}",
+                     [canonical({"title": [it["title"]], "n": [len([t for t in it["tags"] if t != "nope"])]})
+                      for it in items],
+                     params=[json.dumps(items)], shape=True, after=self.state(w, "Post", "Tagging"),
+                     family="for_json")
+
+    def form_for_upsert(self) -> Check:
+        # A loop of inserts that fall back to an update of the row they collide with, also as the
+        # value of a link in a loop body.
+        w = self.w.copy()
+        names = self.r.sample(["red", "blue", "green", "n1", "n2"], self.r.randint(0, 3))
+        color = self.pick(["up", "z"])
+        nested = self.chance(0.5)
+        for n in names:
+            tag = next((t for t in w.all("Tag") if t.row["name"] == n), None)
+            if tag is None:
+                tag = w.add("Tag", {"name": n, "color": None})
+            else:
+                tag.row["color"] = color
+            if nested:
+                p = w.add("Post", {"title": n + "?", "views": 0, "author": w.find("User", name="bob").id})
+                w.link_add(p, "tags", tag, {"weight": 5})
+        upsert = f"(insert Tag {{ name := x }} unless conflict on .name else (update Tag set {{ color := '{color}' }}))"
+        if nested:
+            q = (f"for x in array_unpack(<array<str>>$names) union (insert Post {{ title := x ++ '?', "
+                 f"author := (select User filter .name = 'bob' limit 1), tags := {upsert} {{ @weight := 5 }} }})")
+            return Check(f"select ({q}) {{ title, t := .tags.name }}",
+                         [canonical({"title": [n + "?"], "t": [n]}) for n in names], params=[names], shape=True,
+                         after=self.state(w, "Tag", "Post", "Tagging"), family="for_upsert")
+        q = f"for x in array_unpack(<array<str>>$names) union {upsert}"
+        return Check(f"select ({q}) {{ name, color }}",
+                     [canonical({"name": [n], "color": [w.find("Tag", name=n).row["color"]]
+                                 if w.find("Tag", name=n).row["color"] else []}) for n in names],
+                     params=[names], shape=True, after=self.state(w, "Tag"), family="for_upsert")
+
+    def form_for_read(self) -> Check:
+        # A loop whose body reads the loop variable's links.
+        form = self.pick(["count", "names", "object"])
+        users = self.w.all("User")
+        if form == "count":
+            q = "for u in User union (select count(u.friends))"
+            rows = [len(self.w.follow(u, "friends")) for u in users]
+            return Check(q, rows, family="for_read")
+        if form == "names":
+            q = "for u in User union (select u.friends.name)"
+            rows = [f.row["name"] for u in users for f in self.w.follow(u, "friends")]
+            return Check(q, rows, family="for_read")
+        q = "for u in User union (select { n := u.name, c := count(u.friends) })"
+        rows = [canonical({"n": [u.row["name"]], "c": [len(self.w.follow(u, "friends"))]}) for u in users]
+        return Check(q, rows, shape=True, family="for_read")
+
+
+# ------------------------------------------------------------------------------------
+# Checked statements over the shop fixture's folder with a subtype (`Admin` extends `User`).
+
+class SubtypeOracle:
+    """Unions of a type with its subtypes, type names of their rows, and links written on a
+    type with subtypes, read back."""
+
+    USERS = ("ann", "bob", "cy", "dee")  # dee is an Admin
+
+    def __init__(self, world: World, rng: random.Random):
+        self.w = world
+        self.r = rng
+
+    def pick(self, seq):
+        return self.r.choice(list(seq))
+
+    FRIENDS_SQL = """SELECT format('%s>%s', s.name, t.name) FROM (
+        SELECT source, target FROM "public"."User.friends" UNION ALL
+        SELECT source, target FROM "public"."Admin.friends") f
+        JOIN (SELECT id, name FROM "public"."User" UNION ALL SELECT id, name FROM "public"."Admin") s
+          ON s.id = f.source
+        JOIN (SELECT id, name FROM "public"."User" UNION ALL SELECT id, name FROM "public"."Admin") t
+          ON t.id = f.target"""
+
+    def friends_state(self, w: World) -> list[tuple[str, list[str]]]:
+        return [(self.FRIENDS_SQL, [f"{o.row['name']}>{f.row['name']}" for o in w.all("User")
+                                    for f in w.follow(o, "friends")])]
+
+    def typed(self, o: Obj, **fields) -> dict:
+        return canonical({"__type__": "default::" + o.type, **fields})
+
+    def check(self) -> Check:
+        form = self.r.randint(0, 5)
+        users = self.w.all("User")
+        if form == 0:
+            a, b = self.pick(["User", "Admin"]), self.pick(["User", "Admin"])
+            rows = [self.typed(o, name=o.row["name"]) for t in (a, b) for o in self.w.all(t)]
+            return Check(f"select ({a} union {b}) {{ name }}", rows, shape=True, family="subtype_union")
+        if form == 1:
+            age = self.pick([0, 25, 35])
+            chosen = [o for o in users if o.row.get("age") is not None and o.row["age"] > age]
+            rows = [self.typed(o, name=o.row["name"]) for o in chosen + chosen]
+            return Check(f"with a := (select User filter .age > {age}) select (a union a) {{ name }}", rows,
+                         shape=True, family="subtype_union")
+        if form == 2:
+            rows = [self.typed(o, name=o.row["name"], t="default::" + o.type) for o in users]
+            return Check("select User { name, t := .__type__ }", rows, shape=True, family="subtype_union")
+        # A link written on User (whose rows include an Admin's), read back.
+        w = self.w.copy()
+        who = self.pick(self.USERS)
+        target_names = self.r.sample(["ann", "bob", "cy"], self.r.randint(1, 2))  # rows of User's own table
+        op = self.pick(["+=", ":=", "-="])
+        subject = w.find("User", name=who)
+        targets = [w.find("User", name=n) for n in target_names]
+        ContentOracle.apply_link(w, subject, "friends", op, targets)
+        value = "(select User filter .name in {" + ", ".join(f"'{n}'" for n in target_names) + "})"
+        write = f"update User filter .name = '{who}' set {{ friends {op} {value} }}"
+        if form == 3:
+            rows = [self.typed(f, name=f.row["name"]) for f in w.follow(subject, "friends")]
+            return Check(f"select ({write}).friends {{ name }}", rows, shape=True,
+                         after=self.friends_state(w), family="subtype_write_read_back")
+        if form == 4:
+            rows = [f.row["name"] for f in w.follow(subject, "friends")]
+            return Check(f"select ({write}).friends.name", rows, after=self.friends_state(w),
+                         family="subtype_write_read_back")
+        rows = [self.typed(subject, name=who, n=len(w.follow(subject, "friends")))]
+        return Check(f"with x := ({write}) select x {{ name, n := count(.friends) }}", rows, shape=True,
+                     after=self.friends_state(w), family="subtype_write_read_back")
