@@ -12,12 +12,12 @@ ir::IrExpr Compiler::compile_literal(const parse::Literal& literal) {
 // Positions follow the order of first use, not the number written after the
 // dollar sign: `$2` used before `$1` is `$1` in the SQL.
 std::uint64_t Compiler::param_index(std::string_view name) {
-    for (std::size_t i = 0; i < param_names.size(); ++i) {
-        if (param_names[i] == name) return i;
-    }
+    if (const auto it = param_positions.find(name); it != param_positions.end()) return it->second;
+    const std::uint64_t position = param_names.size();
+    param_positions.emplace(name, position);
     param_names.emplace_back(name);
     param_tuple_types.emplace_back();
-    return param_names.size() - 1;
+    return position;
 }
 
 ir::IrExpr Compiler::compile_parameter(const parse::Expr::Parameter& parameter) {
