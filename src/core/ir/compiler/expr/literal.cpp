@@ -6,6 +6,11 @@ namespace zorva::compiler {
 
 ir::IrExpr Compiler::compile_literal(const parse::Literal& literal) {
     static_assert(std::is_same_v<parse::Literal::Value, ir::IrLiteral::Value>);
+    // The statement's text cannot carry one, and no PostgreSQL text can hold one.
+    if (const auto* text = std::get_if<std::string>(&literal.value); text && text->find('\0') != std::string::npos) {
+        fail(type_err(
+            "a string literal cannot hold the NUL character (\\0 or \\u0000): PostgreSQL text cannot store it"));
+    }
     return ir::IrExpr(ir::IrLiteral{literal.value});
 }
 
