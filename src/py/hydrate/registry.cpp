@@ -100,15 +100,20 @@ Ref named_tuple_fields(PyObject* cls) {
     return Ref::checked(PyFrozenSet_New(fields.get()));
 }
 
-// Whether a class, or one of its bases, declares `__slots__`, or its
-// instances have no __dict__ at all.
+// Whether the instances of a class have no __dict__ at all, or the class or
+// one of its bases declares slots (an empty `__slots__`, as typing.Generic's,
+// declares none).
 bool has_slots(PyObject* cls) {
     const auto* type = reinterpret_cast<PyTypeObject*>(cls);
     if (type->tp_dictoffset == 0) return true;
     PyObject* mro = type->tp_mro;
     for (Py_ssize_t i = 0; mro != nullptr && i < PyTuple_GET_SIZE(mro); ++i) {
         PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
-        if (dict != nullptr && PyDict_GetItemString(dict, "__slots__") != nullptr) return true;
+        PyObject* slots = dict != nullptr ? PyDict_GetItemString(dict, "__slots__") : nullptr;
+        if (slots == nullptr) continue;
+        const Py_ssize_t count = PyUnicode_Check(slots) ? 1 : PyObject_Length(slots);
+        if (count < 0) PyErr_Clear();
+        if (count != 0) return true;
     }
     return false;
 }
