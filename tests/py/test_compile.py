@@ -164,14 +164,28 @@ def test_fill_expression_refusals(schema, type_name, text, message):
         core.compile_fill_expr(type_name, text, schema)
 
 
-def test_the_schema_is_not_part_of_the_key_until_cleared(schema):
-    first = core.compile("select User { name }", schema)
-    empty = core.SchemaDescriptor()
-    assert core.compile("select User { name }", empty).sql == first.sql
-    core.clear_query_cache()
+def _with_computed(expression):
+    t = core.TypeDescriptor(
+        "T", "default", "T", [_prop("id", "uuid", is_pk=True), _prop("a", "int8")], [], [],
+        [core.ComputedDescriptor("c", expression)],
+    )
+    return core.SchemaDescriptor(types=[t])
+
+
+def test_one_text_against_two_schemas_gives_each_its_own_sql(schema):
+    plus_one, plus_two = _with_computed(".a + 1"), _with_computed(".a + 2")
+    first = core.compile("select T { c }", plus_one)
+    second = core.compile("select T { c }", plus_two)
+    assert '("t0"."a" + 1)' in first.sql
+    assert '("t0"."a" + 2)' in second.sql
+    # Each stays cached; a schema object of the same content shares the entry.
+    assert core.compile("select T { c }", plus_one).sql == first.sql
+    assert core.compile("select T { c }", _with_computed(".a + 2")).sql == second.sql
     with pytest.raises(exceptions.UnknownTypeError):
-        core.compile("select User { name }", empty)
+        core.compile("select T { c }", core.SchemaDescriptor())
+    core.clear_query_cache()
     assert first.sql  # still readable
+    assert core.compile("select T { c }", plus_one).sql == first.sql
 
 
 def test_other_threads_run_during_a_long_script(schema):

@@ -78,8 +78,16 @@ def _shop():
 
 def test_the_script_runs_on_a_fresh_database(pg_dsn):
     script = core.export_schema(_shop())
-    assert script.startswith('CREATE SCHEMA IF NOT EXISTS "shop";\n\n')
+    assert script.startswith("DO $$ BEGIN\n    IF to_regnamespace('_zorva') IS NULL THEN\n")
+    assert 'END $$;\n\nCREATE SCHEMA IF NOT EXISTS "shop";\n\n' in script
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        # Without the internal schema the first statement says what to run first.
+        with pytest.raises(psycopg.errors.InvalidSchemaName) as caught:
+            conn.execute(script)
+        assert caught.value.diag.message_primary == (
+            'schema "_zorva" does not exist: run the DDL of export_stdlib() before this script'
+        )
+        assert conn.execute("SELECT to_regnamespace('shop')").fetchone() == (None,)
         conn.execute(core.export_stdlib())
         conn.execute(script)
         conn.execute("""INSERT INTO "shop"."Maker" DEFAULT VALUES""")

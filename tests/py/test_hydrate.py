@@ -11,8 +11,10 @@ import json
 import re
 import uuid
 import weakref
+from dataclasses import dataclass, field
 from datetime import datetime, timezone
 from decimal import Decimal
+from typing import NamedTuple
 
 import pytest
 
@@ -237,8 +239,98 @@ def test_nothing_is_returned_when_a_row_fails(cache, schema):
 
     q = core.compile(FULL, schema)
     rows = row_set([order_row(1), order_row(2, type_text="shop::Slotted"), order_row(3)])
-    with pytest.raises(AttributeError):
+    with pytest.raises(TypeError, match="Slotted has no slot for 'number' and its instances have no __dict__"):
         core.hydrate(rows, q, registry(Order=Order, Slotted=Slotted))
+
+
+@dataclass(slots=True)
+class SlottedCustomer:
+    id: uuid.UUID
+    name: str
+
+
+@dataclass(slots=True, frozen=True)
+class SlottedItem:
+    sku: str  # no room for the id the query did not ask for
+
+
+@dataclass(slots=True)
+class SlottedOrder:
+    __zorva_config__ = Order.__zorva_config__
+    number: int
+    total: Decimal
+    placed: datetime
+    customer: SlottedCustomer
+    items: LinkSet
+    notes: LinkSet
+    __zorva_type__: str = ""
+    __zorva_saved__: dict = field(default_factory=dict)
+
+
+class TupleOrder(NamedTuple):
+    __zorva_config__ = Order.__zorva_config__
+    number: int
+    total: Decimal
+    placed: datetime
+    customer: object
+    items: object = None
+    notes: object = None
+
+
+class DictOverSlots(SlottedCustomer):
+    pass  # instances have a __dict__ beside the slots of the base
+
+
+def test_slotted_and_named_tuple_classes(cache, schema):
+    q = core.compile(FULL, schema)
+    rows = row_set([order_row(7)])
+    reg = registry(Order=SlottedOrder, Customer=SlottedCustomer, Item=SlottedItem)
+    [order] = core.hydrate(rows, q, reg)
+    assert type(order) is SlottedOrder and not hasattr(order, "__dict__")
+    assert (order.number, order.total, order.placed) == (7, Decimal("12.50"), PLACED)
+    assert order.customer == SlottedCustomer(U2, "Ann")
+    assert order.items == LinkSet([SlottedItem("a"), SlottedItem("b")], pointer=ITEMS)
+    assert order.notes == LinkSet(unhydrated=True, pointer=NOTES, owner="SlottedOrder")
+    assert order.__zorva_type__ == "shop::Order"
+    assert list(order.__zorva_saved__) == ["id", "number", "total", "placed", "customer"]
+
+    [order] = core.hydrate(rows, q, registry(Order=TupleOrder, Customer=DictOverSlots))
+    assert type(order) is TupleOrder
+    assert order[:3] == (7, Decimal("12.50"), PLACED)
+    assert order.items == LinkSet(ZorvaSet(order.items), pointer=ITEMS) and order.notes.unhydrated
+    assert type(order.customer) is DictOverSlots and (order.customer.id, order.customer.name) == (U2, "Ann")
+    assert order.customer.__dict__ == {"__zorva_type__": "shop::Customer", "__zorva_saved__": {"id": U2, "name": "Ann"}}
+
+
+def test_classes_that_cannot_hold_the_result(cache, schema):
+    class NoRoom(NamedTuple):
+        number: int
+
+    class WithoutTotal:
+        __slots__ = ("number", "placed", "customer", "items", "notes")
+
+    class Unsafe(int):
+        pass
+
+    q = core.compile(FULL, schema)
+    rows = row_set([order_row(7)])
+    cases = [
+        (NoRoom, "the named tuple NoRoom has no field 'total'"),
+        (WithoutTotal, "WithoutTotal has no slot for 'total' and its instances have no __dict__"),
+        (Unsafe, "cannot make an instance of Unsafe, which is neither made by object.__new__ nor a named tuple"),
+    ]
+    for cls, message in cases:
+        with pytest.raises(TypeError, match=re.escape(message)):
+            core.hydrate(rows, q, registry(Order=cls))
+    # The id the query named itself is a field like any other.
+    [customer] = core.hydrate(
+        row_set([("shop::Customer", U2, "Ann")]), core.compile("select shop::Customer { id, name }", schema),
+        registry(Customer=SlottedCustomer),
+    )
+    assert customer == SlottedCustomer(U2, "Ann")
+    with pytest.raises(TypeError, match="SlottedItem has no slot for 'id'"):
+        core.hydrate(row_set([("shop::Item", U3, "a")]), core.compile("select shop::Item { id, sku }", schema),
+                     registry(Item=SlottedItem))
 
 
 def test_rows_to_json(cache, schema):

@@ -79,3 +79,73 @@ def test_validation_releases_the_interpreter_lock():
     results = []
     assert runs_beside_other_threads(lambda: results.append(core.validate_schema_types(schema)))
     assert results and all(r is None for r in results)
+
+
+def _problems(schema):
+    with pytest.raises(exceptions.SchemaError) as caught:
+        core.validate_schema_types(schema)
+    return caught.value.message.split("\n")
+
+
+KNOWN_TYPES = [
+    "text", "int8", "integer", "bool", "numeric(10,2)", "varchar(20)", "character varying(20)[]", "timestamptz(3)",
+    "time with time zone", "interval day to second", "double precision", "float", '"char"', "int4range",
+    "tstzmultirange", "jsonb", "bytea", "inet", "vector(3)", "geometry(Point, 4326)", "_int4", "text[][]",
+    '"library"."LoanState"', '"library"."LoanState"[]', '"library"."Isbn"', '"library"."Point_t"',
+    "__nt__:library::Point", "__nt__:library::Point[]",
+]
+
+
+def test_property_types_must_name_a_type():
+    def schema(*types):
+        props = [_prop(f"p{i}", t, True) for i, t in enumerate(types)]
+        loan = core.TypeDescriptor("Loan", "library", "Loan", [_prop("id", "uuid", is_pk=True), *props], [], [], [])
+        return core.SchemaDescriptor(
+            types=[loan],
+            scalars=[core.ScalarDescriptor("Isbn", "library", "str", "text")],
+            enums=[core.EnumDescriptor("LoanState", "library", ["Open", "Closed"])],
+            named_tuples=[
+                core.NamedTupleDescriptor("Point", "library", members=[core.TupleMember("x", "scalar", pg_type="int8")])
+            ],
+        )
+
+    assert core.validate_schema_types(schema(*KNOWN_TYPES)) is None
+    neither = "which is neither a type PostgreSQL or the standard library knows nor a declared enum, scalar or tuple"
+    enum = '"library"."LoanState"'
+    written = ["library::LoanState", "text; DROP TABLE x", "__nt__:library::Pont", '"library"."Loanstate"']
+    assert _problems(schema(*written)) == [
+        f"property 'library::Loan.p0' has type 'library::LoanState', {neither} — did you mean '{enum}'?",
+        f"property 'library::Loan.p1' has type 'text; DROP TABLE x', {neither}",
+        f"property 'library::Loan.p2' has type '__nt__:library::Pont', {neither} — did you mean "
+        "'__nt__:library::Point'?",
+        f"property 'library::Loan.p3' has type '\"library\".\"Loanstate\"', {neither} — did you mean '{enum}'?",
+    ]
+
+
+def test_a_single_value_declared_for_many_and_objects_in_a_str_global():
+    user = _type("User", [_prop("name")])
+    post = core.TypeDescriptor(
+        "Post", "default", "Post", [_prop("id", "uuid", is_pk=True), _prop("title")], [],
+        [core.MultiLinkDescriptor("authors", "default::User")],
+        [core.ComputedDescriptor("by", ".authors.name ?? 'anonymous'", return_type="text"),
+         core.ComputedDescriptor("by_all", ".authors.name ?? 'anonymous'", return_type="text[]")],
+    )
+    schema = core.SchemaDescriptor(
+        types=[user, post],
+        globals=[
+            core.GlobalDescriptor("me", "default", "str", False, computed_expr="select User limit 1"),
+            core.GlobalDescriptor("my_id", "default", "uuid", False, computed_expr="select User limit 1"),
+            core.GlobalDescriptor("admins", "default", "default::User", False, computed_expr="select User"),
+            core.GlobalDescriptor("my_name", "default", "str", False,
+                                  computed_expr="select (select User limit 1).name"),
+        ],
+    )
+    assert _problems(schema) == [
+        "cardinality mismatch in computed pointer 'default::Post.by (computed)': declared text, a single value, but "
+        "the expression is a conditional or '??' with a side that crosses a multilink, so it yields many values — "
+        "declare it as an array (e.g. Computed[zorva.Array[...], …]) or reduce it to one value (e.g. with "
+        "'limit 1', 'assert_single()', or an aggregate)",
+        "type mismatch in computed global 'default::me': declared str, but the expression selects default::User "
+        "objects, which a query reads as their ids — select one of their values instead (e.g. '.name') or declare "
+        "it as uuid",
+    ]

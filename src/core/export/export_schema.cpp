@@ -35,6 +35,17 @@ using Failure = std::unexpected<error::VexlError>;
 
 bool exported(const TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
 
+// The first statement of a script that relies on the internal schema: without
+// it, the script fails at the first statement that names it, and the server's
+// `schema "_zorva" does not exist` says nothing of what to run first.
+constexpr std::string_view kInternalSchemaCheck =
+    "DO $$ BEGIN\n"
+    "    IF to_regnamespace('_zorva') IS NULL THEN\n"
+    "        RAISE EXCEPTION USING ERRCODE = 'invalid_schema_name',\n"
+    "            MESSAGE = 'schema \"_zorva\" does not exist: run the DDL of export_stdlib() before this script';\n"
+    "    END IF;\n"
+    "END $$;\n\n";
+
 void schemas(const SchemaDescriptor& schema, std::string& out) {
     std::set<std::string_view> modules;
     const auto collect = [&](const auto& items) {
@@ -345,6 +356,7 @@ std::expected<std::string, error::VexlError> export_schema(const SchemaDescripto
     emit_vector_indexes(schema.types, out);
     emit_search_columns(schema.types, out);
     emit_search_indexes(schema.types, out);
+    if (out.find("_zorva.") != std::string::npos) out.insert(0, kInternalSchemaCheck);
     return out;
 }
 

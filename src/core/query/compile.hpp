@@ -31,7 +31,8 @@ namespace zorva::query {
 
 class QueryCache;
 
-// One statement through the process cache; the key ignores the schema.
+// One statement through the process cache, keyed by the text, the flag and the
+// schema's content.
 std::expected<CompiledQueryRef, error::VexlError> compile_with_config(std::string_view text,
                                                                       const schema::SchemaDescriptor& schema,
                                                                       bool allow_user_specified_id);

@@ -10,8 +10,9 @@ namespace zorva::query {
 std::expected<CompiledQueryRef, error::VexlError> compile_cached(QueryCache& cache, std::string_view text,
                                                                  const schema::SchemaDescriptor& schema,
                                                                  bool allow_user_specified_id) {
-    const std::uint64_t key = cache.key(text, allow_user_specified_id);
-    if (auto hit = cache.lookup(key, text, allow_user_specified_id)) return hit;
+    const QueryCache::SchemaDigest& digest = schema_digest(schema);
+    const std::uint64_t key = cache.key(text, allow_user_specified_id, digest);
+    if (auto hit = cache.lookup(key, text, allow_user_specified_id, digest)) return hit;
 
     auto stmt = parse::parse(text);
     if (!stmt) return std::unexpected(error::VexlError::syntax(std::move(stmt.error())));
@@ -19,7 +20,7 @@ std::expected<CompiledQueryRef, error::VexlError> compile_cached(QueryCache& cac
     if (!compiled) return std::unexpected(std::move(compiled.error()));
 
     auto record = std::make_shared<const CompiledQuery>(std::move(*compiled));
-    cache.insert(key, text, allow_user_specified_id, record);
+    cache.insert(key, text, allow_user_specified_id, digest, record);
     return record;
 }
 

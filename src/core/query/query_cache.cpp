@@ -3,36 +3,43 @@
 #include <atomic>
 #include <utility>
 
+#include "common/sha256.hpp"
 #include "core/query/siphash.hpp"
+#include "core/schema/schema_json.hpp"
 
 namespace zorva::query {
 
-std::uint64_t QueryCache::cache_key(std::string_view text, bool allow_user_specified_id) noexcept {
+std::uint64_t QueryCache::cache_key(std::string_view text, bool allow_user_specified_id,
+                                    const SchemaDigest& schema) noexcept {
     SipHasher13 h;
     h.write(text);
     const char suffix[2] = {'\xff', allow_user_specified_id ? '\x01' : '\x00'};
     h.write(std::string_view(suffix, 2));
+    h.write(std::string_view(reinterpret_cast<const char*>(schema.data()), schema.size()));
     return h.finish();
 }
 
-CompiledQueryRef QueryCache::lookup(std::uint64_t key, std::string_view text, bool allow_user_specified_id) {
+CompiledQueryRef QueryCache::lookup(std::uint64_t key, std::string_view text, bool allow_user_specified_id,
+                                    const SchemaDigest& schema) {
     Shard& shard = shard_of(key);
     std::lock_guard held(shard.lock);
     auto it = shard.index.find(key);
     if (it == shard.index.end()) return nullptr;
     shard.entries.splice(shard.entries.begin(), shard.entries, it->second);
     const CacheEntry& entry = *it->second;
-    if (entry.text != text || entry.allow_user_specified_id != allow_user_specified_id) return nullptr;
+    if (entry.text != text || entry.allow_user_specified_id != allow_user_specified_id || entry.schema != schema) {
+        return nullptr;
+    }
     return entry.record;
 }
 
 void QueryCache::insert(std::uint64_t key, std::string_view text, bool allow_user_specified_id,
-                        CompiledQueryRef record) {
+                        const SchemaDigest& schema, CompiledQueryRef record) {
     Shard& shard = shard_of(key);
     // The entry is built before the lock is taken and whatever it displaces
     // is released after the lock is let go.
     Recency fresh;
-    fresh.push_back(CacheEntry{key, std::string(text), allow_user_specified_id, std::move(record)});
+    fresh.push_back(CacheEntry{key, std::string(text), allow_user_specified_id, schema, std::move(record)});
     Recency dropped;
     {
         std::lock_guard held(shard.lock);
@@ -85,5 +92,9 @@ QueryCache& query_cache() {
 }
 
 bool query_cache_created() noexcept { return created.load(std::memory_order_acquire); }
+
+const QueryCache::SchemaDigest& schema_digest(const schema::SchemaDescriptor& schema) {
+    return schema.content_digest.get_or_compute([&] { return sha256(schema::to_json(schema)); });
+}
 
 }  // namespace zorva::query

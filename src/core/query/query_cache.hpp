@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide compiled-query cache: 16 shards, each a least-recently-used
-// map of 64 entries under its own lock, keyed by a 64-bit hash of the query text
-// and the `allow_user_specified_id` flag. The schema is not part of the key: the
-// Python layer clears the cache when the schema changes.
+// map of 64 entries under its own lock, keyed by a 64-bit hash of the query text,
+// the `allow_user_specified_id` flag and the schema's content digest. A process
+// that holds several schemas (tests, tenants, a migration tool) gets each text
+// compiled against each of them; an entry matches only its own text, flag and
+// digest, whatever its key.
 //
 // The locked sections only look up, reorder, insert, evict and clear; parsing,
 // compiling and SQL writing happen outside any lock, and records dropped from a
@@ -18,6 +20,10 @@
 
 #include "core/query/compiled_query.hpp"
 
+namespace zorva::schema {
+struct SchemaDescriptor;
+}
+
 namespace zorva::query {
 
 class QueryCache {
@@ -25,27 +31,32 @@ public:
     static constexpr std::size_t shard_count = 16;
     static constexpr std::size_t shard_capacity = 64;
 
-    using KeyFn = std::uint64_t (*)(std::string_view text, bool allow_user_specified_id) noexcept;
+    using SchemaDigest = std::array<std::uint8_t, 32>;
+    using KeyFn = std::uint64_t (*)(std::string_view text, bool allow_user_specified_id,
+                                    const SchemaDigest& schema) noexcept;
 
-    // SipHash-1-3 with both keys zero over the text, the byte 0xFF and the flag
-    // byte (1 or 0).
-    static std::uint64_t cache_key(std::string_view text, bool allow_user_specified_id) noexcept;
+    // SipHash-1-3 with both keys zero over the text, the byte 0xFF, the flag
+    // byte (1 or 0) and the 32 bytes of the schema's digest.
+    static std::uint64_t cache_key(std::string_view text, bool allow_user_specified_id,
+                                   const SchemaDigest& schema) noexcept;
 
     explicit QueryCache(KeyFn key_fn = &cache_key) : key_fn_(key_fn) {}
     QueryCache(const QueryCache&) = delete;
     QueryCache& operator=(const QueryCache&) = delete;
 
-    std::uint64_t key(std::string_view text, bool allow_user_specified_id) const noexcept {
-        return key_fn_(text, allow_user_specified_id);
+    std::uint64_t key(std::string_view text, bool allow_user_specified_id, const SchemaDigest& schema) const noexcept {
+        return key_fn_(text, allow_user_specified_id, schema);
     }
 
-    // The record stored for exactly this text and flag; a present key becomes the
-    // shard's most recent entry either way.
-    CompiledQueryRef lookup(std::uint64_t key, std::string_view text, bool allow_user_specified_id);
+    // The record stored for exactly this text, flag and schema; a present key
+    // becomes the shard's most recent entry either way.
+    CompiledQueryRef lookup(std::uint64_t key, std::string_view text, bool allow_user_specified_id,
+                            const SchemaDigest& schema);
 
     // Stores `record` under `key`, replacing whatever the key held and evicting
     // the shard's least recently used entry when it is full.
-    void insert(std::uint64_t key, std::string_view text, bool allow_user_specified_id, CompiledQueryRef record);
+    void insert(std::uint64_t key, std::string_view text, bool allow_user_specified_id, const SchemaDigest& schema,
+                CompiledQueryRef record);
 
     // Empties every shard in turn; records callers hold stay valid.
     void clear();
@@ -58,6 +69,7 @@ private:
         std::uint64_t key;
         std::string text;
         bool allow_user_specified_id;
+        SchemaDigest schema;
         CompiledQueryRef record;
     };
     using Recency = std::list<CacheEntry>;  // most recent first
@@ -79,5 +91,9 @@ QueryCache& query_cache();
 
 // Whether the process cache has been created yet.
 bool query_cache_created() noexcept;
+
+// The schema's content digest, worked out on the schema's first compile and
+// kept with it.
+const QueryCache::SchemaDigest& schema_digest(const schema::SchemaDescriptor& schema);
 
 }  // namespace zorva::query

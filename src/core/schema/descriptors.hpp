@@ -2,6 +2,7 @@
 // The schema model: plain value records describing one user schema. Every record owns its
 // texts, lists and nested records; a copy is a deep copy and equality compares every field.
 // Nothing here resolves names or checks references: consumers do that where they need it.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -450,6 +451,9 @@ struct SchemaDescriptor : SchemaLists {
     // What the compiler derives from the lists once and keeps with them (the
     // interface fan-outs of the types); opaque to the schema model.
     Derived<std::shared_ptr<const void>> compiler_memo;
+    // The SHA-256 of the schema's JSON text, which the compiled-query cache keys by: two
+    // schema objects of one content share their entries, two contents never do.
+    Derived<std::array<std::uint8_t, 32>> content_digest;
 
     SchemaDescriptor() = default;  // the empty schema
     SchemaDescriptor(SchemaDescriptor&&) noexcept = default;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/ir.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -26,6 +27,10 @@ std::optional<std::string> many_values_reason(const ir::IrExpr& expr, const sche
         return std::nullopt;
     }
     if (e->is<ir::IrExpr::ArrayFromSelect>()) return "a path that crosses a multilink, so it yields many values";
+    // `a ?? b` and `x if c else y` over such a path: its values, or the other side's.
+    if (e->is<ir::Box<ir::IrIfElse>>() && compiler::yields_array(*e)) {
+        return "a conditional or '??' with a side that crosses a multilink, so it yields many values";
+    }
     if (const auto* call = e->get_if<ir::IrFunctionCall>(); call != nullptr && call->schema) {
         for (const auto& f : schema.functions) {
             if (f.module == *call->schema && f.name == call->name && f.return_is_set) {

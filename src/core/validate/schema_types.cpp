@@ -7,9 +7,12 @@
 #include "common/text/utf8.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/cte_type.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/validate/cardinality.hpp"
+#include "core/validate/property_types.hpp"
 #include "core/validate/validate.hpp"
 
 namespace zorva::validate {
@@ -53,7 +56,7 @@ public:
         for (const auto& t : schema_.types) type(t);
         for (const auto& a : schema_.aliases) statement(a.expr);
         for (const auto& g : schema_.globals) {
-            if (g.computed_expr) statement(*g.computed_expr);
+            if (g.computed_expr) computed_global(g);
         }
         return std::move(out_);
     }
@@ -85,6 +88,14 @@ private:
 
     void type(const schema::TypeDescriptor& t) {
         const std::string qualified = fmt::format("{}::{}", t.module, t.name);
+        for (const auto& p : t.properties) {
+            // A tuple's column has the composite type its members make.
+            if (p.tuple_members) continue;
+            if (auto why = unknown_property_type(p.pg_type, schema_)) {
+                problem(fmt::format("property '{}.{}' has type '{}', {}", qualified, p.name, p.pg_type, *why),
+                        fmt::format("{}.{} (property)", qualified, p.name));
+            }
+        }
         for (const auto& c : t.computed) {
             if (c.return_type) computed(qualified, c, *c.return_type);
         }
@@ -191,14 +202,39 @@ private:
     }
 
     // An alias or a computed global: one statement, compiled as a query is.
-    void statement(const std::string& text) {
+    std::optional<ir::IrOutput> statement(const std::string& text) {
         auto parsed = parse::parse(text);
         if (!parsed) {
             out_.push_back(VexlError::syntax(std::move(parsed.error())));
-            return;
+            return std::nullopt;
         }
         auto compiled = compiler::compile_with_config(*parsed, schema_, false);
-        if (!compiled) out_.push_back(std::move(compiled.error()));
+        if (!compiled) {
+            out_.push_back(std::move(compiled.error()));
+            return std::nullopt;
+        }
+        return std::move(*compiled);
+    }
+
+    // A query reads a global that selects objects as their ids: only a global
+    // declared as an object type, or as a uuid, holds them.
+    void computed_global(const schema::GlobalDescriptor& g) {
+        const auto compiled = statement(*g.computed_expr);
+        if (!compiled) return;
+        const std::string rows = ir::cte_stmt_type(compiled->stmt);
+        // A search's rows ("__vs__…", "__fts__…") are hits, which no global reads.
+        const bool objects = rows.find("::") != std::string::npos && !rows.starts_with("__");
+        const std::string_view declared = g.scalar_type;
+        if (!objects || declared == "uuid" || declared == "std::uuid") return;
+        for (const auto& t : schema_.types) {
+            if (declared == t.name || schema::is_qualified_name(declared, t.module, t.name)) return;
+        }
+        const std::string qualified = fmt::format("{}::{}", g.module, g.name);
+        problem(fmt::format("type mismatch in computed global '{}': declared {}, but the expression selects {} "
+                            "objects, which a query reads as their ids — select one of their values instead (e.g. "
+                            "'.name') or declare it as uuid",
+                            qualified, g.scalar_type, rows),
+                fmt::format("{} (global)", qualified));
     }
 
     const schema::SchemaDescriptor& schema_;

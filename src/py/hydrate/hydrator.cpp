@@ -155,6 +155,41 @@ void set_member(const Ref& descriptor, PyObject* target, PyObject* value) {
     check(Py_TYPE(descriptor.get())->tp_descr_set(descriptor.get(), target, value));
 }
 
+// The slot (member descriptor) named `key` that the instance's class or a base
+// defines, or null: also when the name first found along the bases is
+// anything else.
+PyObject* slot_of(PyTypeObject* type, PyObject* key) {
+    PyObject* mro = type->tp_mro;
+    for (Py_ssize_t i = 0; mro != nullptr && i < PyTuple_GET_SIZE(mro); ++i) {
+        PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        if (dict == nullptr) continue;
+        PyObject* found = PyDict_GetItemWithError(dict, key);
+        if (found != nullptr) return Py_IS_TYPE(found, &PyMemberDescr_Type) ? found : nullptr;
+        if (PyErr_Occurred()) throw Raised{};
+    }
+    return nullptr;
+}
+
+// Stores a field of a new instance through its slot, or else in its __dict__;
+// false when its class keeps room for it in neither.
+bool place(PyObject* instance, PyObject* key, PyObject* value) {
+    PyTypeObject* type = Py_TYPE(instance);
+    if (PyObject* slot = slot_of(type, key)) {
+        check(Py_TYPE(slot)->tp_descr_set(slot, instance, value));
+        return true;
+    }
+    if (type->tp_dictoffset == 0) return false;
+    const Ref dict = Ref::checked(PyObject_GenericGetDict(instance, nullptr));
+    check(PyDict_SetItem(dict.get(), key, value));
+    return true;
+}
+
+// The id the compiler added to an object's shape on its own: no field the
+// query asked for, so a class without room for it goes without.
+bool is_implicit_id(const N::Object& node, PyObject* key) {
+    return node.has_implicit_id && PyUnicode_CompareWithASCIIString(key, "id") == 0;
+}
+
 }  // namespace
 
 Hydrator::Hydrator(const Registry& registry) : r_(registry) {
@@ -404,13 +439,10 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
 // and a link set for every multi-link.
 Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
                           const N::Object& node) {
+    if (info.build == Build::NamedTuple) return named_tuple_instance(info, type_text_value, record, node);
+    if (info.build == Build::Slots) return slotted_instance(info, type_text_value, record, node);
     const Constants& c = constants();
-    // object.__new__(cls) of a class that keeps object's own constructor is
-    // that constructor: called directly, without the builtin's call and checks.
-    auto* cls = reinterpret_cast<PyTypeObject*>(info.cls.get());
-    Ref instance = object_new_is_builtin_ && cls->tp_new == PyBaseObject_Type.tp_new
-                       ? Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr))
-                       : call1(r_.object_new.get(), info.cls.get());
+    Ref instance = new_instance(info);
     const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
     if (!PyDict_Check(dict.get())) {
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
@@ -444,6 +476,99 @@ Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, cons
             link_set = make_link_set(nullptr, configuration.get(), info.name.get());
         }
         check(PyDict_SetItem(dict.get(), link_name.get(), link_set.get()));
+    }
+    return instance;
+}
+
+Ref Hydrator::new_instance(const ClassInfo& info) {
+    // object.__new__(cls) of a class that keeps object's own constructor is
+    // that constructor: called directly, without the builtin's call and checks.
+    auto* cls = reinterpret_cast<PyTypeObject*>(info.cls.get());
+    if (object_new_is_builtin_ && cls->tp_new == PyBaseObject_Type.tp_new) {
+        return Ref::checked(cls->tp_new(cls, constants().empty_tuple.get(), nullptr));
+    }
+    PyObject* made = PyObject_CallOneArg(r_.object_new.get(), info.cls.get());
+    if (made != nullptr) return Ref::steal(made);
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw Raised{};
+    const Ref refused = fetch_error();
+    const Ref reason = Ref::steal(PyObject_Str(refused.get()));
+    if (!reason) PyErr_Clear();
+    const char* why = reason ? PyUnicode_AsUTF8(reason.get()) : nullptr;
+    if (why == nullptr) PyErr_Clear();
+    raise(PyExc_TypeError, "hydration: cannot make an instance of " + text(info.name.get()) +
+                               ", which is neither made by object.__new__ nor a named tuple: " +
+                               (why != nullptr ? why : "object.__new__ refused it"));
+}
+
+std::pair<Ref, Ref> Hydrator::fields_and_saved(const ClassInfo& info, const DecodedValue& record,
+                                               const N::Object& node) {
+    const Constants& c = constants();
+    Ref fields = new_dict();
+    decode_fields(record, node, fields);
+    Ref saved = Ref::checked(PyDict_Copy(fields.get()));
+    for (const auto& [link_name, configuration] : info.multilinks) {
+        PyObject* decoded = PyDict_GetItemWithError(saved.get(), link_name.get());
+        if (decoded == nullptr && PyErr_Occurred()) throw Raised{};
+        Ref link_set;
+        if (decoded != nullptr) {
+            link_set = make_link_set(decoded == Py_None ? c.empty_tuple.get() : decoded, configuration.get(), nullptr);
+            check(PyDict_DelItem(saved.get(), link_name.get()));
+        } else {
+            link_set = make_link_set(nullptr, configuration.get(), info.name.get());
+        }
+        set_item(fields, link_name.get(), link_set);
+    }
+    return {std::move(fields), std::move(saved)};
+}
+
+Ref Hydrator::slotted_instance(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
+                               const N::Object& node) {
+    const Constants& c = constants();
+    Ref instance = new_instance(info);
+    auto [fields, saved] = fields_and_saved(info, record, node);
+    Py_ssize_t at = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(fields.get(), &at, &key, &value)) {
+        if (!place(instance.get(), key, value) && !is_implicit_id(node, key)) {
+            raise(PyExc_TypeError, "hydration: " + text(info.name.get()) + " has no slot for '" + text(key) +
+                                       "' and its instances have no __dict__");
+        }
+    }
+    // The bookkeeping goes where the class keeps room for it.
+    place(instance.get(), c.zorva_type.get(), type_text_value);
+    place(instance.get(), c.zorva_saved.get(), saved.get());
+    return instance;
+}
+
+Ref Hydrator::named_tuple_instance(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
+                                   const N::Object& node) {
+    const Constants& c = constants();
+    auto [fields, saved] = fields_and_saved(info, record, node);
+    const bool has_dict = reinterpret_cast<PyTypeObject*>(info.cls.get())->tp_dictoffset != 0;
+    const Ref arguments = new_dict();
+    const Ref rest = new_dict();
+    Py_ssize_t at = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(fields.get(), &at, &key, &value)) {
+        const int declared = PySet_Contains(info.tuple_fields.get(), key);
+        if (declared < 0) throw Raised{};
+        if (declared != 0) {
+            check(PyDict_SetItem(arguments.get(), key, value));
+        } else if (has_dict) {
+            check(PyDict_SetItem(rest.get(), key, value));
+        } else if (!is_implicit_id(node, key)) {
+            raise(PyExc_TypeError, "hydration: the named tuple " + text(info.name.get()) + " has no field '" +
+                                       text(key) + "'");
+        }
+    }
+    Ref instance = call_with_fields(info.cls.get(), arguments);
+    if (has_dict) {
+        Py_ssize_t i = 0;
+        while (PyDict_Next(rest.get(), &i, &key, &value)) place(instance.get(), key, value);
+        place(instance.get(), c.zorva_type.get(), type_text_value);
+        place(instance.get(), c.zorva_saved.get(), saved.get());
     }
     return instance;
 }

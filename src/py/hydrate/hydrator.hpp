@@ -10,6 +10,7 @@
 // name is decided by None or length 0, decimal members go through str().
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/result_shape.hpp"
@@ -55,6 +56,19 @@ private:
     Ref enum_value(const value::DecodedValue& value, const std::string& enum_type);
     Ref instance_of(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
                     const N::Object& node);
+    // object.__new__(cls); a class it refuses is a TypeError naming the class.
+    Ref new_instance(const ClassInfo& info);
+    // The fields and link sets of an instance whose class has slots, each
+    // through its slot or into the instance's __dict__.
+    Ref slotted_instance(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
+                         const N::Object& node);
+    // A named tuple made by its own constructor from the fields it declares.
+    Ref named_tuple_instance(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
+                             const N::Object& node);
+    // The object's fields, with a link set in place of each multi-link of the
+    // class, and the saved state: a copy of the decoded fields without them.
+    std::pair<Ref, Ref> fields_and_saved(const ClassInfo& info, const value::DecodedValue& record,
+                                         const N::Object& node);
 
     Ref make_set(const Ref& items);
     Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);

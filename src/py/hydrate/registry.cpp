@@ -85,9 +85,44 @@ std::vector<std::pair<Ref, Ref>> multilinks_of(PyObject* cls, const std::string&
     return out;
 }
 
+// A tuple class with `_fields`, a tuple of names (collections.namedtuple and
+// typing.NamedTuple make such classes): its fields as a frozenset, else null.
+Ref named_tuple_fields(PyObject* cls) {
+    if (!PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls), &PyTuple_Type)) return Ref();
+    const Ref fields = Ref::steal(PyObject_GetAttrString(cls, "_fields"));
+    if (!fields || !PyTuple_Check(fields.get())) {
+        PyErr_Clear();
+        return Ref();
+    }
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(fields.get()); ++i) {
+        if (!PyUnicode_Check(PyTuple_GET_ITEM(fields.get(), i))) return Ref();
+    }
+    return Ref::checked(PyFrozenSet_New(fields.get()));
+}
+
+// Whether the instances of a class have no __dict__ at all, or the class or
+// one of its bases declares slots (an empty `__slots__`, as typing.Generic's,
+// declares none).
+bool has_slots(PyObject* cls) {
+    const auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (type->tp_dictoffset == 0) return true;
+    PyObject* mro = type->tp_mro;
+    for (Py_ssize_t i = 0; mro != nullptr && i < PyTuple_GET_SIZE(mro); ++i) {
+        PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+        PyObject* slots = dict != nullptr ? PyDict_GetItemString(dict, "__slots__") : nullptr;
+        if (slots == nullptr) continue;
+        const Py_ssize_t count = PyUnicode_Check(slots) ? 1 : PyObject_Length(slots);
+        if (count < 0) PyErr_Clear();
+        if (count != 0) return true;
+    }
+    return false;
+}
+
 ClassInfo class_info(Ref cls, const std::string& key) {
     ClassInfo info;
     info.multilinks = multilinks_of(cls.get(), key);
+    info.tuple_fields = named_tuple_fields(cls.get());
+    info.build = info.tuple_fields ? Build::NamedTuple : has_slots(cls.get()) ? Build::Slots : Build::Dict;
     info.name = attribute(cls.get(), "__name__");
     if (!PyUnicode_Check(info.name.get())) {
         type_error(fmt::format("HydrationRegistry: the __name__ of '{}' must be a str, not '{}'", key,
@@ -147,6 +182,9 @@ int visit_refs(const Registry& r, F&& f) {
     for (const auto& [key, info] : r.classes) {
         if (const int rc = f(info.cls)) return rc;
         if (const int rc = f(info.name)) return rc;
+        if (info.tuple_fields) {
+            if (const int rc = f(info.tuple_fields)) return rc;
+        }
         for (const auto& [name, configuration] : info.multilinks) {
             if (const int rc = f(name)) return rc;
             if (const int rc = f(configuration)) return rc;

@@ -5,6 +5,7 @@
 // hash map. Immutable after construction; Python can neither subclass it nor
 // see its contents. It holds the user's classes, which may hold it in turn, so
 // it takes part in the cyclic garbage collector.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,11 +26,20 @@ struct TextHash {
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
+// How an instance of a user class is made.
+enum class Build : std::uint8_t {
+    Dict,        // object.__new__, then the fields into the instance's __dict__
+    Slots,       // object.__new__, then each field through its slot or into the __dict__ beside them
+    NamedTuple,  // the class's own constructor, called with the fields it declares
+};
+
 struct ClassInfo {
     Ref cls;
     Ref name;  // the class's __name__
     // (pointer name, pointer configuration) of every multi-link of the class.
     std::vector<std::pair<Ref, Ref>> multilinks;
+    Build build = Build::Dict;
+    Ref tuple_fields;  // a named tuple's `_fields`, as a frozenset
 };
 
 struct Registry {

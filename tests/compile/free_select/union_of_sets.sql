@@ -1,5 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar WHERE v IS NOT NULL
-UNION ALL
-SELECT ROW(v) AS result, v FROM (SELECT 2 AS v) AS _scalar WHERE v IS NOT NULL
-UNION ALL
-SELECT ROW(v) AS result, v FROM (SELECT 3 AS v) AS _scalar WHERE v IS NOT NULL
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY[1, 2, 3]) AS v) AS _scalar

@@ -27,6 +27,13 @@ std::size_t at(const std::string& script, std::string_view text) {
     return pos;
 }
 
+// The first statement of every script that relies on the internal schema.
+const char* const kInternalSchemaCheck =
+    "DO $$ BEGIN\n    IF to_regnamespace('_zorva') IS NULL THEN\n"
+    "        RAISE EXCEPTION USING ERRCODE = 'invalid_schema_name',\n"
+    "            MESSAGE = 'schema \"_zorva\" does not exist: run the DDL of export_stdlib() before this script';\n"
+    "    END IF;\nEND $$;\n\n";
+
 const char* const kUserCacheTrigger =
     "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON \"public\".\"User\"\n"
     "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();\n\n";
@@ -40,10 +47,11 @@ TEST(ExportSchema, DefaultModuleOnlyWholeScript) {
     lists.types = {user};
     lists.enums = {EnumDescriptor{.name = "Role", .module = "default", .members = {"admin", "it's"}}};
     EXPECT_EQ(exported(schema_of(std::move(lists))),
-              std::string("DO $$ BEGIN CREATE TYPE \"public\".\"Role\" AS ENUM ('admin', 'it''s'); EXCEPTION WHEN "
-                          "duplicate_object THEN NULL; END $$;\n\n"
-                          "CREATE TABLE \"public\".\"User\" (\n    \"id\" uuid NOT NULL DEFAULT uuidv7(),\n"
-                          "    \"name\" text NOT NULL,\n    PRIMARY KEY (\"id\")\n);\n\n") +
+              std::string(kInternalSchemaCheck) +
+                  "DO $$ BEGIN CREATE TYPE \"public\".\"Role\" AS ENUM ('admin', 'it''s'); EXCEPTION WHEN "
+                  "duplicate_object THEN NULL; END $$;\n\n"
+                  "CREATE TABLE \"public\".\"User\" (\n    \"id\" uuid NOT NULL DEFAULT uuidv7(),\n"
+                  "    \"name\" text NOT NULL,\n    PRIMARY KEY (\"id\")\n);\n\n" +
                   kUserCacheTrigger + "CREATE UNIQUE INDEX ON \"public\".\"User\" (\"name\");\n\n");
 }
 
@@ -60,7 +68,9 @@ TEST(ExportSchema, SchemasScalarsAndCompositeTypes) {
                     TupleMemberDescriptor{.name = "b", .kind = {TupleMemberKind::Scalar{"text"}}}}}};
     lists.channels = {ChannelDescriptor{.name = "c", .module = "channels_do_not_count"}};
     const std::string script = exported(schema_of(std::move(lists)));
-    EXPECT_EQ(script.substr(0, script.find("DO $$")),
+    ASSERT_TRUE(script.starts_with(kInternalSchemaCheck));
+    const std::string sections = script.substr(std::string_view(kInternalSchemaCheck).size());
+    EXPECT_EQ(sections.substr(0, sections.find("DO $$")),
               "CREATE SCHEMA IF NOT EXISTS \"alpha\";\nCREATE SCHEMA IF NOT EXISTS \"we\"\"ird\";\n"
               "CREATE SCHEMA IF NOT EXISTS \"zeta\";\n\n");
     at(script,

@@ -22,8 +22,19 @@ const schema::SchemaDescriptor& schema_a() {
 const schema::SchemaDescriptor kEmpty;
 
 // Every key in shard 0, still distinct per text.
-std::uint64_t shard0_key(std::string_view text, bool flag) noexcept { return QueryCache::cache_key(text, flag) << 4; }
-std::uint64_t one_key(std::string_view, bool) noexcept { return 42; }
+std::uint64_t shard0_key(std::string_view text, bool flag, const QueryCache::SchemaDigest& schema) noexcept {
+    return QueryCache::cache_key(text, flag, schema) << 4;
+}
+std::uint64_t one_key(std::string_view, bool, const QueryCache::SchemaDigest&) noexcept { return 42; }
+
+// `schema_a` with one computed pointer more, whose expression depends on `n`.
+schema::SchemaDescriptor with_computed(int n) {
+    auto lists = static_cast<const schema::SchemaLists&>(schema_a());
+    schema::SchemaLists copy = lists;
+    copy.types.front().computed.push_back(
+        schema::ComputedDescriptor{.name = "plus", .expression = ".age + " + std::to_string(n)});
+    return *schema::SchemaDescriptor::make(std::move(copy));
+}
 
 CompiledQueryRef get(QueryCache& cache, std::string_view text, bool flag = false,
                      const schema::SchemaDescriptor& schema = schema_a()) {
@@ -36,7 +47,11 @@ TEST(SipHash13, MatchesReferenceValues) {
     // Reference: CPython's bytes hash with PYTHONHASHSEED=0 (SipHash-1-3, zero keys).
     EXPECT_EQ(siphash13("a"), 4644417185603328019ULL);
     EXPECT_EQ(siphash13("0123456789abcdefXYZ"), 2899885535711926331ULL);
-    EXPECT_EQ(QueryCache::cache_key("select 1", false), 8055598320280150108ULL);
+    QueryCache::SchemaDigest digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<std::uint8_t>(i * 7);
+    const std::string digest_bytes(reinterpret_cast<const char*>(digest.data()), digest.size());
+    EXPECT_EQ(QueryCache::cache_key("select 1", false, digest), siphash13(std::string("select 1\xff\x00", 10) + digest_bytes));
+    EXPECT_EQ(QueryCache::cache_key("select 1", true, digest), siphash13(std::string("select 1\xff\x01", 10) + digest_bytes));
     SipHasher13 pieces;
     for (char c : std::string_view("0123456789abcdefXYZ")) pieces.write(std::string_view(&c, 1));
     EXPECT_EQ(pieces.finish(), 2899885535711926331ULL);
@@ -100,20 +115,41 @@ TEST(QueryCache, FailuresAreNeverStored) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
-TEST(QueryCache, KeyIgnoresTheSchemaUntilCleared) {
+TEST(QueryCache, EachSchemaContentHasItsOwnRecord) {
     clear_query_cache();
-    auto a = compile_with_config("select User { name }", schema_a(), false);
-    ASSERT_TRUE(a);
-    auto b = compile_with_config("select User { name }", kEmpty, false);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(*b, *a);
-    clear_query_cache();
-    EXPECT_EQ((*a)->sql.empty(), false);  // a held record stays readable
+    const auto plus_one = with_computed(1);
+    const auto plus_two = with_computed(2);
+    const auto plus_two_again = with_computed(2);
+    const char* text = "select User { plus }";
+    auto one = compile_with_config(text, plus_one, false);
+    auto two = compile_with_config(text, plus_two, false);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(*one, *two);
+    EXPECT_NE((*one)->sql.find("+ 1)"), std::string::npos) << (*one)->sql;
+    EXPECT_NE((*two)->sql.find("+ 2)"), std::string::npos) << (*two)->sql;
+    // Both stay cached, and another schema object of the same content shares them.
+    EXPECT_EQ(*compile_with_config(text, plus_one, false), *one);
+    EXPECT_EQ(*compile_with_config(text, plus_two_again, false), *two);
     EXPECT_FALSE(compile_with_config("select User { name }", kEmpty, false));
-    auto fresh = compile_with_config("select User { name }", schema_a(), false);
+
+    clear_query_cache();
+    EXPECT_EQ((*one)->sql.empty(), false);  // a held record stays readable
+    auto fresh = compile_with_config(text, plus_one, false);
     ASSERT_TRUE(fresh);
-    EXPECT_NE(*fresh, *a);
-    EXPECT_EQ((*fresh)->sql, (*a)->sql);
+    EXPECT_NE(*fresh, *one);
+    EXPECT_EQ((*fresh)->sql, (*one)->sql);
+}
+
+TEST(QueryCache, CollidingKeysOfTwoSchemasAreMisses) {
+    QueryCache cache(&one_key);
+    const auto plus_one = with_computed(1);
+    const auto plus_two = with_computed(2);
+    auto one = compile_cached(cache, "select User { plus }", plus_one, false);
+    auto two = compile_cached(cache, "select User { plus }", plus_two, false);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE((*one)->sql, (*two)->sql);
+    EXPECT_EQ(*compile_cached(cache, "select User { plus }", plus_two, false), *two);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST(CompileScript, OneStatementIsCachedUnderTheScriptText) {

@@ -184,6 +184,9 @@ public:
 
     std::vector<std::string> param_names;
     std::vector<std::optional<sql::ParamTupleType>> param_tuple_types;
+    // Each name of param_names to its position, so that a query of many
+    // parameters finds each one without a search.
+    NameMap<std::uint64_t> param_positions;
     // with-binding -> the row type of its CTE: "module::Type" for objects,
     // "__vs__{}" / "__fts__{}" for search hits, else a PostgreSQL type (maybe empty).
     NameMap<std::string> binding_types;

@@ -230,6 +230,10 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         std::ranges::copy_if(overloads, std::back_inserter(by_count),
                              [&](const auto* fn) { return fn->params.size() == call.args.size(); });
         if (const auto* typed = set_overload_for(by_count, element)) chosen = typed;
+        if (auto rows = plain_values_as_rows(elems)) {
+            elems.clear();
+            elems.push_back(std::move(*rows));
+        }
         if (chosen->implementation.kind == stdlib::FnImpl::Kind::Template) {
             return aggregate_template_over_set(*chosen, std::move(elems));
         }

@@ -1,5 +1,6 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ir/build.hpp"
@@ -35,6 +36,46 @@ constexpr std::string_view kOneValueSet = "array_remove(ARRAY[$1], NULL)";
 bool is_one_value_set(const ir::IrExpr& expr) {
     const auto* call = expr.get_if<ir::IrFunctionCall>();
     return call != nullptr && call->name == "array_remove" && call->sql_template == kOneValueSet;
+}
+
+// A value that is an array element as it stands: a parameter or a literal, or
+// one of them cast to a built-in type whose values are neither arrays (which
+// ARRAY[...] would stack into one more dimension) nor jsonb (read back as
+// JSON, not as a plain value).
+bool is_plain_value(const ir::IrExpr& expr) {
+    if (expr.is<ir::IrExpr::Param>() || expr.is<ir::IrLiteral>()) return true;
+    const auto* boxed = expr.get_if<ir::Box<ir::IrTypeCast>>();
+    if (boxed == nullptr) return false;
+    const ir::IrTypeCast& cast = **boxed;
+    const std::string_view type = cast.pg_type;
+    return !cast.tuple_shape && type != "jsonb" && !type.ends_with(']') && type.find('"') == std::string_view::npos &&
+           is_plain_value(cast.expr);
+}
+
+bool may_be_null(const ir::IrExpr& expr) {
+    if (const auto* boxed = expr.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_null((**boxed).expr);
+    return expr.is<ir::IrExpr::Param>();
+}
+
+// Without `drop_nulls`, `unnest(ARRAY[...])`; with it, and a value that may be
+// null, the array of the values that are not. ARRAY(...) over the one scan
+// keeps the values' order, and needs no equality of their type (array_remove
+// would).
+ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
+    ir::IrFunctionCall call;
+    call.name = "unnest";
+    for (const auto& v : values) {
+        if (const auto type = infer_ir_type(v)) {
+            call.return_pg_type = std::string(*type);
+            break;
+        }
+    }
+    if (drop_nulls && std::ranges::any_of(values, may_be_null)) {
+        call.sql_template = "unnest(ARRAY(SELECT v FROM unnest($1) AS _set(v) WHERE v IS NOT NULL))";
+    }
+    call.args.push_back(ir::IrExpr(ir::IrExpr::Array{std::move(values)}));
+    values.clear();
+    return ir::IrExpr(std::move(call));
 }
 
 }  // namespace
@@ -90,6 +131,24 @@ std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, BinOpKind op, 
 ir::IrExpr any_true(ir::IrExpr condition) {
     if (!yields_array(condition)) return condition;
     return quantifier_over_tests(true, std::move(condition));
+}
+
+std::optional<ir::IrExpr> plain_values_as_rows(std::vector<ir::IrExpr>& values) {
+    if (values.size() < 2 || !std::ranges::all_of(values, is_plain_value)) return std::nullopt;
+    return unnest_values(values, false);
+}
+
+std::optional<ir::IrFreeExpr> plain_rows_as_one(std::vector<ir::IrFreeExpr>& rows) {
+    const auto plain = [](const ir::IrFreeExpr& row) {
+        const auto* scalar = row.get_if<ir::IrFreeExpr::Scalar>();
+        return scalar != nullptr && is_plain_value(scalar->value);
+    };
+    if (rows.size() < 2 || !std::ranges::all_of(rows, plain)) return std::nullopt;
+    std::vector<ir::IrExpr> values;
+    values.reserve(rows.size());
+    for (auto& row : rows) values.push_back(std::move(row.get_if<ir::IrFreeExpr::Scalar>()->value));
+    rows.clear();
+    return ir::IrFreeExpr(ir::IrFreeExpr::Scalar{unnest_values(values, true)});
 }
 
 }  // namespace zorva::compiler

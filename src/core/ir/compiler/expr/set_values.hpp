@@ -1,6 +1,7 @@
 #pragma once
 // Compiled expressions that hold several values, read as arrays.
 #include <optional>
+#include <vector>
 
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
@@ -33,5 +34,19 @@ std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, parse::BinOpKi
 // A truth value that may hold several (an array of them): true when one of
 // them is; any other expression unchanged.
 ir::IrExpr any_true(ir::IrExpr condition);
+
+// The values of a set literal as the rows of one array, when there are two or
+// more and each is a parameter or a literal, cast to a built-in scalar type or
+// not: one `unnest` in place of a statement per value, which for a long literal
+// nests deeper than the server's stack allows. The rows are the values as they
+// are, nulls included; `values` is emptied. None otherwise, and the values are
+// left as they were.
+std::optional<ir::IrExpr> plain_values_as_rows(std::vector<ir::IrExpr>& values);
+
+// The rows of a free select over a set literal, each one value, as one row of
+// the same form over an array, which leaves out the nulls as the `WHERE v IS
+// NOT NULL` of several rows does; `rows` is emptied. None when
+// `plain_values_as_rows` would give none, and the rows are left as they were.
+std::optional<ir::IrFreeExpr> plain_rows_as_one(std::vector<ir::IrFreeExpr>& rows);
 
 }  // namespace zorva::compiler

@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
@@ -110,7 +111,11 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
         std::vector<ir::IrFreeExpr> items;
         collect_union_items(result, items);
         check_union_member_types(items);
-        for (auto& item : items) row(std::move(item));
+        if (auto one = plain_rows_as_one(items)) {
+            row(std::move(*one));
+        } else {
+            for (auto& item : items) row(std::move(item));
+        }
     } else if (const auto* name = value_binding_name(result)) {
         // The binding's rows are passed through as they are.
         row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
