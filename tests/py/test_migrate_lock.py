@@ -245,7 +245,9 @@ async def test_a_killed_run_resumes_to_the_state_of_an_uninterrupted_one(pg_dsn,
         try:
             wait_for_line(killed, "applying ")
             wait_for_line(killed, "applying ")
-            waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"
+            # A wait on the gate itself: the concurrent index build before it also waits, briefly, on
+            # older transactions (the polls of this very check among them).
+            waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'gate'::regclass"
             await eventually(lambda: scalar(pg_dsn, waiting) == 1, timeout=30)
             os.kill(killed.pid, signal.SIGKILL)
             killed.wait(timeout=30)
