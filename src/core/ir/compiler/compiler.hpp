@@ -817,6 +817,8 @@ public:
     // read/group.cpp: `group`, a group bound in a `with`, and what a shape
     // read through a group says of its keys and elements.
     ir::IrGroup compile_group(const parse::GroupStmt& group);
+    ir::IrExpr group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
+                               const schema::TypeDescriptor& subject);
     bool bind_group(std::string_view name, const parse::Expr& expr);
     static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
                                           const schema::TypeDescriptor& subject);
@@ -825,6 +827,9 @@ public:
     ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
                                          std::span<const parse::ShapeElement> shape);
     std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    // An aggregate of a projection over one property of the grouped rows;
+    // none outside a projection.
+    std::optional<ir::IrExpr> try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     // read/search_call.cpp: what vector and full-text searches share; `call` is
     // the call's name for messages, `measure` the name of its distance or score.
     SearchSubject resolve_search_subject(const parse::Expr& subject, std::string_view call);

@@ -108,6 +108,7 @@ void objects_by_id(ir::IrExpr& array) {
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_one_arg_aggregate(const parse::FunctionCall& call,
                                                                            const ExprContext& ctx) {
+    if (auto grouped = try_group_aggregate(call, ctx)) return grouped;
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
