@@ -31,11 +31,13 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> options)
     return false;
 }
 
-ir::IrExpr template_call(std::string name, ir::IrExpr arg, std::string sql_template) {
+// The cast's type is the call's: what the cast is given to knows it.
+ir::IrExpr template_call(std::string name, ir::IrExpr arg, std::string sql_template, std::string return_pg_type) {
     ir::IrFunctionCall call;
     call.name = std::move(name);
     call.args.push_back(std::move(arg));
     call.sql_template = std::move(sql_template);
+    call.return_pg_type = std::move(return_pg_type);
     return ir::IrExpr(std::move(call));
 }
 
@@ -122,11 +124,12 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {
             x = template_call("jsonb_array_cast", std::move(x),
                               fmt::format("ARRAY(SELECT (elem #>> '{{}}')::{} FROM jsonb_array_elements($1) AS elem)",
-                                          resolve_cast_pg_type(*a->element)));
+                                          resolve_cast_pg_type(*a->element)),
+                              pg);
             return;
         }
         if (one_of(pg, {"uuid", "date", "time", "interval", "timestamp", "timestamptz"})) {
-            x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg));
+            x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg), pg);
             return;
         }
     }
