@@ -466,6 +466,7 @@ public:
     // that reads globals takes first (none for any other function); the type a
     // global's value is read in.
     ir::IrExpr compile_global(std::string_view name);
+    ir::IrExpr computed_global_value(const std::string& cte_name);
     std::optional<ir::IrExpr> globals_arg_for_call(std::string_view function);
     std::string resolve_global_pg_type(std::string_view type_name) const;
 
@@ -907,6 +908,8 @@ public:
     std::string claim_cte_sql_name(std::string_view name);
     std::string fresh_nested_cte_name();
     static std::string cte_stmt_type(const ir::IrStmt& stmt);
+    // Whether a statement yields one row or none, as far as its form tells.
+    bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
     std::string register_cte(std::string_view name, const ir::IrStmt& stmt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);

@@ -136,6 +136,11 @@ void objects_by_id(ir::IrExpr& array) {
         return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
     }
 
+    // A computed global whose query yields several rows is the set of them.
+    if (arg.is<parse::Expr::Global>() && sql_name) {
+        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        if (yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
+    }
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
     }
