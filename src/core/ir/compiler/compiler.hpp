@@ -169,6 +169,10 @@ struct SearchRows {
     std::optional<ir::IrExpr> limit;
 };
 
+// What one operand of a statement's conditional is: one value (or none), a
+// set of several values, or a set of objects.
+enum class ValueSetLeaf : std::uint8_t { One, Values, Objects };
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -407,6 +411,7 @@ public:
     std::optional<ir::IrExpr> assert_message(const parse::FunctionCall& call, ExprContext ctx);
     std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr set_operand_rows(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
@@ -756,6 +761,7 @@ public:
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
+    static void check_union_value_types(std::span<const ir::IrExpr* const> values);
     ir::IrExpr compile_free_filter(const parse::Expr& filter);
     static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
     // read/free_object.cpp
@@ -778,6 +784,12 @@ public:
     // branches; none when its branches are not objects.
     std::optional<parse::Expr> object_if_else_as_union(const parse::Expr& expr);
     bool is_object_branch(const parse::Expr& expr);
+    // read/value_set_conditional.cpp: a statement's `??` or `if … else` over
+    // sets of values, as the rows of the chosen set.
+    ValueSetLeaf value_set_leaf(const parse::Expr& e);
+    bool is_value_set_conditional(const parse::Expr& result);
+    ir::IrExpr compile_value_set(const parse::Expr& e);
+    ir::IrExpr value_set_rows(const parse::Expr& result);
     // read/scalar_union.cpp
     ir::IrStmt compile_scalar_union(const parse::Expr& union_expr);
     void check_union_type_compat(const parse::Expr& expr);
