@@ -239,7 +239,7 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
-        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(chosen->implementation.text),
+        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(aggregate_of_values(chosen->implementation.text, element)),
                                                  .schema = std::nullopt,
                                                  .elems = std::move(elems)});
     }

@@ -187,15 +187,6 @@ std::optional<ir::IrExpr> try_per_value_call(Compiler& c, const stdlib::FnDescri
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
 }
 
-// PostgreSQL has no max or min of truth values: of false and true the greatest
-// is true when any is, the least false unless all are true.
-std::string_view greatest_truth_value(std::string_view fn, std::span<const ir::IrExpr> args) {
-    if ((fn != "max" && fn != "min") || args.size() != 1) return fn;
-    const auto type = infer_ir_type(args.front());
-    if (!type || (*type != "bool" && *type != "boolean")) return fn;
-    return fn == "max" ? "bool_or" : "bool_and";
-}
-
 }  // namespace
 
 ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
@@ -217,7 +208,10 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
     call.return_pg_type = return_pg_type(*chosen, call.args);
     const stdlib::FnImpl& impl = chosen->implementation;
     switch (impl.kind) {
-        case stdlib::FnImpl::Kind::Function: call.name = std::string(greatest_truth_value(impl.text, call.args)); break;
+        case stdlib::FnImpl::Kind::Function:
+            call.name = std::string(call.args.size() == 1 ? aggregate_of_values(impl.text, infer_ir_type(call.args[0]))
+                                                          : impl.text);
+            break;
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);
