@@ -304,8 +304,7 @@ bool is_array_expr(const ir::IrExpr& expr) {
             if (fn.return_type.kind() != Kind::Array) return false;
             any = true;
         }
-        if (any) return true;
-        // Not a function of the library (a cast written as a call): its type tells.
+        return any;
     }
     return ends_as_array(infer_ir_type(e));
 }
