@@ -19,6 +19,9 @@
 namespace zorva::compiler {
 namespace {
 
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
 const std::string* step_name(const parse::PathStep& step) {
     const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
     return n ? &n->name : nullptr;
@@ -126,7 +129,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
         // The objects the path reaches are grouped: the type is the one it ends on.
         const auto* reached = unless_failed([&]() -> const schema::TypeDescriptor* {
                                   const schema::TypeDescriptor& root = resolve_path_root(*first);
-                                  return walk_path_types(root, std::span(path->steps).subspan(1), 32).reached;
+                                  return walk_path_types(root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached;
                               }).value_or(nullptr);
         if (reached == nullptr) unsupported_subject(group.subject);
         type_name = reached->module + "::" + reached->name;
@@ -220,7 +223,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
 ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
                                      const schema::TypeDescriptor& subject) {
     const auto* path = written.get_if<parse::Path>();
-    const bool walks_many = path != nullptr && path->partial && walk_path_types(subject, path->steps, 32).many;
+    const bool walks_many = path != nullptr && path->partial && walk_path_types(subject, path->steps, kTypeWalkDepth).many;
     const auto* union_ = value.get_if<ir::IrExpr::ObjectPathUnion>();
     if (walks_many || yields_array(value) || (union_ != nullptr && union_->multi)) {
         fail(type_err(fmt::format("group key '{}' may have more than one value for an element — a key has one: "

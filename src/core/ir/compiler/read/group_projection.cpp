@@ -144,11 +144,10 @@ std::optional<ir::IrExpr> Compiler::try_group_aggregate(const parse::FunctionCal
 
     ir::IrExpr value = compile_expr_ctx(call.args.front(), ctx);
     const auto type = infer_ir_type(value);
-    const bool truth = type && (*type == "bool" || *type == "boolean");
     ir::IrExpr aggregate = [&] {
         if (call.name == "any" || call.name == "all") {
             // Resolving would read a quantifier over one value as that value.
-            if (type && !truth) {
+            if (type && *type != "bool" && *type != "boolean") {
                 std::vector<ir::IrExpr> args;
                 args.push_back(std::move(value));
                 fail_unresolved_call(call.module, call.name, args, stdlib::lookup("std", call.name),
