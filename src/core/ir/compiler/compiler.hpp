@@ -169,6 +169,10 @@ struct SearchRows {
     std::optional<ir::IrExpr> limit;
 };
 
+// What one operand of a statement's conditional is: one value (or none), a
+// set of several values, or a set of objects.
+enum class ValueSetLeaf : std::uint8_t { One, Values, Objects };
+
 class Compiler {
 public:
     // A fresh compiler for one call; nothing is shared with any other call.
@@ -410,6 +414,7 @@ public:
     std::optional<ir::IrExpr> assert_message(const parse::FunctionCall& call, ExprContext ctx);
     std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr set_operand_rows(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
@@ -469,6 +474,7 @@ public:
     // that reads globals takes first (none for any other function); the type a
     // global's value is read in.
     ir::IrExpr compile_global(std::string_view name);
+    ir::IrExpr computed_global_value(const std::string& cte_name);
     std::optional<ir::IrExpr> globals_arg_for_call(std::string_view function);
     std::string resolve_global_pg_type(std::string_view type_name) const;
 
@@ -758,6 +764,7 @@ public:
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
+    static void check_union_value_types(std::span<const ir::IrExpr* const> values);
     ir::IrExpr compile_free_filter(const parse::Expr& filter);
     static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
     // read/free_object.cpp
@@ -780,6 +787,12 @@ public:
     // branches; none when its branches are not objects.
     std::optional<parse::Expr> object_if_else_as_union(const parse::Expr& expr);
     bool is_object_branch(const parse::Expr& expr);
+    // read/value_set_conditional.cpp: a statement's `??` or `if … else` over
+    // sets of values, as the rows of the chosen set.
+    ValueSetLeaf value_set_leaf(const parse::Expr& e);
+    bool is_value_set_conditional(const parse::Expr& result);
+    ir::IrExpr compile_value_set(const parse::Expr& e);
+    ir::IrExpr value_set_rows(const parse::Expr& result);
     // read/scalar_union.cpp
     ir::IrStmt compile_scalar_union(const parse::Expr& union_expr);
     void check_union_type_compat(const parse::Expr& expr);
@@ -820,6 +833,8 @@ public:
     // read/group.cpp: `group`, a group bound in a `with`, and what a shape
     // read through a group says of its keys and elements.
     ir::IrGroup compile_group(const parse::GroupStmt& group);
+    ir::IrExpr group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
+                               const schema::TypeDescriptor& subject);
     bool bind_group(std::string_view name, const parse::Expr& expr);
     static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
                                           const schema::TypeDescriptor& subject);
@@ -828,6 +843,9 @@ public:
     ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
                                          std::span<const parse::ShapeElement> shape);
     std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    // An aggregate of a projection over one property of the grouped rows;
+    // none outside a projection.
+    std::optional<ir::IrExpr> try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     // read/search_call.cpp: what vector and full-text searches share; `call` is
     // the call's name for messages, `measure` the name of its distance or score.
     SearchSubject resolve_search_subject(const parse::Expr& subject, std::string_view call);
@@ -905,6 +923,8 @@ public:
     std::string claim_cte_sql_name(std::string_view name);
     std::string fresh_nested_cte_name();
     static std::string cte_stmt_type(const ir::IrStmt& stmt);
+    // Whether a statement yields one row or none, as far as its form tells.
+    bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
     std::string register_cte(std::string_view name, const ir::IrStmt& stmt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);

@@ -90,15 +90,6 @@ bool reads_objects(const ir::IrExpr& value) {
     return array->source->is<ir::IrArraySource::ObjectSelect>() || array->source->is<ir::IrArraySource::ObjectFunction>();
 }
 
-// The array of a walk to objects as the array of their ids.
-void objects_by_id(ir::IrExpr& array) {
-    auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
-    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
-    const auto* object = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Object>() : nullptr;
-    if (object == nullptr) return;
-    walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
-}
-
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -108,6 +99,7 @@ void objects_by_id(ir::IrExpr& array) {
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_one_arg_aggregate(const parse::FunctionCall& call,
                                                                            const ExprContext& ctx) {
+    if (auto grouped = try_group_aggregate(call, ctx)) return grouped;
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
@@ -135,6 +127,11 @@ void objects_by_id(ir::IrExpr& array) {
         return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
     }
 
+    // A computed global whose query yields several rows is the set of them.
+    if (arg.is<parse::Expr::Global>() && sql_name) {
+        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        if (yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
+    }
     if (arg.is<parse::Expr::Except>() || arg.is<parse::Expr::Intersect>()) {
         if (auto aggregate = try_aggregate_over_set_op(call, ctx)) return aggregate;
     }
@@ -157,6 +154,10 @@ void objects_by_id(ir::IrExpr& array) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
         if (value.is<ir::IrExpr::ArrayFromSelect>()) return aggregate_over_array(*sql_name, call.name, std::move(value));
         return aggregate_call(*sql_name, std::move(value));
+    }
+    // `sum(A ?? B)`, `count(A if C else B)` over sets of values: the chosen set.
+    if (sql_name && ctx.is_free() && is_value_set_conditional(arg)) {
+        return aggregate_over_array(*sql_name, call.name, compile_value_set(arg));
     }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -13,6 +15,13 @@ ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::s
     call.args = std::move(args);
     call.sql_template = std::move(sql_template);
     return ir::IrExpr(std::move(call));
+}
+
+// The aggregate over the elements of an array, by the elements' type.
+std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& array) {
+    const auto type = ir_value_type(array);
+    if (!type || !type->ends_with("[]")) return sql_name;
+    return aggregate_of_values(sql_name, std::string_view(*type).substr(0, type->size() - 2));
 }
 
 std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
@@ -44,6 +53,7 @@ ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
+    sql_name = over_elements(sql_name, array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     return templated(sql_name, std::move(args),
@@ -52,6 +62,7 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
+    sql_name = over_elements(sql_name, array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     return templated(sql_name, std::move(args),

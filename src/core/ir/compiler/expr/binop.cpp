@@ -46,15 +46,11 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
 }
 
-// `a ?? b` over arrays: a when it has elements, else b.
-ir::IrExpr coalesce_arrays(ir::IrExpr left, ir::IrExpr right) {
-    ir::IrExpr a = as_array(std::move(left));
-    ir::IrExpr b = as_array(std::move(right));
-    ir::IrFunctionCall nonempty;
-    nonempty.name = "cardinality";
-    nonempty.args.push_back(a);
-    nonempty.sql_template = "(cardinality($1) > 0)";
-    return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
+// An operand of `??` as a set held in an array: an unpacked array is the
+// array itself, since PostgreSQL takes no set-returning call in COALESCE.
+ir::IrExpr coalesced_set(ir::IrExpr operand) {
+    if (ir::IrExpr* array = unpacked_array(operand)) return std::move(*array);
+    return as_array(std::move(operand));
 }
 
 // Arithmetic or concatenation with the values of a multi-valued path and one
@@ -194,8 +190,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = any_true(std::move(left));
         right = any_true(std::move(right));
     }
-    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right))) {
-        left = coalesce_arrays(std::move(left), std::move(right));
+    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || unpacked_array(left) != nullptr ||
+                                      unpacked_array(right) != nullptr)) {
+        left = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         return;
     }
     if (op == BinOpKind::Eq || op == BinOpKind::Ne) {

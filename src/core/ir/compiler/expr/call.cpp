@@ -220,7 +220,9 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
-        std::vector<ir::IrExpr> elems = compile_expr_list(*operands, ctx);
+        std::vector<ir::IrExpr> elems;
+        elems.reserve(operands->size());
+        for (const auto& operand : *operands) elems.push_back(set_operand_rows(operand, ctx));
         // The overload of the elements' type, with the SQL it declares.
         std::optional<std::string_view> element;
         for (const auto& e : elems) {
@@ -241,11 +243,53 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
-        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(chosen->implementation.text),
+        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(aggregate_of_values(chosen->implementation.text, element)),
                                                  .schema = std::nullopt,
                                                  .elems = std::move(elems)});
     }
     return std::nullopt;
+}
+
+// One operand of a set literal or union that an aggregate reads: one value,
+// or the rows of a set (a sub-select, a type, a path over a type's rows, a
+// walk through a multi-valued step), objects by their ids.
+ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprContext& ctx) {
+    const auto rows_of = [](ir::IrExpr array) {
+        objects_by_id(array);
+        std::optional<std::string> type = ir_value_type(array);
+        if (type && type->ends_with("[]")) type->resize(type->size() - 2);
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(array));
+        return ir::build::call("unnest", std::move(args), std::move(type));
+    };
+    const auto* sub = operand.get_if<parse::Expr::SubQuery>();
+    const parse::Stmt* statement = sub != nullptr ? sub->stmt.get() : nullptr;
+    if (statement != nullptr && !ctx.is_free()) {
+        if (auto walk = relative_subselect(*statement, ctx)) {
+            return rows_of(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*walk)}));
+        }
+    }
+    const auto* path = operand.get_if<parse::Path>();
+    const bool walk_of_rows = path != nullptr && !path->partial && path->steps.size() >= 2;
+    if (walk_of_rows || ((statement == nullptr || statement->is<parse::SelectStmt>()) && is_object_branch(operand))) {
+        // The objects (or values) of every row the set reads.
+        std::optional<parse::Stmt> rows;
+        if (statement == nullptr) {
+            parse::SelectStmt select;
+            select.result = operand;
+            statement = &rows.emplace(std::move(select));
+        }
+        return rows_of(ir::build::array_from(compile_subquery_to_array_source(*statement)));
+    }
+    ir::IrExpr value = compile_expr_ctx(operand, ctx);
+    if (yields_array(value)) return rows_of(std::move(value));
+    auto* walk = value.get_if<ir::IrExpr::PathSubquery>();
+    if (walk != nullptr && walk->path->result.is<ir::IrPathResult::Object>() && path != nullptr && path->partial &&
+        !ctx.is_free() && walk_path_types(*ctx.subject_type, path->steps, 32).many) {
+        ir::IrPathSelect objects = std::move(*walk->path);
+        return rows_of(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(objects)}));
+    }
+    return value;
 }
 
 // Every call the forms above left: its arguments compiled, then resolved.

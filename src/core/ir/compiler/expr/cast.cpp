@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -31,11 +32,13 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> options)
     return false;
 }
 
-ir::IrExpr template_call(std::string name, ir::IrExpr arg, std::string sql_template) {
+ir::IrExpr template_call(std::string name, ir::IrExpr arg, std::string sql_template,
+                         std::optional<std::string> return_pg_type) {
     ir::IrFunctionCall call;
     call.name = std::move(name);
     call.args.push_back(std::move(arg));
     call.sql_template = std::move(sql_template);
+    call.return_pg_type = std::move(return_pg_type);
     return ir::IrExpr(std::move(call));
 }
 
@@ -120,13 +123,18 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 
     if (t == "jsonb") {
         if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {
-            x = template_call("jsonb_array_cast", std::move(x),
+            // Typed by a cast of its own: what takes an array knows it has one.
+            x = ir::build::cast(
+                template_call("jsonb_array_cast", std::move(x),
                               fmt::format("ARRAY(SELECT (elem #>> '{{}}')::{} FROM jsonb_array_elements($1) AS elem)",
-                                          resolve_cast_pg_type(*a->element)));
+                                          resolve_cast_pg_type(*a->element)),
+                              std::nullopt),
+                pg);
             return;
         }
         if (one_of(pg, {"uuid", "date", "time", "interval", "timestamp", "timestamptz"})) {
-            x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg));
+            // The call has the cast's type, which what it is given to reads.
+            x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg), pg);
             return;
         }
     }

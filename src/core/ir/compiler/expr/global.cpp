@@ -88,7 +88,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
     std::string cte_name = "__global__" + qualified;
 
     if (global->computed_expr) {
-        if (has_global_cte(global_ctes, cte_name)) return ir::IrExpr(ir::IrExpr::GlobalRef{std::move(cte_name)});
+        if (has_global_cte(global_ctes, cte_name)) return computed_global_value(cte_name);
         // The CTE is listed only once compiled, so a global whose text reads
         // itself would otherwise compile itself without end.
         if (!computed_globals_in_progress.insert(cte_name).second) {
@@ -103,7 +103,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         ir::IrStmt stmt = compile_stmt(*parsed);
         global_ctes.emplace_back(ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt)});
-        return ir::IrExpr(ir::IrExpr::GlobalRef{std::move(cte_name)});
+        return computed_global_value(cte_name);
     }
 
     std::string pg_type = resolve_global_pg_type(global->scalar_type);
@@ -137,6 +137,24 @@ std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view functi
         args.push_back(std::move(value));
     }
     return ir::build::call("jsonb_build_object", std::move(args));
+}
+
+// A computed global is what its own query yields, whatever type the schema
+// declares for it: one value (or object) read from its CTE, or, when the query
+// may yield several rows, the set of them (objects by their ids).
+ir::IrExpr Compiler::computed_global_value(const std::string& cte_name) {
+    const ir::IrComputedGlobalCte* computed = nullptr;
+    for (const auto& g : global_ctes) {
+        if (const auto* c = g.get_if<ir::Box<ir::IrComputedGlobalCte>>(); c && (*c)->name == cte_name) computed = &**c;
+    }
+    if (computed == nullptr || yields_at_most_one_row(computed->stmt)) return ir::IrExpr(ir::IrExpr::GlobalRef{cte_name});
+    std::string row_type = cte_stmt_type(computed->stmt);
+    const bool objects = row_type.contains("::");
+    std::vector<ir::IrShapePointer> value;
+    value.push_back(ir::build::scalar("value", "value", objects ? "uuid" : row_type));
+    ir::IrSource rows = ir::build::cte_source(cte_name, objects ? std::move(row_type) : std::string(), fresh_alias());
+    return ir::build::array_from(
+        ir::IrArraySource::Select{ir::IrSelect::schema_bound(std::move(rows), std::move(value), std::nullopt)});
 }
 
 std::string Compiler::resolve_global_pg_type(std::string_view type_name) const {

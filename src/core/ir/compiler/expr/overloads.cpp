@@ -39,6 +39,12 @@ std::optional<std::string_view> aggregate_sql_name(std::string_view ns, std::str
     return std::nullopt;
 }
 
+std::string_view aggregate_of_values(std::string_view sql_name, std::optional<std::string_view> element_type) noexcept {
+    if ((sql_name != "max" && sql_name != "min") || !element_type) return sql_name;
+    if (*element_type != "bool" && *element_type != "boolean") return sql_name;
+    return sql_name == "max" ? "bool_or" : "bool_and";
+}
+
 const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_view name) {
     const auto overloads = stdlib::lookup(ns, name);
     if (overloads.empty()) return nullptr;

@@ -33,6 +33,9 @@ bool is_pg_function(const stdlib::FnDescriptor& fn) noexcept;
 // The PostgreSQL function of the first plain-function overload taking a set;
 // none when the name has no such overload.
 std::optional<std::string_view> aggregate_sql_name(std::string_view ns, std::string_view name);
+// The PostgreSQL aggregate `sql_name` over values of the given type: max and
+// min of truth values are bool_or and bool_and, which PostgreSQL has instead.
+std::string_view aggregate_of_values(std::string_view sql_name, std::optional<std::string_view> element_type) noexcept;
 // The first overload of one parameter, else the first overload; none when the
 // name has no overloads.
 const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_view name);

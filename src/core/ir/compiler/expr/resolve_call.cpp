@@ -208,7 +208,10 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
     call.return_pg_type = return_pg_type(*chosen, call.args);
     const stdlib::FnImpl& impl = chosen->implementation;
     switch (impl.kind) {
-        case stdlib::FnImpl::Kind::Function: call.name = std::string(impl.text); break;
+        case stdlib::FnImpl::Kind::Function:
+            call.name = std::string(call.args.size() == 1 ? aggregate_of_values(impl.text, infer_ir_type(call.args[0]))
+                                                          : impl.text);
+            break;
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);

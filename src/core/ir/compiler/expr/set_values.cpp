@@ -101,6 +101,30 @@ ir::IrExpr as_array(ir::IrExpr expr) {
     return ir::IrExpr(std::move(call));
 }
 
+ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b) {
+    ir::IrFunctionCall nonempty;
+    nonempty.name = "cardinality";
+    nonempty.args.push_back(a);
+    nonempty.sql_template = "(cardinality($1) > 0)";
+    return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
+}
+
+ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
+    auto* call = expr.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || call->name != "unnest" || call->schema || call->sql_template || call->args.size() != 1) {
+        return nullptr;
+    }
+    return &call->args.front();
+}
+
+void objects_by_id(ir::IrExpr& array) {
+    auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    const auto* object = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Object>() : nullptr;
+    if (object == nullptr) return;
+    walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+}
+
 ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
     auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;

@@ -16,6 +16,17 @@ bool yields_array(const ir::IrExpr& expr);
 // without the null.
 ir::IrExpr as_array(ir::IrExpr expr);
 
+// `a ?? b` over two sets held as arrays: a when it has a value, else b.
+ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
+
+// The array an `array_unpack` call unnests, taken out of the call; null when
+// the expression is no such call.
+ir::IrExpr* unpacked_array(ir::IrExpr& expr);
+
+// The array of a walk to objects as the array of their ids; any other
+// expression unchanged.
+void objects_by_id(ir::IrExpr& array);
+
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.
 ir::IrPathSelect* values_walk(ir::IrExpr& expr);

@@ -116,6 +116,8 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
         } else {
             for (auto& item : items) row(std::move(item));
         }
+    } else if (is_value_set_conditional(result)) {
+        row(ir::IrFreeExpr::Scalar{value_set_rows(result)});
     } else if (const auto* name = value_binding_name(result)) {
         // The binding's rows are passed through as they are.
         row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
@@ -135,10 +137,17 @@ const std::string* Compiler::value_binding_name(const parse::Expr& result) const
 }
 
 void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items) {
-    std::optional<std::string> reference;
+    std::vector<const ir::IrExpr*> values;
     for (const auto& item : items) {
-        const auto* scalar = item.get_if<ir::IrFreeExpr::Scalar>();
-        const auto type = scalar ? infer_ir_type(scalar->value) : std::nullopt;
+        if (const auto* scalar = item.get_if<ir::IrFreeExpr::Scalar>()) values.push_back(&scalar->value);
+    }
+    check_union_value_types(values);
+}
+
+void Compiler::check_union_value_types(std::span<const ir::IrExpr* const> values) {
+    std::optional<std::string> reference;
+    for (const ir::IrExpr* value : values) {
+        const auto type = infer_ir_type(*value);
         if (!type) continue;
         if (!reference) {
             reference = std::string(*type);

@@ -7,14 +7,20 @@
 
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
 
 const std::string* step_name(const parse::PathStep& step) {
     const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
@@ -34,7 +40,9 @@ const std::string* step_name(const parse::PathStep& step) {
         fmt::format("a group has no pointer '{}' — read `.key.<name>` or aggregate over `.elements`", name)));
 }
 
-constexpr std::array kElementAggregates{"count", "sum", "min", "max", "avg", "all", "any", "array_agg"};
+// The standard library's name for the mean is `mean`; `avg` is kept for the
+// message it gets, that no such function exists.
+constexpr std::array kElementAggregates{"count", "sum", "min", "max", "avg", "mean", "all", "any", "array_agg"};
 
 // `agg(.elements…)`: an aggregate of the standard library over one relative
 // path that starts at the group's elements.
@@ -45,6 +53,21 @@ const parse::Path* aggregate_over_elements(const parse::FunctionCall& call) {
     if (path == nullptr || !path->partial || path->steps.empty()) return nullptr;
     const std::string* first = step_name(path->steps.front());
     return first != nullptr && *first == "elements" ? path : nullptr;
+}
+
+// Whether `using` entry `i` is what a key of `by` reads: named by a key, and
+// not replaced by a later entry of the same name.
+bool is_group_key(const parse::GroupStmt& group, std::size_t i) {
+    const std::string& name = group.using_[i].first;
+    for (std::size_t later = i + 1; later < group.using_.size(); ++later) {
+        if (group.using_[later].first == name) return false;
+    }
+    return std::ranges::any_of(group.by, [&](const parse::Expr& key) {
+        const auto* by = key.get_if<parse::Path>();
+        const std::string* named = by != nullptr && !by->partial && by->steps.size() == 1 ? step_name(by->steps[0])
+                                                                                          : nullptr;
+        return named != nullptr && *named == name;
+    });
 }
 
 parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std::string>& keys) {
@@ -106,7 +129,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
         // The objects the path reaches are grouped: the type is the one it ends on.
         const auto* reached = unless_failed([&]() -> const schema::TypeDescriptor* {
                                   const schema::TypeDescriptor& root = resolve_path_root(*first);
-                                  return walk_path_types(root, std::span(path->steps).subspan(1), 32).reached;
+                                  return walk_path_types(root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached;
                               }).value_or(nullptr);
         if (reached == nullptr) unsupported_subject(group.subject);
         type_name = reached->module + "::" + reached->name;
@@ -125,14 +148,33 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
                               type, alias, type.module);
 
     const ExprContext row = ExprContext::bound(type, alias);
-    std::vector<ir::NamedIrExpr> using_values;  // a later name replaces an earlier one
-    for (const auto& [name, expr] : group.using_) {
+    struct UsingValue {
+        std::string name;
+        const parse::Expr* written;
+        ir::IrExpr value;
+    };
+    std::vector<UsingValue> using_values;  // a later name replaces an earlier one
+    for (std::size_t i = 0; i < group.using_.size(); ++i) {
+        const auto& [name, expr] = group.using_[i];
+        if (!is_group_key(group, i)) {
+            // Compiled for its errors alone: nothing of it is written, so the
+            // parameters and globals only it reads are no part of the statement
+            // (nothing would bind them).
+            const std::size_t params = param_names.size();
+            const std::size_t globals = global_ctes.size();
+            compile_expr_ctx(expr, row);
+            param_names.resize(params);
+            param_tuple_types.resize(params);
+            global_ctes.resize(globals);
+            continue;
+        }
         ir::IrExpr value = compile_expr_ctx(expr, row);
-        auto same = std::ranges::find(using_values, name, &ir::NamedIrExpr::first);
+        auto same = std::ranges::find(using_values, name, &UsingValue::name);
         if (same != using_values.end()) {
-            same->second = std::move(value);
+            same->written = &expr;
+            same->value = std::move(value);
         } else {
-            using_values.emplace_back(name, std::move(value));
+            using_values.push_back(UsingValue{name, &expr, std::move(value)});
         }
     }
 
@@ -143,15 +185,15 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
         const std::string* name = step_name(by->steps.front());
         if (by->partial) {
             if (name == nullptr) fail(type_err("group by path must be a simple property"));
-            out.keys.emplace_back(*name, compile_expr_ctx(key, row));
+            out.keys.emplace_back(*name, group_key_value(*name, key, compile_expr_ctx(key, row), type));
             continue;
         }
         if (name == nullptr) fail(type_err("group by identifier must be a simple name"));
-        auto value = std::ranges::find(using_values, *name, &ir::NamedIrExpr::first);
+        auto value = std::ranges::find(using_values, *name, &UsingValue::name);
         if (value == using_values.end()) {
             fail(type_err(fmt::format("group by references unknown alias '{}'", *name)));
         }
-        out.keys.emplace_back(*name, value->second);
+        out.keys.emplace_back(*name, group_key_value(*name, *value->written, value->value, type));
     }
 
     parse::SelectStmt clauses;
@@ -173,6 +215,27 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     }
     out.output.node = ir::IrGroupOutput::Groups{};
     return out;
+}
+
+// A key has one value per element. A constant is typed, since PostgreSQL
+// reads a bare constant in GROUP BY as a position in the select list (an
+// integer) or refuses it (any other).
+ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
+                                     const schema::TypeDescriptor& subject) {
+    const auto* path = written.get_if<parse::Path>();
+    const bool walks_many = path != nullptr && path->partial && walk_path_types(subject, path->steps, kTypeWalkDepth).many;
+    const auto* union_ = value.get_if<ir::IrExpr::ObjectPathUnion>();
+    if (walks_many || yields_array(value) || (union_ != nullptr && union_->multi)) {
+        fail(type_err(fmt::format("group key '{}' may have more than one value for an element — a key has one: "
+                                  "group by a property, a single link or a `using` expression of one value",
+                                  name)));
+    }
+    if (value.is<ir::IrLiteral>()) {
+        std::string type(literal_sentinel_to_pg(infer_ir_type(value).value_or("text")));
+        return ir::build::cast(std::move(value), std::move(type));
+    }
+    if (value.is<ir::IrExpr::Null>()) return ir::build::cast(std::move(value), "text");
+    return value;
 }
 
 bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {

@@ -7,9 +7,13 @@
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -120,6 +124,48 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
     projection.limit = std::move(modifiers.limit);
     out.output.node = ir::IrGroupOutput::Projection{std::move(projection)};
     return out;
+}
+
+// An aggregate of a projection over one property of the group's elements
+// (`sum(.elements.age)`, rewritten to `sum(.age)`), computed per group over
+// the grouped rows. As over any set, an element whose property is empty adds
+// no value: array_agg leaves it out, and an aggregate over none has the value
+// it has over an empty set.
+std::optional<ir::IrExpr> Compiler::try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx) {
+    if (!grouped_alias || ctx.is_free() || ctx.alias != *grouped_alias) return std::nullopt;
+    if (!is_std_call(call) || call.args.size() != 1 || !call.kwargs.empty()) return std::nullopt;
+    const auto* path = call.args.front().get_if<parse::Path>();
+    const auto* name = path != nullptr && path->partial && path->steps.size() == 1
+                           ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
+                           : nullptr;
+    if (name == nullptr || resolve_property(*ctx.subject_type, name->name) == nullptr) return std::nullopt;
+    const auto sql_name = aggregate_sql_name("std", call.name);
+    if (!sql_name) return std::nullopt;
+
+    ir::IrExpr value = compile_expr_ctx(call.args.front(), ctx);
+    const auto type = infer_ir_type(value);
+    ir::IrExpr aggregate = [&] {
+        if (call.name == "any" || call.name == "all") {
+            // Resolving would read a quantifier over one value as that value.
+            if (type && *type != "bool" && *type != "boolean") {
+                std::vector<ir::IrExpr> args;
+                args.push_back(std::move(value));
+                fail_unresolved_call(call.module, call.name, args, stdlib::lookup("std", call.name),
+                                     stdlib::lookup("std", call.name));
+            }
+            return aggregate_call(*sql_name, std::move(value));
+        }
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        ir::IrExpr resolved = resolve_fn_call(call.module, call.name, std::move(args));
+        if (call.name == "array_agg") {
+            if (auto* collect = resolved.get_if<ir::IrFunctionCall>(); collect && !collect->sql_template) {
+                collect->sql_template = collect->name + "($1) FILTER (WHERE $1 IS NOT NULL)";
+            }
+        }
+        return resolved;
+    }();
+    return aggregate_over_nothing(call.name, std::move(aggregate));
 }
 
 std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt& stmt) {

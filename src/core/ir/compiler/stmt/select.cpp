@@ -105,6 +105,8 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
     }
 
     if (auto rewritten = try_rewrite_shape_subject(select, *result, distinct)) return std::move(*rewritten);
+    // `A ?? B` or `A if C else B` over sets of values: the values of one of them.
+    if (is_value_set_conditional(*result)) return compile_free_select(select, *result, distinct);
     if (auto compiled = try_compile_select_alternative(select, *result, distinct)) return std::move(*compiled);
 
     check_union_type_compat(*result);

@@ -103,26 +103,31 @@ std::string Compiler::cte_stmt_type(const ir::IrStmt& stmt) {
     return {};
 }
 
+bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
+    if (stmt.is<ir::IrInsert>()) return true;
+    const auto* s = stmt.get_if<ir::IrSelect>();
+    if (s == nullptr) return false;
+    if (s->limit) {
+        const auto* lit = s->limit->get_if<ir::IrLiteral>();
+        const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+        if (n != nullptr && *n == 1) return true;
+    }
+    if (s->rows.size() != 1) return false;
+    if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
+        // A set of values read one per row is as many rows as it has values.
+        const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
+        const auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
+        if (call != nullptr && call->name == "unnest" && !call->schema) return false;
+        return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
+    }
+    if (!s->filter) return false;
+    const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
+    const auto* type = unless_failed([&] { return &resolve_type(bound.source.type_name); }).value_or(nullptr);
+    return type != nullptr && pins_exclusive(*type, *s->filter);
+}
+
 void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt) {
-    auto at_most_one = [&] {
-        if (stmt.is<ir::IrInsert>()) return true;
-        const auto* s = stmt.get_if<ir::IrSelect>();
-        if (s == nullptr) return false;
-        if (s->limit) {
-            const auto* lit = s->limit->get_if<ir::IrLiteral>();
-            const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
-            if (n != nullptr && *n == 1) return true;
-        }
-        if (s->rows.size() != 1) return false;
-        if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
-            return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
-        }
-        if (!s->filter) return false;
-        const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
-        const auto* type = unless_failed([&] { return &resolve_type(bound.source.type_name); }).value_or(nullptr);
-        return type != nullptr && pins_exclusive(*type, *s->filter);
-    };
-    if (!at_most_one()) multi_row_ctes.insert(std::string(name));
+    if (!yields_at_most_one_row(stmt)) multi_row_ctes.insert(std::string(name));
 }
 
 std::string Compiler::register_cte(std::string_view name, const ir::IrStmt& stmt) {
