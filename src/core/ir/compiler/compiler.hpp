@@ -239,6 +239,10 @@ public:
     // The row alias of a `group` whose projection compiles: an aggregate over
     // that row's own pointers aggregates the group's elements.
     std::optional<std::string> grouped_alias;
+    // The top-level bindings' CTEs (by SQL name) whose object rows carry their
+    // type in "__type__" (rows_carry_type); the other CTEs are asked of their
+    // statements in cte_defs and nested_dml_ctes.
+    NameSet typed_row_ctes;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -894,6 +898,11 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     std::string cte_source_table(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
+    // Whether the rows a compiled statement gives carry "__type__"; noting it for
+    // the CTE (SQL name) the statement is written as; asking it of a CTE.
+    bool rows_carry_type(const ir::IrStmt& stmt) const;
+    void note_typed_rows(std::string_view cte, const ir::IrStmt& stmt);
+    bool cte_rows_carry_type(std::string_view cte) const;
     bool is_value_binding(std::string_view name) const;
     std::optional<ir::IrExpr> resolve_cte_path(const parse::Path& path);
     // stmt/with.cpp: bindings, their CTE names and what reads of them need.

@@ -71,8 +71,11 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
                         : name        ? row_source_table(*name, type)
                                       : type.table;
     const std::string qualified = type.module + "::" + type.name;
+    // A binding's rows carry their own type only when its statement gave it them
+    // (an insert's rows are all of the type it wrote).
+    bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));
     ir::IrSource source{.type_name = qualified, .table = std::move(table), .alias = alias,
-                        .poly = poly_fanout_for(qualified)};
+                        .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 
     std::vector<parse::ShapeElement> declared;
     if (parts.binding) {
@@ -132,6 +135,10 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         out.dml_source = compile_stmt(*parts.dml);
         // The links the statement writes are not in the tables yet.
         read_nested_links_from_their_ctes(**out.dml_source, "_dml", shape);
+        // So do the statement's rows: those of an interface's implementors carry
+        // each its type, an insert's are all of the type it wrote.
+        typed_rows = rows_carry_type(**out.dml_source);
+        if (!typed_rows) source.poly.reset();
     }
 
     const bool fans_out = type.abstract_ || has_subtypes(type);
@@ -150,7 +157,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         }
         out.lock = lock_of(*select.lock);
     }
-    if (fans_out) {
+    if (fans_out && typed_rows) {
         out.polymorphic = true;
         out.poly_implementors = find_poly_implementors(qualified);
         out.poly_columns = poly_dml_columns(type);

@@ -280,6 +280,9 @@ std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vect
     std::ranges::move(cte_defs, std::back_inserter(out));
     cte_defs.clear();
     out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
+    // The bindings' statements leave the compiler: what later reads of them ask
+    // is noted now, the steps they read first.
+    for (const auto& def : out) note_typed_rows(def.name, def.stmt);
     return out.size() - 1;
 }
 
