@@ -54,6 +54,8 @@ void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map) {
         collect_correlated_ctes(update->nested_ctes, map);
     } else if (const auto* loop = stmt.get_if<ir::IrFor>()) {
         collect_correlated_ctes(loop->body_ctes, map);
+        // The body's own nested steps run once per iteration too.
+        collect_correlated_within(*loop->body, map);
     }
 }
 

@@ -69,10 +69,10 @@ const std::string* installed_correlation(std::string_view name);
 
 // Adds every correlated CTE of the list to `map`, a later one replacing an earlier
 // one of the same name, looking into the nested lists of inserts and updates and
-// the body lists of loops, and nowhere else.
+// the body lists and bodies of loops, and nowhere else.
 void collect_correlated_ctes(const std::vector<ir::IrCteDef>& ctes, CorrelatedMap& map);
 // The same for the lists of one statement: an insert's or update's nested list, a
-// loop's body list.
+// loop's body list and its body's lists.
 void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map);
 
 }  // namespace zorva::sql::context

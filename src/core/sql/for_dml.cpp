@@ -21,9 +21,10 @@
 namespace zorva::sql {
 namespace {
 
-std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows) {
+std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows,
+                         const std::optional<ir::IrConflict>& conflict = std::nullopt) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
-    return correlated_binding_step(name, ids, *rows);
+    return correlated_binding_step(name, ids, *rows, conflict);
 }
 
 void insert_tail(std::string& sql, const ir::IrInsert& insert) {
@@ -41,7 +42,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     if (outer && insert.multi_link_appends.empty()) {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
-        steps.push_back(binding_step(name, ids, &rows));
+        steps.push_back(binding_step(name, ids, &rows, insert.unless_conflict));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
@@ -58,7 +59,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
     append_all(steps, loop_append_steps(insert, correlated, ids, rows, name));
-    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr));
+    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr, insert.unless_conflict));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
 
@@ -152,11 +153,33 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
 
 }  // namespace
 
-std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows) {
+std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows,
+                                    const std::optional<ir::IrConflict>& conflict) {
     const std::string qids = qi(ids);
     const std::string qrows = qi(rows);
+    std::string on = qrows + ".\"id\" = " + qids + ".\"id\"";
+    if (conflict && conflict->do_update && conflict->on) {
+        std::vector<const ir::IrExpr*> targets;
+        if (const auto* t = conflict->on->get_if<ir::IrExpr::Tuple>()) {
+            for (const auto& e : t->elements) targets.push_back(&e);
+        } else if (const auto* r = conflict->on->get_if<ir::IrExpr::Row>()) {
+            for (const auto& e : r->elements) targets.push_back(&e);
+        } else {
+            targets.push_back(&*conflict->on);
+        }
+        std::vector<std::string> same;
+        for (const auto* t : targets) {
+            const auto* col = t->get_if<ir::IrExpr::ColumnRef>();
+            if (col == nullptr) {
+                same.clear();
+                break;
+            }
+            same.push_back(qrows + "." + qi(col->column) + " = " + qids + "." + qi(col->column));
+        }
+        if (!same.empty()) on = "(" + on + " OR (" + joined(same, " AND ") + "))";
+    }
     return step(name, "SELECT " + qids + ".*, " + qrows + ".\"_outer\" AS " + qi("_outer__" + std::string(name)) +
-                          " FROM " + qids + " JOIN " + qrows + " ON " + qrows + ".\"id\" = " + qids + ".\"id\"");
+                          " FROM " + qids + " JOIN " + qrows + " ON " + on);
 }
 
 std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::string_view name,

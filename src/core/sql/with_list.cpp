@@ -39,7 +39,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             const std::string ids = cte.name + "__ids";
             steps.push_back(emit_iteration_rows_cte(*insert, rows, *cte.correlated_to, qi(*cte.correlated_to) + ".\"v\""));
             steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows));
-            steps.push_back(correlated_binding_step(cte.name, ids, rows));
+            steps.push_back(correlated_binding_step(cte.name, ids, rows, insert->unless_conflict));
         }
         append_all(steps, binding_enqueue_ctes(stmt, cte.name));
         return true;

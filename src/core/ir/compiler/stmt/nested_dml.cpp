@@ -76,6 +76,19 @@ void read_from_cte(ir::IrSelect& select, std::string_view cte) {
     }
 }
 
+// The CTE whose row a key names: its "id" read under the CTE's name, or read
+// by a sub-select of it, checked to be there or not.
+const std::string* key_cte(const ir::IrExpr& key) {
+    const ir::IrExpr* e = &key;
+    while (const auto* call = e->get_if<ir::IrFunctionCall>()) {
+        if ((call->name != "assert_exists" && call->name != "array_remove") || call->args.empty()) return nullptr;
+        e = &call->args.front();
+    }
+    if (const auto* col = e->get_if<ir::IrExpr::ColumnRef>()) return col->column == "id" ? &col->alias : nullptr;
+    if (const auto* ref = e->get_if<ir::IrExpr::CteRef>()) return ref->scalar ? nullptr : &ref->name;
+    return nullptr;
+}
+
 // Column -> the nested statement's CTE whose new row the column's key names.
 NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
     NameMap<std::string> out;
@@ -85,10 +98,10 @@ NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
     const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
     const auto& assignments = insert ? insert->assignments : update->assignments;
     for (const auto& [column, value] : assignments) {
-        const auto* col = value.get_if<ir::IrExpr::ColumnRef>();
-        if (col == nullptr || col->column != "id") continue;
+        const std::string* written = key_cte(value);
+        if (written == nullptr) continue;
         for (const auto& cte : nested) {
-            if (cte.name == col->alias) out.insert_or_assign(column, cte.name);
+            if (cte.name == *written) out.insert_or_assign(column, cte.name);
         }
     }
     return out;
