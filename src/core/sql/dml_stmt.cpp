@@ -4,6 +4,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/debug.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/for_dml.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/insert.hpp"
@@ -121,6 +122,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
         std::vector<std::string> selects;
         for (std::size_t i = 0; i < del.poly_implementors.size(); ++i) {
             const auto& implementor = del.poly_implementors[i];
+            const context::ConcreteTypeScope concrete(del.target.alias, implementor.type_name);
             const std::string d = "_d" + std::to_string(i);
             std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
             append_filter(body, del.filter);

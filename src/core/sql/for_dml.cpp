@@ -6,6 +6,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/debug.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/insert.hpp"
@@ -85,6 +86,8 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         std::vector<std::string> arms;
         for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
             const auto& implementor = update.poly_implementors[i];
+            const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
+            const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
             const std::string table = qn(implementor.module, implementor.table);
             const std::string u = numbered(ids, "__u", i);
             std::string body;

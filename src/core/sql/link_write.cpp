@@ -5,6 +5,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/multi_link.hpp"
@@ -258,6 +259,7 @@ std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& upd
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
         const auto& implementor = update.poly_implementors[i];
+        const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
         const std::string sub = numbered(name, "__u", i);
         for (auto& s : emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), sub, false)) {
             steps.push_back(std::move(s));

@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
@@ -30,6 +31,7 @@ std::vector<std::string> emit_poly_delete_dml_ctes(const ir::IrDelete& del, std:
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < del.poly_implementors.size(); ++i) {
         const auto& implementor = del.poly_implementors[i];
+        const context::ConcreteTypeScope concrete(del.target.alias, implementor.type_name);
         const std::string sub = std::string(name) + "__d" + std::to_string(i);
         std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
         append_filter(body, del.filter);
@@ -45,13 +47,14 @@ std::vector<std::string> emit_poly_delete_dml_ctes(const ir::IrDelete& del, std:
 std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, std::string_view name) {
     const std::string qa = qi(update.target.alias);
     const std::string cols = columns_of(update.poly_columns);
-    const auto fragments = update_set_fragments(update.assignments, update.rewrites, "");
     // The nested steps the values read join as in every other update.
     const std::string from = nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
     std::vector<std::string> steps;
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
         const auto& implementor = update.poly_implementors[i];
+        const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
+        const auto fragments = update_set_fragments(update.assignments, update.rewrites, "");
         const std::string sub = std::string(name) + "__u" + std::to_string(i);
         const std::string table = qn(implementor.module, implementor.table);
         std::string body;
