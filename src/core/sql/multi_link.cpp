@@ -229,6 +229,20 @@ std::string written_junction_rows(const ir::WrittenJunction& w) {
 std::string junction_ref(std::string_view module, std::string_view table) {
     if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
     if (auto written = ir::parse_written_junction(table)) return written_junction_rows(*written);
+    if (auto parts = ir::parse_written_parts(table)) {
+        std::string columns;
+        for (std::size_t i = 0; i < parts->columns.size(); ++i) {
+            if (i) columns += ", ";
+            columns += qi(parts->columns[i]);
+        }
+        std::string out = "(";
+        for (std::size_t i = 0; i < parts->pairs.size(); ++i) {
+            if (i) out += " UNION ALL ";
+            out += "SELECT " + columns + " FROM " + junction_ref(parts->pairs[i].first, parts->pairs[i].second) +
+                   " AS \"_jp\"";
+        }
+        return out + ")";
+    }
     if (auto inherited = ir::parse_inherited_junction(table)) {
         std::string columns;
         for (std::size_t i = 0; i < inherited->columns.size(); ++i) {

@@ -22,6 +22,12 @@ std::string union_arm(const ir::IrPolyImplementor& implementor, const std::strin
     return "SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " + qi(sub);
 }
 
+std::string qualified_columns(const std::vector<std::string>& poly_columns, const std::string& alias) {
+    std::vector<std::string> quoted;
+    for (const auto& c : poly_columns) quoted.push_back(alias + "." + qi(c));
+    return joined(quoted, ", ");
+}
+
 }  // namespace
 
 std::vector<std::string> emit_poly_delete_dml_ctes(const ir::IrDelete& del, std::string_view name) {
@@ -65,7 +71,8 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
         } else {
             body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(fragments, ", ") + from;
             append_filter(body, update.filter);
-            body += "\nRETURNING " + cols;
+            // The row's own columns: a nested step joined in has columns of the same names.
+            body += "\nRETURNING " + (from.empty() ? cols : qualified_columns(update.poly_columns, qa));
         }
         steps.push_back(step(sub, body));
         append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, sub));

@@ -131,6 +131,8 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));
         out.filter = and_conditions(std::move(conditions));
     }
+    // The links a bound insert or update wrote are not in the tables yet either.
+    if (parts.binding) read_binding_links(cte_sql_name(*parts.binding), shape);
     if (parts.dml != nullptr) {
         out.dml_source = compile_stmt(*parts.dml);
         // The links the statement writes are not in the tables yet.
