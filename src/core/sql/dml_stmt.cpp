@@ -55,19 +55,23 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
     append_insert_guard(sql, insert);
     if (insert.unless_conflict) emit_conflict(sql, *insert.unless_conflict);
     auto returned = emit_returning_shape(insert.target, insert.returning, false);
-    if (insert.enqueue_vector.empty() && insert.enqueue_search.empty() && insert.multi_link_appends.empty()) {
+    // Links or a conflict's update that read the loop's value read it from a rows
+    // step, which keeps each row's own.
+    const bool per_row = !correlated.empty() || reads_loop_value(insert, source);
+    if (!per_row && insert.enqueue_vector.empty() && insert.enqueue_search.empty() &&
+        insert.multi_link_appends.empty()) {
         return {"WITH " + joined(steps, ",\n") + "\n" + sql + returned.clause.value_or(""), std::nullopt,
                 std::move(returned.shape)};
     }
     const std::string ids = "_for_dml__ids";
     const std::string rows = "_for_dml__rows";
-    if (correlated.empty()) {
+    if (!per_row) {
         steps.push_back(step(ids, sql + "\nRETURNING *"));
     } else {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, qi(source) + ".\"v\""));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml"));
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml", source));
     append_all(steps, enqueue_ctes(insert.enqueue_vector, ids));
     append_all(steps, enqueue_search_ctes(insert.enqueue_search, ids, insert.enqueue_vector.size()));
     return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM " + qi(ids),

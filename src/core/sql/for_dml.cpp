@@ -15,6 +15,7 @@
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_refs.hpp"
 #include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
@@ -40,6 +41,8 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     const std::string rows = std::string(name) + "__rows";
     const std::string qs = qi(source);
     const std::string carried = qs + (outer ? ".\"_outer\"" : ".\"v\"");
+    // The statements nested in the insert's values are steps before it.
+    append_all(steps, emit_user_cte_parts(insert.nested_ctes));
     if (outer && insert.multi_link_appends.empty()) {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
@@ -48,7 +51,11 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         return;
     }
     const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
-    if (correlated.empty()) {
+    // Links or a conflict's update that read this loop's value read it from the
+    // rows step (whose "_outer" is that value only in a loop of its own).
+    const std::string_view own = outer ? std::string_view() : std::string_view(source);
+    const bool per_row = !correlated.empty() || (!outer && reads_loop_value(insert, source));
+    if (!per_row) {
         const auto cols = loop_insert_columns(insert);
         std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
                           ")\nSELECT " + joined(cols.values, ", ") + " FROM " + qs +
@@ -59,7 +66,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name));
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, own));
     steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr, insert.unless_conflict));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
@@ -206,7 +213,8 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 }
 
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
-                                           std::string_view ids, std::string_view rows, std::string_view prefix) {
+                                           std::string_view ids, std::string_view rows, std::string_view prefix,
+                                           std::string_view source) {
     std::vector<std::string> steps;
     for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
         const auto& append = insert.multi_link_appends[i];
@@ -215,11 +223,36 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
             const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
             if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
             steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
-        } else {
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            continue;
         }
+        StepNames read;
+        collect_step_column_refs(append.values, read);
+        if (source.empty() || !read.contains(source)) {
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            continue;
+        }
+        // Each written row with the value of its own iteration, under the loop
+        // step's name, once however often the loop gave that value.
+        const std::string qs = qi(source);
+        const std::string qr = qi(rows);
+        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
+                                  ".\"id\" JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                                  ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+        steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
     return steps;
+}
+
+bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
+    StepNames read;
+    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
+    if (const auto& conflict = insert.unless_conflict) {
+        if (conflict->do_update) {
+            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
+        }
+        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
+    }
+    return read.contains(source);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

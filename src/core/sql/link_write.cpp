@@ -99,7 +99,8 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 }
 
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name, bool returns_kept) {
+                               std::string_view alias, std::string_view cte_name, bool returns_kept,
+                               std::string_view joins) {
     std::vector<std::string> names;
     collect_link_prop_names(mutation.values, names);
     const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
@@ -137,7 +138,7 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
     const char* lateral = !vals.empty() && vals.front() == '(' ? "LATERAL " : "";
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
                              target_col + prop_cols + ")\nSELECT " + qa + ".\"id\", \"_v\".\"id\"" + prop_vals +
-                             " FROM " + qi(source_name) + " AS " + qa + " CROSS JOIN " + lateral + vals +
+                             " FROM " + qi(source_name) + " AS " + qa + std::string(joins) + " CROSS JOIN " + lateral + vals +
                              " AS \"_v\"\n" + conflict + "\nRETURNING " +
                              (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
@@ -179,8 +180,8 @@ std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutatio
                              target_col + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\" FROM " + qi(rows_name) +
                              " AS \"_src\" JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
                              qi("_outer__" + std::string(target_name)) +
-                             " = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " +
-                             target_col;
+                             " = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING " +
+                             (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
 }
 

@@ -24,9 +24,11 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 
 // Links every row of the step `source_name` (read under `alias`) to every value row.
 // A step read back returns whole rows; with `returns_kept`, also those of links that
-// were there already (a replace keeps them).
+// were there already (a replace keeps them). `joins` follows the step in the FROM
+// list: what else the values read (a loop's value for each row).
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name, bool returns_kept = false);
+                               std::string_view alias, std::string_view cte_name, bool returns_kept = false,
+                               std::string_view joins = {});
 // Unlinks the value rows from every row of `source_name`.
 std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name);

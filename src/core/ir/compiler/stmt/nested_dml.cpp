@@ -61,8 +61,17 @@ const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutati
     return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
 }
 
+// The insert a statement is: itself, or the body of a loop that inserts, whose
+// steps are named as the insert's would be.
+ir::IrInsert* as_insert(ir::IrStmt& stmt) {
+    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
+    return stmt.get_if<ir::IrInsert>();
+}
+
+const ir::IrInsert* as_insert(const ir::IrStmt& stmt) { return as_insert(const_cast<ir::IrStmt&>(stmt)); }
+
 const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
-    if (const auto* insert = stmt.get_if<ir::IrInsert>()) return &insert->multi_link_appends;
+    if (const auto* insert = as_insert(stmt)) return &insert->multi_link_appends;
     if (const auto* update = stmt.get_if<ir::IrUpdate>()) return &update->multi_link_appends;
     return nullptr;
 }
@@ -89,10 +98,27 @@ const std::string* key_cte(const ir::IrExpr& key) {
     return nullptr;
 }
 
-// Column -> the nested statement's CTE whose new row the column's key names.
+// The step holding the rows the statement nested in `stmt` as the CTE `cte`
+// wrote: the CTE itself, or, for one run once per iteration of a loop (which
+// adds the iteration's value to each row), the step of its rows alone.
+std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
+    std::vector<const std::vector<ir::IrCteDef>*> lists;
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) lists.push_back(&loop->body_ctes);
+    if (const auto* insert = as_insert(stmt)) lists.push_back(&insert->nested_ctes);
+    if (const auto* update = stmt.get_if<ir::IrUpdate>()) lists.push_back(&update->nested_ctes);
+    for (const auto* list : lists) {
+        for (const auto& def : *list) {
+            if (def.name == cte && def.correlated_to && def.stmt.is<ir::IrInsert>()) return cte + "__ids";
+        }
+    }
+    return cte;
+}
+
+// Column -> the step of the new row of the nested statement whose key the
+// column holds.
 NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
     NameMap<std::string> out;
-    const auto* insert = stmt.get_if<ir::IrInsert>();
+    const auto* insert = as_insert(stmt);
     const auto* update = stmt.get_if<ir::IrUpdate>();
     if (insert == nullptr && update == nullptr) return out;
     const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
@@ -101,7 +127,7 @@ NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
         const std::string* written = key_cte(value);
         if (written == nullptr) continue;
         for (const auto& cte : nested) {
-            if (cte.name == *written) out.insert_or_assign(column, cte.name);
+            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
         }
     }
     return out;
@@ -126,7 +152,7 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
 std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
                                                     const std::string& module, const std::string& table,
                                                     const ir::IrMultiLinkValueSource::CteRef*& made) {
-    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* insert = as_insert(stmt);
     auto* update = stmt.get_if<ir::IrUpdate>();
     ir::WrittenJunction out{.module = module,
                             .table = table,
@@ -192,7 +218,7 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
 std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view cte_name, const std::string& module,
                                             const std::string& table,
                                             const ir::IrMultiLinkValueSource::CteRef*& made) {
-    if (!stmt.is<ir::IrInsert>() && !stmt.is<ir::IrUpdate>()) return std::nullopt;
+    if (as_insert(stmt) == nullptr && !stmt.is<ir::IrUpdate>()) return std::nullopt;
     if (auto inherited = ir::parse_inherited_junction(table)) {
         bool writes = false;
         for (auto& [part_module, part_table] : inherited->pairs) {
@@ -293,6 +319,15 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         base = &*shape->expr;
     }
     const auto* sub = base->get_if<parse::Expr::SubQuery>();
+    // `(select (for …))`, at any depth, is the loop's rows as they are.
+    while (sub != nullptr) {
+        const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+        if (select == nullptr || select->filter || !select->order_by.empty() || select->offset || select->limit ||
+            select->lock) {
+            break;
+        }
+        sub = select->result.get_if<parse::Expr::SubQuery>();
+    }
     const auto* loop = sub != nullptr ? sub->stmt->get_if<parse::ForStmt>() : nullptr;
     if (loop == nullptr) return std::nullopt;
     const parse::Stmt* body = loop->body.get();
@@ -307,6 +342,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
     std::string type = register_cte(name, *compiled.stmt);
+    note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
     if (shape == nullptr) return rows;
@@ -316,7 +352,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
 
 NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
     NameMap<JunctionReadOverride> out;
-    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* insert = as_insert(stmt);
     auto* update = stmt.get_if<ir::IrUpdate>();
     if (insert == nullptr && update == nullptr) return out;
     const ir::IrSource& target = insert ? insert->target : update->target;
@@ -358,7 +394,7 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         // The objects an insert creates as targets are all its links reach; an
         // update keeps links to the tables' objects too.
         std::optional<std::string> targets;
-        if (made != nullptr && insert != nullptr) targets = "@cte:" + made->cte;
+        if (made != nullptr && insert != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
         out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets)});
     }
     return out;
@@ -384,7 +420,7 @@ void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::op
             const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
             if (auto written = links_as_written(stmt, *cte_name, *module, *table, made)) {
                 *table = std::move(*written);
-                if (made != nullptr) read_also_from_cte(link->subquery, made->cte);
+                if (made != nullptr) read_also_from_cte(link->subquery, written_rows(stmt, made->cte));
             }
         }
     }
@@ -432,7 +468,7 @@ std::optional<JunctionReadOverride> Compiler::binding_junction_override(std::str
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
     for (auto& cte : ctes) {
         if (auto* loop = cte.stmt.get_if<ir::IrFor>()) hand_on_read_back_links(loop->body_ctes);
-        auto* insert = cte.stmt.get_if<ir::IrInsert>();
+        auto* insert = as_insert(cte.stmt);
         auto* update = cte.stmt.get_if<ir::IrUpdate>();
         if (insert != nullptr) hand_on_read_back_links(insert->nested_ctes);
         if (update != nullptr) hand_on_read_back_links(update->nested_ctes);
