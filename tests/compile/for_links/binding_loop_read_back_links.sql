@@ -32,7 +32,7 @@ SELECT (
         )::record),
         ARRAY[]::record[]
     )
-    FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "r__ml_add_0") UNION ALL SELECT * FROM "r__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags" AS "_jp") AS "jt"
+    FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "r__ml_add_0") UNION ALL SELECT * FROM "r__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags") AS "jt"
     INNER JOIN "library"."Tag" AS "t4"
     ON "t4".id = "jt".target
     WHERE "jt".source = "t3".id)

@@ -68,7 +68,10 @@ ir::IrInsert* as_insert(ir::IrStmt& stmt) {
     return stmt.get_if<ir::IrInsert>();
 }
 
-const ir::IrInsert* as_insert(const ir::IrStmt& stmt) { return as_insert(const_cast<ir::IrStmt&>(stmt)); }
+const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
+    return stmt.get_if<ir::IrInsert>();
+}
 
 const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
     if (const auto* insert = as_insert(stmt)) return &insert->multi_link_appends;
