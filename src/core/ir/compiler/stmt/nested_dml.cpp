@@ -439,7 +439,15 @@ void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::op
 }
 
 void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt) {
-    if (multi_link_appends(stmt) != nullptr) {
+    // What a read of the rows may miss: links written, objects made in nested steps.
+    const auto* insert = as_insert(stmt);
+    const auto* update = stmt.get_if<ir::IrUpdate>();
+    const bool writes_links =
+        (insert != nullptr && (!insert->multi_link_appends.empty() || !insert->nested_ctes.empty())) ||
+        (update != nullptr && (!update->multi_link_appends.empty() || !update->multi_link_replaces.empty() ||
+                               !update->multi_link_removals.empty() || !update->multi_link_clears.empty() ||
+                               !update->nested_ctes.empty()));
+    if (writes_links) {
         written_bindings.insert_or_assign(std::string(cte), stmt);
     } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
         written_bindings.erase(it);
