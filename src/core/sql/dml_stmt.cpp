@@ -30,11 +30,22 @@ std::string returning_as_select(const std::optional<std::string>& clause) {
     return "SELECT " + text.substr(std::string_view("RETURNING ").size());
 }
 
-SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::vector<ir::IrCteDef>& ctes,
-                    const SelectWriter& select) {
+SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::string& source,
+                    const std::string& definition, const std::vector<ir::IrCteDef>& ctes, const SelectWriter& select) {
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
-    const std::string text = indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(loop.body_ctes)));
+    const auto writes = writing_body_ctes(loop.body_ctes);
+    const std::string text =
+        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes))));
+    if (!writes.empty()) {
+        // The loop's rows are a step of their own, which the writes run once per row of.
+        auto steps = emit_user_cte_parts(ctes);
+        steps.push_back(definition);
+        append_all(steps, emit_user_cte_parts(writes));
+        return {"WITH " + joined(steps, ",\n") + "\nSELECT \"_body\".result\nFROM " + qi(source) +
+                    "\nCROSS JOIN LATERAL (\n    " + text + "\n) AS \"_body\"",
+                std::nullopt, std::move(body.shape)};
+    }
     const std::string prefix = ctes.empty() ? std::string() : emit_cte_prefix(ctes);
     return {prefix + "SELECT \"_body\".result\nFROM " + from + "\nCROSS JOIN LATERAL (\n    " + text +
                 "\n) AS \"_body\"",
@@ -160,7 +171,9 @@ SqlOutput emit_for_stmt(const ir::IrFor& loop, const std::vector<ir::IrCteDef>& 
     const std::string source = "_for_" + loop.var_name;
     auto [from, definition] = emit_for_iterator(loop.iterator, source);
     const auto& body = *loop.body;
-    if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) return read_body(loop, from, ctes, select);
+    if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) {
+        return read_body(loop, from, source, definition, ctes, select);
+    }
     if (const auto* insert = body.get_if<ir::IrInsert>()) return insert_body(loop, *insert, source, definition, ctes);
     if (const auto* update = body.get_if<ir::IrUpdate>()) {
         return emit_for_update(*update, source, definition, ctes, loop.body_ctes);
