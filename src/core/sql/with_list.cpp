@@ -106,6 +106,20 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
     }
     if (const auto* loop = stmt.get_if<ir::IrFor>()) {
         const auto& body = *loop->body;
+        const auto writes = writing_body_ctes(loop->body_ctes);
+        if ((body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) && !writes.empty() && !cte.correlated_to &&
+            !is_empty_values(loop->iterator)) {
+            // A read loop whose body's steps write: the loop's rows and those steps
+            // at this level, the reads once per loop row.
+            const std::string source = "_for_" + loop->var_name;
+            steps.push_back(emit_for_iterator(loop->iterator, source).second);
+            append_all(steps, emit_user_cte_parts(writes));
+            const std::string read =
+                prefix_body_ctes(emit_dml_as_cte_source(body), uncorrelated_body_ctes(reading_body_ctes(loop->body_ctes)));
+            steps.push_back(step(cte.name, "    SELECT \"_body\".*\n    FROM " + qi(source) +
+                                               "\n    CROSS JOIN LATERAL (\n    " + indented(read) + "\n    ) AS \"_body\""));
+            return true;
+        }
         if (!body.is<ir::IrInsert>() && !body.is<ir::IrUpdate>() && !body.is<ir::IrFor>()) return false;
         append_all(steps, emit_for_dml_ctes_within(*loop, cte.name, cte.correlated_to));
         return true;
