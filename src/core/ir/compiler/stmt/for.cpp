@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/sql/for_loop.hpp"
@@ -60,17 +61,6 @@ std::optional<std::string> set_element_type(const parse::FunctionCall& call) {
         element = pg;
     }
     return element ? std::optional<std::string>(*element) : std::nullopt;
-}
-
-// The element type of a range, for the values `range_unpack` gives.
-std::optional<std::string> range_element_type(std::string_view range) {
-    if (range == "int8range") return "int8";
-    if (range == "int4range") return "int4";
-    if (range == "numrange") return "numeric";
-    if (range == "tsrange") return "timestamp";
-    if (range == "tstzrange") return "timestamptz";
-    if (range == "daterange") return "date";
-    return std::nullopt;
 }
 
 // The name of a `with` binding a one-step path names, if any.
@@ -256,8 +246,8 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             const auto first = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free()));
             if (first && first->ends_with("[]") && call.args.size() == 1) {
                 type = std::string(literal_sentinel_to_pg(std::string_view(*first).substr(0, first->size() - 2)));
-            } else if (first) {
-                type = range_element_type(*first);
+            } else if (const auto element = first ? range_element_type(*first) : std::nullopt) {
+                type = std::string(*element);
             }
         }
         if (!type) type = value_type(infer_ir_type(value));
