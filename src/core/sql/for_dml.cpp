@@ -222,7 +222,7 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
         if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
             const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
             if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
-            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
+            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add, ids, insert.target.alias));
             continue;
         }
         StepNames read;

@@ -171,17 +171,38 @@ std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace, std::stri
 }
 
 std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view rows_name,
-                                          std::string_view target_name, std::string_view cte_name) {
+                                          std::string_view target_name, std::string_view cte_name,
+                                          std::string_view ids_name, std::string_view alias) {
     // The loop rows carry their iteration value in "_outer", the correlated step in
-    // "_outer__{its name}": each row is linked to its own iteration's rows.
+    // "_outer__{its name}": each row is linked to its own iteration's rows. The
+    // link properties read the written row (under `alias`) and that iteration's
+    // loop value.
+    std::vector<std::string> names;
+    collect_link_prop_names(mutation.values, names);
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
+    std::string prop_cols;
+    std::string prop_vals;
+    std::string from = qi(rows_name) + " AS \"_src\"";
+    if (!names.empty()) {
+        const context::CarriedLoopScope carried("", "\"_src\".\"_outer\"");
+        prop_vals = emit_link_prop_cols(names, mutation.values.link_props);
+        for (const auto& n : names) prop_cols += ", " + qi(n);
+        from += " JOIN " + qi(ids_name) + " AS " + qi(alias) + " ON " + qi(alias) + ".\"id\" = \"_src\".\"id\"";
+    }
+    std::string conflict = "ON CONFLICT DO NOTHING";
+    if (!names.empty()) {
+        conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) conflict += ", ";
+            conflict += qi(names[i]) + " = EXCLUDED." + qi(names[i]);
+        }
+    }
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
-                             target_col + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\" FROM " + qi(rows_name) +
-                             " AS \"_src\" JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
-                             qi("_outer__" + std::string(target_name)) +
-                             " = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING " +
-                             (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
+                             target_col + prop_cols + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\"" + prop_vals +
+                             " FROM " + from + " JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
+                             qi("_outer__" + std::string(target_name)) + " = \"_src\".\"_outer\"\n" + conflict +
+                             "\nRETURNING " + (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
 }
 
