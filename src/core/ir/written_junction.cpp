@@ -70,4 +70,47 @@ std::optional<WrittenJunction> parse_written_junction(std::string_view text) {
                            .removed_steps = names_of(fields[7])};
 }
 
+namespace {
+
+constexpr std::string_view kPartsPrefix = "@written_parts:";
+constexpr char kPart = '\x1c';
+constexpr char kInPart = '\x1d';
+
+void append_part_name(std::string& out, std::string_view name) {
+    if (name.find_first_of("\x1c\x1d") != std::string_view::npos) {
+        error::unreachable("written junction parts name nothing holding the bytes 0x1C or 0x1D");
+    }
+    out += name;
+}
+
+}  // namespace
+
+std::string written_parts(const std::vector<NamePair>& tables, const std::vector<std::string>& columns) {
+    std::string out(kPartsPrefix);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) out += kInPart;
+        append_part_name(out, columns[i]);
+    }
+    for (const auto& [module, table] : tables) {
+        out += kPart;
+        append_part_name(out, module);
+        out += kInPart;
+        append_part_name(out, table);
+    }
+    return out;
+}
+
+std::optional<InheritedJunction> parse_written_parts(std::string_view text) {
+    if (!text.starts_with(kPartsPrefix)) return std::nullopt;
+    const std::vector<std::string> pieces = split(text.substr(kPartsPrefix.size()), kPart);
+    InheritedJunction out;
+    if (!pieces.front().empty()) out.columns = split(pieces.front(), kInPart);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const std::size_t mid = pieces[i].find(kInPart);
+        if (mid == std::string::npos) continue;
+        out.pairs.emplace_back(pieces[i].substr(0, mid), pieces[i].substr(mid + 1));
+    }
+    return out;
+}
+
 }  // namespace zorva::ir

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ir/inherited_junction.hpp"
+
 namespace zorva::ir {
 
 struct WrittenJunction {
@@ -27,5 +29,16 @@ std::string written_junction(const WrittenJunction& junction);
 
 // None unless the text begins with "@written:" and holds every field.
 std::optional<WrittenJunction> parse_written_junction(std::string_view text);
+
+// A junction spread over the tables of a type and its subtypes (an inherited
+// junction) as a statement leaves it: "@written_parts:", the column names a read
+// takes from every table joined by 0x1D, then for each table the byte 0x1C, its
+// module, 0x1D and its name or the written text of it (which holds no 0x1C or
+// 0x1D). A name holding 0x1C or 0x1D is refused with an InternalError.
+std::string written_parts(const std::vector<NamePair>& tables, const std::vector<std::string>& columns);
+
+// None unless the text begins with "@written_parts:"; then the tables (pieces
+// without 0x1D dropped) and the column names.
+std::optional<InheritedJunction> parse_written_parts(std::string_view text);
 
 }  // namespace zorva::ir

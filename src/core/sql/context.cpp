@@ -8,6 +8,7 @@ namespace {
 thread_local const ir::FanoutMap* t_fanouts = nullptr;
 thread_local const CorrelatedMap* t_correlated = nullptr;
 thread_local const CarriedLoopScope* t_carried = nullptr;
+thread_local const ConcreteTypeScope* t_concrete = nullptr;
 
 }  // namespace
 
@@ -20,6 +21,19 @@ CarriedLoopScope::~CarriedLoopScope() { t_carried = saved_; }
 const std::string* carried_loop_value(std::string_view source) {
     if (t_carried == nullptr || source == t_carried->own_source_) return nullptr;
     return &t_carried->carried_;
+}
+
+ConcreteTypeScope::ConcreteTypeScope(std::string_view alias, std::string_view type_name)
+    : alias_(alias), type_name_(type_name), saved_(t_concrete) {
+    t_concrete = this;
+}
+ConcreteTypeScope::~ConcreteTypeScope() { t_concrete = saved_; }
+
+const std::string* concrete_row_type(std::string_view alias) {
+    for (const ConcreteTypeScope* s = t_concrete; s != nullptr; s = s->saved_) {
+        if (s->alias_ == alias) return &s->type_name_;
+    }
+    return nullptr;
 }
 
 FanoutScope::FanoutScope(const ir::FanoutMap& map) noexcept : saved_(t_fanouts) { t_fanouts = &map; }
@@ -54,6 +68,8 @@ void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map) {
         collect_correlated_ctes(update->nested_ctes, map);
     } else if (const auto* loop = stmt.get_if<ir::IrFor>()) {
         collect_correlated_ctes(loop->body_ctes, map);
+        // The body's own nested steps run once per iteration too.
+        collect_correlated_within(*loop->body, map);
     }
 }
 

@@ -61,6 +61,27 @@ private:
 // column "v"; null when it reads that column.
 const std::string* carried_loop_value(std::string_view source);
 
+// While a write over an interface writes one implementor's table, whose rows hold
+// no "__type__": a read of that column of the row `alias` is that implementor's
+// type name.
+class ConcreteTypeScope {
+public:
+    ConcreteTypeScope(std::string_view alias, std::string_view type_name);
+    ~ConcreteTypeScope();
+    ConcreteTypeScope(const ConcreteTypeScope&) = delete;
+    ConcreteTypeScope& operator=(const ConcreteTypeScope&) = delete;
+
+private:
+    std::string alias_;
+    std::string type_name_;
+    const ConcreteTypeScope* saved_;
+    friend const std::string* concrete_row_type(std::string_view alias);
+};
+
+// The type a read of "__type__" of the row `alias` stands for; null when the
+// column is read.
+const std::string* concrete_row_type(std::string_view alias);
+
 // The installed fan-out of (module, table), or null.
 const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table);
 
@@ -69,10 +90,10 @@ const std::string* installed_correlation(std::string_view name);
 
 // Adds every correlated CTE of the list to `map`, a later one replacing an earlier
 // one of the same name, looking into the nested lists of inserts and updates and
-// the body lists of loops, and nowhere else.
+// the body lists and bodies of loops, and nowhere else.
 void collect_correlated_ctes(const std::vector<ir::IrCteDef>& ctes, CorrelatedMap& map);
 // The same for the lists of one statement: an insert's or update's nested list, a
-// loop's body list.
+// loop's body list and its body's lists.
 void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map);
 
 }  // namespace zorva::sql::context

@@ -4,6 +4,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/debug.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/for_dml.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/insert.hpp"
@@ -29,11 +30,22 @@ std::string returning_as_select(const std::optional<std::string>& clause) {
     return "SELECT " + text.substr(std::string_view("RETURNING ").size());
 }
 
-SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::vector<ir::IrCteDef>& ctes,
-                    const SelectWriter& select) {
+SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::string& source,
+                    const std::string& definition, const std::vector<ir::IrCteDef>& ctes, const SelectWriter& select) {
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
-    const std::string text = indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(loop.body_ctes)));
+    const auto writes = writing_body_ctes(loop.body_ctes);
+    const std::string text =
+        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes))));
+    if (!writes.empty()) {
+        // The loop's rows are a step of their own, which the writes run once per row of.
+        auto steps = emit_user_cte_parts(ctes);
+        steps.push_back(definition);
+        append_all(steps, emit_user_cte_parts(writes));
+        return {"WITH " + joined(steps, ",\n") + "\nSELECT \"_body\".result\nFROM " + qi(source) +
+                    "\nCROSS JOIN LATERAL (\n    " + text + "\n) AS \"_body\"",
+                std::nullopt, std::move(body.shape)};
+    }
     const std::string prefix = ctes.empty() ? std::string() : emit_cte_prefix(ctes);
     return {prefix + "SELECT \"_body\".result\nFROM " + from + "\nCROSS JOIN LATERAL (\n    " + text +
                 "\n) AS \"_body\"",
@@ -54,19 +66,23 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
     append_insert_guard(sql, insert);
     if (insert.unless_conflict) emit_conflict(sql, *insert.unless_conflict);
     auto returned = emit_returning_shape(insert.target, insert.returning, false);
-    if (insert.enqueue_vector.empty() && insert.enqueue_search.empty() && insert.multi_link_appends.empty()) {
+    // Links or a conflict's update that read the loop's value read it from a rows
+    // step, which keeps each row's own.
+    const bool per_row = !correlated.empty() || reads_loop_value(insert, source);
+    if (!per_row && insert.enqueue_vector.empty() && insert.enqueue_search.empty() &&
+        insert.multi_link_appends.empty()) {
         return {"WITH " + joined(steps, ",\n") + "\n" + sql + returned.clause.value_or(""), std::nullopt,
                 std::move(returned.shape)};
     }
     const std::string ids = "_for_dml__ids";
     const std::string rows = "_for_dml__rows";
-    if (correlated.empty()) {
+    if (!per_row) {
         steps.push_back(step(ids, sql + "\nRETURNING *"));
     } else {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, qi(source) + ".\"v\""));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml"));
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml", source));
     append_all(steps, enqueue_ctes(insert.enqueue_vector, ids));
     append_all(steps, enqueue_search_ctes(insert.enqueue_search, ids, insert.enqueue_vector.size()));
     return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM " + qi(ids),
@@ -121,6 +137,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
         std::vector<std::string> selects;
         for (std::size_t i = 0; i < del.poly_implementors.size(); ++i) {
             const auto& implementor = del.poly_implementors[i];
+            const context::ConcreteTypeScope concrete(del.target.alias, implementor.type_name);
             const std::string d = "_d" + std::to_string(i);
             std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
             append_filter(body, del.filter);
@@ -154,7 +171,9 @@ SqlOutput emit_for_stmt(const ir::IrFor& loop, const std::vector<ir::IrCteDef>& 
     const std::string source = "_for_" + loop.var_name;
     auto [from, definition] = emit_for_iterator(loop.iterator, source);
     const auto& body = *loop.body;
-    if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) return read_body(loop, from, ctes, select);
+    if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) {
+        return read_body(loop, from, source, definition, ctes, select);
+    }
     if (const auto* insert = body.get_if<ir::IrInsert>()) return insert_body(loop, *insert, source, definition, ctes);
     if (const auto* update = body.get_if<ir::IrUpdate>()) {
         return emit_for_update(*update, source, definition, ctes, loop.body_ctes);

@@ -324,6 +324,13 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
     switch (e.kind()) {
         case E::kind_of<E::ColumnRef>: {
             const auto& c = *e.get_if<E::ColumnRef>();
+            if (c.column == "__type__") {
+                if (const std::string* type = context::concrete_row_type(c.alias)) {
+                    out += sql_str(*type);
+                    out += "::text";
+                    return;
+                }
+            }
             if (c.alias == "NEW" || c.alias == "OLD") {
                 out += c.alias;
                 out += '.';

@@ -6,6 +6,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/debug.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/insert.hpp"
@@ -14,6 +15,7 @@
 #include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_refs.hpp"
 #include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
@@ -21,9 +23,10 @@
 namespace zorva::sql {
 namespace {
 
-std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows) {
+std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows,
+                         const std::optional<ir::IrConflict>& conflict = std::nullopt) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
-    return correlated_binding_step(name, ids, *rows);
+    return correlated_binding_step(name, ids, *rows, conflict);
 }
 
 void insert_tail(std::string& sql, const ir::IrInsert& insert) {
@@ -38,15 +41,21 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     const std::string rows = std::string(name) + "__rows";
     const std::string qs = qi(source);
     const std::string carried = qs + (outer ? ".\"_outer\"" : ".\"v\"");
+    // The statements nested in the insert's values are steps before it.
+    append_all(steps, emit_user_cte_parts(insert.nested_ctes));
     if (outer && insert.multi_link_appends.empty()) {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
-        steps.push_back(binding_step(name, ids, &rows));
+        steps.push_back(binding_step(name, ids, &rows, insert.unless_conflict));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
     const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
-    if (correlated.empty()) {
+    // Links or a conflict's update that read this loop's value read it from the
+    // rows step (whose "_outer" is that value only in a loop of its own).
+    const std::string_view own = outer ? std::string_view() : std::string_view(source);
+    const bool per_row = !correlated.empty() || (!outer && reads_loop_value(insert, source));
+    if (!per_row) {
         const auto cols = loop_insert_columns(insert);
         std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
                           ")\nSELECT " + joined(cols.values, ", ") + " FROM " + qs +
@@ -57,8 +66,8 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name));
-    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr));
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, own));
+    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr, insert.unless_conflict));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
 
@@ -84,6 +93,8 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         std::vector<std::string> arms;
         for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
             const auto& implementor = update.poly_implementors[i];
+            const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
+            const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
             const std::string table = qn(implementor.module, implementor.table);
             const std::string u = numbered(ids, "__u", i);
             std::string body;
@@ -152,11 +163,33 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
 
 }  // namespace
 
-std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows) {
+std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows,
+                                    const std::optional<ir::IrConflict>& conflict) {
     const std::string qids = qi(ids);
     const std::string qrows = qi(rows);
+    std::string on = qrows + ".\"id\" = " + qids + ".\"id\"";
+    if (conflict && conflict->do_update && conflict->on) {
+        std::vector<const ir::IrExpr*> targets;
+        if (const auto* t = conflict->on->get_if<ir::IrExpr::Tuple>()) {
+            for (const auto& e : t->elements) targets.push_back(&e);
+        } else if (const auto* r = conflict->on->get_if<ir::IrExpr::Row>()) {
+            for (const auto& e : r->elements) targets.push_back(&e);
+        } else {
+            targets.push_back(&*conflict->on);
+        }
+        std::vector<std::string> same;
+        for (const auto* t : targets) {
+            const auto* col = t->get_if<ir::IrExpr::ColumnRef>();
+            if (col == nullptr) {
+                same.clear();
+                break;
+            }
+            same.push_back(qrows + "." + qi(col->column) + " = " + qids + "." + qi(col->column));
+        }
+        if (!same.empty()) on = "(" + on + " OR (" + joined(same, " AND ") + "))";
+    }
     return step(name, "SELECT " + qids + ".*, " + qrows + ".\"_outer\" AS " + qi("_outer__" + std::string(name)) +
-                          " FROM " + qids + " JOIN " + qrows + " ON " + qrows + ".\"id\" = " + qids + ".\"id\"");
+                          " FROM " + qids + " JOIN " + qrows + " ON " + on);
 }
 
 std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::string_view name,
@@ -180,7 +213,8 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 }
 
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
-                                           std::string_view ids, std::string_view rows, std::string_view prefix) {
+                                           std::string_view ids, std::string_view rows, std::string_view prefix,
+                                           std::string_view source) {
     std::vector<std::string> steps;
     for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
         const auto& append = insert.multi_link_appends[i];
@@ -188,12 +222,37 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
         if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
             const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
             if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
-            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add));
-        } else {
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add, ids, insert.target.alias));
+            continue;
         }
+        StepNames read;
+        collect_step_column_refs(append.values, read);
+        if (source.empty() || !read.contains(source)) {
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            continue;
+        }
+        // Each written row with the value of its own iteration, under the loop
+        // step's name, once however often the loop gave that value.
+        const std::string qs = qi(source);
+        const std::string qr = qi(rows);
+        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
+                                  ".\"id\" JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                                  ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+        steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
     return steps;
+}
+
+bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
+    StepNames read;
+    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
+    if (const auto& conflict = insert.unless_conflict) {
+        if (conflict->do_update) {
+            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
+        }
+        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
+    }
+    return read.contains(source);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

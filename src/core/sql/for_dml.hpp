@@ -19,14 +19,23 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 // The step of a binding correlated to a loop, over the rows `ids` wrote from the
 // rows step `rows`: each row with the loop value it was written for in
 // "_outer__{name}", as every correlated step shows it; ids that `unless conflict`
-// skipped are not shown.
-std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows);
+// skipped are not shown. An existing row a conflict's `else` returns (keeping
+// its own id) is matched to its rows row by the conflict's target columns.
+std::string correlated_binding_step(std::string_view name, std::string_view ids, std::string_view rows,
+                                    const std::optional<ir::IrConflict>& conflict = std::nullopt);
 
 // The junction steps "{prefix}__ml_add_{}" of a loop's insert: an append of a step
 // correlated to the loop (at a position in `correlated`) links each rows-step row
-// to that step's rows of its own iteration, any other links the written rows.
+// to that step's rows of its own iteration, any other links the written rows; one
+// whose values read the variable of the loop step `source` (when given) reads the
+// value of each row's own iteration, which its rows-step row carries.
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
-                                           std::string_view ids, std::string_view rows, std::string_view prefix);
+                                           std::string_view ids, std::string_view rows, std::string_view prefix,
+                                           std::string_view source = {});
+
+// Whether the link values or the conflict updates of a loop's insert read the
+// variable of the loop step `source`: the insert then runs from a rows step.
+bool reads_loop_value(const ir::IrInsert& insert, std::string_view source);
 
 // Links each row of `rows` to the id in its column `value_column`; a link already
 // there is kept.

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/sql_quote.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/link_write.hpp"
@@ -136,7 +137,14 @@ std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_vi
     const std::string list = joined(cols, ", ");
     std::string body = "INSERT INTO " + target_ref(insert.target) + " (" + list + ")\nSELECT " + list + " FROM " +
                        qi(rows_name);
-    if (insert.unless_conflict) emit_conflict(body, *insert.unless_conflict);
+    if (insert.unless_conflict) {
+        // An update of the existing row may read the loop's value: the one its rows
+        // row carries, found by the id the row was proposed with.
+        const std::string rows = qi(rows_name);
+        const context::CarriedLoopScope carried(
+            "", "(SELECT " + rows + ".\"_outer\" FROM " + rows + " WHERE " + rows + ".\"id\" = EXCLUDED.\"id\")");
+        emit_conflict(body, *insert.unless_conflict);
+    }
     body += "\nRETURNING *";
     return qi(cte_name) + " AS (\n" + body + "\n)";
 }

@@ -5,6 +5,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/multi_link.hpp"
@@ -98,7 +99,8 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 }
 
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name, bool returns_kept) {
+                               std::string_view alias, std::string_view cte_name, bool returns_kept,
+                               std::string_view joins) {
     std::vector<std::string> names;
     collect_link_prop_names(mutation.values, names);
     const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
@@ -136,7 +138,7 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
     const char* lateral = !vals.empty() && vals.front() == '(' ? "LATERAL " : "";
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
                              target_col + prop_cols + ")\nSELECT " + qa + ".\"id\", \"_v\".\"id\"" + prop_vals +
-                             " FROM " + qi(source_name) + " AS " + qa + " CROSS JOIN " + lateral + vals +
+                             " FROM " + qi(source_name) + " AS " + qa + std::string(joins) + " CROSS JOIN " + lateral + vals +
                              " AS \"_v\"\n" + conflict + "\nRETURNING " +
                              (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
@@ -169,17 +171,38 @@ std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace, std::stri
 }
 
 std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view rows_name,
-                                          std::string_view target_name, std::string_view cte_name) {
+                                          std::string_view target_name, std::string_view cte_name,
+                                          std::string_view ids_name, std::string_view alias) {
     // The loop rows carry their iteration value in "_outer", the correlated step in
-    // "_outer__{its name}": each row is linked to its own iteration's rows.
+    // "_outer__{its name}": each row is linked to its own iteration's rows. The
+    // link properties read the written row (under `alias`) and that iteration's
+    // loop value.
+    std::vector<std::string> names;
+    collect_link_prop_names(mutation.values, names);
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
+    std::string prop_cols;
+    std::string prop_vals;
+    std::string from = qi(rows_name) + " AS \"_src\"";
+    if (!names.empty()) {
+        const context::CarriedLoopScope carried("", "\"_src\".\"_outer\"");
+        prop_vals = emit_link_prop_cols(names, mutation.values.link_props);
+        for (const auto& n : names) prop_cols += ", " + qi(n);
+        from += " JOIN " + qi(ids_name) + " AS " + qi(alias) + " ON " + qi(alias) + ".\"id\" = \"_src\".\"id\"";
+    }
+    std::string conflict = "ON CONFLICT DO NOTHING";
+    if (!names.empty()) {
+        conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) conflict += ", ";
+            conflict += qi(names[i]) + " = EXCLUDED." + qi(names[i]);
+        }
+    }
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
-                             target_col + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\" FROM " + qi(rows_name) +
-                             " AS \"_src\" JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
-                             qi("_outer__" + std::string(target_name)) +
-                             " = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " +
-                             target_col;
+                             target_col + prop_cols + ")\nSELECT \"_src\".\"id\", \"_tgt\".\"id\"" + prop_vals +
+                             " FROM " + from + " JOIN " + qi(target_name) + " AS \"_tgt\" ON \"_tgt\"." +
+                             qi("_outer__" + std::string(target_name)) + " = \"_src\".\"_outer\"\n" + conflict +
+                             "\nRETURNING " + (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
 }
 
@@ -258,6 +281,7 @@ std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& upd
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
         const auto& implementor = update.poly_implementors[i];
+        const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
         const std::string sub = numbered(name, "__u", i);
         for (auto& s : emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), sub, false)) {
             steps.push_back(std::move(s));

@@ -24,9 +24,11 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 
 // Links every row of the step `source_name` (read under `alias`) to every value row.
 // A step read back returns whole rows; with `returns_kept`, also those of links that
-// were there already (a replace keeps them).
+// were there already (a replace keeps them). `joins` follows the step in the FROM
+// list: what else the values read (a loop's value for each row).
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
-                               std::string_view alias, std::string_view cte_name, bool returns_kept = false);
+                               std::string_view alias, std::string_view cte_name, bool returns_kept = false,
+                               std::string_view joins = {});
 // Unlinks the value rows from every row of `source_name`.
 std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name);
@@ -34,9 +36,11 @@ std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::str
 std::string ml_clear_exclusion(const ir::IrMultiLinkMutation* replace, std::string_view ids, std::string_view alias);
 
 // Links each loop row of `rows_name` (its iteration value in "_outer") to the rows
-// the correlated step `target_name` produced in the same iteration.
+// the correlated step `target_name` produced in the same iteration, with the link
+// properties, which read the row `ids_name` wrote for it (under `alias`).
 std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view rows_name,
-                                          std::string_view target_name, std::string_view cte_name);
+                                          std::string_view target_name, std::string_view cte_name,
+                                          std::string_view ids_name, std::string_view alias);
 
 // The positions of the mutations whose values are a step, of the given lists, that
 // is correlated to a loop.

@@ -224,28 +224,31 @@ std::string written_junction_rows(const ir::WrittenJunction& w) {
     return out + ")";
 }
 
+// A junction spread over the tables of a type and its subtypes: the same columns
+// of each table (or of each as a statement leaves it), one table after the other.
+std::string tables_as_one(const ir::InheritedJunction& tables) {
+    std::string columns;
+    for (std::size_t i = 0; i < tables.columns.size(); ++i) {
+        if (i) columns += ", ";
+        columns += qi(tables.columns[i]);
+    }
+    std::string out = "(";
+    for (std::size_t i = 0; i < tables.pairs.size(); ++i) {
+        if (i) out += " UNION ALL ";
+        const std::string part = junction_ref(tables.pairs[i].first, tables.pairs[i].second);
+        out += "SELECT " + columns + " FROM " + part;
+        if (part.starts_with('(')) out += " AS \"_jp\"";
+    }
+    return out + ')';
+}
+
 }  // namespace
 
 std::string junction_ref(std::string_view module, std::string_view table) {
     if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
     if (auto written = ir::parse_written_junction(table)) return written_junction_rows(*written);
-    if (auto inherited = ir::parse_inherited_junction(table)) {
-        std::string columns;
-        for (std::size_t i = 0; i < inherited->columns.size(); ++i) {
-            if (i) columns += ", ";
-            columns += qi(inherited->columns[i]);
-        }
-        std::string out = "(";
-        for (std::size_t i = 0; i < inherited->pairs.size(); ++i) {
-            if (i) out += " UNION ALL ";
-            out += "SELECT ";
-            out += columns;
-            out += " FROM ";
-            out += qn(inherited->pairs[i].first, inherited->pairs[i].second);
-        }
-        out += ')';
-        return out;
-    }
+    if (auto parts = ir::parse_written_parts(table)) return tables_as_one(*parts);
+    if (auto inherited = ir::parse_inherited_junction(table)) return tables_as_one(*inherited);
     return qn(module, table);
 }
 

@@ -327,7 +327,11 @@ bool yields_jsonb(std::string_view fn_name) {
     static const std::unordered_map<std::string_view, bool> answers = [] {
         std::unordered_map<std::string_view, bool> m;
         for (const auto& fn : stdlib::registry()) {
-            const bool json = fn.return_type.kind() == stdlib::ZorvaType::Kind::Json;
+            // A set of JSON values gives one JSON value per row.
+            const auto& type = fn.return_type;
+            const bool json = type.kind() == stdlib::ZorvaType::Kind::Json ||
+                              (type.kind() == stdlib::ZorvaType::Kind::Set &&
+                               type.element().kind() == stdlib::ZorvaType::Kind::Json);
             auto [it, fresh] = m.try_emplace(fn.name, json);
             if (!fresh) it->second = it->second && json;
         }

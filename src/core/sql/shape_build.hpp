@@ -52,8 +52,8 @@ ShapeNode free_item_shape(const ir::IrFreeExpr& free, const std::vector<ir::IrCt
 bool is_raw_scalar(const ir::IrExpr& expr);
 // The expression yields an array value.
 bool yields_array(const ir::IrExpr& expr);
-// Every standard-library overload named `fn_name` (any namespace) returns JSON, and
-// there is at least one.
+// Every standard-library overload named `fn_name` (any namespace) returns JSON (or
+// a set of JSON values), and there is at least one.
 bool yields_jsonb(std::string_view fn_name);
 
 // An `Array` node around `element`.

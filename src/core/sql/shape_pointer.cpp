@@ -31,7 +31,11 @@ ColumnAndNode emit_computed(const ir::IrComputedPointer& p, std::size_t position
     // The decoder reads an object's own pointers by slot: a value that would be
     // taken as it is at the root is read from its slot here.
     if (node.is<ShapeNode::RawScalar>()) node = ShapeNode::Scalar{p.alias, position};
-    return {emit_expr(p.expr), std::move(node)};
+    std::string column = emit_expr(p.expr);
+    // A string literal is of no type in the record: a DISTINCT or a set
+    // operation over such records finds no comparison for it.
+    if (const auto* literal = p.expr.get_if<ir::IrLiteral>(); literal && literal->value.index() == 0) column += "::text";
+    return {std::move(column), std::move(node)};
 }
 
 ColumnAndNode emit_scalar_set(const ir::IrScalarSetPointer& p, std::size_t position) {

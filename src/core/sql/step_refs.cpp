@@ -78,11 +78,15 @@ public:
                 }
                 case E::kind_of<E::FnSubquery>: function(*e->get_if<E::FnSubquery>()->select); break;
                 case E::kind_of<E::PathSubquery>: path(*e->get_if<E::PathSubquery>()->path); break;
+                // The loop variable is the column "v" of its loop's step.
+                case E::kind_of<E::ForVar>: column("_for_" + e->get_if<E::ForVar>()->name); break;
                 default: break;  // leaves, RawSql included
             }
             e = next;
         }
     }
+
+    void link_values(const ir::IrMultiLinkValues& v) { values(v); }
 
     void stmt(const ir::IrStmt& s) {
         using S = ir::IrStmt;
@@ -357,5 +361,9 @@ private:
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, false).expr(expr); }
 
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, true).expr(expr); }
+
+void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names) {
+    Walker(names, true).link_values(values);
+}
 
 }  // namespace zorva::sql

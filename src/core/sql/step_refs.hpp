@@ -23,5 +23,7 @@ void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
 // under the expression: the steps the expression needs in its FROM list. A step
 // read through a sub-select of its own (`CteRef`, a `@cte:` row source, …) is not.
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names);
+// The same over the targets and link properties of a link write.
+void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names);
 
 }  // namespace zorva::sql

@@ -4,6 +4,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
+#include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/link_write.hpp"
@@ -21,11 +22,12 @@ namespace {
 
 SqlOutput interface_form(const ir::IrUpdate& update, std::vector<std::string> steps) {
     const std::string qa = qi(update.target.alias);
-    const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
     const std::string nested = nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
         const auto& implementor = update.poly_implementors[i];
+        const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
+        const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
         const std::string u = "_u" + std::to_string(i);
         if (has_link_changes(update)) {
             append_all(steps, emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), u, false));

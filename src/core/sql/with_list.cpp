@@ -1,23 +1,66 @@
 #include "core/sql/with_list.hpp"
 
 #include "common/sql_quote.hpp"
+#include "core/sql/clauses.hpp"
 #include "core/sql/cte_source.hpp"
 #include "core/sql/for_dml.hpp"
 #include "core/sql/for_loop.hpp"
 #include "core/sql/insert.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/link_write.hpp"
+#include "core/sql/nested_steps.hpp"
 #include "core/sql/outbox.hpp"
 #include "core/sql/poly_write.hpp"
+#include "core/sql/source_ref.hpp"
 #include "core/sql/step_text.hpp"
+#include "core/sql/update.hpp"
 
 namespace zorva::sql {
 namespace {
+
+// An update or a delete run once per row of the loop step `loop`: PostgreSQL
+// takes no data-modifying statement in a lateral sub-query, so the loop's rows
+// join the statement, which returns each row it wrote with the value of the loop
+// row it was written for. None for a statement of another form.
+std::optional<std::string> correlated_write(const ir::IrStmt& stmt, const std::string& loop,
+                                            const std::string& outer) {
+    if (const auto* update = stmt.get_if<ir::IrUpdate>();
+        update != nullptr && update->poly_implementors.empty() && !has_link_changes(*update)) {
+        const std::string qa = qi(update->target.alias);
+        const auto sets = update_set_fragments(update->assignments, update->rewrites, "");
+        std::string from = loop;
+        const std::string nested =
+            nested_cte_from(update->nested_ctes, value_refs(update->assignments, update->rewrites), "");
+        if (!nested.empty()) from += ", " + nested.substr(std::string_view("FROM ").size());
+        std::string sql;
+        if (sets.empty()) {
+            sql = "SELECT " + qa + ".*, " + loop + ".\"v\" AS " + outer + " FROM " + target_ref(update->target) +
+                  " AS " + qa + ", " + from;
+            append_filter(sql, update->filter);
+            return sql;
+        }
+        sql = "UPDATE " + target_ref(update->target) + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + from;
+        append_filter(sql, update->filter);
+        return sql + "\nRETURNING " + qa + ".*, " + loop + ".\"v\" AS " + outer;
+    }
+    if (const auto* del = stmt.get_if<ir::IrDelete>(); del != nullptr && del->poly_implementors.empty()) {
+        const std::string qa = qi(del->target.alias);
+        std::string sql = "DELETE FROM " + target_ref(del->target) + " AS " + qa + "\nUSING " + loop;
+        append_filter(sql, del->filter);
+        return sql + "\nRETURNING " + qa + ".*, " + loop + ".\"v\" AS " + outer;
+    }
+    return std::nullopt;
+}
 
 // A step evaluated once per row of the loop step it is correlated to, each row
 // carrying that loop row's value in "_outer__{name}".
 std::string general_step(const ir::IrCteDef& cte) {
     const std::string name = qi(cte.name);
+    if (cte.correlated_to) {
+        if (auto write = correlated_write(cte.stmt, qi(*cte.correlated_to), qi("_outer__" + cte.name))) {
+            return name + " AS (\n" + *write + "\n)";
+        }
+    }
     const std::string body = emit_dml_as_cte_source(cte.stmt);
     if (!cte.correlated_to) return name + " AS (\n" + body + "\n)";
     const std::string loop = qi(*cte.correlated_to);
@@ -39,7 +82,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             const std::string ids = cte.name + "__ids";
             steps.push_back(emit_iteration_rows_cte(*insert, rows, *cte.correlated_to, qi(*cte.correlated_to) + ".\"v\""));
             steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows));
-            steps.push_back(correlated_binding_step(cte.name, ids, rows));
+            steps.push_back(correlated_binding_step(cte.name, ids, rows, insert->unless_conflict));
         }
         append_all(steps, binding_enqueue_ctes(stmt, cte.name));
         return true;
@@ -48,7 +91,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
         if (!has_link_changes(*update)) append_all(steps, emit_user_cte_parts(update->nested_ctes));
         if (!update->poly_implementors.empty()) {
             append_all(steps, has_link_changes(*update) ? emit_poly_update_multilink_ctes(*update, cte.name)
-                                                        : emit_poly_update_dml_ctes(*update, cte.name));
+                                                        : emit_poly_update_dml_ctes(*update, cte.name, cte.correlated_to));
             return true;
         }
         if (!has_link_changes(*update)) return false;
@@ -58,11 +101,25 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
     }
     if (const auto* del = stmt.get_if<ir::IrDelete>()) {
         if (del->poly_implementors.empty()) return false;
-        append_all(steps, emit_poly_delete_dml_ctes(*del, cte.name));
+        append_all(steps, emit_poly_delete_dml_ctes(*del, cte.name, cte.correlated_to));
         return true;
     }
     if (const auto* loop = stmt.get_if<ir::IrFor>()) {
         const auto& body = *loop->body;
+        const auto writes = writing_body_ctes(loop->body_ctes);
+        if ((body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) && !writes.empty() && !cte.correlated_to &&
+            !is_empty_values(loop->iterator)) {
+            // A read loop whose body's steps write: the loop's rows and those steps
+            // at this level, the reads once per loop row.
+            const std::string source = "_for_" + loop->var_name;
+            steps.push_back(emit_for_iterator(loop->iterator, source).second);
+            append_all(steps, emit_user_cte_parts(writes));
+            const std::string read =
+                prefix_body_ctes(emit_dml_as_cte_source(body), uncorrelated_body_ctes(reading_body_ctes(loop->body_ctes)));
+            steps.push_back(step(cte.name, "    SELECT \"_body\".*\n    FROM " + qi(source) +
+                                               "\n    CROSS JOIN LATERAL (\n    " + indented(read) + "\n    ) AS \"_body\""));
+            return true;
+        }
         if (!body.is<ir::IrInsert>() && !body.is<ir::IrUpdate>() && !body.is<ir::IrFor>()) return false;
         append_all(steps, emit_for_dml_ctes_within(*loop, cte.name, cte.correlated_to));
         return true;
@@ -132,6 +189,31 @@ std::string with_global_ctes(std::string sql, const std::vector<ir::IrGlobalCte>
 std::string prefix_body_ctes(std::string body, const std::vector<ir::IrCteDef>& ctes) {
     if (ctes.empty()) return body;
     return with_cte_defs(std::move(body), ctes);
+}
+
+namespace {
+
+bool writes(const ir::IrStmt& stmt) {
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) return writes(*loop->body);
+    return stmt.is<ir::IrInsert>() || stmt.is<ir::IrUpdate>() || stmt.is<ir::IrDelete>();
+}
+
+}  // namespace
+
+std::vector<ir::IrCteDef> writing_body_ctes(const std::vector<ir::IrCteDef>& ctes) {
+    std::vector<ir::IrCteDef> out;
+    for (const auto& cte : ctes) {
+        if (writes(cte.stmt)) out.push_back(cte);
+    }
+    return out;
+}
+
+std::vector<ir::IrCteDef> reading_body_ctes(const std::vector<ir::IrCteDef>& ctes) {
+    std::vector<ir::IrCteDef> out;
+    for (const auto& cte : ctes) {
+        if (!writes(cte.stmt)) out.push_back(cte);
+    }
+    return out;
 }
 
 std::vector<ir::IrCteDef> uncorrelated_body_ctes(const std::vector<ir::IrCteDef>& ctes) {

@@ -36,5 +36,11 @@ std::string prefix_body_ctes(std::string body, const std::vector<ir::IrCteDef>& 
 // Copies of the definitions with no correlation: inside a lateral subquery that
 // already runs once per loop row.
 std::vector<ir::IrCteDef> uncorrelated_body_ctes(const std::vector<ir::IrCteDef>& ctes);
+// A read loop's body steps that write (an insert, update or delete, or a loop with
+// one as body), which PostgreSQL runs only in the statement's own WITH list, each
+// once per loop row it is correlated to; none when no step writes.
+std::vector<ir::IrCteDef> writing_body_ctes(const std::vector<ir::IrCteDef>& ctes);
+// The other body steps, written inside the body.
+std::vector<ir::IrCteDef> reading_body_ctes(const std::vector<ir::IrCteDef>& ctes);
 
 }  // namespace zorva::sql

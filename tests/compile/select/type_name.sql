@@ -1,7 +1,7 @@
 SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
-    'default::User',
+    'default::User'::text,
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"

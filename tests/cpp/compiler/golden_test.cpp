@@ -106,6 +106,14 @@ std::vector<std::optional<std::string>> read_params(const fs::path& p) {
     return params;
 }
 
+// The server's message without its severity and the lines after it (context, detail).
+std::string first_error_line(const std::string& error) {
+    std::string line = error.substr(0, error.find('\n'));
+    constexpr std::string_view kSeverity = "ERROR:  ";
+    if (line.starts_with(kSeverity)) line.erase(0, kSeverity.size());
+    return line;
+}
+
 std::string rows_text(const std::vector<std::optional<std::string>>& rows) {
     std::string out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -187,6 +195,12 @@ private:
             if (auto check = read_file(at(".after"))) after = pg->column0(*check, {});
         }
         pg->exec("ROLLBACK");
+        if (auto expected_raise = read_expected(at(".raises"))) {
+            // The statement must fail when it runs, with this message.
+            EXPECT_EQ(rows ? std::string("(ran: ") + rows_text(*rows) + ")" : first_error_line(rows.error()),
+                      *expected_raise);
+            return;
+        }
         if (!rows) {
             ADD_FAILURE() << "PostgreSQL refused the SQL: " << rows.error();
             return;

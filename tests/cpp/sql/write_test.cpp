@@ -178,7 +178,7 @@ TEST(LinkWrite, CorrelatedAppendIndicesAndStep) {
     const std::vector<ir::IrMultiLinkMutation> appends{refs(selected_notes()), refs(cte_values("plain")),
                                                        refs(cte_values("r")), refs(cte_values("elsewhere"))};
     EXPECT_EQ(correlated_append_indices(appends, {&body}), std::vector<std::size_t>{2});
-    EXPECT_EQ(emit_correlated_ml_append_cte(appends[2], "_for_dml__rows", "r", "_for_dml__ml_add_2"),
+    EXPECT_EQ(emit_correlated_ml_append_cte(appends[2], "_for_dml__rows", "r", "_for_dml__ml_add_2", "_for_dml__ids", "t0"),
               "\"_for_dml__ml_add_2\" AS (\nINSERT INTO \"public\".\"Note.refs\" (\"source\", \"target\")\nSELECT "
               "\"_src\".\"id\", \"_tgt\".\"id\" FROM \"_for_dml__rows\" AS \"_src\" JOIN \"r\" AS \"_tgt\" ON "
               "\"_tgt\".\"_outer__r\" = \"_src\".\"_outer\"\nON CONFLICT DO NOTHING\nRETURNING \"source\", \"target\"\n)");

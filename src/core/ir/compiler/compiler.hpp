@@ -246,6 +246,15 @@ public:
     // The row alias of a `group` whose projection compiles: an aggregate over
     // that row's own pointers aggregates the group's elements.
     std::optional<std::string> grouped_alias;
+    // The top-level bindings' CTEs (by SQL name) whose object rows carry their
+    // type in "__type__" (rows_carry_type); the other CTEs are asked of their
+    // statements in cte_defs and nested_dml_ctes.
+    NameSet typed_row_ctes;
+    // The bindings' CTEs (by SQL name) that are an insert or an update, with a
+    // copy of the statement: reads of a binding see the links it wrote. Those
+    // read so are in read_back_ctes, whose link writes hand their rows on.
+    NameMap<ir::IrStmt> written_bindings;
+    NameSet read_back_ctes;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -915,6 +924,11 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     std::string cte_source_table(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
+    // Whether the rows a compiled statement gives carry "__type__"; noting it for
+    // the CTE (SQL name) the statement is written as; asking it of a CTE.
+    bool rows_carry_type(const ir::IrStmt& stmt) const;
+    void note_typed_rows(std::string_view cte, const ir::IrStmt& stmt);
+    bool cte_rows_carry_type(std::string_view cte) const;
     bool is_value_binding(std::string_view name) const;
     std::optional<ir::IrExpr> resolve_cte_path(const parse::Path& path);
     // stmt/with.cpp: bindings, their CTE names and what reads of them need.
@@ -1014,9 +1028,17 @@ public:
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
-    NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) const;
+    NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
     void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
                                            std::vector<ir::IrShapePointer>& pointers) const;
+    // A binding's statement that writes links: noted when the binding is made;
+    // the read of its links through the binding `cte` (a shape over its rows, or
+    // the junction `junction` a walk from its rows takes); and the statements of
+    // the CTEs so read made to hand on the rows their link writes add.
+    void note_written_binding(std::string_view cte, const ir::IrStmt& stmt);
+    void read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers);
+    std::optional<JunctionReadOverride> binding_junction_override(std::string_view cte, const std::string& junction);
+    void hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const;
     // A walk from the rows of `stmt` whose first step is a single link to an
     // object a statement nested in `stmt` made: that object is read from its CTE.
     void read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const;

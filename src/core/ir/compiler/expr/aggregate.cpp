@@ -308,7 +308,12 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 
 // sum(Order.total): the aggregate inside a path select over the root's rows.
 std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::FunctionCall& call) {
-    const auto root = find_path_root_in_expr(call.args.front());
+    auto root = find_path_root_in_expr(call.args.front());
+    // count(u.friends) in a loop over objects: the walk from the loop's object.
+    if (const auto* path = walk_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        if (first != nullptr && for_var_types.contains(first->name)) root = first->name;
+    }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
     return aggregate_over_nothing(call.name,

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -151,8 +152,21 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (auto exists = try_multilink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
     }
 
-    // 4. `x in {a, b}`: the set's elements as an array, without a type check.
+    // 4. `x in {a, b}`: the set's elements as an array, without a type check;
+    // `x in f(…)` over a set-returning call (cast or not): the rows it gives, as
+    // an array (array_unpack's array is compared against as it is).
     if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+        const parse::Expr* values = &b.right;
+        if (const auto* cast = values->get_if<parse::Box<parse::TypeCast>>()) values = &(*cast)->expr;
+        const auto* call = values->get_if<parse::FunctionCall>();
+        if (call != nullptr && expr_returns_set(*values) && call->name != "array_unpack" &&
+            call->name != "assert_exists" && call->name != "assert_distinct") {
+            ir::IrExpr left = compile_expr_ctx(b.left, ctx);
+            ir::IrExpr rows = compile_expr_ctx(b.right, ctx);
+            ir::IrExpr right = ir::build::array_from(ir::IrArraySource::StmtColumn{
+                .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
+            return binop(std::move(left), op, std::move(right));
+        }
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});

@@ -7,6 +7,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/range.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -46,6 +47,16 @@ ir::IrExpr templated(std::string name, std::vector<ir::IrExpr> args, std::string
 }
 
 }  // namespace
+
+std::optional<std::string_view> range_element_type(std::string_view range) noexcept {
+    if (range == "int8range") return "int8";
+    if (range == "int4range") return "int4";
+    if (range == "numrange") return "numeric";
+    if (range == "tsrange") return "timestamp";
+    if (range == "tstzrange") return "timestamptz";
+    if (range == "daterange") return "date";
+    return std::nullopt;
+}
 
 ir::IrExpr Compiler::compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                              std::vector<ir::IrExpr> args) {

@@ -85,7 +85,11 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
         fail(type_err(fmt::format("through type {} has no link to {}", *through, schema::qualified_name(type))));
     }
     if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
-    return ir::IrMultiLinkJoin::Through{x.table, x.module, link_column(*links.owner), link_column(*links.target)};
+    std::string table = x.table;
+    if (!junction_overrides.empty()) {
+        if (auto it = junction_overrides.find(table); it != junction_overrides.end()) table = it->second.junction_cte;
+    }
+    return ir::IrMultiLinkJoin::Through{std::move(table), x.module, link_column(*links.owner), link_column(*links.target)};
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {

@@ -204,6 +204,18 @@ private:
                 if (it != c_.junction_overrides.end() && it->second.values_cte) target_source.table = *it->second.values_cte;
             }
             ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, m->target, m->through);
+            // From the rows of a bound insert or update: the links as it left them.
+            if (alias_ == root_.alias && root_.table.starts_with("@cte:")) {
+                auto* standard = join.get_if<ir::IrMultiLinkJoin::Standard>();
+                auto* through = join.get_if<ir::IrMultiLinkJoin::Through>();
+                std::string* table = standard ? &standard->junction_table : through ? &through->junction_table : nullptr;
+                if (table != nullptr) {
+                    if (auto written = c_.binding_junction_override(std::string_view(root_.table).substr(5), *table)) {
+                        *table = std::move(written->junction_cte);
+                        if (written->values_cte) target_source.table = *written->values_cte;
+                    }
+                }
+            }
             link_props_ = m->through ? LinkPropScope{std::pair{*m->through, j}} : LinkPropScope{};
             joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
             return move_to(target, std::move(a), last);
@@ -403,7 +415,28 @@ private:
     }
 
     ir::IrPathSelect object_result() {
-        std::vector<ir::IrShapePointer> shape = c_.compile_shape_anchored(shape_, *current_, alias_, current_->module);
+        // `User.friends { name, @since }`: the link properties of the link the
+        // walk ended on, read from its junction row, after the object's pointers.
+        std::vector<parse::ShapeElement> pointers;
+        std::vector<std::string> link_props;
+        for (const auto& e : shape_) {
+            const auto* prop = e.path.steps.size() == 1 && !e.compexpr
+                                   ? std::get_if<parse::PathStep::LinkProp>(&e.path.steps[0].node)
+                                   : nullptr;
+            if (prop != nullptr && link_props_) {
+                link_props.push_back(prop->name);
+            } else {
+                pointers.push_back(e);
+            }
+        }
+        std::vector<ir::IrShapePointer> shape = c_.compile_shape_anchored(pointers, *current_, alias_, current_->module);
+        if (!link_props.empty()) {
+            Pushed scope(c_.link_prop_scopes, *link_props_);
+            for (const auto& name : link_props) {
+                shape.push_back(ir::IrComputedPointer{
+                    .alias = "@" + name, .expr = c_.compile_link_prop_ref(name), .marker_offset = std::nullopt});
+            }
+        }
         return finish(ir::IrPathResult::Object{alias_, schema::qualified_name(*current_), std::move(shape)});
     }
 

@@ -197,11 +197,25 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }
 
-    // Branches of other types than the common one read each their own columns.
-    const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != *common; });
-    for (const auto& [branch_type, table] : *branches) {
-        ir::IrSource source{.type_name = branch_type, .table = table, .alias = alias,
-                            .poly = mixed ? poly_fanout_for(branch_type) : std::nullopt};
+    // A branch whose rows carry each its own type: a type with subtypes (read as
+    // the union of their tables) or a binding whose rows hold "__type__".
+    auto typed = [&](const std::pair<std::string, std::string>& branch) {
+        const std::string_view table = branch.second;
+        if (table.starts_with("@cte:")) return cte_rows_carry_type(table.substr(5));
+        return poly_fanout_for(branch.first).has_value();
+    };
+    // Branches of other types than the common one, or of several types, read each
+    // their own columns and give each row's own type.
+    const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != *common || typed(b); });
+    for (const auto& branch : *branches) {
+        const auto& [branch_type, table] = branch;
+        std::optional<ir::IrPolyFanout> poly;
+        if (mixed && table.starts_with("@cte:")) {
+            if (typed(branch)) poly = collect_poly_info(branch_type);
+        } else if (mixed) {
+            poly = poly_fanout_for(branch_type);
+        }
+        ir::IrSource source{.type_name = branch_type, .table = table, .alias = alias, .poly = std::move(poly)};
         out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), pointers});
     }
     if (mixed) out.poly_columns = collect_poly_info(*common).columns;

@@ -67,12 +67,27 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     const schema::TypeDescriptor& type = resolve_type(parts.type_name);
     std::string alias = fresh_alias();
     const auto name = subject_name(subject);
-    std::string table = parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
-                        : name        ? row_source_table(*name, type)
-                                      : type.table;
+    // A statement selected inside a loop is a step of the whole statement (the
+    // only place PostgreSQL writes), run once per iteration and read by it.
+    std::optional<std::string> hoisted;
+    if (parts.dml != nullptr && !loop_ctes.empty()) {
+        hoisted = hoist_dml_as_cte(*parts.dml).first;
+        ir::IrCteDef& def = cte_defs.back();
+        if (!def.correlated_to) {
+            def.correlated_to = "_for_" + loop_ctes.back();
+            cte_loop_sources.insert_or_assign(*hoisted, loop_ctes.back());
+        }
+    }
+    std::string table = hoisted         ? cte_source_table(*hoisted)
+                        : parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
+                        : name          ? row_source_table(*name, type)
+                                        : type.table;
     const std::string qualified = type.module + "::" + type.name;
+    // A binding's rows carry their own type only when its statement gave it them
+    // (an insert's rows are all of the type it wrote).
+    bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));
     ir::IrSource source{.type_name = qualified, .table = std::move(table), .alias = alias,
-                        .poly = poly_fanout_for(qualified)};
+                        .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 
     std::vector<parse::ShapeElement> declared;
     if (parts.binding) {
@@ -128,10 +143,21 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));
         out.filter = and_conditions(std::move(conditions));
     }
-    if (parts.dml != nullptr) {
+    // The links a bound insert or update wrote are not in the tables yet either.
+    if (parts.binding) read_binding_links(cte_sql_name(*parts.binding), shape);
+    if (hoisted) {
+        auto def = std::ranges::find_if(cte_defs, [&](const ir::IrCteDef& d) { return d.name == *hoisted; });
+        read_nested_links_from_their_ctes(def->stmt, *hoisted, shape);
+        typed_rows = rows_carry_type(def->stmt);
+        if (!typed_rows) source.poly.reset();
+    } else if (parts.dml != nullptr) {
         out.dml_source = compile_stmt(*parts.dml);
         // The links the statement writes are not in the tables yet.
         read_nested_links_from_their_ctes(**out.dml_source, "_dml", shape);
+        // So do the statement's rows: those of an interface's implementors carry
+        // each its type, an insert's are all of the type it wrote.
+        typed_rows = rows_carry_type(**out.dml_source);
+        if (!typed_rows) source.poly.reset();
     }
 
     const bool fans_out = type.abstract_ || has_subtypes(type);
@@ -150,7 +176,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         }
         out.lock = lock_of(*select.lock);
     }
-    if (fans_out) {
+    if (fans_out && typed_rows) {
         out.polymorphic = true;
         out.poly_implementors = find_poly_implementors(qualified);
         out.poly_columns = poly_dml_columns(type);

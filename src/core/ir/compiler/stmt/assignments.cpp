@@ -3,6 +3,8 @@
 // statements take them out first.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
@@ -15,6 +17,47 @@ namespace zorva::compiler {
 namespace {
 
 const char* op_text(parse::ShapeOp op) { return op == parse::ShapeOp::Append ? "+=" : "-="; }
+
+// A statement that writes exactly one row: an insert that nothing can stop (no
+// guard, no conflict to skip it).
+bool writes_one_row(const ir::IrStmt& stmt) {
+    const auto* insert = stmt.get_if<ir::IrInsert>();
+    return insert != nullptr && !insert->guard && !insert->unless_conflict;
+}
+
+// Whether the key reads the row of a statement nested in the value (one of
+// `nested`), read as one value: a row that may be missing.
+bool reads_written_row(const ir::IrExpr& key, const std::vector<ir::IrCteDef>& nested) {
+    auto written = [&](const ir::IrExpr& e) {
+        const auto* ref = e.get_if<ir::IrExpr::CteRef>();
+        return ref != nullptr &&
+               std::ranges::any_of(nested, [&](const ir::IrCteDef& cte) { return cte.name == ref->name; });
+    };
+    if (written(key)) return true;
+    const auto* call = key.get_if<ir::IrFunctionCall>();
+    return call != nullptr && !call->schema && call->name == "coalesce" && !call->args.empty() &&
+           std::ranges::all_of(call->args, written);
+}
+
+// The key, raising the internal schema's assertion with `message` when it
+// names no object: the one element of the checked array.
+ir::IrExpr required_key(ir::IrExpr key, std::string message) {
+    ir::IrFunctionCall present;
+    present.name = "array_remove";
+    present.args.push_back(std::move(key));
+    present.sql_template = "array_remove(ARRAY[$1], NULL)";
+    ir::IrFunctionCall check;
+    check.schema = "_zorva";
+    check.name = "assert_exists";
+    check.args.push_back(ir::IrExpr(std::move(present)));
+    check.args.push_back(ir::build::str(std::move(message)));
+    ir::IrFunctionCall element;
+    element.name = "assert_exists";
+    element.args.push_back(ir::IrExpr(std::move(check)));
+    element.sql_template = "($1)[1]";
+    element.return_pg_type = "uuid";
+    return ir::IrExpr(std::move(element));
+}
 
 }  // namespace
 
@@ -83,8 +126,23 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
                 continue;
             }
             auto key = compile_link_key(value, owner, alias);
-            rows.emplace_back(std::move(column),
-                              key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias)));
+            ir::IrExpr target = key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias));
+            // The row of a nested statement that may write none (a conflict it
+            // skips, an update that matches nothing) or several is read as one
+            // value, never joined: the missing row must not take this one along.
+            if (const auto* col = target.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->column == "id") {
+                const auto nested = std::ranges::find_if(
+                    nested_dml_ctes, [&](const ir::IrCteDef& cte) { return cte.name == col->alias; });
+                if (nested != nested_dml_ctes.end() && !writes_one_row(nested->stmt)) {
+                    target = ir::build::cte_ref(col->alias);
+                }
+            }
+            if (!link->nullable && reads_written_row(target, nested_dml_ctes)) {
+                target = required_key(std::move(target),
+                                      fmt::format("missing value for required link '{}' of '{}::{}'", *name,
+                                                  owner.module, owner.name));
+            }
+            rows.emplace_back(std::move(column), std::move(target));
             continue;
         }
         if (resolve_multilink(owner, *name) != nullptr) {

@@ -2,6 +2,7 @@
 // into, the object type of its rows, whether it holds values rather than
 // objects, and reads of its fields.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 
@@ -26,6 +27,61 @@ std::optional<std::string> Compiler::cte_object_type(std::string_view name) cons
     auto it = binding_types.find(name);
     if (it == binding_types.end() || it->second.find("::") == std::string::npos) return std::nullopt;
     return it->second;
+}
+
+// As the SQL writer reads them: a read of a fanned-out type's table gives the
+// implementors' union with its "__type__", as does a function's rows; a
+// write over an interface's implementors the union of their rows; a union of
+// row sources of several types their "__type__"; a read of a CTE what the CTE
+// gives.
+bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
+    if (const auto* s = stmt.get_if<ir::IrSelect>()) {
+        if (s->rows.size() > 1) return !s->poly_columns.empty();
+        const auto* bound = s->rows.empty() ? nullptr : s->rows.front().get_if<ir::IrRowSource::Bound>();
+        if (bound == nullptr) return false;
+        if (s->dml_source) return rows_carry_type(**s->dml_source);
+        const std::string& table = bound->source.table;
+        if (table.starts_with("@cte:")) return cte_rows_carry_type(std::string_view(table).substr(5));
+        if (table.starts_with("@")) return false;
+        return s->polymorphic || bound->source.poly || poly_fanout_for(bound->source.type_name);
+    }
+    if (const auto* p = stmt.get_if<ir::IrPathSelect>()) {
+        const auto* object = p->result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) return false;
+        const ir::IrSource* source = p->root.alias == object->alias ? &p->root : nullptr;
+        for (const auto& join : p->joins) {
+            std::visit([&](const auto& j) {
+                if (j.target.alias == object->alias) source = &j.target;
+            }, join.node);
+        }
+        if (source == nullptr) return false;
+        if (source->table.starts_with("@cte:")) return cte_rows_carry_type(std::string_view(source->table).substr(5));
+        return !source->table.starts_with("@") && (source->poly || poly_fanout_for(source->type_name));
+    }
+    if (const auto* u = stmt.get_if<ir::IrUpdate>()) return !u->poly_implementors.empty();
+    if (const auto* d = stmt.get_if<ir::IrDelete>()) return !d->poly_implementors.empty();
+    if (const auto* f = stmt.get_if<ir::IrFor>()) return rows_carry_type(*f->body);
+    // A function's rows as a step are given their type, the one it declares or
+    // (a polymorphic function) the one each row names.
+    return stmt.is<ir::IrFunctionSelect>();
+}
+
+void Compiler::note_typed_rows(std::string_view cte, const ir::IrStmt& stmt) {
+    if (rows_carry_type(stmt)) {
+        typed_row_ctes.insert(std::string(cte));
+    } else if (auto it = typed_row_ctes.find(cte); it != typed_row_ctes.end()) {
+        typed_row_ctes.erase(it);
+    }
+}
+
+bool Compiler::cte_rows_carry_type(std::string_view cte) const {
+    if (typed_row_ctes.contains(cte)) return true;
+    for (const auto* list : {&cte_defs, &nested_dml_ctes}) {
+        for (const auto& def : *list) {
+            if (def.name == cte) return rows_carry_type(def.stmt);
+        }
+    }
+    return false;
 }
 
 bool Compiler::is_value_binding(std::string_view name) const {

@@ -22,6 +22,70 @@ bool has_modifiers(const parse::SelectStmt& s) { return s.filter || s.offset || 
                             "its type to read it back unchanged"));
 }
 
+// `.name`: a relative path of one plain name.
+const std::string* pointer_name(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || !path->partial || path->steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+bool same_set(std::vector<std::string> a, std::vector<std::string> b) {
+    std::ranges::sort(a);
+    std::ranges::sort(b);
+    return a == b;
+}
+
+// Whether a unique index of the type's table holds exactly these pointers (in
+// any order), as PostgreSQL needs of an ON CONFLICT target: an exclusive or key
+// pointer alone, or the pointers of an exclusive constraint or a unique index.
+bool detects_conflicts_on(const schema::TypeDescriptor& type, const std::vector<std::string>& pointers) {
+    if (pointers.size() == 1) {
+        const std::string& name = pointers.front();
+        const bool own = std::ranges::any_of(type.properties, [&](const auto& p) {
+                             return p.name == name && (p.is_exclusive || p.is_pk);
+                         }) ||
+                         std::ranges::any_of(type.links, [&](const auto& l) { return l.name == name && l.is_exclusive; });
+        if (own) return true;
+    }
+    for (const auto& c : type.constraints) {
+        const auto* exclusive = std::get_if<schema::TypeConstraint::Exclusive>(&c.value);
+        if (exclusive != nullptr && same_set(exclusive->pointers, pointers)) return true;
+    }
+    return std::ranges::any_of(type.indexes, [&](const schema::IndexDescriptor& index) {
+        return index.unique && !index.expression && same_set(index.pointers, pointers);
+    });
+}
+
+// A target of plain pointers that no unique index holds matches no conflict:
+// PostgreSQL refuses the statement. Targets of other expressions are left to it.
+void refuse_undetectable_target(const parse::Expr& on, const schema::TypeDescriptor& type) {
+    std::vector<std::string> pointers;
+    if (const auto* tuple = on.get_if<parse::Expr::Tuple>()) {
+        for (const auto& element : tuple->elements) {
+            const std::string* name = pointer_name(element);
+            if (name == nullptr) return;
+            pointers.push_back(*name);
+        }
+    } else if (const std::string* name = pointer_name(on)) {
+        pointers.push_back(*name);
+    }
+    if (pointers.empty() || detects_conflicts_on(type, pointers)) return;
+    const std::string qualified = type.module + "::" + type.name;
+    if (pointers.size() == 1) {
+        fail(Compiler::type_err(fmt::format(
+            "unless conflict on .{0}: '{0}' of '{1}' is not exclusive, so no conflict on it can arise; name an "
+            "exclusive pointer, or the pointers of an exclusive constraint",
+            pointers.front(), qualified)));
+    }
+    std::string written;
+    for (const auto& p : pointers) written += (written.empty() ? "." : ", .") + p;
+    fail(Compiler::type_err(fmt::format(
+        "unless conflict on ({}): no exclusive constraint of '{}' holds exactly these pointers, so no conflict on "
+        "them can arise; name an exclusive pointer, or the pointers of an exclusive constraint",
+        written, qualified)));
+}
+
 }  // namespace
 
 void refuse_links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link) {
@@ -37,7 +101,10 @@ ir::IrConflict Compiler::compile_unless_conflict(const parse::UnlessConflict& cl
                                                  const schema::TypeDescriptor& type) {
     ir::IrConflict out;
     // The target's columns carry no table qualifier: ON CONFLICT names them bare.
-    if (clause.on) out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, ""));
+    if (clause.on) {
+        out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, ""));
+        refuse_undetectable_target(*clause.on, type);
+    }
     if (clause.else_) {
         auto [updates, where] = compile_conflict_else(*clause.else_);
         // PostgreSQL updates the existing row only on a named conflict.

@@ -11,8 +11,10 @@
 
 #include "common/text/utf8.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/sql/for_loop.hpp"
@@ -220,6 +222,13 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             }
             return query_rows(std::move(compiled), std::nullopt);
         }
+        // `<T>{}` is a set with no element: the body runs for none, and the
+        // variable has the type the cast names.
+        if (const auto* cast = it.get_if<parse::Box<parse::TypeCast>>(); cast && is_empty_set((*cast)->expr)) {
+            std::string type = resolve_cast_pg_type((*cast)->ty);
+            return LoopRows{.iterator = {ir::IrForIterator::Values{{}, type}},
+                            .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
+        }
         ir::IrExpr value = compile_expr_ctx(it, ExprContext::free());
         if (!expr_returns_set(it)) {
             std::string type = value_type(infer_ir_type(value));
@@ -230,12 +239,15 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
         }
         const auto& call = *it.get_if<parse::FunctionCall>();
         std::optional<std::string> type = set_element_type(call);
-        if (!type && call.args.size() == 1) {
+        if (!type && !call.args.empty()) {
             // The argument's own type: an array of integer literals is typed by
-            // its first element, where the general inference tells nothing.
-            const auto array = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free()));
-            if (array && array->ends_with("[]")) {
-                type = std::string(literal_sentinel_to_pg(std::string_view(*array).substr(0, array->size() - 2)));
+            // its first element, where the general inference tells nothing; a
+            // range (unpacked with or without a step) by its element type.
+            const auto first = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free()));
+            if (first && first->ends_with("[]") && call.args.size() == 1) {
+                type = std::string(literal_sentinel_to_pg(std::string_view(*first).substr(0, first->size() - 2)));
+            } else if (const auto element = first ? range_element_type(*first) : std::nullopt) {
+                type = std::string(*element);
             }
         }
         if (!type) type = value_type(infer_ir_type(value));

@@ -61,8 +61,20 @@ const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutati
     return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
 }
 
+// The insert a statement is: itself, or the body of a loop that inserts, whose
+// steps are named as the insert's would be.
+ir::IrInsert* as_insert(ir::IrStmt& stmt) {
+    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
+    return stmt.get_if<ir::IrInsert>();
+}
+
+const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
+    return stmt.get_if<ir::IrInsert>();
+}
+
 const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
-    if (const auto* insert = stmt.get_if<ir::IrInsert>()) return &insert->multi_link_appends;
+    if (const auto* insert = as_insert(stmt)) return &insert->multi_link_appends;
     if (const auto* update = stmt.get_if<ir::IrUpdate>()) return &update->multi_link_appends;
     return nullptr;
 }
@@ -76,70 +88,154 @@ void read_from_cte(ir::IrSelect& select, std::string_view cte) {
     }
 }
 
-// Column -> the nested statement's CTE whose new row the column's key names.
+// The CTE whose row a key names: its "id" read under the CTE's name, or read
+// by a sub-select of it, checked to be there or not.
+const std::string* key_cte(const ir::IrExpr& key) {
+    const ir::IrExpr* e = &key;
+    while (const auto* call = e->get_if<ir::IrFunctionCall>()) {
+        if ((call->name != "assert_exists" && call->name != "array_remove") || call->args.empty()) return nullptr;
+        e = &call->args.front();
+    }
+    if (const auto* col = e->get_if<ir::IrExpr::ColumnRef>()) return col->column == "id" ? &col->alias : nullptr;
+    if (const auto* ref = e->get_if<ir::IrExpr::CteRef>()) return ref->scalar ? nullptr : &ref->name;
+    return nullptr;
+}
+
+// The step holding the rows the statement nested in `stmt` as the CTE `cte`
+// wrote: the CTE itself, or, for one run once per iteration of a loop (which
+// adds the iteration's value to each row), the step of its rows alone.
+std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
+    std::vector<const std::vector<ir::IrCteDef>*> lists;
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) lists.push_back(&loop->body_ctes);
+    if (const auto* insert = as_insert(stmt)) lists.push_back(&insert->nested_ctes);
+    if (const auto* update = stmt.get_if<ir::IrUpdate>()) lists.push_back(&update->nested_ctes);
+    for (const auto* list : lists) {
+        for (const auto& def : *list) {
+            if (def.name == cte && def.correlated_to && def.stmt.is<ir::IrInsert>()) return cte + "__ids";
+        }
+    }
+    return cte;
+}
+
+// Column -> the step of the new row of the nested statement whose key the
+// column holds.
 NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
     NameMap<std::string> out;
-    const auto* insert = stmt.get_if<ir::IrInsert>();
+    const auto* insert = as_insert(stmt);
     const auto* update = stmt.get_if<ir::IrUpdate>();
     if (insert == nullptr && update == nullptr) return out;
     const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
     const auto& assignments = insert ? insert->assignments : update->assignments;
     for (const auto& [column, value] : assignments) {
-        const auto* col = value.get_if<ir::IrExpr::ColumnRef>();
-        if (col == nullptr || col->column != "id") continue;
+        const std::string* written = key_cte(value);
+        if (written == nullptr) continue;
         for (const auto& cte : nested) {
-            if (cte.name == col->alias) out.insert_or_assign(column, cte.name);
+            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
         }
     }
     return out;
 }
 
-// The junction `join` reads as the statement leaves it, when the statement
-// writes it: read through its steps, which then return the whole rows they add
-// or keep. `made` is set to the CTE of objects the statement creates as link
-// targets, when there is one. None for a statement that does not write it (or
-// whose steps are named otherwise: an update of an interface's rows).
-std::optional<ir::WrittenJunction> links_as_written(ir::IrStmt& stmt, std::string_view cte_name,
-                                                    const ir::IrMultiLinkJoin::Standard& join,
+// The name a write of `update` gives its junction on one implementor's table, as
+// the writer renames it: the owner's own junction "{table}.{link}" becomes the
+// implementor's; a through type's table stays.
+std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& update,
+                                                         const ir::IrPolyImplementor& implementor,
+                                                         const std::string& module, const std::string& table) {
+    const std::string prefix = update.target.table + ".";
+    if (!table.starts_with(prefix)) return {module, table};
+    return {implementor.module, implementor.table + "." + table.substr(prefix.size())};
+}
+
+// The junction table (module, table) as the statement leaves it, when the
+// statement writes it: read through its steps, which then return the whole rows
+// they add or keep. `made` is set to the CTE of objects the statement creates as
+// link targets, when there is one. An update of an interface's or a type's with
+// subtypes rows writes each implementor's table in steps of its own.
+std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
+                                                    const std::string& module, const std::string& table,
                                                     const ir::IrMultiLinkValueSource::CteRef*& made) {
-    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* insert = as_insert(stmt);
     auto* update = stmt.get_if<ir::IrUpdate>();
-    if (update != nullptr && !update->poly_implementors.empty()) return std::nullopt;
-    ir::WrittenJunction out{.module = join.module,
-                            .table = join.junction_table,
+    ir::WrittenJunction out{.module = module,
+                            .table = table,
                             .source_col = "source",
                             .target_col = "target",
-                            .rows_step = fmt::format("{}__ids", cte_name)};
+                            .rows_step = {},
+                            .replaced = false,
+                            .written_steps = {},
+                            .removed_steps = {}};
     bool writes = false;
-    auto steps = [&](std::vector<ir::IrMultiLinkMutation>& writes_of, std::string_view kind,
-                     std::vector<std::string>& into, bool whole_rows) {
-        for (std::size_t i = 0; i < writes_of.size(); ++i) {
-            auto& write = writes_of[i];
-            if (write.junction_table != join.junction_table || write.module != join.module) continue;
-            writes = true;
-            out.source_col = write.source_col;
-            out.target_col = write.target_col;
-            into.push_back(fmt::format("{}_{}{}", cte_name, kind, i));
-            if (!whole_rows) continue;
-            write.read_back = true;
-            if (made == nullptr) made = values_cte(write);
-        }
-    };
-    if (insert != nullptr) {
-        steps(insert->multi_link_appends, "_ml_add_", out.written_steps, true);
-    } else if (update != nullptr) {
-        for (const auto& clear : update->multi_link_clears) {
-            if (clear.junction_table == join.junction_table && clear.module == join.module) {
-                writes = true;
-                out.replaced = true;
+    // The writes of one statement part: the whole statement, or one implementor
+    // (`implementor`) of an update over several, whose steps are named after it.
+    auto part = [&](const ir::IrPolyImplementor* implementor, std::string_view prefix) {
+        auto names = [&](const auto& write) {
+            if (implementor == nullptr) return std::pair{write.module, write.junction_table};
+            return implementor_junction(*update, *implementor, write.module, write.junction_table);
+        };
+        bool written_here = false;
+        auto steps = [&](std::vector<ir::IrMultiLinkMutation>& writes_of, std::string_view kind,
+                         std::vector<std::string>& into, bool whole_rows) {
+            for (std::size_t i = 0; i < writes_of.size(); ++i) {
+                auto& write = writes_of[i];
+                if (names(write) != std::pair{module, table}) continue;
+                written_here = true;
+                out.source_col = write.source_col;
+                out.target_col = write.target_col;
+                into.push_back(fmt::format("{}_{}{}", prefix, kind, i));
+                if (!whole_rows) continue;
+                write.read_back = true;
+                if (made == nullptr) made = values_cte(write);
             }
+        };
+        if (insert != nullptr) {
+            steps(insert->multi_link_appends, "_ml_add_", out.written_steps, true);
+        } else {
+            for (const auto& clear : update->multi_link_clears) {
+                if (names(clear) == std::pair{module, table}) {
+                    written_here = true;
+                    out.replaced = true;
+                }
+            }
+            steps(update->multi_link_appends, "_ml_add_", out.written_steps, true);
+            steps(update->multi_link_replaces, "_ml_rep_", out.written_steps, true);
+            steps(update->multi_link_removals, "_ml_rm_", out.removed_steps, false);
         }
-        steps(update->multi_link_appends, "_ml_add_", out.written_steps, true);
-        steps(update->multi_link_replaces, "_ml_rep_", out.written_steps, true);
-        steps(update->multi_link_removals, "_ml_rm_", out.removed_steps, false);
+        if (written_here && out.rows_step.empty()) out.rows_step = fmt::format("{}__ids", prefix);
+        writes = writes || written_here;
+    };
+    if (insert != nullptr || (update != nullptr && update->poly_implementors.empty())) {
+        part(nullptr, cte_name);
+    } else if (update != nullptr) {
+        for (std::size_t i = 0; i < update->poly_implementors.size(); ++i) {
+            part(&update->poly_implementors[i], fmt::format("{}__u{}", cte_name, i));
+        }
     }
     if (!writes) return std::nullopt;
     return out;
+}
+
+// The junction a read takes, named `table` (one table, or the tables of a type
+// and its subtypes), as the statement leaves it; none when the statement writes
+// none of its tables.
+std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view cte_name, const std::string& module,
+                                            const std::string& table,
+                                            const ir::IrMultiLinkValueSource::CteRef*& made) {
+    if (as_insert(stmt) == nullptr && !stmt.is<ir::IrUpdate>()) return std::nullopt;
+    if (auto inherited = ir::parse_inherited_junction(table)) {
+        bool writes = false;
+        for (auto& [part_module, part_table] : inherited->pairs) {
+            if (auto written = table_as_written(stmt, cte_name, part_module, part_table, made)) {
+                part_table = ir::written_junction(*written);
+                writes = true;
+            }
+        }
+        if (!writes) return std::nullopt;
+        return ir::written_parts(inherited->pairs, inherited->columns);
+    }
+    auto written = table_as_written(stmt, cte_name, module, table, made);
+    if (!written) return std::nullopt;
+    return ir::written_junction(*written);
 }
 
 // The targets of links a statement writes may be objects it creates in the CTE
@@ -226,6 +322,15 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         base = &*shape->expr;
     }
     const auto* sub = base->get_if<parse::Expr::SubQuery>();
+    // `(select (for …))`, at any depth, is the loop's rows as they are.
+    while (sub != nullptr) {
+        const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+        if (select == nullptr || select->filter || !select->order_by.empty() || select->offset || select->limit ||
+            select->lock) {
+            break;
+        }
+        sub = select->result.get_if<parse::Expr::SubQuery>();
+    }
     const auto* loop = sub != nullptr ? sub->stmt->get_if<parse::ForStmt>() : nullptr;
     if (loop == nullptr) return std::nullopt;
     const parse::Stmt* body = loop->body.get();
@@ -240,6 +345,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
     std::string type = register_cte(name, *compiled.stmt);
+    note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
     if (shape == nullptr) return rows;
@@ -247,19 +353,36 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         parse::ShapeExpr{.expr = std::move(rows), .elements = shape->elements, .marker_offset = shape->marker_offset});
 }
 
-NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) const {
+NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
     NameMap<JunctionReadOverride> out;
-    auto* insert = stmt.get_if<ir::IrInsert>();
+    auto* insert = as_insert(stmt);
     auto* update = stmt.get_if<ir::IrUpdate>();
     if (insert == nullptr && update == nullptr) return out;
-    // Every junction the statement writes, once: read as the statement leaves
-    // it, the links it keeps, adds and replaces, with their properties.
-    std::vector<ir::IrMultiLinkJoin::Standard> written;
-    auto note = [&](std::string_view table, std::string_view module) {
-        for (const auto& w : written) {
-            if (w.junction_table == table && w.module == module) return;
+    const ir::IrSource& target = insert ? insert->target : update->target;
+    const auto owner = unless_failed([&] { return &resolve_type(target.type_name); });
+    // Every junction the statement writes, once, under the name a read of it
+    // takes: its table, or the tables of the owner and its subtypes together.
+    std::vector<std::pair<std::string, std::string>> written;
+    auto note = [&](const std::string& table, const std::string& module) {
+        auto add = [&](std::string t) {
+            for (const auto& w : written) {
+                if (w.first == t) return;
+            }
+            written.emplace_back(std::move(t), module);
+        };
+        add(table);
+        const std::string prefix = target.table + ".";
+        if (!owner || !table.starts_with(prefix)) return;
+        const std::string link = table.substr(prefix.size());
+        const auto* m = resolve_multilink(**owner, link);
+        if (m == nullptr) return;
+        const schema::TypeDescriptor* through = nullptr;
+        if (m->through) {
+            const auto t = unless_failed([&] { return &resolve_type(*m->through); });
+            if (t && (*t)->junction) through = *t;
         }
-        written.push_back(ir::IrMultiLinkJoin::Standard{std::string(table), std::string(module)});
+        add(owner_junction(**owner, link, through));
+        add(owner_junction(**owner, link, nullptr));
     };
     for (const auto& w : insert ? insert->multi_link_appends : update->multi_link_appends) note(w.junction_table, w.module);
     if (update != nullptr) {
@@ -267,15 +390,15 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         for (const auto& w : update->multi_link_removals) note(w.junction_table, w.module);
         for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
     }
-    for (const auto& join : written) {
+    for (const auto& [table, module] : written) {
         const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
-        auto rows = links_as_written(stmt, cte_name, join, made);
+        auto rows = links_as_written(stmt, cte_name, module, table, made);
         if (!rows) continue;
         // The objects an insert creates as targets are all its links reach; an
         // update keeps links to the tables' objects too.
         std::optional<std::string> targets;
-        if (made != nullptr && insert != nullptr) targets = "@cte:" + made->cte;
-        out.insert_or_assign(join.junction_table, JunctionReadOverride{ir::written_junction(*rows), std::move(targets)});
+        if (made != nullptr && insert != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
+        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets)});
     }
     return out;
 }
@@ -286,12 +409,21 @@ void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::op
     if (cte_name) {
         for (auto& pointer : pointers) {
             auto* link = pointer.get_if<ir::IrMultiLinkPointer>();
-            auto* join = link ? link->join.get_if<ir::IrMultiLinkJoin::Standard>() : nullptr;
-            if (join == nullptr) continue;
+            if (link == nullptr) continue;
+            std::string* table = nullptr;
+            const std::string* module = nullptr;
+            if (auto* join = link->join.get_if<ir::IrMultiLinkJoin::Standard>()) {
+                table = &join->junction_table;
+                module = &join->module;
+            } else if (auto* through = link->join.get_if<ir::IrMultiLinkJoin::Through>()) {
+                table = &through->junction_table;
+                module = &through->module;
+            }
+            if (table == nullptr) continue;
             const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
-            if (auto written = links_as_written(stmt, *cte_name, *join, made)) {
-                join->junction_table = ir::written_junction(*written);
-                if (made != nullptr) read_also_from_cte(link->subquery, made->cte);
+            if (auto written = links_as_written(stmt, *cte_name, *module, *table, made)) {
+                *table = std::move(*written);
+                if (made != nullptr) read_also_from_cte(link->subquery, written_rows(stmt, made->cte));
             }
         }
     }
@@ -303,6 +435,61 @@ void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::op
         const auto* fk = link ? link->correlation.get_if<ir::IrSingleLinkCorrelation::Fk>() : nullptr;
         if (fk == nullptr) continue;
         if (auto it = written_by.find(fk->fk_column); it != written_by.end()) read_from_cte(link->subquery, it->second);
+    }
+}
+
+void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt) {
+    // What a read of the rows may miss: links written, objects made in nested steps.
+    const auto* insert = as_insert(stmt);
+    const auto* update = stmt.get_if<ir::IrUpdate>();
+    const bool writes_links =
+        (insert != nullptr && (!insert->multi_link_appends.empty() || !insert->nested_ctes.empty())) ||
+        (update != nullptr && (!update->multi_link_appends.empty() || !update->multi_link_replaces.empty() ||
+                               !update->multi_link_removals.empty() || !update->multi_link_clears.empty() ||
+                               !update->nested_ctes.empty()));
+    if (writes_links) {
+        written_bindings.insert_or_assign(std::string(cte), stmt);
+    } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
+        written_bindings.erase(it);
+    }
+}
+
+void Compiler::read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers) {
+    auto it = written_bindings.find(cte);
+    if (it == written_bindings.end()) return;
+    // The statement itself is emitted from the binding's CTE: only its read-back
+    // flags change, when the output is taken.
+    ir::IrStmt copy = it->second;
+    read_nested_links_from_their_ctes(copy, std::string(cte), pointers);
+    read_back_ctes.insert(std::string(cte));
+}
+
+std::optional<JunctionReadOverride> Compiler::binding_junction_override(std::string_view cte,
+                                                                        const std::string& junction) {
+    auto it = written_bindings.find(cte);
+    if (it == written_bindings.end()) return std::nullopt;
+    ir::IrStmt copy = it->second;
+    NameMap<JunctionReadOverride> overrides = junction_overrides_for(copy, cte);
+    auto found = overrides.find(junction);
+    if (found == overrides.end()) return std::nullopt;
+    read_back_ctes.insert(std::string(cte));
+    return std::move(found->second);
+}
+
+void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
+    for (auto& cte : ctes) {
+        if (auto* loop = cte.stmt.get_if<ir::IrFor>()) hand_on_read_back_links(loop->body_ctes);
+        auto* insert = as_insert(cte.stmt);
+        auto* update = cte.stmt.get_if<ir::IrUpdate>();
+        if (insert != nullptr) hand_on_read_back_links(insert->nested_ctes);
+        if (update != nullptr) hand_on_read_back_links(update->nested_ctes);
+        if (!read_back_ctes.contains(cte.name)) continue;
+        for (auto* writes : {insert ? &insert->multi_link_appends : nullptr,
+                             update ? &update->multi_link_appends : nullptr,
+                             update ? &update->multi_link_replaces : nullptr}) {
+            if (writes == nullptr) continue;
+            for (auto& w : *writes) w.read_back = true;
+        }
     }
 }
 

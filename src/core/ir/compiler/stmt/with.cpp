@@ -260,6 +260,7 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
         std::string type = register_cte(binding.name, stmt);
         binding_exprs.insert_or_assign(cte, binding.expr);
+        note_written_binding(cte, stmt);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
     }
     return compile_stmt(*with.stmt);
@@ -284,7 +285,11 @@ std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vect
     std::string type = register_cte(binding.name, stmt);
     std::ranges::move(cte_defs, std::back_inserter(out));
     cte_defs.clear();
+    note_written_binding(cte, stmt);
     out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
+    // The bindings' statements leave the compiler: what later reads of them ask
+    // is noted now, the steps they read first.
+    for (const auto& def : out) note_typed_rows(def.name, def.stmt);
     return out.size() - 1;
 }
 

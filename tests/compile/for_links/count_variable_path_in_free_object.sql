@@ -1,0 +1,27 @@
+SELECT "_body".result
+FROM (
+    SELECT "id" AS v FROM (
+    SELECT * FROM (
+    SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Book"
+    UNION ALL
+    SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Ebook"
+    ) AS "t0"
+    ) AS _src
+) AS "_for_b"
+CROSS JOIN LATERAL (
+    SELECT ROW("_f0", "_f1") AS result, "_f0" AS "t", "_f1" AS "n" FROM (SELECT (SELECT "t1"."title"
+    FROM (
+        SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Book"
+        UNION ALL
+        SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Ebook"
+    ) AS "t1"
+    WHERE ("t1"."id" = "_for_b"."v")) AS "_f0", (SELECT count("t3"."id")
+    FROM (
+        SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Book"
+        UNION ALL
+        SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Ebook"
+    ) AS "t2"
+    JOIN (SELECT "source", "target", "weight" FROM "library"."Book.tags" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags") AS "t4" ON "t4"."source" = "t2"."id"
+    JOIN "library"."Tag" AS "t3" ON "t3"."id" = "t4"."target"
+    WHERE ("t2"."id" = "_for_b"."v")) AS "_f1") AS _obj
+) AS "_body"

@@ -1,0 +1,10 @@
+SELECT (
+    'library::Tag'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "library"."Tag" AS "t0"
+WHERE ("t0"."name" = ANY(ARRAY(SELECT "v" FROM (
+SELECT ROW(v) AS result, v FROM (SELECT ((jsonb_array_elements(($1)::jsonb)) #>> '{}')::text AS v) AS _scalar
+) AS "_rows")))
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,37 @@
+WITH "_for_b" AS (
+    SELECT jsonb_array_elements(($1)::jsonb)::jsonb AS v
+),
+"_nested_dml_0__rows" AS (
+SELECT uuidv7() AS "id", "_for_b"."v" AS "_outer", ((("_for_b"."v"->'tag')) #>> '{}')::text AS "name"
+FROM "_for_b"
+),
+"_nested_dml_0__ids" AS (
+INSERT INTO "library"."Tag" ("id", "name")
+SELECT "id", "name" FROM "_nested_dml_0__rows" ON CONFLICT ("name") DO UPDATE SET "id" = "Tag"."id"
+RETURNING *
+),
+"_nested_dml_0" AS (
+SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___nested_dml_0" FROM "_nested_dml_0__ids" JOIN "_nested_dml_0__rows" ON ("_nested_dml_0__rows"."id" = "_nested_dml_0__ids"."id" OR ("_nested_dml_0__rows"."name" = "_nested_dml_0__ids"."name"))
+),
+"_for_dml__rows" AS (
+SELECT uuidv7() AS "id", "_for_b"."v" AS "_outer", ((("_for_b"."v"->'title')) #>> '{}')::text AS "title", ((("_for_b"."v"->'isbn')) #>> '{}')::text AS "isbn", 1 AS "year", (SELECT "t2"."id"
+FROM "library"."Author" AS "t2"
+WHERE ("t2"."name" = 'New Voice')) AS "author_id"
+FROM "_for_b"
+),
+"_for_dml__ids" AS (
+INSERT INTO "library"."Book" ("id", "title", "isbn", "year", "author_id")
+SELECT "id", "title", "isbn", "year", "author_id" FROM "_for_dml__rows"
+RETURNING *
+),
+"_for_dml__ml_add_0" AS (
+INSERT INTO "library"."Book.tags" ("source", "target", "weight")
+SELECT "_src"."id", "_tgt"."id", (((("_src"."_outer"->'w')) #>> '{}')::int8 + "t0"."year") AS "weight" FROM "_for_dml__rows" AS "_src" JOIN "_for_dml__ids" AS "t0" ON "t0"."id" = "_src"."id" JOIN "_nested_dml_0" AS "_tgt" ON "_tgt"."_outer___nested_dml_0" = "_src"."_outer"
+ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
+RETURNING "source", "target"
+)
+SELECT (
+    'library::Book'::text,
+    "id"::uuid
+) AS result
+FROM "_for_dml__ids"

@@ -1,0 +1,31 @@
+WITH "_for_x"("v") AS (VALUES ('Dune'::text), ('Neuro'::text)),
+"_nested_dml_0__u0" AS (
+UPDATE "library"."Book" AS "t1"
+SET "summary" = ("_for_x"."v" || '?')
+FROM "_for_x"
+WHERE ("t1"."title" = "_for_x"."v")
+RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"
+),
+"_nested_dml_0__u1" AS (
+UPDATE "library"."Ebook" AS "t1"
+SET "summary" = ("_for_x"."v" || '?')
+FROM "_for_x"
+WHERE ("t1"."title" = "_for_x"."v")
+RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"
+),
+"_nested_dml_0" AS (
+SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id", "_outer___nested_dml_0" FROM "_nested_dml_0__u0"
+UNION ALL
+SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id", "_outer___nested_dml_0" FROM "_nested_dml_0__u1"
+)
+SELECT "_body".result
+FROM "_for_x"
+CROSS JOIN LATERAL (
+    SELECT (
+        "t0"."__type__",
+        "t0"."id"::uuid,
+        "t0"."title"::text,
+        "t0"."summary"::text
+    ) AS result
+    FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v") AS "t0"
+) AS "_body"

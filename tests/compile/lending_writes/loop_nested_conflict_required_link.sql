@@ -1,0 +1,19 @@
+WITH "_for_a"("v") AS (VALUES ('Old Author'::text), ('Zed'::text)),
+"_nested_dml_0__rows" AS (
+SELECT uuidv7() AS "id", "_for_a"."v" AS "_outer", "_for_a"."v" AS "name"
+FROM "_for_a"
+),
+"_nested_dml_0__ids" AS (
+INSERT INTO "library"."Author" ("id", "name")
+SELECT "id", "name" FROM "_nested_dml_0__rows" ON CONFLICT ("name") DO NOTHING
+RETURNING *
+),
+"_nested_dml_0" AS (
+SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___nested_dml_0" FROM "_nested_dml_0__ids" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "_nested_dml_0__ids"."id"
+)
+INSERT INTO "library"."Book" ("title", "isbn", "author_id")
+SELECT "_for_a"."v", "_for_a"."v", ("_zorva"."assert_exists"(array_remove(ARRAY[(SELECT "id" FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_a"."v")], NULL), 'missing value for required link ''author'' of ''library::Book'''))[1] FROM "_for_a"
+RETURNING (
+    'library::Book'::text,
+    "id"::uuid
+) AS result

@@ -1,0 +1,18 @@
+WITH
+"_nested_dml_0" AS (
+    INSERT INTO "library"."Author" (
+    "name"
+    ) VALUES (
+    'Old Author'
+    ) ON CONFLICT ("name") DO UPDATE SET "id" = "Author"."id"
+    RETURNING *
+),
+"_w" AS (
+INSERT INTO "library"."Book" ("title", "isbn", "author_id") SELECT 'X', 'X-1', ("_zorva"."assert_exists"(array_remove(ARRAY[(SELECT "id" FROM "_nested_dml_0")], NULL), 'missing value for required link ''author'' of ''library::Book'''))[1]
+RETURNING *
+)
+SELECT (
+    'library::Book'::text,
+    "id"::uuid
+) AS result
+FROM "_w"
