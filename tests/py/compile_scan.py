@@ -108,43 +108,18 @@ KNOWN_FAULTS = [
         label=r"^content_reads",
     ),
     Known(
+        "a writing loop's result read back in a computed field shows the links as they were before it",
+        r"^wrong (rows|state): select \(for \w+ in .* union \(insert (User|Post) .*\)\) \{ (name|title), (f|t|n) := ",
+        "select (for x in array_unpack(['bob']) union (insert User { name := x ++ '+', "
+        "friends := (select User filter .name = x) })) { name, f := .friends.name }",
+        label=r"^content_reads",
+    ),
+    Known(
         "a link written on a type with subtypes is read back as it was before the write",
         r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
         "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
         ".friends { name }",
         label=r"^subtype_reads",
-    ),
-    Known(
-        "a nested insert … unless conflict that yields nothing for a required link drops the outer insert silently",
-        r"^no error: insert Post \{ .*author := \(insert User \{ .* \} unless conflict on \.email\) \}$",
-        "insert Post { title := 'x', author := (insert User { name := 'x', email := 'ann@x' } "
-        "unless conflict on .email) }",
-    ),
-    Known(
-        "a for over an empty set runs its body once",
-        r"^data error 23502 where rows are due: select \(for x in <str>\{\} union",
-        "for x in <str>{} union (insert Tag { name := 'fz' ++ x })",
-    ),
-    Known(
-        "a union of a type with itself or a subtype types a subtype's row as the supertype",
-        r"^wrong rows: (select \((User|Admin) union (User|Admin)\)|with a := .* select \(a union a\))",
-        "select (User union User) { name }",
-        label=r"^subtype_reads",
-    ),
-    Known(
-        "sum over a group's elements whose values are all empty gives an empty set, not 0",
-        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := sum\(\.elements\.\w+\) \}$",
-        "select (group User by .age) { p := sum(.elements.level) }",
-    ),
-    Known(
-        "array_agg over a group's elements keeps the empty values as nulls",
-        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := array_agg\(\.elements\.\w+\) \}$",
-        "select (group User by .active) { a := array_agg(.elements.age) }",
-    ),
-    Known(
-        "a set selected beside `??` at statement level comes back as one array value",
-        r"^wrong rows: select \(select \w+\.\w+ filter .*\) \?\? \{",
-        "select (select User.age filter .active) ?? {3}",
     ),
     # --- Rows: constructs of generated expressions, as the smallest failing part names them.
     Known(
@@ -205,32 +180,6 @@ KNOWN_FAULTS = [
         "select User { f := .<friends[is User].name ++ .friends.<best_friend[is User].email }",
     ),
     # --- SQL the server refuses.
-    Known(
-        "for loops writing a link from the loop variable read the loop's CTE without joining it",
-        r'^sql 42P01: missing FROM-clause entry for table "_for_\w+"',
-        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', "
-        "friends := (select User filter .name = x) })",
-    ),
-    Known(
-        "an upsert as a link value in a for body is written outside the loop's scope",
-        r'^sql 42P01: relation "_nested_dml_\d+" does not exist',
-        "select (for x in array_unpack(['red']) union (insert Post { title := x, author := (select User limit 1), "
-        "tags := (insert Tag { name := x } unless conflict on .name else (update Tag set { color := 'up' })) "
-        "{ @weight := 5 } })) { title }",
-        query=r"^select \(for x in ",
-    ),
-    Known(
-        "a for over an empty set of a type takes its variable for text",
-        r'^sql 42804: column "\w+" is of type \w+ but expression is of type text',
-        "for x in <int64>{} union (insert User { name := 'i', age := x })",
-        query=r"^select \(for x in <\w+>\{\} union",
-    ),
-    Known(
-        "an aggregate over the loop variable's link in a for body",
-        r"^sql 42803: aggregate functions are not allowed in FROM clause of their own query level",
-        "for u in User union (select count(u.friends))",
-        query=r"^for u in User union ",
-    ),
     Known(
         "an aggregate over a one-value call of a multi-valued path",
         r"^sql 42803: (column \"t\d+\.\w+\" must appear in the GROUP BY clause|"
