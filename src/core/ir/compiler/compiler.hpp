@@ -917,7 +917,7 @@ public:
     // it claims, after the CTEs its compile hoisted (it reads them); its index in `out`.
     std::size_t append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
-    const ir::FanoutMap& subtype_fanouts() const;
+    const std::shared_ptr<const ir::FanoutMap>& subtype_fanouts() const;
     // The output of a compiled statement: the CTEs given, then those the
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
