@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,17 @@ struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
     ir::BinOpKind op = ir::BinOpKind::Eq;
     bool swapped = false;  // the path was the right operand
+};
+
+// A relative path through single links kept as columns, each to a type read
+// from its own table alone, ending on a property (path/link_chain.cpp).
+struct LinkChain {
+    struct Level {
+        const schema::LinkDescriptor* link = nullptr;
+        const schema::TypeDescriptor* target = nullptr;
+    };
+    std::vector<Level> links;
+    const schema::PropertyDescriptor* property = nullptr;  // of the last target
 };
 
 // What a walk over the schema alone reached.
@@ -239,6 +251,9 @@ public:
     // The row alias of a `group` whose projection compiles: an aggregate over
     // that row's own pointers aggregates the group's elements.
     std::optional<std::string> grouped_alias;
+    // The comparisons that stand as conditions of the filters under way (joined
+    // to them by `and` and `or` alone): unknown drops their row as false does.
+    std::unordered_set<const parse::BinOp*> filter_conditions;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -309,6 +324,8 @@ public:
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
+    // expr/filter.cpp: a filter's condition, its comparisons marked as conditions.
+    ir::IrExpr compile_filter(const parse::Expr& filter, const ExprContext& ctx);
     // expr/unary.cpp
     ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
     ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
@@ -626,6 +643,17 @@ public:
     // the comparison at the end of `steps`, read from the type `type_name`.
     ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
                                         std::string_view type_name, std::string_view alias, std::string_view column);
+    // path/link_chain.cpp: paths through single links as existence tests over
+    // the links' targets; `at_end` gives the condition on the property's column.
+    std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
+                                        std::span<const parse::PathStep> steps) const;
+    ir::IrExpr link_chain_condition(const LinkChain& chain, std::string_view alias,
+                                    const std::function<ir::IrExpr(ir::IrExpr, const ExprContext&)>& at_end);
+    // A comparison over such a path that is a condition of a filter; none otherwise.
+    std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
+    // Whether the path's first name is a computed element of the shape in scope.
+    bool shadowed_by_shape(const parse::Path& path) const;
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
