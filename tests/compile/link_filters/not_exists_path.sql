@@ -8,5 +8,5 @@ WHERE (NOT EXISTS((SELECT 1
 FROM "public"."Book" AS "t1"
 WHERE (("t1"."id" = "t0"."book_id") AND EXISTS((SELECT 1
 FROM "public"."Author" AS "t2"
-WHERE (("t2"."id" = "t1"."author_id") AND ("t2"."name" IS NOT NULL))))))))
+WHERE ("t2"."id" = "t1"."author_id")))))))
 ORDER BY "t0"."note" ASC

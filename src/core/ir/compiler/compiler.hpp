@@ -108,11 +108,13 @@ struct PathComparison {
     bool swapped = false;  // the path was the right operand
 };
 
-// A relative path through single links kept as columns, each to a type read
-// from its own table alone, ending on a property (path/link_chain.cpp).
+// A relative path through single links kept as columns and multi-links kept in
+// their own junctions, each to a type read from its own table alone, ending on
+// a property (path/link_chain.cpp).
 struct LinkChain {
     struct Level {
-        const schema::LinkDescriptor* link = nullptr;
+        const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
+        std::optional<JunctionInfo> junction;
         const schema::TypeDescriptor* target = nullptr;
     };
     std::vector<Level> links;
@@ -643,12 +645,13 @@ public:
     // the comparison at the end of `steps`, read from the type `type_name`.
     ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
                                         std::string_view type_name, std::string_view alias, std::string_view column);
-    // path/link_chain.cpp: paths through single links as existence tests over
-    // the links' targets; `at_end` gives the condition on the property's column.
+    // path/link_chain.cpp: paths through links as existence tests over the
+    // links' targets; `at_end` gives the condition on the property's column
+    // (none: the row of the last target is enough).
     std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
                                         std::span<const parse::PathStep> steps) const;
     ir::IrExpr link_chain_condition(const LinkChain& chain, std::string_view alias,
-                                    const std::function<ir::IrExpr(ir::IrExpr, const ExprContext&)>& at_end);
+                                    const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
     // A comparison over such a path that is a condition of a filter; none otherwise.
     std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
