@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -883,6 +884,8 @@ struct IrGlobalCte {
 // (module, table name) of a type whose rows are spread over other tables.
 using FanoutKey = std::pair<std::string, std::string>;
 using FanoutMap = std::map<FanoutKey, IrPolyFanout>;
+// The empty map, shared.
+const std::shared_ptr<const FanoutMap>& no_fanouts();
 
 // The compiler's result for one statement.
 struct IrOutput {
@@ -893,7 +896,8 @@ struct IrOutput {
     std::vector<IrCteDef> ctes;
     std::vector<IrGlobalCte> global_ctes;
     std::vector<std::string> warnings;
-    FanoutMap subtype_fanouts;
+    // One map per schema, shared by every output compiled against it; never null.
+    std::shared_ptr<const FanoutMap> subtype_fanouts = no_fanouts();
     // Set when a statement compiled with globals from a JSON argument reads one.
     bool needs_globals = false;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,19 @@ struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
     ir::BinOpKind op = ir::BinOpKind::Eq;
     bool swapped = false;  // the path was the right operand
+};
+
+// A relative path through single links kept as columns and multi-links kept in
+// their own junctions, each to a type read from its own table alone, ending on
+// a property (path/link_chain.cpp).
+struct LinkChain {
+    struct Level {
+        const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
+        std::optional<JunctionInfo> junction;
+        const schema::TypeDescriptor* target = nullptr;
+    };
+    std::vector<Level> links;
+    const schema::PropertyDescriptor* property = nullptr;  // of the last target
 };
 
 // What a walk over the schema alone reached.
@@ -255,6 +269,9 @@ public:
     // read so are in read_back_ctes, whose link writes hand their rows on.
     NameMap<ir::IrStmt> written_bindings;
     NameSet read_back_ctes;
+    // The comparisons that stand as conditions of the filters under way (joined
+    // to them by `and` and `or` alone): unknown drops their row as false does.
+    std::unordered_set<const parse::BinOp*> filter_conditions;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -325,6 +342,8 @@ public:
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
+    // expr/filter.cpp: a filter's condition, its comparisons marked as conditions.
+    ir::IrExpr compile_filter(const parse::Expr& filter, const ExprContext& ctx);
     // expr/unary.cpp
     ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
     ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
@@ -644,6 +663,18 @@ public:
     // the comparison at the end of `steps`, read from the type `type_name`.
     ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
                                         std::string_view type_name, std::string_view alias, std::string_view column);
+    // path/link_chain.cpp: paths through links as existence tests over the
+    // links' targets; `at_end` gives the condition on the property's column
+    // (none: the row of the last target is enough).
+    std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
+                                        std::span<const parse::PathStep> steps) const;
+    ir::IrExpr link_chain_condition(const LinkChain& chain, std::string_view alias,
+                                    const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
+    // A comparison over such a path that is a condition of a filter; none otherwise.
+    std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
+    // Whether the path's first name is a computed element of the shape in scope.
+    bool shadowed_by_shape(const parse::Path& path) const;
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
@@ -954,7 +985,7 @@ public:
     // it claims, after the CTEs its compile hoisted (it reads them); its index in `out`.
     std::size_t append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
-    const ir::FanoutMap& subtype_fanouts() const;
+    const std::shared_ptr<const ir::FanoutMap>& subtype_fanouts() const;
     // The output of a compiled statement: the CTEs given, then those the
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);

@@ -150,6 +150,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
         if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         if (auto exists = try_multilink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
+        // Over a path through single links, as a condition of a filter.
+        if (auto exists = try_link_chain_comparison(b, ctx)) return std::move(*exists);
     }
 
     // 4. `x in {a, b}`: the set's elements as an array, without a type check;

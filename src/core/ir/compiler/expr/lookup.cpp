@@ -5,6 +5,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/enums.hpp"
@@ -31,7 +32,7 @@ const Item* find_named(const std::vector<Item>& items, std::string_view name) {
 }  // namespace
 
 const schema::TypeDescriptor& Compiler::resolve_type(std::string_view name) {
-    if (const auto* t = find_named(schema.types, name)) return *t;
+    if (auto at = schema_index(schema).find(name)) return schema.types[*at];
     fail(error::VexlError::unknown(error::UnknownKind::Type, fmt::format("unknown type '{}'", name)));
 }
 

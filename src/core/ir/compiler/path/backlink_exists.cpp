@@ -160,6 +160,13 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
             }
         }
     }
+    // In the test's filter, a null is a row not found: the path through
+    // single links may be a test of its own.
+    if (auto chain = link_chain(owner, rest)) {
+        return link_chain_condition(*chain, n, [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
+            return apply_comparison(std::move(column), std::move(comparison));
+        });
+    }
     parse::Path relative;
     relative.steps.assign(rest.begin(), rest.end());
     relative.partial = true;

@@ -30,6 +30,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
             const parse::PathStep& first = path->steps.front();
             if (std::holds_alternative<parse::PathStep::Backlink>(first.node)) return compile_backlink_exists(*path, ctx);
             if (path->steps.size() == 1) return compile_step_exists(first, ctx);
+            if (auto chain = try_link_chain_exists(*path, ctx)) return std::move(*chain);
         }
         const auto* name = path->steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path->steps[0].node) : nullptr;
         if (!path->partial && name && binding_types.contains(name->name)) return compile_binding_exists(name->name);

@@ -128,10 +128,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         for (const auto& e : parts.elements) {
             if (e.compexpr) declared_shape.push_back(e);
         }
-        if (select.filter) {
-            Scoped outside_shape(in_shape_expr, false);
-            out.filter = any_true(compile_expr_ctx(*select.filter, ctx));
-        }
+        if (select.filter) out.filter = compile_filter(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
