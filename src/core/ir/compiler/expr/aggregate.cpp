@@ -310,8 +310,16 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     const auto root = find_path_root_in_expr(call.args.front());
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
-    return aggregate_over_nothing(call.name,
-                                  ir::build::path_subquery(compile_expr_as_path_select(select, select.result, *root, false)));
+    if (auto aggregate = aggregate_over_root_values(select, select.result, *root)) return aggregate;
+    ir::IrPathSelect rows = compile_expr_as_path_select(select, select.result, *root, false);
+    // A function of one value applies to each value of the root's rows.
+    const std::string_view ns = effective_namespace(call.module);
+    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+    const bool takes_set = fn != nullptr && !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    if (!aggregate_sql_name(ns, call.name) && !takes_set) {
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+    }
+    return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(rows)));
 }
 
 // The argument read without a subject: a path through a root, the rows of a

@@ -58,6 +58,18 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
                      fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name));
 }
 
+ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
+                                   std::optional<std::string> result_type) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(aggregate));
+    args.push_back(std::move(array));
+    ir::IrExpr out = templated(name, std::move(args),
+                               fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))",
+                                           aggregate_over_nothing_sql(name).value_or("NULL")));
+    out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
+    return out;
+}
+
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(tests));

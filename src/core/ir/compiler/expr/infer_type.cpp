@@ -279,6 +279,9 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
             const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>();
             return scalar ? array_of(infer_ir_type(scalar->value)) : std::nullopt;
         }
+        if (const auto* unnested = source.get_if<ir::IrArraySource::Unnested>()) {
+            return array_of(infer_ir_type(unnested->value));
+        }
         if (const auto* select = source.get_if<ir::IrArraySource::Select>()) {
             const auto& rows = select->select.rows;
             const auto* bound = rows.size() == 1 ? rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;

@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -143,6 +144,42 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     out.limit = std::move(modifiers.limit);
     out.distinct = distinct;
     return out;
+}
+
+std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::SelectStmt& select,
+                                                              const parse::Expr& expr, std::string_view root) {
+    const auto* call = expr.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
+    const std::string_view ns = effective_namespace(call->module);
+    const auto sql_name = aggregate_sql_name(ns, call->name);
+    if (!sql_name || aggregated_path(*call).first != nullptr) return std::nullopt;
+    const parse::Expr* arg = &call->args.front();
+    bool distinct_arg = false;
+    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        arg = &(*u)->operand;
+        distinct_arg = true;
+    }
+    if (!root_path_reads_many(*arg, root)) return std::nullopt;
+    // The values of every row of the root, one row each, then aggregated.
+    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(select, *arg, root, distinct_arg);
+    auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
+    std::optional<std::string> element = set_element_type(read.value);
+    if (!element) element = ir_value_type(read.value);
+    if (yields_array(read.value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(read.value));
+        read.value = ir::build::call("unnest", std::move(args));
+    }
+    ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(value));
+    const bool quantifier = is_std_call(*call) && (call->name == "any" || call->name == "all");
+    ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
+                                      : resolve_fn_call(call->module, call->name, std::move(args));
+    const auto type = infer_ir_type(aggregate);
+    return aggregate_over_elements(call->name, std::move(aggregate),
+                                   ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
+                                   type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
 std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,

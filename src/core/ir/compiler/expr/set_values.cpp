@@ -11,24 +11,6 @@ namespace {
 
 using parse::BinOpKind;
 
-bool compares_values(BinOpKind op) noexcept {
-    switch (op) {
-        case BinOpKind::Lt:
-        case BinOpKind::Le:
-        case BinOpKind::Gt:
-        case BinOpKind::Ge:
-        case BinOpKind::Like:
-        case BinOpKind::Ilike:
-        case BinOpKind::NotLike:
-        case BinOpKind::NotIlike:
-        case BinOpKind::In:
-        case BinOpKind::NotIn:
-        case BinOpKind::CoalesceEq:
-        case BinOpKind::CoalesceNe: return true;
-        default: return false;
-    }
-}
-
 constexpr std::string_view kOneValueSet = "array_remove(ARRAY[$1], NULL)";
 
 // One value made a set by `as_array`.
@@ -37,10 +19,20 @@ bool is_one_value_set(const ir::IrExpr& expr) {
     return call != nullptr && call->name == "array_remove" && call->sql_template == kOneValueSet;
 }
 
+// `assert_exists(S)` or `assert_distinct(S)` of the internal schema over a set:
+// the set, once checked.
+bool is_checked_set(const ir::IrExpr& expr) {
+    const auto* call = expr.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->schema == "_zorva" && !call->sql_template &&
+           (call->name == "assert_exists" || call->name == "assert_distinct") && !call->args.empty() &&
+           yields_array(call->args.front());
+}
+
 }  // namespace
 
 bool yields_array(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    if (is_checked_set(expr)) return true;
     const auto* ie = expr.get_if<ir::Box<ir::IrIfElse>>();
     if (!ie) return false;
     const ir::IrExpr& a = (*ie)->if_;
@@ -49,6 +41,15 @@ bool yields_array(const ir::IrExpr& expr) {
     const bool b_values = yields_array(b);
     const auto other = [](const ir::IrExpr& e) { return e.is<ir::IrExpr::Null>() || is_one_value_set(e); };
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
+}
+
+std::optional<std::string> set_element_type(const ir::IrExpr& set) {
+    const ir::IrExpr* e = &set;
+    while (is_checked_set(*e)) e = &e->get_if<ir::IrFunctionCall>()->args.front();
+    auto t = ir_value_type(*e);
+    if (!t || !t->ends_with("[]")) return std::nullopt;
+    t->resize(t->size() - 2);
+    return t;
 }
 
 ir::IrExpr as_array(ir::IrExpr expr) {
@@ -73,18 +74,38 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
     return ir::IrExpr(ir::IrExpr::PathSubquery{std::move(path->path)});
 }
 
-std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, BinOpKind op, ir::IrExpr& right) {
-    if (!compares_values(op)) return std::nullopt;
-    const bool left_values = yields_array(left);
-    const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
-    if (membership ? !left_values : left_values == yields_array(right)) return std::nullopt;
-    ir::IrExpr& values = left_values ? left : right;
-    std::string element = ir_value_type(values).value_or("");
-    if (element.ends_with("[]")) element.resize(element.size() - 2);
-    ir::IrExpr value = ir::build::col("_unnested", "v", std::move(element));
-    ir::IrExpr test = left_values ? ir::build::bin(std::move(value), op, std::move(right))
-                                  : ir::build::bin(std::move(left), op, std::move(value));
-    return quantifier_over_unnested(true, std::move(test), std::move(values));
+bool compares_values(BinOpKind op) noexcept {
+    switch (op) {
+        case BinOpKind::Eq:
+        case BinOpKind::Ne:
+        case BinOpKind::Lt:
+        case BinOpKind::Le:
+        case BinOpKind::Gt:
+        case BinOpKind::Ge:
+        case BinOpKind::Like:
+        case BinOpKind::Ilike:
+        case BinOpKind::NotLike:
+        case BinOpKind::NotIlike:
+        case BinOpKind::In:
+        case BinOpKind::NotIn:
+        case BinOpKind::CoalesceEq:
+        case BinOpKind::CoalesceNe: return true;
+        default: return false;
+    }
+}
+
+SetComparison set_comparison(BinOpKind op, bool left_set, bool right_set) noexcept {
+    switch (op) {
+        case BinOpKind::Ne: return {.per_value = BinOpKind::Eq, .negated = true};
+        case BinOpKind::CoalesceNe: return {.per_value = BinOpKind::CoalesceEq, .negated = true};
+        case BinOpKind::In:
+        case BinOpKind::NotIn:
+            // The right operand is the set tested against; a left operand of one
+            // value is or is not one of its values.
+            if (!left_set && right_set) return {.per_value = BinOpKind::Eq, .negated = op == BinOpKind::NotIn};
+            return {.per_value = op, .right_whole = true};
+        default: return {.per_value = op};
+    }
 }
 
 ir::IrExpr any_true(ir::IrExpr condition) {
