@@ -337,6 +337,9 @@ public:
     // operands of one value each, `build` of them.
     using ValueBuilder = std::function<ir::IrExpr(std::vector<ir::IrExpr>)>;
     ir::IrExpr per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
+    // The rows of a set-returning call as a set of values (an array of them),
+    // for where one value per object or per aggregate is wanted.
+    ir::IrExpr rows_as_set(ir::IrExpr rows);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
@@ -424,6 +427,7 @@ public:
     std::optional<ir::IrExpr> try_contains_over_multilink(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_call_args_resolved(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);

@@ -53,7 +53,8 @@ bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
 
 parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {
     if (op != parse::BinOpKind::In && op != parse::BinOpKind::NotIn) return op;
-    if (is_set_expr(right) || is_array_expr(right)) return op;
+    // A sub-select may yield several rows: ANY and ALL read them all.
+    if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;
@@ -94,9 +95,11 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     const bool each_right = right_values && !rule.right_whole;
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {
-        if (op == BinOpKind::In || op == BinOpKind::NotIn) return binop(std::move(left), op, std::move(right));
-        ir::IrExpr in = each_left ? binop(std::move(right), BinOpKind::In, std::move(left))
-                                  : binop(std::move(left), BinOpKind::In, std::move(right));
+        if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+            return binop(std::move(left), op, elements_array(std::move(right)));
+        }
+        ir::IrExpr in = each_left ? binop(std::move(right), BinOpKind::In, elements_array(std::move(left)))
+                                  : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
         return rule.negated ? negated(std::move(in)) : std::move(in);
     }
     const BinOpKind per_value_op = rule.per_value;

@@ -18,6 +18,8 @@
 namespace zorva::compiler {
 namespace {
 
+using parse::BinOpKind;
+
 const parse::Path* absolute_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path && !path->partial ? path : nullptr;
@@ -87,8 +89,15 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     ir::IrExpr value = path_value(out);
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
-    left = true_division_operand(b.op, std::move(left), right);
-    out.result = scalar_result(operator_node(b.op, std::move(left), std::move(right)));
+    if (compares_values(b.op)) {
+        out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
+        return out;
+    }
+    const BinOpKind op = b.op;
+    out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+        ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
+        return operator_node(op, std::move(lhs), std::move(v[1]));
+    }));
     return out;
 }
 
@@ -121,6 +130,13 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
                 "'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", call.name)));
         }
         c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
+    }
+    // The internal schema's assertions check an array: that of the walk's values.
+    if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
+                                                          is_assertion_name(c->name)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(c->args.front()));
+        c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
     }
     out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
     return out;

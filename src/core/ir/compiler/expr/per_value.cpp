@@ -4,6 +4,7 @@
 // the walk reads them; otherwise the sets are unnested side by side.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
@@ -32,6 +33,22 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
         operands[i] = std::move(value);
     }
     unnested.value = build(std::move(operands));
+    return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
+    ir::IrArraySource::Unnested unnested;
+    auto* call = rows.get_if<ir::IrFunctionCall>();
+    if (call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
+        // The elements of an array: read as the column of its unnested rows.
+        std::string element = ir_value_type(call->args.front()).value_or("");
+        if (element.ends_with("[]")) element.resize(element.size() - 2);
+        std::string alias = fresh_alias();
+        unnested.value = ir::build::col(alias, "v", std::move(element));
+        unnested.arrays.emplace_back(std::move(alias), std::move(call->args.front()));
+    } else {
+        unnested.value = std::move(rows);
+    }
     return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
 }
 

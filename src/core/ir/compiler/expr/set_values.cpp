@@ -61,6 +61,16 @@ ir::IrExpr as_array(ir::IrExpr expr) {
     return ir::IrExpr(std::move(call));
 }
 
+ir::IrExpr elements_array(ir::IrExpr set) {
+    auto* from = set.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* unnested = from != nullptr ? from->source->get_if<ir::IrArraySource::Unnested>() : nullptr;
+    if (unnested == nullptr || unnested->arrays.size() != 1) return set;
+    const auto* value = unnested->value.get_if<ir::IrExpr::ColumnRef>();
+    if (value == nullptr || value->alias != unnested->arrays.front().first || value->column != "v") return set;
+    ir::IrExpr array = std::move(unnested->arrays.front().second);
+    return array;
+}
+
 ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
     auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;

@@ -21,6 +21,10 @@ std::optional<std::string> set_element_type(const ir::IrExpr& set);
 // without the null.
 ir::IrExpr as_array(ir::IrExpr expr);
 
+// A set that holds the elements of one array as they are: that array; any
+// other expression unchanged.
+ir::IrExpr elements_array(ir::IrExpr set);
+
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.
 ir::IrPathSelect* values_walk(ir::IrExpr& expr);
