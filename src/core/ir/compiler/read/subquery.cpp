@@ -204,7 +204,8 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
     }
     std::optional<ir::IrExpr> limit;
     if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    out.multi = !is_literal_one(limit) && relative_paths_reach_many(subject, paths);
+    // Two branches of one object each are already two objects.
+    out.multi = !is_literal_one(limit) && (paths.size() > 1 || relative_paths_reach_many(subject, paths));
     if (limit) out.limit = std::move(*limit);
     return out;
 }
