@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -216,6 +217,17 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
     if (!path || !path->partial || path->steps.size() < 2) return std::nullopt;
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (!first || !resolve_multilink(*ctx.subject_type, first->name)) return std::nullopt;
+    // Text and bytes have a contains of their own, which a function of one
+    // value applies to each value: a part of some value, not one of them.
+    const auto steps = std::span(path->steps);
+    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+    const schema::TypeDescriptor* owner = walk_path_types(*ctx.subject_type, steps.first(steps.size() - 1), 32).reached;
+    const schema::PropertyDescriptor* value = owner != nullptr && last != nullptr ? resolve_property(*owner, last->name)
+                                                                                    : nullptr;
+    if (value != nullptr) {
+        const auto type = infer_ir_type(ir::build::col("", "v", value->pg_type));
+        if (type == "text" || type == "varchar" || type == "bytea") return std::nullopt;
+    }
     const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};
     return try_multilink_exists(comparison, *ctx.subject_type, ctx.alias);
 }

@@ -183,6 +183,15 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
             return std::move(v[0]);
         });
     }
+    // A tuple-valued property is kept as a composite value, which has none of
+    // the JSON operators a cast of its declared JSON type is written with.
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && !ctx.is_free() && col->alias == ctx.alias &&
+                                                            col->pg_type == "jsonb" && !casts_to_json(cast.ty)) {
+        const auto* p = resolve_property(*ctx.subject_type, col->column);
+        if (p != nullptr && p->tuple_members) {
+            x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
+        }
+    }
     cast_compiled_operand(cast, x);
     return x;
 }

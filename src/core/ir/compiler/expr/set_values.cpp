@@ -120,6 +120,16 @@ SetComparison set_comparison(BinOpKind op, bool left_set, bool right_set) noexce
 
 ir::IrExpr any_true(ir::IrExpr condition) {
     if (!yields_array(condition)) return condition;
+    // Over the truth values of a walk: whether the walk has a row where it is true.
+    if (ir::IrPathSelect* walk = values_walk(condition); walk != nullptr && !walk->offset && !walk->limit) {
+        auto& read = std::get<ir::IrPathResult::Scalar>(walk->result.node);
+        walk->filter = walk->filter ? ir::build::and_(std::move(*walk->filter), std::move(read.value)) : std::move(read.value);
+        read.value = ir::build::int64(1);
+        read.tuple_shape.reset();
+        walk->order_by.clear();
+        walk->distinct = false;
+        return ir::build::unary(ir::UnaryOpKind::Exists, set_walk_as_scalar(std::move(condition)));
+    }
     return quantifier_over_tests(true, std::move(condition));
 }
 
