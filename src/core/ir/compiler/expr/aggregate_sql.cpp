@@ -63,9 +63,10 @@ ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, 
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
     args.push_back(std::move(array));
+    const auto none = aggregate_over_nothing_sql(name);
     ir::IrExpr out = templated(name, std::move(args),
-                               fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))",
-                                           aggregate_over_nothing_sql(name).value_or("NULL")));
+                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))", *none)
+                                    : std::string(R"((SELECT $1 FROM unnest($2) AS "_s"("v")))"));
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
     return out;
 }
