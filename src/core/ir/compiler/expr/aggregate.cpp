@@ -11,6 +11,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
@@ -198,6 +199,12 @@ ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call,
         return aggregate_over_nothing(
             call.name,
             aggregate_over_rows(*sql_name, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)})));
+    }
+    // The aggregate must take values of the element's type, as over any set.
+    if (const auto type = infer_ir_type(read.value); type && call.name != "any" && call.name != "all") {
+        std::vector<ir::IrExpr> typed;
+        typed.push_back(ir::build::col("", "v", std::string(*type)));
+        resolve_fn_call(call.module, call.name, std::move(typed));
     }
     read.value = aggregate_call(*sql_name, std::move(read.value));
     return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});

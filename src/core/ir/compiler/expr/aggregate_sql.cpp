@@ -7,11 +7,13 @@
 namespace zorva::compiler {
 namespace {
 
-ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template) {
+ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template,
+                     std::optional<std::string> result_type = std::nullopt) {
     ir::IrFunctionCall call;
     call.name = std::string(name);
     call.args = std::move(args);
     call.sql_template = std::move(sql_template);
+    call.return_pg_type = std::move(result_type);
     return ir::IrExpr(std::move(call));
 }
 
@@ -76,7 +78,8 @@ ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
     args.push_back(std::move(tests));
     return templated(quantifier_sql(any), std::move(args),
                      fmt::format(R"((SELECT coalesce({}("_unnested"."v"), {}) FROM unnest($1) AS "_unnested"("v")))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)));
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
 }
 
 ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array) {
@@ -85,7 +88,8 @@ ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr a
     args.push_back(std::move(array));
     return templated(quantifier_sql(any), std::move(args),
                      fmt::format(R"((SELECT coalesce({}($1), {}) FROM unnest($2) AS "_unnested"("v")))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)));
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
 }
 
 }  // namespace zorva::compiler

@@ -212,9 +212,12 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         case E::kind_of<ir::IrFunctionCall>: return infer_call(*expr.get_if<ir::IrFunctionCall>());
         case E::kind_of<ir::Box<ir::IrTypeCast>>: return std::string_view((*expr.get_if<ir::Box<ir::IrTypeCast>>())->pg_type);
         case E::kind_of<ir::Box<ir::IrIfElse>>: {
+            // An untyped literal in one branch takes the other branch's type.
             const auto& ie = **expr.get_if<ir::Box<ir::IrIfElse>>();
-            if (auto t = infer_ir_type(ie.if_)) return t;
-            return infer_ir_type(ie.else_);
+            const auto t = infer_ir_type(ie.if_);
+            if (t && *t != kIntLiteral && *t != kFloatLiteral) return t;
+            if (auto other = infer_ir_type(ie.else_)) return other;
+            return t;
         }
         case E::kind_of<E::AggOverSet>: {
             const auto& agg = *expr.get_if<E::AggOverSet>();
