@@ -340,6 +340,8 @@ public:
     // The rows of a set-returning call as a set of values (an array of them),
     // for where one value per object or per aggregate is wanted.
     ir::IrExpr rows_as_set(ir::IrExpr rows);
+    // One value as a set of at most one element (none when it is null).
+    ir::IrExpr value_as_set(ir::IrExpr value);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary

@@ -299,10 +299,14 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         }
     } else {
         args = compile_expr_list(call.args, ctx);
-        if (takes_set_first(call)) {
-            for (std::size_t i = 0; i < args.size(); ++i) {
-                const auto* inner = call.args[i].get_if<parse::FunctionCall>();
-                if (inner != nullptr && returns_rows(*inner) && !yields_array(args[i])) args[i] = rows_as_set(std::move(args[i]));
+        if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
+            const auto* inner = call.args.front().get_if<parse::FunctionCall>();
+            if (inner != nullptr && returns_rows(*inner)) {
+                args.front() = rows_as_set(std::move(args.front()));
+            } else if (!ctx.is_free() && grouped_alias != ctx.alias && aggregate_sql_name(effective_namespace(call.module), call.name)) {
+                // One value read from an object is a set of at most one element,
+                // aggregated as such, never with the rows of the query around it.
+                args.front() = value_as_set(std::move(args.front()));
             }
         }
     }

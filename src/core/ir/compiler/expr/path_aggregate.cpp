@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -149,7 +150,11 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     std::string alias = fresh_alias();
     std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
-    ir::IrExpr value = compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    // An aggregate of the root's values aggregates the rows of this select.
+    ir::IrExpr value = [&] {
+        Scoped grouped(grouped_alias, std::optional<std::string>(alias));
+        return compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
     out.root = ir::build::source(type.module + "::" + type.name, std::move(table), std::move(alias));

@@ -52,4 +52,12 @@ ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
     return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
 }
 
+ir::IrExpr Compiler::value_as_set(ir::IrExpr value) {
+    ir::IrArraySource::Unnested unnested;
+    std::string alias = fresh_alias();
+    unnested.value = ir::build::col(alias, "v", ir_value_type(value).value_or(""));
+    unnested.arrays.emplace_back(std::move(alias), as_array(std::move(value)));
+    return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
 }  // namespace zorva::compiler

@@ -293,7 +293,8 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
         return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
     }
     ir::IrExpr element = ir::build::col("_s", "v", set_element_type(set).value_or(""));
-    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), std::move(set), result_type);
+    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), elements_array(std::move(set)),
+                                   result_type);
 }
 
 // Functions of the schema that return values, after the standard library
