@@ -229,6 +229,7 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         }
         case E::kind_of<E::CteRef>: return present(expr.get_if<E::CteRef>()->pg_type);
         case E::kind_of<E::CteFieldRef>: return present(expr.get_if<E::CteFieldRef>()->pg_type);
+        case E::kind_of<E::CompositeField>: return present(expr.get_if<E::CompositeField>()->pg_type);
         case E::kind_of<E::ForVar>: return present(expr.get_if<E::ForVar>()->pg_type);
         case E::kind_of<E::EnumLiteral>: return std::string_view(expr.get_if<E::EnumLiteral>()->pg_type);
         case E::kind_of<E::GlobalParam>: return own_spelling(expr.get_if<E::GlobalParam>()->pg_type);
