@@ -6,14 +6,10 @@
 #include <span>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
-#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
-#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
