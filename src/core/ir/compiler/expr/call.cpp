@@ -281,7 +281,10 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
 // of values: one per object or per aggregate, never rows of the query around.
 [[gnu::noinline]] ir::IrExpr Compiler::compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx) {
     ir::IrExpr out = compile_call_args_resolved(call, ctx);
-    if ((in_shape_expr || !ctx.is_free()) && returns_rows(call)) return rows_as_set(std::move(out));
+    // The rows of a select's own values (a statement's result over a type's
+    // rows) stay rows.
+    const bool own_rows = !ctx.is_free() && grouped_alias == ctx.alias;
+    if ((in_shape_expr || !ctx.is_free()) && !own_rows && returns_rows(call)) return rows_as_set(std::move(out));
     return out;
 }
 

@@ -80,7 +80,10 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     const schema::TypeDescriptor& type = path_root_type(root);
     const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
     ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
-    ir::IrExpr other = compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    ir::IrExpr other = [&] {
+        Scoped grouped(grouped_alias, std::optional<std::string>(out.root.alias));
+        return compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    }();
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
         const auto t = infer_ir_type(other);
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
