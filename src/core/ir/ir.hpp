@@ -617,7 +617,7 @@ struct IrGroup {
     IrGroupOutput output;
 };
 
-// Where an array-valued expression takes its rows; 7 kinds.
+// Where an array-valued expression takes its rows; 8 kinds.
 struct IrArraySource {
     struct Select {
         IrSelect select;
@@ -644,7 +644,13 @@ struct IrArraySource {
         std::vector<std::string> poly_columns;
         IrExpr expr;
     };
-    using Node = std::variant<Select, ObjectFunction, ObjectSelect, PathSelect, Group, StmtColumn, RawExpr>;
+    // One value per combination of the elements of `arrays`: `value` reads the
+    // element of each array as the column "v" of the alias paired with it.
+    struct Unnested {
+        std::vector<NamedIrExpr> arrays;  // (alias, array)
+        IrExpr value;
+    };
+    using Node = std::variant<Select, ObjectFunction, ObjectSelect, PathSelect, Group, StmtColumn, RawExpr, Unnested>;
     Node node;
 
     ZORVA_IR_KINDS(IrArraySource)

@@ -216,6 +216,11 @@ public:
                 implementors(raw.poly_implementors);
                 return collect_expr(raw.expr);
             }
+            case A::kind_of<A::Unnested>: {
+                const auto& unnested = *a.get_if<A::Unnested>();
+                for (const auto& [alias, array] : unnested.arrays) collect_expr(array);
+                return collect_expr(unnested.value);
+            }
         }
     }
 

@@ -106,6 +106,9 @@ struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
     ir::BinOpKind op = ir::BinOpKind::Eq;
     bool swapped = false;  // the path was the right operand
+    // The operator as written, when `op` is the one each value of a set is
+    // compared with instead (`=` for `!=`): the one messages name.
+    std::optional<ir::BinOpKind> written = std::nullopt;
 };
 
 // A relative path through single links kept as columns and multi-links kept in
@@ -347,6 +350,8 @@ public:
     // expr/unary.cpp
     ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
     ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
+    // `not` or unary minus of each value of a set.
+    ir::IrExpr negate_each(parse::UnaryOpKind op, ir::IrExpr values);
     // expr/comparison.cpp: the comparison at the end of a path, or the test
     // that the path reaches a value when there is none.
     ir::IrExpr apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison);
@@ -356,6 +361,22 @@ public:
     // `in` over one value (no array, no set) is PostgreSQL's `=`, `not in` its
     // `<>`: ANY and ALL take only arrays. Any other operator unchanged.
     parse::BinOpKind membership_op(parse::BinOpKind op, const ir::IrExpr& right) const;
+    // `left op right`, either operand possibly a set of values: the one place
+    // where the rule of set_values.hpp is written out over arrays.
+    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right);
+    // The operand type check of an operator, by the types of its operands'
+    // values; `written` names the operator in the message.
+    void check_operand_types(parse::BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const;
+    // expr/per_value.cpp: `build` over operands any of which may be a set of
+    // values: one result per combination of their values, itself a set; over
+    // operands of one value each, `build` of them.
+    using ValueBuilder = std::function<ir::IrExpr(std::vector<ir::IrExpr>)>;
+    ir::IrExpr per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
+    // The rows of a set-returning call as a set of values (an array of them),
+    // for where one value per object or per aggregate is wanted.
+    ir::IrExpr rows_as_set(ir::IrExpr rows);
+    // One value as a set of at most one element (none when it is null).
+    ir::IrExpr value_as_set(ir::IrExpr value);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
@@ -444,6 +465,7 @@ public:
     std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr set_operand_rows(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_call_args_resolved(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
@@ -469,6 +491,11 @@ public:
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // agg(e) where e reads a path from `root` through a multi-valued step and is
+    // no bare path: the aggregate over all of e's values, of every row of the
+    // root; none for any other expression.
+    std::optional<ir::IrExpr> aggregate_over_root_values(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                         std::string_view root);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
                                                       bool distinct);
@@ -476,6 +503,11 @@ public:
     // standard library, then the schema's functions.
     ir::IrExpr resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
                                std::vector<ir::IrExpr> args);
+    std::optional<ir::IrExpr> try_call_over_sets(const stdlib::FnDescriptor& fn, const std::optional<std::string>& ns,
+                                                 std::string_view name, std::vector<ir::IrExpr>& args,
+                                                 std::span<const ir::IrExpr> standins);
+    ir::IrExpr aggregate_over_values(const stdlib::FnDescriptor& fn, std::string_view name, ir::IrExpr set,
+                                     std::optional<std::string> result_type);
     ir::IrExpr resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
                                       std::vector<ir::IrExpr> args,
                                       const std::vector<const stdlib::FnDescriptor*>& overloads,
@@ -655,6 +687,9 @@ public:
                                                          std::span<const parse::ShapeElement> elements);
     // path/root_in_expr.cpp
     std::optional<std::string> find_path_root_in_expr(const parse::Expr& expr);
+    // Whether a path of the expression from `root`, as find_path_root_in_expr
+    // reads them, crosses a multi-valued step.
+    bool root_path_reads_many(const parse::Expr& expr, std::string_view root);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,

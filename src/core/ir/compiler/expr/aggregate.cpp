@@ -11,6 +11,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
@@ -200,6 +201,12 @@ ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call,
             call.name,
             aggregate_over_rows(*sql_name, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)})));
     }
+    // The aggregate must take values of the element's type, as over any set.
+    if (const auto type = infer_ir_type(read.value); type && call.name != "any" && call.name != "all") {
+        std::vector<ir::IrExpr> typed;
+        typed.push_back(ir::build::col("", "v", std::string(*type)));
+        resolve_fn_call(call.module, call.name, std::move(typed));
+    }
     read.value = aggregate_call(*sql_name, std::move(read.value));
     return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});
 }
@@ -316,8 +323,16 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
-    return aggregate_over_nothing(call.name,
-                                  ir::build::path_subquery(compile_expr_as_path_select(select, select.result, *root, false)));
+    if (auto aggregate = aggregate_over_root_values(select, select.result, *root)) return aggregate;
+    ir::IrPathSelect rows = compile_expr_as_path_select(select, select.result, *root, false);
+    // A function of one value applies to each value of the root's rows.
+    const std::string_view ns = effective_namespace(call.module);
+    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+    const bool takes_set = fn != nullptr && !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    if (!aggregate_sql_name(ns, call.name) && !takes_set) {
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+    }
+    return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(rows)));
 }
 
 // The argument read without a subject: a path through a root, the rows of a

@@ -182,13 +182,23 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
     }
     if (auto early = try_compile_cast_form(cast, ctx)) return std::move(*early);
     ir::IrExpr x = compile_cast_operand(cast, ctx);
-    // The values of a multi-valued path are cast one by one, where the walk
-    // reads them.
-    if (auto* walk = values_walk(x); walk != nullptr && std::holds_alternative<parse::TypeExpr::Named>(cast.ty.node)) {
-        auto& value = std::get<ir::IrPathResult::Scalar>(walk->result.node);
-        cast_compiled_operand(cast, value.value);
-        value.tuple_shape.reset();
-        return x;
+    // The values of a set are cast one by one.
+    if (yields_array(x) && std::holds_alternative<parse::TypeExpr::Named>(cast.ty.node)) {
+        std::vector<ir::IrExpr> operands;
+        operands.push_back(std::move(x));
+        return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {
+            cast_compiled_operand(cast, v[0]);
+            return std::move(v[0]);
+        });
+    }
+    // A tuple-valued property is kept as a composite value, which has none of
+    // the JSON operators a cast of its declared JSON type is written with.
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && !ctx.is_free() && col->alias == ctx.alias &&
+                                                            col->pg_type == "jsonb" && !casts_to_json(cast.ty)) {
+        const auto* p = resolve_property(*ctx.subject_type, col->column);
+        if (p != nullptr && p->tuple_members) {
+            x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
+        }
     }
     cast_compiled_operand(cast, x);
     return x;

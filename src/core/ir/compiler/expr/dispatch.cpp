@@ -7,7 +7,9 @@
 // out of stack first.
 #include <memory>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
 
@@ -108,7 +110,15 @@ ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprCont
     // Held off the stack: this frame is one of every level of nesting.
     auto select = std::make_unique<parse::SelectStmt>();
     select->result = operand;
-    return ir::IrExpr::PathSubquery{compile_expr_as_path_select(*select, select->result, *root, false)};
+    if (auto aggregate = aggregate_over_root_values(*select, select->result, *root)) return std::move(*aggregate);
+    const auto* path = operand.get_if<parse::Path>();
+    ir::IrPathSelect rows = path != nullptr ? compile_path_select_with_tail(*select, *path, {}, false, 0, {})
+                                            : compile_expr_as_path_select(*select, select->result, *root, false);
+    // The values of every row of the root are a set; an aggregate of them, one value.
+    const auto* call = operand.get_if<parse::FunctionCall>();
+    const bool aggregated = call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name);
+    if (aggregated || !rows.result.is<ir::IrPathResult::Scalar>()) return ir::IrExpr::PathSubquery{std::move(rows)};
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 
 }  // namespace zorva::compiler

@@ -11,11 +11,15 @@
 #include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+using parse::BinOpKind;
 
 const parse::Path* absolute_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
@@ -76,7 +80,10 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     const schema::TypeDescriptor& type = path_root_type(root);
     const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
     ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
-    ir::IrExpr other = compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    ir::IrExpr other = [&] {
+        Scoped grouped(grouped_alias, std::optional<std::string>(out.root.alias));
+        return compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    }();
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
         const auto t = infer_ir_type(other);
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
@@ -86,8 +93,15 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     ir::IrExpr value = path_value(out);
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
-    left = true_division_operand(b.op, std::move(left), right);
-    out.result = scalar_result(operator_node(b.op, std::move(left), std::move(right)));
+    if (compares_values(b.op)) {
+        out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
+        return out;
+    }
+    const BinOpKind op = b.op;
+    out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+        ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
+        return operator_node(op, std::move(lhs), std::move(v[1]));
+    }));
     return out;
 }
 
@@ -121,6 +135,13 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
         }
         c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
     }
+    // The internal schema's assertions check an array: that of the walk's values.
+    if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
+                                                          is_assertion_name(c->name)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(c->args.front()));
+        c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
+    }
     out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
     return out;
 }
@@ -132,7 +153,11 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     std::string alias = fresh_alias();
     std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
-    ir::IrExpr value = compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    // An aggregate of the root's values aggregates the rows of this select.
+    ir::IrExpr value = [&] {
+        Scoped grouped(grouped_alias, std::optional<std::string>(alias));
+        return compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
     out.root = ir::build::source(type.module + "::" + type.name, std::move(table), std::move(alias));
@@ -143,6 +168,42 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     out.limit = std::move(modifiers.limit);
     out.distinct = distinct;
     return out;
+}
+
+std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::SelectStmt& select,
+                                                              const parse::Expr& expr, std::string_view root) {
+    const auto* call = expr.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
+    const std::string_view ns = effective_namespace(call->module);
+    const auto sql_name = aggregate_sql_name(ns, call->name);
+    if (!sql_name || aggregated_path(*call).first != nullptr) return std::nullopt;
+    const parse::Expr* arg = &call->args.front();
+    bool distinct_arg = false;
+    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        arg = &(*u)->operand;
+        distinct_arg = true;
+    }
+    if (!root_path_reads_many(*arg, root)) return std::nullopt;
+    // The values of every row of the root, one row each, then aggregated.
+    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(select, *arg, root, distinct_arg);
+    auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
+    std::optional<std::string> element = set_element_type(read.value);
+    if (!element) element = ir_value_type(read.value);
+    if (yields_array(read.value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(read.value));
+        read.value = ir::build::call("unnest", std::move(args));
+    }
+    ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(value));
+    const bool quantifier = is_std_call(*call) && (call->name == "any" || call->name == "all");
+    ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
+                                      : resolve_fn_call(call->module, call->name, std::move(args));
+    const auto type = infer_ir_type(aggregate);
+    return aggregate_over_elements(call->name, std::move(aggregate),
+                                   ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
+                                   type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
 std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,

@@ -1,20 +1,30 @@
 #pragma once
-// Compiled expressions that hold several values, read as arrays.
-#include <optional>
+// Compiled expressions that hold several values, read as arrays, and the one
+// rule by which a comparison with such a set holds.
 #include <vector>
+#include <optional>
+#include <string>
 
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
 namespace zorva::compiler {
 
-// Whether the expression is an array built from rows, or a conditional whose
-// branches are such arrays or null (not both null).
+// Whether the expression is a set of values held as an array: built from rows,
+// a conditional whose branches are such arrays or null (not both null), or an
+// assertion that gives back the set it checked.
 bool yields_array(const ir::IrExpr& expr);
+
+// The type of one value of a set: its array type without "[]".
+std::optional<std::string> set_element_type(const ir::IrExpr& set);
 
 // A value as a set: arrays as they are, one value as an array of itself
 // without the null.
 ir::IrExpr as_array(ir::IrExpr expr);
+
+// A set that holds the elements of one array as they are: that array; any
+// other expression unchanged.
+ir::IrExpr elements_array(ir::IrExpr set);
 
 // `a ?? b` over two sets held as arrays: a when it has a value, else b.
 ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
@@ -35,12 +45,26 @@ ir::IrPathSelect* values_walk(ir::IrExpr& expr);
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);
 
-// A comparison whose one operand holds the values of a multi-valued path (an
-// array), for every operator but = and != (whose set form is `in`): true when
-// some value satisfies it. For `in` and `not in` only the left operand counts,
-// the right one being the set tested against. None when the form does not
-// apply; then both operands are left as they were.
-std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, parse::BinOpKind op, ir::IrExpr& right);
+// How a comparison with a set operand holds, whatever form the set takes (the
+// array of a walk, an existence test over a multi-link or a backlink):
+// - `=` holds when some value is equal, `!=` when none is (it is the negation
+//   of `=`); `?=` and `?!=` alike;
+// - `in` and `not in` test each value of the left operand against the right
+//   operand taken whole, so `x not in S` holds when no value of S is x;
+// - every other comparison (ordering, like) holds when some value, or pair of
+//   values, satisfies it.
+struct SetComparison {
+    parse::BinOpKind per_value;  // the operator applied to each value or pair
+    bool negated = false;        // holds when no value satisfies `per_value`
+    bool right_whole = false;    // the right operand is not taken value by value
+};
+
+// Whether the rule above applies to the operator: comparisons, `like` and
+// membership; not arithmetic, `and`, `or`, `??` or `++`.
+bool compares_values(parse::BinOpKind op) noexcept;
+
+// The rule for `left op right` when the marked operands are sets.
+SetComparison set_comparison(parse::BinOpKind op, bool left_set, bool right_set) noexcept;
 
 // A truth value that may hold several (an array of them): true when one of
 // them is; any other expression unchanged.

@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -73,6 +74,12 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) {
             return exists(ir::build::subquery(std::move(s->select)));
         }
+    }
+    // Any other set of values: whether its array has an element.
+    if (yields_array(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        return ir::build::template_call("(coalesce(cardinality($1), 0) > 0)", std::move(args));
     }
     // A walk to objects may reach several: its rows are tested, not its one value.
     if (const auto* walk = value.get_if<ir::IrExpr::PathSubquery>();

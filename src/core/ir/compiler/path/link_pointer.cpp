@@ -55,6 +55,12 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
                                                                      std::string_view alias, std::string_view module,
                                                                      std::optional<std::uint64_t> marker,
                                                                      std::span<const parse::ShapeElement> nested) {
+    // `(select .best_friend).friends { name }`: the shape is that of the
+    // objects the names reach.
+    if (const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
+        shape != nullptr && nested.empty() && (*shape)->expr && field_access_over_select(*(*shape)->expr)) {
+        return try_compile_pointer_expr(name, *(*shape)->expr, owner, alias, module, marker, (*shape)->elements);
+    }
     // `(select .friends filter …).best_friend`: the select's clauses apply to the
     // objects its own path reaches, the names walk on from each of them.
     if (const auto over = field_access_over_select(value)) {

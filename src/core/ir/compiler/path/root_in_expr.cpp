@@ -45,4 +45,27 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
     return std::nullopt;
 }
 
+bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view root) {
+    const parse::Expr* e = &expr;
+    while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    if (const auto* path = e->get_if<parse::Path>()) {
+        if (path->partial || path->steps.size() < 2) return false;
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        if (first == nullptr || first->name != root) return false;
+        return walk_path_types(path_root_type(root), std::span(path->steps).subspan(1), 32).many;
+    }
+    if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
+        for (const parse::Expr* side : {&(*bin)->left, &(*bin)->right}) {
+            if (!is_aggregate_call(*side) && root_path_reads_many(*side, root)) return true;
+        }
+        return false;
+    }
+    if (const auto* call = e->get_if<parse::FunctionCall>()) {
+        for (const auto& arg : call->args) {
+            if (!is_aggregate_call(arg) && root_path_reads_many(arg, root)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zorva::compiler

@@ -75,6 +75,12 @@ std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const par
                                                                        const parse::Expr& result, bool distinct) {
     auto root = find_path_root_in_expr(result);
     if (!root || aggregates_checked_set(result)) return std::nullopt;
+    if (auto aggregate = aggregate_over_root_values(select, result, *root)) {
+        ir::IrSelect out;
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
+        out.distinct = distinct;
+        return out;
+    }
     return compile_expr_as_path_select(select, result, *root, distinct);
 }
 
