@@ -40,6 +40,10 @@ struct ResultFree {
 };
 using ResultPtr = std::unique_ptr<pg_result, ResultFree>;
 
+// What a command on a connection the server has ended fails with: the next
+// statement, and a COMMIT, say so rather than report a command in progress.
+inline constexpr std::string_view kConnectionLost = "the connection to the server was lost";
+
 // A NOTIFY as the server sent it.
 struct Notification {
     std::int32_t pid = 0;
@@ -122,8 +126,12 @@ public:
     // The worker whose reactor the socket is waited on: the pool hands a task
     // the connections of its own worker first.
     runtime::Worker worker() noexcept;
-    // A command was started and never finished.
+    // A command was started and never finished (a connection that failed
+    // half-way has none in progress).
     bool in_command() const noexcept { return in_command_; }
+    // The server ended the session, or the socket failed: nothing more can
+    // be sent on this connection.
+    bool lost() const noexcept;
     // Never hand this connection out again.
     void mark_broken() noexcept { broken_ = true; }
     // libpq's PQtransactionStatus.

@@ -323,9 +323,29 @@ asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& r
     }
     // A stale statement run again needs no second set_config: the session
     // keeps the value.
-    auto results = co_await submit(**lease, request);
+    auto results = co_await submit(*lease, request);
     if (!results) co_return std::unexpected(std::move(results.error()));
     co_return co_await shape_healing(**lease, request, *results, *types);
+}
+
+asio::awaitable<Connection::Outcome> PgPool::submit(PooledClient& lease, const Request& request,
+                                                    bool retry_stale) const {
+    Rerun rerun = Rerun::No;
+    auto results = co_await pgcon::submit(*lease, request, retry_stale, &rerun);
+    if (results || rerun != Rerun::Elsewhere) co_return results;
+    co_return co_await submit_elsewhere(lease, request);
+}
+
+asio::awaitable<Connection::Outcome> PgPool::submit_elsewhere(PooledClient& lease, const Request& request) const {
+    lease = PooledClient();  // the dead connection goes, and its slot with it
+    auto fresh = co_await core_->checkout(request.globals.has_value());
+    if (!fresh) co_return std::unexpected(std::move(fresh.error()));
+    lease = std::move(*fresh);
+    if (request.globals) {
+        auto set = co_await set_globals(*lease, *request.globals, false);
+        if (!set) co_return std::unexpected(std::move(set.error()));
+    }
+    co_return co_await pgcon::submit(*lease, request);
 }
 
 asio::awaitable<std::expected<Reply, Error>> PgPool::shape_healing(Connection& client, const Request& request,

@@ -113,6 +113,16 @@ public:
     // refused a stale cached statement before running it: see submit).
     asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
 
+    // Runs the request's statement on `lease` (see pgcon::submit): one that
+    // never ran because its connection died (at a stale refusal, or while it
+    // was prepared) runs once more on another connection, which then
+    // replaces `lease`, with its globals set again.
+    asio::awaitable<Connection::Outcome> submit(PooledClient& lease, const Request& request,
+                                                bool retry_stale = true) const;
+    // The same once it is known that the statement never ran on `lease`,
+    // which is gone: on another connection at once.
+    asio::awaitable<Connection::Outcome> submit_elsewhere(PooledClient& lease, const Request& request) const;
+
     // The reply of `request` from the results its statement produced on
     // `client` (a connection of this pool). When a row carries a type that
     // `types` does not know, the types are rediscovered on that connection

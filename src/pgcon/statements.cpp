@@ -239,7 +239,11 @@ asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> resolve_types(Conn
 // Cached statements of an older epoch are dropped here and closed on the
 // server once the connection is outside any transaction, where a failing
 // DEALLOCATE cannot abort the caller's work.
-asio::awaitable<void> sync_caches(Connection& client) {
+// A DEALLOCATE that fails on a live connection means the session no longer
+// holds statements the cache counts on (the caller closed them itself):
+// nothing cached is reused then. One that fails because the connection
+// died is the failure of the statement about to be prepared.
+asio::awaitable<std::expected<void, Error>> sync_caches(Connection& client) {
     auto& caches = client.caches;
     if (client.cache_epoch) {
         const auto epoch = client.cache_epoch->load(std::memory_order_acquire);
@@ -254,8 +258,14 @@ asio::awaitable<void> sync_caches(Connection& client) {
         std::string sql;
         for (const auto& name : caches.stale) sql += "DEALLOCATE " + name + ";";
         caches.stale.clear();
-        (void)co_await client.simple_query(sql);
+        auto closed = co_await client.simple_query(sql);
+        if (!closed) {
+            if (client.lost()) co_return std::unexpected(std::move(closed.error()));
+            caches.statements.clear();
+            caches.types.clear();
+        }
     }
+    co_return std::expected<void, Error>();
 }
 
 // The highest $n in the text, or more: a $ and digits inside a literal or a
@@ -403,7 +413,8 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
 }
 
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql) {
-    co_await sync_caches(client);
+    auto synced = co_await sync_caches(client);
+    if (!synced) co_return std::unexpected(std::move(synced.error()));
     auto& caches = client.caches;
     if (const auto it = caches.statements.find(std::string(sql)); it != caches.statements.end()) co_return it->second;
     auto st = co_await prepare_named(client, fmt::format("zorva_s{}", caches.next_statement++), sql);
@@ -413,7 +424,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& c
 }
 
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql) {
-    co_await sync_caches(client);
+    auto synced = co_await sync_caches(client);
+    if (!synced) co_return std::unexpected(std::move(synced.error()));
     co_return co_await prepare_named(client, std::string(), sql);
 }
 

@@ -62,8 +62,18 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request requ
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // The server rolls back what a session it ends had open.
+    if (tx.client_->lost()) {
+        co_return std::unexpected(Error(ClientError(
+            fmt::format("{}: the transaction was rolled back, nothing of it was committed", kConnectionLost))));
+    }
     auto committed = co_await tx.client_->simple_query("COMMIT");
     if (!committed) {
+        if (tx.client_->lost()) {
+            co_return std::unexpected(Error(ClientError(
+                fmt::format("{} during COMMIT: whether the transaction was committed is unknown", kConnectionLost),
+                std::make_shared<const Error>(std::move(committed.error())))));
+        }
         (void)co_await tx.client_->simple_query("ROLLBACK");
         co_return std::unexpected(std::move(committed.error()));
     }
@@ -82,8 +92,11 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::rollback(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // A session the server ended took its transaction with it: there is
+    // nothing left to roll back.
+    if (tx.client_->lost()) co_return std::expected<void, Error>();
     auto done = co_await tx.client_->simple_query("ROLLBACK");
-    if (!done) co_return std::unexpected(std::move(done.error()));
+    if (!done && !tx.client_->lost()) co_return std::unexpected(std::move(done.error()));
     co_return std::expected<void, Error>();
 }
 

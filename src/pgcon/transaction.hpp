@@ -33,7 +33,9 @@ public:
     // COMMIT; when it fails, ROLLBACK is sent (its outcome ignored) and the
     // COMMIT error is the result. A transaction that had already failed is
     // rolled back by the server instead of committed: that is an error too
-    // (SQLSTATE 25P02), never a success.
+    // (SQLSTATE 25P02), never a success. On a connection the server ended,
+    // COMMIT fails with the lost connection and ROLLBACK succeeds: the
+    // server rolled the transaction back when it ended the session.
     static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx);
     static asio::awaitable<std::expected<void, Error>> rollback(PgTransaction tx);
 
