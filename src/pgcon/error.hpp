@@ -187,7 +187,16 @@ public:
     Error(Utf8Error e) : payload_(std::in_place_index<4>, std::move(e)) {}    // NOLINT
     Error(JsonError e) : payload_(std::in_place_index<5>, std::move(e)) {}    // NOLINT
 
-    static Error unknown_type_oid(std::uint32_t oid) { return Error(UnknownOid{oid}); }
+    // A value of a type the decoder does not read. A built-in type (an OID
+    // below 16384, the first the server gives to types created after it was
+    // set up) says so; any other may be new since the registry was read.
+    static Error unknown_type_oid(std::uint32_t oid);
+    // The same error from a registry that was just read from the database:
+    // the type is there, of a kind the decoder does not read.
+    Error after_fresh_registry() const;
+    // Whether reading the database's types again may let the value decode:
+    // an UnknownTypeOid of a type that may be new.
+    bool heals() const noexcept;
     // An error of the Other kind whose display text is the given text.
     static Error message(std::string text);
     static Error message(std::string_view text) { return message(std::string(text)); }
@@ -224,7 +233,9 @@ public:
 
 private:
     struct UnknownOid {
+        enum class Reason : std::uint8_t { MaybeNew, BuiltIn, NotDecoded };
         std::uint32_t oid;
+        Reason reason;
     };
     explicit Error(UnknownOid u) : payload_(std::in_place_index<6>, u) {}
     explicit Error(CausePtr boxed) : payload_(std::in_place_index<7>, std::move(boxed)) {}

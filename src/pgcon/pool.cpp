@@ -352,10 +352,12 @@ asio::awaitable<std::expected<Reply, Error>> PgPool::shape_healing(Connection& c
                                                                     const std::vector<ResultPtr>& results,
                                                                     const ExtensionOids& types) const {
     auto reply = shape_reply(request, results, types);
-    if (reply || !request.decodes() || reply.error().kind() != Error::Kind::UnknownTypeOid) co_return reply;
+    if (reply || !request.decodes() || !reply.error().heals()) co_return reply;
     auto healed = co_await heal_types(client);
     if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return shape_reply(request, results, **healed);
+    auto again = shape_reply(request, results, **healed);
+    if (!again) co_return std::unexpected(again.error().after_fresh_registry());
+    co_return again;
 }
 
 asio::awaitable<std::expected<Reply, Error>> PgPool::execute(Request request, Timing* timing) const {

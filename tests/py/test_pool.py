@@ -324,8 +324,9 @@ async def test_a_type_nothing_can_decode(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)
     for call in (pool.query, pool.query_named):
         with pytest.raises(QueryError) as info:
-            await call("SELECT 1::oid AS o", [])
-        assert str(info.value).startswith("no decoder for PostgreSQL type OID 26")
+            await call("SELECT '<a/>'::xml AS o", [])
+        assert str(info.value).startswith("no decoder for PostgreSQL type OID 142")
+        assert "created after the connection opened" not in str(info.value)
         assert not hasattr(info.value, "sqlstate")
 
 

@@ -117,7 +117,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     // Whether the streamed rows stopped at a type the registry does not know
     // (and not at a Python exception): the rest waits in `held`.
     bool stream_needs_heal() const noexcept {
-        return stream_failed && stream_failed->kind() == Error::Kind::UnknownTypeOid && raised[0] == nullptr;
+        return stream_failed && stream_failed->heals() && raised[0] == nullptr;
     }
     // Sets the Python exception that stopped a streamed result again, if one
     // did; whether it did.
@@ -484,7 +484,7 @@ public:
         }
         Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
                                   : Outcome(std::unexpected(std::move(results.error())));
-        if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
+        if (!outcome && p.request.decodes() && outcome.error().heals()) {
             if (!hand_over(p, Stage::Heal, std::move(*results))) PyErr_WriteUnraisable(hub->loop());
             return;
         }
@@ -511,7 +511,7 @@ public:
                 return built.append(pgcon::ResultView(results.front().get()), failed) ? built.take().release() : nullptr;
             });
             const bool undecoded = result == nullptr && failed && !PyErr_Occurred();
-            heal = undecoded && failed->kind() == Error::Kind::UnknownTypeOid;
+            heal = undecoded && failed->heals();
             if (!heal) {
                 if (undecoded) result = p.convert(std::unexpected(std::move(*failed)));
                 async::settle(future, result);
