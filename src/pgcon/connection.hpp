@@ -56,6 +56,8 @@ struct Notification {
 struct Statement {
     std::string name;  // empty: the unnamed statement, valid until the next prepare
     std::vector<PgTypePtr> param_types;
+    // Running it may change the session for the connection's next user.
+    bool changes_session = false;
     // Bytes its last result took to arrive on an event loop (0: not known),
     // for the loop's choice to stream the next one. A statement belongs to
     // one connection, which serves one caller at a time.
@@ -155,10 +157,13 @@ public:
     void keep_notifications(bool keep) noexcept { keep_notifications_ = keep; }
 
     // Session state a user leaves behind, which the pool clears before
-    // another user gets the connection: globals set for the session, and
-    // session advisory locks (the migration lock) that may still be held.
+    // another user gets the connection: globals set for the session, session
+    // advisory locks (the migration lock) that may still be held, and what a
+    // statement may have changed in the session (see session_state.hpp).
     void note_session_globals() noexcept { session_globals_set_ = true; }
     void note_session_lock() noexcept { may_hold_session_lock_ = true; }
+    void note_session_state() noexcept { session_state_changed_ = true; }
+    bool session_state_changed() const noexcept { return session_state_changed_; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -221,6 +226,7 @@ private:
     bool broken_ = false;
     bool session_globals_set_ = false;
     bool may_hold_session_lock_ = false;
+    bool session_state_changed_ = false;
     bool keep_notifications_ = false;
 };
 

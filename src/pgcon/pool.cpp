@@ -14,6 +14,7 @@
 #include <shared_mutex>
 
 #include "pgcon/discovery.hpp"
+#include "pgcon/session_state.hpp"
 #include "runtime/timeout.hpp"
 #include "runtime/waiter.hpp"
 
@@ -77,7 +78,7 @@ public:
             case PQTRANS_INERROR: return Reuse::Cleanup;
             default: return Reuse::Discard;  // mid-command or unknown
         }
-        return c.may_hold_session_lock_ ? Reuse::Cleanup : Reuse::Clean;
+        return c.may_hold_session_lock_ || c.session_state_changed_ ? Reuse::Cleanup : Reuse::Clean;
     }
 
     // Clean, and with no session globals to reset.
@@ -95,10 +96,20 @@ asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     std::string sql;
     const int status = lease->transaction_status();
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
-    if (lease->may_hold_session_lock_) sql += "SELECT pg_advisory_unlock_all();";
+    // Only once the connection is back: whoever holds a lock on purpose
+    // (the migration lock) keeps the connection checked out meanwhile.
+    if (lease->session_state_changed_) {
+        sql += kResetSessionSql;
+    } else if (lease->may_hold_session_lock_) {
+        sql += "SELECT pg_advisory_unlock_all();";
+    }
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
         lease->may_hold_session_lock_ = false;
+        if (lease->session_state_changed_) {
+            lease->session_state_changed_ = false;
+            lease->session_globals_set_ = false;  // RESET ALL reset them too
+        }
     } else {
         lease->mark_broken();
     }

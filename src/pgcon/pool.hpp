@@ -8,11 +8,13 @@
 // and parameter types; `clear_statement_caches` empties them all.
 //
 // No dirty connection is handed out again: one returned inside a transaction
-// is rolled back (and one that may hold session advisory locks is unlocked)
-// before it is idle again; one whose session-level globals were set gets them
-// reset before it serves a query without globals; one returned mid-command,
-// broken or in an unknown state is closed (a command still running on the
-// server is cancelled).
+// is rolled back, one that may hold session advisory locks is unlocked, and
+// one that ran a statement that may have changed its session (a SET, a
+// set_config, a LISTEN, a session advisory lock: session_state.hpp) is reset,
+// all before it is idle again, and never while a caller holds it; one whose
+// session-level globals were set gets them reset before it serves a query
+// without globals; one returned mid-command, broken or in an unknown state is
+// closed (a command still running on the server is cancelled).
 //
 // Connections may be lent to drivers outside the runtime (event loops) with
 // lease_idle: they count against `max_size` like any checkout, and their

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "pgcon/session_state.hpp"
+
 // g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
 // and its sized operator delete) for a mismatched pair once both are inlined into some of
 // these coroutines (GCC bug 109224).
@@ -52,6 +54,7 @@ void append_rows(const Request& request, const PGresult* r, const ExtensionOids&
 asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request, bool& reached) {
     if (request.form == RowForm::Batch) {
         reached = true;
+        if (may_change_session(request.sql)) client.note_session_state();
         co_return co_await client.simple_query(request.sql);
     }
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
@@ -67,6 +70,7 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     auto send = bind_statement(**st, request.params);
     if (!send) co_return std::unexpected(std::move(send.error()));
     reached = true;
+    if ((*st)->changes_session) client.note_session_state();
     co_return co_await client.exchange(std::move(*send));
 }
 

@@ -11,6 +11,7 @@
 
 #include "pgcon/codec.hpp"
 #include "pgcon/oids.hpp"
+#include "pgcon/session_state.hpp"
 #include "pgcon/utf8.hpp"
 
 namespace zorva::pgcon {
@@ -379,6 +380,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     auto types = co_await param_types(client, name, text, many_params);
     if (!types) co_return std::unexpected(std::move(types.error()));
     auto st = std::make_shared<Statement>();
+    // The pool's own globals statements are tracked on their own.
+    st->changes_session = sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql && may_change_session(sql);
     st->name = std::move(name);
     st->param_types = std::move(*types);
     co_return StatementPtr(std::move(st));

@@ -591,7 +591,10 @@ public:
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
         p.drop_call();
-        const bool leave = !p.lease || !p.lease->usable() || retired.load() || pool.has_waiters();
+        // A connection whose session a statement may have changed goes back
+        // to the pool, which resets it before its next user.
+        const bool leave = !p.lease || !p.lease->usable() || p.lease->session_state_changed() || retired.load() ||
+                           pool.has_waiters();
         if (leave) {
             (void)unpark(p);
             leave_if_retired();
@@ -792,6 +795,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return PyRef();
     }
     p->statement = statement;
+    if (statement->changes_session) p->lease->note_session_state();
     const auto progress = p->lease->advance(false);
     // Streaming starts once the command is sent (nothing goes to the runtime
     // half-way then) and before any of its answer is read; libpq refuses it
