@@ -377,13 +377,12 @@ async def test_transaction_compiled_calls_take_turns_and_end_with_it(pool, pg_ds
 
 
 @pytest.mark.asyncio
-async def test_a_type_unknown_inside_a_transaction_is_not_healed(pg_dsn):
+async def test_a_type_unknown_inside_a_transaction_is_read_there(pg_dsn):
     pool = await native.pgcon_connect(pg_dsn, 1)
     tx = await pool.transaction("read_committed")
     await tx.batch_execute("CREATE TYPE mood AS ENUM ('happy')")
-    with pytest.raises(QueryError) as info:
-        await tx.query_compiled(native.compiled_query("SELECT ROW('happy'::mood)"), [])
-    assert not hasattr(info.value, "sqlstate")
+    rows = await tx.query_compiled(native.compiled_query("SELECT ROW('happy'::mood)"), [])
+    assert rows.to_list() == [("happy",)]
     await tx.rollback()
 
 
