@@ -250,6 +250,7 @@ const UnrepresentableValue* Error::unrepresentable_value() const noexcept {
 
 std::string UnrepresentableValue::display() const {
     if (position_ == 0) return reason_;
+    if (!name_.empty()) return fmt::format("parameter ${} (${}): {}", position_, name_, reason_);
     return fmt::format("parameter ${}: {}", position_, reason_);
 }
 

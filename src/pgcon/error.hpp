@@ -151,24 +151,27 @@ private:
     CausePtr source_;
 };
 
-// A parameter value that its type cannot hold as it is: a finite float beyond
-// the range of float4, or a NaN or an infinity inside JSON, which has no such
-// numbers. It is refused rather than sent as another value. The statement
-// layer adds the parameter's position (counted from 1, as in $1); Python
-// raises ValueError for it.
+// A parameter value that its type cannot hold as it is (an integer beyond
+// int4, a finite float beyond float4, a NaN or an infinity inside JSON) or
+// that the encoder refuses for its type. It is refused rather than sent as
+// another value. The statement layer adds the parameter's position (counted
+// from 1, as in $1) and, for a compiled query, its name; Python raises
+// ValueError for it.
 class UnrepresentableValue final : public ErrorCause {
 public:
-    explicit UnrepresentableValue(std::string reason, std::size_t position = 0)
-        : reason_(std::move(reason)), position_(position) {}
+    explicit UnrepresentableValue(std::string reason, std::size_t position = 0, std::string name = {})
+        : reason_(std::move(reason)), position_(position), name_(std::move(name)) {}
     const std::string& reason() const noexcept { return reason_; }
     std::size_t position() const noexcept { return position_; }
-    // "parameter $2: {reason}", or the reason alone before a position is known.
+    // "parameter $2: {reason}", "parameter $2 ($age): {reason}" with a name,
+    // or the reason alone before a position is known.
     std::string display() const override;
     std::string debug() const override;
 
 private:
     std::string reason_;
     std::size_t position_;
+    std::string name_;
 };
 
 // The display text of a client error: the server's primary message alone for

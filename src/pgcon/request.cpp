@@ -67,7 +67,7 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
         st = co_await prepare_fresh(client, text);
     }
     if (!st) co_return std::unexpected(std::move(st.error()));
-    auto send = bind_statement(**st, request.params);
+    auto send = bind_statement(**st, request.params, request.param_names.get());
     if (!send) co_return std::unexpected(std::move(send.error()));
     reached = true;
     if ((*st)->changes_session) client.note_session_state();

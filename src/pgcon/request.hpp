@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct Request {
     // Set as `zorva.globals` before the statement: for the session on a
     // pooled or held connection, for the rest of the transaction inside one.
     std::optional<std::string> globals{};
+    // The parameters' names ($1's first), for a compiled query: a refused
+    // value is named by them.
+    std::shared_ptr<const std::vector<std::string>> param_names{};
 
     // Whether the result is decoded through the type registry, and so may
     // meet a type the registry does not know.

@@ -458,7 +458,8 @@ struct Bound {
 
 }  // namespace
 
-std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params) {
+std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params,
+                                                        const std::vector<std::string>* names) {
     if (auto ok = check_param_count(params.size()); !ok) return std::unexpected(std::move(ok.error()));
     const std::size_t n = statement.param_types.size();
     if (params.size() != n) {
@@ -471,21 +472,21 @@ std::expected<Connection::Sender, Error> bind_statement(const Statement& stateme
     bound->formats.assign(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
         offsets[i] = bound->buffer.size();
+        // Every refusal is the caller's value: it names the parameter.
+        const auto refused = [&](std::string reason) {
+            auto cause = std::make_shared<const UnrepresentableValue>(
+                std::move(reason), i + 1, names != nullptr && i < names->size() ? (*names)[i] : std::string());
+            auto text = cause->display();
+            return std::unexpected(Error(ClientError(std::move(text), std::move(cause))));
+        };
         auto null = encode_value(params[i], *statement.param_types[i], bound->buffer);
         if (!null) {
-            CausePtr cause;
-            if (const auto* refused = null.error().unrepresentable_value()) {
-                cause = std::make_shared<const UnrepresentableValue>(refused->reason(), i + 1);
-            } else {
-                cause = std::make_shared<const Error>(std::move(null.error()));
-            }
-            return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i), std::move(cause))));
+            const auto* unrepresentable = null.error().unrepresentable_value();
+            return refused(unrepresentable != nullptr ? unrepresentable->reason() : null.error().display());
         }
         nulls[i] = *null == IsNull::Yes;
         const std::size_t len = bound->buffer.size() - offsets[i];
-        if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            return std::unexpected(Error(ClientError(fmt::format("parameter {} is too large", i))));
-        }
+        if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) return refused("the value is too large");
         bound->lengths[i] = static_cast<int>(len);
     }
     bound->values.resize(n);

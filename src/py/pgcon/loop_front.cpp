@@ -779,7 +779,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         front->settled(*p);
         return PyRef();
     }
-    auto send = pgcon::bind_statement(*statement, p->request.params);
+    auto send = pgcon::bind_statement(*statement, p->request.params, p->request.param_names.get());
     if (!send) {
         front->conclude(*p, std::unexpected(std::move(send.error())));
         return future;

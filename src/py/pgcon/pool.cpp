@@ -22,6 +22,7 @@
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon/transaction.hpp"
 #include "py/pgcon_errors.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
@@ -32,7 +33,7 @@ using pgcon::PgPool;
 using value::DecodedValue;
 using Params = std::vector<DecodedValue>;
 
-constexpr auto kParams = seq(decoded);
+constexpr auto kParams = query_params;
 
 // ---- Tasks (runtime threads, no interpreter lock) ---------------------------
 

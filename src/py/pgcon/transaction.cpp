@@ -32,6 +32,7 @@
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/rows/row_set.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 #include "runtime/async_mutex.hpp"
 
@@ -45,7 +46,7 @@ using pgcon::Request;
 using pgcon::RowForm;
 
 constexpr std::string_view kClosedMessage = "transaction already committed or rolled back";
-constexpr auto kParams = seq(decoded);
+constexpr auto kParams = query_params;
 
 struct TxState {
     runtime::AsyncMutex mutex;
