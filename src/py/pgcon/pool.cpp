@@ -124,7 +124,8 @@ constexpr std::string_view kQueryDoc =
     "Runs one statement with the positional parameters `params` ($1, $2, ...) and\n"
     "returns an awaitable of a list with column 0 of every row as a Python value.\n"
     "A row of a type created since the pool learnt the database's types makes the\n"
-    "pool rediscover them and run the statement once more.";
+    "pool rediscover them and decode the rows received again; the statement is not\n"
+    "run twice.";
 
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
