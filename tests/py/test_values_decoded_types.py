@@ -70,3 +70,15 @@ async def test_compiled_arrays(pg_dsn, vexl, value, text):
     assert rows.to_list() == [value]
     [written] = core.rows_to_json(rows, compiled)
     assert written == text
+
+
+@pytest.mark.asyncio
+async def test_arrays_of_vectors(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    [available] = await pool.query("SELECT count(*) FROM pg_available_extensions WHERE name = 'vector'", [])
+    if not available:
+        pytest.skip("pgvector is not installed on the test server")
+    # Created after the pool opened: the pool learns the type and its array
+    # on the first row that carries them.
+    await pool.batch_execute("CREATE EXTENSION vector")
+    assert await pool.query("SELECT ARRAY['[1,2]'::vector, NULL]", []) == [[[1.0, 2.0], None]]
