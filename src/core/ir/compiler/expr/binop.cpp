@@ -132,6 +132,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             call->name != "assert_exists" && call->name != "assert_distinct") {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr rows = compile_expr_ctx(b.right, ctx);
+            // Read from an object, the call is a set of values already (a cast
+            // over it one per value): its rows are the values of that set.
+            if (yields_array(rows)) return compare_values(std::move(left), op, std::move(rows));
             ir::IrExpr right = ir::build::array_from(ir::IrArraySource::StmtColumn{
                 .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
             return binop(std::move(left), op, std::move(right));
