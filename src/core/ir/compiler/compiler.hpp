@@ -101,6 +101,13 @@ struct JunctionInfo {
     const schema::TypeDescriptor* through = nullptr;
 };
 
+// What a comparison of one value with a set gives where that value is missing.
+enum class MissingValue : std::uint8_t {
+    NoAnswer,  // no value, as an operator over an empty value gives
+    DropsRow,  // the comparison is a condition of a filter: no value and false both drop the row
+    IsFalse,   // a test inside an existence test: a missing value is no row found
+};
+
 // The comparison the end of a path must satisfy.
 struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
@@ -275,6 +282,10 @@ public:
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
+    // "alias.column" of the columns read off a row that hold a value in every
+    // row (required properties and links): comparing them needs no test for a
+    // missing value.
+    NameSet required_columns;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -362,8 +373,18 @@ public:
     // `<>`: ANY and ALL take only arrays. Any other operator unchanged.
     parse::BinOpKind membership_op(parse::BinOpKind op, const ir::IrExpr& right) const;
     // `left op right`, either operand possibly a set of values: the one place
-    // where the rule of set_values.hpp is written out over arrays.
-    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right);
+    // where the rule of set_values.hpp is written out over arrays, `missing`
+    // telling what a missing one value compared with a set gives.
+    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right,
+                              MissingValue missing = MissingValue::NoAnswer);
+    // `test` of `value` against a set, as `missing` wants it where the value is
+    // missing; `negated`: the test holds where no value of the set meets it.
+    ir::IrExpr guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const;
+    // Whether a column read off a row holds a value in every row.
+    bool is_required_column(const ir::IrExpr::ColumnRef& column) const;
+    // What a missing value compared with a set gives in this comparison: it
+    // stands as a filter's condition or not.
+    MissingValue missing_value(const parse::BinOp& comparison) const;
     // The operand type check of an operator, by the types of its operands'
     // values; `written` names the operator in the message.
     void check_operand_types(parse::BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const;

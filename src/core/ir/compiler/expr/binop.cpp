@@ -9,6 +9,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -39,6 +40,10 @@ ir::IrExpr coalesced_set(ir::IrExpr operand) {
 }
 
 }  // namespace
+
+MissingValue Compiler::missing_value(const parse::BinOp& comparison) const {
+    return filter_conditions.contains(&comparison) ? MissingValue::DropsRow : MissingValue::NoAnswer;
+}
 
 // Whether `??` over these relative paths reads objects, any of which may reach
 // several: then the operator picks the objects of the first path that has any.
@@ -134,7 +139,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             ir::IrExpr rows = compile_expr_ctx(b.right, ctx);
             // Read from an object, the call is a set of values already (a cast
             // over it one per value): its rows are the values of that set.
-            if (yields_array(rows)) return compare_values(std::move(left), op, std::move(rows));
+            if (yields_array(rows)) return compare_values(std::move(left), op, std::move(rows), missing_value(b));
             ir::IrExpr right = ir::build::array_from(ir::IrArraySource::StmtColumn{
                 .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
             return binop(std::move(left), op, std::move(right));
@@ -142,7 +147,17 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
-            return compare_values(std::move(left), op, std::move(right));
+            return compare_values(std::move(left), op, std::move(right), missing_value(b));
+        }
+        // `x in <T>{}`: no value is one of none, of the cast's type.
+        if (const auto* cast = b.right.get_if<parse::Box<parse::TypeCast>>(); cast && is_empty_set((*cast)->expr)) {
+            ir::IrExpr left = compile_expr_ctx(b.left, ctx);
+            ir::IrExpr none = compile_expr_ctx(b.right, ctx);
+            ir::IrExpr right(ir::IrExpr::Array{});
+            if (const auto* typed = none.get_if<ir::Box<ir::IrTypeCast>>()) {
+                right = ir::build::cast(std::move(right), (*typed)->pg_type + "[]");
+            }
+            return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
 
@@ -185,7 +200,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
     if (compares_values(op)) {
-        left = compare_values(std::move(l), op, std::move(r));
+        left = compare_values(std::move(l), op, std::move(r), missing_value(b));
         return;
     }
     left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {

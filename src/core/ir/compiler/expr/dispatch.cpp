@@ -87,7 +87,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     // conditional a set: the other branch is a set of its one value (or none).
     const bool if_values = yields_array(out->if_);
     const bool else_values = yields_array(out->else_);
-    if (if_values != else_values && !out->if_.is<ir::IrExpr::Null>() && !out->else_.is<ir::IrExpr::Null>()) {
+    if (if_values != else_values && !is_no_value(out->if_) && !is_no_value(out->else_)) {
         out->if_ = as_array(std::move(out->if_));
         out->else_ = as_array(std::move(out->else_));
     }
