@@ -512,6 +512,14 @@ public:
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // The value of `expr` for the row `alias` of the root `type`: every path of
+    // the root reads that row; paths of other types read one by one range over
+    // each object of those types (the value is then the set over each
+    // combination).
+    ir::IrExpr compile_over_root_row(const parse::Expr& expr, std::string_view root, const schema::TypeDescriptor& type,
+                                     const std::string& alias);
+    ir::IrExpr compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
+                                        std::span<const std::string> others);
     // agg(e) where e reads a path from `root` through a multi-valued step and is
     // no bare path: the aggregate over all of e's values, of every row of the
     // root; none for any other expression.
@@ -711,6 +719,19 @@ public:
     // Whether a path of the expression from `root`, as find_path_root_in_expr
     // reads them, crosses a multi-valued step.
     bool root_path_reads_many(const parse::Expr& expr, std::string_view root);
+    // The roots (object types and bindings of objects) whose paths a
+    // statement's expression reads value by value, in the order written, and
+    // those it reads only as whole sets (the set `in` tests against, the operand
+    // of `exists`); paths inside aggregates are neither.
+    struct RootReads {
+        std::vector<std::string> each;
+        std::vector<std::string> whole;
+    };
+    RootReads root_reads(const parse::Expr& expr);
+    // The expression with each path it reads only as a whole set, from a root
+    // not in `each`, made the sub-select of that path: the set of every row's
+    // values.
+    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,

@@ -112,6 +112,14 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         });
     }
     const SetComparison rule = set_comparison(op, left_values, right_values);
+    if (rule.right_whole && left_values) {
+        // Each value of the left set is or is not in the right operand, taken
+        // whole: a set of answers; inside an existence test, whether one holds.
+        ir::IrExpr answers = per_value({std::move(left)}, [&](std::vector<ir::IrExpr> v) {
+            return compare_values(std::move(v[0]), op, right, MissingValue::IsFalse);
+        });
+        return missing == MissingValue::IsFalse ? any_true(std::move(answers)) : std::move(answers);
+    }
     const bool each_left = left_values;
     const bool each_right = right_values && !rule.right_whole;
     // The one value compared with the values of a set.
