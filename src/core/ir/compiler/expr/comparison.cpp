@@ -81,6 +81,9 @@ ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, Mis
 }
 
 ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
+    // Objects compare by their ids.
+    objects_by_id(left);
+    objects_by_id(right);
     const bool left_values = yields_array(left);
     const bool right_values = yields_array(right);
     if (!left_values && !right_values) {
