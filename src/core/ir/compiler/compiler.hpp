@@ -56,6 +56,10 @@ struct SelectAnchor {
     // and qualified names, which the anchor answers to as well.
     std::optional<std::pair<std::string, std::string>> declaring;
     bool detached = false;
+    // The row of a statement that ranges over every object of the type: a path
+    // from the type's name reads that row wherever it stands, inside an
+    // aggregate or a function's argument too.
+    bool ranging = false;
 
     // Whether `name`, byte for byte, is the anchored type's bare or qualified
     // name, or the declaring type's (path/anchors.cpp).

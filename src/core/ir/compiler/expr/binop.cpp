@@ -9,7 +9,6 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
-#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -147,16 +146,6 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
-            return compare_values(std::move(left), op, std::move(right), missing_value(b));
-        }
-        // `x in <T>{}`: no value is one of none, of the cast's type.
-        if (const auto* cast = b.right.get_if<parse::Box<parse::TypeCast>>(); cast && is_empty_set((*cast)->expr)) {
-            ir::IrExpr left = compile_expr_ctx(b.left, ctx);
-            ir::IrExpr none = compile_expr_ctx(b.right, ctx);
-            ir::IrExpr right(ir::IrExpr::Array{});
-            if (const auto* typed = none.get_if<ir::Box<ir::IrTypeCast>>()) {
-                right = ir::build::cast(std::move(right), (*typed)->pg_type + "[]");
-            }
             return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }

@@ -362,12 +362,17 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
+            const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             if (inner != nullptr && returns_rows(*inner)) {
                 args.front() = rows_as_set(std::move(args.front()));
-            } else if (!ctx.is_free() && grouped_alias != ctx.alias && aggregate_sql_name(effective_namespace(call.module), call.name)) {
+            } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,
-                // aggregated as such, never with the rows of the query around it.
+                // aggregated as such, never with the rows of the query around it;
+                // no value is the empty set.
                 args.front() = value_as_set(std::move(args.front()));
+            } else if (aggregate && !ctx.is_free()) {
+                // Over the rows of the query: what it gives where there are none.
+                return aggregate_over_nothing(call.name, resolve_fn_call(call.module, call.name, std::move(args)));
             }
         }
     }

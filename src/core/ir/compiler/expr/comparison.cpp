@@ -84,6 +84,12 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     // Objects compare by their ids.
     objects_by_id(left);
     objects_by_id(right);
+    // `in` no value: in the empty set, of the value's type.
+    if ((op == BinOpKind::In || op == BinOpKind::NotIn) && is_no_value(right)) {
+        const auto* typed = right.get_if<ir::Box<ir::IrTypeCast>>();
+        ir::IrExpr none(ir::IrExpr::Array{});
+        right = typed != nullptr ? ir::build::cast(std::move(none), (*typed)->pg_type + "[]") : std::move(none);
+    }
     const bool left_values = yields_array(left);
     const bool right_values = yields_array(right);
     if (!left_values && !right_values) {

@@ -201,7 +201,8 @@ ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const Exp
     std::string alias = fresh_alias();
     ir::IrExpr value = [&] {
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
-                                            .alias = alias, .declaring = std::nullopt, .detached = false});
+                                            .alias = alias, .declaring = std::nullopt, .detached = false,
+                                            .ranging = true});
         return compile_over_other_roots(expr, ctx, others.subspan(1));
     }();
     // One value for each object of the other type, none where it has none.
