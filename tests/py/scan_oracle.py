@@ -716,7 +716,7 @@ class ContentOracle:
     FORMS = (
         ["free"] * 3 + ["shape"] * 5 + ["set_rules"] * 4 + ["filtered_path"] * 2 + ["group"] * 2
         + ["insert_tag", "insert_user", "with_insert", "with_update", "update_read_back", "insert_post_author",
-           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field"]
+           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field", "binding_values"]
     )
 
     def env(self) -> Env:
@@ -904,6 +904,21 @@ class ContentOracle:
         q = f"select (group {t} by .{key}) {{ k := .key.{key}, a := {fn}({arg}) }}"
         rows = [canonical({"k": [k] if k is not None else [], "a": agg(objs)}) for k, objs in groups.items()]
         return Check(q, rows, shape=True, family="group")
+
+    def form_binding_values(self) -> Check:
+        # A with-binding of a set of values, read in an expression: the set, not one value.
+        values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(0, 3))
+        bound = set_lit(values, "int").text
+        k = self.pick([1, 7, 25])
+        form = self.pick(["arith", "in", "shape"])
+        if form == "arith":
+            return Check(f"with x := {bound} select x + {k}", [v + k for v in values], family="binding_values")
+        if form == "in":
+            return Check(f"with x := {bound} select {k} in x", [k in values], family="binding_values")
+        rows = [canonical({"name": o.row["name"], "f": [v + o.row["age"] for v in values if o.row["age"] is not None]})
+                for o in self.w.all("User")]
+        return Check(f"with x := {bound} select User {{ name, f := x + .age }}", rows, shape=True,
+                     family="binding_values")
 
     def form_subselect_field(self) -> Check:
         # A shape field over a sub-select that then crosses a multi-link.

@@ -1058,6 +1058,7 @@ public:
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
+    bool bind_empty_set(std::string_view name, const parse::Expr& expr);
     // A `with` inside the statement: its CTEs stay in cte_defs.
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.

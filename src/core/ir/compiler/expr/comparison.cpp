@@ -84,11 +84,18 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     // Objects compare by their ids.
     objects_by_id(left);
     objects_by_id(right);
-    // `in` no value: in the empty set, of the value's type.
-    if ((op == BinOpKind::In || op == BinOpKind::NotIn) && is_no_value(right)) {
-        const auto* typed = right.get_if<ir::Box<ir::IrTypeCast>>();
-        ir::IrExpr none(ir::IrExpr::Array{});
-        right = typed != nullptr ? ir::build::cast(std::move(none), (*typed)->pg_type + "[]") : std::move(none);
+    // `in` no value: in the empty set, of the value's type (of the tested
+    // value's, when the set has none).
+    if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+        const auto* array = right.get_if<ir::IrExpr::Array>();
+        if (is_no_value(right) || (array != nullptr && array->elements.empty())) {
+            const auto* typed = right.get_if<ir::Box<ir::IrTypeCast>>();
+            std::optional<std::string> type = typed != nullptr ? std::optional<std::string>((*typed)->pg_type)
+                                                               : compared_type(left);
+            ir::IrExpr none(ir::IrExpr::Array{});
+            right = type ? ir::build::cast(std::move(none), std::string(literal_sentinel_to_pg(*type)) + "[]")
+                         : std::move(none);
+        }
     }
     const bool left_values = yields_array(left);
     const bool right_values = yields_array(right);
