@@ -86,7 +86,9 @@ std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const par
         return out;
     }
     const RootReads reads = root_reads(result);
-    if (reads.each.empty() && !reads.whole.empty()) {
+    // A filter or an ordering ranges over the root's objects.
+    const bool clauses = select.filter || !select.order_by.empty() || select.offset || select.limit;
+    if (reads.each.empty() && !reads.whole.empty() && !clauses) {
         return compile_free_select(select, whole_sets_as_subselects(result, {}), distinct);
     }
     if (!reads.each.empty()) root = reads.each.front();
