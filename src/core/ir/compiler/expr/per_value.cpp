@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/ir/build.hpp"
-#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 
