@@ -56,6 +56,10 @@ struct SelectAnchor {
     // and qualified names, which the anchor answers to as well.
     std::optional<std::pair<std::string, std::string>> declaring;
     bool detached = false;
+    // The row of a statement that ranges over every object of the type: a path
+    // from the type's name reads that row wherever it stands, inside an
+    // aggregate or a function's argument too.
+    bool ranging = false;
 
     // Whether `name`, byte for byte, is the anchored type's bare or qualified
     // name, or the declaring type's (path/anchors.cpp).
@@ -99,6 +103,13 @@ struct JunctionInfo {
     std::string source_col;  // holds the owner's id
     std::string target_col;  // holds the target's id
     const schema::TypeDescriptor* through = nullptr;
+};
+
+// What a comparison of one value with a set gives where that value is missing.
+enum class MissingValue : std::uint8_t {
+    NoAnswer,  // no value, as an operator over an empty value gives
+    DropsRow,  // the comparison is a condition of a filter: no value and false both drop the row
+    IsFalse,   // a test inside an existence test: a missing value is no row found
 };
 
 // The comparison the end of a path must satisfy.
@@ -275,6 +286,10 @@ public:
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
+    // "alias.column" of the columns read off a row that hold a value in every
+    // row (required properties and links): comparing them needs no test for a
+    // missing value.
+    NameSet required_columns;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -362,8 +377,18 @@ public:
     // `<>`: ANY and ALL take only arrays. Any other operator unchanged.
     parse::BinOpKind membership_op(parse::BinOpKind op, const ir::IrExpr& right) const;
     // `left op right`, either operand possibly a set of values: the one place
-    // where the rule of set_values.hpp is written out over arrays.
-    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right);
+    // where the rule of set_values.hpp is written out over arrays, `missing`
+    // telling what a missing one value compared with a set gives.
+    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right,
+                              MissingValue missing = MissingValue::NoAnswer);
+    // `test` of `value` against a set, as `missing` wants it where the value is
+    // missing; `negated`: the test holds where no value of the set meets it.
+    ir::IrExpr guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const;
+    // Whether a column read off a row holds a value in every row.
+    bool is_required_column(const ir::IrExpr::ColumnRef& column) const;
+    // What a missing value compared with a set gives in this comparison: it
+    // stands as a filter's condition or not.
+    MissingValue missing_value(const parse::BinOp& comparison) const;
     // The operand type check of an operator, by the types of its operands'
     // values; `written` names the operator in the message.
     void check_operand_types(parse::BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const;
@@ -491,6 +516,14 @@ public:
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // The value of `expr` for the row `alias` of the root `type`: every path of
+    // the root reads that row; paths of other types read one by one range over
+    // each object of those types (the value is then the set over each
+    // combination).
+    ir::IrExpr compile_over_root_row(const parse::Expr& expr, std::string_view root, const schema::TypeDescriptor& type,
+                                     const std::string& alias);
+    ir::IrExpr compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
+                                        std::span<const std::string> others);
     // agg(e) where e reads a path from `root` through a multi-valued step and is
     // no bare path: the aggregate over all of e's values, of every row of the
     // root; none for any other expression.
@@ -690,6 +723,19 @@ public:
     // Whether a path of the expression from `root`, as find_path_root_in_expr
     // reads them, crosses a multi-valued step.
     bool root_path_reads_many(const parse::Expr& expr, std::string_view root);
+    // The roots (object types and bindings of objects) whose paths a
+    // statement's expression reads value by value, in the order written, and
+    // those it reads only as whole sets (the set `in` tests against, the operand
+    // of `exists`); paths inside aggregates are neither.
+    struct RootReads {
+        std::vector<std::string> each;
+        std::vector<std::string> whole;
+    };
+    RootReads root_reads(const parse::Expr& expr);
+    // The expression with each path it reads only as a whole set, from a root
+    // not in `each`, made the sub-select of that path: the set of every row's
+    // values.
+    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,
@@ -1012,6 +1058,7 @@ public:
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
+    bool bind_empty_set(std::string_view name, const parse::Expr& expr);
     // A `with` inside the statement: its CTEs stay in cte_defs.
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.

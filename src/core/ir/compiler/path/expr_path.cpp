@@ -208,9 +208,13 @@ ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
 ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
                                            std::string_view alias) {
     if (name == "__type__") return type_name_value(subject, alias);
-    if (const auto* p = resolve_property(subject, name)) return ir::build::col(std::string(alias), p->name, p->pg_type);
+    if (const auto* p = resolve_property(subject, name)) {
+        if (!p->nullable) required_columns.insert(fmt::format("{}.{}", alias, p->name));
+        return ir::build::col(std::string(alias), p->name, p->pg_type);
+    }
     if (const auto* l = resolve_link(subject, name)) {
         if (l->through) return junction_target_id_expr(subject, *l, alias);
+        if (!l->nullable) required_columns.insert(fmt::format("{}.{}_id", alias, name));
         return ir::build::col(std::string(alias), name + "_id", "uuid");
     }
     if (const auto computed = resolve_computed(subject, name)) {
