@@ -66,6 +66,18 @@ struct SelectAnchor {
 struct JunctionReadOverride {
     std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+    // The statement's name in read_back_ctes: a read of the junction makes its
+    // link writes hand on the rows they add.
+    std::string read_back;
+};
+
+// The rows of a statement that writes, as a read from one of them takes them:
+// the row itself from the statement's CTE, and the object a single link holds
+// from the CTE of the nested statement that made it.
+struct WrittenRows {
+    std::string rows;                  // "@cte:{}" of the statement's rows
+    std::string type_name;             // the qualified type they are read as
+    NameMap<std::string> made_by_key;  // foreign-key column -> "@cte:{}" of the rows made for it
 };
 
 // ----------------------------------------------------------------------------
@@ -267,11 +279,15 @@ public:
     // type in "__type__" (rows_carry_type); the other CTEs are asked of their
     // statements in cte_defs and nested_dml_ctes.
     NameSet typed_row_ctes;
-    // The bindings' CTEs (by SQL name) that are an insert or an update, with a
-    // copy of the statement: reads of a binding see the links it wrote. Those
-    // read so are in read_back_ctes, whose link writes hand their rows on.
+    // The CTEs (by SQL name) of the inserts and updates, and loops of them, whose
+    // rows a read takes (bindings, statements selected or walked from), with a
+    // copy of the statement: reads of those rows see what it wrote. Those whose
+    // written junctions a read took are in read_back_ctes: their link writes
+    // hand on the rows they add.
     NameMap<ir::IrStmt> written_bindings;
     NameSet read_back_ctes;
+    // While reads of such a statement's rows compile: their row aliases.
+    NameMap<WrittenRows> written_row_aliases;
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
@@ -566,7 +582,7 @@ public:
     // path/anchors.cpp: the outer row a type name denotes inside a detached
     // select, and a path select tied to one row of the enclosing query.
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
-    static void correlate_path_select(ir::IrPathSelect& select, std::string_view alias);
+    void correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const;
     // path/expr_path.cpp: paths as values of the current object.
     ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
     ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
@@ -630,8 +646,11 @@ public:
                                        std::string_view target, const std::optional<std::string>& through);
     JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
                                    const std::optional<std::string>& through);
+    // The join a read of a link through a junction takes; `targets`, when given,
+    // is the target row source, read as junction_as_read reads it.
     ir::IrMultiLinkJoin build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
-                                             std::string_view target, const std::optional<std::string>& through);
+                                             std::string_view target, const std::optional<std::string>& through,
+                                             ir::IrSource* targets = nullptr);
     // The junction's rows as a row source under `alias`.
     static ir::IrSource junction_source(const JunctionInfo& info, std::string alias);
     ir::IrExpr junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,
@@ -816,7 +835,8 @@ public:
     [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
                                                                      const schema::LinkDescriptor& link,
                                                                      const parse::ShapeElement& element,
-                                                                     const schema::TypeDescriptor& type);
+                                                                     const schema::TypeDescriptor& type,
+                                                                     std::string_view alias);
     [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
                                                                       const parse::ObjectRef& intersected,
                                                                       const schema::TypeDescriptor& type,
@@ -1095,19 +1115,34 @@ public:
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
-    void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
-                                           std::vector<ir::IrShapePointer>& pointers) const;
-    // A binding's statement that writes links: noted when the binding is made;
-    // the read of its links through the binding `cte` (a shape over its rows, or
-    // the junction `junction` a walk from its rows takes); and the statements of
-    // the CTEs so read made to hand on the rows their link writes add.
+    // Foreign-key column of the rows of `stmt` -> "@cte:{}" of the rows a
+    // statement nested in it made for that column.
+    NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
+    // The CTE `cte` of an insert or an update (or a loop of them) whose rows are
+    // read: noted with a copy of the statement (stmt/written_reads.cpp reads it);
+    // and the statements whose junctions reads took made to hand on their rows.
     void note_written_binding(std::string_view cte, const ir::IrStmt& stmt);
-    void read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers);
-    std::optional<JunctionReadOverride> binding_junction_override(std::string_view cte, const std::string& junction);
     void hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const;
-    // A walk from the rows of `stmt` whose first step is a single link to an
-    // object a statement nested in `stmt` made: that object is read from its CTE.
-    void read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const;
+    void hand_on_read_back_links(ir::IrStmt& stmt) const;
+
+    // stmt/written_reads.cpp: reads of what a statement wrote. Every read of a
+    // link takes its source here: a junction the statement writes as it leaves
+    // it, the row of a walk from the statement's rows from its CTE, the object
+    // a single link of such a row holds from the nested statement that made it.
+    // The junction `junction` (a table name, an inherited-junction text) as a
+    // read takes it; `targets`, when given, then reads also the objects the
+    // statement made as the link's targets.
+    std::string junction_as_read(const std::string& junction, ir::IrSource* targets = nullptr);
+    // The target of the single link kept in `fk_column` of the row `alias`.
+    void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
+    // A walk tied to the row `alias` (correlate_path_select), or one whose root
+    // is a CTE of written rows: its root and first single links read so.
+    void read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const;
+    // Whether reads of a statement's writes compile now: forms that read the
+    // tables alone are not taken then.
+    bool reading_writes() const;
+    // The statement noted for a row source "@cte:{}", none for any other.
+    ir::IrStmt* written_statement(std::string_view table);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

@@ -73,21 +73,6 @@ const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
     return stmt.get_if<ir::IrInsert>();
 }
 
-const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
-    if (const auto* insert = as_insert(stmt)) return &insert->multi_link_appends;
-    if (const auto* update = stmt.get_if<ir::IrUpdate>()) return &update->multi_link_appends;
-    return nullptr;
-}
-
-void read_from_cte(ir::IrSelect& select, std::string_view cte) {
-    for (auto& row : select.rows) {
-        if (auto* bound = row.get_if<ir::IrRowSource::Bound>()) {
-            bound->source.table = "@cte:" + std::string(cte);
-            bound->source.poly.reset();
-        }
-    }
-}
-
 // The CTE whose row a key names: its "id" read under the CTE's name, or read
 // by a sub-select of it, checked to be there or not.
 const std::string* key_cte(const ir::IrExpr& key) {
@@ -238,41 +223,7 @@ std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view c
     return ir::written_junction(*written);
 }
 
-// The targets of links a statement writes may be objects it creates in the CTE
-// `cte`, which the tables do not show yet: read from both.
-void read_also_from_cte(ir::IrSelect& select, std::string_view cte) {
-    for (auto& row : select.rows) {
-        auto* bound = row.get_if<ir::IrRowSource::Bound>();
-        if (bound == nullptr) continue;
-        if (bound->source.poly || bound->source.table.starts_with("@")) {
-            bound->source.table = "@cte:" + std::string(cte);
-            bound->source.poly.reset();
-            continue;
-        }
-        const std::string& type = bound->source.type_name;
-        bound->source.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                       .table = bound->source.table,
-                                                                       .source_col = "id",
-                                                                       .target_col = "id",
-                                                                       .rows_step = {},
-                                                                       .replaced = false,
-                                                                       .written_steps = {std::string(cte)},
-                                                                       .removed_steps = {}});
-    }
-}
-
 }  // namespace
-
-void Compiler::read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const {
-    if (walk.joins.empty()) return;
-    auto* first = walk.joins.front().get_if<ir::IrPathJoin::Single>();
-    if (first == nullptr || first->source_alias != walk.root.alias) return;
-    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
-    if (auto it = written_by.find(first->fk_col); it != written_by.end()) {
-        first->target.table = "@cte:" + it->second;
-        first->target.poly.reset();
-    }
-}
 
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
@@ -394,86 +345,38 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
         auto rows = links_as_written(stmt, cte_name, module, table, made);
         if (!rows) continue;
-        // The objects an insert creates as targets are all its links reach; an
-        // update keeps links to the tables' objects too.
+        // The objects the statement creates as targets are not in the tables yet.
         std::optional<std::string> targets;
-        if (made != nullptr && insert != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
-        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets)});
+        if (made != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
+        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), std::string(cte_name)});
     }
     return out;
 }
 
-void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
-                                                 std::vector<ir::IrShapePointer>& pointers) const {
-    if (multi_link_appends(stmt) == nullptr) return;
-    if (cte_name) {
-        for (auto& pointer : pointers) {
-            auto* link = pointer.get_if<ir::IrMultiLinkPointer>();
-            if (link == nullptr) continue;
-            std::string* table = nullptr;
-            const std::string* module = nullptr;
-            if (auto* join = link->join.get_if<ir::IrMultiLinkJoin::Standard>()) {
-                table = &join->junction_table;
-                module = &join->module;
-            } else if (auto* through = link->join.get_if<ir::IrMultiLinkJoin::Through>()) {
-                table = &through->junction_table;
-                module = &through->module;
-            }
-            if (table == nullptr) continue;
-            const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
-            if (auto written = links_as_written(stmt, *cte_name, *module, *table, made)) {
-                *table = std::move(*written);
-                if (made != nullptr) read_also_from_cte(link->subquery, written_rows(stmt, made->cte));
-            }
-        }
-    }
-
-    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
-    if (written_by.empty()) return;
-    for (auto& pointer : pointers) {
-        auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
-        const auto* fk = link ? link->correlation.get_if<ir::IrSingleLinkCorrelation::Fk>() : nullptr;
-        if (fk == nullptr) continue;
-        if (auto it = written_by.find(fk->fk_column); it != written_by.end()) read_from_cte(link->subquery, it->second);
-    }
+NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const {
+    NameMap<std::string> out = keys_written_by_nested(stmt);
+    for (auto& [column, step] : out) step = "@cte:" + step;
+    return out;
 }
 
 void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt) {
-    // What a read of the rows may miss: links written, objects made in nested steps.
-    const auto* insert = as_insert(stmt);
-    const auto* update = stmt.get_if<ir::IrUpdate>();
-    const bool writes_links =
-        (insert != nullptr && (!insert->multi_link_appends.empty() || !insert->nested_ctes.empty())) ||
-        (update != nullptr && (!update->multi_link_appends.empty() || !update->multi_link_replaces.empty() ||
-                               !update->multi_link_removals.empty() || !update->multi_link_clears.empty() ||
-                               !update->nested_ctes.empty()));
-    if (writes_links) {
+    // Rows an insert or an update wrote: a read of them sees the statement's
+    // writes, which the tables do not show yet.
+    if (as_insert(stmt) != nullptr || stmt.is<ir::IrUpdate>()) {
         written_bindings.insert_or_assign(std::string(cte), stmt);
     } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
         written_bindings.erase(it);
     }
 }
 
-void Compiler::read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers) {
-    auto it = written_bindings.find(cte);
-    if (it == written_bindings.end()) return;
-    // The statement itself is emitted from the binding's CTE: only its read-back
-    // flags change, when the output is taken.
-    ir::IrStmt copy = it->second;
-    read_nested_links_from_their_ctes(copy, std::string(cte), pointers);
-    read_back_ctes.insert(std::string(cte));
-}
-
-std::optional<JunctionReadOverride> Compiler::binding_junction_override(std::string_view cte,
-                                                                        const std::string& junction) {
-    auto it = written_bindings.find(cte);
-    if (it == written_bindings.end()) return std::nullopt;
-    ir::IrStmt copy = it->second;
-    NameMap<JunctionReadOverride> overrides = junction_overrides_for(copy, cte);
-    auto found = overrides.find(junction);
-    if (found == overrides.end()) return std::nullopt;
-    read_back_ctes.insert(std::string(cte));
-    return std::move(found->second);
+void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
+    auto* insert = as_insert(stmt);
+    auto* update = stmt.get_if<ir::IrUpdate>();
+    for (auto* writes : {insert ? &insert->multi_link_appends : nullptr, update ? &update->multi_link_appends : nullptr,
+                         update ? &update->multi_link_replaces : nullptr}) {
+        if (writes == nullptr) continue;
+        for (auto& w : *writes) w.read_back = true;
+    }
 }
 
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
@@ -483,13 +386,7 @@ void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
         auto* update = cte.stmt.get_if<ir::IrUpdate>();
         if (insert != nullptr) hand_on_read_back_links(insert->nested_ctes);
         if (update != nullptr) hand_on_read_back_links(update->nested_ctes);
-        if (!read_back_ctes.contains(cte.name)) continue;
-        for (auto* writes : {insert ? &insert->multi_link_appends : nullptr,
-                             update ? &update->multi_link_appends : nullptr,
-                             update ? &update->multi_link_replaces : nullptr}) {
-            if (writes == nullptr) continue;
-            for (auto& w : *writes) w.read_back = true;
-        }
+        if (read_back_ctes.contains(cte.name)) hand_on_read_back_links(cte.stmt);
     }
 }
 

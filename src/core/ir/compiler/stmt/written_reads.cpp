@@ -1,0 +1,108 @@
+// Reads of what a statement wrote. The rows an insert or an update writes in a
+// CTE are invisible to the rest of the statement, which reads the tables as they
+// were before it: a read of the statement's own rows (a select or a walk over
+// them, a binding of them, a loop's rows) would see its objects without the
+// links it wrote, and miss the objects it made. Every read of a link takes its
+// source here instead, whatever form reads it (a shape, a computed field, an
+// aggregate, a walk, an existence test): the junction as the statement leaves
+// it, the row a walk starts from in the statement's CTE, the object a single
+// link holds in the CTE of the nested statement that made it.
+#include "core/ir/compiler/stmt/written_reads.hpp"
+
+#include "core/ir/written_junction.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string_view cte_of(std::string_view table) {
+    return table.starts_with("@cte:") ? table.substr(5) : std::string_view{};
+}
+
+}  // namespace
+
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows) {
+    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, cte_of(rows.table), *stmt);
+}
+
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
+    open(c, rows, name, stmt);
+}
+
+void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
+    NameMap<JunctionReadOverride> junctions = c.junction_overrides;
+    for (auto& [table, read] : c.junction_overrides_for(stmt, name)) junctions.insert_or_assign(table, std::move(read));
+    NameMap<WrittenRows> aliases = c.written_row_aliases;
+    aliases.insert_or_assign(rows.alias, WrittenRows{.rows = c.cte_source_table(name),
+                                                     .type_name = rows.type_name,
+                                                     .made_by_key = c.keys_made_by_nested(stmt)});
+    junctions_.emplace(c.junction_overrides, std::move(junctions));
+    rows_.emplace(c.written_row_aliases, std::move(aliases));
+}
+
+ir::IrStmt* Compiler::written_statement(std::string_view table) {
+    const std::string_view cte = cte_of(table);
+    if (cte.empty()) return nullptr;
+    auto it = written_bindings.find(cte);
+    return it == written_bindings.end() ? nullptr : &it->second;
+}
+
+bool Compiler::reading_writes() const { return !junction_overrides.empty() || !written_row_aliases.empty(); }
+
+std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource* targets) {
+    if (junction_overrides.empty()) return junction;
+    auto it = junction_overrides.find(junction);
+    if (it == junction_overrides.end()) return junction;
+    const JunctionReadOverride& read = it->second;
+    // The rows the link writes add are read back from their steps.
+    read_back_ctes.insert(read.read_back);
+    if (targets != nullptr && read.values_cte) {
+        if (targets->table.starts_with("@") || poly_fanout_for(targets->type_name)) {
+            // Targets read through several tables, or from a CTE already: those
+            // the statement made are all the link can reach that a read misses.
+            targets->table = *read.values_cte;
+        } else {
+            // The table with the objects made (or written again) in place of its
+            // rows of the same id.
+            const std::string& type = targets->type_name;
+            targets->table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
+                                                                      .table = targets->table,
+                                                                      .source_col = "id",
+                                                                      .target_col = "id",
+                                                                      .rows_step = {},
+                                                                      .replaced = false,
+                                                                      .written_steps = {std::string(cte_of(*read.values_cte))},
+                                                                      .removed_steps = {}});
+        }
+        targets->poly.reset();
+    }
+    return read.junction_cte;
+}
+
+void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const {
+    auto rows = written_row_aliases.find(alias);
+    if (rows == written_row_aliases.end()) return;
+    auto made = rows->second.made_by_key.find(fk_column);
+    if (made == rows->second.made_by_key.end()) return;
+    target.table = made->second;
+    target.poly.reset();
+}
+
+void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const {
+    auto rows = written_row_aliases.find(alias);
+    // A walk from a subtype's own table reads columns the rows may not carry.
+    if (rows == written_row_aliases.end() || walk.root.type_name != rows->second.type_name) return;
+    // The statement's rows hold its objects as it wrote them, new ones too.
+    walk.root.table = rows->second.rows;
+    walk.root.poly.reset();
+    walk.poly_implementors.clear();
+    for (auto& join : walk.joins) {
+        auto* single = join.get_if<ir::IrPathJoin::Single>();
+        if (single == nullptr || single->source_alias != walk.root.alias) continue;
+        auto made = rows->second.made_by_key.find(single->fk_col);
+        if (made == rows->second.made_by_key.end()) continue;
+        single->target.table = made->second;
+        single->target.poly.reset();
+    }
+}
+
+}  // namespace zorva::compiler
