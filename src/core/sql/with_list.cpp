@@ -73,16 +73,22 @@ std::string general_step(const ir::IrCteDef& cte) {
 bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) {
     const auto& stmt = cte.stmt;
     if (const auto* insert = stmt.get_if<ir::IrInsert>()) {
-        if (!insert->multi_link_appends.empty()) {
-            append_all(steps, emit_insert_multilink_ctes(*insert, cte.name));
-        } else {
+        if (cte.correlated_to) {
+            // Once per row of the loop step: the rows step carries each row's
+            // iteration value, which the links of the row read.
             append_all(steps, emit_user_cte_parts(insert->nested_ctes));
-            if (!cte.correlated_to) return false;
             const std::string rows = cte.name + "__rows";
             const std::string ids = cte.name + "__ids";
             steps.push_back(emit_iteration_rows_cte(*insert, rows, *cte.correlated_to, qi(*cte.correlated_to) + ".\"v\""));
             steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows));
+            const auto correlated = correlated_append_indices(insert->multi_link_appends, {&insert->nested_ctes});
+            append_all(steps, loop_append_steps(*insert, correlated, ids, rows, cte.name, *cte.correlated_to));
             steps.push_back(correlated_binding_step(cte.name, ids, rows, insert->unless_conflict));
+        } else if (!insert->multi_link_appends.empty()) {
+            append_all(steps, emit_insert_multilink_ctes(*insert, cte.name));
+        } else {
+            append_all(steps, emit_user_cte_parts(insert->nested_ctes));
+            return false;
         }
         append_all(steps, binding_enqueue_ctes(stmt, cte.name));
         return true;

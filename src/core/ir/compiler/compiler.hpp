@@ -1111,6 +1111,9 @@ public:
     std::string hoist_nested_dml(const parse::Stmt& stmt);
     std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
     ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    // A statement whose rows a select reads, hoisted: inside a loop, run once per
+    // iteration; its rows noted as written (note_written_binding). The CTE's name.
+    std::string hoist_selected_dml(const parse::Stmt& stmt);
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
@@ -1122,8 +1125,11 @@ public:
     // read: noted with a copy of the statement (stmt/written_reads.cpp reads it);
     // and the statements whose junctions reads took made to hand on their rows.
     void note_written_binding(std::string_view cte, const ir::IrStmt& stmt);
+    // Those CTEs among `ctes` and the CTEs nested in them, or nested in `stmt`;
+    // and the link writes of `stmt` itself.
     void hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const;
     void hand_on_read_back_links(ir::IrStmt& stmt) const;
+    static void hand_on_own_read_back_links(ir::IrStmt& stmt);
 
     // stmt/written_reads.cpp: reads of what a statement wrote. Every read of a
     // link takes its source here: a junction the statement writes as it leaves

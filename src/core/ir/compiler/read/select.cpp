@@ -74,15 +74,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     // A statement selected inside a loop is a step of the whole statement (the
     // only place PostgreSQL writes), run once per iteration and read by it.
     std::optional<std::string> hoisted;
-    if (parts.dml != nullptr && !loop_ctes.empty()) {
-        hoisted = hoist_dml_as_cte(*parts.dml).first;
-        ir::IrCteDef& def = cte_defs.back();
-        if (!def.correlated_to) {
-            def.correlated_to = "_for_" + loop_ctes.back();
-            cte_loop_sources.insert_or_assign(*hoisted, loop_ctes.back());
-        }
-        note_written_binding(*hoisted, def.stmt);
-    }
+    if (parts.dml != nullptr && !loop_ctes.empty()) hoisted = hoist_selected_dml(*parts.dml);
     // Any other statement selected is written before its rows are read: what it
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
@@ -164,7 +156,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     } else if (dml) {
         // The links the reads took as the statement writes them: its link
         // writes hand on the rows they add.
-        if (read_back_ctes.erase(std::string(kSelectedStatement)) > 0) hand_on_read_back_links(*dml);
+        if (read_back_ctes.erase(std::string(kSelectedStatement)) > 0) hand_on_own_read_back_links(*dml);
         out.dml_source = std::move(*dml);
         // The statement's rows: those of an interface's implementors carry each
         // its type, an insert's are all of the type it wrote.

@@ -254,6 +254,18 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     return {std::move(name), std::move(type)};
 }
 
+std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
+    std::string name = hoist_dml_as_cte(stmt).first;
+    ir::IrCteDef& def = cte_defs.back();
+    // Selected inside a loop, it runs once per iteration, whatever it reads.
+    if (!def.correlated_to && !loop_ctes.empty()) {
+        def.correlated_to = "_for_" + loop_ctes.back();
+        cte_loop_sources.insert_or_assign(name, loop_ctes.back());
+    }
+    note_written_binding(name, def.stmt);
+    return name;
+}
+
 ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
     auto [name, type] = hoist_dml_as_cte(stmt);
     ir::IrSource source{.type_name = std::move(type), .table = cte_source_table(name), .alias = fresh_alias(),
@@ -369,7 +381,7 @@ void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt
     }
 }
 
-void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
+void Compiler::hand_on_own_read_back_links(ir::IrStmt& stmt) {
     auto* insert = as_insert(stmt);
     auto* update = stmt.get_if<ir::IrUpdate>();
     for (auto* writes : {insert ? &insert->multi_link_appends : nullptr, update ? &update->multi_link_appends : nullptr,
@@ -379,14 +391,22 @@ void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
     }
 }
 
+void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
+    if (auto* loop = stmt.get_if<ir::IrFor>()) {
+        hand_on_read_back_links(loop->body_ctes);
+        hand_on_read_back_links(*loop->body);
+    }
+    if (auto* insert = stmt.get_if<ir::IrInsert>()) hand_on_read_back_links(insert->nested_ctes);
+    if (auto* update = stmt.get_if<ir::IrUpdate>()) hand_on_read_back_links(update->nested_ctes);
+    if (auto* select = stmt.get_if<ir::IrSelect>(); select != nullptr && select->dml_source) {
+        hand_on_read_back_links(**select->dml_source);
+    }
+}
+
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
     for (auto& cte : ctes) {
-        if (auto* loop = cte.stmt.get_if<ir::IrFor>()) hand_on_read_back_links(loop->body_ctes);
-        auto* insert = as_insert(cte.stmt);
-        auto* update = cte.stmt.get_if<ir::IrUpdate>();
-        if (insert != nullptr) hand_on_read_back_links(insert->nested_ctes);
-        if (update != nullptr) hand_on_read_back_links(update->nested_ctes);
-        if (read_back_ctes.contains(cte.name)) hand_on_read_back_links(cte.stmt);
+        hand_on_read_back_links(cte.stmt);
+        if (read_back_ctes.contains(cte.name)) hand_on_own_read_back_links(cte.stmt);
     }
 }
 

@@ -31,11 +31,17 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
         return std::nullopt;
     }
 
-    ir::IrStmt dml = compile_stmt(*sub->stmt);
-    std::string name = fresh_nested_cte_name();
-    std::string type = register_cte(name, dml);
-    note_written_binding(name, dml);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(dml), std::move(type), std::nullopt});
+    std::string name;
+    if (fields.empty()) {
+        ir::IrStmt rows = compile_stmt(*sub->stmt);
+        name = fresh_nested_cte_name();
+        std::string type = register_cte(name, rows);
+        cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
+    } else {
+        name = hoist_selected_dml(*sub->stmt);
+        ir::IrCteDef& def = cte_defs.back();
+        def.type_name = register_cte(name, def.stmt);
+    }
 
     parse::Path path = parse::Path::absolute(name);
     for (auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{std::move(f)}});
