@@ -92,35 +92,6 @@ class Known:
 # due"). Each entry names one fault; the first that matches explains a failure; remove an
 # entry when its mend lands (the report says when an entry is no longer seen).
 KNOWN_FAULTS = [
-    # --- Rows: what writes leave and read back.
-    Known(
-        "a with-bound insert or update read back shows the links as they were before it",
-        r"^wrong (rows|state): with x := \((insert|update) User",
-        "with w := (insert User { name := 'x', friends := (select User filter .active) }) "
-        "select w { friends: { name } }",
-    ),
-    Known(
-        "a computed field of a write's own result reads the links the write made as they were before it",
-        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)"
-        r"( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
-        "select (update User filter .name = 'ann' set { friends := (select User filter .name = 'eve') }) "
-        "{ f := .friends.name }",
-        label=r"^content_reads",
-    ),
-    Known(
-        "a writing loop's result read back in a computed field shows the links as they were before it",
-        r"^wrong (rows|state): select \(for \w+ in .* union \(insert (User|Post) .*\)\) \{ (name|title), (f|t|n) := ",
-        "select (for x in array_unpack(['bob']) union (insert User { name := x ++ '+', "
-        "friends := (select User filter .name = x) })) { name, f := .friends.name }",
-        label=r"^content_reads",
-    ),
-    Known(
-        "a link written on a type with subtypes is read back as it was before the write",
-        r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
-        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
-        ".friends { name }",
-        label=r"^subtype_reads",
-    ),
     # --- Rows: constructs of generated expressions, as the smallest failing part names them.
     Known(
         "absolute paths of two types in one free expression are read off one type's row (other rows, or a "

@@ -2,8 +2,8 @@
 // update or delete only as a CTE of the outermost WITH, so each one written
 // where a value is read becomes a CTE `_nested_dml_{}` that the value reads by
 // name. The rows such a CTE writes are invisible to the rest of the statement:
-// reads of the links and objects it wrote are pointed at the CTEs that return
-// them instead of the tables.
+// what each statement writes, as the reads of its rows take it instead of the
+// tables (stmt/written_reads.cpp), is worked out here.
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
