@@ -55,9 +55,17 @@ SUBTYPE_CHECKED_PER_SEED = 150
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
-# and the assertions of the internal schema.
+# the assertions of the internal schema, and a loop's update that two iterations match
+# on one row (a cardinality violation, SQLSTATE 21000, of that message only: the same
+# state from a sub-select giving several rows is the compiler's doing).
 DATA_SQLSTATES = frozenset({"22012", "2201W", "2201X", "2202E", "22003", "P0001", "P0002"})
 DATA_CLASSES = ("23",)
+DATA_MESSAGES = {"21000": "MERGE command cannot affect row a second time"}
+
+
+def _data_error(state: str, message: str) -> bool:
+    return (state in DATA_SQLSTATES or state.startswith(DATA_CLASSES)
+            or (state in DATA_MESSAGES and message.startswith(DATA_MESSAGES[state])))
 
 # Constructs whose compiler is not written yet: they end in an internal error that
 # names them, and are allowed until they are built.
@@ -269,9 +277,9 @@ def _classify(conn: psycopg.Connection, query: str, schema, params, allow_id: bo
                     cur.fetchall()
     except psycopg.Error as e:
         state = e.sqlstate or "?????"
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
-            return None, None
         message = (e.diag.message_primary or str(e)).strip()
+        if _data_error(state, message):
+            return None, None
         return f"sql {state}: {message}", sql
     return None, None
 
@@ -411,7 +419,7 @@ async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
     except exceptions.QueryError as e:
         state = getattr(e, "sqlstate", None) or "?????"
         message = str(e).strip().split("\n")[0]
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
+        if _data_error(state, message):
             if check.rows is not None:
                 outcome.failure = f"data error {state} where rows are due: {check.query}"
                 outcome.detail = f"{message}\nexpected {_shown(check.rows)}"

@@ -83,6 +83,8 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         append_filter(sql, update.filter);
         return sql + ")";
     };
+    // The statements nested in its values, steps it reads per iteration.
+    if (update.multi_link_appends.empty() || !sets.empty()) append_all(steps, emit_user_cte_parts(update.nested_ctes));
     if (!update.poly_implementors.empty()) {
         std::vector<std::string> cols;
         std::vector<std::string> returned;
@@ -101,9 +103,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
             if (sets.empty()) {
                 body = matched(joined(returned, ", "), table);
             } else {
-                body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-                append_filter(body, update.filter);
-                body += "\nRETURNING " + joined(returned, ", ");
+                body = emit_loop_update(update, table, sets, qs, joined(returned, ", "));
             }
             steps.push_back(step(u, body));
             // Each implementor's rows are queued for every index request.
@@ -114,11 +114,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         }
         steps.push_back(step(ids, joined(arms, "\nUNION ALL\n")));
     } else if (!sets.empty()) {
-        std::string body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " + joined(sets, ", ") +
-                           "\nFROM " + qs;
-        append_filter(body, update.filter);
-        body += "\nRETURNING " + qa + ".*";
-        steps.push_back(step(ids, body));
+        steps.push_back(step(ids, emit_loop_update(update, target_ref(update.target), sets, qs, qa + ".*")));
     } else if (!update.multi_link_appends.empty()) {
         steps.push_back(for_append_ids_step(update, ids, source));
         append_all(steps, for_append_steps(update, ids, std::string(name) + "_", source));
@@ -260,13 +256,15 @@ std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::s
     const std::string r = qi(rows);
     const std::string source_col = qi(append.source_col);
     const std::string target_col = qi(append.target_col);
+    // Whole rows for the read of the links as the statement leaves them.
     return step(step_name, "INSERT INTO " + qn(append.module, append.junction_table) + " (" + source_col + ", " +
                                target_col + ")\nSELECT " + r + ".\"id\", " + r + "." + qi(value_column) + " FROM " +
-                               r + "\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " + target_col);
+                               r + "\nON CONFLICT DO NOTHING\nRETURNING " +
+                               (append.read_back ? std::string("*") : source_col + ", " + target_col));
 }
 
 std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_view rows, std::string_view source,
-                                       std::string_view step_name, std::string_view new_id_column) {
+                                       std::string_view step_name, std::string_view new_id_column, bool whole_rows) {
     const std::string r = qi(rows);
     const std::string qs = qi(source);
     std::vector<std::string> cols{"\"id\""};
@@ -278,7 +276,7 @@ std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_v
     }
     return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") + ")\nSELECT " +
                                joined(vals, ", ") + " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
-                               ".\"v\"\nRETURNING \"id\"");
+                               ".\"v\"\nRETURNING " + (whole_rows ? "*" : "\"id\""));
 }
 
 std::string for_append_ids_step(const ir::IrUpdate& update, std::string_view ids_name, std::string_view source) {
@@ -304,7 +302,8 @@ std::vector<std::string> for_append_steps(const ir::IrUpdate& update, std::strin
         const std::string add = numbered(prefix, "_ml_add_", i);
         if (const auto* insert = per_iteration_insert(append, update.nested_ctes)) {
             const std::string new_id = "_new_" + std::to_string(i);
-            steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id));
+            steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id,
+                                                       append.read_back));
             steps.push_back(emit_for_ml_append_cte(append, ids_name, add, new_id));
         } else {
             steps.push_back(emit_for_ml_append_cte(append, ids_name, add, "_iter"));

@@ -38,12 +38,13 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source);
 
 // Links each row of `rows` to the id in its column `value_column`; a link already
-// there is kept.
+// there is kept. Returns the whole rows it adds when the append is read back.
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,
                                    std::string_view step_name, std::string_view value_column);
-// Runs the insert once per row of `rows`, with the id pre-generated there.
+// Runs the insert once per row of `rows`, with the id pre-generated there;
+// returning the whole rows when `whole_rows`, else their ids.
 std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_view rows, std::string_view source,
-                                       std::string_view step_name, std::string_view new_id_column);
+                                       std::string_view step_name, std::string_view new_id_column, bool whole_rows);
 
 // An append-only update over a loop: the step `ids_name`, one row per pair of
 // updated object and loop value ("_iter"), with a new id "_new_{}" per append

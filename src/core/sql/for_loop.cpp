@@ -158,6 +158,8 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
     };
 
     if (!sets.empty() || update.multi_link_appends.empty()) {
+        // The statements nested in its values, steps it reads per iteration.
+        append_all(list, emit_user_cte_parts(update.nested_ctes));
         if (!update.poly_implementors.empty()) {
             std::vector<std::string> arms;
             for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
@@ -170,9 +172,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                 if (sets.empty()) {
                     body = matched(qa + ".\"id\"", table);
                 } else {
-                    body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-                    append_filter(body, update.filter);
-                    body += "\nRETURNING " + qa + ".\"id\"";
+                    body = emit_loop_update(update, table, sets, qs, qa + ".\"id\"");
                 }
                 list.push_back(step(u, body));
                 append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
@@ -185,20 +185,16 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
         const std::string target = target_ref(update.target);
         const bool queued = !update.enqueue_vector.empty() || !update.enqueue_search.empty();
         if (!queued && !sets.empty()) {
-            std::string sql = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-            append_filter(sql, update.filter);
             std::string row;
             append_record(row, returning_slots(update.target, update.returning, update.target.alias), "    ", "");
-            return {"WITH " + joined(list, ",\n") + "\n" + sql + "\nRETURNING " + row + " AS result", std::nullopt,
-                    object(update.target.alias)};
+            return {"WITH " + joined(list, ",\n") + "\n" + emit_loop_update(update, target, sets, qs, row + " AS result"),
+                    std::nullopt, object(update.target.alias)};
         }
         std::string body;
         if (sets.empty()) {
             body = matched(qa + ".*", target);
         } else {
-            body = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-            append_filter(body, update.filter);
-            body += "\nRETURNING " + qa + ".*";
+            body = emit_loop_update(update, target, sets, qs, qa + ".*");
         }
         list.push_back(step("_w", body));
         append_all(list, enqueue_ctes(update.enqueue_vector, "_w"));

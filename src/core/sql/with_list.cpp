@@ -28,20 +28,14 @@ std::optional<std::string> correlated_write(const ir::IrStmt& stmt, const std::s
         update != nullptr && update->poly_implementors.empty() && !has_link_changes(*update)) {
         const std::string qa = qi(update->target.alias);
         const auto sets = update_set_fragments(update->assignments, update->rewrites, "");
-        std::string from = loop;
-        const std::string nested =
-            nested_cte_from(update->nested_ctes, value_refs(update->assignments, update->rewrites), "");
-        if (!nested.empty()) from += ", " + nested.substr(std::string_view("FROM ").size());
-        std::string sql;
         if (sets.empty()) {
-            sql = "SELECT " + qa + ".*, " + loop + ".\"v\" AS " + outer + " FROM " + target_ref(update->target) +
-                  " AS " + qa + ", " + from;
+            std::string sql = "SELECT " + qa + ".*, " + loop + ".\"v\" AS " + outer + " FROM " +
+                              target_ref(update->target) + " AS " + qa + ", " + loop;
             append_filter(sql, update->filter);
             return sql;
         }
-        sql = "UPDATE " + target_ref(update->target) + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + from;
-        append_filter(sql, update->filter);
-        return sql + "\nRETURNING " + qa + ".*, " + loop + ".\"v\" AS " + outer;
+        return emit_loop_update(*update, target_ref(update->target), sets, loop,
+                                qa + ".*, " + loop + ".\"v\" AS " + outer);
     }
     if (const auto* del = stmt.get_if<ir::IrDelete>(); del != nullptr && del->poly_implementors.empty()) {
         const std::string qa = qi(del->target.alias);

@@ -73,6 +73,17 @@ const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
     return stmt.get_if<ir::IrInsert>();
 }
 
+// So for an update.
+ir::IrUpdate* as_update(ir::IrStmt& stmt) {
+    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrUpdate>();
+    return stmt.get_if<ir::IrUpdate>();
+}
+
+const ir::IrUpdate* as_update(const ir::IrStmt& stmt) {
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrUpdate>();
+    return stmt.get_if<ir::IrUpdate>();
+}
+
 // The CTE whose row a key names: its "id" read under the CTE's name, or read
 // by a sub-select of it, checked to be there or not.
 const std::string* key_cte(const ir::IrExpr& key) {
@@ -93,7 +104,7 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
     std::vector<const std::vector<ir::IrCteDef>*> lists;
     if (const auto* loop = stmt.get_if<ir::IrFor>()) lists.push_back(&loop->body_ctes);
     if (const auto* insert = as_insert(stmt)) lists.push_back(&insert->nested_ctes);
-    if (const auto* update = stmt.get_if<ir::IrUpdate>()) lists.push_back(&update->nested_ctes);
+    if (const auto* update = as_update(stmt)) lists.push_back(&update->nested_ctes);
     for (const auto* list : lists) {
         for (const auto& def : *list) {
             if (def.name == cte && def.correlated_to && def.stmt.is<ir::IrInsert>()) return cte + "__ids";
@@ -107,7 +118,7 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
 NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
     NameMap<std::string> out;
     const auto* insert = as_insert(stmt);
-    const auto* update = stmt.get_if<ir::IrUpdate>();
+    const auto* update = as_update(stmt);
     if (insert == nullptr && update == nullptr) return out;
     const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
     const auto& assignments = insert ? insert->assignments : update->assignments;
@@ -134,14 +145,16 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
 
 // The junction table (module, table) as the statement leaves it, when the
 // statement writes it: read through its steps, which then return the whole rows
-// they add or keep. `made` is set to the CTE of objects the statement creates as
-// link targets, when there is one. An update of an interface's or a type's with
-// subtypes rows writes each implementor's table in steps of its own.
+// they add or keep. `made` is set to the step of objects the statement creates as
+// link targets, when there is one (a loop's update makes them in a step of its own
+// per link). An update of an interface's or a type's with subtypes rows writes
+// each implementor's table in steps of its own.
 std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
                                                     const std::string& module, const std::string& table,
-                                                    const ir::IrMultiLinkValueSource::CteRef*& made) {
+                                                    std::optional<std::string>& made) {
     auto* insert = as_insert(stmt);
-    auto* update = stmt.get_if<ir::IrUpdate>();
+    auto* update = as_update(stmt);
+    const bool loop_update = update != nullptr && stmt.is<ir::IrFor>();
     ir::WrittenJunction out{.module = module,
                             .table = table,
                             .source_col = "source",
@@ -170,7 +183,9 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
                 into.push_back(fmt::format("{}_{}{}", prefix, kind, i));
                 if (!whole_rows) continue;
                 write.read_back = true;
-                if (made == nullptr) made = values_cte(write);
+                const auto* ref = values_cte(write);
+                if (made || ref == nullptr) continue;
+                made = loop_update ? fmt::format("{}__ml_ins_{}", prefix, i) : written_rows(stmt, ref->cte);
             }
         };
         if (insert != nullptr) {
@@ -204,9 +219,8 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
 // and its subtypes), as the statement leaves it; none when the statement writes
 // none of its tables.
 std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view cte_name, const std::string& module,
-                                            const std::string& table,
-                                            const ir::IrMultiLinkValueSource::CteRef*& made) {
-    if (as_insert(stmt) == nullptr && !stmt.is<ir::IrUpdate>()) return std::nullopt;
+                                            const std::string& table, std::optional<std::string>& made) {
+    if (as_insert(stmt) == nullptr && as_update(stmt) == nullptr) return std::nullopt;
     if (auto inherited = ir::parse_inherited_junction(table)) {
         bool writes = false;
         for (auto& [part_module, part_table] : inherited->pairs) {
@@ -319,7 +333,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
 NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
     NameMap<JunctionReadOverride> out;
     auto* insert = as_insert(stmt);
-    auto* update = stmt.get_if<ir::IrUpdate>();
+    auto* update = as_update(stmt);
     if (insert == nullptr && update == nullptr) return out;
     const ir::IrSource& target = insert ? insert->target : update->target;
     const auto owner = unless_failed([&] { return &resolve_type(target.type_name); });
@@ -354,12 +368,12 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
     }
     for (const auto& [table, module] : written) {
-        const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
+        std::optional<std::string> made;
         auto rows = links_as_written(stmt, cte_name, module, table, made);
         if (!rows) continue;
         // The objects the statement creates as targets are not in the tables yet.
         std::optional<std::string> targets;
-        if (made != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
+        if (made) targets = "@cte:" + *made;
         out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), std::string(cte_name)});
     }
     return out;
@@ -374,7 +388,7 @@ NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const
 void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt) {
     // Rows an insert or an update wrote: a read of them sees the statement's
     // writes, which the tables do not show yet.
-    if (as_insert(stmt) != nullptr || stmt.is<ir::IrUpdate>()) {
+    if (as_insert(stmt) != nullptr || as_update(stmt) != nullptr) {
         written_bindings.insert_or_assign(std::string(cte), stmt);
     } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
         written_bindings.erase(it);
@@ -383,7 +397,7 @@ void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt
 
 void Compiler::hand_on_own_read_back_links(ir::IrStmt& stmt) {
     auto* insert = as_insert(stmt);
-    auto* update = stmt.get_if<ir::IrUpdate>();
+    auto* update = as_update(stmt);
     for (auto* writes : {insert ? &insert->multi_link_appends : nullptr, update ? &update->multi_link_appends : nullptr,
                          update ? &update->multi_link_replaces : nullptr}) {
         if (writes == nullptr) continue;
