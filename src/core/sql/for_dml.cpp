@@ -23,6 +23,20 @@
 namespace zorva::sql {
 namespace {
 
+// The steps whose columns the link values and the conflict's update of a loop's
+// insert read (a loop's variable reads its step "_for_{}").
+StepNames loop_value_reads(const ir::IrInsert& insert) {
+    StepNames read;
+    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
+    if (const auto& conflict = insert.unless_conflict) {
+        if (conflict->do_update) {
+            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
+        }
+        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
+    }
+    return read;
+}
+
 std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows,
                          const std::optional<ir::IrConflict>& conflict = std::nullopt) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
@@ -43,18 +57,24 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     const std::string carried = qs + (outer ? ".\"_outer\"" : ".\"v\"");
     // The statements nested in the insert's values are steps before it.
     append_all(steps, emit_user_cte_parts(insert.nested_ctes));
-    if (outer && insert.multi_link_appends.empty()) {
-        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
-        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
+    const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
+    if (outer) {
+        // A loop run once per iteration of an enclosing one: each row carries the
+        // enclosing value, which the binding shows, and, for the links and the
+        // conflict's update that read this loop's value or the enclosing one's,
+        // its own.
+        const bool iteration = reads_a_loop_value(insert);
+        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried, iteration ? qs + ".\"v\"" : ""));
+        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows, iteration ? source : std::string()));
+        append_all(steps, enclosed_loop_append_steps(insert, correlated, ids, rows, name, source));
         steps.push_back(binding_step(name, ids, &rows, insert.unless_conflict));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
-    const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
     // Links or a conflict's update that read this loop's value read it from the
-    // rows step (whose "_outer" is that value only in a loop of its own).
-    const std::string_view own = outer ? std::string_view() : std::string_view(source);
-    const bool per_row = !correlated.empty() || (!outer && reads_loop_value(insert, source));
+    // rows step, whose "_outer" is that value.
+    const std::string_view own = source;
+    const bool per_row = !correlated.empty() || reads_loop_value(insert, source);
     if (!per_row) {
         const auto cols = loop_insert_columns(insert);
         std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
@@ -67,7 +87,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
     append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, own));
-    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr, insert.unless_conflict));
+    steps.push_back(binding_step(name, ids, nullptr, insert.unless_conflict));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
 
@@ -141,18 +161,28 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
         error::unreachable("a nested for-loop's own body is an insert: " + ir::debug_text(*inner_loop.body));
     }
     const std::string ids = std::string(name) + "__ids";
-    const auto cols = loop_insert_columns(*insert);
     const std::string qi_inner = qi(inner);
+    if (!insert->multi_link_appends.empty() || reads_a_loop_value(*insert)) {
+        // Links and a conflict's update may read either loop's value: the rows
+        // step carries both.
+        const std::string rows = std::string(name) + "__rows";
+        append_all(steps, emit_user_cte_parts(insert->nested_ctes));
+        steps.push_back(emit_iteration_rows_cte(*insert, rows, inner, qi_inner + ".\"_outer\"", qi_inner + ".\"v\""));
+        steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows, inner));
+        const auto correlated =
+            correlated_append_indices(insert->multi_link_appends, {&inner_loop.body_ctes, &insert->nested_ctes});
+        append_all(steps, enclosed_loop_append_steps(*insert, correlated, ids, rows, name, inner));
+        steps.push_back(binding_step(name, ids, nullptr));
+        append_all(steps, binding_enqueue_ctes(*loop.body, name));
+        return;
+    }
+    const auto cols = loop_insert_columns(*insert);
     const std::string qs = qi(source);
     std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
                       joined(cols.values, ", ") + " FROM " + qi_inner + " JOIN " + qs + " ON " + qs +
                       ".\"v\" = " + qi_inner + ".\"_outer\"";
     insert_tail(sql, *insert);
     steps.push_back(step(ids, sql));
-    for (std::size_t i = 0; i < insert->multi_link_appends.size(); ++i) {
-        steps.push_back(emit_ml_append_cte(insert->multi_link_appends[i], ids, insert->target.alias,
-                                           numbered(name, "__ml_add_", i)));
-    }
     steps.push_back(binding_step(name, ids, nullptr));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
@@ -239,16 +269,47 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
     return steps;
 }
 
-bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
-    StepNames read;
-    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
-    if (const auto& conflict = insert.unless_conflict) {
-        if (conflict->do_update) {
-            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
+std::vector<std::string> enclosed_loop_append_steps(const ir::IrInsert& insert,
+                                                    const std::vector<std::size_t>& correlated, std::string_view ids,
+                                                    std::string_view rows, std::string_view prefix,
+                                                    std::string_view source) {
+    std::vector<std::string> steps;
+    const std::string qs = qi(source);
+    const std::string qr = qi(rows);
+    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
+        const auto& append = insert.multi_link_appends[i];
+        const std::string add = numbered(prefix, "__ml_add_", i);
+        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
+            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
+            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
+            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add, ids, insert.target.alias));
+            continue;
         }
-        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
+        StepNames read;
+        collect_step_column_refs(append.values, read);
+        if (std::ranges::none_of(read, [](const std::string& n) { return n.starts_with("_for_"); })) {
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            continue;
+        }
+        // Each written row with its own iteration of this loop, which also holds
+        // the enclosing loop's value; a read of any other loop's variable reads
+        // that value, which the row carries.
+        const context::CarriedLoopScope carried(source, qr + ".\"_outer\"");
+        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
+                                  ".\"id\" JOIN (SELECT DISTINCT \"_outer\", \"v\" FROM " + qs + ") AS " + qs + " ON " +
+                                  qs + ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_iter\" AND " + qs +
+                                  ".\"_outer\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+        steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
-    return read.contains(source);
+    return steps;
+}
+
+bool reads_a_loop_value(const ir::IrInsert& insert) {
+    return std::ranges::any_of(loop_value_reads(insert), [](const std::string& n) { return n.starts_with("_for_"); });
+}
+
+bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
+    return loop_value_reads(insert).contains(source);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

@@ -33,9 +33,18 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
                                            std::string_view ids, std::string_view rows, std::string_view prefix,
                                            std::string_view source = {});
 
+// The same for a loop run once per iteration of an enclosing loop, whose rows step
+// carries that loop's value in "_outer" and its own in "_iter".
+std::vector<std::string> enclosed_loop_append_steps(const ir::IrInsert& insert,
+                                                    const std::vector<std::size_t>& correlated, std::string_view ids,
+                                                    std::string_view rows, std::string_view prefix,
+                                                    std::string_view source);
+
 // Whether the link values or the conflict updates of a loop's insert read the
 // variable of the loop step `source`: the insert then runs from a rows step.
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source);
+// Whether they read the variable of any loop.
+bool reads_a_loop_value(const ir::IrInsert& insert);
 
 // Links each row of `rows` to the id in its column `value_column`; a link already
 // there is kept. Returns the whole rows it adds when the append is read back.

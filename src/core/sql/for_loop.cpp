@@ -100,7 +100,7 @@ LoopInsertColumns loop_insert_columns(const ir::IrInsert& insert) {
 }
 
 std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view rows_name, std::string_view source,
-                                    std::string_view outer_value) {
+                                    std::string_view outer_value, std::string_view own_value) {
     const auto cols = insert_columns(insert.assignments, insert.rewrites);
     std::string id = id_default(insert);
     std::vector<std::string> rest;
@@ -118,6 +118,7 @@ std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view
         }
     }
     std::vector<std::string> all{id + " AS \"id\"", std::string(outer_value) + " AS \"_outer\""};
+    if (!own_value.empty()) all.push_back(std::string(own_value) + " AS \"_iter\"");
     for (auto& r : rest) all.push_back(std::move(r));
     std::string sql = qi(rows_name) + " AS (\nSELECT " + joined(all, ", ") + "\nFROM " + qi(source) +
                       nested_cte_join(insert.nested_ctes, cols.values);

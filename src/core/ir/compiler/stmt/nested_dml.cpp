@@ -61,28 +61,22 @@ const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutati
     return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
 }
 
-// The insert a statement is: itself, or the body of a loop that inserts, whose
-// steps are named as the insert's would be.
-ir::IrInsert* as_insert(ir::IrStmt& stmt) {
-    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
-    return stmt.get_if<ir::IrInsert>();
+// The statement a loop runs at last, through the loops in its body.
+template <class Stmt>
+Stmt& innermost_body(Stmt& stmt) {
+    Stmt* s = &stmt;
+    while (auto* loop = s->template get_if<ir::IrFor>()) s = &*loop->body;
+    return *s;
 }
 
-const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
-    return stmt.get_if<ir::IrInsert>();
-}
+// The insert a statement is: itself, or the body of a loop (of loops) that
+// inserts, whose steps are named as the insert's would be.
+ir::IrInsert* as_insert(ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrInsert>(); }
+const ir::IrInsert* as_insert(const ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrInsert>(); }
 
 // So for an update.
-ir::IrUpdate* as_update(ir::IrStmt& stmt) {
-    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrUpdate>();
-    return stmt.get_if<ir::IrUpdate>();
-}
-
-const ir::IrUpdate* as_update(const ir::IrStmt& stmt) {
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrUpdate>();
-    return stmt.get_if<ir::IrUpdate>();
-}
+ir::IrUpdate* as_update(ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrUpdate>(); }
+const ir::IrUpdate* as_update(const ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrUpdate>(); }
 
 // The CTE whose row a key names: its "id" read under the CTE's name, or read
 // by a sub-select of it, checked to be there or not.
@@ -102,7 +96,9 @@ const std::string* key_cte(const ir::IrExpr& key) {
 // adds the iteration's value to each row), the step of its rows alone.
 std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
     std::vector<const std::vector<ir::IrCteDef>*> lists;
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) lists.push_back(&loop->body_ctes);
+    for (const auto* s = &stmt; const auto* loop = s->get_if<ir::IrFor>(); s = &*loop->body) {
+        lists.push_back(&loop->body_ctes);
+    }
     if (const auto* insert = as_insert(stmt)) lists.push_back(&insert->nested_ctes);
     if (const auto* update = as_update(stmt)) lists.push_back(&update->nested_ctes);
     for (const auto* list : lists) {
