@@ -19,7 +19,7 @@ SELECT (
     "t2"."name"::text
 ) AS result
 FROM "w" AS "t2"
-WHERE ('eve' = ANY(ARRAY(SELECT "t4"."name" FROM "w" AS "t3"
+WHERE ('eve' = ANY(ARRAY(SELECT "t4"."name" FROM (SELECT (t2).*) AS "t3"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__ml_add_0") UNION ALL SELECT * FROM "w__ml_add_0") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t2"."id"))))

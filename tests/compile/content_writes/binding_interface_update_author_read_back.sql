@@ -30,7 +30,7 @@ SELECT (
 FROM "public"."User" AS "t3"
 WHERE ("t3"."id" = "t2"."author_id")),
     (SELECT "t6"."name"
-FROM "w" AS "t4"
+FROM (SELECT (t2).*) AS "t4"
 JOIN "public"."User" AS "t5" ON "t4"."author_id" = "t5"."id"
 JOIN "public"."User" AS "t6" ON "t5"."best_friend_id" = "t6"."id"
 WHERE ("t4"."id" = "t2"."id"))

@@ -21,7 +21,7 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT "t4"."name" FROM "_dml" AS "t3"
+    ARRAY(SELECT "t4"."name" FROM (SELECT (t0).*) AS "t3"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rep_0") UNION ALL SELECT * FROM "_dml__ml_rep_0") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t0"."id")),
@@ -30,7 +30,7 @@ WHERE ("t3"."id" = "t0"."id")),
 ) AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rep_0") UNION ALL SELECT * FROM "_dml__ml_rep_0") AS "t6"
 WHERE ("t6"."source" = "t0"."id")) _agg),
-    ARRAY(SELECT "t10"."name" FROM "_dml" AS "t7"
+    ARRAY(SELECT "t10"."name" FROM (SELECT (t0).*) AS "t7"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rep_0") UNION ALL SELECT * FROM "_dml__ml_rep_0") AS "t9" ON "t9"."source" = "t7"."id"
 JOIN "public"."User" AS "t8" ON "t8"."id" = "t9"."target"
 JOIN "public"."User" AS "t10" ON "t8"."best_friend_id" = "t10"."id"

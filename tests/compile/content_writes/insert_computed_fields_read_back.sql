@@ -30,11 +30,11 @@ SELECT (
 ) AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "t4"
 WHERE ("t4"."source" = "t0"."id")) _agg),
-    ARRAY(SELECT "t6"."name" FROM "_dml" AS "t5"
+    ARRAY(SELECT "t6"."name" FROM (SELECT (t0).*) AS "t5"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "t7" ON "t7"."source" = "t5"."id"
 JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
 WHERE ("t5"."id" = "t0"."id")),
-    ARRAY(SELECT "t11"."name" FROM "_dml" AS "t8"
+    ARRAY(SELECT "t11"."name" FROM (SELECT (t0).*) AS "t8"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "t10" ON "t10"."source" = "t8"."id"
 JOIN "public"."User" AS "t9" ON "t9"."id" = "t10"."target"
 JOIN "public"."User" AS "t11" ON "t9"."best_friend_id" = "t11"."id"

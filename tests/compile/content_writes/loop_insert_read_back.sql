@@ -28,7 +28,7 @@ SELECT (
 ) AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_0__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_0__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg),
-    ('bob' = ANY(ARRAY(SELECT "t5"."name" FROM "_nested_dml_0" AS "t4"
+    ('bob' = ANY(ARRAY(SELECT "t5"."name" FROM (SELECT (t2).*) AS "t4"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_0__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_0__ml_add_0") AS "t6" ON "t6"."source" = "t4"."id"
 JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
 WHERE ("t4"."id" = "t2"."id"))))

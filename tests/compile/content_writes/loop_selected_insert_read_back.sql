@@ -25,7 +25,7 @@ CROSS JOIN LATERAL (
         'default::User'::text,
         "t0"."id"::uuid,
         "t0"."name"::text,
-        ARRAY(SELECT "t4"."name" FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v") AS "t3"
+        ARRAY(SELECT "t4"."name" FROM (SELECT (t0).*) AS "t3"
     JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_0__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_0__ml_add_0") AS "t5" ON "t5"."source" = "t3"."id"
     JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
     WHERE ("t3"."id" = "t0"."id"))

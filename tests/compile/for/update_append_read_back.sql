@@ -23,7 +23,7 @@ SELECT (
     'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
-    ARRAY(SELECT "t4"."name" FROM "_nested_dml_1" AS "t3"
+    ARRAY(SELECT "t4"."name" FROM (SELECT (t2).*) AS "t3"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_1__ml_ins_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_ins_0") AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t2"."id")),

@@ -44,7 +44,7 @@ SELECT (
     "t2"."__type__",
     "t2"."id"::uuid,
     "t2"."title"::text,
-    ARRAY(SELECT "t4"."name" FROM "w" AS "t3"
+    ARRAY(SELECT "t4"."name" FROM (SELECT (t2).*) AS "t3"
 JOIN (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "w__u0__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__u0__ml_rep_0") UNION ALL SELECT * FROM "w__u0__ml_rep_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "w__u1__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__u1__ml_rep_0") UNION ALL SELECT * FROM "w__u1__ml_rep_0") AS "_jp") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "library"."Tag" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t2"."id"))

@@ -41,7 +41,7 @@ SELECT (
 ) AS result
 FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "t3"
 WHERE ("t3"."source" = "t0"."id")) _agg),
-    ('sea' = ANY(ARRAY(SELECT "t5"."name" FROM "_dml" AS "t4"
+    ('sea' = ANY(ARRAY(SELECT "t5"."name" FROM (SELECT (t0).*) AS "t4"
 JOIN (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "t6" ON "t6"."source" = "t4"."id"
 JOIN "library"."Tag" AS "t5" ON "t5"."id" = "t6"."target"
 WHERE ("t4"."id" = "t0"."id"))))

@@ -49,7 +49,7 @@ SELECT (
 ) AS result
 FROM (SELECT "source", "target" FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u0__ml_add_0") UNION ALL SELECT * FROM "x__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target" FROM (SELECT * FROM "public"."Admin.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u1__ml_add_0") UNION ALL SELECT * FROM "x__u1__ml_add_0") AS "_jp") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg),
-    ('bob' = ANY(ARRAY(SELECT "t5"."name" FROM "x" AS "t4"
+    ('bob' = ANY(ARRAY(SELECT "t5"."name" FROM (SELECT (t2).*) AS "t4"
 JOIN (SELECT "source", "target" FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u0__ml_add_0") UNION ALL SELECT * FROM "x__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target" FROM (SELECT * FROM "public"."Admin.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u1__ml_add_0") UNION ALL SELECT * FROM "x__u1__ml_add_0") AS "_jp") AS "t6" ON "t6"."source" = "t4"."id"
 JOIN (
     SELECT 'default::User'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."User"

@@ -72,10 +72,9 @@ struct JunctionReadOverride {
 };
 
 // The rows of a statement that writes, as a read from one of them takes them:
-// the row itself from the statement's CTE, and the object a single link holds
-// from the CTE of the nested statement that made it.
+// the row itself as the statement returned it, and the object a single link
+// holds from the CTE of the nested statement that made it.
 struct WrittenRows {
-    std::string rows;                  // "@cte:{}" of the statement's rows
     std::string type_name;             // the qualified type they are read as
     NameMap<std::string> made_by_key;  // foreign-key column -> "@cte:{}" of the rows made for it
 };
@@ -1142,7 +1141,8 @@ public:
     // The target of the single link kept in `fk_column` of the row `alias`.
     void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
     // A walk tied to the row `alias` (correlate_path_select), or one whose root
-    // is a CTE of written rows: its root and first single links read so.
+    // is a CTE of written rows (`alias` its own): its root and first single
+    // links read so.
     void read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const;
     // Whether reads of a statement's writes compile now: forms that read the
     // tables alone are not taken then.

@@ -32,9 +32,8 @@ void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, std::string_view
     NameMap<JunctionReadOverride> junctions = c.junction_overrides;
     for (auto& [table, read] : c.junction_overrides_for(stmt, name)) junctions.insert_or_assign(table, std::move(read));
     NameMap<WrittenRows> aliases = c.written_row_aliases;
-    aliases.insert_or_assign(rows.alias, WrittenRows{.rows = c.cte_source_table(name),
-                                                     .type_name = rows.type_name,
-                                                     .made_by_key = c.keys_made_by_nested(stmt)});
+    aliases.insert_or_assign(rows.alias,
+                             WrittenRows{.type_name = rows.type_name, .made_by_key = c.keys_made_by_nested(stmt)});
     junctions_.emplace(c.junction_overrides, std::move(junctions));
     rows_.emplace(c.written_row_aliases, std::move(aliases));
 }
@@ -91,10 +90,14 @@ void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_v
     auto rows = written_row_aliases.find(alias);
     // A walk from a subtype's own table reads columns the rows may not carry.
     if (rows == written_row_aliases.end() || walk.root.type_name != rows->second.type_name) return;
-    // The statement's rows hold its objects as it wrote them, new ones too.
-    walk.root.table = rows->second.rows;
-    walk.root.poly.reset();
-    walk.poly_implementors.clear();
+    // The statement's row holds its object as it wrote it, a new one too: a walk
+    // tied to it starts from that row itself, which the tables do not show and
+    // its CTE holds without an index to find it by.
+    if (walk.root.alias != alias) {
+        walk.root.table = "@row:" + std::string(alias);
+        walk.root.poly.reset();
+        walk.poly_implementors.clear();
+    }
     for (auto& join : walk.joins) {
         auto* single = join.get_if<ir::IrPathJoin::Single>();
         if (single == nullptr || single->source_alias != walk.root.alias) continue;
