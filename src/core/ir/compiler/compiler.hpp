@@ -1144,8 +1144,9 @@ public:
     // is a CTE of written rows (`alias` its own): its root and first single
     // links read so.
     void read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const;
-    // Whether reads of a statement's writes compile now: forms that read the
-    // tables alone are not taken then.
+    // Whether reads that may meet links a statement wrote, or objects its nested
+    // statements made, compile now: forms that read the tables alone are not
+    // taken then.
     bool reading_writes() const;
     // The statement noted for a row source "@cte:{}", none for any other.
     ir::IrStmt* written_statement(std::string_view table);

@@ -9,6 +9,8 @@
 // link holds in the CTE of the nested statement that made it.
 #include "core/ir/compiler/stmt/written_reads.hpp"
 
+#include <algorithm>
+
 #include "core/ir/written_junction.hpp"
 
 namespace zorva::compiler {
@@ -45,7 +47,13 @@ ir::IrStmt* Compiler::written_statement(std::string_view table) {
     return it == written_bindings.end() ? nullptr : &it->second;
 }
 
-bool Compiler::reading_writes() const { return !junction_overrides.empty() || !written_row_aliases.empty(); }
+bool Compiler::reading_writes() const {
+    // The rows themselves are read where they are; what the tables miss are the
+    // links written and the objects made.
+    return !junction_overrides.empty() || std::ranges::any_of(written_row_aliases, [](const auto& entry) {
+               return !entry.second.made_by_key.empty();
+           });
+}
 
 std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource* targets) {
     if (junction_overrides.empty()) return junction;
