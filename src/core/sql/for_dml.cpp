@@ -66,7 +66,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         const bool iteration = reads_a_loop_value(insert);
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried, iteration ? qs + ".\"v\"" : ""));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows, iteration ? source : std::string()));
-        append_all(steps, enclosed_loop_append_steps(insert, correlated, ids, rows, name, source));
+        append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, source, true));
         steps.push_back(binding_step(name, ids, &rows, insert.unless_conflict));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
@@ -171,7 +171,7 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
         steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows, inner));
         const auto correlated =
             correlated_append_indices(insert->multi_link_appends, {&inner_loop.body_ctes, &insert->nested_ctes});
-        append_all(steps, enclosed_loop_append_steps(*insert, correlated, ids, rows, name, inner));
+        append_all(steps, loop_append_steps(*insert, correlated, ids, rows, name, inner, true));
         steps.push_back(binding_step(name, ids, nullptr));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
@@ -240,39 +240,7 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
                                            std::string_view ids, std::string_view rows, std::string_view prefix,
-                                           std::string_view source) {
-    std::vector<std::string> steps;
-    for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
-        const auto& append = insert.multi_link_appends[i];
-        const std::string add = numbered(prefix, "__ml_add_", i);
-        if (std::find(correlated.begin(), correlated.end(), i) != correlated.end()) {
-            const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
-            if (ref == nullptr) error::unreachable("only a CTE-backed value can carry an iteration key");
-            steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add, ids, insert.target.alias));
-            continue;
-        }
-        StepNames read;
-        collect_step_column_refs(append.values, read);
-        if (source.empty() || !read.contains(source)) {
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
-            continue;
-        }
-        // Each written row with the value of its own iteration, under the loop
-        // step's name, once however often the loop gave that value.
-        const std::string qs = qi(source);
-        const std::string qr = qi(rows);
-        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
-                                  ".\"id\" JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
-                                  ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
-        steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
-    }
-    return steps;
-}
-
-std::vector<std::string> enclosed_loop_append_steps(const ir::IrInsert& insert,
-                                                    const std::vector<std::size_t>& correlated, std::string_view ids,
-                                                    std::string_view rows, std::string_view prefix,
-                                                    std::string_view source) {
+                                           std::string_view source, bool enclosed) {
     std::vector<std::string> steps;
     const std::string qs = qi(source);
     const std::string qr = qi(rows);
@@ -287,18 +255,29 @@ std::vector<std::string> enclosed_loop_append_steps(const ir::IrInsert& insert,
         }
         StepNames read;
         collect_step_column_refs(append.values, read);
-        if (std::ranges::none_of(read, [](const std::string& n) { return n.starts_with("_for_"); })) {
+        const bool reads_loop =
+            enclosed ? std::ranges::any_of(read, [](const std::string& n) { return n.starts_with("_for_"); })
+                     : !source.empty() && read.contains(source);
+        if (!reads_loop) {
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
+            continue;
+        }
+        std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) + ".\"id\"";
+        if (!enclosed) {
+            // Each written row with the value of its own iteration, under the loop
+            // step's name, once however often the loop gave that value.
+            joins += " JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                     ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
             continue;
         }
         // Each written row with its own iteration of this loop, which also holds
         // the enclosing loop's value; a read of any other loop's variable reads
         // that value, which the row carries.
         const context::CarriedLoopScope carried(source, qr + ".\"_outer\"");
-        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
-                                  ".\"id\" JOIN (SELECT DISTINCT \"_outer\", \"v\" FROM " + qs + ") AS " + qs + " ON " +
-                                  qs + ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_iter\" AND " + qs +
-                                  ".\"_outer\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+        joins += " JOIN (SELECT DISTINCT \"_outer\", \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                 ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_iter\" AND " + qs + ".\"_outer\" IS NOT DISTINCT FROM " +
+                 qr + ".\"_outer\"";
         steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
     return steps;

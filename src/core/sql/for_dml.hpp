@@ -28,17 +28,13 @@ std::string correlated_binding_step(std::string_view name, std::string_view ids,
 // correlated to the loop (at a position in `correlated`) links each rows-step row
 // to that step's rows of its own iteration, any other links the written rows; one
 // whose values read the variable of the loop step `source` (when given) reads the
-// value of each row's own iteration, which its rows-step row carries.
+// value of each row's own iteration, which its rows-step row carries. In a loop
+// `enclosed` in another, whose rows step carries the enclosing loop's value in
+// "_outer" and its own in "_iter", one whose values read either loop's variable
+// reads both so.
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
                                            std::string_view ids, std::string_view rows, std::string_view prefix,
-                                           std::string_view source = {});
-
-// The same for a loop run once per iteration of an enclosing loop, whose rows step
-// carries that loop's value in "_outer" and its own in "_iter".
-std::vector<std::string> enclosed_loop_append_steps(const ir::IrInsert& insert,
-                                                    const std::vector<std::size_t>& correlated, std::string_view ids,
-                                                    std::string_view rows, std::string_view prefix,
-                                                    std::string_view source);
+                                           std::string_view source = {}, bool enclosed = false);
 
 // Whether the link values or the conflict updates of a loop's insert read the
 // variable of the loop step `source`: the insert then runs from a rows step.
