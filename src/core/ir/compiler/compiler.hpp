@@ -66,17 +66,20 @@ struct SelectAnchor {
 struct JunctionReadOverride {
     std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
-    // The statement's name in read_back_ctes: a read of the junction makes its
-    // link writes hand on the rows they add.
-    std::string read_back;
+    // The names in read_back_ctes of the statements that write it: a read of the
+    // junction makes their link writes hand on the rows they add.
+    std::vector<std::string> read_back;
 };
 
-// The rows of a statement that writes, as a read from one of them takes them:
-// the row itself as the statement returned it, and the object a single link
-// holds from the CTE of the nested statement that made it.
+// The rows of statements that write, as a read from one of them takes them: the
+// row itself as the statement returned it, and the object a single link holds
+// from the CTE of the nested statement that made it.
 struct WrittenRows {
-    std::string type_name;             // the qualified type they are read as
-    NameMap<std::string> made_by_key;  // foreign-key column -> "@cte:{}" of the rows made for it
+    std::string type_name;  // the qualified type they are read as
+    // Foreign-key column -> the steps of the rows made for it.
+    NameMap<std::vector<std::string>> made_by_key;
+    // The rows read are those statements' alone (not also a table's, in a union).
+    bool written_only = true;
 };
 
 // ----------------------------------------------------------------------------
@@ -1117,7 +1120,7 @@ public:
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
-    // Foreign-key column of the rows of `stmt` -> "@cte:{}" of the rows a
+    // Foreign-key column of the rows of `stmt` -> the step of the rows a
     // statement nested in it made for that column.
     NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
     // The CTE `cte` of an insert or an update (or a loop of them) whose rows are

@@ -109,25 +109,6 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
     return cte;
 }
 
-// Column -> the step of the new row of the nested statement whose key the
-// column holds.
-NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
-    NameMap<std::string> out;
-    const auto* insert = as_insert(stmt);
-    const auto* update = as_update(stmt);
-    if (insert == nullptr && update == nullptr) return out;
-    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
-    const auto& assignments = insert ? insert->assignments : update->assignments;
-    for (const auto& [column, value] : assignments) {
-        const std::string* written = key_cte(value);
-        if (written == nullptr) continue;
-        for (const auto& cte : nested) {
-            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
-        }
-    }
-    return out;
-}
-
 // The name a write of `update` gives its junction on one implementor's table, as
 // the writer renames it: the owner's own junction "{table}.{link}" becomes the
 // implementor's; a through type's table stays.
@@ -370,14 +351,25 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         // The objects the statement creates as targets are not in the tables yet.
         std::optional<std::string> targets;
         if (made) targets = "@cte:" + *made;
-        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), std::string(cte_name)});
+        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), {std::string(cte_name)}});
     }
     return out;
 }
 
 NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const {
-    NameMap<std::string> out = keys_written_by_nested(stmt);
-    for (auto& [column, step] : out) step = "@cte:" + step;
+    NameMap<std::string> out;
+    const auto* insert = as_insert(stmt);
+    const auto* update = as_update(stmt);
+    if (insert == nullptr && update == nullptr) return out;
+    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
+    const auto& assignments = insert ? insert->assignments : update->assignments;
+    for (const auto& [column, value] : assignments) {
+        const std::string* written = key_cte(value);
+        if (written == nullptr) continue;
+        for (const auto& cte : nested) {
+            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
+        }
+    }
     return out;
 }
 

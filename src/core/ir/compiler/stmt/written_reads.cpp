@@ -9,7 +9,10 @@
 // link holds in the CTE of the nested statement that made it.
 #include "core/ir/compiler/stmt/written_reads.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <iterator>
 
 #include "core/ir/written_junction.hpp"
 
@@ -20,22 +23,58 @@ std::string_view cte_of(std::string_view table) {
     return table.starts_with("@cte:") ? table.substr(5) : std::string_view{};
 }
 
+// The junction as two statements of a union leave it, each read as it leaves
+// it: the rows both add, less the rows either replaces or removes. Two that both
+// replace the links, or both make targets, leave it as no one text tells: its
+// text is left empty, and a read of it fails.
+JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
+    auto first = ir::parse_written_junction(a.junction_cte);
+    const auto second = ir::parse_written_junction(b.junction_cte);
+    if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
+        return JunctionReadOverride{.junction_cte = {}, .values_cte = std::nullopt, .read_back = {}};
+    }
+    if (second->replaced) {
+        first->replaced = true;
+        first->rows_step = second->rows_step;
+    }
+    std::ranges::copy(second->written_steps, std::back_inserter(first->written_steps));
+    std::ranges::copy(second->removed_steps, std::back_inserter(first->removed_steps));
+    std::ranges::copy(b.read_back, std::back_inserter(a.read_back));
+    return JunctionReadOverride{.junction_cte = ir::written_junction(*first),
+                                .values_cte = a.values_cte ? std::move(a.values_cte) : std::move(b.values_cte),
+                                .read_back = std::move(a.read_back)};
+}
+
 }  // namespace
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows) {
-    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, cte_of(rows.table), *stmt);
+    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, {{std::string(cte_of(rows.table)), stmt}}, true);
 }
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
-    open(c, rows, name, stmt);
+    open(c, rows, {{std::string(name), &stmt}}, true);
 }
 
-void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
+                             bool written_only) {
+    if (!written.empty()) open(c, rows, written, written_only);
+}
+
+void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
+                         bool written_only) {
+    NameMap<JunctionReadOverride> mine;
+    WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only};
+    for (const auto& [name, stmt] : written) {
+        for (auto& [table, override] : c.junction_overrides_for(*stmt, name)) {
+            auto [at, fresh] = mine.try_emplace(table, override);
+            if (!fresh) at->second = both_written(std::move(at->second), std::move(override));
+        }
+        for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
+    }
     NameMap<JunctionReadOverride> junctions = c.junction_overrides;
-    for (auto& [table, read] : c.junction_overrides_for(stmt, name)) junctions.insert_or_assign(table, std::move(read));
+    for (auto& [table, override] : mine) junctions.insert_or_assign(table, std::move(override));
     NameMap<WrittenRows> aliases = c.written_row_aliases;
-    aliases.insert_or_assign(rows.alias,
-                             WrittenRows{.type_name = rows.type_name, .made_by_key = c.keys_made_by_nested(stmt)});
+    aliases.insert_or_assign(rows.alias, std::move(read));
     junctions_.emplace(c.junction_overrides, std::move(junctions));
     rows_.emplace(c.written_row_aliases, std::move(aliases));
 }
@@ -60,8 +99,14 @@ std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource
     auto it = junction_overrides.find(junction);
     if (it == junction_overrides.end()) return junction;
     const JunctionReadOverride& read = it->second;
+    if (read.junction_cte.empty()) {
+        fail(type_err(fmt::format("the operands of this union both replace the links kept in '{}', or both make "
+                                  "their targets: reading those links back is not supported; select each "
+                                  "statement's links on its own",
+                                  junction)));
+    }
     // The rows the link writes add are read back from their steps.
-    read_back_ctes.insert(read.read_back);
+    for (const auto& name : read.read_back) read_back_ctes.insert(name);
     if (targets != nullptr && read.values_cte) {
         if (targets->table.starts_with("@") || poly_fanout_for(targets->type_name)) {
             // Targets read through several tables, or from a CTE already: those
@@ -90,7 +135,28 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     if (rows == written_row_aliases.end()) return;
     auto made = rows->second.made_by_key.find(fk_column);
     if (made == rows->second.made_by_key.end()) return;
-    target.table = made->second;
+    const std::vector<std::string>& steps = made->second;
+    if (rows->second.written_only && steps.size() == 1) {
+        // The key names the object that step made: it is read from there alone.
+        target.table = "@cte:" + steps.front();
+    } else if (target.table.starts_with("@") || poly_fanout_for(target.type_name)) {
+        fail(type_err(fmt::format("the link '{}' of the rows of this union may hold objects its operands made, of a "
+                                  "type read through several tables: reading it is not supported; select each "
+                                  "statement's rows on their own",
+                                  fk_column.substr(0, fk_column.size() - 3))));
+    } else {
+        // Rows of several statements, or of a table too: the table with the
+        // objects each made.
+        const std::string& type = target.type_name;
+        target.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
+                                                                .table = target.table,
+                                                                .source_col = "id",
+                                                                .target_col = "id",
+                                                                .rows_step = {},
+                                                                .replaced = false,
+                                                                .written_steps = steps,
+                                                                .removed_steps = {}});
+    }
     target.poly.reset();
 }
 
@@ -108,11 +174,9 @@ void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_v
     }
     for (auto& join : walk.joins) {
         auto* single = join.get_if<ir::IrPathJoin::Single>();
-        if (single == nullptr || single->source_alias != walk.root.alias) continue;
-        auto made = rows->second.made_by_key.find(single->fk_col);
-        if (made == rows->second.made_by_key.end()) continue;
-        single->target.table = made->second;
-        single->target.poly.reset();
+        if (single != nullptr && single->source_alias == walk.root.alias) {
+            link_target_as_read(alias, single->fk_col, single->target);
+        }
     }
 }
 
