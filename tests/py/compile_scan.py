@@ -55,9 +55,17 @@ SUBTYPE_CHECKED_PER_SEED = 150
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
-# and the assertions of the internal schema.
+# the assertions of the internal schema, and a loop's update that two iterations match
+# on one row (a cardinality violation, SQLSTATE 21000, of that message only: the same
+# state from a sub-select giving several rows is the compiler's doing).
 DATA_SQLSTATES = frozenset({"22012", "2201W", "2201X", "2202E", "22003", "P0001", "P0002"})
 DATA_CLASSES = ("23",)
+DATA_MESSAGES = {"21000": "MERGE command cannot affect row a second time"}
+
+
+def _data_error(state: str, message: str) -> bool:
+    return (state in DATA_SQLSTATES or state.startswith(DATA_CLASSES)
+            or (state in DATA_MESSAGES and message.startswith(DATA_MESSAGES[state])))
 
 # Constructs whose compiler is not written yet: they end in an internal error that
 # names them, and are allowed until they are built.
@@ -91,37 +99,7 @@ class Known:
 # "wrong rows: <statement>" (also "wrong state", "no error", "data error … where rows are
 # due"). Each entry names one fault; the first that matches explains a failure; remove an
 # entry when its mend lands (the report says when an entry is no longer seen).
-KNOWN_FAULTS = [
-    # --- Rows: what writes leave and read back.
-    Known(
-        "a with-bound insert or update read back shows the links as they were before it",
-        r"^wrong (rows|state): with x := \((insert|update) User",
-        "with w := (insert User { name := 'x', friends := (select User filter .active) }) "
-        "select w { friends: { name } }",
-    ),
-    Known(
-        "a computed field of a write's own result reads the links the write made as they were before it",
-        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)"
-        r"( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
-        "select (update User filter .name = 'ann' set { friends := (select User filter .name = 'eve') }) "
-        "{ f := .friends.name }",
-        label=r"^content_reads",
-    ),
-    Known(
-        "a writing loop's result read back in a computed field shows the links as they were before it",
-        r"^wrong (rows|state): select \(for \w+ in .* union \(insert (User|Post) .*\)\) \{ (name|title), (f|t|n) := ",
-        "select (for x in array_unpack(['bob']) union (insert User { name := x ++ '+', "
-        "friends := (select User filter .name = x) })) { name, f := .friends.name }",
-        label=r"^content_reads",
-    ),
-    Known(
-        "a link written on a type with subtypes is read back as it was before the write",
-        r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
-        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
-        ".friends { name }",
-        label=r"^subtype_reads",
-    ),
-]
+KNOWN_FAULTS: list[Known] = []
 
 
 @dataclasses.dataclass
@@ -203,9 +181,9 @@ def _classify(conn: psycopg.Connection, query: str, schema, params, allow_id: bo
                     cur.fetchall()
     except psycopg.Error as e:
         state = e.sqlstate or "?????"
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
-            return None, None
         message = (e.diag.message_primary or str(e)).strip()
+        if _data_error(state, message):
+            return None, None
         return f"sql {state}: {message}", sql
     return None, None
 
@@ -345,7 +323,7 @@ async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
     except exceptions.QueryError as e:
         state = getattr(e, "sqlstate", None) or "?????"
         message = str(e).strip().split("\n")[0]
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
+        if _data_error(state, message):
             if check.rows is not None:
                 outcome.failure = f"data error {state} where rows are due: {check.query}"
                 outcome.detail = f"{message}\nexpected {_shown(check.rows)}"

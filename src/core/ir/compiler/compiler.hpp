@@ -70,6 +70,20 @@ struct SelectAnchor {
 struct JunctionReadOverride {
     std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+    // The names in read_back_ctes of the statements that write it: a read of the
+    // junction makes their link writes hand on the rows they add.
+    std::vector<std::string> read_back;
+};
+
+// The rows of statements that write, as a read from one of them takes them: the
+// row itself as the statement returned it, and the object a single link holds
+// from the CTE of the nested statement that made it.
+struct WrittenRows {
+    std::string type_name;  // the qualified type they are read as
+    // Foreign-key column -> the steps of the rows made for it.
+    NameMap<std::vector<std::string>> made_by_key;
+    // The rows read are those statements' alone (not also a table's, in a union).
+    bool written_only = true;
 };
 
 // ----------------------------------------------------------------------------
@@ -278,11 +292,15 @@ public:
     // type in "__type__" (rows_carry_type); the other CTEs are asked of their
     // statements in cte_defs and nested_dml_ctes.
     NameSet typed_row_ctes;
-    // The bindings' CTEs (by SQL name) that are an insert or an update, with a
-    // copy of the statement: reads of a binding see the links it wrote. Those
-    // read so are in read_back_ctes, whose link writes hand their rows on.
+    // The CTEs (by SQL name) of the inserts and updates, and loops of them, whose
+    // rows a read takes (bindings, statements selected or walked from), with a
+    // copy of the statement: reads of those rows see what it wrote. Those whose
+    // written junctions a read took are in read_back_ctes: their link writes
+    // hand on the rows they add.
     NameMap<ir::IrStmt> written_bindings;
     NameSet read_back_ctes;
+    // While reads of such a statement's rows compile: their row aliases.
+    NameMap<WrittenRows> written_row_aliases;
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
@@ -599,7 +617,7 @@ public:
     // path/anchors.cpp: the outer row a type name denotes inside a detached
     // select, and a path select tied to one row of the enclosing query.
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
-    static void correlate_path_select(ir::IrPathSelect& select, std::string_view alias);
+    void correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const;
     // path/expr_path.cpp: paths as values of the current object.
     ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
     ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
@@ -663,8 +681,11 @@ public:
                                        std::string_view target, const std::optional<std::string>& through);
     JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
                                    const std::optional<std::string>& through);
+    // The join a read of a link through a junction takes; `targets`, when given,
+    // is the target row source, read as junction_as_read reads it.
     ir::IrMultiLinkJoin build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
-                                             std::string_view target, const std::optional<std::string>& through);
+                                             std::string_view target, const std::optional<std::string>& through,
+                                             ir::IrSource* targets = nullptr);
     // The junction's rows as a row source under `alias`.
     static ir::IrSource junction_source(const JunctionInfo& info, std::string alias);
     ir::IrExpr junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,
@@ -862,7 +883,8 @@ public:
     [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
                                                                      const schema::LinkDescriptor& link,
                                                                      const parse::ShapeElement& element,
-                                                                     const schema::TypeDescriptor& type);
+                                                                     const schema::TypeDescriptor& type,
+                                                                     std::string_view alias);
     [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
                                                                       const parse::ObjectRef& intersected,
                                                                       const schema::TypeDescriptor& type,
@@ -1138,23 +1160,46 @@ public:
     std::string hoist_nested_dml(const parse::Stmt& stmt);
     std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
     ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    // A statement whose rows a select reads, hoisted: inside a loop, run once per
+    // iteration; its rows noted as written (note_written_binding). The CTE's name.
+    std::string hoist_selected_dml(const parse::Stmt& stmt);
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
-    void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
-                                           std::vector<ir::IrShapePointer>& pointers) const;
-    // A binding's statement that writes links: noted when the binding is made;
-    // the read of its links through the binding `cte` (a shape over its rows, or
-    // the junction `junction` a walk from its rows takes); and the statements of
-    // the CTEs so read made to hand on the rows their link writes add.
+    // Foreign-key column of the rows of `stmt` -> the step of the rows a
+    // statement nested in it made for that column.
+    NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
+    // The CTE `cte` of an insert or an update (or a loop of them) whose rows are
+    // read: noted with a copy of the statement (stmt/written_reads.cpp reads it);
+    // and the statements whose junctions reads took made to hand on their rows.
     void note_written_binding(std::string_view cte, const ir::IrStmt& stmt);
-    void read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers);
-    std::optional<JunctionReadOverride> binding_junction_override(std::string_view cte, const std::string& junction);
+    // Those CTEs among `ctes` and the CTEs nested in them, or nested in `stmt`;
+    // and the link writes of `stmt` itself.
     void hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const;
-    // A walk from the rows of `stmt` whose first step is a single link to an
-    // object a statement nested in `stmt` made: that object is read from its CTE.
-    void read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const;
+    void hand_on_read_back_links(ir::IrStmt& stmt) const;
+    static void hand_on_own_read_back_links(ir::IrStmt& stmt);
+
+    // stmt/written_reads.cpp: reads of what a statement wrote. Every read of a
+    // link takes its source here: a junction the statement writes as it leaves
+    // it, the row of a walk from the statement's rows from its CTE, the object
+    // a single link of such a row holds from the nested statement that made it.
+    // The junction `junction` (a table name, an inherited-junction text) as a
+    // read takes it; `targets`, when given, then reads also the objects the
+    // statement made as the link's targets.
+    std::string junction_as_read(const std::string& junction, ir::IrSource* targets = nullptr);
+    // The target of the single link kept in `fk_column` of the row `alias`.
+    void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
+    // A walk tied to the row `alias` (correlate_path_select), or one whose root
+    // is a CTE of written rows (`alias` its own): its root and first single
+    // links read so.
+    void read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const;
+    // Whether reads that may meet links a statement wrote, or objects its nested
+    // statements made, compile now: forms that read the tables alone are not
+    // taken then.
+    bool reading_writes() const;
+    // The statement noted for a row source "@cte:{}", none for any other.
+    ir::IrStmt* written_statement(std::string_view table);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

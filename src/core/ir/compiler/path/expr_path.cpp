@@ -264,9 +264,9 @@ ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::T
     ir::IrExpr filter = ir::build::eq(ir::build::col(x, "id", "uuid"), target_id());
     std::vector<ir::IrShapePointer> shape;
     shape.push_back(scalar_property_pointer(*property));
-    return ir::build::subquery(
-        ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(target), target.table, std::move(x)), std::move(shape),
-                                   std::move(filter)));
+    ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(x));
+    if (!link->through) link_target_as_read(alias, *a + "_id", source);
+    return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter)));
 }
 
 ir::IrExpr Compiler::compile_type_intersection_expr_steps(const parse::ObjectRef& type,

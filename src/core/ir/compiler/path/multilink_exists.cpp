@@ -48,7 +48,9 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     const bool left = comparison.left.is<parse::Path>();
     const parse::Path* path = (left ? comparison.left : comparison.right).get_if<parse::Path>();
     const schema::MultiLinkDescriptor* m = leading_multilink(*this, path, subject);
-    if (!m) return std::nullopt;
+    // A statement's writes are read through the path's own form, which takes
+    // the links and the objects it made as it leaves them.
+    if (!m || reading_writes()) return std::nullopt;
 
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
                                                 ExprContext::bound(subject, alias));
