@@ -172,6 +172,8 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
                 if (names(clear) == std::pair{module, table}) {
                     written_here = true;
                     out.replaced = true;
+                    // A link through a type of its own names its owner column.
+                    out.source_col = clear.source_col;
                 }
             }
             steps(update->multi_link_appends, "_ml_add_", out.written_steps, true);
