@@ -15,7 +15,7 @@
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
-#include "core/sql/for_loop.hpp"
+#include "core/ir/per_iteration_insert.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -131,7 +131,7 @@ bool update_runs_per_iteration(const ir::IrUpdate& update, std::string_view loop
     const auto& appends = update.multi_link_appends;
     return std::ranges::all_of(appends, [&](const auto& a) { return adds_loop_object(a, loop_source); }) ||
            std::ranges::all_of(appends, [&](const auto& a) {
-               return sql::per_iteration_insert(a, update.nested_ctes) != nullptr;
+               return ir::per_iteration_insert(a, update.nested_ctes) != nullptr;
            });
 }
 
