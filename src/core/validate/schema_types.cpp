@@ -147,9 +147,9 @@ private:
     // is the inlined defaults' concern.
     void column_default(const std::string& qualified, const std::string& pointer, const std::string& text,
                         std::string_view expected) {
-        auto compiled = compiler::compile_scalar_default_typed(text, schema_);
-        if (!compiled || compiler::default_blocker(compiled->expr)) return;
-        if (auto produced = mismatch(compiled->expr, expected)) {
+        auto compiled = compiler::compile_scalar_default(text, schema_);
+        if (!compiled || compiler::default_blocker(*compiled)) return;
+        if (auto produced = mismatch(*compiled, expected)) {
             std::string label = fmt::format("{}.{} (default)", qualified, pointer);
             problem(fmt::format("default value type mismatch for '{}': expected {}, default produces {}", label,
                                 expected, *produced),
@@ -174,13 +174,13 @@ private:
     }
 
     void rewrites(const schema::TypeDescriptor& t, const std::string& qualified, std::uint8_t event) {
-        auto compiled = compiler::compile_rewrite_assignments(qualified, event, schema_);
+        auto compiled = compiler::compile_rewrites(qualified, event, schema_);
         if (!compiled) {
             std::string label = fmt::format("{} (rewrite)", qualified);
             problem(fmt::format("{}: {}", label, compiled.error().message()), label);
             return;
         }
-        for (const auto& assignment : *compiled) {
+        for (const auto& assignment : compiled->rules) {
             const std::string_view expected = pointer_type(t, assignment.pointer);
             if (auto produced = mismatch(assignment.value, expected)) {
                 std::string label = fmt::format("{}.{} (rewrite)", qualified, assignment.pointer);

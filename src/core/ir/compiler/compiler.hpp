@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/debug_switches.hpp"
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/name_map.hpp"
@@ -322,6 +323,8 @@ public:
     bool allow_user_specified_id = false;
     bool implicit_id_in_shapes = true;
     bool in_shape_expr = false;
+    // Read once, when the compiler is made.
+    DebugSwitches debug;
 
     // ------------------------------------------------------------------------
     // Errors and shared small operations (compiler.cpp)

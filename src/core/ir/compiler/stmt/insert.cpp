@@ -44,7 +44,7 @@ std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const 
                                                                           const schema::TypeDescriptor& type) {
     std::vector<std::pair<std::string, std::string>> out;
     const auto keep = [&](const std::string& pointer, const std::string& text) {
-        if (!column_default_sql(text, schema)) out.emplace_back(pointer, text);
+        if (!is_column_default(text, schema)) out.emplace_back(pointer, text);
     };
     for (const auto& p : type.properties) {
         if (!p.is_pk && p.default_vexl) keep(p.name, *p.default_vexl);
