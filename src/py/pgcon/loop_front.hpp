@@ -57,6 +57,9 @@ struct LoopConverters {
     // the decoded reply before any Python object exists).
     std::optional<RowsBuilder::Form> rows{};
     std::shared_ptr<ReplyObserver> observer{};
+    // For requests whose rows stay decoded values (a RowSet): a streamed
+    // result is decoded row by row on the loop as it arrives.
+    bool decoded_rows = false;
 };
 
 // Beyond this many bytes received for one result, decoding leaves the loop
@@ -75,6 +78,14 @@ inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
 // thread has their work to overlap instead, so the extra cost of a result
 // per row (libpq's single-row mode) is not paid there.
 inline constexpr std::size_t kStreamResultBytes = 8 * 1024;
+
+// A result whose rows stay decoded values is streamed, past
+// kStreamResultBytes and whatever its size, when its rows took at least this
+// many bytes each: the decoding of each row (no Python object is made) then
+// runs while the server still produces the next ones, and outweighs what a
+// result per row costs; a large result of small rows is read whole and
+// decoded on the runtime.
+inline constexpr std::size_t kStreamRowBytes = 128;
 
 // Starts `request` on a connection parked on the caller's running loop.
 // Returns the future (new reference); a null reference with no exception set
