@@ -1,11 +1,13 @@
 #include "py/pgcon/loop_front.hpp"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <asio/awaitable.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <new>
@@ -96,6 +98,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     pgcon::StatementPtr statement;  // the request's, once it is sent here
     std::size_t received = 0;       // bytes that arrived after the first read
     bool read_before = false;       // the request's answer was read from already
+    std::chrono::steady_clock::time_point sent{};  // when the request was sent here
 
     // A streamed result: its rows so far, and what stopped their conversion
     // (a cell that cannot be decoded, or a Python exception). From a row of
@@ -683,6 +686,12 @@ public:
         // the first read of all goes uncounted (a small result costs no
         // extra system call).
         const bool counted = p.read_before;
+        if (!counted && p.statement && p.sent != std::chrono::steady_clock::time_point{}) {
+            const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - p.sent);
+            p.statement->last_loop_wait_us =
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(waited.count(), 1, UINT32_MAX));
+        }
         p.read_before = true;
         auto progress = pgcon::Connection::Progress::Read;
         {
@@ -780,6 +789,18 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
     return front;
 }
 
+// Polls the socket without sleeping until the statement's answer begins to
+// arrive, for as long as kPollAnswerMicros allows given how long it took
+// last time (see there); the loop then reads it without sleeping.
+void await_answer_briefly(int fd, std::chrono::steady_clock::time_point sent, std::uint32_t last_wait_us) {
+    if (last_wait_us == 0 || last_wait_us > kPollAnswerMicros || fd < 0) return;
+    const auto until = sent + std::chrono::microseconds(std::min(2 * last_wait_us, kPollAnswerMicros));
+    do {
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 0) != 0) return;  // arrived, or the socket failed: the loop sees either
+    } while (std::chrono::steady_clock::now() < until);
+}
+
 }  // namespace
 
 std::size_t parked_connections() noexcept { return parked_count.load(); }
@@ -823,6 +844,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     p->timing = pgcon::Timing{.start = started};
     p->received = 0;
     p->read_before = false;
+    p->sent = {};
     p->future = PyRef::borrow(future.get());
     p->context = std::move(context);
 
@@ -863,8 +885,13 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     const bool worth_streaming =
         last > kStreamResultBytes && (p->rows_on_loop() ? last <= kLoopResultBytes
                                                         : p->decodes_on_loop() && last >= kStreamRowBytes * rows);
-    if (progress == pgcon::Connection::Progress::Read && worth_streaming && !front->others_busy(*p)) {
+    const bool alone = !front->others_busy(*p);
+    if (progress == pgcon::Connection::Progress::Read && worth_streaming && alone) {
         p->streaming = p->lease->stream_rows(*p);
+    }
+    if (progress == pgcon::Connection::Progress::Read) {
+        p->sent = std::chrono::steady_clock::now();
+        if (alone) await_answer_briefly(p->fd, p->sent, statement->last_loop_wait_us);
     }
     front->advanced(*p, progress);
     return future;

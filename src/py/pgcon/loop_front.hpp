@@ -26,6 +26,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -86,6 +87,18 @@ inline constexpr std::size_t kStreamResultBytes = 8 * 1024;
 // result per row costs; a large result of small rows is read whole and
 // decoded on the runtime.
 inline constexpr std::size_t kStreamRowBytes = 128;
+
+// A statement whose answer last began to arrive within this many microseconds
+// of being sent is waited for after it is sent, its socket polled without
+// sleeping for up to twice that time (no longer than this), before the call
+// returns to the loop; when the answer has begun to arrive the loop finds it
+// at once instead of sleeping. Waking a thread that sleeps takes longer than
+// the server takes for a read of one object by its key (bench/whole_road.py:
+// one order with its customer and products, read and hydrated, fell from
+// about 220 to 150 µs), and a loop with one call running has nothing to do
+// meanwhile. With other calls of the loop's front running, or for an answer
+// the server takes longer with, nothing waits.
+inline constexpr std::uint32_t kPollAnswerMicros = 250;
 
 // Starts `request` on a connection parked on the caller's running loop.
 // Returns the future (new reference); a null reference with no exception set
