@@ -1,5 +1,7 @@
 #include "py/hydrate/hydrator.hpp"
 
+#include <cstring>
+
 #include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
 
@@ -204,6 +206,30 @@ Hydrator::Hydrator(const Registry& registry, ShapeKeys& keys) : r_(registry), ke
     link_set_slots_ = find_link_set_slots(r_.link_set_class.get());
 }
 
+std::size_t Hydrator::UuidHash::operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::memcpy(&high, uuid.data(), 8);
+    std::memcpy(&low, uuid.data() + 8, 8);
+    return std::hash<std::uint64_t>{}(high ^ (low * 0x9E3779B97F4A7C15ULL));
+}
+
+Ref Hydrator::scalar(const DecodedValue& value) {
+    if (const auto* uuid = value.get_if<value::Uuid>()) {
+        if (const auto it = uuids_.find(uuid->value); it != uuids_.end()) return it->second;
+        Ref made = cached_to_py(value);
+        uuids_.try_emplace(uuid->value, made);
+        return made;
+    }
+    if (const auto* decimal = value.get_if<value::Decimal>()) {
+        if (const auto it = decimals_.find(decimal->value); it != decimals_.end()) return it->second;
+        Ref made = cached_to_py(value);
+        decimals_.try_emplace(decimal->value, made);
+        return made;
+    }
+    return cached_to_py(value);
+}
+
 // ZorvaSet(items), made as type's call makes it: the list's constructor, then
 // its initialiser's copy of the items.
 Ref Hydrator::make_set(const Ref& items) {
@@ -266,7 +292,7 @@ Ref Hydrator::decode_at_root(const DecodedValue& value, const N& node) {
 
 Ref Hydrator::decode(const DecodedValue& value, const N& node) {
     switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return cached_to_py(slot(value, node.get_if<N::Scalar>()->position));
+        case N::kind_of<N::Scalar>: return scalar(slot(value, node.get_if<N::Scalar>()->position));
         case N::kind_of<N::RawScalar>:
         case N::kind_of<N::JsonScalar>: return cached_to_py(value);
         case N::kind_of<N::Object>: {

@@ -8,7 +8,10 @@
 // JSON output (client/decode.hpp): the slot rule reads arrays too, any text in
 // slot 0 is a type text, a "__type__" tuple pointer is skipped, a repeated
 // name is decided by None or length 0, decimal members go through str().
+#include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,11 @@ private:
     std::pair<Ref, Ref> fields_and_saved(const ClassInfo& info, const value::DecodedValue& record,
                                          const N::Object& node);
 
+    // A scalar of the rows as a Python value. Uuids and decimals, immutable
+    // and the dearest to make, are made once per call for each value and
+    // shared by every row that repeats it (the same product in many orders).
+    Ref scalar(const value::DecodedValue& value);
+
     Ref make_set(const Ref& items);
     Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);
 
@@ -79,6 +87,11 @@ private:
     bool object_new_is_builtin_ = false;  // the registry's object_new is object.__new__ itself
     bool set_is_list_ = false;            // ZorvaSet is a list that adds no constructor of its own
     LinkSetSlots link_set_slots_{};       // all null: LinkSet is called
+    struct UuidHash {
+        std::size_t operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept;
+    };
+    std::unordered_map<std::array<std::uint8_t, 16>, Ref, UuidHash> uuids_;
+    TextMap<Ref> decimals_;
 };
 
 }  // namespace zorva::py::hydration
