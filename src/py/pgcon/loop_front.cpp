@@ -497,8 +497,8 @@ public:
         auto results = p.lease->finish();
         if (p.statement) {
             p.statement->last_loop_bytes = std::max<std::size_t>(p.received, 1);
-            if (p.streaming && p.decoded_rows) {
-                p.statement->last_loop_rows = p.decoded.size();
+            if (p.streaming) {
+                if (p.decoded_rows) p.statement->last_loop_rows = p.decoded.size();
             } else if (results && results->size() == 1) {
                 p.statement->last_loop_rows = pgcon::ResultView(results->front().get()).rows();
             }
