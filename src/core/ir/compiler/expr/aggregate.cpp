@@ -242,6 +242,20 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         return try_free_aggregate(call);
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+        // A path from the row a statement ranges over reads that row.
+        const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        const auto row = root == nullptr ? anchors.rend() : std::ranges::find_if(anchors.rbegin(), anchors.rend(), [&](const SelectAnchor& a) {
+            return a.ranging && a.answers_to(root->name);
+        });
+        if (row != anchors.rend()) {
+            parse::FunctionCall from_row = call;
+            parse::Path rest;
+            rest.partial = true;
+            rest.steps.assign(path->steps.begin() + 1, path->steps.end());
+            from_row.args.front() = parse::Expr(std::move(rest));
+            const std::string alias = row->alias;
+            return compile_function_call(from_row, ExprContext::bound(resolve_type(row->qualified_name), alias));
+        }
         return aggregate_through_root(call);
     }
     const parse::Path* path = walk_path(arg, true);

@@ -40,6 +40,10 @@ ir::IrExpr coalesced_set(ir::IrExpr operand) {
 
 }  // namespace
 
+MissingValue Compiler::missing_value(const parse::BinOp& comparison) const {
+    return filter_conditions.contains(&comparison) ? MissingValue::DropsRow : MissingValue::NoAnswer;
+}
+
 // Whether `??` over these relative paths reads objects, any of which may reach
 // several: then the operator picks the objects of the first path that has any.
 bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
@@ -132,6 +136,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             call->name != "assert_exists" && call->name != "assert_distinct") {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr rows = compile_expr_ctx(b.right, ctx);
+            // Read from an object, the call is a set of values already (a cast
+            // over it one per value): its rows are the values of that set.
+            if (yields_array(rows)) return compare_values(std::move(left), op, std::move(rows), missing_value(b));
             ir::IrExpr right = ir::build::array_from(ir::IrArraySource::StmtColumn{
                 .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
             return binop(std::move(left), op, std::move(right));
@@ -139,7 +146,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
-            return compare_values(std::move(left), op, std::move(right));
+            return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
 
@@ -182,7 +189,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
     if (compares_values(op)) {
-        left = compare_values(std::move(l), op, std::move(r));
+        left = compare_values(std::move(l), op, std::move(r), missing_value(b));
         return;
     }
     left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {

@@ -225,7 +225,9 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
     const schema::PropertyDescriptor* value = owner != nullptr && last != nullptr ? resolve_property(*owner, last->name)
                                                                                     : nullptr;
     if (value != nullptr) {
-        const auto type = infer_ir_type(ir::build::col("", "v", value->pg_type));
+        // The type names the column it was read from: keep the column alive.
+        const auto column = ir::build::col("", "v", value->pg_type);
+        const auto type = infer_ir_type(column);
         if (type == "text" || type == "varchar" || type == "bytea") return std::nullopt;
     }
     const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};
@@ -329,6 +331,16 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
 // of values: one per object or per aggregate, never rows of the query around.
 [[gnu::noinline]] ir::IrExpr Compiler::compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx) {
     ir::IrExpr out = compile_call_args_resolved(call, ctx);
+    // A set holds no empty value: the null elements of an unpacked array are none
+    // of its values.
+    if (auto* unpacked = is_std_call(call) && call.name == "array_unpack" ? unpacked_array(out) : nullptr) {
+        std::optional<std::string> type = ir_value_type(*unpacked);
+        std::vector<ir::IrExpr> array;
+        array.push_back(std::move(*unpacked));
+        *unpacked = ir::build::template_call("ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
+                                             std::move(array));
+        unpacked->get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+    }
     // The rows of a select's own values (a statement's result over a type's
     // rows) stay rows.
     const bool own_rows = !ctx.is_free() && grouped_alias == ctx.alias;
@@ -352,12 +364,17 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
+            const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             if (inner != nullptr && returns_rows(*inner)) {
                 args.front() = rows_as_set(std::move(args.front()));
-            } else if (!ctx.is_free() && grouped_alias != ctx.alias && aggregate_sql_name(effective_namespace(call.module), call.name)) {
+            } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,
-                // aggregated as such, never with the rows of the query around it.
+                // aggregated as such, never with the rows of the query around it;
+                // no value is the empty set.
                 args.front() = value_as_set(std::move(args.front()));
+            } else if (aggregate && !ctx.is_free()) {
+                // Over the rows of the query: what it gives where there are none.
+                return aggregate_over_nothing(call.name, resolve_fn_call(call.module, call.name, std::move(args)));
             }
         }
     }

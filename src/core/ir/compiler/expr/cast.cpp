@@ -178,7 +178,17 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 // compile_type_cast alone, whose frame must stay small.
 ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx) {
     if (const auto* set = cast.expr.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
-        return ir::IrExpr(ir::IrExpr::Null{});
+        // No value of the cast's type: what it is given to (an aggregate, an
+        // operator, a function) is chosen by that type. Objects have none.
+        if (const auto* named = as_named(cast.ty); named != nullptr &&
+                                                   (!named->module || !is_stdlib_namespace(*named->module))) {
+            const std::string name = qualified_text(*named);
+            if (!resolve_enum(name) && !resolve_scalar(name) && !resolve_named_tuple(name) &&
+                unless_failed([&] { return &resolve_type(name); })) {
+                return ir::IrExpr(ir::IrExpr::Null{});
+            }
+        }
+        return ir::build::cast(ir::IrExpr(ir::IrExpr::Null{}), resolve_cast_pg_type(cast.ty));
     }
     if (auto early = try_compile_cast_form(cast, ctx)) return std::move(*early);
     ir::IrExpr x = compile_cast_operand(cast, ctx);

@@ -69,7 +69,34 @@ void Compiler::check_operand_types(BinOpKind written, const ir::IrExpr& left, co
     }
 }
 
-ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
+bool Compiler::is_required_column(const ir::IrExpr::ColumnRef& column) const {
+    return required_columns.contains(column.alias + "." + column.column);
+}
+
+ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const {
+    // In a filter's condition, no answer drops the row as false does; only a
+    // test that holds over none of the set would keep it.
+    if (missing == MissingValue::IsFalse || (missing == MissingValue::DropsRow && !negated)) return test;
+    return when_present(value, std::move(test), [this](const auto& column) { return is_required_column(column); });
+}
+
+ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
+    // Objects compare by their ids.
+    objects_by_id(left);
+    objects_by_id(right);
+    // `in` no value: in the empty set, of the value's type (of the tested
+    // value's, when the set has none).
+    if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+        const auto* array = right.get_if<ir::IrExpr::Array>();
+        if (is_no_value(right) || (array != nullptr && array->elements.empty())) {
+            const auto* typed = right.get_if<ir::Box<ir::IrTypeCast>>();
+            std::optional<std::string> type = typed != nullptr ? std::optional<std::string>((*typed)->pg_type)
+                                                               : compared_type(left);
+            ir::IrExpr none(ir::IrExpr::Array{});
+            right = type ? ir::build::cast(std::move(none), std::string(literal_sentinel_to_pg(*type)) + "[]")
+                         : std::move(none);
+        }
+    }
     const bool left_values = yields_array(left);
     const bool right_values = yields_array(right);
     if (!left_values && !right_values) {
@@ -77,12 +104,22 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
             const bool left_set = is_set_expr(left);
             if (left_set != is_set_expr(right) && !is_array_expr(left_set ? right : left)) {
+                const ir::IrExpr one = left_set ? right : left;
                 ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
                                          : binop(std::move(left), BinOpKind::In, std::move(right));
-                return op == BinOpKind::Eq ? std::move(in) : negated(std::move(in));
+                const bool ne = op == BinOpKind::Ne;
+                return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
             }
         }
         const BinOpKind written = membership_op(op, right);
+        // Membership in an array or in the rows of a sub-select, either of which
+        // may hold nothing.
+        const auto* literal = right.get_if<ir::IrExpr::Array>();
+        if ((written == BinOpKind::In || written == BinOpKind::NotIn) && (literal == nullptr || literal->elements.empty())) {
+            const ir::IrExpr one = left;
+            return guard_missing(one, binop(std::move(left), written, std::move(right)), missing,
+                                 written == BinOpKind::NotIn);
+        }
         return binop(std::move(left), written, std::move(right));
     }
     if (!compares_values(op)) {
@@ -91,16 +128,31 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         });
     }
     const SetComparison rule = set_comparison(op, left_values, right_values);
+    if (rule.right_whole && left_values) {
+        // Each value of the left set is or is not in the right operand, taken
+        // whole: a set of answers; inside an existence test, whether one holds.
+        ir::IrExpr answers = per_value({std::move(left)}, [&](std::vector<ir::IrExpr> v) {
+            return compare_values(std::move(v[0]), op, right, MissingValue::IsFalse);
+        });
+        return missing == MissingValue::IsFalse ? any_true(std::move(answers)) : std::move(answers);
+    }
     const bool each_left = left_values;
     const bool each_right = right_values && !rule.right_whole;
+    // The one value compared with the values of a set.
+    std::optional<ir::IrExpr> one;
+    if (each_left != each_right) one = each_left ? right : left;
+    const bool negated_rule = rule.negated || op == BinOpKind::NotIn;
+    const auto guarded = [&](ir::IrExpr test) {
+        return one ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
+    };
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {
         if (op == BinOpKind::In || op == BinOpKind::NotIn) {
-            return binop(std::move(left), op, elements_array(std::move(right)));
+            return guarded(binop(std::move(left), op, elements_array(std::move(right))));
         }
         ir::IrExpr in = each_left ? binop(std::move(right), BinOpKind::In, elements_array(std::move(left)))
                                   : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
-        return rule.negated ? negated(std::move(in)) : std::move(in);
+        return guarded(rule.negated ? negated(std::move(in)) : std::move(in));
     }
     const BinOpKind per_value_op = rule.per_value;
     auto test = [&](ir::IrExpr l, ir::IrExpr r) {
@@ -120,7 +172,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         });
         return quantifier_over_tests(true, std::move(tests));
     }();
-    return rule.negated ? negated(std::move(some)) : std::move(some);
+    return guarded(rule.negated ? negated(std::move(some)) : std::move(some));
 }
 
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
@@ -136,7 +188,7 @@ ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathCompari
     } else {
         check_operand_types(comparison->written.value_or(op), left, right);
     }
-    return compare_values(std::move(left), op, std::move(right));
+    return compare_values(std::move(left), op, std::move(right), MissingValue::IsFalse);
 }
 
 }  // namespace zorva::compiler

@@ -87,7 +87,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     // conditional a set: the other branch is a set of its one value (or none).
     const bool if_values = yields_array(out->if_);
     const bool else_values = yields_array(out->else_);
-    if (if_values != else_values && !out->if_.is<ir::IrExpr::Null>() && !out->else_.is<ir::IrExpr::Null>()) {
+    if (if_values != else_values && !is_no_value(out->if_) && !is_no_value(out->else_)) {
         out->if_ = as_array(std::move(out->if_));
         out->else_ = as_array(std::move(out->else_));
     }
@@ -114,10 +114,16 @@ ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprCont
     const auto* path = operand.get_if<parse::Path>();
     ir::IrPathSelect rows = path != nullptr ? compile_path_select_with_tail(*select, *path, {}, false, 0, {})
                                             : compile_expr_as_path_select(*select, select->result, *root, false);
-    // The values of every row of the root are a set; an aggregate of them, one value.
+    // The values (or objects) of every row of the root are a set; an aggregate
+    // of them, one value.
     const auto* call = operand.get_if<parse::FunctionCall>();
     const bool aggregated = call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name);
-    if (aggregated || !rows.result.is<ir::IrPathResult::Scalar>()) return ir::IrExpr::PathSubquery{std::move(rows)};
+    if (aggregated) return ir::IrExpr::PathSubquery{std::move(rows)};
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(values));
+    }
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 

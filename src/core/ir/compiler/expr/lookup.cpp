@@ -3,6 +3,7 @@
 // pointers by name; and bare names bound by the statement.
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/schema_index.hpp"
@@ -91,6 +92,14 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
         ref.scalar = false;  // rows of objects, read by id
     } else if (!type.empty()) {
         ref.pg_type = std::string(literal_sentinel_to_pg(type));
+    }
+    // Values that may be several are a set, read as the array of its rows.
+    if (ref.scalar && multi_row_ctes.contains(ref.name)) {
+        std::string alias = fresh_alias();
+        ir::IrArraySource::RawExpr rows{
+            .source = ir::build::source(type, cte_source_table(name), alias), .poly_implementors = {}, .poly_columns = {},
+            .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};
+        return ir::build::array_from(ir::IrArraySource(std::move(rows)));
     }
     return ir::IrExpr(std::move(ref));
 }

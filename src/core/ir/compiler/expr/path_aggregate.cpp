@@ -3,18 +3,22 @@
 // aggregate around the path aggregates the walk's rows; a comparison or
 // arithmetic with the path is computed per row; anything else is compiled once
 // per row of the path's root.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -64,8 +68,14 @@ const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
 ir::IrPathSelect Compiler::compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
                                                        std::string_view root, bool distinct) {
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
-        const bool path_left = absolute_path((*b)->left) != nullptr;
-        if (path_left || absolute_path((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
+        // A path of another type beside it is read over every object of that type.
+        const auto from_root = [&](const parse::Expr& side) {
+            const parse::Path* path = absolute_path(side);
+            const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
+            return first != nullptr && first->name == root;
+        };
+        const bool path_left = from_root((*b)->left);
+        if (path_left || from_root((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
@@ -80,10 +90,9 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     const schema::TypeDescriptor& type = path_root_type(root);
     const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
     ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
-    ir::IrExpr other = [&] {
-        Scoped grouped(grouped_alias, std::optional<std::string>(out.root.alias));
-        return compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
-    }();
+    // The other operand reads the path's root off the same row, also inside an
+    // aggregate.
+    ir::IrExpr other = compile_over_root_row(path_left ? b.right : b.left, root, type, out.root.alias);
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
         const auto t = infer_ir_type(other);
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
@@ -152,11 +161,15 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     const schema::TypeDescriptor& type = path_root_type(root);
     std::string alias = fresh_alias();
     std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
-    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
-    // An aggregate of the root's values aggregates the rows of this select.
+    // An aggregate of the root's values aggregates the rows of this select,
+    // unless another part of the expression reads them one by one: then each
+    // row has its own.
+    const auto each = root_reads(expr).each;
     ir::IrExpr value = [&] {
-        Scoped grouped(grouped_alias, std::optional<std::string>(alias));
-        return compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+        std::optional<std::string> rows_aggregated;
+        if (std::ranges::find(each, root) == each.end()) rows_aggregated = alias;
+        Scoped grouped(grouped_alias, std::move(rows_aggregated));
+        return compile_over_root_row(expr, root, type, alias);
     }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
@@ -168,6 +181,42 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     out.limit = std::move(modifiers.limit);
     out.distinct = distinct;
     return out;
+}
+
+ir::IrExpr Compiler::compile_over_root_row(const parse::Expr& expr, std::string_view root,
+                                           const schema::TypeDescriptor& type, const std::string& alias) {
+    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    std::vector<std::string> others;
+    for (auto& other : root_reads(per_row).each) {
+        const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
+        if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
+    }
+    return compile_over_other_roots(per_row, ExprContext::bound(type, alias), others);
+}
+
+ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
+                                              std::span<const std::string> others) {
+    if (others.empty()) return compile_expr_ctx(expr, ctx);
+    const schema::TypeDescriptor& type = resolve_type(others.front());
+    std::string alias = fresh_alias();
+    ir::IrExpr value = [&] {
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
+                                            .alias = alias, .declaring = std::nullopt, .detached = false,
+                                            .ranging = true});
+        return compile_over_other_roots(expr, ctx, others.subspan(1));
+    }();
+    // One value for each object of the other type, none where it has none.
+    ir::IrPathSelect rows;
+    rows.root = ir::build::source(schema::qualified_name(type), type.table, std::move(alias));
+    if (yields_array(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        value = ir::build::call("unnest", std::move(args));
+    } else {
+        rows.filter = ir_is_not_null(value);
+    }
+    rows.result = scalar_result(std::move(value));
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 
 std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::SelectStmt& select,

@@ -2,8 +2,11 @@
 // or to each combination of values when several operands are sets, and the
 // results are a set again. Over the values of one walk the work is done where
 // the walk reads them; otherwise the sets are unnested side by side.
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 
@@ -15,8 +18,22 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
         if (yields_array(operands[i])) sets.push_back(i);
     }
     if (sets.empty()) return build(std::move(operands));
+    // A one value that is missing combines with no value of the sets: it is a
+    // set of none, not a null beside each of them.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (!yields_array(operands[i]) &&
+            may_be_missing(operands[i], [this](const auto& column) { return is_required_column(column); })) {
+            missing.push_back(i);
+        }
+    }
     if (sets.size() == 1) {
-        if (values_walk(operands[sets.front()]) != nullptr) {
+        if (ir::IrPathSelect* walk = values_walk(operands[sets.front()]); walk != nullptr && !walk->limit && !walk->offset) {
+            for (const std::size_t i : missing) {
+                ir::IrExpr present = ir_is_not_null(operands[i]);
+                walk->filter = walk->filter ? ir::build::and_(std::move(*walk->filter), std::move(present))
+                                            : std::move(present);
+            }
             ir::IrExpr set = std::move(operands[sets.front()]);
             auto& read = std::get<ir::IrPathResult::Scalar>(values_walk(set)->result.node);
             operands[sets.front()] = std::move(read.value);
@@ -25,6 +42,11 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
             return set;
         }
     }
+    for (const std::size_t i : missing) {
+        operands[i] = as_array(std::move(operands[i]));
+        sets.push_back(i);
+    }
+    std::ranges::sort(sets);
     ir::IrArraySource::Unnested unnested;
     for (const std::size_t i : sets) {
         std::string alias = fresh_alias();

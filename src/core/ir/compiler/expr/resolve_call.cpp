@@ -149,7 +149,8 @@ bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrdera
 // generic too: one value of a set, or one value itself.
 std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     const stdlib::ZorvaType* t = &fn.return_type;
-    if (t->kind() == Kind::Optional) t = &t->element();
+    // A set-returning call gives one value of the set's element type per row.
+    if (t->kind() == Kind::Optional || t->kind() == Kind::Set) t = &t->element();
     if (const auto pg = scalar_kind_pg(t->kind())) return std::string(*pg);
     const bool array = t->kind() == Kind::Array;
     const Kind element = array ? t->element().kind() : t->kind();

@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 
 namespace zorva::compiler {
@@ -71,6 +72,12 @@ ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
 
 }  // namespace
 
+bool is_no_value(const ir::IrExpr& expr) {
+    if (expr.is<ir::IrExpr::Null>()) return true;
+    const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>();
+    return cast != nullptr && (*cast)->expr.is<ir::IrExpr::Null>();
+}
+
 bool yields_array(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
     if (is_checked_set(expr)) return true;
@@ -80,7 +87,7 @@ bool yields_array(const ir::IrExpr& expr) {
     const ir::IrExpr& b = (*ie)->else_;
     const bool a_values = yields_array(a);
     const bool b_values = yields_array(b);
-    const auto other = [](const ir::IrExpr& e) { return e.is<ir::IrExpr::Null>() || is_one_value_set(e); };
+    const auto other = [](const ir::IrExpr& e) { return is_no_value(e) || is_one_value_set(e); };
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
 }
 
@@ -97,6 +104,7 @@ ir::IrExpr as_array(ir::IrExpr expr) {
     if (yields_array(expr)) return expr;
     ir::IrFunctionCall call;
     call.name = "array_remove";
+    if (const auto type = infer_ir_type(expr)) call.return_pg_type = std::string(literal_sentinel_to_pg(*type)) + "[]";
     call.args.push_back(std::move(expr));
     call.sql_template = std::string(kOneValueSet);
     return ir::IrExpr(std::move(call));
@@ -147,6 +155,27 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
     auto* path = from ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
     if (!path) return expr;
     return ir::IrExpr(ir::IrExpr::PathSubquery{std::move(path->path)});
+}
+
+bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
+    if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::Param>() || value.is<ir::IrExpr::EnumLiteral>() ||
+        value.is<ir::IrExpr::Array>()) {
+        return false;
+    }
+    if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
+    if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
+    if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
+        return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);
+    }
+    if (const auto* b = value.get_if<ir::Box<ir::IrBinOp>>()) {
+        return may_be_missing((*b)->left, required) || may_be_missing((*b)->right, required);
+    }
+    return true;
+}
+
+ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const RequiredColumn& required) {
+    if (yields_array(value) || !may_be_missing(value, required)) return test;
+    return ir::build::if_else(ir_is_not_null(value), std::move(test), ir::build::null());
 }
 
 bool compares_values(BinOpKind op) noexcept {

@@ -1,14 +1,18 @@
 #pragma once
 // Compiled expressions that hold several values, read as arrays, and the one
 // rule by which a comparison with such a set holds.
-#include <vector>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
 namespace zorva::compiler {
+
+// No value: the empty set, typed by a cast or not.
+bool is_no_value(const ir::IrExpr& expr);
 
 // Whether the expression is a set of values held as an array: built from rows,
 // a conditional whose branches are such arrays or null (not both null), or an
@@ -58,6 +62,17 @@ struct SetComparison {
     bool negated = false;        // holds when no value satisfies `per_value`
     bool right_whole = false;    // the right operand is not taken value by value
 };
+
+// Whether a single value may be missing (SQL null): anything but a literal, a
+// parameter (the caller gives it), an object's id, a column `required` knows
+// holds a value in every row, or an operator, cast or negation of those alone.
+using RequiredColumn = std::function<bool(const ir::IrExpr::ColumnRef&)>;
+bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required);
+
+// A comparison of one value with a set gives nothing where that value is
+// missing, as an operator over an empty value does: `test` where `value` is
+// present, else no value.
+ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const RequiredColumn& required);
 
 // Whether the rule above applies to the operator: comparisons, `like` and
 // membership; not arithmetic, `and`, `or`, `??` or `++`.

@@ -54,16 +54,18 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comp
     ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias));
     // The path's values compared by the rule for sets, as over a multi-link.
     const bool value_is_set = yields_array(value);
+    const ir::IrExpr compared = value;
     const SetComparison rule = set_comparison(comparison.op, !swapped || value_is_set, swapped || value_is_set);
     if (swapped && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
         ir::IrExpr values = compile_path(*path, subject, alias);
-        return compare_values(std::move(value), comparison.op, std::move(values));
+        return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
     const parse::BinOpKind per_value = swapped && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
     ir::IrExpr some = compile_backlink_as_exists(path->steps,
                                                  PathComparison{std::move(value), per_value, swapped, comparison.op},
                                                  schema::qualified_name(subject), alias);
-    return rule.negated ? ir::build::not_(std::move(some)) : std::move(some);
+    return guard_missing(compared, rule.negated ? ir::build::not_(std::move(some)) : std::move(some),
+                         missing_value(comparison), rule.negated);
 }
 
 ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep> steps,

@@ -55,7 +55,8 @@ bool tuple_valued(const schema::PropertyDescriptor& p) {
 
 std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subject,
                                               std::span<const parse::PathStep> steps) const {
-    if (steps.size() < 2) return std::nullopt;
+    // The links and objects a statement wrote are not in the tables yet.
+    if (steps.size() < 2 || reading_writes()) return std::nullopt;
     LinkChain chain;
     const schema::TypeDescriptor* current = &subject;
     const SchemaIndex& index = schema_index(schema);
@@ -69,9 +70,8 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
             level.link = link;
             target_name = link->target;
         } else if (const schema::MultiLinkDescriptor* m = resolve_multilink(*current, step->name)) {
-            // Only a junction of the owner's own, as a statement that writes
-            // none of the compile's junctions reads it.
-            if (m->through || has_subtypes(*current) || !junction_overrides.empty()) return std::nullopt;
+            // Only a junction of the owner's own, as the table holds it.
+            if (m->through || has_subtypes(*current)) return std::nullopt;
             level.junction = JunctionInfo{.table = owner_junction(*current, m->name, nullptr),
                                           .module = current->module,
                                           .source_col = "source",

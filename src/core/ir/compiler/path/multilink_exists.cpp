@@ -48,7 +48,9 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     const bool left = comparison.left.is<parse::Path>();
     const parse::Path* path = (left ? comparison.left : comparison.right).get_if<parse::Path>();
     const schema::MultiLinkDescriptor* m = leading_multilink(*this, path, subject);
-    if (!m) return std::nullopt;
+    // A statement's writes are read through the path's own form, which takes
+    // the links and the objects it made as it leaves them.
+    if (!m || reading_writes()) return std::nullopt;
 
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
                                                 ExprContext::bound(subject, alias));
@@ -69,10 +71,11 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     // The path's values compared by the rule for sets. A set on the left of
     // `not in` is read value by value, not the path's: both are arrays then.
     const bool value_is_set = yields_array(value);
+    const ir::IrExpr compared = value;
     const SetComparison rule = set_comparison(comparison.op, left || value_is_set, !left || value_is_set);
     if (!left && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
         ir::IrExpr values = compile_path(*path, subject, alias);
-        return compare_values(std::move(value), comparison.op, std::move(values));
+        return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
     const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
     const JunctionInfo junction = own_junction_info_for(subject, m->name, m->target, m->through);
@@ -82,7 +85,8 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
                                                PathComparison{std::move(value), per_value, !left, comparison.op},
                                                m->target, j, junction.target_col);
     ir::IrExpr some = exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
-    return rule.negated ? ir::build::not_(std::move(some)) : std::move(some);
+    return guard_missing(compared, rule.negated ? ir::build::not_(std::move(some)) : std::move(some),
+                         missing_value(comparison), rule.negated);
 }
 
 ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,

@@ -104,6 +104,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         ir::IrStmt compiled = compile_stmt(stmt);
         std::string name = fresh_nested_cte_name();
         register_cte(name, compiled);
+        note_written_binding(name, compiled);
         cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));
         for (const auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{f}});

@@ -22,6 +22,7 @@ ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ct
     std::ranges::move(cte_defs, std::back_inserter(out.ctes));
     cte_defs.clear();
     hand_on_read_back_links(out.ctes);
+    hand_on_read_back_links(out.stmt);
     out.global_ctes = std::move(global_ctes);
     out.warnings = std::move(warnings);
     out.subtype_fanouts = subtype_fanouts();
