@@ -791,14 +791,16 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
 
 // Polls the socket without sleeping until the statement's answer begins to
 // arrive, for as long as kPollAnswerMicros allows given how long it took
-// last time (see there); the loop then reads it without sleeping.
-void await_answer_briefly(int fd, std::chrono::steady_clock::time_point sent, std::uint32_t last_wait_us) {
-    if (last_wait_us == 0 || last_wait_us > kPollAnswerMicros || fd < 0) return;
+// last time (see there); whether it arrived (or the socket failed), so that
+// it is read at once.
+bool await_answer_briefly(int fd, std::chrono::steady_clock::time_point sent, std::uint32_t last_wait_us) {
+    if (last_wait_us == 0 || last_wait_us > kPollAnswerMicros || fd < 0) return false;
     const auto until = sent + std::chrono::microseconds(std::min(2 * last_wait_us, kPollAnswerMicros));
     do {
         pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-        if (::poll(&ready, 1, 0) != 0) return;  // arrived, or the socket failed: the loop sees either
+        if (::poll(&ready, 1, 0) != 0) return true;
     } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 }  // namespace
@@ -891,7 +893,13 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     }
     if (progress == pgcon::Connection::Progress::Read) {
         p->sent = std::chrono::steady_clock::now();
-        if (alone) await_answer_briefly(p->fd, p->sent, statement->last_loop_wait_us);
+        if (alone && await_answer_briefly(p->fd, p->sent, statement->last_loop_wait_us)) {
+            // Read here as the loop's reader would: an answer that is whole
+            // settles the future before the caller awaits it, which then
+            // goes on without a turn of the loop.
+            front->readable(*p);
+            return future;
+        }
     }
     front->advanced(*p, progress);
     return future;
