@@ -605,6 +605,7 @@ public:
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);
+    bool is_value_subselect(const parse::Expr& expr);
     // path/select_entry.cpp: the one entry that turns a path into a path select.
     ir::IrPathSelect compile_path_select_with_tail(const parse::SelectStmt& tail, const parse::Path& path,
                                                    std::span<const parse::ShapeElement> shape, bool distinct,

@@ -143,4 +143,11 @@ bool Compiler::is_scalar_walk(const parse::Expr& expr) {
     return computed && computed->return_type && !computed->link_target;
 }
 
+// `(select User.age …)`: a sub-select whose rows are the values of a walk.
+bool Compiler::is_value_subselect(const parse::Expr& expr) {
+    const auto* sub = expr.get_if<parse::Expr::SubQuery>();
+    const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    return select != nullptr && is_scalar_walk(select->result);
+}
+
 }  // namespace zorva::compiler

@@ -208,7 +208,9 @@ std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::
     if ((pending = try_select_of_type_test(select, result, distinct))) return pending;
 
     if (const auto* u = result.get_if<parse::Expr::Union>();
-        u && !distinct && !has_modifiers(select) && (is_scalar_walk(*u->left) || is_scalar_walk(*u->right))) {
+        u && !distinct && !has_modifiers(select) &&
+        (is_scalar_walk(*u->left) || is_scalar_walk(*u->right) || is_value_subselect(*u->left) ||
+         is_value_subselect(*u->right))) {
         return compile_scalar_union(result);
     }
 
