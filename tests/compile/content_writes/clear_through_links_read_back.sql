@@ -18,15 +18,12 @@ SELECT (
 ) AS result
 FROM (SELECT * FROM "public"."Tagging" AS "_jw" WHERE "_jw"."post_id" NOT IN (SELECT "id" FROM "_dml__ids")) AS "t2"
 WHERE ("t2"."post_id" = "t0"."id")) _agg),
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT * FROM "public"."Tagging" AS "_jw" WHERE "_jw"."post_id" NOT IN (SELECT "id" FROM "_dml__ids")) AS "jt"
     INNER JOIN "public"."Tag" AS "t3"
     ON "t3".id = "jt"."tag_id"

@@ -982,6 +982,13 @@ public:
     ir::IrGroup compile_group(const parse::GroupStmt& group);
     ir::IrExpr group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
                                const schema::TypeDescriptor& subject);
+    // A key written as a path through single links to a property of a plain
+    // type: the property's column of the last target, the links joined to
+    // the group's rows (added to `links`, shared with keys of the same
+    // links); none for any other key.
+    std::optional<ir::IrExpr> try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+                                                 const ir::IrSource& source,
+                                                 std::vector<ir::IrPathJoin::Single>& links);
     bool bind_group(std::string_view name, const parse::Expr& expr);
     static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
                                           const schema::TypeDescriptor& subject);
