@@ -4,6 +4,7 @@
 
 #include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
+#include "value/record_slots.hpp"
 
 namespace zorva::py::hydration {
 namespace {
@@ -64,23 +65,18 @@ const Constants& constants() {
     return *made;
 }
 
-const DecodedValue& null_value() {
-    static const DecodedValue null;
-    return null;
-}
+// Hydration reads a JSON array's members by position as a record's, makes an absent list an
+// empty set (its class stands in for every multi-link), reads the pointers a broken shape
+// would hold rather than refusing them (the keys of a shape, shape_keys.cpp), and takes slot
+// 0's text as the type text even when it is empty.
+constexpr auto kSlots = value::Slots::OfRecordsAndLists;
+constexpr auto kMissingList = value::MissingList::AsEmpty;
+constexpr auto kEmptyTypeText = value::EmptyTypeText::AsWritten;
 
-// Item i of a composite or an array; null when there is none.
-const DecodedValue* slot_or_none(const DecodedValue& value, std::size_t i) {
-    const std::vector<DecodedValue>* items = nullptr;
-    if (const auto* c = value.get_if<value::Composite>()) items = &c->items;
-    if (const auto* a = value.get_if<value::Array>()) items = &a->items;
-    return items != nullptr && i < items->size() ? &(*items)[i] : nullptr;
-}
+const DecodedValue& null_value() { return value::null_slot(); }
 
-const DecodedValue& slot(const DecodedValue& value, std::size_t i) {
-    const DecodedValue* s = slot_or_none(value, i);
-    return s != nullptr ? *s : null_value();
-}
+// Item i of a composite or an array; Null when there is none.
+const DecodedValue& slot(const DecodedValue& value, std::size_t i) { return value::slot<kSlots>(value, i); }
 
 Ref none() { return Ref::borrow(Py_None); }
 
@@ -332,15 +328,15 @@ Ref Hydrator::decode(const DecodedValue& value, const N& node) {
 }
 
 Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
-    const DecodedValue* s = slot_or_none(value, node.position);
     // An absent array of values is None; an absent multi-link, or a missing
     // slot, is an empty set.
-    if (s != nullptr && s->is_null() && !node.element->is<N::Object>()) return none();
-    const auto* a = s != nullptr ? s->get_if<value::Array>() : nullptr;
-    const std::size_t n = a != nullptr ? a->items.size() : 0;
+    const value::ListSlot items = value::list_slot<kSlots, kMissingList>(value, node.position, *node.element);
+    if (items.null) return none();
+    const std::size_t n = items.items != nullptr ? items.items->size() : 0;
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
     for (std::size_t i = 0; i < n; ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), decode_at_root(a->items[i], *node.element).release());
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
+                        decode_at_root((*items.items)[i], *node.element).release());
     }
     return make_set(list);
 }
@@ -401,10 +397,7 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
         decode_fields(record, node, fields);
         return call_with_fields(r_.object_class.get(), fields);
     }
-    std::string_view text = *node.type_name;
-    if (const auto* first = slot_or_none(record, 0)) {
-        if (const auto* s = first->get_if<value::Str>()) text = s->value;
-    }
+    const std::string_view text = value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name);
     // The rows of one node nearly always carry one type text: its class is
     // looked up again only when the text changes. The memo is the registry's
     // and other calls' too: it is read into locals, and written whole once

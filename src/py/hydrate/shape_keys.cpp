@@ -7,7 +7,8 @@ namespace {
 
 using N = sql::ShapeNode;
 
-const std::string kTypeMarker = "__type__";
+// Hydration reads the pointers a broken shape would hold rather than refusing them.
+constexpr auto kOddPointers = sql::OddPointers::Read;
 
 Ref interned_str(std::string_view text) {
     PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
@@ -31,7 +32,7 @@ ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
         const std::string* pointer_name = sql::pointer_name(pointer);
         // Slot 0 carries the type text; the pointer only marks it. A pointer
         // of a kind without a name goes under the empty one.
-        if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) {
+        if (sql::pointer_role(pointer, pointer_name, kOddPointers) == sql::PointerRole::TypeMarker) {
             made.keys.push_back(nullptr);
         } else {
             made.keys.push_back(pointer_name != nullptr ? name(*pointer_name) : empty_name());

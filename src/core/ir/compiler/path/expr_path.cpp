@@ -220,7 +220,7 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
     if (const auto computed = resolve_computed(subject, name)) {
         // The stored expression is compiled in place; one that leads back to
         // itself would expand without end.
-        std::string key = fmt::format("{}::{}.{}", subject.module, subject.name, name);
+        std::string key = fmt::format("{}.{}", schema::qualified_name(subject), name);
         if (std::ranges::find(computed_stack, key) != computed_stack.end()) {
             fail(type_err(fmt::format("computed pointer '{}' expands into itself — a path cannot be resolved through "
                                       "a cycle of computed pointers",

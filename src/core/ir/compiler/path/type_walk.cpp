@@ -112,7 +112,7 @@ PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::spa
                                    : nullptr;
             if (next == nullptr) return {true, nullptr};
             if (const auto* source = resolved(next->type.qualified_name())) {
-                many = many || !backlink_is_single(*source, back->name, current->module + "::" + current->name);
+                many = many || !backlink_is_single(*source, back->name, schema::qualified_name(*current));
             } else {
                 many = true;
             }

@@ -33,7 +33,7 @@ ir::IrSelect Compiler::compile_schema_cast_select(const parse::SelectStmt& selec
     const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
     if (named == nullptr) fail(type_err("cannot use a tuple or array type as a schema object cast"));
     parse::SelectStmt built;
-    built.result = parse::Path::absolute(named->module ? fmt::format("{}::{}", *named->module, named->name) : named->name);
+    built.result = parse::Path::absolute(named->module ? schema::qualified_name(*named->module, named->name) : named->name);
     built.filter = std::move(condition);
     built.order_by = select.order_by;
     built.offset = select.offset;
@@ -64,7 +64,7 @@ std::string Compiler::expr_as_type_name(const parse::Expr& subject) {
     if (!root) not_a_subject();
     const PathWalk walk = walk_path_types(**root, std::span(path->steps).subspan(1), 32);
     if (walk.reached == nullptr) not_a_subject();
-    return walk.reached->module + "::" + walk.reached->name;
+    return schema::qualified_name(*walk.reached);
 }
 
 }  // namespace zorva::compiler

@@ -134,12 +134,12 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
                                   return walk_path_types(root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached;
                               }).value_or(nullptr);
         if (reached == nullptr) unsupported_subject(group.subject);
-        type_name = reached->module + "::" + reached->name;
+        type_name = schema::qualified_name(*reached);
     }
 
     const schema::TypeDescriptor& type = resolve_type(type_name);
     const std::string alias = fresh_alias();
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     ir::IrGroup out;
     out.source = ir::IrSource{.type_name = qualified,
                               .table = binding ? cte_source_table(cte_sql_name(*binding)) : type.table,

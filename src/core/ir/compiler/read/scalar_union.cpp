@@ -104,7 +104,7 @@ std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
     if (n != nullptr) {
         if (auto it = binding_types.find(n->name); it != binding_types.end()) return display_type(it->second);
         if (const auto type = unless_failed([&] { return &resolve_type(n->name); })) {
-            return (*type)->module + "::" + (*type)->name;
+            return schema::qualified_name(**type);
         }
     }
     return "unknown";

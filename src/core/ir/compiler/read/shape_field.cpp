@@ -42,7 +42,7 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
         }
     } else {
         if (ctx.is_free()) return std::nullopt;
-        path = parse::Path::absolute(ctx.subject_type->module + "::" + ctx.subject_type->name);
+        path = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
         path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
     }
     parse::SelectStmt tail;

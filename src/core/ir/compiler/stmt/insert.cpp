@@ -98,7 +98,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& o
 
 ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     if (type.abstract_ && type.materialized) {
         fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
                                   qualified)));

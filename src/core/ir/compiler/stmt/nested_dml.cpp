@@ -54,7 +54,7 @@ std::optional<std::string> innermost_used_loop(const std::vector<std::string>& l
 std::string qualified_subject(Compiler& c, std::string name) {
     const auto type = unless_failed([&] { return &c.resolve_type(name); });
     if (!type) return name;
-    return (*type)->module + "::" + (*type)->name;
+    return schema::qualified_name(**type);
 }
 
 const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutation& write) {

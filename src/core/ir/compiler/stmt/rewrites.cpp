@@ -17,7 +17,7 @@ namespace {
 // its implementors' included.
 std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescriptor& type) {
     std::vector<std::string> out;
-    const auto implementors = c.find_poly_implementors(type.module + "::" + type.name);
+    const auto implementors = c.find_poly_implementors(schema::qualified_name(type));
     for (const auto& m : type.multilinks) {
         if (m.through) {
             out.push_back(fmt::format("\"{}\"", c.resolve_type(*m.through).table));

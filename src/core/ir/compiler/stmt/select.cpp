@@ -168,7 +168,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_select_alternative(const parse::
     if (const auto* cast = subject ? subject->get_if<parse::Box<parse::TypeCast>>() : nullptr) {
         if (const auto* named = schema_cast_target(**cast)) {
             parse::SelectStmt built = with_result(
-                select, shape_over(parse::Path::absolute(*named->module + "::" + named->name), (*shape)->elements),
+                select, shape_over(parse::Path::absolute(schema::qualified_name(*named->module, named->name)), (*shape)->elements),
                 false);
             parse::Expr condition(parse::BinOp{parse::Path::relative("id"), parse::BinOpKind::Eq, (*cast)->expr});
             if (select.filter) condition = parse::Expr(parse::BinOp{std::move(condition), parse::BinOpKind::And,
