@@ -8,6 +8,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -28,13 +29,6 @@ SplitSubject split_subject(const parse::Expr& result) {
         return {&*(*shape)->expr, (*shape)->elements};
     }
     return {&result, {}};
-}
-
-const std::string* one_plain_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return name ? &name->name : nullptr;
 }
 
 template <class Item>

@@ -19,13 +19,6 @@
 namespace zorva::compiler {
 namespace {
 
-const std::string* one_plain_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return name ? &name->name : nullptr;
-}
-
 bool names_alias(const schema::SchemaDescriptor& schema, std::string_view name) {
     return std::ranges::any_of(schema.aliases, [&](const schema::AliasDescriptor& alias) {
         return alias.name == name || schema::is_qualified_name(name, alias.module, alias.name);

@@ -14,6 +14,13 @@ const parse::SelectStmt* inner_select(const parse::Expr& e) {
     return sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
 }
 
+const std::string* one_plain_name(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return name ? &name->name : nullptr;
+}
+
 const parse::Path* walk_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path != nullptr && !path->partial && path->steps.size() >= 2 ? path : nullptr;
