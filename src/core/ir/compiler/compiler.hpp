@@ -120,6 +120,9 @@ struct JunctionInfo {
     const schema::TypeDescriptor* through = nullptr;
 };
 
+// The form of a select statement (stmt/select_form.hpp).
+enum class SelectForm : std::uint8_t;
+
 // What a comparison of one value with a set gives where that value is missing.
 enum class MissingValue : std::uint8_t {
     NoAnswer,  // no value, as an operator over an empty value gives
@@ -949,9 +952,9 @@ public:
     // read/cast_subject.cpp
     ir::IrSelect compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast);
     std::string expr_as_type_name(const parse::Expr& subject);
-    // read/alias_subject.cpp: aliases and computed globals as select subjects.
-    std::optional<ir::IrStmt> try_compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject,
-                                                       bool distinct);
+    // read/alias_subject.cpp: aliases and computed globals as select subjects;
+    // a global's select is none when its text holds no select.
+    ir::IrStmt compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
     std::optional<ir::IrStmt> try_compile_global_select(const parse::SelectStmt& select, const parse::Expr& subject,
                                                         bool distinct);
     // read/function_subject.cpp: schema functions that return objects, as a
@@ -1025,42 +1028,27 @@ public:
 
     // The statement switch (stmt/dispatch.cpp).
     ir::IrStmt compile_stmt(const parse::Stmt& stmt);
-    // The select alternatives (stmt/select.cpp).
+    // A select: classified once into its form (stmt/classify_select.cpp,
+    // stmt/select_form.hpp), then compiled by that form (stmt/select.cpp). A
+    // form that can tell only by compiling returns none to send the statement
+    // on to the forms after it.
     ir::IrStmt compile_select_stmt(const parse::SelectStmt& select);
-    // A shape over a shaped subject, flattened into one select.
-    [[gnu::noinline]] std::optional<ir::IrStmt> try_rewrite_shape_subject(const parse::SelectStmt& select,
-                                                                          const parse::Expr& result, bool distinct);
-    [[gnu::noinline]] std::optional<ir::IrStmt> try_compile_select_alternative(const parse::SelectStmt& select,
-                                                             const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
-                                                      bool distinct);
-    // The select alternatives whose constructs are still to come
-    // (stmt/pending_selects.cpp). Each declines until its construct lands, so
-    // that the order of attempts in try_compile_select_alternative holds.
-    std::optional<ir::IrStmt> try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+    SelectForm classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
+                               SelectForm from);
+    [[gnu::noinline]] std::optional<ir::IrStmt> compile_select_form(SelectForm form, const parse::SelectStmt& select,
+                                                                    const parse::Expr& result, bool distinct);
+    // The forms compiled in files of their own.
+    ir::IrStmt compile_statement_assertion_select(const parse::SelectStmt& select, const parse::Expr& result,
                                                   bool distinct);
-    std::optional<ir::IrStmt> try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_object_set_membership_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                    bool distinct);
+    ir::IrStmt compile_expression_over_path_select(const parse::SelectStmt& select, const parse::Expr& result,
                                                    bool distinct);
-    std::optional<ir::IrStmt> try_select_of_statement_field(const parse::SelectStmt& select,
-                                                            const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
-                                                     bool distinct);
-    std::optional<ir::IrStmt> try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
-                                                   bool distinct);
-    std::optional<ir::IrStmt> try_select_of_statement_assertion(const parse::SelectStmt& select,
-                                                                const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
-                                                               const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_object_set_membership(const parse::SelectStmt& select,
-                                                                  const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_expression_over_path(const parse::SelectStmt& select,
+    ir::IrStmt compile_type_test_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);
+    ir::IrStmt compile_statement_subject_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                bool distinct);
+    std::optional<ir::IrStmt> try_compile_statement_field_select(const parse::SelectStmt& select,
                                                                  const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
-                                                      bool distinct);
-    std::optional<ir::IrStmt> try_select_of_shape_field(const parse::SelectStmt& select, const parse::Expr& result,
-                                                        bool distinct);
-    std::optional<ir::IrStmt> try_select_over_statement_subject(const parse::SelectStmt& select,
-                                                                const parse::Expr& result, bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);

@@ -93,11 +93,4 @@ parse::Expr Compiler::substitute_shape_aliases(const parse::Expr& expr, const Sh
     return expr;
 }
 
-// A field of a shape.
-std::optional<ir::IrStmt> Compiler::try_select_of_shape_field(const parse::SelectStmt&, const parse::Expr& result,
-                                                             bool) {
-    if (auto read = compile_shape_field_select(result, ExprContext::free())) return ir::IrStmt(std::move(*read));
-    return std::nullopt;
-}
-
 }  // namespace zorva::compiler
