@@ -68,8 +68,9 @@ ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {
                                                        const parse::ShapeExpr& shape, bool distinct) {
     const auto& cast = **shape.expr->get_if<parse::Box<parse::TypeCast>>();
     const parse::TypeExpr::Named& named = *schema_cast_target(cast);
-    parse::SelectStmt built =
-        with_result(select, shape_over(parse::Path::absolute(schema::qualified_name(*named.module, named.name)), shape.elements), false);
+    parse::SelectStmt built = with_result(
+        select, shape_over(parse::Path::absolute(schema::qualified_name(*named.module, named.name)), shape.elements),
+        false);
     parse::Expr condition(parse::BinOp{parse::Path::relative("id"), parse::BinOpKind::Eq, cast.expr});
     if (select.filter) condition = parse::Expr(parse::BinOp{std::move(condition), parse::BinOpKind::And, *select.filter});
     built.filter = std::move(condition);
