@@ -326,6 +326,8 @@ public:
     bool allow_user_specified_id = false;
     bool implicit_id_in_shapes = true;
     bool in_shape_expr = false;
+    // The row an insert makes while its values compile: no value can read it.
+    std::string inserting_alias;
     // Read once, when the compiler is made.
     DebugSwitches debug;
 

@@ -166,7 +166,12 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     {
         Scoped no_implicit_id(implicit_id_in_shapes, false);
         const std::span<const parse::ShapeElement> all(remaining);
-        insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+        {
+            // The row is made from its columns' values, so none of them can read it (the
+            // values of its links, written after it, can).
+            Scoped unreadable(inserting_alias, std::string(alias));
+            insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+        }
         std::vector<AssignedValue> assigned;
         for (const auto& element : all.last(inlined)) {
             assigned.clear();
