@@ -18,6 +18,14 @@
 namespace zorva::compiler {
 namespace {
 
+// A form's compile, in a frame of its own: the value it gives is made there, so
+// the switch over the forms holds no statement of every case at once (which,
+// unoptimised, it would: each case's result takes its own slot).
+template <class Compile>
+[[gnu::noinline]] std::optional<ir::IrStmt> in_own_frame(Compile&& compile) {
+    return std::optional<ir::IrStmt>(compile());
+}
+
 // The same select over another result expression, keeping every clause.
 parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr result, bool distinct) {
     parse::SelectStmt out;
@@ -160,54 +168,84 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
     }
 }
 
-// One case per form, each one call: this frame is on the recursion path of
-// nested selects.
+// One case per form: this frame is on the recursion path of nested selects.
 std::optional<ir::IrStmt> Compiler::compile_select_form(SelectForm form, const parse::SelectStmt& select,
                                                         const parse::Expr& result, bool distinct) {
     const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
     const parse::Expr* subject = shape && (*shape)->expr ? &*(*shape)->expr : nullptr;
+    // Each case compiles in a frame of its own (in_own_frame), so this one stays small.
     switch (form) {
     case SelectForm::AssertedFunctionShape:
-        return try_compile_asserted_fn_select(*subject->get_if<parse::FunctionCall>(), (*shape)->elements, select,
-                                              distinct);
+        return in_own_frame([&] {
+            return try_compile_asserted_fn_select(*subject->get_if<parse::FunctionCall>(), (*shape)->elements, select,
+                                                  distinct);
+        });
     case SelectForm::ShapeMovedInside:
-        return compile_stmt(*shape_moved_inside(select, inner_select(*subject)->result, (*shape)->elements, distinct));
+        return in_own_frame([&] {
+            return compile_stmt(
+                *shape_moved_inside(select, inner_select(*subject)->result, (*shape)->elements, distinct));
+        });
     case SelectForm::ShapesFlattened:
-        return compile_stmt(
-            *shapes_flattened(select, **subject->get_if<parse::Box<parse::ShapeExpr>>(), (*shape)->elements, distinct));
+        return in_own_frame([&] {
+            return compile_stmt(*shapes_flattened(select, **subject->get_if<parse::Box<parse::ShapeExpr>>(),
+                                                  (*shape)->elements, distinct));
+        });
     case SelectForm::GroupProjection:
-        return compile_group_projection(
-            select, *subject->get_if<parse::Expr::SubQuery>()->stmt->get_if<parse::GroupStmt>(), (*shape)->elements);
-    case SelectForm::ValueSetConditional: return compile_free_select(select, result, distinct);
-    case SelectForm::Alias: return compile_alias_select(select, result, distinct);
-    case SelectForm::QueryGlobal: return try_compile_global_select(select, result, distinct);
-    case SelectForm::StatementField: return try_compile_statement_field_select(select, result, distinct);
-    case SelectForm::FunctionObjects: return function_objects_select(*this, select, result, distinct);
-    case SelectForm::Search: return search_select(*this, select, result);
-    case SelectForm::SchemaCastShape: return schema_cast_shape_select(*this, select, **shape, distinct);
-    case SelectForm::Cast: return cast_select(*this, select, **result.get_if<parse::Box<parse::TypeCast>>(), distinct);
-    case SelectForm::EnumMember: {
-        const auto& steps = result.get_if<parse::Path>()->steps;
-        return free_scalar_select(compile_enum_access(std::get<parse::PathStep::Name>(steps[0].node).name,
-                                                      std::get<parse::PathStep::Name>(steps[1].node).name),
-                                  distinct);
-    }
-    case SelectForm::BoundFieldPath: return bound_field_select(*this, *result.get_if<parse::Path>(), distinct);
+        return in_own_frame([&] {
+            return compile_group_projection(
+                select, *subject->get_if<parse::Expr::SubQuery>()->stmt->get_if<parse::GroupStmt>(),
+                (*shape)->elements);
+        });
+    case SelectForm::ValueSetConditional:
+        return in_own_frame([&] { return compile_free_select(select, result, distinct); });
+    case SelectForm::Alias: return in_own_frame([&] { return compile_alias_select(select, result, distinct); });
+    case SelectForm::QueryGlobal:
+        return in_own_frame([&] { return try_compile_global_select(select, result, distinct); });
+    case SelectForm::StatementField:
+        return in_own_frame([&] { return try_compile_statement_field_select(select, result, distinct); });
+    case SelectForm::FunctionObjects:
+        return in_own_frame([&] { return function_objects_select(*this, select, result, distinct); });
+    case SelectForm::Search: return in_own_frame([&] { return search_select(*this, select, result); });
+    case SelectForm::SchemaCastShape:
+        return in_own_frame([&] { return schema_cast_shape_select(*this, select, **shape, distinct); });
+    case SelectForm::Cast:
+        return in_own_frame(
+            [&] { return cast_select(*this, select, **result.get_if<parse::Box<parse::TypeCast>>(), distinct); });
+    case SelectForm::EnumMember:
+        return in_own_frame([&] {
+            const auto& steps = result.get_if<parse::Path>()->steps;
+            return free_scalar_select(compile_enum_access(std::get<parse::PathStep::Name>(steps[0].node).name,
+                                                          std::get<parse::PathStep::Name>(steps[1].node).name),
+                                      distinct);
+        });
+    case SelectForm::BoundFieldPath:
+        return in_own_frame([&] { return bound_field_select(*this, *result.get_if<parse::Path>(), distinct); });
     case SelectForm::Walk:
-        return compile_path_select_with_tail(select, *result.get_if<parse::Path>(), {}, distinct, 0, {});
+        return in_own_frame([&] {
+            return compile_path_select_with_tail(select, *result.get_if<parse::Path>(), {}, distinct, 0, {});
+        });
     case SelectForm::ShapedWalk:
-        return compile_path_select_with_tail(select, *walk_path(*subject), (*shape)->elements, distinct, 0, {});
-    case SelectForm::StatementAssertion: return compile_statement_assertion_select(select, result, distinct);
-    case SelectForm::UnpackedAggregate: return unpacked_aggregate_select(*this, select, result, distinct);
-    case SelectForm::ObjectSetMembership: return compile_object_set_membership_select(select, result, distinct);
-    case SelectForm::ExpressionOverPath: return compile_expression_over_path_select(select, result, distinct);
-    case SelectForm::TypeTest: return compile_type_test_select(select, result, distinct);
-    case SelectForm::ScalarUnion: return compile_scalar_union(result);
-    case SelectForm::ShapeField: return shape_field_select(*this, result);
-    case SelectForm::StatementSubject: return compile_statement_subject_select(select, result, distinct);
-    case SelectForm::Loop: return compile_stmt(*result.get_if<parse::Expr::SubQuery>()->stmt);
-    case SelectForm::FreeRows: return compile_free_select(select, result, distinct);
-    case SelectForm::ObjectRows: return compile_select(select, result, distinct);
+        return in_own_frame([&] {
+            return compile_path_select_with_tail(select, *walk_path(*subject), (*shape)->elements, distinct, 0, {});
+        });
+    case SelectForm::StatementAssertion:
+        return in_own_frame([&] { return compile_statement_assertion_select(select, result, distinct); });
+    case SelectForm::UnpackedAggregate:
+        return in_own_frame([&] { return unpacked_aggregate_select(*this, select, result, distinct); });
+    case SelectForm::ObjectSetMembership:
+        return in_own_frame([&] { return compile_object_set_membership_select(select, result, distinct); });
+    case SelectForm::ExpressionOverPath:
+        return in_own_frame([&] { return compile_expression_over_path_select(select, result, distinct); });
+    case SelectForm::TypeTest:
+        return in_own_frame([&] { return compile_type_test_select(select, result, distinct); });
+    case SelectForm::ScalarUnion: return in_own_frame([&] { return compile_scalar_union(result); });
+    case SelectForm::ShapeField: return in_own_frame([&] { return shape_field_select(*this, result); });
+    case SelectForm::StatementSubject:
+        return in_own_frame([&] { return compile_statement_subject_select(select, result, distinct); });
+    case SelectForm::Loop:
+        return in_own_frame([&] { return compile_stmt(*result.get_if<parse::Expr::SubQuery>()->stmt); });
+    case SelectForm::FreeRows: return in_own_frame([&] { return compile_free_select(select, result, distinct); });
+    case SelectForm::ObjectRows: return in_own_frame([&] { return compile_select(select, result, distinct); });
     }
     error::unreachable("a select form without a compile");
 }
