@@ -1,8 +1,10 @@
 // Cold compile time of one typical read: parse, compile and SQL writing from
 // the text each time (no cache), beside the parse alone, in microseconds, for
-// the User/Post schema of the golden cases and for generated schemas of 30 and
-// 300 types with interfaces and subtypes, User and Post listed last so that
-// every lookup by name walks the whole list.
+// the User/Post schema of the golden cases and for generated schemas of 30,
+// 300 and 1,000 types with interfaces and subtypes, User and Post listed last so
+// that a lookup by name that walked the list would walk all of it. The time per
+// compile should not grow with the schema: the last column is the time over the
+// 2-type case's (target: 1.5 or less at 1,000 types).
 //   bench_compile [seconds per case]
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +85,9 @@ int main(int argc, char** argv) {
     using zorva::bench::median_us;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
     std::size_t sink = 0;
-    std::printf("%6s %9s %9s %9s\n", "types", "parse us", "total us", "per type");
-    for (std::size_t extra : {std::size_t{0}, std::size_t{28}, std::size_t{298}}) {
+    std::printf("%6s %9s %9s %9s\n", "types", "parse us", "total us", "vs 2");
+    double smallest = 0;
+    for (std::size_t extra : {std::size_t{0}, std::size_t{28}, std::size_t{298}, std::size_t{998}}) {
         const s::SchemaDescriptor schema = schema_with(extra);
         auto compile = [&] {
             auto stmt = zorva::parse::parse(kQuery);
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
         const double parse = median_us([&] { sink += zorva::parse::parse(kQuery).has_value(); }, seconds);
         const double total = median_us(compile, seconds);
         const std::size_t types = schema.types.size();
-        std::printf("%6zu %9.2f %9.2f %9.3f\n", types, parse, total, total / static_cast<double>(types));
+        if (smallest == 0) smallest = total;
+        std::printf("%6zu %9.2f %9.2f %9.2f\n", types, parse, total, total / smallest);
     }
     std::printf("(checksum %zu)\n", sink);
     return 0;

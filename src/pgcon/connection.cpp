@@ -183,6 +183,8 @@ bool Connection::usable() const noexcept {
     return conn_ != nullptr && !broken_ && !in_command_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+bool Connection::lost() const noexcept { return conn_ == nullptr || broken_ || PQstatus(conn_) != CONNECTION_OK; }
+
 int Connection::transaction_status() const noexcept { return conn_ != nullptr ? PQtransactionStatus(conn_) : PQTRANS_UNKNOWN; }
 
 std::int32_t Connection::backend_pid() const noexcept { return conn_ != nullptr ? PQbackendPID(conn_) : 0; }
@@ -271,6 +273,9 @@ int Connection::socket() const noexcept { return conn_ != nullptr ? PQsocket(con
 
 Connection::Progress Connection::fail(Error e) {
     broken_ = true;
+    // Nothing is in progress any more: the next command is told the
+    // connection was lost, not that one is still running.
+    in_command_ = false;
     if (!command_.fatal) command_.fatal = std::move(e);
     command_.done = true;
     return Progress::Done;
@@ -278,14 +283,16 @@ Connection::Progress Connection::fail(Error e) {
 
 std::expected<void, Error> Connection::begin(Sender& send) {
     if (!usable()) {
-        return std::unexpected(
-            Error(ClientError(in_command_ ? "connection is busy with an unfinished command" : "connection closed")));
+        if (conn_ == nullptr) return std::unexpected(Error(ClientError("connection closed")));
+        if (lost()) return std::unexpected(Error(ClientError(std::string(kConnectionLost))));
+        return std::unexpected(Error(ClientError("connection is busy with an unfinished command")));
     }
     command_ = Command{};
     in_command_ = true;
     if (send(conn_) == 0) {
         // Whatever libpq queued before failing cannot be trusted.
         broken_ = true;
+        in_command_ = false;
         return std::unexpected(connection_error("could not send the command"));
     }
     command_.flushing = true;

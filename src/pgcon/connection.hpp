@@ -40,6 +40,10 @@ struct ResultFree {
 };
 using ResultPtr = std::unique_ptr<pg_result, ResultFree>;
 
+// What a command on a connection the server has ended fails with: the next
+// statement, and a COMMIT, say so rather than report a command in progress.
+inline constexpr std::string_view kConnectionLost = "the connection to the server was lost";
+
 // A NOTIFY as the server sent it.
 struct Notification {
     std::int32_t pid = 0;
@@ -52,6 +56,8 @@ struct Notification {
 struct Statement {
     std::string name;  // empty: the unnamed statement, valid until the next prepare
     std::vector<PgTypePtr> param_types;
+    // Running it may change the session for the connection's next user.
+    bool changes_session = false;
     // Bytes its last result took to arrive on an event loop (0: not known),
     // for the loop's choice to stream the next one. A statement belongs to
     // one connection, which serves one caller at a time.
@@ -122,8 +128,12 @@ public:
     // The worker whose reactor the socket is waited on: the pool hands a task
     // the connections of its own worker first.
     runtime::Worker worker() noexcept;
-    // A command was started and never finished.
+    // A command was started and never finished (a connection that failed
+    // half-way has none in progress).
     bool in_command() const noexcept { return in_command_; }
+    // The server ended the session, or the socket failed: nothing more can
+    // be sent on this connection.
+    bool lost() const noexcept;
     // Never hand this connection out again.
     void mark_broken() noexcept { broken_ = true; }
     // libpq's PQtransactionStatus.
@@ -147,10 +157,13 @@ public:
     void keep_notifications(bool keep) noexcept { keep_notifications_ = keep; }
 
     // Session state a user leaves behind, which the pool clears before
-    // another user gets the connection: globals set for the session, and
-    // session advisory locks (the migration lock) that may still be held.
+    // another user gets the connection: globals set for the session, session
+    // advisory locks (the migration lock) that may still be held, and what a
+    // statement may have changed in the session (see session_state.hpp).
     void note_session_globals() noexcept { session_globals_set_ = true; }
     void note_session_lock() noexcept { may_hold_session_lock_ = true; }
+    void note_session_state() noexcept { session_state_changed_ = true; }
+    bool session_state_changed() const noexcept { return session_state_changed_; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -213,6 +226,7 @@ private:
     bool broken_ = false;
     bool session_globals_set_ = false;
     bool may_hold_session_lock_ = false;
+    bool session_state_changed_ = false;
     bool keep_notifications_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "pgcon/json_form.hpp"
 #include "pgcon/numeric.hpp"
 #include "pgcon/oids.hpp"
+#include "pgcon/text_form.hpp"
 #include "pgcon/utf8.hpp"
 
 namespace zorva::pgcon {
@@ -229,9 +230,53 @@ bool builtin_array(std::uint32_t oid) noexcept {
         case kNumericArray:
         case kRecordArray:
         case kUuidArray:
-        case kJsonbArray: return true;
+        case kJsonbArray:
+        case kCharArray:
+        case kNameArray:
+        case kOidArray:
+        case kJsonArray:
+        case kDateArray:
+        case kTimeArray:
+        case kTimestampArray:
+        case kTimestamptzArray:
+        case kIntervalArray:
+        case kTimetzArray:
+        case kMoneyArray:
+        case kPointArray:
+        case kLsegArray:
+        case kPathArray:
+        case kBoxArray:
+        case kPolygonArray:
+        case kLineArray:
+        case kCircleArray:
+        case kInetArray:
+        case kCidrArray:
+        case kMacaddrArray:
+        case kMacaddr8Array:
+        case kInt4RangeArray:
+        case kNumRangeArray:
+        case kTsRangeArray:
+        case kTstzRangeArray:
+        case kDateRangeArray:
+        case kInt8RangeArray:
+        case kInt4MultirangeArray:
+        case kNumMultirangeArray:
+        case kTsMultirangeArray:
+        case kTstzMultirangeArray:
+        case kDateMultirangeArray:
+        case kInt8MultirangeArray: return true;
         default: return false;
     }
+}
+
+// "char" is one byte: ASCII as itself, the others as the server writes
+// them (a backslash and three octal digits), and 0 as the empty text.
+Result char_value(WireBytes b) {
+    if (b.size() > 1) return std::unexpected(Error(WireLengthError{}));
+    const std::uint8_t c = b.empty() ? 0 : b[0];
+    if (c == 0) return DecodedValue{value::Str{}};
+    if (c < 0x80) return DecodedValue{value::Str{std::string(1, static_cast<char>(c))}};
+    return DecodedValue{value::Str{fmt::format("\\{:03o}", c)}};
 }
 
 double be_single(WireBytes b, std::size_t at) { return static_cast<double>(std::bit_cast<float>(be_u32(b, at))); }
@@ -288,6 +333,15 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
             return DecodedValue{u};
         }
         case kJsonb: return decode_jsonb(b);
+        // json keeps the text it was given (spacing, key order, repeated
+        // keys): it arrives as that text.
+        case kJson: return text_value(b);
+        case kVoid: return DecodedValue{};
+        case kChar: return char_value(b);
+        case kOid: {
+            if (b.size() != 4) return std::unexpected(Error(WireLengthError{}));
+            return DecodedValue{value::I64{be_u32(b, 0)}};
+        }
         case kInt4Range: return range_at(b, kInt4, reg, depth);
         case kNumRange: return range_at(b, kNumeric, reg, depth);
         case kTsRange: return range_at(b, kTimestamp, reg, depth);
@@ -303,6 +357,11 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
         default: break;
     }
     if (builtin_array(oid)) return array_at(b, reg, depth);
+    if (has_text_form(oid)) {
+        auto text = text_form(oid, b, reg.money_scale);
+        if (!text) return std::unexpected(std::move(text.error()));
+        return DecodedValue{value::Str{std::move(*text)}};
+    }
     if (reg.is_enum(oid)) return text_value(b);
     if (reg.is_composite(oid)) return record_at(b, reg, depth);
     if (reg.is_array(oid)) return array_at(b, reg, depth);

@@ -386,7 +386,7 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 const std::int64_t hi = small ? std::numeric_limits<std::int16_t>::max()
                                               : std::numeric_limits<std::int32_t>::max();
                 if (i < lo || i > hi) {
-                    return fail(fmt::format("integer {} is out of range for a parameter of type \"{}\"", i, type.name));
+                    return unrepresentable(fmt::format("integer {} is out of range for type \"{}\"", i, type.name));
                 }
                 if (small) {
                     out += static_cast<char>((i >> 8) & 0xFF);

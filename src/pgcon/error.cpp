@@ -117,6 +117,24 @@ std::string db_error_message(const ClientError& error) {
     return text;
 }
 
+Error Error::unknown_type_oid(std::uint32_t oid) {
+    // The server gives OIDs from 16384 on to whatever is created after
+    // initdb: anything below is part of the server itself.
+    constexpr std::uint32_t kFirstNormalOid = 16384;
+    return Error(UnknownOid{oid, oid < kFirstNormalOid ? UnknownOid::Reason::BuiltIn : UnknownOid::Reason::MaybeNew});
+}
+
+Error Error::after_fresh_registry() const {
+    const auto* unknown = std::get_if<6>(&payload_);
+    if (unknown == nullptr || unknown->reason != UnknownOid::Reason::MaybeNew) return *this;
+    return Error(UnknownOid{unknown->oid, UnknownOid::Reason::NotDecoded});
+}
+
+bool Error::heals() const noexcept {
+    const auto* unknown = std::get_if<6>(&payload_);
+    return unknown != nullptr && unknown->reason == UnknownOid::Reason::MaybeNew;
+}
+
 Error Error::message(std::string text) { return Error(CausePtr(std::make_shared<const TextError>(std::move(text)))); }
 
 Error Error::other(CausePtr boxed) {
@@ -136,11 +154,27 @@ std::string Error::display() const {
         case Kind::WireLength: return "could not convert slice to array";
         case Kind::Utf8: return std::get<4>(payload_).display();
         case Kind::Json: return std::get<5>(payload_).display();
-        case Kind::UnknownTypeOid:
+        case Kind::UnknownTypeOid: {
+            const auto& unknown = std::get<6>(payload_);
+            switch (unknown.reason) {
+                case UnknownOid::Reason::MaybeNew: break;
+                case UnknownOid::Reason::BuiltIn:
+                    return fmt::format(
+                        "no decoder for PostgreSQL type OID {} \u2014 a built-in type this client does not decode; "
+                        "cast it to text in the query",
+                        unknown.oid);
+                case UnknownOid::Reason::NotDecoded:
+                    return fmt::format(
+                        "no decoder for PostgreSQL type OID {} \u2014 the database's types were read again and this "
+                        "one is none the client decodes (an enum, a domain, a composite type, pgvector's vector or "
+                        "an array of those); cast it to text in the query",
+                        unknown.oid);
+            }
             return fmt::format(
                 "no decoder for PostgreSQL type OID {} \u2014 if this type was created after the connection opened, "
                 "the type registry needs refreshing",
-                std::get<6>(payload_).oid);
+                unknown.oid);
+        }
         case Kind::Other: return std::get<7>(payload_)->display();
     }
     return {};
@@ -216,6 +250,7 @@ const UnrepresentableValue* Error::unrepresentable_value() const noexcept {
 
 std::string UnrepresentableValue::display() const {
     if (position_ == 0) return reason_;
+    if (!name_.empty()) return fmt::format("parameter ${} (${}): {}", position_, name_, reason_);
     return fmt::format("parameter ${}: {}", position_, reason_);
 }
 

@@ -151,24 +151,27 @@ private:
     CausePtr source_;
 };
 
-// A parameter value that its type cannot hold as it is: a finite float beyond
-// the range of float4, or a NaN or an infinity inside JSON, which has no such
-// numbers. It is refused rather than sent as another value. The statement
-// layer adds the parameter's position (counted from 1, as in $1); Python
-// raises ValueError for it.
+// A parameter value that its type cannot hold as it is (an integer beyond
+// int4, a finite float beyond float4, a NaN or an infinity inside JSON) or
+// that the encoder refuses for its type. It is refused rather than sent as
+// another value. The statement layer adds the parameter's position (counted
+// from 1, as in $1) and, for a compiled query, its name; Python raises
+// ValueError for it.
 class UnrepresentableValue final : public ErrorCause {
 public:
-    explicit UnrepresentableValue(std::string reason, std::size_t position = 0)
-        : reason_(std::move(reason)), position_(position) {}
+    explicit UnrepresentableValue(std::string reason, std::size_t position = 0, std::string name = {})
+        : reason_(std::move(reason)), position_(position), name_(std::move(name)) {}
     const std::string& reason() const noexcept { return reason_; }
     std::size_t position() const noexcept { return position_; }
-    // "parameter $2: {reason}", or the reason alone before a position is known.
+    // "parameter $2: {reason}", "parameter $2 ($age): {reason}" with a name,
+    // or the reason alone before a position is known.
     std::string display() const override;
     std::string debug() const override;
 
 private:
     std::string reason_;
     std::size_t position_;
+    std::string name_;
 };
 
 // The display text of a client error: the server's primary message alone for
@@ -187,7 +190,16 @@ public:
     Error(Utf8Error e) : payload_(std::in_place_index<4>, std::move(e)) {}    // NOLINT
     Error(JsonError e) : payload_(std::in_place_index<5>, std::move(e)) {}    // NOLINT
 
-    static Error unknown_type_oid(std::uint32_t oid) { return Error(UnknownOid{oid}); }
+    // A value of a type the decoder does not read. A built-in type (an OID
+    // below 16384, the first the server gives to types created after it was
+    // set up) says so; any other may be new since the registry was read.
+    static Error unknown_type_oid(std::uint32_t oid);
+    // The same error from a registry that was just read from the database:
+    // the type is there, of a kind the decoder does not read.
+    Error after_fresh_registry() const;
+    // Whether reading the database's types again may let the value decode:
+    // an UnknownTypeOid of a type that may be new.
+    bool heals() const noexcept;
     // An error of the Other kind whose display text is the given text.
     static Error message(std::string text);
     static Error message(std::string_view text) { return message(std::string(text)); }
@@ -224,7 +236,9 @@ public:
 
 private:
     struct UnknownOid {
+        enum class Reason : std::uint8_t { MaybeNew, BuiltIn, NotDecoded };
         std::uint32_t oid;
+        Reason reason;
     };
     explicit Error(UnknownOid u) : payload_(std::in_place_index<6>, u) {}
     explicit Error(CausePtr boxed) : payload_(std::in_place_index<7>, std::move(boxed)) {}

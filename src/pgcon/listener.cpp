@@ -269,10 +269,11 @@ asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::s
     auto reply = shape_reply(request, *results, *types);
     // The statement ran: a type the registry does not know is healed by
     // decoding the same rows again, never by running it twice.
-    if (!reply && reply.error().kind() == Error::Kind::UnknownTypeOid) {
+    if (!reply && reply.error().heals()) {
         auto healed = co_await heal_types();
         if (!healed) co_return std::unexpected(std::move(healed.error()));
         reply = shape_reply(request, *results, **healed);
+        if (!reply) co_return std::unexpected(reply.error().after_fresh_registry());
     }
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return std::move(reply->rows);

@@ -57,4 +57,55 @@ inline constexpr Oid kTstzMultirange = 4534;
 inline constexpr Oid kDateMultirange = 4535;
 inline constexpr Oid kInt8Multirange = 4536;
 
+inline constexpr Oid kVoid = 2278;
+inline constexpr Oid kTimetz = 1266;
+inline constexpr Oid kMoney = 790;
+inline constexpr Oid kPoint = 600;
+inline constexpr Oid kLseg = 601;
+inline constexpr Oid kPath = 602;
+inline constexpr Oid kBox = 603;
+inline constexpr Oid kPolygon = 604;
+inline constexpr Oid kLine = 628;
+inline constexpr Oid kCircle = 718;
+inline constexpr Oid kInet = 869;
+inline constexpr Oid kCidr = 650;
+inline constexpr Oid kMacaddr = 829;
+inline constexpr Oid kMacaddr8 = 774;
+
+// The arrays of the types above and of the ranges and multiranges.
+inline constexpr Oid kCharArray = 1002;
+inline constexpr Oid kNameArray = 1003;
+inline constexpr Oid kOidArray = 1028;
+inline constexpr Oid kJsonArray = 199;
+inline constexpr Oid kDateArray = 1182;
+inline constexpr Oid kTimeArray = 1183;
+inline constexpr Oid kTimestampArray = 1115;
+inline constexpr Oid kTimestamptzArray = 1185;
+inline constexpr Oid kIntervalArray = 1187;
+inline constexpr Oid kTimetzArray = 1270;
+inline constexpr Oid kMoneyArray = 791;
+inline constexpr Oid kPointArray = 1017;
+inline constexpr Oid kLsegArray = 1018;
+inline constexpr Oid kPathArray = 1019;
+inline constexpr Oid kBoxArray = 1020;
+inline constexpr Oid kPolygonArray = 1027;
+inline constexpr Oid kLineArray = 629;
+inline constexpr Oid kCircleArray = 719;
+inline constexpr Oid kInetArray = 1041;
+inline constexpr Oid kCidrArray = 651;
+inline constexpr Oid kMacaddrArray = 1040;
+inline constexpr Oid kMacaddr8Array = 775;
+inline constexpr Oid kInt4RangeArray = 3905;
+inline constexpr Oid kNumRangeArray = 3907;
+inline constexpr Oid kTsRangeArray = 3909;
+inline constexpr Oid kTstzRangeArray = 3911;
+inline constexpr Oid kDateRangeArray = 3913;
+inline constexpr Oid kInt8RangeArray = 3927;
+inline constexpr Oid kInt4MultirangeArray = 6150;
+inline constexpr Oid kNumMultirangeArray = 6151;
+inline constexpr Oid kTsMultirangeArray = 6152;
+inline constexpr Oid kTstzMultirangeArray = 6153;
+inline constexpr Oid kDateMultirangeArray = 6155;
+inline constexpr Oid kInt8MultirangeArray = 6157;
+
 }  // namespace zorva::pgcon::oid

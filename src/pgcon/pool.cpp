@@ -14,6 +14,7 @@
 #include <shared_mutex>
 
 #include "pgcon/discovery.hpp"
+#include "pgcon/session_state.hpp"
 #include "runtime/timeout.hpp"
 #include "runtime/waiter.hpp"
 
@@ -77,7 +78,7 @@ public:
             case PQTRANS_INERROR: return Reuse::Cleanup;
             default: return Reuse::Discard;  // mid-command or unknown
         }
-        return c.may_hold_session_lock_ ? Reuse::Cleanup : Reuse::Clean;
+        return c.may_hold_session_lock_ || c.session_state_changed_ ? Reuse::Cleanup : Reuse::Clean;
     }
 
     // Clean, and with no session globals to reset.
@@ -95,10 +96,20 @@ asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     std::string sql;
     const int status = lease->transaction_status();
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
-    if (lease->may_hold_session_lock_) sql += "SELECT pg_advisory_unlock_all();";
+    // Only once the connection is back: whoever holds a lock on purpose
+    // (the migration lock) keeps the connection checked out meanwhile.
+    if (lease->session_state_changed_) {
+        sql += kResetSessionSql;
+    } else if (lease->may_hold_session_lock_) {
+        sql += "SELECT pg_advisory_unlock_all();";
+    }
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
         lease->may_hold_session_lock_ = false;
+        if (lease->session_state_changed_) {
+            lease->session_state_changed_ = false;
+            lease->session_globals_set_ = false;  // RESET ALL reset them too
+        }
     } else {
         lease->mark_broken();
     }
@@ -323,19 +334,41 @@ asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& r
     }
     // A stale statement run again needs no second set_config: the session
     // keeps the value.
-    auto results = co_await submit(**lease, request);
+    auto results = co_await submit(*lease, request);
     if (!results) co_return std::unexpected(std::move(results.error()));
     co_return co_await shape_healing(**lease, request, *results, *types);
+}
+
+asio::awaitable<Connection::Outcome> PgPool::submit(PooledClient& lease, const Request& request,
+                                                    bool retry_stale) const {
+    Rerun rerun = Rerun::No;
+    auto results = co_await pgcon::submit(*lease, request, retry_stale, &rerun);
+    if (results || rerun != Rerun::Elsewhere) co_return results;
+    co_return co_await submit_elsewhere(lease, request);
+}
+
+asio::awaitable<Connection::Outcome> PgPool::submit_elsewhere(PooledClient& lease, const Request& request) const {
+    lease = PooledClient();  // the dead connection goes, and its slot with it
+    auto fresh = co_await core_->checkout(request.globals.has_value());
+    if (!fresh) co_return std::unexpected(std::move(fresh.error()));
+    lease = std::move(*fresh);
+    if (request.globals) {
+        auto set = co_await set_globals(*lease, *request.globals, false);
+        if (!set) co_return std::unexpected(std::move(set.error()));
+    }
+    co_return co_await pgcon::submit(*lease, request);
 }
 
 asio::awaitable<std::expected<Reply, Error>> PgPool::shape_healing(Connection& client, const Request& request,
                                                                     const std::vector<ResultPtr>& results,
                                                                     const ExtensionOids& types) const {
     auto reply = shape_reply(request, results, types);
-    if (reply || !request.decodes() || reply.error().kind() != Error::Kind::UnknownTypeOid) co_return reply;
+    if (reply || !request.decodes() || !reply.error().heals()) co_return reply;
     auto healed = co_await heal_types(client);
     if (!healed) co_return std::unexpected(std::move(healed.error()));
-    co_return shape_reply(request, results, **healed);
+    auto again = shape_reply(request, results, **healed);
+    if (!again) co_return std::unexpected(again.error().after_fresh_registry());
+    co_return again;
 }
 
 asio::awaitable<std::expected<Reply, Error>> PgPool::execute(Request request, Timing* timing) const {

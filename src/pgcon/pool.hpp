@@ -8,11 +8,13 @@
 // and parameter types; `clear_statement_caches` empties them all.
 //
 // No dirty connection is handed out again: one returned inside a transaction
-// is rolled back (and one that may hold session advisory locks is unlocked)
-// before it is idle again; one whose session-level globals were set gets them
-// reset before it serves a query without globals; one returned mid-command,
-// broken or in an unknown state is closed (a command still running on the
-// server is cancelled).
+// is rolled back, one that may hold session advisory locks is unlocked, and
+// one that ran a statement that may have changed its session (a SET, a
+// set_config, a LISTEN, a session advisory lock: session_state.hpp) is reset,
+// all before it is idle again, and never while a caller holds it; one whose
+// session-level globals were set gets them reset before it serves a query
+// without globals; one returned mid-command, broken or in an unknown state is
+// closed (a command still running on the server is cancelled).
 //
 // Connections may be lent to drivers outside the runtime (event loops) with
 // lease_idle: they count against `max_size` like any checkout, and their
@@ -112,6 +114,16 @@ public:
     // says; the statement itself runs once (twice only when the server
     // refused a stale cached statement before running it: see submit).
     asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
+
+    // Runs the request's statement on `lease` (see pgcon::submit): one that
+    // never ran because its connection died (at a stale refusal, or while it
+    // was prepared) runs once more on another connection, which then
+    // replaces `lease`, with its globals set again.
+    asio::awaitable<Connection::Outcome> submit(PooledClient& lease, const Request& request,
+                                                bool retry_stale = true) const;
+    // The same once it is known that the statement never ran on `lease`,
+    // which is gone: on another connection at once.
+    asio::awaitable<Connection::Outcome> submit_elsewhere(PooledClient& lease, const Request& request) const;
 
     // The reply of `request` from the results its statement produced on
     // `client` (a connection of this pool). When a row carries a type that

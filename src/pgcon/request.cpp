@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "pgcon/session_state.hpp"
+
 // g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
 // and its sized operator delete) for a mismatched pair once both are inlined into some of
 // these coroutines (GCC bug 109224).
@@ -47,8 +49,14 @@ void append_rows(const Request& request, const PGresult* r, const ExtensionOids&
     }
 }
 
-asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request) {
-    if (request.form == RowForm::Batch) co_return co_await client.simple_query(request.sql);
+// `reached` is set once the statement itself is sent (after its
+// preparation): a failure before that ran nothing.
+asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request, bool& reached) {
+    if (request.form == RowForm::Batch) {
+        reached = true;
+        if (may_change_session(request.sql)) client.note_session_state();
+        co_return co_await client.simple_query(request.sql);
+    }
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
     const std::string text = statement_text(request);
     // (Two co_awaits in one conditional expression are miscompiled by g++ 12.)
@@ -59,8 +67,10 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
         st = co_await prepare_fresh(client, text);
     }
     if (!st) co_return std::unexpected(std::move(st.error()));
-    auto send = bind_statement(**st, request.params);
+    auto send = bind_statement(**st, request.params, request.param_names.get());
     if (!send) co_return std::unexpected(std::move(send.error()));
+    reached = true;
+    if ((*st)->changes_session) client.note_session_state();
     co_return co_await client.exchange(std::move(*send));
 }
 
@@ -104,10 +114,10 @@ std::expected<Reply, Error> shape_reply(const Request& request, const std::vecto
     return reply;
 }
 
-bool forget_stale_statement(Connection& client, const Request& request, const Error& error) {
-    if (request.form == RowForm::Batch || request.prepare != Prepare::Cached) return false;
+Rerun forget_stale_statement(Connection& client, const Request& request, Error& error) {
+    if (request.form == RowForm::Batch || request.prepare != Prepare::Cached) return Rerun::No;
     const Stale stale = stale_kind(error);
-    if (stale == Stale::No) return false;
+    if (stale == Stale::No) return Rerun::No;
     auto& caches = client.caches;
     if (const auto it = caches.statements.find(statement_text(request)); it != caches.statements.end()) {
         caches.stale.push_back(it->second->name);
@@ -115,16 +125,34 @@ bool forget_stale_statement(Connection& client, const Request& request, const Er
     }
     // The parameter types are looked up again when the statement is prepared.
     if (stale == Stale::Type) caches.types.clear();
+    // A refusal that the end of the session followed is the lost connection:
+    // the caller cannot run anything on it, whatever the refusal said.
+    if (client.lost() || !client.check_alive()) {
+        error = Error(ClientError(std::string(kConnectionLost)));
+        return Rerun::Elsewhere;
+    }
     // Outside a transaction block the failed statement ended its own implicit
     // transaction; inside one, the block has failed and only a rollback helps.
-    return client.transaction_status() == PQTRANS_IDLE;
+    return client.transaction_status() == PQTRANS_IDLE ? Rerun::Here : Rerun::No;
 }
 
-asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale) {
-    auto results = co_await submit_once(client, request);
-    if (!results && forget_stale_statement(client, request, results.error()) && retry_stale) {
-        results = co_await submit_once(client, request);
+asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale,
+                                            Rerun* rerun) {
+    bool reached = false;
+    auto results = co_await submit_once(client, request, reached);
+    if (results) co_return results;
+    Rerun again = forget_stale_statement(client, request, results.error());
+    if (again == Rerun::Here && retry_stale) {
+        reached = false;
+        results = co_await submit_once(client, request, reached);
+        if (results) co_return results;
+        again = forget_stale_statement(client, request, results.error());
+        if (again == Rerun::Here) again = Rerun::No;
     }
+    // The connection died while the statement was being prepared: it never
+    // ran.
+    if (again == Rerun::No && !reached && client.lost()) again = Rerun::Elsewhere;
+    if (rerun != nullptr) *rerun = again;
     co_return results;
 }
 

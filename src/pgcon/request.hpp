@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct Request {
     // Set as `zorva.globals` before the statement: for the session on a
     // pooled or held connection, for the rest of the transaction inside one.
     std::optional<std::string> globals{};
+    // The parameters' names ($1's first), for a compiled query: a refused
+    // value is named by them.
+    std::shared_ptr<const std::vector<std::string>> param_names{};
 
     // Whether the result is decoded through the type registry, and so may
     // meet a type the registry does not know.
@@ -63,6 +67,11 @@ struct Reply {
 // The statement text that is prepared for a request.
 std::string statement_text(const Request& request);
 
+// Where a statement that failed may run again: nowhere; here, on the same
+// connection; or on another connection, since it never ran and its own
+// connection is gone.
+enum class Rerun { No, Here, Elsewhere };
+
 // Prepares the request's statement, binds its parameters and runs it on a
 // connection the caller holds; the results its command produced, not yet
 // decoded (the globals are the executor's business: see set_globals).
@@ -72,14 +81,21 @@ std::string statement_text(const Request& request);
 // dropped from the connection's cache, and outside a transaction block,
 // when `retry_stale` allows it, prepared again and run once more. Inside a
 // transaction the refusal has aborted the transaction: it is the result.
-asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale = true);
+// When the connection died before the statement ran (at the refusal, or
+// before it could be sent) the failure is the lost connection, and
+// `rerun`, when given, is set to Elsewhere: only the caller can find
+// another connection.
+asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale = true,
+                                            Rerun* rerun = nullptr);
 
 // After the request's statement failed with `error` on `client`: when the
 // server refused it as a cached statement that a schema change made stale,
 // drops it from the connection's caches (the parameter types too when the
-// failure names a type) and says whether it may run again, which it may
-// outside a transaction block only: the server ran nothing.
-bool forget_stale_statement(Connection& client, const Request& request, const Error& error);
+// failure names a type) and says where it may run again: here outside a
+// transaction block (the server ran nothing), nowhere inside one. When the
+// connection died at that moment, `error` becomes the lost connection, and
+// the statement, which never ran, may run elsewhere.
+Rerun forget_stale_statement(Connection& client, const Request& request, Error& error);
 
 // Runs the request: submit, then the reply shaped with `types`.
 asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Request& request,

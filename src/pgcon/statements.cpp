@@ -11,6 +11,7 @@
 
 #include "pgcon/codec.hpp"
 #include "pgcon/oids.hpp"
+#include "pgcon/session_state.hpp"
 #include "pgcon/utf8.hpp"
 
 namespace zorva::pgcon {
@@ -239,7 +240,11 @@ asio::awaitable<std::expected<std::vector<PgTypePtr>, Error>> resolve_types(Conn
 // Cached statements of an older epoch are dropped here and closed on the
 // server once the connection is outside any transaction, where a failing
 // DEALLOCATE cannot abort the caller's work.
-asio::awaitable<void> sync_caches(Connection& client) {
+// A DEALLOCATE that fails on a live connection means the session no longer
+// holds statements the cache counts on (the caller closed them itself):
+// nothing cached is reused then. One that fails because the connection
+// died is the failure of the statement about to be prepared.
+asio::awaitable<std::expected<void, Error>> sync_caches(Connection& client) {
     auto& caches = client.caches;
     if (client.cache_epoch) {
         const auto epoch = client.cache_epoch->load(std::memory_order_acquire);
@@ -254,8 +259,14 @@ asio::awaitable<void> sync_caches(Connection& client) {
         std::string sql;
         for (const auto& name : caches.stale) sql += "DEALLOCATE " + name + ";";
         caches.stale.clear();
-        (void)co_await client.simple_query(sql);
+        auto closed = co_await client.simple_query(sql);
+        if (!closed) {
+            if (client.lost()) co_return std::unexpected(std::move(closed.error()));
+            caches.statements.clear();
+            caches.types.clear();
+        }
     }
+    co_return std::expected<void, Error>();
 }
 
 // The highest $n in the text, or more: a $ and digits inside a literal or a
@@ -369,6 +380,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     auto types = co_await param_types(client, name, text, many_params);
     if (!types) co_return std::unexpected(std::move(types.error()));
     auto st = std::make_shared<Statement>();
+    // The pool's own globals statements are tracked on their own.
+    st->changes_session = sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql && may_change_session(sql);
     st->name = std::move(name);
     st->param_types = std::move(*types);
     co_return StatementPtr(std::move(st));
@@ -403,7 +416,8 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
 }
 
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql) {
-    co_await sync_caches(client);
+    auto synced = co_await sync_caches(client);
+    if (!synced) co_return std::unexpected(std::move(synced.error()));
     auto& caches = client.caches;
     if (const auto it = caches.statements.find(std::string(sql)); it != caches.statements.end()) co_return it->second;
     auto st = co_await prepare_named(client, fmt::format("zorva_s{}", caches.next_statement++), sql);
@@ -413,7 +427,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& c
 }
 
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql) {
-    co_await sync_caches(client);
+    auto synced = co_await sync_caches(client);
+    if (!synced) co_return std::unexpected(std::move(synced.error()));
     co_return co_await prepare_named(client, std::string(), sql);
 }
 
@@ -443,7 +458,8 @@ struct Bound {
 
 }  // namespace
 
-std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params) {
+std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params,
+                                                        const std::vector<std::string>* names) {
     if (auto ok = check_param_count(params.size()); !ok) return std::unexpected(std::move(ok.error()));
     const std::size_t n = statement.param_types.size();
     if (params.size() != n) {
@@ -456,21 +472,21 @@ std::expected<Connection::Sender, Error> bind_statement(const Statement& stateme
     bound->formats.assign(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
         offsets[i] = bound->buffer.size();
+        // Every refusal is the caller's value: it names the parameter.
+        const auto refused = [&](std::string reason) {
+            auto cause = std::make_shared<const UnrepresentableValue>(
+                std::move(reason), i + 1, names != nullptr && i < names->size() ? (*names)[i] : std::string());
+            auto text = cause->display();
+            return std::unexpected(Error(ClientError(std::move(text), std::move(cause))));
+        };
         auto null = encode_value(params[i], *statement.param_types[i], bound->buffer);
         if (!null) {
-            CausePtr cause;
-            if (const auto* refused = null.error().unrepresentable_value()) {
-                cause = std::make_shared<const UnrepresentableValue>(refused->reason(), i + 1);
-            } else {
-                cause = std::make_shared<const Error>(std::move(null.error()));
-            }
-            return std::unexpected(Error(ClientError(fmt::format("error serializing parameter {}", i), std::move(cause))));
+            const auto* unrepresentable = null.error().unrepresentable_value();
+            return refused(unrepresentable != nullptr ? unrepresentable->reason() : null.error().display());
         }
         nulls[i] = *null == IsNull::Yes;
         const std::size_t len = bound->buffer.size() - offsets[i];
-        if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            return std::unexpected(Error(ClientError(fmt::format("parameter {} is too large", i))));
-        }
+        if (len > static_cast<std::size_t>(std::numeric_limits<int>::max())) return refused("the value is too large");
         bound->lengths[i] = static_cast<int>(len);
     }
     bound->values.resize(n);

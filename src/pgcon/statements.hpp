@@ -52,8 +52,11 @@ StatementPtr find_cached(Connection& client, std::string_view sql);
 
 // Encodes the parameters for the statement's parameter types and returns the
 // command that executes it with binary results, owning everything it sends.
-// A parameter that cannot be encoded fails here, before anything is sent.
-std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params);
+// A parameter that cannot be encoded fails here, before anything is sent,
+// with the refusal (UnrepresentableValue) naming it as $n and, when `names`
+// has one for it, by name.
+std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params,
+                                                        const std::vector<std::string>* names = nullptr);
 
 // Binds the parameters and runs the statement; the one result it produced.
 asio::awaitable<std::expected<ResultPtr, Error>> run_statement(Connection& client, const Statement& statement,

@@ -13,7 +13,7 @@ asio::awaitable<std::expected<PgTransaction, Error>> start(const PgPool& pool, P
                                                            std::string begin_sql) {
     auto begun = co_await client->simple_query(begin_sql);
     if (!begun) co_return std::unexpected(std::move(begun.error()));
-    co_return PgTransaction(std::move(client), pool.types());
+    co_return PgTransaction(pool, std::move(client), pool.types());
 }
 
 }  // namespace
@@ -53,17 +53,47 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request requ
         if (!ready) {
             result = std::unexpected(std::move(ready.error()));
         } else {
-            result = co_await run(*client_, request, *types_);
+            result = co_await run_healing(request);
         }
     }
     if (timing) timing->stop = std::chrono::steady_clock::now();
     co_return result;
 }
 
+asio::awaitable<std::expected<Reply, Error>> PgTransaction::run_healing(const Request& request) const {
+    auto results = co_await submit(*client_, request);
+    if (!results) co_return std::unexpected(std::move(results.error()));
+    auto reply = shape_reply(request, *results, *types_);
+    if (reply || !request.decodes() || !reply.error().heals()) co_return reply;
+    auto healed = co_await pool_.heal_types(*client_);
+    if (!healed) {
+        // Any failed statement aborts a transaction block, the catalogue
+        // read included.
+        co_return std::unexpected(Error(ClientError(
+            fmt::format("the result holds a type this transaction does not know, and reading the database's types "
+                        "inside it failed ({}): roll the transaction back",
+                        healed.error().display()))));
+    }
+    types_ = std::move(*healed);
+    auto again = shape_reply(request, *results, *types_);
+    if (!again) co_return std::unexpected(again.error().after_fresh_registry());
+    co_return again;
+}
+
 asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // The server rolls back what a session it ends had open.
+    if (tx.client_->lost()) {
+        co_return std::unexpected(Error(ClientError(
+            fmt::format("{}: the transaction was rolled back, nothing of it was committed", kConnectionLost))));
+    }
     auto committed = co_await tx.client_->simple_query("COMMIT");
     if (!committed) {
+        if (tx.client_->lost()) {
+            co_return std::unexpected(Error(ClientError(
+                fmt::format("{} during COMMIT: whether the transaction was committed is unknown", kConnectionLost),
+                std::make_shared<const Error>(std::move(committed.error())))));
+        }
         (void)co_await tx.client_->simple_query("ROLLBACK");
         co_return std::unexpected(std::move(committed.error()));
     }
@@ -82,8 +112,11 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::rollback(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // A session the server ended took its transaction with it: there is
+    // nothing left to roll back.
+    if (tx.client_->lost()) co_return std::expected<void, Error>();
     auto done = co_await tx.client_->simple_query("ROLLBACK");
-    if (!done) co_return std::unexpected(std::move(done.error()));
+    if (!done && !tx.client_->lost()) co_return std::unexpected(std::move(done.error()));
     co_return std::expected<void, Error>();
 }
 

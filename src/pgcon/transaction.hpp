@@ -1,8 +1,11 @@
 #pragma once
 // An explicit transaction on one pooled connection: BEGIN has been sent and
 // every statement runs on that connection until COMMIT or ROLLBACK consumes
-// it. Its registry snapshot is fixed at BEGIN: there is no rediscovery inside
-// a transaction. A transaction dropped while open goes back to the pool,
+// it. It decodes with the registry snapshot taken at BEGIN; a row of a type
+// the snapshot lacks makes it read the types again on its own connection
+// (a catalogue read, which the open transaction allows) and decode the rows
+// already received with them, which the rest of the transaction and the
+// pool then use. A transaction dropped while open goes back to the pool,
 // which rolls it back before anyone else gets the connection.
 #include <asio/awaitable.hpp>
 
@@ -23,17 +26,22 @@ std::optional<std::string_view> isolation_level_text(std::string_view name) noex
 
 class PgTransaction : public Executor {
 public:
-    PgTransaction(PooledClient client, ExtensionOidsPtr types) : client_(std::move(client)), types_(std::move(types)) {}
+    PgTransaction(PgPool pool, PooledClient client, ExtensionOidsPtr types)
+        : pool_(std::move(pool)), client_(std::move(client)), types_(std::move(types)) {}
 
-    // Runs the request on the transaction's connection with the snapshot
-    // taken at BEGIN; globals last until the transaction ends, so later
+    // Runs the request on the transaction's connection with its registry
+    // snapshot, healed as above (the statement never runs twice; when the
+    // catalogue read fails, the transaction has failed with it and the error
+    // says to roll back). Globals last until the transaction ends, so later
     // statements of the same transaction see them too.
     asio::awaitable<std::expected<Reply, Error>> execute(Request request, Timing* timing = nullptr) const override;
 
     // COMMIT; when it fails, ROLLBACK is sent (its outcome ignored) and the
     // COMMIT error is the result. A transaction that had already failed is
     // rolled back by the server instead of committed: that is an error too
-    // (SQLSTATE 25P02), never a success.
+    // (SQLSTATE 25P02), never a success. On a connection the server ended,
+    // COMMIT fails with the lost connection and ROLLBACK succeeds: the
+    // server rolled the transaction back when it ended the session.
     static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx);
     static asio::awaitable<std::expected<void, Error>> rollback(PgTransaction tx);
 
@@ -41,8 +49,13 @@ public:
     Connection& client() const noexcept { return *client_; }
 
 private:
+    asio::awaitable<std::expected<Reply, Error>> run_healing(const Request& request) const;
+
+    PgPool pool_;
     PooledClient client_;
-    ExtensionOidsPtr types_;
+    // Replaced when a statement heals it; one task at a time uses a
+    // transaction.
+    mutable ExtensionOidsPtr types_;
 };
 
 }  // namespace zorva::pgcon

@@ -15,12 +15,14 @@
 namespace zorva::pgcon {
 
 // The catalogue query whose rows build a registry: enums, domains, composites
-// and types named "vector", then the arrays of enums, domains and composites.
+// and types named "vector", then the arrays of those, then one row "M"
+// carrying the number of fraction digits of money amounts (in column 2).
 inline constexpr std::string_view kDiscoverTypesSql =
     "SELECT t.oid::int8, t.typtype::text, COALESCE(b.oid, 0)::int8, t.typname::text FROM pg_type t "
     "LEFT JOIN pg_type b ON b.oid = t.typbasetype WHERE t.typtype IN ('e', 'd', 'c') OR t.typname = 'vector' "
     "UNION ALL SELECT a.oid::int8, 'A', e.oid::int8, a.typname::text FROM pg_type a JOIN pg_type e ON e.oid = "
-    "a.typelem WHERE a.typcategory = 'A' AND e.typtype IN ('e', 'd', 'c')";
+    "a.typelem WHERE a.typcategory = 'A' AND (e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector') "
+    "UNION ALL SELECT 0, 'M', scale('1'::money::numeric)::int8, 'money'";
 
 // One row of the discovery query, its four columns by position.
 struct DiscoveryRow {
@@ -36,6 +38,10 @@ struct ExtensionOids {
     std::unordered_map<std::uint32_t, std::uint32_t> domain_bases;
     std::unordered_set<std::uint32_t> composite_oids;
     std::unordered_set<std::uint32_t> array_oids;
+    // Fraction digits of money amounts under the server's lc_monetary (2
+    // until discovery says otherwise, as the server itself assumes when its
+    // locale gives none).
+    std::uint8_t money_scale = 2;
 
     // Classifies the rows in order; a later row for the same domain replaces
     // its base, and of several types named "vector" the last one wins.

@@ -55,9 +55,17 @@ SUBTYPE_CHECKED_PER_SEED = 150
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
-# and the assertions of the internal schema.
+# the assertions of the internal schema, and a loop's update that two iterations match
+# on one row (a cardinality violation, SQLSTATE 21000, of that message only: the same
+# state from a sub-select giving several rows is the compiler's doing).
 DATA_SQLSTATES = frozenset({"22012", "2201W", "2201X", "2202E", "22003", "P0001", "P0002"})
 DATA_CLASSES = ("23",)
+DATA_MESSAGES = {"21000": "MERGE command cannot affect row a second time"}
+
+
+def _data_error(state: str, message: str) -> bool:
+    return (state in DATA_SQLSTATES or state.startswith(DATA_CLASSES)
+            or (state in DATA_MESSAGES and message.startswith(DATA_MESSAGES[state])))
 
 # Constructs whose compiler is not written yet: they end in an internal error that
 # names them, and are allowed until they are built.
@@ -91,183 +99,7 @@ class Known:
 # "wrong rows: <statement>" (also "wrong state", "no error", "data error … where rows are
 # due"). Each entry names one fault; the first that matches explains a failure; remove an
 # entry when its mend lands (the report says when an entry is no longer seen).
-KNOWN_FAULTS = [
-    # --- Rows: what writes leave and read back.
-    Known(
-        "a with-bound insert or update read back shows the links as they were before it",
-        r"^wrong (rows|state): with x := \((insert|update) User",
-        "with w := (insert User { name := 'x', friends := (select User filter .active) }) "
-        "select w { friends: { name } }",
-    ),
-    Known(
-        "a computed field of a write's own result reads the links the write made as they were before it",
-        r"^wrong (rows|state): select \((insert|update) (User|Post) .*\)"
-        r"( \{ (name|title), (fr|n|a) := |\.friends\.name$)",
-        "select (update User filter .name = 'ann' set { friends := (select User filter .name = 'eve') }) "
-        "{ f := .friends.name }",
-        label=r"^content_reads",
-    ),
-    Known(
-        "a link written on a type with subtypes is read back as it was before the write",
-        r"^wrong (rows|state): select \(update User filter .* set \{ friends (\+=|:=|-=) .*\}\)\.friends",
-        "select (update User filter .name = 'bob' set { friends += (select User filter .name = 'cy') })"
-        ".friends { name }",
-        label=r"^subtype_reads",
-    ),
-    Known(
-        "a nested insert … unless conflict that yields nothing for a required link drops the outer insert silently",
-        r"^no error: insert Post \{ .*author := \(insert User \{ .* \} unless conflict on \.email\) \}$",
-        "insert Post { title := 'x', author := (insert User { name := 'x', email := 'ann@x' } "
-        "unless conflict on .email) }",
-    ),
-    Known(
-        "a for over an empty set runs its body once",
-        r"^data error 23502 where rows are due: select \(for x in <str>\{\} union",
-        "for x in <str>{} union (insert Tag { name := 'fz' ++ x })",
-    ),
-    Known(
-        "a union of a type with itself or a subtype types a subtype's row as the supertype",
-        r"^wrong rows: (select \((User|Admin) union (User|Admin)\)|with a := .* select \(a union a\))",
-        "select (User union User) { name }",
-        label=r"^subtype_reads",
-    ),
-    Known(
-        "sum over a group's elements whose values are all empty gives an empty set, not 0",
-        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := sum\(\.elements\.\w+\) \}$",
-        "select (group User by .age) { p := sum(.elements.level) }",
-    ),
-    Known(
-        "array_agg over a group's elements keeps the empty values as nulls",
-        r"^wrong rows: select \(group \w+ by \.\w+\) \{ k := \.key\.\w+, a := array_agg\(\.elements\.\w+\) \}$",
-        "select (group User by .active) { a := array_agg(.elements.age) }",
-    ),
-    Known(
-        "a set selected beside `??` at statement level comes back as one array value",
-        r"^wrong rows: select \(select \w+\.\w+ filter .*\) \?\? \{",
-        "select (select User.age filter .active) ?? {3}",
-    ),
-    # --- Rows: constructs of generated expressions, as the smallest failing part names them.
-    Known(
-        "absolute paths of two types in one free expression are read off one type's row (other rows, or a "
-        "column that row lacks)",
-        r"^(wrong rows \[[^\]]*\] alone: .*\b([A-Z]\w*)\.[\w<].*\b(?!\2\.)[A-Z]\w*\.[\w<]|"
-        r"sql 42703: column t\d+\.\w+ does not exist)",
-        "select (Tag.name ++ 'r') ++ User.email",
-    ),
-    Known(
-        "an empty set cast to a type is an untyped null: `in` it gives no answer, aggregates over it are refused",
-        r"^(wrong rows \[[^\]]*\] [^:]*: .*<(str|int64|int32|float64)>\{\}|"
-        r"sql 42725: function \w+\(unknown\) is not unique|"
-        r"sql 42804: (COALESCE|CASE) types (text and [\w ]+|[\w ]+ and text) cannot be matched|"
-        r"sql 42803: [^\n]*\n(?s:.*)\b(min|max|sum|avg)\(NULL\))",
-        "select User { name } filter 'x' not in <str>{}",
-        query=r"<(str|int64|int32|float64)>\{\}",
-    ),
-    Known(
-        "exists over a multi-valued path: always true after a backlink, one answer per object at statement level",
-        r"^wrong rows \[exists\((path|many)\)\]",
-        "select User filter exists .<best_friend[is User].friends.score",
-    ),
-    Known(
-        "contains over a multi-valued value tests set membership, not each value",
-        r"^wrong rows \[contains\((path|many)\)\]",
-        "select Comment { c := contains(.post.tags.name, 'e') }",
-    ),
-    Known(
-        "`in` / `not in` a set at statement level gives one answer per object of the set's path",
-        r"^wrong rows \[(not )?in\((one|opt), many\)\] alone",
-        "select 'blue' in str_upper(User.<best_friend[is User].name)",
-    ),
-    Known(
-        "`not in` a multi-valued path is true when some value differs; `in`/`not in` of an empty value is a boolean",
-        r"^wrong rows \[(not )?in\((one, path|opt, \w+)\)\]",
-        "select User { name } filter 25 not in .<best_friend[is User].age",
-    ),
-    Known(
-        "`!=` with a multi-valued side means 'no value equals' where it means 'some value differs'",
-        r"^wrong rows \[!=\(",
-        "select User { x := .best_friend.friends.level != <int32>3 }",
-    ),
-    Known(
-        "an aggregate or one-value function over a one-value call of a multi-valued path reads one array per row",
-        r"^wrong rows \[(len|count|sum|min|max|mean)\(many\)\]",
-        "select count(str_upper(Comment.author.friends.name))",
-    ),
-    Known(
-        "an operator between an empty value and a multi-valued one gives nulls, not an empty set",
-        r"^wrong rows \[(\+|-|\*|//|\+\+)\((opt, (path|many)|(path|many), opt)\)\] in a",
-        "select Comment { f := .parent.parent.body ++ .author.<author[is Post].title }",
-    ),
-    Known(
-        "a multi-valued value that is no bare path, as an operand: arrays concatenated, one value compared, "
-        "arrays at statement level",
-        r"^wrong rows \[((\+|-|\*|//|\+\+|=|<|>|<=|>=)\((\w+, )?(many|path)(, \w+)?\)|(not )?in\((many|path), \w+\))\]",
-        "select User { f := .<friends[is User].name ++ .friends.<best_friend[is User].email }",
-    ),
-    # --- SQL the server refuses.
-    Known(
-        "for loops writing a link from the loop variable read the loop's CTE without joining it",
-        r'^sql 42P01: missing FROM-clause entry for table "_for_\w+"',
-        "for x in array_unpack(['ann']) union (insert User { name := x ++ '+', "
-        "friends := (select User filter .name = x) })",
-    ),
-    Known(
-        "an upsert as a link value in a for body is written outside the loop's scope",
-        r'^sql 42P01: relation "_nested_dml_\d+" does not exist',
-        "select (for x in array_unpack(['red']) union (insert Post { title := x, author := (select User limit 1), "
-        "tags := (insert Tag { name := x } unless conflict on .name else (update Tag set { color := 'up' })) "
-        "{ @weight := 5 } })) { title }",
-        query=r"^select \(for x in ",
-    ),
-    Known(
-        "a for over an empty set of a type takes its variable for text",
-        r'^sql 42804: column "\w+" is of type \w+ but expression is of type text',
-        "for x in <int64>{} union (insert User { name := 'i', age := x })",
-        query=r"^select \(for x in <\w+>\{\} union",
-    ),
-    Known(
-        "an aggregate over the loop variable's link in a for body",
-        r"^sql 42803: aggregate functions are not allowed in FROM clause of their own query level",
-        "for u in User union (select count(u.friends))",
-        query=r"^for u in User union ",
-    ),
-    Known(
-        "an aggregate over a one-value call of a multi-valued path",
-        r"^sql 42803: (column \"t\d+\.\w+\" must appear in the GROUP BY clause|"
-        r"aggregate functions are not allowed in (WHERE|VALUES))",
-        "select User { c := count(str_upper(.friends.name)) }",
-    ),
-    Known(
-        "a value `in` a multi-valued path: the path is read as one value",
-        r"^sql 42809: op ANY/ALL \(array\) requires array on right side",
-        "select User { name } filter 'x' in .friends.email",
-    ),
-    Known(
-        "a shape over a sub-select that crosses a multi-link reads the sub-select as one row",
-        r"^sql 21000: more than one row returned by a subquery",
-        "select User { name, ff := (select .best_friend).friends { name } }",
-        query=r"\(select [^()]*\)\.friends \{ name \}",
-    ),
-    Known(
-        "a `detached T.path` value is read as one row (`in detached T.path`, a field of one)",
-        r"^sql (21000: more than one row returned by a subquery|42883: operator does not exist: \w+ <?>? \w+\[\])",
-        "select User filter .name in detached User.name",
-        query=r"\bdetached \w+\.",
-    ),
-    # Found by this scan and not yet mended anywhere: the values of a multi-valued path read
-    # as an array, or as one of them, where one value is expected (arithmetic or calls over two
-    # such paths, conditionals whose set is compared or cast, slices and contains over them).
-    Known(
-        "multi-valued path read as an array where one value is expected",
-        r"^sql (42883: operator does not exist: .*\[\]|42804: (CASE|COALESCE) types .*\[\]|22P02: malformed array literal|"
-        r"42804: argument of (AND|OR|NOT|WHERE|CASE/WHEN) must be type boolean, not type boolean\[\]|"
-        r"42804: ARRAY types .*\[\] and|"
-        r"21000: more than one row returned by a subquery|"
-        r"42804: column .* but expression is of type .*\[\]|42883: function [\w.]+\(.*\[\].*\) does not exist|"
-        r"42846: cannot cast type \w+( \w+)?\[\] to)",
-        "select User { x := .friends.age + .friends.age }",
-    ),
-]
+KNOWN_FAULTS: list[Known] = []
 
 
 @dataclasses.dataclass
@@ -349,9 +181,9 @@ def _classify(conn: psycopg.Connection, query: str, schema, params, allow_id: bo
                     cur.fetchall()
     except psycopg.Error as e:
         state = e.sqlstate or "?????"
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
-            return None, None
         message = (e.diag.message_primary or str(e)).strip()
+        if _data_error(state, message):
+            return None, None
         return f"sql {state}: {message}", sql
     return None, None
 
@@ -491,7 +323,7 @@ async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
     except exceptions.QueryError as e:
         state = getattr(e, "sqlstate", None) or "?????"
         message = str(e).strip().split("\n")[0]
-        if state in DATA_SQLSTATES or state.startswith(DATA_CLASSES):
+        if _data_error(state, message):
             if check.rows is not None:
                 outcome.failure = f"data error {state} where rows are due: {check.query}"
                 outcome.detail = f"{message}\nexpected {_shown(check.rows)}"

@@ -7,19 +7,27 @@ rows by the language's set rules, with no use of the compiler:
 - every expression is a set (a list here: a path keeps one value per row it reaches); an
   empty set goes through one-value functions and operators as an empty set;
 - arithmetic, `++`, comparisons and one-value functions give one result per value (per pair
-  of values), except that a comparison with a multi-valued path tests whether some value
-  compares so (one boolean, false when the path reaches no value);
+  of values), except that a comparison of one value with a set of several (a multi-valued
+  path, or a function, operator or conditional over one, inside an object's fields or
+  filter) gives one answer for that value: `=` whether some value of the set is equal, `!=`
+  whether none is (its negation), an ordering or `like` whether some value compares so;
 - `v in S` and `v not in S` give one answer per value of v, `not in` being the negation of
   `in`; `exists` tells whether a set is not empty; `??` gives its left set when that is not
   empty, else its right one;
+- at statement level a path from a type's name is the set of every object's values; the
+  values of a statement's set are its rows;
 - aggregates skip empty values: `count` and `sum` of nothing are 0, `min`, `max` and `mean`
   of nothing are empty; `array_agg` gathers the values there are;
 - a filter keeps a row when its condition has a true value.
 
 The forms keep to what these rules settle: `and`, `or`, `not` and the condition of `if` only
 over conditions of exactly one value; no operator between two values read off one
-multi-valued path (which the language's path scoping pairs value by value); `in` a
-multi-valued path only of a value that is there.
+multi-valued path (which the language's path scoping pairs value by value), nor, at statement
+level, between two expressions that read the same type's rows (even through an aggregate:
+the statement then ranges over that type's objects); `in` a multi-valued path only of a value
+that is there; at statement level, no comparison of a function or operator over a path
+through a multi-valued step (the statement reads one set of values per object of the path's
+type there).
 
 Writes are modelled too: the rows a statement must leave are read back, inside the same
 rolled-back transaction, by SQL written here against the tables (`Check.after`).
@@ -230,9 +238,16 @@ class X:
     # operands that share one would be paired value by value by the language's path scoping,
     # which these checks leave aside, so no operator is given two such operands.
     prefixes: frozenset = frozenset()
+    # The types whose every object an absolute path in it reads (`User` of `User.name`), also
+    # under an aggregate; and whether a path it reads value by value from one crosses a
+    # multi-valued step (`Tag.<tags[is Post].title`).
+    roots: frozenset = frozenset()
+    root_many: bool = False
 
-    def shares(self, other: X) -> bool:
-        return bool(self.prefixes & other.prefixes)
+    def shares(self, other: X, free: bool = False) -> bool:
+        """Whether the two read values off one multi-valued path, or, at statement level
+        (`free`), one type's rows."""
+        return bool(self.prefixes & other.prefixes) or (free and bool(self.roots & other.roots))
 
     def role(self) -> str:
         return "path" if self.multi_path else self.card
@@ -255,7 +270,9 @@ def node(text: str, kind: str, card: str, ev, op: str, *args: X, reads: bool = T
     """An expression over `args`; with `reads` false (an aggregate), it reads no path's values
     one by one."""
     prefixes = frozenset().union(*(a.prefixes for a in args)) if reads else frozenset()
-    return X(text, kind, card, ev, op, args, prefixes=prefixes)
+    roots = frozenset().union(*(a.roots for a in args))
+    root_many = reads and any(a.root_many for a in args)
+    return X(text, kind, card, ev, op, args, prefixes=prefixes, roots=roots, root_many=root_many)
 
 
 def lit(value, kind: str) -> X:
@@ -302,9 +319,19 @@ def binary(op: str, a: X, b: X, kind: str | None = None) -> X:
 
 
 def some(op: str, a: X, b: X) -> X:
-    """A comparison with a multi-valued path: whether some value compares so."""
-    return node(f"({a.text} {op} {b.text})", "bool", "one",
-                lambda env: [any(cross(lambda x, y: compare(op, x, y), a.ev(env), b.ev(env)))], op, a, b)
+    """A comparison of one value with a set (the operand of card many): for each value of the
+    other operand, `!=` whether no value of the set is equal, any other operator whether some
+    value compares so."""
+    one, many = (b, a) if a.card == "many" else (a, b)
+
+    def ev(env):
+        values = many.ev(env)
+        if op == "!=":
+            return [all(v != w for w in values) for v in one.ev(env)]
+        holds = (lambda v, w: compare(op, w, v)) if one is b else (lambda v, w: compare(op, v, w))
+        return [any(holds(v, w) for w in values) for v in one.ev(env)]
+
+    return node(f"({a.text} {op} {b.text})", "bool", one.card, ev, op, a, b)
 
 
 def member(a: X, s: X, negated: bool) -> X:
@@ -396,7 +423,9 @@ def path_expr(world: World, root: str | None, steps: tuple, prop: str, start: st
         return [o.row.get(prop) for o in objs if o.row.get(prop) is not None]
 
     op = "path:" + ".".join(["root"] * bool(root) + [s.kind for s in steps] + ["prop"])
-    return X(text, kind, card, ev, op, multi_path=card == "many" and root is None, prefixes=frozenset(prefixes))
+    steps_many = any(s.kind in ("multi", "back") for s in steps)
+    return X(text, kind, card, ev, op, multi_path=card == "many" and root is None, prefixes=frozenset(prefixes),
+             roots=frozenset({root}) if root else frozenset(), root_many=bool(root) and steps_many)
 
 
 # ------------------------------------------------------------------------------------
@@ -555,7 +584,7 @@ class ContentOracle:
             op = "++" if kind == "str" else self.pick(["+", "-", "*"] + (["//"] * (kind == "int")))
             if op == "//":  # by a divisor that is never 0: the data must not make the statement fail
                 b = lit(self.pick([2, 3, 7]), "int")
-            if a.shares(b):
+            if a.shares(b, t is None):
                 b = self.literal(kind)
             return binary(op, a, b)
         if form == "call" and kind in ("str", "int"):
@@ -638,10 +667,13 @@ class ContentOracle:
             if self.chance(0.3):
                 a, b = b, a
             op = self.pick(["=", "!=", "<", ">", "<=", ">="])
-            if (a.card == "many" and b.card == "many") or a.shares(b):
+            if (a.card == "many" and b.card == "many") or a.shares(b, t is None):
                 b = self.literal(kind)
-            if a.multi_path or b.multi_path:
-                # Whether some value compares so: the one rule for a multi-valued path.
+            if t is None and any(x.root_many and not x.op.startswith("path") for x in (a, b)):
+                # One answer per object of the path's type, which these rules do not model.
+                return self.cond(t, depth, single)
+            if t is not None and (a.card == "many" or b.card == "many"):
+                # One answer for the one value: the one rule for a comparison with a set.
                 return self.cond(t, depth, single) if single else some(op, a, b)
             x = binary(op, a, b, "bool")
             return self.cond(t, depth, single) if single and x.card == "many" else x
@@ -649,7 +681,7 @@ class ContentOracle:
             kind = self.pick(["int", "str"])
             a = self.value(t, kind, depth + 1) if self.chance(0.6) else self.literal(kind)
             s = self.set_source(t, kind, depth)
-            if (single and a.card == "many") or (s.multi_path and a.card != "one"):
+            if (single and a.card == "many") or (s.multi_path and a.card != "one") or a.shares(s, t is None):
                 # A value that may be missing `in` a multi-valued path is read by an existence
                 # test (false) or by the set rule (empty): not settled, so not asked.
                 a = self.literal(kind)
@@ -667,7 +699,7 @@ class ContentOracle:
             if kind == "not":
                 return node(f"(not {a.text})", "bool", "one", lambda env: [not v for v in a.ev(env)], "not", a)
             b = self.definite(self.cond(t, depth + 1, True))
-            return binary(kind, a, b if not a.shares(b) else self.literal("bool"), "bool")
+            return binary(kind, a, b if not a.shares(b, t is None) else self.literal("bool"), "bool")
         if form == "coalesce":
             return self.definite(self.cond(t, depth + 1, True))
         return self.literal("bool") if depth else self.cond(t, depth + 1, single)
@@ -684,7 +716,7 @@ class ContentOracle:
     FORMS = (
         ["free"] * 3 + ["shape"] * 5 + ["set_rules"] * 4 + ["filtered_path"] * 2 + ["group"] * 2
         + ["insert_tag", "insert_user", "with_insert", "with_update", "update_read_back", "insert_post_author",
-           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field"]
+           "for_values", "for_array", "for_json", "for_upsert", "for_read", "subselect_field", "binding_values"]
     )
 
     def env(self) -> Env:
@@ -792,7 +824,7 @@ class ContentOracle:
                 x = one_value_call("len", len, p, "int") if kind == "int" else one_value_call("str_upper", str.upper, p,
                                                                                              "str")
                 if self.chance(0.5):
-                    x = binary(self.pick(["=", "<", ">="]), x, self.literal(kind), "bool")
+                    x = some(self.pick(["=", "<", ">="]), x, self.literal(kind))
         elif rule == "aggregate":  # over a one-value function or operator of a multi-valued path
             free = self.chance(0.5)
             p = self.path_like(None, ("str",), r"[\w.]*", root=t) if free else self.path_like(t, ("str",), many)
@@ -872,6 +904,21 @@ class ContentOracle:
         q = f"select (group {t} by .{key}) {{ k := .key.{key}, a := {fn}({arg}) }}"
         rows = [canonical({"k": [k] if k is not None else [], "a": agg(objs)}) for k, objs in groups.items()]
         return Check(q, rows, shape=True, family="group")
+
+    def form_binding_values(self) -> Check:
+        # A with-binding of a set of values, read in an expression: the set, not one value.
+        values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(0, 3))
+        bound = set_lit(values, "int").text
+        k = self.pick([1, 7, 25])
+        form = self.pick(["arith", "in", "shape"])
+        if form == "arith":
+            return Check(f"with x := {bound} select x + {k}", [v + k for v in values], family="binding_values")
+        if form == "in":
+            return Check(f"with x := {bound} select {k} in x", [k in values], family="binding_values")
+        rows = [canonical({"name": o.row["name"], "f": [v + o.row["age"] for v in values if o.row["age"] is not None]})
+                for o in self.w.all("User")]
+        return Check(f"with x := {bound} select User {{ name, f := x + .age }}", rows, shape=True,
+                     family="binding_values")
 
     def form_subselect_field(self) -> Check:
         # A shape field over a sub-select that then crosses a multi-link.

@@ -155,7 +155,7 @@ def test_a_fresh_process_has_no_store():
         missing,
         missing,
         missing,
-        "ValueError: cannot convert a value of type list_iterator to DecodedValue",
+        "ValueError: cannot convert a value of type list_iterator to a database value",
         "64",
         missing,
     ]

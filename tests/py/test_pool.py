@@ -148,10 +148,11 @@ async def test_the_server_reads_what_was_meant(pg_dsn):
 @pytest.mark.asyncio
 async def test_a_bool_is_never_bound_as_an_int(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)
-    # A bool for an integer parameter is a mismatch the database side reports,
-    # not the integer 1.
-    with pytest.raises(QueryError, match='cannot bind a boolean as a parameter of type "int8"'):
+    # A bool for an integer parameter is refused before the statement runs,
+    # not sent as the integer 1.
+    with pytest.raises(ValueError) as info:
         await pool.query("SELECT $1::int8", [True])
+    assert str(info.value) == 'parameter $1: cannot bind a boolean as a parameter of type "int8"'
     assert await pool.query("SELECT $1::int8", [1]) == [1]
 
 
@@ -175,20 +176,22 @@ AWARE_TIME = "cannot bind a timezone-aware datetime.time \u2014 PostgreSQL `time
 @pytest.mark.parametrize(
     "params, exc, message",
     [
-        ([time(12, 0, tzinfo=UTC)], ValueError, AWARE_TIME),
-        ([Unsized()], ValueError, "cannot convert a value of type Unsized to DecodedValue"),
-        ([_generator()], ValueError, "cannot convert a value of type generator to DecodedValue"),
-        ([1, [2, object()]], ValueError, "cannot convert a value of type object to DecodedValue"),
+        ([time(12, 0, tzinfo=UTC)], ValueError, "parameter $1: " + AWARE_TIME),
+        ([Unsized()], ValueError, "parameter $1: cannot convert a value of type Unsized to a database value"),
+        ([_generator()], ValueError, "parameter $1: cannot convert a value of type generator to a database value"),
+        ([1, [2, object()]], ValueError, "parameter $2: cannot convert a value of type object to a database value"),
         ([BadUuidLength(int=1)], ValueError,
-         "a UUID must be 16 bytes long, but the 'bytes' of this 'BadUuidLength' are 15 bytes long"),
-        ([2**63], OverflowError, None),
-        ([{1: "a"}], TypeError, None),
-        ([{1, 2}], TypeError, "'set' object is not subscriptable"),
+         "parameter $1: a UUID must be 16 bytes long, but the 'bytes' of this 'BadUuidLength' are 15 bytes long"),
+        ([2**63], ValueError, "parameter $1: int too big to convert"),
+        ([1, -(2**64)], ValueError, "parameter $2: int too big to convert"),
+        ([{1: "a"}], ValueError, "parameter $1: 'int' object cannot be converted to 'str'"),
+        ([{1, 2}], ValueError, "parameter $1: 'set' object is not subscriptable"),
         ([Range(1, 2, inc_lower=True), Range(Unsized(), 2)], ValueError,
-         "cannot convert a value of type Unsized to DecodedValue"),
-        ("abc", TypeError, None),
-        (5, TypeError, None),
-        (None, TypeError, None),
+         "parameter $2: cannot convert a value of type Unsized to a database value"),
+        ("abc", TypeError, "params must be a list or a tuple of the statement's values, not 'str'"),
+        (b"ab", TypeError, "params must be a list or a tuple of the statement's values, not 'bytes'"),
+        (5, TypeError, "params must be a list or a tuple of the statement's values, not 'int'"),
+        (None, TypeError, "params must be a list or a tuple of the statement's values, not 'NoneType'"),
     ],
 )
 @pytest.mark.parametrize("method", ["query", "execute", "query_named"])
@@ -198,8 +201,8 @@ async def test_bad_parameters_are_raised_by_the_call(server_dsn, method, params,
     # Raised by the call itself: no awaitable is made, nothing reaches the server.
     with pytest.raises(exc) as info:
         getattr(pool, method)("SELECT $1::int8", params)
-    if message is not None:
-        assert str(info.value) == message
+    assert str(info.value) == message
+    assert "DecodedValue" not in str(info.value) and "Vec" not in str(info.value)
     assert await pool.query("SELECT 1::int8", []) == [1]
 
 
@@ -324,8 +327,9 @@ async def test_a_type_nothing_can_decode(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 1)
     for call in (pool.query, pool.query_named):
         with pytest.raises(QueryError) as info:
-            await call("SELECT 1::oid AS o", [])
-        assert str(info.value).startswith("no decoder for PostgreSQL type OID 26")
+            await call("SELECT '<a/>'::xml AS o", [])
+        assert str(info.value).startswith("no decoder for PostgreSQL type OID 142")
+        assert "created after the connection opened" not in str(info.value)
         assert not hasattr(info.value, "sqlstate")
 
 

@@ -377,13 +377,12 @@ async def test_transaction_compiled_calls_take_turns_and_end_with_it(pool, pg_ds
 
 
 @pytest.mark.asyncio
-async def test_a_type_unknown_inside_a_transaction_is_not_healed(pg_dsn):
+async def test_a_type_unknown_inside_a_transaction_is_read_there(pg_dsn):
     pool = await native.pgcon_connect(pg_dsn, 1)
     tx = await pool.transaction("read_committed")
     await tx.batch_execute("CREATE TYPE mood AS ENUM ('happy')")
-    with pytest.raises(QueryError) as info:
-        await tx.query_compiled(native.compiled_query("SELECT ROW('happy'::mood)"), [])
-    assert not hasattr(info.value, "sqlstate")
+    rows = await tx.query_compiled(native.compiled_query("SELECT ROW('happy'::mood)"), [])
+    assert rows.to_list() == [("happy",)]
     await tx.rollback()
 
 
@@ -462,3 +461,52 @@ async def test_analyze_counts_executions_only(pg_dsn):
     assert info.value.sqlstate == "23505"
     assert _counts(insert.shape_id) == (before[0] + 1, before[1] + 1, before[2], before[3])
     assert await pool.query("SELECT k FROM u", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_refused_parameter_values_name_the_parameter(pool):
+    q = compiled("select <int32>$age + 1")
+    cases = [
+        ([2**40], 'parameter $1 ($age): integer 1099511627776 is out of range for type "int4"'),
+        ([-(2**31) - 1], 'parameter $1 ($age): integer -2147483649 is out of range for type "int4"'),
+        ([2**63], "parameter $1 ($age): int too big to convert"),
+        (["x"], 'parameter $1 ($age): cannot bind a string as a parameter of type "int4"'),
+        ([object()], "parameter $1 ($age): cannot convert a value of type object to a database value"),
+    ]
+    async def refused(run):
+        for params, message in cases:
+            with pytest.raises(ValueError) as info:
+                await run(q, params)
+            assert str(info.value) == message
+
+    await refused(pool.query_compiled)
+    await refused(pool.execute_compiled)
+    # (The pool has one connection: the transaction holds it meanwhile.)
+    tx = await pool.transaction("read_committed")
+    await refused(tx.query_compiled)
+    await tx.rollback()
+    for run in [pool.query, pool.execute]:
+        with pytest.raises(ValueError) as info:
+            await run("SELECT $1::int4", [2**40])
+        assert str(info.value) == 'parameter $1: integer 1099511627776 is out of range for type "int4"'
+    with pytest.raises(TypeError) as info:
+        pool.query_compiled(q, "5")
+    assert str(info.value) == "params must be a list or a tuple of the statement's values, not 'str'"
+    # Nothing was left half-done: the connection serves the next call.
+    assert (await pool.query_compiled(q, [41])).to_list() == [(42,)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("globals_", ["[1, 2]", '"text"', "5", "{not json", '{"a": 1} x', ""])
+async def test_globals_must_be_a_json_object(pool, globals_):
+    q = compiled("select 1")
+    # Refused by the call itself, before any awaitable exists.
+    for run in [pool.query_compiled, pool.execute_compiled]:
+        with pytest.raises(ValueError, match="^globals "):
+            run(q, [], globals_)
+    tx = await pool.transaction("read_committed")
+    for run in [tx.query_compiled, tx.execute_compiled]:
+        with pytest.raises(ValueError, match="^globals "):
+            run(q, [], globals_)
+    await tx.rollback()
+    assert (await pool.query_compiled(q, [], '{"current_user_id": 7}')).to_list() == [(1,)]

@@ -206,15 +206,49 @@ async def test_gathered_statements_take_turns(pg_dsn):
 
 
 @pytest.mark.asyncio
-async def test_type_created_inside_is_not_healed(pg_dsn):
+async def test_a_type_new_to_the_pool_is_read_inside_the_transaction(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TYPE mood2 AS ENUM ('ok'); CREATE TABLE m (v mood2)")
+    await pool.refresh_types()
+    # Another session makes the pool's registry stale: the type gets a new OID.
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        other.execute("DROP TABLE m; DROP TYPE mood2; CREATE TYPE mood2 AS ENUM ('ok'); CREATE TABLE m (v mood2)")
     tx = await pool.transaction("read_committed")
-    await tx.batch_execute("CREATE TYPE mood AS ENUM ('sad', 'happy')")
-    with pytest.raises(QueryError) as info:
-        await tx.query("SELECT 'happy'::mood", [])
-    assert not hasattr(info.value, "sqlstate")
-    assert "type" in str(info.value).lower()
-    await tx.rollback()
+    # The rows already received are decoded with the types read on the
+    # transaction's own connection: the insert runs once.
+    assert await tx.query("INSERT INTO m VALUES ('ok') RETURNING v", []) == ["ok"]
+    assert await tx.query("SELECT 'ok'::mood2", []) == ["ok"]
+    # A type created inside the transaction is found the same way.
+    await tx.batch_execute("CREATE TYPE shade AS ENUM ('dark')")
+    assert await tx.query("SELECT ARRAY['dark'::shade]", []) == [["dark"]]
+    await tx.commit()
+    assert await pool.query("SELECT count(*) FROM m", []) == [1]
+    tx = await pool.transaction("read_committed")
+    assert await tx.query("SELECT v FROM m", []) == ["ok"]
+    await tx.commit()
+
+
+@pytest.mark.asyncio
+async def test_a_failed_type_read_inside_a_transaction_says_to_roll_back(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    role = "r_" + pg_dsn.rsplit("/", 1)[1]
+    await pool.batch_execute(f"CREATE ROLE {role}; CREATE TYPE mood2 AS ENUM ('ok')")
+    try:
+        # A role that may not read the catalogue of types.
+        await pool.batch_execute("REVOKE SELECT ON pg_catalog.pg_type FROM PUBLIC")
+        tx = await pool.transaction("read_committed")
+        await tx.batch_execute(f"SET LOCAL ROLE {role}")
+        with pytest.raises(QueryError) as info:
+            await tx.query("SELECT 'ok'::mood2", [])
+        assert "roll the transaction back" in str(info.value)
+        assert "permission denied" in str(info.value)
+        await tx.rollback()
+        await pool.batch_execute("GRANT SELECT ON pg_catalog.pg_type TO PUBLIC")
+        tx = await pool.transaction("read_committed")
+        assert await tx.query("SELECT 'ok'::mood2", []) == ["ok"]
+        await tx.commit()
+    finally:
+        await pool.batch_execute(f"GRANT SELECT ON pg_catalog.pg_type TO PUBLIC; DROP ROLE {role}")
 
 
 @pytest.mark.asyncio

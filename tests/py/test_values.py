@@ -148,9 +148,9 @@ def _generator():
             ValueError,
             "cannot bind a timezone-aware datetime.time \u2014 PostgreSQL `time` (cal::local_time) has no timezone",
         ),
-        (Unsized(), ValueError, "cannot convert a value of type Unsized to DecodedValue"),
-        (_generator(), ValueError, "cannot convert a value of type generator to DecodedValue"),
-        (object(), ValueError, "cannot convert a value of type object to DecodedValue"),
+        (Unsized(), ValueError, "cannot convert a value of type Unsized to a database value"),
+        (_generator(), ValueError, "cannot convert a value of type generator to a database value"),
+        (object(), ValueError, "cannot convert a value of type object to a database value"),
         ({1: "a"}, TypeError, None),
         ({1, 2}, TypeError, "'set' object is not subscriptable"),
         (BrokenItems(), IndexError, "no items"),
@@ -160,9 +160,9 @@ def _generator():
         (BadUuidLength(int=1), ValueError, "a UUID must be 16 bytes long, but the 'bytes' of this 'BadUuidLength' "
                                            "are 15 bytes long"),
         # An element's failure is the failure of the whole value.
-        ([1, object()], ValueError, "cannot convert a value of type object to DecodedValue"),
+        ([1, object()], ValueError, "cannot convert a value of type object to a database value"),
         ({"a": [2**64]}, OverflowError, None),
-        (Range(1, object()), ValueError, "cannot convert a value of type object to DecodedValue"),
+        (Range(1, object()), ValueError, "cannot convert a value of type object to a database value"),
     ],
 )
 def test_conversion_errors(value, exc, message):

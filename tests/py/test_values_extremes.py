@@ -222,8 +222,9 @@ async def test_numerics_beyond_the_limits_are_still_refused(pg_dsn):
         ("9" * 131073, "too many digits before the decimal point"),
         ("1e-16384", "too many digits after the decimal point"),
     ]:
-        with pytest.raises(QueryError) as info:
+        with pytest.raises(ValueError) as info:
             await pool.query("SELECT $1::numeric", [Decimal(text)])
+        assert str(info.value).startswith("parameter $1: ")
         assert str(info.value).endswith(reason)
 
 

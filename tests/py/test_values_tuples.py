@@ -142,11 +142,16 @@ def test_refusals_name_the_parameter_and_show_the_whole_value(value, layout, nam
     assert str(info.value) == message
 
 
-def test_member_errors_keep_their_own_type():
-    with pytest.raises(ValueError, match="cannot convert a value of type object"):
+def test_member_errors_name_the_parameter():
+    # A member the value conversion refuses is the parameter's ValueError,
+    # its own error kept as the cause.
+    with pytest.raises(ValueError) as info:
         convert({"x": object(), "y": 1}, POINT)
-    with pytest.raises(OverflowError):
+    assert str(info.value) == "parameter $1 ($point): cannot convert a value of type object to a database value"
+    with pytest.raises(ValueError) as info:
         convert((2**64, 1), POINT)
+    assert str(info.value) == "parameter $1 ($point): int too big to convert"
+    assert isinstance(info.value.__cause__, OverflowError)
 
     def failing():
         yield 1

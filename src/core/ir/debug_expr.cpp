@@ -200,9 +200,11 @@ void put(std::string& out, const IrArraySource& v) {
             else if constexpr (std::is_same_v<T, A::Group>) tup(out, "Group", x.group);
             else if constexpr (std::is_same_v<T, A::StmtColumn>)
                 rec(out, "StmtColumn", "stmt", x.stmt, "column", x.column);
-            else
+            else if constexpr (std::is_same_v<T, A::RawExpr>)
                 rec(out, "RawExpr", "source", x.source, "poly_implementors", x.poly_implementors, "poly_columns",
                     x.poly_columns, "expr", x.expr);
+            else
+                rec(out, "Unnested", "arrays", x.arrays, "value", x.value);
         },
         v.node);
 }

@@ -17,7 +17,7 @@ static_assert(std::is_same_v<std::variant_alternative_t<38, IrExpr::Node>, IrExp
 static_assert(std::variant_size_v<IrStmt::Node> == 11);
 static_assert(std::is_same_v<std::variant_alternative_t<10, IrStmt::Node>, IrStmt::ScalarUnion>);
 static_assert(std::variant_size_v<IrShapePointer::Node> == 6);
-static_assert(std::variant_size_v<IrArraySource::Node> == 7);
+static_assert(std::variant_size_v<IrArraySource::Node> == 8);
 static_assert(std::variant_size_v<IrFreeExpr::Node> == 6);
 static_assert(std::variant_size_v<IrPathJoin::Node> == 6);
 static_assert(std::variant_size_v<IrMultiLinkValueSource::Node> == 6);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -616,7 +617,7 @@ struct IrGroup {
     IrGroupOutput output;
 };
 
-// Where an array-valued expression takes its rows; 7 kinds.
+// Where an array-valued expression takes its rows; 8 kinds.
 struct IrArraySource {
     struct Select {
         IrSelect select;
@@ -643,7 +644,13 @@ struct IrArraySource {
         std::vector<std::string> poly_columns;
         IrExpr expr;
     };
-    using Node = std::variant<Select, ObjectFunction, ObjectSelect, PathSelect, Group, StmtColumn, RawExpr>;
+    // One value per combination of the elements of `arrays`: `value` reads the
+    // element of each array as the column "v" of the alias paired with it.
+    struct Unnested {
+        std::vector<NamedIrExpr> arrays;  // (alias, array)
+        IrExpr value;
+    };
+    using Node = std::variant<Select, ObjectFunction, ObjectSelect, PathSelect, Group, StmtColumn, RawExpr, Unnested>;
     Node node;
 
     ZORVA_IR_KINDS(IrArraySource)
@@ -883,6 +890,8 @@ struct IrGlobalCte {
 // (module, table name) of a type whose rows are spread over other tables.
 using FanoutKey = std::pair<std::string, std::string>;
 using FanoutMap = std::map<FanoutKey, IrPolyFanout>;
+// The empty map, shared.
+const std::shared_ptr<const FanoutMap>& no_fanouts();
 
 // The compiler's result for one statement.
 struct IrOutput {
@@ -893,7 +902,8 @@ struct IrOutput {
     std::vector<IrCteDef> ctes;
     std::vector<IrGlobalCte> global_ctes;
     std::vector<std::string> warnings;
-    FanoutMap subtype_fanouts;
+    // One map per schema, shared by every output compiled against it; never null.
+    std::shared_ptr<const FanoutMap> subtype_fanouts = no_fanouts();
     // Set when a statement compiled with globals from a JSON argument reads one.
     bool needs_globals = false;
 };

@@ -216,6 +216,11 @@ public:
                 implementors(raw.poly_implementors);
                 return collect_expr(raw.expr);
             }
+            case A::kind_of<A::Unnested>: {
+                const auto& unnested = *a.get_if<A::Unnested>();
+                for (const auto& [alias, array] : unnested.arrays) collect_expr(array);
+                return collect_expr(unnested.value);
+            }
         }
     }
 
@@ -399,7 +404,7 @@ std::vector<std::string> collect_tags(const IrOutput& ir) {
     // visited before it; the map is ordered by key, so the result never depends
     // on the order of a hash map.
     std::set<std::string, std::less<>> present(c.list.begin(), c.list.end());
-    for (const auto& [key, fanout] : ir.subtype_fanouts) {
+    for (const auto& [key, fanout] : *ir.subtype_fanouts) {
         if (!present.contains(tag(key.first, key.second))) continue;
         for (const auto& imp : fanout.implementors) present.insert(tag(imp.module, imp.table));
     }

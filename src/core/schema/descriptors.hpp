@@ -448,8 +448,9 @@ class SchemaReader;
 // or records out of it when they need owned values. Equality compares the lists only.
 struct SchemaDescriptor : SchemaLists {
     Derived<FunctionNameSet> derived;
-    // What the compiler derives from the lists once and keeps with them (the
-    // interface fan-outs of the types); opaque to the schema model.
+    // What the compiler derives from the lists once and keeps with them (its
+    // index of the types by name and their interface fan-outs); opaque to the
+    // schema model.
     Derived<std::shared_ptr<const void>> compiler_memo;
     // The SHA-256 of the schema's JSON text, which the compiled-query cache keys by: two
     // schema objects of one content share their entries, two contents never do.

@@ -128,6 +128,19 @@ std::string raw_values(const S::RawExpr& r) {
     return sql;
 }
 
+std::string unnested_values(const S::Unnested& u) {
+    std::string sql = "SELECT ";
+    append_expr(sql, u.value);
+    for (std::size_t i = 0; i < u.arrays.size(); ++i) {
+        sql += i == 0 ? " FROM unnest(" : " CROSS JOIN unnest(";
+        append_expr(sql, u.arrays[i].second);
+        sql += ") AS ";
+        sql += qi(u.arrays[i].first);
+        sql += "(\"v\")";
+    }
+    return sql;
+}
+
 const ir::IrFunctionCall* plain_unnest(const ir::IrExpr& expr) {
     const auto* call = expr.get_if<ir::IrFunctionCall>();
     if (call == nullptr || call->name != "unnest" || call->schema || call->sql_template || call->args.size() != 1) {
@@ -152,6 +165,7 @@ std::string emit_array_source(const ir::IrArraySource& source) {
                     "\n) AS \"_rows\"";
             break;
         }
+        case S::kind_of<S::Unnested>: inner = unnested_values(*source.get_if<S::Unnested>()); break;
         default: inner = raw_values(*source.get_if<S::RawExpr>()); break;
     }
     return "ARRAY(" + inner + ")";

@@ -12,15 +12,16 @@ thread_local const ConcreteTypeScope* t_concrete = nullptr;
 
 }  // namespace
 
-CarriedLoopScope::CarriedLoopScope(std::string_view own_source, std::string_view carried)
-    : own_source_(own_source), carried_(carried), saved_(t_carried) {
+CarriedLoopScope::CarriedLoopScope(std::string_view own_source, std::string_view carried, std::string_view own_carried)
+    : own_source_(own_source), carried_(carried), own_carried_(own_carried), saved_(t_carried) {
     t_carried = this;
 }
 CarriedLoopScope::~CarriedLoopScope() { t_carried = saved_; }
 
 const std::string* carried_loop_value(std::string_view source) {
-    if (t_carried == nullptr || source == t_carried->own_source_) return nullptr;
-    return &t_carried->carried_;
+    if (t_carried == nullptr) return nullptr;
+    if (source != t_carried->own_source_) return &t_carried->carried_;
+    return t_carried->own_carried_.empty() ? nullptr : &t_carried->own_carried_;
 }
 
 ConcreteTypeScope::ConcreteTypeScope(std::string_view alias, std::string_view type_name)

@@ -42,10 +42,11 @@ private:
 
 // While a loop's rows step writes its values: a read of any loop variable other
 // than the one of the step's own source (`own_source`, "_for_{}") reads
-// `carried` instead, the enclosing loop's value the row carries.
+// `carried` instead, the enclosing loop's value the row carries; a read of the
+// own source's reads `own_carried` when given, else its column "v".
 class CarriedLoopScope {
 public:
-    CarriedLoopScope(std::string_view own_source, std::string_view carried);
+    CarriedLoopScope(std::string_view own_source, std::string_view carried, std::string_view own_carried = {});
     ~CarriedLoopScope();
     CarriedLoopScope(const CarriedLoopScope&) = delete;
     CarriedLoopScope& operator=(const CarriedLoopScope&) = delete;
@@ -53,6 +54,7 @@ public:
 private:
     std::string own_source_;
     std::string carried_;
+    std::string own_carried_;
     const CarriedLoopScope* saved_;
     friend const std::string* carried_loop_value(std::string_view source);
 };

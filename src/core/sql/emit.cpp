@@ -72,7 +72,7 @@ SqlOutput emit_output(const ir::IrOutput& output) {
 
 SqlOutput emit(const ir::IrOutput& output) {
     // Both scopes put the enclosing write's maps back however the write ends.
-    context::FanoutScope fanouts(output.subtype_fanouts);
+    context::FanoutScope fanouts(*output.subtype_fanouts);
     context::CorrelatedMap correlated;
     context::collect_correlated_ctes(output.ctes, correlated);
     // The statement's own lists: a loop's body bindings are read once per iteration too.

@@ -83,7 +83,8 @@ bool is_jsonb_valued(const ir::IrExpr& e) {
 
 void append_cast(std::string& out, const ir::IrTypeCast& cast) {
     if (cast.pg_type == "jsonb") {
-        if (cast.expr.is<E::Param>()) {
+        // No value has no JSON form to make: it is the null of the type.
+        if (cast.expr.is<E::Param>() || cast.expr.is<E::Null>()) {
             out += '(';
             append_expr(out, cast.expr);
             out += ")::jsonb";

@@ -21,7 +21,7 @@ const ir::IrExpr* bare_expression(const ir::IrStmt& stmt) {
 }  // namespace
 
 std::string emit_fn_body(const ir::IrOutput& output) {
-    context::FanoutScope fanouts(output.subtype_fanouts);
+    context::FanoutScope fanouts(*output.subtype_fanouts);
     std::string body;
     if (const auto* value = bare_expression(output.stmt)) {
         // The select's clauses stay: a filter that drops the value leaves the

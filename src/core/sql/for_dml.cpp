@@ -23,6 +23,20 @@
 namespace zorva::sql {
 namespace {
 
+// The steps whose columns the link values and the conflict's update of a loop's
+// insert read (a loop's variable reads its step "_for_{}").
+StepNames loop_value_reads(const ir::IrInsert& insert) {
+    StepNames read;
+    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
+    if (const auto& conflict = insert.unless_conflict) {
+        if (conflict->do_update) {
+            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
+        }
+        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
+    }
+    return read;
+}
+
 std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows,
                          const std::optional<ir::IrConflict>& conflict = std::nullopt) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
@@ -43,18 +57,24 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
     const std::string carried = qs + (outer ? ".\"_outer\"" : ".\"v\"");
     // The statements nested in the insert's values are steps before it.
     append_all(steps, emit_user_cte_parts(insert.nested_ctes));
-    if (outer && insert.multi_link_appends.empty()) {
-        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
-        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
+    const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
+    if (outer) {
+        // A loop run once per iteration of an enclosing one: each row carries the
+        // enclosing value, which the binding shows, and, for the links and the
+        // conflict's update that read this loop's value or the enclosing one's,
+        // its own.
+        const bool iteration = reads_a_loop_value(insert);
+        steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried, iteration ? qs + ".\"v\"" : ""));
+        steps.push_back(emit_insert_from_rows_cte(insert, ids, rows, iteration ? source : std::string()));
+        append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, source, true));
         steps.push_back(binding_step(name, ids, &rows, insert.unless_conflict));
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
-    const auto correlated = correlated_append_indices(insert.multi_link_appends, {&loop.body_ctes, &insert.nested_ctes});
     // Links or a conflict's update that read this loop's value read it from the
-    // rows step (whose "_outer" is that value only in a loop of its own).
-    const std::string_view own = outer ? std::string_view() : std::string_view(source);
-    const bool per_row = !correlated.empty() || (!outer && reads_loop_value(insert, source));
+    // rows step, whose "_outer" is that value.
+    const std::string_view own = source;
+    const bool per_row = !correlated.empty() || reads_loop_value(insert, source);
     if (!per_row) {
         const auto cols = loop_insert_columns(insert);
         std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
@@ -67,7 +87,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
     append_all(steps, loop_append_steps(insert, correlated, ids, rows, name, own));
-    steps.push_back(binding_step(name, ids, outer && !correlated.empty() ? &rows : nullptr, insert.unless_conflict));
+    steps.push_back(binding_step(name, ids, nullptr, insert.unless_conflict));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
 
@@ -83,6 +103,8 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         append_filter(sql, update.filter);
         return sql + ")";
     };
+    // The statements nested in its values, steps it reads per iteration.
+    if (update.multi_link_appends.empty() || !sets.empty()) append_all(steps, emit_user_cte_parts(update.nested_ctes));
     if (!update.poly_implementors.empty()) {
         std::vector<std::string> cols;
         std::vector<std::string> returned;
@@ -101,9 +123,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
             if (sets.empty()) {
                 body = matched(joined(returned, ", "), table);
             } else {
-                body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-                append_filter(body, update.filter);
-                body += "\nRETURNING " + joined(returned, ", ");
+                body = emit_loop_update(update, table, sets, qs, joined(returned, ", "));
             }
             steps.push_back(step(u, body));
             // Each implementor's rows are queued for every index request.
@@ -114,11 +134,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         }
         steps.push_back(step(ids, joined(arms, "\nUNION ALL\n")));
     } else if (!sets.empty()) {
-        std::string body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " + joined(sets, ", ") +
-                           "\nFROM " + qs;
-        append_filter(body, update.filter);
-        body += "\nRETURNING " + qa + ".*";
-        steps.push_back(step(ids, body));
+        steps.push_back(step(ids, emit_loop_update(update, target_ref(update.target), sets, qs, qa + ".*")));
     } else if (!update.multi_link_appends.empty()) {
         steps.push_back(for_append_ids_step(update, ids, source));
         append_all(steps, for_append_steps(update, ids, std::string(name) + "_", source));
@@ -145,18 +161,28 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
         error::unreachable("a nested for-loop's own body is an insert: " + ir::debug_text(*inner_loop.body));
     }
     const std::string ids = std::string(name) + "__ids";
-    const auto cols = loop_insert_columns(*insert);
     const std::string qi_inner = qi(inner);
+    if (!insert->multi_link_appends.empty() || reads_a_loop_value(*insert)) {
+        // Links and a conflict's update may read either loop's value: the rows
+        // step carries both.
+        const std::string rows = std::string(name) + "__rows";
+        append_all(steps, emit_user_cte_parts(insert->nested_ctes));
+        steps.push_back(emit_iteration_rows_cte(*insert, rows, inner, qi_inner + ".\"_outer\"", qi_inner + ".\"v\""));
+        steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows, inner));
+        const auto correlated =
+            correlated_append_indices(insert->multi_link_appends, {&inner_loop.body_ctes, &insert->nested_ctes});
+        append_all(steps, loop_append_steps(*insert, correlated, ids, rows, name, inner, true));
+        steps.push_back(binding_step(name, ids, nullptr));
+        append_all(steps, binding_enqueue_ctes(*loop.body, name));
+        return;
+    }
+    const auto cols = loop_insert_columns(*insert);
     const std::string qs = qi(source);
     std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
                       joined(cols.values, ", ") + " FROM " + qi_inner + " JOIN " + qs + " ON " + qs +
                       ".\"v\" = " + qi_inner + ".\"_outer\"";
     insert_tail(sql, *insert);
     steps.push_back(step(ids, sql));
-    for (std::size_t i = 0; i < insert->multi_link_appends.size(); ++i) {
-        steps.push_back(emit_ml_append_cte(insert->multi_link_appends[i], ids, insert->target.alias,
-                                           numbered(name, "__ml_add_", i)));
-    }
     steps.push_back(binding_step(name, ids, nullptr));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));
 }
@@ -214,8 +240,10 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
 
 std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std::vector<std::size_t>& correlated,
                                            std::string_view ids, std::string_view rows, std::string_view prefix,
-                                           std::string_view source) {
+                                           std::string_view source, bool enclosed) {
     std::vector<std::string> steps;
+    const std::string qs = qi(source);
+    const std::string qr = qi(rows);
     for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
         const auto& append = insert.multi_link_appends[i];
         const std::string add = numbered(prefix, "__ml_add_", i);
@@ -227,32 +255,40 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
         }
         StepNames read;
         collect_step_column_refs(append.values, read);
-        if (source.empty() || !read.contains(source)) {
+        const bool reads_loop =
+            enclosed ? std::ranges::any_of(read, [](const std::string& n) { return n.starts_with("_for_"); })
+                     : !source.empty() && read.contains(source);
+        if (!reads_loop) {
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
             continue;
         }
-        // Each written row with the value of its own iteration, under the loop
-        // step's name, once however often the loop gave that value.
-        const std::string qs = qi(source);
-        const std::string qr = qi(rows);
-        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) +
-                                  ".\"id\" JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
-                                  ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+        std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) + ".\"id\"";
+        if (!enclosed) {
+            // Each written row with the value of its own iteration, under the loop
+            // step's name, once however often the loop gave that value.
+            joins += " JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                     ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
+            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
+            continue;
+        }
+        // Each written row with its own iteration of this loop, which also holds
+        // the enclosing loop's value; a read of any other loop's variable reads
+        // that value, which the row carries.
+        const context::CarriedLoopScope carried(source, qr + ".\"_outer\"");
+        joins += " JOIN (SELECT DISTINCT \"_outer\", \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
+                 ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_iter\" AND " + qs + ".\"_outer\" IS NOT DISTINCT FROM " +
+                 qr + ".\"_outer\"";
         steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
     return steps;
 }
 
+bool reads_a_loop_value(const ir::IrInsert& insert) {
+    return std::ranges::any_of(loop_value_reads(insert), [](const std::string& n) { return n.starts_with("_for_"); });
+}
+
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
-    StepNames read;
-    for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
-    if (const auto& conflict = insert.unless_conflict) {
-        if (conflict->do_update) {
-            for (const auto& [column, value] : *conflict->do_update) collect_step_column_refs(value, read);
-        }
-        if (conflict->do_update_where) collect_step_column_refs(*conflict->do_update_where, read);
-    }
-    return read.contains(source);
+    return loop_value_reads(insert).contains(source);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,
@@ -260,13 +296,15 @@ std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::s
     const std::string r = qi(rows);
     const std::string source_col = qi(append.source_col);
     const std::string target_col = qi(append.target_col);
+    // Whole rows for the read of the links as the statement leaves them.
     return step(step_name, "INSERT INTO " + qn(append.module, append.junction_table) + " (" + source_col + ", " +
                                target_col + ")\nSELECT " + r + ".\"id\", " + r + "." + qi(value_column) + " FROM " +
-                               r + "\nON CONFLICT DO NOTHING\nRETURNING " + source_col + ", " + target_col);
+                               r + "\nON CONFLICT DO NOTHING\nRETURNING " +
+                               (append.read_back ? std::string("*") : source_col + ", " + target_col));
 }
 
 std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_view rows, std::string_view source,
-                                       std::string_view step_name, std::string_view new_id_column) {
+                                       std::string_view step_name, std::string_view new_id_column, bool whole_rows) {
     const std::string r = qi(rows);
     const std::string qs = qi(source);
     std::vector<std::string> cols{"\"id\""};
@@ -278,7 +316,7 @@ std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_v
     }
     return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") + ")\nSELECT " +
                                joined(vals, ", ") + " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
-                               ".\"v\"\nRETURNING \"id\"");
+                               ".\"v\"\nRETURNING " + (whole_rows ? "*" : "\"id\""));
 }
 
 std::string for_append_ids_step(const ir::IrUpdate& update, std::string_view ids_name, std::string_view source) {
@@ -304,7 +342,8 @@ std::vector<std::string> for_append_steps(const ir::IrUpdate& update, std::strin
         const std::string add = numbered(prefix, "_ml_add_", i);
         if (const auto* insert = per_iteration_insert(append, update.nested_ctes)) {
             const std::string new_id = "_new_" + std::to_string(i);
-            steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id));
+            steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id,
+                                                       append.read_back));
             steps.push_back(emit_for_ml_append_cte(append, ids_name, add, new_id));
         } else {
             steps.push_back(emit_for_ml_append_cte(append, ids_name, add, "_iter"));

@@ -100,7 +100,7 @@ LoopInsertColumns loop_insert_columns(const ir::IrInsert& insert) {
 }
 
 std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view rows_name, std::string_view source,
-                                    std::string_view outer_value) {
+                                    std::string_view outer_value, std::string_view own_value) {
     const auto cols = insert_columns(insert.assignments, insert.rewrites);
     std::string id = id_default(insert);
     std::vector<std::string> rest;
@@ -118,6 +118,7 @@ std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view
         }
     }
     std::vector<std::string> all{id + " AS \"id\"", std::string(outer_value) + " AS \"_outer\""};
+    if (!own_value.empty()) all.push_back(std::string(own_value) + " AS \"_iter\"");
     for (auto& r : rest) all.push_back(std::move(r));
     std::string sql = qi(rows_name) + " AS (\nSELECT " + joined(all, ", ") + "\nFROM " + qi(source) +
                       nested_cte_join(insert.nested_ctes, cols.values);
@@ -158,6 +159,8 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
     };
 
     if (!sets.empty() || update.multi_link_appends.empty()) {
+        // The statements nested in its values, steps it reads per iteration.
+        append_all(list, emit_user_cte_parts(update.nested_ctes));
         if (!update.poly_implementors.empty()) {
             std::vector<std::string> arms;
             for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
@@ -170,9 +173,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                 if (sets.empty()) {
                     body = matched(qa + ".\"id\"", table);
                 } else {
-                    body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-                    append_filter(body, update.filter);
-                    body += "\nRETURNING " + qa + ".\"id\"";
+                    body = emit_loop_update(update, table, sets, qs, qa + ".\"id\"");
                 }
                 list.push_back(step(u, body));
                 append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
@@ -185,20 +186,16 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
         const std::string target = target_ref(update.target);
         const bool queued = !update.enqueue_vector.empty() || !update.enqueue_search.empty();
         if (!queued && !sets.empty()) {
-            std::string sql = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-            append_filter(sql, update.filter);
             std::string row;
             append_record(row, returning_slots(update.target, update.returning, update.target.alias), "    ", "");
-            return {"WITH " + joined(list, ",\n") + "\n" + sql + "\nRETURNING " + row + " AS result", std::nullopt,
-                    object(update.target.alias)};
+            return {"WITH " + joined(list, ",\n") + "\n" + emit_loop_update(update, target, sets, qs, row + " AS result"),
+                    std::nullopt, object(update.target.alias)};
         }
         std::string body;
         if (sets.empty()) {
             body = matched(qa + ".*", target);
         } else {
-            body = "UPDATE " + target + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + qs;
-            append_filter(body, update.filter);
-            body += "\nRETURNING " + qa + ".*";
+            body = emit_loop_update(update, target, sets, qs, qa + ".*");
         }
         list.push_back(step("_w", body));
         append_all(list, enqueue_ctes(update.enqueue_vector, "_w"));

@@ -22,10 +22,10 @@ std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::str
                                      std::string_view outer);
 
 // One row per iteration over `source`: the id its object will get, `outer_value`
-// as "_outer", the insert's column values (reads of other loops' variables read
-// `outer_value`), filtered by the guard.
+// as "_outer", `own_value` (when given) as "_iter", the insert's column values
+// (reads of other loops' variables read `outer_value`), filtered by the guard.
 std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view rows_name, std::string_view source,
-                                    std::string_view outer_value);
+                                    std::string_view outer_value, std::string_view own_value = {});
 
 // The statement of a top-level loop whose body is an update.
 SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name, const std::string& source_definition,

@@ -128,7 +128,7 @@ std::vector<std::string> emit_insert_multilink_ctes(const ir::IrInsert& insert, 
 }
 
 std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_view cte_name,
-                                      std::string_view rows_name) {
+                                      std::string_view rows_name, std::string_view own_source) {
     // The rows step already holds the id, an assigned one included.
     std::vector<std::string> cols{"\"id\""};
     for (auto& c : insert_columns(insert.assignments, insert.rewrites).columns) {
@@ -141,8 +141,11 @@ std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_vi
         // An update of the existing row may read the loop's value: the one its rows
         // row carries, found by the id the row was proposed with.
         const std::string rows = qi(rows_name);
-        const context::CarriedLoopScope carried(
-            "", "(SELECT " + rows + ".\"_outer\" FROM " + rows + " WHERE " + rows + ".\"id\" = EXCLUDED.\"id\")");
+        auto proposed = [&](std::string_view column) {
+            return "(SELECT " + rows + "." + qi(column) + " FROM " + rows + " WHERE " + rows + ".\"id\" = EXCLUDED.\"id\")";
+        };
+        const context::CarriedLoopScope carried(own_source, proposed("_outer"),
+                                                own_source.empty() ? std::string() : proposed("_iter"));
         emit_conflict(body, *insert.unless_conflict);
     }
     body += "\nRETURNING *";

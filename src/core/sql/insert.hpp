@@ -33,8 +33,10 @@ void append_insert_guard(std::string& sql, const ir::IrInsert& insert);
 std::vector<std::string> emit_insert_multilink_ctes(const ir::IrInsert& insert, std::string_view name);
 
 // The step `cte_name` inserting one row per row of `rows_name`, which carries
-// "id" and one column per written column; "id" always comes first.
+// "id" and one column per written column; "id" always comes first. A conflict's
+// update reads loop values from the row proposed: its "_outer", and, for the loop
+// step `own_source` when given, its "_iter".
 std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_view cte_name,
-                                      std::string_view rows_name);
+                                      std::string_view rows_name, std::string_view own_source = {});
 
 }  // namespace zorva::sql

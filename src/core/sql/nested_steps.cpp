@@ -31,7 +31,7 @@ std::string nested_cte_from(const std::vector<ir::IrCteDef>& nested, const ExprR
     return out;
 }
 
-std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs) {
+std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs, std::string_view cross) {
     if (nested.empty()) return {};
     const StepNames names = read_by(exprs);
     std::string out;
@@ -42,7 +42,8 @@ std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprR
             out += "\nJOIN " + name + " ON " + name + "." + qi("_outer__" + cte.name) + " = " + qi(*cte.correlated_to) +
                    ".\"v\"";
         } else {
-            out += ", " + name;
+            out += cross;
+            out += name;
         }
     }
     return out;

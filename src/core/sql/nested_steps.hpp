@@ -22,8 +22,9 @@ std::string nested_cte_from(const std::vector<ir::IrCteDef>& nested, const ExprR
 
 // One piece per nested step whose columns the expressions read, in list order: a
 // correlated step joined on the loop row its "_outer__{name}" column carries, any
-// other step as ", {name}".
-std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs);
+// other step as "{cross}{name}" (", " in a FROM list).
+std::string nested_cte_join(const std::vector<ir::IrCteDef>& nested, const ExprRefs& exprs,
+                            std::string_view cross = ", ");
 
 // The values of the assignments, then of the rewrites.
 ExprRefs value_refs(const std::vector<ir::NamedIrExpr>& assignments, const std::vector<ir::IrRewrite>& rewrites);

@@ -68,8 +68,7 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
     const std::string cols = columns_of(update.poly_columns);
     // The nested steps the values read join as in every other update, the loop's
     // rows first.
-    std::string from = nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
-    if (loop) from = "\nFROM " + qi(*loop) + (from.empty() ? "" : ", " + from.substr(std::string_view("\nFROM ").size()));
+    const std::string from = nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
     std::vector<std::string> steps;
     std::vector<std::string> arms;
     for (std::size_t i = 0; i < update.poly_implementors.size(); ++i) {
@@ -85,12 +84,15 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
                    " FROM " + table +
                    " AS " + qa + (loop ? ", " + qi(*loop) : std::string());
             append_filter(body, update.filter);
+        } else if (loop) {
+            // Once per loop row, each implementor's rows matched by one iteration at most.
+            body = emit_loop_update(update, table, fragments, qi(*loop),
+                                    qualified_columns(update.poly_columns, qa) + outer_column(loop, name));
         } else {
             body = "UPDATE " + table + " AS " + qa + "\nSET " + joined(fragments, ", ") + from;
             append_filter(body, update.filter);
             // The row's own columns: a nested step joined in has columns of the same names.
-            body += "\nRETURNING " + (from.empty() ? cols : qualified_columns(update.poly_columns, qa)) +
-                    outer_column(loop, name);
+            body += "\nRETURNING " + (from.empty() ? cols : qualified_columns(update.poly_columns, qa));
         }
         steps.push_back(step(sub, body));
         append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, sub));

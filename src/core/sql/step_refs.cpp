@@ -292,6 +292,12 @@ private:
             case A::kind_of<A::PathSelect>: path(*a.get_if<A::PathSelect>()->path); break;
             case A::kind_of<A::Group>: group(*a.get_if<A::Group>()->group); break;
             case A::kind_of<A::StmtColumn>: stmt(*a.get_if<A::StmtColumn>()->stmt); break;
+            case A::kind_of<A::Unnested>: {
+                const auto& u = *a.get_if<A::Unnested>();
+                for (const auto& [alias, array] : u.arrays) expr(array);
+                expr(u.value);
+                break;
+            }
             default: {
                 const auto& r = *a.get_if<A::RawExpr>();
                 source(r.source);

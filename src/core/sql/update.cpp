@@ -142,6 +142,23 @@ std::vector<std::string> update_set_fragments(const std::vector<ir::NamedIrExpr>
     return out;
 }
 
+std::string emit_loop_update(const ir::IrUpdate& update, std::string_view target, const std::vector<std::string>& sets,
+                             std::string_view loop, std::string_view returning) {
+    std::string sql = "MERGE INTO " + std::string(target) + " AS " + qi(update.target.alias) + "\nUSING " +
+                      std::string(loop) +
+                      nested_cte_join(update.nested_ctes, value_refs(update.assignments, update.rewrites),
+                                      "\nCROSS JOIN ") +
+                      "\nON ";
+    if (update.filter) {
+        append_expr(sql, *update.filter);
+    } else {
+        sql += "TRUE";
+    }
+    sql += "\nWHEN MATCHED THEN UPDATE SET " + joined(sets, ", ");
+    if (!returning.empty()) sql += "\nRETURNING " + std::string(returning);
+    return sql;
+}
+
 SqlOutput emit_update_stmt(const ir::IrUpdate& update, const std::vector<ir::IrCteDef>& ctes) {
     auto steps = emit_user_cte_parts(ctes);
     append_all(steps, emit_user_cte_parts(update.nested_ctes));

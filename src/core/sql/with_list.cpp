@@ -28,20 +28,14 @@ std::optional<std::string> correlated_write(const ir::IrStmt& stmt, const std::s
         update != nullptr && update->poly_implementors.empty() && !has_link_changes(*update)) {
         const std::string qa = qi(update->target.alias);
         const auto sets = update_set_fragments(update->assignments, update->rewrites, "");
-        std::string from = loop;
-        const std::string nested =
-            nested_cte_from(update->nested_ctes, value_refs(update->assignments, update->rewrites), "");
-        if (!nested.empty()) from += ", " + nested.substr(std::string_view("FROM ").size());
-        std::string sql;
         if (sets.empty()) {
-            sql = "SELECT " + qa + ".*, " + loop + ".\"v\" AS " + outer + " FROM " + target_ref(update->target) +
-                  " AS " + qa + ", " + from;
+            std::string sql = "SELECT " + qa + ".*, " + loop + ".\"v\" AS " + outer + " FROM " +
+                              target_ref(update->target) + " AS " + qa + ", " + loop;
             append_filter(sql, update->filter);
             return sql;
         }
-        sql = "UPDATE " + target_ref(update->target) + " AS " + qa + "\nSET " + joined(sets, ", ") + "\nFROM " + from;
-        append_filter(sql, update->filter);
-        return sql + "\nRETURNING " + qa + ".*, " + loop + ".\"v\" AS " + outer;
+        return emit_loop_update(*update, target_ref(update->target), sets, loop,
+                                qa + ".*, " + loop + ".\"v\" AS " + outer);
     }
     if (const auto* del = stmt.get_if<ir::IrDelete>(); del != nullptr && del->poly_implementors.empty()) {
         const std::string qa = qi(del->target.alias);
@@ -73,16 +67,22 @@ std::string general_step(const ir::IrCteDef& cte) {
 bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) {
     const auto& stmt = cte.stmt;
     if (const auto* insert = stmt.get_if<ir::IrInsert>()) {
-        if (!insert->multi_link_appends.empty()) {
-            append_all(steps, emit_insert_multilink_ctes(*insert, cte.name));
-        } else {
+        if (cte.correlated_to) {
+            // Once per row of the loop step: the rows step carries each row's
+            // iteration value, which the links of the row read.
             append_all(steps, emit_user_cte_parts(insert->nested_ctes));
-            if (!cte.correlated_to) return false;
             const std::string rows = cte.name + "__rows";
             const std::string ids = cte.name + "__ids";
             steps.push_back(emit_iteration_rows_cte(*insert, rows, *cte.correlated_to, qi(*cte.correlated_to) + ".\"v\""));
             steps.push_back(emit_insert_from_rows_cte(*insert, ids, rows));
+            const auto correlated = correlated_append_indices(insert->multi_link_appends, {&insert->nested_ctes});
+            append_all(steps, loop_append_steps(*insert, correlated, ids, rows, cte.name, *cte.correlated_to));
             steps.push_back(correlated_binding_step(cte.name, ids, rows, insert->unless_conflict));
+        } else if (!insert->multi_link_appends.empty()) {
+            append_all(steps, emit_insert_multilink_ctes(*insert, cte.name));
+        } else {
+            append_all(steps, emit_user_cte_parts(insert->nested_ctes));
+            return false;
         }
         append_all(steps, binding_enqueue_ctes(stmt, cte.name));
         return true;

@@ -15,6 +15,9 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
+#include "common/json_reader.hpp"
 #include "core/analyze/coarse_grained.hpp"
 #include "core/query/error_class.hpp"
 #include "py/async/bridge.hpp"
@@ -38,6 +41,23 @@ struct Bound {
     std::optional<std::string> globals;
 };
 
+// `globals` as given: None, or the text of one JSON object (the values the
+// triggers and rewrites read by name); anything else is refused here rather
+// than set and read wrongly, or refused by the server half-way.
+std::optional<std::string> globals_text(PyObject* obj) {
+    auto text_or_none = opt(text)(obj);
+    if (!text_or_none) return text_or_none;
+    json::Reader reader(*text_or_none);
+    const int first = reader.parse_whitespace();
+    if (first != '{') {
+        raise(PyExc_ValueError, "globals must be the text of a JSON object (its values by global name)");
+    }
+    if (!reader.ignore_value() || !reader.end()) {
+        raise(PyExc_ValueError, fmt::format("globals is not valid JSON: {}", reader.error_text()));
+    }
+    return text_or_none;
+}
+
 // `compiled, params` and, when the signature has it, `globals`. The
 // conversions run in parameter order: `params` is converted by the layouts of
 // the record `compiled` gave.
@@ -51,7 +71,7 @@ Bound bind_arguments(const Signature& signature, const CallArgs& call, bool with
         return py_params_to_cached(obj, bound.record->param_names, bound.record->param_tuple_types);
     };
     if (with_globals) {
-        auto [unused, values, globals] = signature.bind(call, compiled, params, opt(text));
+        auto [unused, values, globals] = signature.bind(call, compiled, params, &globals_text);
         (void)unused;
         bound.params = std::move(values);
         bound.globals = std::move(globals);
@@ -61,6 +81,11 @@ Bound bind_arguments(const Signature& signature, const CallArgs& call, bool with
         bound.params = std::move(values);
     }
     return bound;
+}
+
+// The record's parameter names, shared with it (nothing is copied).
+std::shared_ptr<const std::vector<std::string>> names_of(const query::CompiledQueryRef& record) {
+    return {record, &record->param_names};
 }
 
 class QueryMetrics final : public ReplyObserver {
@@ -171,7 +196,8 @@ constexpr std::string_view kAnalyzeCompiledDoc =
 Ref analyze_compiled(PyObject* self, const CallArgs& call) {
     Bound bound = bind_arguments(kAnalyzeCompiled, call, false);
     std::vector<analyze::ShapePathAlias> paths = bound.record->analyze_paths.value_or(std::vector<analyze::ShapePathAlias>{});
-    pgcon::Request request{.sql = bound.record->sql, .params = std::move(bound.params), .form = pgcon::RowForm::Explain};
+    pgcon::Request request{.sql = bound.record->sql, .params = std::move(bound.params), .form = pgcon::RowForm::Explain,
+                           .param_names = names_of(bound.record)};
     // A plan whose loop is gone is not waited for: its connection goes back.
     return Ref::checked(async::spawn(analyze_task(pool_of(self), std::move(request), std::move(paths)), &plan_summary,
                                      async::Lifetime::Loop));
@@ -183,7 +209,7 @@ CompiledCall bind_compiled_call(const Signature& signature, const CallArgs& call
     Bound bound = bind_arguments(signature, call, true);
     return CompiledCall{
         .request = pgcon::Request{.sql = bound.record->sql, .params = std::move(bound.params), .form = form,
-                                  .globals = std::move(bound.globals)},
+                                  .globals = std::move(bound.globals), .param_names = names_of(bound.record)},
         .metrics = std::make_shared<QueryMetrics>(bound.record->shape_id),
     };
 }

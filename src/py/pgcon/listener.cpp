@@ -24,6 +24,7 @@
 #include "py/frame/registry.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
@@ -34,7 +35,7 @@ using pgcon::Error;
 using pgcon::Notification;
 using pgcon::PgListener;
 
-constexpr auto kParams = seq(decoded);
+constexpr auto kParams = query_params;
 
 struct CallbackMap {
     std::mutex mutex;  // never held while Python code runs

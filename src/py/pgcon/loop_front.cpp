@@ -117,7 +117,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     // Whether the streamed rows stopped at a type the registry does not know
     // (and not at a Python exception): the rest waits in `held`.
     bool stream_needs_heal() const noexcept {
-        return stream_failed && stream_failed->kind() == Error::Kind::UnknownTypeOid && raised[0] == nullptr;
+        return stream_failed && stream_failed->heals() && raised[0] == nullptr;
     }
     // Sets the Python exception that stopped a streamed result again, if one
     // did; whether it did.
@@ -169,6 +169,7 @@ enum class Stage {
              // no longer: the server refused it as stale)
     Finish,  // the command is running: read the rest, decode
     Heal,    // the rows received carry a type the registry does not know
+    Elsewhere,  // the statement never ran and its connection is gone: another one runs it
 };
 
 // `held` is what Heal decodes again: the results received, or the rest of a
@@ -179,11 +180,16 @@ asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request,
                                std::shared_ptr<ReplyObserver> observer) {
     pgcon::Connection::Outcome results = std::move(held);
     if (stage == Stage::Run) {
-        results = co_await pgcon::submit(*lease, request, retry_stale);
+        results = co_await pool.submit(lease, request, retry_stale);
+    } else if (stage == Stage::Elsewhere) {
+        results = co_await pool.submit_elsewhere(lease, request);
     } else if (stage == Stage::Finish) {
         results = co_await lease->complete(false);
-        if (!results && retry_stale && pgcon::forget_stale_statement(*lease, request, results.error())) {
-            results = co_await pgcon::submit(*lease, request, false);
+        const auto rerun = results ? pgcon::Rerun::No : pgcon::forget_stale_statement(*lease, request, results.error());
+        if (rerun == pgcon::Rerun::Here && retry_stale) {
+            results = co_await pool.submit(lease, request, false);
+        } else if (rerun == pgcon::Rerun::Elsewhere) {
+            results = co_await pool.submit_elsewhere(lease, request);
         }
     }
     Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
@@ -403,6 +409,13 @@ public:
             async::Lifetime::Loop);
     }
 
+    // Where the request of `p`, whose command ended with `results`, may run
+    // again (a stale refusal, the connection perhaps dead by now).
+    static pgcon::Rerun rerun_after(Parked& p, pgcon::Connection::Outcome& results) {
+        if (results) return pgcon::Rerun::No;
+        return pgcon::forget_stale_statement(*p.lease, p.request, results.error());
+    }
+
     // The request of `p` is over: the observer is told, then the outcome
     // goes to its future, here.
     void conclude(Parked& p, Outcome outcome) {
@@ -458,9 +471,11 @@ public:
             finish_stream(p, std::move(results));
             return;
         }
-        if (!results && pgcon::forget_stale_statement(*p.lease, p.request, results.error())) {
-            // Refused before it ran: prepared again and run once more, there.
-            if (!hand_over(p, Stage::Run, {}, false)) PyErr_WriteUnraisable(hub->loop());
+        if (const auto rerun = rerun_after(p, results); rerun != pgcon::Rerun::No) {
+            // Refused before it ran: prepared again and run once more, there
+            // (or on another connection when this one died meanwhile).
+            const Stage stage = rerun == pgcon::Rerun::Here ? Stage::Run : Stage::Elsewhere;
+            if (!hand_over(p, stage, {}, false)) PyErr_WriteUnraisable(hub->loop());
             return;
         }
         if (results && p.rows_on_loop() && results->size() == 1) {
@@ -469,7 +484,7 @@ public:
         }
         Outcome outcome = results ? pgcon::shape_reply(p.request, *results, *p.types)
                                   : Outcome(std::unexpected(std::move(results.error())));
-        if (!outcome && p.request.decodes() && outcome.error().kind() == Error::Kind::UnknownTypeOid) {
+        if (!outcome && p.request.decodes() && outcome.error().heals()) {
             if (!hand_over(p, Stage::Heal, std::move(*results))) PyErr_WriteUnraisable(hub->loop());
             return;
         }
@@ -496,7 +511,7 @@ public:
                 return built.append(pgcon::ResultView(results.front().get()), failed) ? built.take().release() : nullptr;
             });
             const bool undecoded = result == nullptr && failed && !PyErr_Occurred();
-            heal = undecoded && failed->kind() == Error::Kind::UnknownTypeOid;
+            heal = undecoded && failed->heals();
             if (!heal) {
                 if (undecoded) result = p.convert(std::unexpected(std::move(*failed)));
                 async::settle(future, result);
@@ -520,9 +535,10 @@ public:
         hub->unwatch(p.future.get());
         p.streaming = false;
         const bool pending = async::future_pending(p.future.get());
-        if (!results && pgcon::forget_stale_statement(*p.lease, p.request, results.error()) && pending) {
+        if (const auto rerun = rerun_after(p, results); rerun != pgcon::Rerun::No && pending) {
             p.end_stream();
-            if (!hand_over(p, Stage::Run, {}, false)) PyErr_WriteUnraisable(hub->loop());
+            const Stage stage = rerun == pgcon::Rerun::Here ? Stage::Run : Stage::Elsewhere;
+            if (!hand_over(p, stage, {}, false)) PyErr_WriteUnraisable(hub->loop());
             return;
         }
         if (results && results->size() == 1 && p.stream_needs_heal() && pending) {
@@ -575,7 +591,10 @@ public:
     // checkouts wait elsewhere or it can take no more.
     void settled(Parked& p) {
         p.drop_call();
-        const bool leave = !p.lease || !p.lease->usable() || retired.load() || pool.has_waiters();
+        // A connection whose session a statement may have changed goes back
+        // to the pool, which resets it before its next user.
+        const bool leave = !p.lease || !p.lease->usable() || p.lease->session_state_changed() || retired.load() ||
+                           pool.has_waiters();
         if (leave) {
             (void)unpark(p);
             leave_if_retired();
@@ -760,7 +779,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         front->settled(*p);
         return PyRef();
     }
-    auto send = pgcon::bind_statement(*statement, p->request.params);
+    auto send = pgcon::bind_statement(*statement, p->request.params, p->request.param_names.get());
     if (!send) {
         front->conclude(*p, std::unexpected(std::move(send.error())));
         return future;
@@ -776,6 +795,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return PyRef();
     }
     p->statement = statement;
+    if (statement->changes_session) p->lease->note_session_state();
     const auto progress = p->lease->advance(false);
     // Streaming starts once the command is sent (nothing goes to the runtime
     // half-way then) and before any of its answer is read; libpq refuses it

@@ -22,6 +22,7 @@
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon/transaction.hpp"
 #include "py/pgcon_errors.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 
 namespace zorva::py {
@@ -32,7 +33,7 @@ using pgcon::PgPool;
 using value::DecodedValue;
 using Params = std::vector<DecodedValue>;
 
-constexpr auto kParams = seq(decoded);
+constexpr auto kParams = query_params;
 
 // ---- Tasks (runtime threads, no interpreter lock) ---------------------------
 
@@ -123,7 +124,8 @@ constexpr std::string_view kQueryDoc =
     "Runs one statement with the positional parameters `params` ($1, $2, ...) and\n"
     "returns an awaitable of a list with column 0 of every row as a Python value.\n"
     "A row of a type created since the pool learnt the database's types makes the\n"
-    "pool rediscover them and run the statement once more.";
+    "pool rediscover them and decode the rows received again; the statement is not\n"
+    "run twice.";
 
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);

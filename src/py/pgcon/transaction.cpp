@@ -32,6 +32,7 @@
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/rows/row_set.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 #include "runtime/async_mutex.hpp"
 
@@ -45,7 +46,7 @@ using pgcon::Request;
 using pgcon::RowForm;
 
 constexpr std::string_view kClosedMessage = "transaction already committed or rolled back";
-constexpr auto kParams = seq(decoded);
+constexpr auto kParams = query_params;
 
 struct TxState {
     runtime::AsyncMutex mutex;
@@ -244,8 +245,9 @@ const Signature kQuery{"query($self, sql, params)"};
 constexpr std::string_view kQueryDoc =
     "Runs one statement of the transaction with the positional parameters\n"
     "`params` ($1, $2, ...) and returns an awaitable of a list with column 0 of\n"
-    "every row as a Python value. The types are those the pool knew when the\n"
-    "transaction began: a row of a type created since fails with QueryError.";
+    "every row as a Python value. A row of a type created since the pool learnt\n"
+    "the database's types makes the transaction read them on its connection and\n"
+    "decode the rows received again; the statement is not run twice.";
 
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
@@ -271,7 +273,7 @@ constexpr std::string_view kQueryCompiledDoc =
     "of every row. `globals`, a JSON text, is set as `zorva.globals` for the\n"
     "rest of the transaction. The query is timed and counted in the query\n"
     "metrics under `compiled.shape_id`. As with `query`, a row of a type created\n"
-    "since the transaction began fails with QueryError.";
+    "since the pool learnt the database's types is decoded after reading them.";
 
 Ref query_compiled(PyObject* self, const CallArgs& call) {
     auto compiled = bind_compiled_call(kQueryCompiled, call, RowForm::Column0);

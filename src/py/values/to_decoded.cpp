@@ -146,7 +146,8 @@ DecodedValue composite_value(PyObject* v) {
     if (n < 0) {
         PyErr_Clear();
         Ref name = Ref::checked(PyType_GetName(Py_TYPE(v)));
-        raise(PyExc_ValueError, fmt::format("cannot convert a value of type {} to DecodedValue", utf8(name.get())));
+        raise(PyExc_ValueError,
+              fmt::format("cannot convert a value of type {} to a database value", utf8(name.get())));
     }
     out.items.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {

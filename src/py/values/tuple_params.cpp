@@ -1,6 +1,8 @@
 // Tuple-typed parameters of compiled queries.
 #include "py/values/tuple_params.hpp"
 
+#include "py/values/query_params.hpp"
+
 #include <fmt/format.h>
 
 #include "py/bind/convert.hpp"
@@ -162,7 +164,7 @@ DecodedValue tuple_array_to_cached(PyObject* value, const sql::ParamTupleType& l
 
 std::vector<DecodedValue> py_params_to_cached(PyObject* params, std::span<const std::string> param_names,
                                               std::span<const std::optional<sql::ParamTupleType>> param_tuple_types) {
-    const Py_ssize_t n = detail::sequence_length(params);
+    const Py_ssize_t n = params_length(params);
     std::vector<DecodedValue> out;
     out.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -172,12 +174,19 @@ std::vector<DecodedValue> py_params_to_cached(PyObject* params, std::span<const 
             at < param_tuple_types.size() && param_tuple_types[at] ? &*param_tuple_types[at] : nullptr;
         const std::string_view name = at < param_names.size() ? std::string_view(param_names[at]) : "";
         const Argument argument{name, item.get()};
-        if (layout == nullptr) {
-            out.push_back(py_to_cached(item.get()));
-        } else if (layout->is_array) {
-            out.push_back(tuple_array_to_cached(item.get(), *layout, argument));
-        } else {
-            out.push_back(tuple_to_cached(item.get(), layout->members, layout->type_name, argument, layout->positional));
+        try {
+            if (layout == nullptr) {
+                out.push_back(py_to_cached(item.get()));
+            } else if (layout->is_array) {
+                out.push_back(tuple_array_to_cached(item.get(), *layout, argument));
+            } else {
+                out.push_back(
+                    tuple_to_cached(item.get(), layout->members, layout->type_name, argument, layout->positional));
+            }
+        } catch (const Raised&) {
+            // A refusal by the tuple layout is InvalidParameterTypeError,
+            // which names the parameter already and stays as it is.
+            reraise_for_parameter(at + 1, name);
         }
     }
     return out;

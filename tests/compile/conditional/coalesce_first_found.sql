@@ -1,17 +1,17 @@
 WITH
 "_nested_dml_0" AS (
     SELECT * FROM (
-    SELECT * FROM "public"."Post" AS "t2"
+    SELECT * FROM "public"."Post" AS "t1"
     ) AS "t0"
 WHERE EXISTS((SELECT 1
-FROM "public"."Post" AS "t1"))
+FROM "public"."Post" AS "t2"))
 ),
 "_nested_dml_1" AS (
     SELECT * FROM (
-    SELECT * FROM "public"."Note" AS "t5"
+    SELECT * FROM "public"."Note" AS "t4"
     ) AS "t3"
 WHERE (NOT EXISTS((SELECT 1
-FROM "public"."Post" AS "t4")))
+FROM "public"."Post" AS "t5")))
 )
 SELECT (
     "t6"."__type__",

@@ -4,10 +4,11 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (SELECT coalesce(bool_or("_unnested"."v"), false) FROM unnest(ARRAY(SELECT "t4"."active" FROM "public"."User" AS "t1"
+WHERE EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t2"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
-WHERE ("t1"."id" = "t0"."id"))) AS "_unnested"("v"))
+WHERE (("t1"."id" = "t0"."id") AND "t4"."active")))
 ORDER BY "t0"."name" ASC

@@ -5,8 +5,8 @@ RETURNING *
 ),
 "_dml__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target", "since")
-SELECT "t2"."id", "_v"."id", "_v"."since" FROM "_dml__ids" AS "t2" CROSS JOIN LATERAL (SELECT "t3"."id", 2030 AS "since" FROM "public"."User" AS "t3"
-WHERE ("t3"."name" = ANY(ARRAY['bob', 'cy']))) AS "_v"
+SELECT "t1"."id", "_v"."id", "_v"."since" FROM "_dml__ids" AS "t1" CROSS JOIN LATERAL (SELECT "t2"."id", 2030 AS "since" FROM "public"."User" AS "t2"
+WHERE ("t2"."name" = ANY(ARRAY['bob', 'cy']))) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "since" = EXCLUDED."since"
 RETURNING *
 ),
@@ -20,15 +20,15 @@ SELECT (
     (SELECT COALESCE(
         array_agg(ROW(
             'default::User'::text,
-            "t1"."id"::uuid,
-            "t1"."name"::text,
+            "t3"."id"::uuid,
+            "t3"."name"::text,
             "jt"."since"
-        )::record ORDER BY "t1"."name" ASC),
+        )::record ORDER BY "t3"."name" ASC),
         ARRAY[]::record[]
     )
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "jt"
-    INNER JOIN "public"."User" AS "t1"
-    ON "t1".id = "jt".target
+    INNER JOIN "public"."User" AS "t3"
+    ON "t3".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "_dml" AS "t0"

@@ -1,7 +1,7 @@
 WITH
 "_dml__ids" AS (
-SELECT "t2".* FROM "public"."User" AS "t2"
-WHERE ("t2"."name" = 'ann')
+SELECT "t1".* FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'ann')
 ),
 "_dml__clr_0" AS (
 DELETE FROM "public"."User.friends" WHERE "source" IN (SELECT id FROM "_dml__ids")
@@ -16,14 +16,14 @@ SELECT (
     (SELECT COALESCE(
         array_agg(ROW(
             'default::User'::text,
-            "t1"."id"::uuid,
-            "t1"."name"::text
+            "t2"."id"::uuid,
+            "t2"."name"::text
         )::record),
         ARRAY[]::record[]
     )
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids")) AS "jt"
-    INNER JOIN "public"."User" AS "t1"
-    ON "t1".id = "jt".target
+    INNER JOIN "public"."User" AS "t2"
+    ON "t2".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "_dml" AS "t0"

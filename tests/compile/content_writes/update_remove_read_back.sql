@@ -1,14 +1,14 @@
 WITH
 "_dml__ids" AS (
-SELECT "t2".* FROM "public"."User" AS "t2"
-WHERE ("t2"."name" = 'ann')
+SELECT "t1".* FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'ann')
 ),
 "_dml__ml_rm_0" AS (
 DELETE FROM "public"."User.friends" AS "_jn"
-USING "_dml__ids" AS "t2"
-WHERE "_jn"."source" = "t2"."id"
-  AND "_jn"."target" IN (SELECT "id" FROM (SELECT "t3"."id" FROM "public"."User" AS "t3"
-WHERE ("t3"."name" = 'cy')))
+USING "_dml__ids" AS "t1"
+WHERE "_jn"."source" = "t1"."id"
+  AND "_jn"."target" IN (SELECT "id" FROM (SELECT "t2"."id" FROM "public"."User" AS "t2"
+WHERE ("t2"."name" = 'cy')))
 RETURNING "_jn"."source", "_jn"."target"
 ),
 "_dml" AS (
@@ -21,15 +21,15 @@ SELECT (
     (SELECT COALESCE(
         array_agg(ROW(
             'default::User'::text,
-            "t1"."id"::uuid,
-            "t1"."name"::text,
+            "t3"."id"::uuid,
+            "t3"."name"::text,
             "jt"."since"
-        )::record ORDER BY "t1"."name" ASC),
+        )::record ORDER BY "t3"."name" ASC),
         ARRAY[]::record[]
     )
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rm_0")) AS "jt"
-    INNER JOIN "public"."User" AS "t1"
-    ON "t1".id = "jt".target
+    INNER JOIN "public"."User" AS "t3"
+    ON "t3".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "_dml" AS "t0"

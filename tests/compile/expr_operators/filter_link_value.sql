@@ -4,6 +4,6 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ((SELECT "t1"."name"
+WHERE EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-WHERE ("t1"."id" = "t0"."best_friend_id")) = 'bob')
+WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t1"."name" = 'bob'))))

@@ -2,12 +2,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT (
+    ARRAY(SELECT (
     'default::User'::text,
     "t4"."id"::uuid,
     "t4"."name"::text
-)
-FROM "public"."User" AS "t1"
+) FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 JOIN "public"."User" AS "t4" ON "t2"."best_friend_id" = "t4"."id"

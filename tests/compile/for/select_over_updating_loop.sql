@@ -1,10 +1,10 @@
 WITH
 "_for_x"("v") AS (VALUES (2::int8), (30::int8)),
 "_nested_dml_0__ids" AS (
-UPDATE "public"."User" AS "t0"
-SET "name" = ("t0"."name" || '!')
-FROM "_for_x"
-WHERE ("t0"."age" = "_for_x"."v")
+MERGE INTO "public"."User" AS "t0"
+USING "_for_x"
+ON ("t0"."age" = "_for_x"."v")
+WHEN MATCHED THEN UPDATE SET "name" = ("t0"."name" || '!')
 RETURNING "t0".*
 ),
 "_nested_dml_0" AS (

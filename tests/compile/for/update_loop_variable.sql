@@ -4,10 +4,10 @@ WITH "_for_u" AS (
 WHERE ("t0"."name" = 'cy')
     ) AS _src
 )
-UPDATE "public"."User" AS "t1"
-SET "age" = 5
-FROM "_for_u"
-WHERE ("t1"."id" = "_for_u"."v")
+MERGE INTO "public"."User" AS "t1"
+USING "_for_u"
+ON ("t1"."id" = "_for_u"."v")
+WHEN MATCHED THEN UPDATE SET "age" = 5
 RETURNING (
     'default::User'::text,
     "t1"."id"::uuid

@@ -1,6 +1,6 @@
 WITH
 "_for_x" AS (
-    SELECT unnest(($1)::text[])::text AS v
+    SELECT unnest(ARRAY(SELECT v FROM unnest(($1)::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))::text AS v
 ),
 "r__ids" AS (
 INSERT INTO "library"."Book" ("id", "title", "isbn", "author_id")

@@ -1,9 +1,9 @@
 WITH "_for_a"("v") AS (VALUES ('Old Author'::text), ('Nobody'::text)),
 "_nested_dml_0" AS (
-UPDATE "library"."Author" AS "t1"
-SET "name" = ("_for_a"."v" || '!')
-FROM "_for_a"
-WHERE ("t1"."name" = "_for_a"."v")
+MERGE INTO "library"."Author" AS "t1"
+USING "_for_a"
+ON ("t1"."name" = "_for_a"."v")
+WHEN MATCHED THEN UPDATE SET "name" = ("_for_a"."v" || '!')
 RETURNING "t1".*, "_for_a"."v" AS "_outer___nested_dml_0"
 )
 INSERT INTO "library"."Book" ("title", "isbn", "author_id")

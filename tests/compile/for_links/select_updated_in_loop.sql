@@ -1,16 +1,16 @@
 WITH "_for_x"("v") AS (VALUES ('Dune'::text), ('Neuro'::text)),
 "_nested_dml_0__u0" AS (
-UPDATE "library"."Book" AS "t1"
-SET "summary" = ("_for_x"."v" || '?')
-FROM "_for_x"
-WHERE ("t1"."title" = "_for_x"."v")
+MERGE INTO "library"."Book" AS "t1"
+USING "_for_x"
+ON ("t1"."title" = "_for_x"."v")
+WHEN MATCHED THEN UPDATE SET "summary" = ("_for_x"."v" || '?')
 RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"
 ),
 "_nested_dml_0__u1" AS (
-UPDATE "library"."Ebook" AS "t1"
-SET "summary" = ("_for_x"."v" || '?')
-FROM "_for_x"
-WHERE ("t1"."title" = "_for_x"."v")
+MERGE INTO "library"."Ebook" AS "t1"
+USING "_for_x"
+ON ("t1"."title" = "_for_x"."v")
+WHEN MATCHED THEN UPDATE SET "summary" = ("_for_x"."v" || '?')
 RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"
 ),
 "_nested_dml_0" AS (

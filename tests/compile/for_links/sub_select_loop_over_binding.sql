@@ -1,8 +1,6 @@
 WITH
 "ts" AS (
-SELECT ROW(v) AS result, v FROM (SELECT 'a' AS v) AS _scalar WHERE v IS NOT NULL
-UNION ALL
-SELECT ROW(v) AS result, v FROM (SELECT 'b' AS v) AS _scalar WHERE v IS NOT NULL
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY['a', 'b']) AS v) AS _scalar
 ),
 "_for_x" AS (
     SELECT * FROM "ts" AS "t0"

@@ -13,17 +13,17 @@ WHERE ("t0"."year" > 1900)
     ) AS _src
 ),
 "_nested_dml_0__ids__u0" AS (
-UPDATE "library"."Book" AS "t2"
-SET "summary" = 'z'
-FROM "_for_x"
-WHERE ("t2"."id" = "_for_x"."v")
+MERGE INTO "library"."Book" AS "t2"
+USING "_for_x"
+ON ("t2"."id" = "_for_x"."v")
+WHEN MATCHED THEN UPDATE SET "summary" = 'z'
 RETURNING "t2"."id", "t2"."title", "t2"."isbn", "t2"."year", "t2"."summary", "t2"."author_id"
 ),
 "_nested_dml_0__ids__u1" AS (
-UPDATE "library"."Ebook" AS "t2"
-SET "summary" = 'z'
-FROM "_for_x"
-WHERE ("t2"."id" = "_for_x"."v")
+MERGE INTO "library"."Ebook" AS "t2"
+USING "_for_x"
+ON ("t2"."id" = "_for_x"."v")
+WHEN MATCHED THEN UPDATE SET "summary" = 'z'
 RETURNING "t2"."id", "t2"."title", "t2"."isbn", "t2"."year", "t2"."summary", "t2"."author_id"
 ),
 "_nested_dml_0__ids" AS (

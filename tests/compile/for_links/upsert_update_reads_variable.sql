@@ -1,5 +1,5 @@
 WITH "_for_t" AS (
-    SELECT unnest(($1)::text[])::text AS v
+    SELECT unnest(ARRAY(SELECT v FROM unnest(($1)::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))::text AS v
 ),
 "_for_dml__rows" AS (
 SELECT uuidv7() AS "id", "_for_t"."v" AS "_outer", "_for_t"."v" AS "name"

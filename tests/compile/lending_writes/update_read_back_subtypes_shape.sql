@@ -1,12 +1,12 @@
 WITH
 "_dml__u0__ids" AS (
-SELECT "t2".* FROM "library"."Book" AS "t2"
-WHERE ("t2"."year" > 1900)
+SELECT "t1".* FROM "library"."Book" AS "t1"
+WHERE ("t1"."year" > 1900)
 ),
 "_dml__u0__ml_add_0" AS (
 INSERT INTO "library"."Book.tags" ("source", "target", "weight")
-SELECT "t2"."id", "_v"."id", "_v"."weight" FROM "_dml__u0__ids" AS "t2" CROSS JOIN LATERAL (SELECT "t3"."id", 3 AS "weight" FROM "library"."Tag" AS "t3"
-WHERE ("t3"."name" = 'red')) AS "_v"
+SELECT "t1"."id", "_v"."id", "_v"."weight" FROM "_dml__u0__ids" AS "t1" CROSS JOIN LATERAL (SELECT "t2"."id", 3 AS "weight" FROM "library"."Tag" AS "t2"
+WHERE ("t2"."name" = 'red')) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING *
 ),
@@ -14,13 +14,13 @@ RETURNING *
     SELECT * FROM "_dml__u0__ids"
 ),
 "_dml__u1__ids" AS (
-SELECT "t2".* FROM "library"."Ebook" AS "t2"
-WHERE ("t2"."year" > 1900)
+SELECT "t1".* FROM "library"."Ebook" AS "t1"
+WHERE ("t1"."year" > 1900)
 ),
 "_dml__u1__ml_add_0" AS (
 INSERT INTO "library"."Ebook.tags" ("source", "target", "weight")
-SELECT "t2"."id", "_v"."id", "_v"."weight" FROM "_dml__u1__ids" AS "t2" CROSS JOIN LATERAL (SELECT "t3"."id", 3 AS "weight" FROM "library"."Tag" AS "t3"
-WHERE ("t3"."name" = 'red')) AS "_v"
+SELECT "t1"."id", "_v"."id", "_v"."weight" FROM "_dml__u1__ids" AS "t1" CROSS JOIN LATERAL (SELECT "t2"."id", 3 AS "weight" FROM "library"."Tag" AS "t2"
+WHERE ("t2"."name" = 'red')) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING *
 ),
@@ -39,15 +39,15 @@ SELECT (
     (SELECT COALESCE(
         array_agg(ROW(
             'library::Tag'::text,
-            "t1"."id"::uuid,
-            "t1"."name"::text,
+            "t3"."id"::uuid,
+            "t3"."name"::text,
             "jt"."weight"
-        )::record ORDER BY "t1"."name" ASC),
+        )::record ORDER BY "t3"."name" ASC),
         ARRAY[]::record[]
     )
     FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "jt"
-    INNER JOIN "library"."Tag" AS "t1"
-    ON "t1".id = "jt".target
+    INNER JOIN "library"."Tag" AS "t3"
+    ON "t3".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "_dml" AS "t0"

@@ -9,6 +9,6 @@ WITH
     )
     RETURNING *
 )
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT "t1"."age"
+SELECT ROW("t1"."age") AS result
 FROM "_nested_dml_0" AS "t1"
-WHERE ("t1"."age" IS NOT NULL)) AS v) AS _scalar
+WHERE ("t1"."age" IS NOT NULL)

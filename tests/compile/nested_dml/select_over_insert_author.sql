@@ -19,10 +19,10 @@ SELECT (
     "t0"."title"::text,
     (SELECT (
         'default::User'::text,
-        "t1"."id"::uuid,
-        "t1"."name"::text
+        "t3"."id"::uuid,
+        "t3"."name"::text
     )
-    FROM "_nested_dml_0" AS "t1"
-    WHERE "t0"."author_id" = "t1"."id")
+    FROM "_nested_dml_0" AS "t3"
+    WHERE "t0"."author_id" = "t3"."id")
 ) AS result
 FROM "_dml" AS "t0"

@@ -10,12 +10,12 @@ WITH
     RETURNING *
 ),
 "_dml__ids" AS (
-SELECT "t2".* FROM "public"."User" AS "t2"
-WHERE ("t2"."name" = 'bob')
+SELECT "t1".* FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'bob')
 ),
 "_dml__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t2"."id", "_v"."id" FROM "_dml__ids" AS "t2" CROSS JOIN "_nested_dml_0" AS "_v"
+SELECT "t1"."id", "_v"."id" FROM "_dml__ids" AS "t1" CROSS JOIN "_nested_dml_0" AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING *
 ),
@@ -29,14 +29,14 @@ SELECT (
     (SELECT COALESCE(
         array_agg(ROW(
             'default::User'::text,
-            "t1"."id"::uuid,
-            "t1"."name"::text
+            "t3"."id"::uuid,
+            "t3"."name"::text
         )::record),
         ARRAY[]::record[]
     )
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "jt"
-    INNER JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0") UNION ALL SELECT * FROM "_nested_dml_0") AS "t1"
-    ON "t1".id = "jt".target
+    INNER JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0") UNION ALL SELECT * FROM "_nested_dml_0") AS "t3"
+    ON "t3".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "_dml" AS "t0"

@@ -29,4 +29,4 @@ SELECT (
 ) AS result
 FROM "_nested_dml_1" AS "t2"
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "_nested_dml_0" AS "t3" ON "t3"."id" = "t4"."target"
+JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0") UNION ALL SELECT * FROM "_nested_dml_0") AS "t3" ON "t3"."id" = "t4"."target"

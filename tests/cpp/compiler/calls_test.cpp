@@ -35,7 +35,10 @@ TEST(Calls, ComparisonsOverMultiLinksWarnOutsideQuantifiers) {
         {"select User { name } filter .friends.name = $n", {kMultiLink}},
         {"select User { name } filter 'cy' = .friends.name", {kMultiLink}},
         {"select User { name } filter .friends.name = 'a' or .friends.name = 'b'", {kMultiLink, kMultiLink}},
-        {"select User { name } filter contains(.friends.name, 'bob')", {kMultiLink}},
+        // Membership in the values: a text's contains is a test per value.
+        {"select User { name } filter contains(.friends.age, 30)",
+         {"possibly more than one element returned by an expression in a FILTER clause (multi-link '.friends.age'); "
+          "wrap with any() to make intent explicit"}},
         // Read per element, or under the quantifier's count: no warning.
         {"select User { name } filter any(.friends.name = $n)", {}},
         {"select User { name } filter any(.friends.name = 'a' or .name = 'b')", {}},

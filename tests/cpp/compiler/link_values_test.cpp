@@ -11,6 +11,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/ir/written_junction.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -271,45 +272,44 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
     EXPECT_TRUE(c.junction_overrides_for(deleted, "x").empty());
 }
 
-TEST(NestedDml, ShapeReadsOfWrittenLinksReadTheWritingCtes) {
+TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
     Compiler c = Compiler::with_config(fixture(), false);
     ir::IrInsert insert;
+    insert.target = ir::build::source("default::User", "User", "t1");
     insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
     insert.assignments.emplace_back("best_friend_id", ir::build::col("_nested_dml_1", "id", "uuid"));
     insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_0", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
     insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_1", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
-
-    auto target = [] {
-        return ir::IrSelect::schema_bound(ir::build::source("default::User", "User", "t5"), {}, std::nullopt);
-    };
-    std::vector<ir::IrShapePointer> pointers;
-    pointers.emplace_back(ir::IrMultiLinkPointer{.alias = "friends",
-                                                 .join = {ir::IrMultiLinkJoin::Standard{"User.friends", "default"}},
-                                                 .subquery = target(), .link_properties = {},
-                                                 .marker_offset = std::nullopt, .single = false});
-    pointers.emplace_back(ir::IrSingleLinkPointer{
-        .alias = "best_friend", .correlation = {ir::IrSingleLinkCorrelation::Fk{"best_friend_id", "id"}},
-        .subquery = target(), .link_properties = {}, .marker_offset = std::nullopt});
     ir::IrStmt stmt{insert};
-    c.read_nested_links_from_their_ctes(stmt, "_dml", pointers);
-
-    // The junction as the insert leaves it, and the targets it creates beside the
-    // table's; the insert's step returns whole rows for the read.
-    const auto& friends = *pointers[0].get_if<ir::IrMultiLinkPointer>();
-    const auto junction =
-        ir::parse_written_junction(friends.join.get_if<ir::IrMultiLinkJoin::Standard>()->junction_table);
-    ASSERT_TRUE(junction);
-    EXPECT_EQ(junction->table, "User.friends");
-    EXPECT_FALSE(junction->replaced);
-    EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
-    EXPECT_TRUE(stmt.get_if<ir::IrInsert>()->multi_link_appends[0].read_back);
-    const auto& bound = *friends.subquery.rows[0].get_if<ir::IrRowSource::Bound>();
-    const auto targets = ir::parse_written_junction(bound.source.table);
-    ASSERT_TRUE(targets);
-    EXPECT_EQ(targets->table, "User");
-    EXPECT_EQ(targets->written_steps, std::vector<std::string>{"_nested_dml_0"});
-    const auto& best = *pointers[1].get_if<ir::IrSingleLinkPointer>();
-    EXPECT_EQ(best.subquery.rows[0].get_if<ir::IrRowSource::Bound>()->source.table, "@cte:_nested_dml_1");
+    {
+        const zorva::compiler::ReadingWrites reading(c, ir::build::source("default::User", "User", "t0"), "_dml", stmt);
+        // The junction as the insert leaves it, and the targets it creates beside
+        // the table's; the insert's step is to return whole rows for the read.
+        ir::IrSource targets = ir::build::source("default::User", "User", "t5");
+        const auto junction = ir::parse_written_junction(c.junction_as_read("User.friends", &targets));
+        ASSERT_TRUE(junction);
+        EXPECT_EQ(junction->table, "User.friends");
+        EXPECT_FALSE(junction->replaced);
+        EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
+        EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
+        const auto made = ir::parse_written_junction(targets.table);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->table, "User");
+        EXPECT_EQ(made->written_steps, std::vector<std::string>{"_nested_dml_0"});
+        // The object a single link of the statement's row holds, from the CTE
+        // that made it; from any other row, from the table.
+        ir::IrSource best = ir::build::source("default::User", "User", "t6");
+        c.link_target_as_read("t0", "best_friend_id", best);
+        EXPECT_EQ(best.table, "@cte:_nested_dml_1");
+        ir::IrSource other = ir::build::source("default::User", "User", "t7");
+        c.link_target_as_read("t5", "best_friend_id", other);
+        EXPECT_EQ(other.table, "User");
+    }
+    // Out of the read, the tables again.
+    EXPECT_EQ(c.junction_as_read("User.friends"), "User.friends");
+    ir::IrSource best = ir::build::source("default::User", "User", "t6");
+    c.link_target_as_read("t0", "best_friend_id", best);
+    EXPECT_EQ(best.table, "User");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(CompilerEntry, SelectOneHasNoCtesAndNoParameters) {
     ASSERT_TRUE(out) << out.error().message();
     EXPECT_TRUE(out->ctes.empty());
     EXPECT_TRUE(out->param_names.empty());
-    EXPECT_TRUE(out->subtype_fanouts.empty());
+    EXPECT_TRUE(out->subtype_fanouts->empty());
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(IrOutput, ParamTupleTypesStayParallelToParamNames) {
 
 TEST(IrOutput, DebugTextNamesEveryMemberInOrder) {
     IrOutput out = output(IrStmt(IrStmt::ScalarUnion{}));
-    out.subtype_fanouts[{"default", "Animal"}] =
-        IrPolyFanout{{implementor("default::Dog", "Dog", "default")}, {"id", "name"}};
+    out.subtype_fanouts = std::make_shared<const FanoutMap>(
+        FanoutMap{{{"default", "Animal"}, IrPolyFanout{{implementor("default::Dog", "Dog", "default")}, {"id", "name"}}}});
     IrGlobalCte::Param g{"__global__default::tenant", "default::tenant", "text", 0};
     out.global_ctes.push_back(g);
     EXPECT_EQ(debug_text(out),

@@ -189,10 +189,64 @@ TEST_F(CodecServer, DecodesWhatTheServerSends) {
          "false }])"},
         {"SELECT '{(,3)}'::int8multirange",
          "Array([Range { lower: None, upper: Some(I64(3)), inc_lower: false, inc_upper: false, empty: false }])"},
-        {"SELECT '{}'::json", "error: no decoder for PostgreSQL type OID 114 \xE2\x80\x94 if this type was created "
-                              "after the connection opened, the type registry needs refreshing"},
+        {"SELECT pg_sleep(0)", "Null"},
+        {"SELECT 4000000000::oid", "I64(4000000000)"},
+        {"SELECT '-12345.67'::money", "Str(\"-12345.67\")"},
+        {"SELECT '0.05'::money", "Str(\"0.05\")"},
+        {"SELECT ARRAY['2000-01-02'::date, NULL]", "Array([Date(1), Null])"},
+        {"SELECT ARRAY['00:00:01'::time]", "Array([Time(1000000)])"},
+        {"SELECT ARRAY['2000-01-01 00:00:01'::timestamp]", "Array([Timestamp(1000000)])"},
+        {"SELECT ARRAY['2000-01-01 00:00:01+00'::timestamptz]", "Array([Timestamptz(1000000)])"},
+        {"SELECT ARRAY['1 mon 2 days'::interval]", "Array([Interval { months: 1, days: 2, microseconds: 0 }])"},
+        {"SELECT ARRAY['[1]'::json]", "Array([Str(\"[1]\")])"},
+        {"SELECT ARRAY['n'::name]", "Array([Str(\"n\")])"},
+        {"SELECT ARRAY[7::oid]", "Array([I64(7)])"},
+        {"SELECT ARRAY['c'::\"char\"]", "Array([Str(\"c\")])"},
+        {"SELECT ARRAY['1.5'::money]", "Array([Str(\"1.50\")])"},
+        {"SELECT ARRAY['1.2.3.4'::inet]", "Array([Str(\"1.2.3.4\")])"},
+        {"SELECT ARRAY[int4range(1, 2), 'empty']",
+         "Array([Range { lower: Some(I64(1)), upper: Some(I64(2)), inc_lower: true, inc_upper: false, empty: false "
+         "}, Range { lower: None, upper: None, inc_lower: false, inc_upper: false, empty: true }])"},
+        {"SELECT ARRAY['{[2000-01-01,2000-01-02)}'::datemultirange]",
+         "Array([Array([Range { lower: Some(Date(0)), upper: Some(Date(1)), inc_lower: true, inc_upper: false, "
+         "empty: false }])])"},
+        {"SELECT '<a/>'::xml", "error: no decoder for PostgreSQL type OID 142 \xE2\x80\x94 a built-in type this "
+                               "client does not decode; cast it to text in the query"},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(decode_column(conn, sql), expected) << sql;
+    // Every other range and multirange array decodes too.
+    for (const char* type : {"numrange", "tsrange", "tstzrange", "daterange", "int8range", "int4multirange",
+                             "nummultirange", "tsmultirange", "tstzmultirange", "int8multirange", "timetz", "money",
+                             "point", "lseg", "path", "box", "polygon", "line", "circle", "cidr", "macaddr",
+                             "macaddr8"}) {
+        const auto got = decode_column(conn, std::string("SELECT ARRAY[]::") + type + "[]");
+        EXPECT_EQ(got, "Array([])") << type;
+    }
+}
+
+// The types the value model has no variant for arrive as the text the
+// server's own output function writes (money aside, whose text depends on
+// lc_monetary).
+TEST_F(CodecServer, TypesGivenAsTheirText) {
+    zorva::testing::BinaryConn conn(dsn());
+    for (const char* value :
+         {"point(1.5, -2)", "'[(0,0),(1e20,1)]'::path", "'((0,0),(1,1),(2,0))'::path", "'((0,0),(1,1),(2,0))'::polygon",
+          "lseg(point(1,2), point(3,4))", "box(point(1,2), point(3,4))", "line(point(0,0), point(1,1))",
+          "circle(point(0.1,123456789012345), 0.00001)", "point('NaN', '-Infinity')", "point(-0.0, 1e-5)",
+          "'1.2.3.4/24'::inet", "'1.2.3.4'::inet", "'::ffff:1.2.3.4'::inet", "'2001:db8::1/64'::inet",
+          "'10.1'::cidr", "'2001:db8::/32'::cidr", "'08:00:2b:01:02:03'::macaddr",
+          "'08:00:2b:01:02:03:04:05'::macaddr8", "'03:04:05.25+05:30'::timetz", "'23:59:59.999999-01:02:03'::timetz",
+          "'24:00:00+00'::timetz", "'{\"b\": 1,  \"a\": [1]}'::json", "'a'::\"char\"", "'\\351'::\"char\"",
+          "''::\"char\""}) {
+        const std::string expected = zorva::testing::query_scalar(dsn(), std::string("SELECT format('%s', ") + value + ")");
+        EXPECT_EQ(decode_column(conn, std::string("SELECT ") + value),
+                  "Str(" + [&] {
+                      std::string out;
+                      append_debug_str(expected, out);
+                      return out;
+                  }() + ")")
+            << value;
+    }
 }
 
 TEST_F(CodecServer, TheServerReadsWhatWeEncode) {

@@ -189,19 +189,29 @@ TEST(BinaryDecode, WrongLengthsAndBadTextAreErrors) {
 }
 
 TEST(BinaryDecode, UnknownTypesNameTheirOid) {
-    // Not decoded natively: json, char, oid, timetz, and arrays of date, time,
-    // timestamp, timestamptz, interval and json.
-    for (const std::uint32_t oid : {114u, 18u, 26u, 1266u, 1182u, 1183u, 1115u, 1185u, 1187u, 199u, 16500u}) {
+    // A built-in type not decoded (xml), and a type the registry lacks: only
+    // the latter may be new, and only it is healed by reading the types again.
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {142u, "a built-in type this client does not decode; cast it to text in the query"},
+        {16500u, "if this type was created after the connection opened, the type registry needs refreshing"},
+    };
+    for (const auto& [oid, reason] : cases) {
         auto v = decode_value(oid, Wire().raw("{}"), {});
         ASSERT_FALSE(v);
         EXPECT_EQ(v.error().kind(), Error::Kind::UnknownTypeOid);
         EXPECT_EQ(v.error().unknown_oid(), oid);
+        EXPECT_EQ(v.error().display(),
+                  "no decoder for PostgreSQL type OID " + std::to_string(oid) + " \xE2\x80\x94 " + reason);
+        EXPECT_EQ(v.error().heals(), oid == 16500u);
     }
+    const auto fresh = Error::unknown_type_oid(16500).after_fresh_registry();
+    EXPECT_FALSE(fresh.heals());
+    EXPECT_EQ(fresh.display().find("created after the connection opened"), std::string::npos) << fresh.display();
     // The first error inside a value ends the whole value.
-    auto nested = decode_value(oid::kRecord, Wire().i32(2).u32(oid::kInt4).piece(int4_wire(1)).u32(114).piece(Wire()),
+    auto nested = decode_value(oid::kRecord, Wire().i32(2).u32(oid::kInt4).piece(int4_wire(1)).u32(142).piece(Wire()),
                                {});
     ASSERT_FALSE(nested);
-    EXPECT_EQ(nested.error().unknown_oid(), 114u);
+    EXPECT_EQ(nested.error().unknown_oid(), 142u);
 }
 
 TEST(BinaryDecode, TheRegistryDecidesTheDatabasesOwnTypes) {

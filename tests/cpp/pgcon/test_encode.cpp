@@ -149,9 +149,9 @@ TEST(BinaryEncode, NumericParametersTakeTheDecimalText) {
 
 TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
     const Case cases[] = {
-        {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for a parameter of type \"int2\""},
-        {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for a parameter of type \"int2\""},
-        {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for a parameter of type \"int4\""},
+        {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for type \"int2\""},
+        {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for type \"int2\""},
+        {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for type \"int4\""},
         {I64{1}, t(oid::kFloat8), "error: cannot bind an integer as a parameter of type \"float8\""},
         {I64{1}, kDomainInt4, "error: cannot bind an integer as a parameter of type \"posint\""},
         {I64{1}, t(oid::kText), "error: cannot bind an integer as a parameter of type \"text\""},
@@ -257,7 +257,7 @@ TEST(BinaryEncode, Arrays) {
               "00000002"
               "6162");
     EXPECT_EQ(encoded(Array{{I64{70000}}}, *t(oid::kInt2Array)),
-              "error: integer 70000 is out of range for a parameter of type \"int2\"");
+              "error: integer 70000 is out of range for type \"int2\"");
 }
 
 TEST(BinaryEncode, Vectors) {

@@ -117,6 +117,11 @@ TEST(PgconError, SourcesFollowTheKind) {
     const Error e(param);
     EXPECT_EQ(e.display(), "error serializing parameter 0: invalid UUID string: \"x\"");
     EXPECT_EQ(e.source()->source()->display(), "invalid UUID string: \"x\"");
+
+    // A refused parameter value names the parameter, and its name when it has one.
+    EXPECT_EQ(UnrepresentableValue("too big").display(), "too big");
+    EXPECT_EQ(UnrepresentableValue("too big", 2).display(), "parameter $2: too big");
+    EXPECT_EQ(UnrepresentableValue("too big", 2, "age").display(), "parameter $2 ($age): too big");
 }
 
 }  // namespace

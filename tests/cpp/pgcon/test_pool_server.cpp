@@ -521,16 +521,31 @@ TEST_F(PoolServer, ACommitThatFailsLeavesACleanConnection) {
     EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM t"), "2");
 }
 
-TEST_F(PoolServer, NoRediscoveryInsideATransaction) {
+TEST_F(PoolServer, ATransactionReadsTheTypesItDoesNotKnow) {
     auto p = pool(1);
     auto tx = ok(run(p.begin("read_committed")));
-    ok(run(batch_execute(tx, "CREATE TYPE shade AS ENUM ('dark')")));
-    auto r = run(query_typed(tx, "SELECT 'dark'::shade", {}));
+    ok(run(batch_execute(tx, "CREATE TYPE shade AS ENUM ('dark'); CREATE TABLE s (v shade)")));
+    // The rows received are decoded again with the types read on the
+    // transaction's connection: the insert ran once.
+    EXPECT_EQ(debug_rows(ok(run(query_typed(tx, "INSERT INTO s VALUES ('dark') RETURNING v", {})))),
+              "[Str(\"dark\")]");
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM pg_type WHERE typname = 'shade'"), "0");
+    EXPECT_TRUE(tx.types()->is_enum(static_cast<std::uint32_t>(
+        ok(run(query_typed(tx, "SELECT 'shade'::regtype::oid::int8", {})))[0].get<I64>().value)));
+    ok(run(PgTransaction::commit(std::move(tx))));
+    EXPECT_EQ(query_scalar(dsn(), "SELECT count(*) FROM s"), "1");
+    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 'dark'::shade", {})))), "[Str(\"dark\")]");
+
+    // A type of a kind the registry does not hold is not blamed on a stale
+    // registry once the types were read again.
+    auto again = ok(run(p.begin_default()));
+    ok(run(batch_execute(again, "CREATE TYPE floatrange AS RANGE (subtype = float8)")));
+    auto r = run(query_typed(again, "SELECT '[1,2)'::floatrange", {}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
-    ok(run(PgTransaction::commit(std::move(tx))));
-    // Outside, the pool heals.
-    EXPECT_EQ(debug_rows(ok(run(query_typed(p, "SELECT 'dark'::shade", {})))), "[Str(\"dark\")]");
+    EXPECT_EQ(r.error().display().find("created after the connection opened"), std::string::npos)
+        << r.error().display();
+    ok(run(PgTransaction::rollback(std::move(again))));
 }
 
 }  // namespace

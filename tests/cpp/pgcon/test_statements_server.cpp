@@ -158,12 +158,13 @@ TEST_F(StatementsServer, UnencodableParameterFailsBeforeRunning) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::Postgres);
     EXPECT_FALSE(r.error().sqlstate());
-    EXPECT_NE(r.error().display().find("error serializing parameter 0"), std::string::npos);
-    EXPECT_NE(r.error().display().find("cannot bind a string as a parameter of type \"int4\""), std::string::npos)
-        << r.error().display();
+    EXPECT_EQ(r.error().display(), "parameter $1: cannot bind a string as a parameter of type \"int4\"");
+    ASSERT_NE(r.error().unrepresentable_value(), nullptr);
+    EXPECT_EQ(r.error().unrepresentable_value()->position(), 1u);
     auto out_of_range = run(execute_typed(p, "INSERT INTO t VALUES ($1)", params({I64{1LL << 40}})));
     ASSERT_FALSE(out_of_range);
-    EXPECT_NE(out_of_range.error().display().find("out of range"), std::string::npos);
+    EXPECT_EQ(out_of_range.error().display(), "parameter $1: integer 1099511627776 is out of range for type \"int4\"");
+    ASSERT_NE(out_of_range.error().unrepresentable_value(), nullptr);
     auto count = run(execute_typed(p, "INSERT INTO t VALUES ($1)", params({I64{1}, I64{2}})));
     ASSERT_FALSE(count);
     EXPECT_EQ(count.error().display(), "expected 1 parameters but got 2");

@@ -2,6 +2,7 @@
 
 #include "pgcon/codec.hpp"
 #include "pgcon/pg_binary.hpp"
+#include "pgcon/test_wire.hpp"
 #include "pgcon/type_registry.hpp"
 #include "support/pg.hpp"
 
@@ -55,9 +56,26 @@ TEST(TypeRegistry, EqualityIgnoresRowOrder) {
 }
 
 TEST(TypeRegistry, DiscoveryStatementIsTheFixedText) {
-    EXPECT_EQ(kDiscoverTypesSql.size(), 371u);
+    EXPECT_EQ(kDiscoverTypesSql.size(), 464u);
     EXPECT_TRUE(kDiscoverTypesSql.starts_with("SELECT t.oid::int8, t.typtype::text"));
-    EXPECT_TRUE(kDiscoverTypesSql.ends_with("e.typtype IN ('e', 'd', 'c')"));
+    EXPECT_NE(kDiscoverTypesSql.find("(e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector')"), std::string::npos);
+    EXPECT_TRUE(kDiscoverTypesSql.ends_with("UNION ALL SELECT 0, 'M', scale('1'::money::numeric)::int8, 'money'"));
+}
+
+TEST(TypeRegistry, ArraysOfVectorsAndTheMoneyScale) {
+    const auto reg = ExtensionOids::from_discovery_rows(
+        {{16600, "b", 0, "vector"}, {16605, "A", 16600, "_vector"}, {0, "M", 3, "money"}});
+    EXPECT_EQ(reg.vector_oid, 16600u);
+    EXPECT_TRUE(reg.is_array(16605));
+    EXPECT_EQ(reg.money_scale, 3u);
+    EXPECT_EQ(ExtensionOids{}.money_scale, 2u);
+    EXPECT_NE(reg, ExtensionOids::from_discovery_rows({{16600, "b", 0, "vector"}, {16605, "A", 16600, "_vector"}}));
+    // A vector array decodes as a list of vectors.
+    const auto one = zorva::testing::Wire().u16(2).u16(0).u32(0x3F800000).u32(0x40000000);
+    const auto array = zorva::testing::array_wire(16600, {&one});
+    auto v = decode_value(16605, array, reg);
+    ASSERT_TRUE(v) << v.error().display();
+    EXPECT_EQ(zorva::value::debug_string(*v), "Array([Array([F64(1.0), F64(2.0)])])");
 }
 
 class TypeRegistryServer : public zorva::testing::PgTest {};

@@ -52,10 +52,12 @@ TEST(Tags, InheritedJunctionAddsItsOwnersTables) {
 TEST(Tags, FanOutExpandsListedTypesInKeyOrder) {
     IrOutput out = output(select(source("default::A", "A", "t0"), {}));
     // B's entry expands only because A's, visited first, listed B.
-    out.subtype_fanouts[{"default", "B"}].implementors = {implementor("default::C", "C", "default")};
-    out.subtype_fanouts[{"default", "A"}].implementors = {implementor("default::B", "B", "default"),
-                                                          implementor("other::D", "D", "other")};
-    out.subtype_fanouts[{"default", "E"}].implementors = {implementor("default::F", "F", "default")};
+    FanoutMap fanouts;
+    fanouts[{"default", "B"}].implementors = {implementor("default::C", "C", "default")};
+    fanouts[{"default", "A"}].implementors = {implementor("default::B", "B", "default"),
+                                              implementor("other::D", "D", "other")};
+    fanouts[{"default", "E"}].implementors = {implementor("default::F", "F", "default")};
+    out.subtype_fanouts = std::make_shared<const FanoutMap>(std::move(fanouts));
     EXPECT_EQ(tags::collect_tags(out), (Tags{"other.D", "public.A", "public.B", "public.C"}));
 }
 

@@ -53,7 +53,7 @@ ir::IrOutput reader(std::vector<ir::IrCteDef> ctes = {}, ir::FanoutMap fanouts =
     s.rows.push_back(ir::IrRowSource::Bound{source("default::User", "User", "t1"), {}});
     auto out = output(IrStmt(s));
     out.ctes = std::move(ctes);
-    out.subtype_fanouts = std::move(fanouts);
+    out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(std::move(fanouts));
     return out;
 }
 
@@ -171,7 +171,7 @@ TEST(WriterContext, EveryBrokenInvariantEndsTheWriteAndPutsTheMapsBack) {
 
     for (auto& c : cases) {
         c.broken.ctes.push_back(correlated("w", "_for_x"));
-        c.broken.subtype_fanouts = admin_fanout();
+        c.broken.subtype_fanouts = std::make_shared<const ir::FanoutMap>(admin_fanout());
         try {
             emit(c.broken);
             ADD_FAILURE() << "no error: " << c.reason;
@@ -194,7 +194,7 @@ TEST(WriterContext, ThreadsWritingAtOnceEachGetTheirOwnText) {
             map[{"default", "User"}] = ir::IrPolyFanout{{implementor("default::Kind" + n, "Kind" + n, "default")}, {}};
             auto out = reader({correlated("w", "_for_" + n)}, map);
             const bool mine_fanned = t % 2 == 0;
-            if (!mine_fanned) out.subtype_fanouts.clear();
+            if (!mine_fanned) out.subtype_fanouts = ir::no_fanouts();
             for (int i = 0; i < 300; ++i) {
                 const std::string sql = emit(out).sql;
                 const bool correlation_ok = sql.find("= \"_for_" + n + "\".\"v\"") != std::string::npos;

@@ -134,7 +134,7 @@ TEST(FunctionBody, InstallsTheBodysFanoutsForTheCallOnly) {
     fanouts[{"default", "User"}] = ir::IrPolyFanout{
         {implementor("default::User", "User", "default"), implementor("default::Admin", "Admin", "default")}, {"id"}};
     auto body = output(IrStmt(select(source("default::User", "User", "t0"), {})));
-    body.subtype_fanouts = fanouts;
+    body.subtype_fanouts = std::make_shared<const ir::FanoutMap>(fanouts);
     const auto text = emit_fn_body(body);
     EXPECT_NE(text.find("'default::Admin'::text AS \"__type__\""), std::string::npos) << text;
     EXPECT_EQ(source_fanout(source("default::User", "User", "t0")), nullptr);

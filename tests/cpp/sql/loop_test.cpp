@@ -156,10 +156,11 @@ TEST(ForLoop, CorrelatedAppendLinksEachIterationsOwnRows) {
 TEST(ForLoop, UpdateBody) {
     auto set_n = update(note(), eq(col("t0", "n", "int8"), for_var("x")), {{"body", str("y")}});
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(set_n));
+    // A merge over the loop's rows, which fails where two iterations match one row.
     EXPECT_EQ(emit(output(IrStmt(loop))).sql,
-              "WITH \"_for_x\"(\"v\") AS (VALUES (1::int8))\nUPDATE \"public\".\"Note\" AS \"t0\"\nSET \"body\" = "
-              "'y'\nFROM \"_for_x\"\nWHERE (\"t0\".\"n\" = \"_for_x\".\"v\")\nRETURNING ROW(\n    'default::Note'::text\n) "
-              "AS result");
+              "WITH \"_for_x\"(\"v\") AS (VALUES (1::int8))\nMERGE INTO \"public\".\"Note\" AS \"t0\"\nUSING "
+              "\"_for_x\"\nON (\"t0\".\"n\" = \"_for_x\".\"v\")\nWHEN MATCHED THEN UPDATE SET \"body\" = 'y'\n"
+              "RETURNING ROW(\n    'default::Note'::text\n) AS result");
 
     set_n.enqueue_vector = {{"default::Note", std::nullopt}};
     loop.body = ir::Box<IrStmt>(IrStmt(set_n));

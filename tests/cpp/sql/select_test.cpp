@@ -104,7 +104,7 @@ TEST(BoundSelect, PolymorphicReadsTheImplementorUnion) {
 
 TEST(BoundSelect, FanoutFromTheOutputsMapKeepsTheConstantTypeWhenNotPolymorphic) {
     auto out = output(IrStmt(users({})));
-    out.subtype_fanouts[{"default", "User"}] = user_fanout();
+    out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout()}});
     EXPECT_EQ(emit(out).sql,
               "SELECT ROW(\n    'default::User'::text\n) AS result\nFROM (\n    SELECT 'default::User'::text AS "
               "\"__type__\", \"id\", \"name\" FROM \"public\".\"User\"\n    UNION ALL\n    SELECT 'default::Admin'::text "
@@ -182,7 +182,7 @@ TEST(Fanout, UnionOfBoundRowSources) {
     s.lock = ir::IrLockClause{};
     s.limit = int64(5);
     auto out = output(IrStmt(s));
-    out.subtype_fanouts[{"default", "User"}] = user_fanout();
+    out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout()}});
     const auto written = emit(out);
     EXPECT_EQ(written.sql,
               "SELECT (\n    \"t0\".\"__type__\",\n    \"t0\".\"name\"::text\n) AS result\nFROM (\n    SELECT "

@@ -162,7 +162,7 @@ TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
 
 TEST_F(WriterServer, FanoutRowsCarryTheirOwnType) {
     auto out = output(IrStmt(users_by_name({scalar("name", "name", "text")})));
-    out.subtype_fanouts[{"default", "User"}] = user_fanout({"id", "name"});
+    out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout({"id", "name"})}});
     // Not polymorphic: every row is read as the named type.
     EXPECT_EQ(run(out), (Rows{"(default::User,alice)", "(default::User,bob)", "(default::User,carol)", "(default::User,dave)"}));
 
@@ -241,7 +241,7 @@ TEST_F(WriterServer, PathSelects) {
     auto poly = path_select(user("t0"), {}, object_result("t0", "default::User", {}));
     poly.poly_implementors = user_fanout({}).implementors;
     auto out = output(IrStmt(poly));
-    out.subtype_fanouts[{"default", "User"}] = user_fanout({"id"});
+    out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout({"id"})}});
     EXPECT_EQ(run(out), (Rows{"(default::User)", "(default::User)", "(default::User)", "(default::Admin)"}));
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct SelectAnchor {
     // and qualified names, which the anchor answers to as well.
     std::optional<std::pair<std::string, std::string>> declaring;
     bool detached = false;
+    // The row of a statement that ranges over every object of the type: a path
+    // from the type's name reads that row wherever it stands, inside an
+    // aggregate or a function's argument too.
+    bool ranging = false;
 
     // Whether `name`, byte for byte, is the anchored type's bare or qualified
     // name, or the declaring type's (path/anchors.cpp).
@@ -65,6 +70,20 @@ struct SelectAnchor {
 struct JunctionReadOverride {
     std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
     std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+    // The names in read_back_ctes of the statements that write it: a read of the
+    // junction makes their link writes hand on the rows they add.
+    std::vector<std::string> read_back;
+};
+
+// The rows of statements that write, as a read from one of them takes them: the
+// row itself as the statement returned it, and the object a single link holds
+// from the CTE of the nested statement that made it.
+struct WrittenRows {
+    std::string type_name;  // the qualified type they are read as
+    // Foreign-key column -> the steps of the rows made for it.
+    NameMap<std::vector<std::string>> made_by_key;
+    // The rows read are those statements' alone (not also a table's, in a union).
+    bool written_only = true;
 };
 
 // ----------------------------------------------------------------------------
@@ -100,11 +119,34 @@ struct JunctionInfo {
     const schema::TypeDescriptor* through = nullptr;
 };
 
+// What a comparison of one value with a set gives where that value is missing.
+enum class MissingValue : std::uint8_t {
+    NoAnswer,  // no value, as an operator over an empty value gives
+    DropsRow,  // the comparison is a condition of a filter: no value and false both drop the row
+    IsFalse,   // a test inside an existence test: a missing value is no row found
+};
+
 // The comparison the end of a path must satisfy.
 struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
     ir::BinOpKind op = ir::BinOpKind::Eq;
     bool swapped = false;  // the path was the right operand
+    // The operator as written, when `op` is the one each value of a set is
+    // compared with instead (`=` for `!=`): the one messages name.
+    std::optional<ir::BinOpKind> written = std::nullopt;
+};
+
+// A relative path through single links kept as columns and multi-links kept in
+// their own junctions, each to a type read from its own table alone, ending on
+// a property (path/link_chain.cpp).
+struct LinkChain {
+    struct Level {
+        const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
+        std::optional<JunctionInfo> junction;
+        const schema::TypeDescriptor* target = nullptr;
+    };
+    std::vector<Level> links;
+    const schema::PropertyDescriptor* property = nullptr;  // of the last target
 };
 
 // What a walk over the schema alone reached.
@@ -250,11 +292,22 @@ public:
     // type in "__type__" (rows_carry_type); the other CTEs are asked of their
     // statements in cte_defs and nested_dml_ctes.
     NameSet typed_row_ctes;
-    // The bindings' CTEs (by SQL name) that are an insert or an update, with a
-    // copy of the statement: reads of a binding see the links it wrote. Those
-    // read so are in read_back_ctes, whose link writes hand their rows on.
+    // The CTEs (by SQL name) of the inserts and updates, and loops of them, whose
+    // rows a read takes (bindings, statements selected or walked from), with a
+    // copy of the statement: reads of those rows see what it wrote. Those whose
+    // written junctions a read took are in read_back_ctes: their link writes
+    // hand on the rows they add.
     NameMap<ir::IrStmt> written_bindings;
     NameSet read_back_ctes;
+    // While reads of such a statement's rows compile: their row aliases.
+    NameMap<WrittenRows> written_row_aliases;
+    // The comparisons that stand as conditions of the filters under way (joined
+    // to them by `and` and `or` alone): unknown drops their row as false does.
+    std::unordered_set<const parse::BinOp*> filter_conditions;
+    // "alias.column" of the columns read off a row that hold a value in every
+    // row (required properties and links): comparing them needs no test for a
+    // missing value.
+    NameSet required_columns;
 
     const schema::SchemaDescriptor& schema;
     std::uint64_t alias_counter = 0;
@@ -325,9 +378,13 @@ public:
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
+    // expr/filter.cpp: a filter's condition, its comparisons marked as conditions.
+    ir::IrExpr compile_filter(const parse::Expr& filter, const ExprContext& ctx);
     // expr/unary.cpp
     ir::IrExpr compile_unary_op(const parse::UnaryOp& unary, const ExprContext& ctx);
     ir::IrExpr compile_distinct(const parse::Expr& operand, const ExprContext& ctx);
+    // `not` or unary minus of each value of a set.
+    ir::IrExpr negate_each(parse::UnaryOpKind op, ir::IrExpr values);
     // expr/comparison.cpp: the comparison at the end of a path, or the test
     // that the path reaches a value when there is none.
     ir::IrExpr apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison);
@@ -337,6 +394,32 @@ public:
     // `in` over one value (no array, no set) is PostgreSQL's `=`, `not in` its
     // `<>`: ANY and ALL take only arrays. Any other operator unchanged.
     parse::BinOpKind membership_op(parse::BinOpKind op, const ir::IrExpr& right) const;
+    // `left op right`, either operand possibly a set of values: the one place
+    // where the rule of set_values.hpp is written out over arrays, `missing`
+    // telling what a missing one value compared with a set gives.
+    ir::IrExpr compare_values(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right,
+                              MissingValue missing = MissingValue::NoAnswer);
+    // `test` of `value` against a set, as `missing` wants it where the value is
+    // missing; `negated`: the test holds where no value of the set meets it.
+    ir::IrExpr guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const;
+    // Whether a column read off a row holds a value in every row.
+    bool is_required_column(const ir::IrExpr::ColumnRef& column) const;
+    // What a missing value compared with a set gives in this comparison: it
+    // stands as a filter's condition or not.
+    MissingValue missing_value(const parse::BinOp& comparison) const;
+    // The operand type check of an operator, by the types of its operands'
+    // values; `written` names the operator in the message.
+    void check_operand_types(parse::BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const;
+    // expr/per_value.cpp: `build` over operands any of which may be a set of
+    // values: one result per combination of their values, itself a set; over
+    // operands of one value each, `build` of them.
+    using ValueBuilder = std::function<ir::IrExpr(std::vector<ir::IrExpr>)>;
+    ir::IrExpr per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
+    // The rows of a set-returning call as a set of values (an array of them),
+    // for where one value per object or per aggregate is wanted.
+    ir::IrExpr rows_as_set(ir::IrExpr rows);
+    // One value as a set of at most one element (none when it is null).
+    ir::IrExpr value_as_set(ir::IrExpr value);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
@@ -425,6 +508,7 @@ public:
     std::optional<ir::IrExpr> try_aggregate_over_set_literal(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr set_operand_rows(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
+    ir::IrExpr compile_call_args_resolved(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
@@ -450,6 +534,19 @@ public:
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // The value of `expr` for the row `alias` of the root `type`: every path of
+    // the root reads that row; paths of other types read one by one range over
+    // each object of those types (the value is then the set over each
+    // combination).
+    ir::IrExpr compile_over_root_row(const parse::Expr& expr, std::string_view root, const schema::TypeDescriptor& type,
+                                     const std::string& alias);
+    ir::IrExpr compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
+                                        std::span<const std::string> others);
+    // agg(e) where e reads a path from `root` through a multi-valued step and is
+    // no bare path: the aggregate over all of e's values, of every row of the
+    // root; none for any other expression.
+    std::optional<ir::IrExpr> aggregate_over_root_values(const parse::SelectStmt& select, const parse::Expr& expr,
+                                                         std::string_view root);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
                                                       bool distinct);
@@ -457,6 +554,11 @@ public:
     // standard library, then the schema's functions.
     ir::IrExpr resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
                                std::vector<ir::IrExpr> args);
+    std::optional<ir::IrExpr> try_call_over_sets(const stdlib::FnDescriptor& fn, const std::optional<std::string>& ns,
+                                                 std::string_view name, std::vector<ir::IrExpr>& args,
+                                                 std::span<const ir::IrExpr> standins);
+    ir::IrExpr aggregate_over_values(const stdlib::FnDescriptor& fn, std::string_view name, ir::IrExpr set,
+                                     std::optional<std::string> result_type);
     ir::IrExpr resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
                                       std::vector<ir::IrExpr> args,
                                       const std::vector<const stdlib::FnDescriptor*>& overloads,
@@ -515,7 +617,7 @@ public:
     // path/anchors.cpp: the outer row a type name denotes inside a detached
     // select, and a path select tied to one row of the enclosing query.
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
-    static void correlate_path_select(ir::IrPathSelect& select, std::string_view alias);
+    void correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const;
     // path/expr_path.cpp: paths as values of the current object.
     ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
     ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
@@ -579,8 +681,11 @@ public:
                                        std::string_view target, const std::optional<std::string>& through);
     JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
                                    const std::optional<std::string>& through);
+    // The join a read of a link through a junction takes; `targets`, when given,
+    // is the target row source, read as junction_as_read reads it.
     ir::IrMultiLinkJoin build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
-                                             std::string_view target, const std::optional<std::string>& through);
+                                             std::string_view target, const std::optional<std::string>& through,
+                                             ir::IrSource* targets = nullptr);
     // The junction's rows as a row source under `alias`.
     static ir::IrSource junction_source(const JunctionInfo& info, std::string alias);
     ir::IrExpr junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,
@@ -636,6 +741,22 @@ public:
                                                          std::span<const parse::ShapeElement> elements);
     // path/root_in_expr.cpp
     std::optional<std::string> find_path_root_in_expr(const parse::Expr& expr);
+    // Whether a path of the expression from `root`, as find_path_root_in_expr
+    // reads them, crosses a multi-valued step.
+    bool root_path_reads_many(const parse::Expr& expr, std::string_view root);
+    // The roots (object types and bindings of objects) whose paths a
+    // statement's expression reads value by value, in the order written, and
+    // those it reads only as whole sets (the set `in` tests against, the operand
+    // of `exists`); paths inside aggregates are neither.
+    struct RootReads {
+        std::vector<std::string> each;
+        std::vector<std::string> whole;
+    };
+    RootReads root_reads(const parse::Expr& expr);
+    // The expression with each path it reads only as a whole set, from a root
+    // not in `each`, made the sub-select of that path: the set of every row's
+    // values.
+    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,
@@ -644,6 +765,18 @@ public:
     // the comparison at the end of `steps`, read from the type `type_name`.
     ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
                                         std::string_view type_name, std::string_view alias, std::string_view column);
+    // path/link_chain.cpp: paths through links as existence tests over the
+    // links' targets; `at_end` gives the condition on the property's column
+    // (none: the row of the last target is enough).
+    std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
+                                        std::span<const parse::PathStep> steps) const;
+    ir::IrExpr link_chain_condition(const LinkChain& chain, std::string_view alias,
+                                    const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
+    // A comparison over such a path that is a condition of a filter; none otherwise.
+    std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
+    std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
+    // Whether the path's first name is a computed element of the shape in scope.
+    bool shadowed_by_shape(const parse::Path& path) const;
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
@@ -750,7 +883,8 @@ public:
     [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
                                                                      const schema::LinkDescriptor& link,
                                                                      const parse::ShapeElement& element,
-                                                                     const schema::TypeDescriptor& type);
+                                                                     const schema::TypeDescriptor& type,
+                                                                     std::string_view alias);
     [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
                                                                       const parse::ObjectRef& intersected,
                                                                       const schema::TypeDescriptor& type,
@@ -946,6 +1080,7 @@ public:
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
+    bool bind_empty_set(std::string_view name, const parse::Expr& expr);
     // A `with` inside the statement: its CTEs stay in cte_defs.
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.
@@ -954,7 +1089,7 @@ public:
     // it claims, after the CTEs its compile hoisted (it reads them); its index in `out`.
     std::size_t append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
-    const ir::FanoutMap& subtype_fanouts() const;
+    const std::shared_ptr<const ir::FanoutMap>& subtype_fanouts() const;
     // The output of a compiled statement: the CTEs given, then those the
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
@@ -1025,23 +1160,46 @@ public:
     std::string hoist_nested_dml(const parse::Stmt& stmt);
     std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
     ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    // A statement whose rows a select reads, hoisted: inside a loop, run once per
+    // iteration; its rows noted as written (note_written_binding). The CTE's name.
+    std::string hoist_selected_dml(const parse::Stmt& stmt);
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
     NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
-    void read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
-                                           std::vector<ir::IrShapePointer>& pointers) const;
-    // A binding's statement that writes links: noted when the binding is made;
-    // the read of its links through the binding `cte` (a shape over its rows, or
-    // the junction `junction` a walk from its rows takes); and the statements of
-    // the CTEs so read made to hand on the rows their link writes add.
+    // Foreign-key column of the rows of `stmt` -> the step of the rows a
+    // statement nested in it made for that column.
+    NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
+    // The CTE `cte` of an insert or an update (or a loop of them) whose rows are
+    // read: noted with a copy of the statement (stmt/written_reads.cpp reads it);
+    // and the statements whose junctions reads took made to hand on their rows.
     void note_written_binding(std::string_view cte, const ir::IrStmt& stmt);
-    void read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers);
-    std::optional<JunctionReadOverride> binding_junction_override(std::string_view cte, const std::string& junction);
+    // Those CTEs among `ctes` and the CTEs nested in them, or nested in `stmt`;
+    // and the link writes of `stmt` itself.
     void hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const;
-    // A walk from the rows of `stmt` whose first step is a single link to an
-    // object a statement nested in `stmt` made: that object is read from its CTE.
-    void read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const;
+    void hand_on_read_back_links(ir::IrStmt& stmt) const;
+    static void hand_on_own_read_back_links(ir::IrStmt& stmt);
+
+    // stmt/written_reads.cpp: reads of what a statement wrote. Every read of a
+    // link takes its source here: a junction the statement writes as it leaves
+    // it, the row of a walk from the statement's rows from its CTE, the object
+    // a single link of such a row holds from the nested statement that made it.
+    // The junction `junction` (a table name, an inherited-junction text) as a
+    // read takes it; `targets`, when given, then reads also the objects the
+    // statement made as the link's targets.
+    std::string junction_as_read(const std::string& junction, ir::IrSource* targets = nullptr);
+    // The target of the single link kept in `fk_column` of the row `alias`.
+    void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
+    // A walk tied to the row `alias` (correlate_path_select), or one whose root
+    // is a CTE of written rows (`alias` its own): its root and first single
+    // links read so.
+    void read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const;
+    // Whether reads that may meet links a statement wrote, or objects its nested
+    // statements made, compile now: forms that read the tables alone are not
+    // taken then.
+    bool reading_writes() const;
+    // The statement noted for a row source "@cte:{}", none for any other.
+    ir::IrStmt* written_statement(std::string_view table);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

@@ -67,21 +67,35 @@ ir::IrExpr Compiler::compile_index(const parse::Expr::Index& index, const ExprCo
         }
         fail(type_err("indexing json needs a literal key or a literal position"));
     }
-    ir::IrExpr position = compile_expr_ctx(*index.index, ctx);
-    const bool is_array = is_array_expr(container);
-    refuse_unindexable(container, is_array, "[]", &position);
-    return ir::IrExpr::Subscript{std::move(container), std::move(position), is_array};
+    std::vector<ir::IrExpr> operands;
+    operands.push_back(std::move(container));
+    operands.push_back(compile_expr_ctx(*index.index, ctx));
+    // Each value of a set is indexed on its own.
+    return per_value(std::move(operands), [](std::vector<ir::IrExpr> v) {
+        const bool is_array = is_array_expr(v[0]);
+        refuse_unindexable(v[0], is_array, "[]", &v[1]);
+        return ir::IrExpr(ir::IrExpr::Subscript{std::move(v[0]), std::move(v[1]), is_array});
+    });
 }
 
 ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprContext& ctx) {
-    ir::IrExpr::Slice out;
-    out.expr = compile_expr_ctx(*slice.expr, ctx);
-    out.is_array = is_array_expr(*out.expr);
-    if (slice.lower) out.lower = compile_expr_ctx(**slice.lower, ctx);
-    if (slice.upper) out.upper = compile_expr_ctx(**slice.upper, ctx);
-    const ir::IrExpr* bound = out.lower ? &**out.lower : out.upper ? &**out.upper : nullptr;
-    refuse_unindexable(*out.expr, out.is_array, "[:]", bound);
-    return out;
+    std::vector<ir::IrExpr> operands;
+    operands.push_back(compile_expr_ctx(*slice.expr, ctx));
+    if (slice.lower) operands.push_back(compile_expr_ctx(**slice.lower, ctx));
+    if (slice.upper) operands.push_back(compile_expr_ctx(**slice.upper, ctx));
+    const bool lower = slice.lower.has_value();
+    const bool upper = slice.upper.has_value();
+    // Each value of a set is sliced on its own.
+    return per_value(std::move(operands), [lower, upper](std::vector<ir::IrExpr> v) {
+        ir::IrExpr::Slice out;
+        out.expr = std::move(v[0]);
+        out.is_array = is_array_expr(*out.expr);
+        if (lower) out.lower = std::move(v[1]);
+        if (upper) out.upper = std::move(v[lower ? 2 : 1]);
+        const ir::IrExpr* bound = out.lower ? &**out.lower : out.upper ? &**out.upper : nullptr;
+        refuse_unindexable(*out.expr, out.is_array, "[:]", bound);
+        return ir::IrExpr(std::move(out));
+    });
 }
 
 ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx) {

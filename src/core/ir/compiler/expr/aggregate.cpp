@@ -11,6 +11,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
@@ -200,6 +201,12 @@ ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call,
             call.name,
             aggregate_over_rows(*sql_name, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)})));
     }
+    // The aggregate must take values of the element's type, as over any set.
+    if (const auto type = infer_ir_type(read.value); type && call.name != "any" && call.name != "all") {
+        std::vector<ir::IrExpr> typed;
+        typed.push_back(ir::build::col("", "v", std::string(*type)));
+        resolve_fn_call(call.module, call.name, std::move(typed));
+    }
     read.value = aggregate_call(*sql_name, std::move(read.value));
     return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});
 }
@@ -235,6 +242,20 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         return try_free_aggregate(call);
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+        // A path from the row a statement ranges over reads that row.
+        const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        const auto row = root == nullptr ? anchors.rend() : std::ranges::find_if(anchors.rbegin(), anchors.rend(), [&](const SelectAnchor& a) {
+            return a.ranging && a.answers_to(root->name);
+        });
+        if (row != anchors.rend()) {
+            parse::FunctionCall from_row = call;
+            parse::Path rest;
+            rest.partial = true;
+            rest.steps.assign(path->steps.begin() + 1, path->steps.end());
+            from_row.args.front() = parse::Expr(std::move(rest));
+            const std::string alias = row->alias;
+            return compile_function_call(from_row, ExprContext::bound(resolve_type(row->qualified_name), alias));
+        }
         return aggregate_through_root(call);
     }
     const parse::Path* path = walk_path(arg, true);
@@ -316,8 +337,16 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
-    return aggregate_over_nothing(call.name,
-                                  ir::build::path_subquery(compile_expr_as_path_select(select, select.result, *root, false)));
+    if (auto aggregate = aggregate_over_root_values(select, select.result, *root)) return aggregate;
+    ir::IrPathSelect rows = compile_expr_as_path_select(select, select.result, *root, false);
+    // A function of one value applies to each value of the root's rows.
+    const std::string_view ns = effective_namespace(call.module);
+    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+    const bool takes_set = fn != nullptr && !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    if (!aggregate_sql_name(ns, call.name) && !takes_set) {
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+    }
+    return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(rows)));
 }
 
 // The argument read without a subject: a path through a root, the rows of a

@@ -9,11 +9,13 @@
 namespace zorva::compiler {
 namespace {
 
-ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template) {
+ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template,
+                     std::optional<std::string> result_type = std::nullopt) {
     ir::IrFunctionCall call;
     call.name = std::string(name);
     call.args = std::move(args);
     call.sql_template = std::move(sql_template);
+    call.return_pg_type = std::move(result_type);
     return ir::IrExpr(std::move(call));
 }
 
@@ -69,12 +71,26 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
                      fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name));
 }
 
+ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
+                                   std::optional<std::string> result_type) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(aggregate));
+    args.push_back(std::move(array));
+    const auto none = aggregate_over_nothing_sql(name);
+    ir::IrExpr out = templated(name, std::move(args),
+                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))", *none)
+                                    : std::string(R"((SELECT $1 FROM unnest($2) AS "_s"("v")))"));
+    out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
+    return out;
+}
+
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(tests));
     return templated(quantifier_sql(any), std::move(args),
                      fmt::format(R"((SELECT coalesce({}("_unnested"."v"), {}) FROM unnest($1) AS "_unnested"("v")))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)));
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
 }
 
 ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array) {
@@ -83,7 +99,8 @@ ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr a
     args.push_back(std::move(array));
     return templated(quantifier_sql(any), std::move(args),
                      fmt::format(R"((SELECT coalesce({}($1), {}) FROM unnest($2) AS "_unnested"("v")))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)));
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
 }
 
 }  // namespace zorva::compiler

@@ -24,6 +24,10 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
 // The aggregate over the elements of the array of a path select; the caller
 // puts the default around it.
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array);
+// `aggregate`, an aggregate call over the column "_s"."v", over the elements of
+// `array`, with the default of `name` (or NULL) for none; typed `result_type`.
+ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
+                                   std::optional<std::string> result_type);
 // bool_or (any) or bool_and (all) over the elements of an array of truth
 // values; false or true for none.
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests);

@@ -6,12 +6,9 @@
 #include <span>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
-#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -24,19 +21,6 @@ using parse::BinOpKind;
 
 // How many computed pointers a walk over the schema may expand.
 constexpr std::uint32_t kTypeWalkDepth = 32;
-
-// The type an operand brings to the check: of its values, when it holds those
-// of a multi-valued path.
-std::optional<std::string> compared_type(const ir::IrExpr& e) {
-    if (!yields_array(e)) {
-        const auto t = infer_ir_type(e);
-        return t ? std::optional<std::string>(*t) : std::nullopt;
-    }
-    auto t = ir_value_type(e);
-    if (!t || !t->ends_with("[]")) return std::nullopt;
-    t->resize(t->size() - 2);
-    return t;
-}
 
 const parse::Path* relative_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
@@ -54,24 +38,11 @@ ir::IrExpr coalesced_set(ir::IrExpr operand) {
     return as_array(std::move(operand));
 }
 
-// Arithmetic or concatenation with the values of a multi-valued path and one
-// other value: one result per value, computed where the walk reads it.
-std::optional<ir::IrExpr> per_value_arithmetic(ir::IrExpr& left, BinOpKind op, ir::IrExpr& right) {
-    if (!is_arithmetic(op) && op != BinOpKind::Concat) return std::nullopt;
-    ir::IrPathSelect* walk_left = values_walk(left);
-    ir::IrPathSelect* walk_right = values_walk(right);
-    if ((walk_left == nullptr) == (walk_right == nullptr) || yields_array(walk_left ? right : left)) return std::nullopt;
-    ir::IrPathSelect& walk = walk_left ? *walk_left : *walk_right;
-    auto& value = std::get<ir::IrPathResult::Scalar>(walk.result.node);
-    ir::IrExpr l = walk_left ? std::move(value.value) : std::move(left);
-    ir::IrExpr r = walk_left ? std::move(right) : std::move(value.value);
-    l = true_division_operand(op, std::move(l), r);
-    value.value = operator_node(op, std::move(l), std::move(r));
-    value.tuple_shape.reset();
-    return std::move(walk_left ? left : right);
-}
-
 }  // namespace
+
+MissingValue Compiler::missing_value(const parse::BinOp& comparison) const {
+    return filter_conditions.contains(&comparison) ? MissingValue::DropsRow : MissingValue::NoAnswer;
+}
 
 // Whether `??` over these relative paths reads objects, any of which may reach
 // several: then the operator picks the objects of the first path that has any.
@@ -150,6 +121,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
         if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         if (auto exists = try_multilink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
+        // Over a path through single links, as a condition of a filter.
+        if (auto exists = try_link_chain_comparison(b, ctx)) return std::move(*exists);
     }
 
     // 4. `x in {a, b}`: the set's elements as an array, without a type check;
@@ -163,6 +136,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             call->name != "assert_exists" && call->name != "assert_distinct") {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr rows = compile_expr_ctx(b.right, ctx);
+            // Read from an object, the call is a set of values already (a cast
+            // over it one per value): its rows are the values of that set.
+            if (yields_array(rows)) return compare_values(std::move(left), op, std::move(rows), missing_value(b));
             ir::IrExpr right = ir::build::array_from(ir::IrArraySource::StmtColumn{
                 .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
             return binop(std::move(left), op, std::move(right));
@@ -170,8 +146,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
-            if (auto some = some_value_comparison(left, op, right)) return some;
-            return binop(std::move(left), op, std::move(right));
+            return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
 
@@ -209,40 +184,18 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         return;
     }
-    if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
-        const bool left_set = is_set_expr(left);
-        const bool right_set = is_set_expr(right);
-        if (left_set != right_set && !(left_set ? is_array_expr(right) : is_array_expr(left))) {
-            ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
-                                     : binop(std::move(left), BinOpKind::In, std::move(right));
-            left = op == BinOpKind::Eq ? std::move(in)
-                                       : ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
-            return;
-        }
-    }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
-    if (!tuple_valued) {
-        const auto lt = compared_type(l);
-        const auto rt = compared_type(r);
-        if (lt && rt && !types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(op, *lt, *rt)) {
-            fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
-                                      parse::display_text(op), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
-        }
-    }
-    if (auto per_value = per_value_arithmetic(l, op, r)) {
-        left = std::move(*per_value);
+    if (!tuple_valued) check_operand_types(op, l, r);
+    // Comparisons hold by the rule for sets when an operand is one; arithmetic
+    // and concatenation give one result per value.
+    if (compares_values(op)) {
+        left = compare_values(std::move(l), op, std::move(r), missing_value(b));
         return;
     }
-    // The values of a multi-valued path compared: some value must satisfy the
-    // comparison, whatever the operator (a single one read off them would fail
-    // as soon as there are two).
-    if (auto some = some_value_comparison(l, op, r)) {
-        left = std::move(*some);
-        return;
-    }
-    l = true_division_operand(op, std::move(l), r);
-    const BinOpKind written = membership_op(op, r);
-    left = operator_node(written, std::move(l), std::move(r));
+    left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {
+        ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
+        return operator_node(op, std::move(lhs), std::move(v[1]));
+    });
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

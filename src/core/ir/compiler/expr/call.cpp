@@ -15,10 +15,27 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+// A standard-library function every overload of which returns rows.
+bool returns_rows(const parse::FunctionCall& call) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    return !overloads.empty() && std::ranges::all_of(overloads, [](const auto* fn) {
+        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
+    });
+}
+
+// A standard-library function whose first parameter takes a set: an aggregate.
+bool takes_set_first(const parse::FunctionCall& call) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    return std::ranges::any_of(overloads, [](const auto* fn) {
+        return !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    });
+}
 
 bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
@@ -56,10 +73,12 @@ ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vect
     return ir::IrExpr(std::move(out));
 }
 
-// `assert_exists(x)` or `assert_distinct(x)` over anything but a sub-select.
-bool is_set_assertion(const parse::FunctionCall& call) noexcept {
-    return (call.name == "assert_exists" || call.name == "assert_distinct") && call.args.size() == 1 &&
-           !call.args[0].is<parse::Expr::SubQuery>();
+// `assert_exists(x)`, `assert_distinct(x)` or, read from an object,
+// `assert_single(x)` over anything but a sub-select.
+bool is_set_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
+    const bool names = call.name == "assert_exists" || call.name == "assert_distinct" ||
+                       (call.name == "assert_single" && !ctx.is_free());
+    return names && call.args.size() == 1 && !call.args[0].is<parse::Expr::SubQuery>();
 }
 
 }  // namespace
@@ -80,7 +99,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
     }
-    if (in_std && is_set_assertion(call)) return compile_assert_over_value(call, ctx, false);
+    if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
     }
@@ -159,6 +178,7 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
     ir::IrFunctionCall check;
     check.schema = "_zorva";
     check.name = call.name;
+    if (call.name == "assert_single") check.return_pg_type = set ? set_element_type(value) : type;
     if (set) {
         check.args.push_back(std::move(value));
     } else {
@@ -169,7 +189,8 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
         check.args.push_back(ir::IrExpr(std::move(present)));
     }
     if (auto message = assert_message(call, ctx)) check.args.push_back(std::move(*message));
-    if (set || as_set) return ir::IrExpr(std::move(check));
+    // assert_single gives back the one element itself.
+    if (set || as_set || call.name == "assert_single") return ir::IrExpr(std::move(check));
     ir::IrFunctionCall element;
     element.name = call.name;
     element.args.push_back(ir::IrExpr(std::move(check)));
@@ -196,6 +217,17 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
     if (!path || !path->partial || path->steps.size() < 2) return std::nullopt;
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (!first || !resolve_multilink(*ctx.subject_type, first->name)) return std::nullopt;
+    // Text and bytes have a contains of their own, which a function of one
+    // value applies to each value: a part of some value, not one of them.
+    const auto steps = std::span(path->steps);
+    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+    const schema::TypeDescriptor* owner = walk_path_types(*ctx.subject_type, steps.first(steps.size() - 1), 32).reached;
+    const schema::PropertyDescriptor* value = owner != nullptr && last != nullptr ? resolve_property(*owner, last->name)
+                                                                                    : nullptr;
+    if (value != nullptr) {
+        const auto type = infer_ir_type(ir::build::col("", "v", value->pg_type));
+        if (type == "text" || type == "varchar" || type == "bytea") return std::nullopt;
+    }
     const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};
     return try_multilink_exists(comparison, *ctx.subject_type, ctx.alias);
 }
@@ -292,8 +324,30 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
     return value;
 }
 
-// Every call the forms above left: its arguments compiled, then resolved.
+// Every call the forms above left: its arguments compiled, then resolved. A
+// set-returning call read from an object, or given to an aggregate, is a set
+// of values: one per object or per aggregate, never rows of the query around.
 [[gnu::noinline]] ir::IrExpr Compiler::compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx) {
+    ir::IrExpr out = compile_call_args_resolved(call, ctx);
+    // A set holds no empty value: the null elements of an unpacked array are none
+    // of its values.
+    if (auto* unpacked = is_std_call(call) && call.name == "array_unpack" ? unpacked_array(out) : nullptr) {
+        std::optional<std::string> type = ir_value_type(*unpacked);
+        std::vector<ir::IrExpr> array;
+        array.push_back(std::move(*unpacked));
+        *unpacked = ir::build::template_call("ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
+                                             std::move(array));
+        unpacked->get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+    }
+    // The rows of a select's own values (a statement's result over a type's
+    // rows) stay rows.
+    const bool own_rows = !ctx.is_free() && grouped_alias == ctx.alias;
+    if ((in_shape_expr || !ctx.is_free()) && !own_rows && returns_rows(call)) return rows_as_set(std::move(out));
+    return out;
+}
+
+[[gnu::noinline]] ir::IrExpr Compiler::compile_call_args_resolved(const parse::FunctionCall& call,
+                                                                 const ExprContext& ctx) {
     if (auto args = compile_named_call_args(call, ctx)) return resolve_fn_call(call.module, call.name, std::move(*args));
     std::vector<ir::IrExpr> args;
     if (is_quantifier(call)) {
@@ -306,6 +360,21 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         }
     } else {
         args = compile_expr_list(call.args, ctx);
+        if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
+            const auto* inner = call.args.front().get_if<parse::FunctionCall>();
+            const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
+            if (inner != nullptr && returns_rows(*inner)) {
+                args.front() = rows_as_set(std::move(args.front()));
+            } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
+                // One value read from an object is a set of at most one element,
+                // aggregated as such, never with the rows of the query around it;
+                // no value is the empty set.
+                args.front() = value_as_set(std::move(args.front()));
+            } else if (aggregate && !ctx.is_free()) {
+                // Over the rows of the query: what it gives where there are none.
+                return aggregate_over_nothing(call.name, resolve_fn_call(call.module, call.name, std::move(args)));
+            }
+        }
     }
     return resolve_fn_call(call.module, call.name, std::move(args));
 }

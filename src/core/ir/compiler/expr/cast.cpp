@@ -178,17 +178,37 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 // compile_type_cast alone, whose frame must stay small.
 ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx) {
     if (const auto* set = cast.expr.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
-        return ir::IrExpr(ir::IrExpr::Null{});
+        // No value of the cast's type: what it is given to (an aggregate, an
+        // operator, a function) is chosen by that type. Objects have none.
+        if (const auto* named = as_named(cast.ty); named != nullptr &&
+                                                   (!named->module || !is_stdlib_namespace(*named->module))) {
+            const std::string name = qualified_text(*named);
+            if (!resolve_enum(name) && !resolve_scalar(name) && !resolve_named_tuple(name) &&
+                unless_failed([&] { return &resolve_type(name); })) {
+                return ir::IrExpr(ir::IrExpr::Null{});
+            }
+        }
+        return ir::build::cast(ir::IrExpr(ir::IrExpr::Null{}), resolve_cast_pg_type(cast.ty));
     }
     if (auto early = try_compile_cast_form(cast, ctx)) return std::move(*early);
     ir::IrExpr x = compile_cast_operand(cast, ctx);
-    // The values of a multi-valued path are cast one by one, where the walk
-    // reads them.
-    if (auto* walk = values_walk(x); walk != nullptr && std::holds_alternative<parse::TypeExpr::Named>(cast.ty.node)) {
-        auto& value = std::get<ir::IrPathResult::Scalar>(walk->result.node);
-        cast_compiled_operand(cast, value.value);
-        value.tuple_shape.reset();
-        return x;
+    // The values of a set are cast one by one.
+    if (yields_array(x) && std::holds_alternative<parse::TypeExpr::Named>(cast.ty.node)) {
+        std::vector<ir::IrExpr> operands;
+        operands.push_back(std::move(x));
+        return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {
+            cast_compiled_operand(cast, v[0]);
+            return std::move(v[0]);
+        });
+    }
+    // A tuple-valued property is kept as a composite value, which has none of
+    // the JSON operators a cast of its declared JSON type is written with.
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && !ctx.is_free() && col->alias == ctx.alias &&
+                                                            col->pg_type == "jsonb" && !casts_to_json(cast.ty)) {
+        const auto* p = resolve_property(*ctx.subject_type, col->column);
+        if (p != nullptr && p->tuple_members) {
+            x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
+        }
     }
     cast_compiled_operand(cast, x);
     return x;

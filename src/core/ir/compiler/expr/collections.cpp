@@ -146,8 +146,9 @@ std::optional<ir::IrExpr> Compiler::try_compile_relative_paths_shape(const parse
                                                                      const ExprContext& ctx) {
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     if (auto branches = union_of_relative_paths(*shape.expr)) {
+        // Two branches of one object each are already two objects.
         ir::IrExpr::ObjectPathUnion out{.branches = {}, .limit = std::nullopt,
-                                        .multi = relative_paths_reach_many(subject, *branches)};
+                                        .multi = branches->size() > 1 || relative_paths_reach_many(subject, *branches)};
         for (const parse::Path* branch : *branches) {
             out.branches.push_back(relative_branch_select(subject, ctx.alias, *branch, shape.elements));
         }

@@ -1,12 +1,21 @@
 // Comparisons with values that may be sets: the comparison at the end of a
-// path, and the test whether a compiled value holds the rows of a set.
+// path, the test whether a compiled value holds the rows of a set, and the
+// comparison of operands either of which may be a set of values.
+#include <fmt/format.h>
+
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+using parse::BinOpKind;
 
 bool limited_to_one(const ir::IrPathSelect& path) {
     if (!path.limit) return false;
@@ -15,20 +24,25 @@ bool limited_to_one(const ir::IrPathSelect& path) {
     return n && *n == 1;
 }
 
-ir::IrExpr binop(ir::IrExpr left, parse::BinOpKind op, ir::IrExpr right) {
+ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+ir::IrExpr negated(ir::IrExpr e) { return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(e)}); }
+
+// The type an operand brings to a check: of its values, when it is a set.
+std::optional<std::string> compared_type(const ir::IrExpr& e) {
+    if (!yields_array(e)) {
+        const auto t = infer_ir_type(e);
+        return t ? std::optional<std::string>(*t) : std::nullopt;
+    }
+    return set_element_type(e);
 }
 
 }  // namespace
 
 bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
-    if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
-    // An assertion over a set gives back the set it checked.
-    if (const auto* call = expr.get_if<ir::IrFunctionCall>();
-        call != nullptr && call->schema == "_zorva" && (call->name == "assert_exists" || call->name == "assert_distinct") &&
-        !call->args.empty()) {
-        return is_set_expr(call->args.front());
-    }
+    if (yields_array(expr)) return true;
     if (const auto* ref = expr.get_if<ir::IrExpr::CteRef>()) return multi_row_ctes.contains(ref->name);
     const ir::IrPathSelect* path = nullptr;
     if (const auto* p = expr.get_if<ir::IrExpr::PathSubquery>()) path = p->path.get();
@@ -39,33 +53,142 @@ bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
 
 parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {
     if (op != parse::BinOpKind::In && op != parse::BinOpKind::NotIn) return op;
-    if (is_set_expr(right) || is_array_expr(right)) return op;
+    // A sub-select may yield several rows: ANY and ALL read them all.
+    if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;
 }
 
+void Compiler::check_operand_types(BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const {
+    const auto lt = compared_type(left);
+    const auto rt = compared_type(right);
+    if (lt && rt && !types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(written, *lt, *rt)) {
+        fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
+                                  parse::display_text(written), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
+    }
+}
+
+bool Compiler::is_required_column(const ir::IrExpr::ColumnRef& column) const {
+    return required_columns.contains(column.alias + "." + column.column);
+}
+
+ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const {
+    // In a filter's condition, no answer drops the row as false does; only a
+    // test that holds over none of the set would keep it.
+    if (missing == MissingValue::IsFalse || (missing == MissingValue::DropsRow && !negated)) return test;
+    return when_present(value, std::move(test), [this](const auto& column) { return is_required_column(column); });
+}
+
+ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
+    // Objects compare by their ids.
+    objects_by_id(left);
+    objects_by_id(right);
+    // `in` no value: in the empty set, of the value's type (of the tested
+    // value's, when the set has none).
+    if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+        const auto* array = right.get_if<ir::IrExpr::Array>();
+        if (is_no_value(right) || (array != nullptr && array->elements.empty())) {
+            const auto* typed = right.get_if<ir::Box<ir::IrTypeCast>>();
+            std::optional<std::string> type = typed != nullptr ? std::optional<std::string>((*typed)->pg_type)
+                                                               : compared_type(left);
+            ir::IrExpr none(ir::IrExpr::Array{});
+            right = type ? ir::build::cast(std::move(none), std::string(literal_sentinel_to_pg(*type)) + "[]")
+                         : std::move(none);
+        }
+    }
+    const bool left_values = yields_array(left);
+    const bool right_values = yields_array(right);
+    if (!left_values && !right_values) {
+        // A binding of several rows, read as a whole: `=` is membership in it.
+        if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
+            const bool left_set = is_set_expr(left);
+            if (left_set != is_set_expr(right) && !is_array_expr(left_set ? right : left)) {
+                const ir::IrExpr one = left_set ? right : left;
+                ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
+                                         : binop(std::move(left), BinOpKind::In, std::move(right));
+                const bool ne = op == BinOpKind::Ne;
+                return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
+            }
+        }
+        const BinOpKind written = membership_op(op, right);
+        // Membership in an array or in the rows of a sub-select, either of which
+        // may hold nothing.
+        const auto* literal = right.get_if<ir::IrExpr::Array>();
+        if ((written == BinOpKind::In || written == BinOpKind::NotIn) && (literal == nullptr || literal->elements.empty())) {
+            const ir::IrExpr one = left;
+            return guard_missing(one, binop(std::move(left), written, std::move(right)), missing,
+                                 written == BinOpKind::NotIn);
+        }
+        return binop(std::move(left), written, std::move(right));
+    }
+    if (!compares_values(op)) {
+        return per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+            return binop(std::move(v[0]), op, std::move(v[1]));
+        });
+    }
+    const SetComparison rule = set_comparison(op, left_values, right_values);
+    if (rule.right_whole && left_values) {
+        // Each value of the left set is or is not in the right operand, taken
+        // whole: a set of answers; inside an existence test, whether one holds.
+        ir::IrExpr answers = per_value({std::move(left)}, [&](std::vector<ir::IrExpr> v) {
+            return compare_values(std::move(v[0]), op, right, MissingValue::IsFalse);
+        });
+        return missing == MissingValue::IsFalse ? any_true(std::move(answers)) : std::move(answers);
+    }
+    const bool each_left = left_values;
+    const bool each_right = right_values && !rule.right_whole;
+    // The one value compared with the values of a set.
+    std::optional<ir::IrExpr> one;
+    if (each_left != each_right) one = each_left ? right : left;
+    const bool negated_rule = rule.negated || op == BinOpKind::NotIn;
+    const auto guarded = [&](ir::IrExpr test) {
+        return one ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
+    };
+    // One value against the values of one set: membership, as `in` writes it.
+    if (each_left != each_right && rule.per_value == BinOpKind::Eq) {
+        if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+            return guarded(binop(std::move(left), op, elements_array(std::move(right))));
+        }
+        ir::IrExpr in = each_left ? binop(std::move(right), BinOpKind::In, elements_array(std::move(left)))
+                                  : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
+        return guarded(rule.negated ? negated(std::move(in)) : std::move(in));
+    }
+    const BinOpKind per_value_op = rule.per_value;
+    auto test = [&](ir::IrExpr l, ir::IrExpr r) {
+        const BinOpKind written = membership_op(per_value_op, r);
+        return binop(std::move(l), written, std::move(r));
+    };
+    ir::IrExpr some = [&] {
+        if (each_left != each_right) {
+            // The values of one set, each read as the column of the unnested rows.
+            ir::IrExpr& set = each_left ? left : right;
+            ir::IrExpr value = ir::build::col("_unnested", "v", set_element_type(set).value_or(""));
+            ir::IrExpr predicate = each_left ? test(std::move(value), std::move(right)) : test(std::move(left), std::move(value));
+            return quantifier_over_unnested(true, std::move(predicate), std::move(set));
+        }
+        ir::IrExpr tests = per_value({std::move(left), std::move(right)}, [&](std::vector<ir::IrExpr> v) {
+            return test(std::move(v[0]), std::move(v[1]));
+        });
+        return quantifier_over_tests(true, std::move(tests));
+    }();
+    return guarded(rule.negated ? negated(std::move(some)) : std::move(some));
+}
+
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
-    if (!comparison) return ir_is_not_null(std::move(expr));
+    // Without a comparison, whether the path reaches anything: the rows of a
+    // set of values, never the array that holds them (which is never null).
+    if (!comparison) return yields_array(expr) ? value_exists(std::move(expr)) : ir_is_not_null(std::move(expr));
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
                                              : std::pair(std::move(expr), std::move(comparison->value));
     const parse::BinOpKind op = comparison->op;
     if (op == parse::BinOpKind::And || op == parse::BinOpKind::Or) {
         left = any_true(std::move(left));
         right = any_true(std::move(right));
+    } else {
+        check_operand_types(comparison->written.value_or(op), left, right);
     }
-    if (op == parse::BinOpKind::Eq || op == parse::BinOpKind::Ne) {
-        const bool left_set = is_set_expr(left);
-        if (left_set != is_set_expr(right)) {
-            ir::IrExpr in = left_set ? binop(std::move(right), parse::BinOpKind::In, std::move(left))
-                                     : binop(std::move(left), parse::BinOpKind::In, std::move(right));
-            if (op == parse::BinOpKind::Eq) return in;
-            return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(in)});
-        }
-    }
-    if (auto some = some_value_comparison(left, op, right)) return std::move(*some);
-    const parse::BinOpKind written = membership_op(op, right);
-    return binop(std::move(left), written, std::move(right));
+    return compare_values(std::move(left), op, std::move(right), MissingValue::IsFalse);
 }
 
 }  // namespace zorva::compiler

@@ -7,7 +7,9 @@
 // out of stack first.
 #include <memory>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
 
@@ -85,7 +87,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     // conditional a set: the other branch is a set of its one value (or none).
     const bool if_values = yields_array(out->if_);
     const bool else_values = yields_array(out->else_);
-    if (if_values != else_values && !out->if_.is<ir::IrExpr::Null>() && !out->else_.is<ir::IrExpr::Null>()) {
+    if (if_values != else_values && !is_no_value(out->if_) && !is_no_value(out->else_)) {
         out->if_ = as_array(std::move(out->if_));
         out->else_ = as_array(std::move(out->else_));
     }
@@ -108,7 +110,21 @@ ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprCont
     // Held off the stack: this frame is one of every level of nesting.
     auto select = std::make_unique<parse::SelectStmt>();
     select->result = operand;
-    return ir::IrExpr::PathSubquery{compile_expr_as_path_select(*select, select->result, *root, false)};
+    if (auto aggregate = aggregate_over_root_values(*select, select->result, *root)) return std::move(*aggregate);
+    const auto* path = operand.get_if<parse::Path>();
+    ir::IrPathSelect rows = path != nullptr ? compile_path_select_with_tail(*select, *path, {}, false, 0, {})
+                                            : compile_expr_as_path_select(*select, select->result, *root, false);
+    // The values (or objects) of every row of the root are a set; an aggregate
+    // of them, one value.
+    const auto* call = operand.get_if<parse::FunctionCall>();
+    const bool aggregated = call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name);
+    if (aggregated) return ir::IrExpr::PathSubquery{std::move(rows)};
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(values));
+    }
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 
 }  // namespace zorva::compiler

@@ -109,6 +109,7 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
             }
             return std::nullopt;
         }
+        if (call.name == "count" && !call.return_pg_type) return "int8";
         if ((call.name == "max" || call.name == "min" || call.name == "sum") && !call.args.empty()) {
             auto t = infer_ir_type(call.args.front());
             return t ? aggregate_result_type(call.name, *t) : std::nullopt;
@@ -211,9 +212,12 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         case E::kind_of<ir::IrFunctionCall>: return infer_call(*expr.get_if<ir::IrFunctionCall>());
         case E::kind_of<ir::Box<ir::IrTypeCast>>: return std::string_view((*expr.get_if<ir::Box<ir::IrTypeCast>>())->pg_type);
         case E::kind_of<ir::Box<ir::IrIfElse>>: {
+            // An untyped literal in one branch takes the other branch's type.
             const auto& ie = **expr.get_if<ir::Box<ir::IrIfElse>>();
-            if (auto t = infer_ir_type(ie.if_)) return t;
-            return infer_ir_type(ie.else_);
+            const auto t = infer_ir_type(ie.if_);
+            if (t && *t != kIntLiteral && *t != kFloatLiteral) return t;
+            if (auto other = infer_ir_type(ie.else_)) return other;
+            return t;
         }
         case E::kind_of<E::AggOverSet>: {
             const auto& agg = *expr.get_if<E::AggOverSet>();
@@ -225,6 +229,7 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
         }
         case E::kind_of<E::CteRef>: return present(expr.get_if<E::CteRef>()->pg_type);
         case E::kind_of<E::CteFieldRef>: return present(expr.get_if<E::CteFieldRef>()->pg_type);
+        case E::kind_of<E::CompositeField>: return present(expr.get_if<E::CompositeField>()->pg_type);
         case E::kind_of<E::ForVar>: return present(expr.get_if<E::ForVar>()->pg_type);
         case E::kind_of<E::EnumLiteral>: return std::string_view(expr.get_if<E::EnumLiteral>()->pg_type);
         case E::kind_of<E::GlobalParam>: return own_spelling(expr.get_if<E::GlobalParam>()->pg_type);
@@ -278,6 +283,9 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
         if (const auto* path = source.get_if<ir::IrArraySource::PathSelect>()) {
             const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>();
             return scalar ? array_of(infer_ir_type(scalar->value)) : std::nullopt;
+        }
+        if (const auto* unnested = source.get_if<ir::IrArraySource::Unnested>()) {
+            return array_of(infer_ir_type(unnested->value));
         }
         if (const auto* select = source.get_if<ir::IrArraySource::Select>()) {
             const auto& rows = select->select.rows;

@@ -3,8 +3,10 @@
 // pointers by name; and bare names bound by the statement.
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/enums.hpp"
@@ -31,7 +33,7 @@ const Item* find_named(const std::vector<Item>& items, std::string_view name) {
 }  // namespace
 
 const schema::TypeDescriptor& Compiler::resolve_type(std::string_view name) {
-    if (const auto* t = find_named(schema.types, name)) return *t;
+    if (auto at = schema_index(schema).find(name)) return schema.types[*at];
     fail(error::VexlError::unknown(error::UnknownKind::Type, fmt::format("unknown type '{}'", name)));
 }
 
@@ -90,6 +92,14 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
         ref.scalar = false;  // rows of objects, read by id
     } else if (!type.empty()) {
         ref.pg_type = std::string(literal_sentinel_to_pg(type));
+    }
+    // Values that may be several are a set, read as the array of its rows.
+    if (ref.scalar && multi_row_ctes.contains(ref.name)) {
+        std::string alias = fresh_alias();
+        ir::IrArraySource::RawExpr rows{
+            .source = ir::build::source(type, cte_source_table(name), alias), .poly_implementors = {}, .poly_columns = {},
+            .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};
+        return ir::build::array_from(ir::IrArraySource(std::move(rows)));
     }
     return ir::IrExpr(std::move(ref));
 }

@@ -3,19 +3,27 @@
 // aggregate around the path aggregates the walk's rows; a comparison or
 // arithmetic with the path is computed per row; anything else is compiled once
 // per row of the path's root.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+using parse::BinOpKind;
 
 const parse::Path* absolute_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
@@ -60,8 +68,14 @@ const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
 ir::IrPathSelect Compiler::compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
                                                        std::string_view root, bool distinct) {
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
-        const bool path_left = absolute_path((*b)->left) != nullptr;
-        if (path_left || absolute_path((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
+        // A path of another type beside it is read over every object of that type.
+        const auto from_root = [&](const parse::Expr& side) {
+            const parse::Path* path = absolute_path(side);
+            const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
+            return first != nullptr && first->name == root;
+        };
+        const bool path_left = from_root((*b)->left);
+        if (path_left || from_root((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
@@ -76,7 +90,9 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     const schema::TypeDescriptor& type = path_root_type(root);
     const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
     ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
-    ir::IrExpr other = compile_expr_ctx(path_left ? b.right : b.left, ExprContext::bound(type, out.root.alias));
+    // The other operand reads the path's root off the same row, also inside an
+    // aggregate.
+    ir::IrExpr other = compile_over_root_row(path_left ? b.right : b.left, root, type, out.root.alias);
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
         const auto t = infer_ir_type(other);
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
@@ -86,8 +102,15 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     ir::IrExpr value = path_value(out);
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
-    left = true_division_operand(b.op, std::move(left), right);
-    out.result = scalar_result(operator_node(b.op, std::move(left), std::move(right)));
+    if (compares_values(b.op)) {
+        out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
+        return out;
+    }
+    const BinOpKind op = b.op;
+    out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+        ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
+        return operator_node(op, std::move(lhs), std::move(v[1]));
+    }));
     return out;
 }
 
@@ -121,6 +144,13 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
         }
         c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
     }
+    // The internal schema's assertions check an array: that of the walk's values.
+    if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
+                                                          is_assertion_name(c->name)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(c->args.front()));
+        c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
+    }
     out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
     return out;
 }
@@ -131,8 +161,16 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     const schema::TypeDescriptor& type = path_root_type(root);
     std::string alias = fresh_alias();
     std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
-    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
-    ir::IrExpr value = compile_expr_ctx(per_row, ExprContext::bound(type, alias));
+    // An aggregate of the root's values aggregates the rows of this select,
+    // unless another part of the expression reads them one by one: then each
+    // row has its own.
+    const auto each = root_reads(expr).each;
+    ir::IrExpr value = [&] {
+        std::optional<std::string> rows_aggregated;
+        if (std::ranges::find(each, root) == each.end()) rows_aggregated = alias;
+        Scoped grouped(grouped_alias, std::move(rows_aggregated));
+        return compile_over_root_row(expr, root, type, alias);
+    }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
     out.root = ir::build::source(type.module + "::" + type.name, std::move(table), std::move(alias));
@@ -143,6 +181,78 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     out.limit = std::move(modifiers.limit);
     out.distinct = distinct;
     return out;
+}
+
+ir::IrExpr Compiler::compile_over_root_row(const parse::Expr& expr, std::string_view root,
+                                           const schema::TypeDescriptor& type, const std::string& alias) {
+    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    std::vector<std::string> others;
+    for (auto& other : root_reads(per_row).each) {
+        const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
+        if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
+    }
+    return compile_over_other_roots(per_row, ExprContext::bound(type, alias), others);
+}
+
+ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
+                                              std::span<const std::string> others) {
+    if (others.empty()) return compile_expr_ctx(expr, ctx);
+    const schema::TypeDescriptor& type = resolve_type(others.front());
+    std::string alias = fresh_alias();
+    ir::IrExpr value = [&] {
+        Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
+                                            .alias = alias, .declaring = std::nullopt, .detached = false,
+                                            .ranging = true});
+        return compile_over_other_roots(expr, ctx, others.subspan(1));
+    }();
+    // One value for each object of the other type, none where it has none.
+    ir::IrPathSelect rows;
+    rows.root = ir::build::source(schema::qualified_name(type), type.table, std::move(alias));
+    if (yields_array(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        value = ir::build::call("unnest", std::move(args));
+    } else {
+        rows.filter = ir_is_not_null(value);
+    }
+    rows.result = scalar_result(std::move(value));
+    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+}
+
+std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::SelectStmt& select,
+                                                              const parse::Expr& expr, std::string_view root) {
+    const auto* call = expr.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
+    const std::string_view ns = effective_namespace(call->module);
+    const auto sql_name = aggregate_sql_name(ns, call->name);
+    if (!sql_name || aggregated_path(*call).first != nullptr) return std::nullopt;
+    const parse::Expr* arg = &call->args.front();
+    bool distinct_arg = false;
+    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        arg = &(*u)->operand;
+        distinct_arg = true;
+    }
+    if (!root_path_reads_many(*arg, root)) return std::nullopt;
+    // The values of every row of the root, one row each, then aggregated.
+    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(select, *arg, root, distinct_arg);
+    auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
+    std::optional<std::string> element = set_element_type(read.value);
+    if (!element) element = ir_value_type(read.value);
+    if (yields_array(read.value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(read.value));
+        read.value = ir::build::call("unnest", std::move(args));
+    }
+    ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(value));
+    const bool quantifier = is_std_call(*call) && (call->name == "any" || call->name == "all");
+    ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
+                                      : resolve_fn_call(call->module, call->name, std::move(args));
+    const auto type = infer_ir_type(aggregate);
+    return aggregate_over_elements(call->name, std::move(aggregate),
+                                   ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
+                                   type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
 std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,

@@ -11,6 +11,7 @@
 #include "common/text/similarity.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -148,7 +149,8 @@ bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrdera
 // generic too: one value of a set, or one value itself.
 std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     const stdlib::ZorvaType* t = &fn.return_type;
-    if (t->kind() == Kind::Optional) t = &t->element();
+    // A set-returning call gives one value of the set's element type per row.
+    if (t->kind() == Kind::Optional || t->kind() == Kind::Set) t = &t->element();
     if (const auto pg = scalar_kind_pg(t->kind())) return std::string(*pg);
     const bool array = t->kind() == Kind::Array;
     const Kind element = array ? t->element().kind() : t->kind();
@@ -162,29 +164,22 @@ std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::s
     return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
 }
 
-// A function that takes one value, given the values of a multi-valued path in
-// one argument (and one value in every other): it applies to each of them, where
-// the walk reads it, and the call holds one result per value.
-std::optional<ir::IrExpr> try_per_value_call(Compiler& c, const stdlib::FnDescriptor& fn, const std::optional<std::string>& ns,
-                                             std::string_view name, std::vector<ir::IrExpr>& args) {
-    if (fn.return_type.kind() == Kind::Set) return std::nullopt;
-    std::optional<std::size_t> walked;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const stdlib::Param* p = paired_param(fn, i, args.size());
-        const bool one_value = p != nullptr && p->type.kind() != Kind::Array && p->type.kind() != Kind::Set;
-        if (one_value && values_walk(args[i]) != nullptr && !walked) {
-            walked = i;
-        } else if (yields_array(args[i])) {
-            return std::nullopt;
+// The arguments as the overloads are chosen by: a set of values stands for
+// one of its values, of its values' type; none when no argument is a set.
+std::optional<std::vector<ir::IrExpr>> value_standins(std::span<const ir::IrExpr> args) {
+    if (std::ranges::none_of(args, [](const ir::IrExpr& a) { return yields_array(a); })) return std::nullopt;
+    std::vector<ir::IrExpr> out;
+    out.reserve(args.size());
+    for (const auto& a : args) {
+        if (!yields_array(a)) {
+            out.push_back(a);
+        } else if (auto t = set_element_type(a)) {
+            out.push_back(ir::build::col("", "v", std::move(*t)));
+        } else {
+            out.push_back(ir::IrExpr(ir::IrExpr::Null{}));
         }
     }
-    if (!walked) return std::nullopt;
-    ir::IrPathSelect walk = std::move(*values_walk(args[*walked]));
-    auto& value = std::get<ir::IrPathResult::Scalar>(walk.result.node);
-    args[*walked] = std::move(value.value);
-    value.value = c.resolve_fn_call(ns, name, std::move(args));
-    value.tuple_shape.reset();
-    return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
+    return out;
 }
 
 }  // namespace
@@ -199,9 +194,17 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
     Overloads candidates;
     std::ranges::copy_if(overloads, std::back_inserter(candidates),
                          [&](const auto* fn) { return takes_count(*fn, args.size()); });
-    const stdlib::FnDescriptor* chosen = choose_overload(candidates, args);
+    // Sets among the arguments are given by their values, each in turn, unless
+    // the parameter takes a set; a call no overload takes so reads them as
+    // arrays.
+    const auto standins = value_standins(args);
+    const stdlib::FnDescriptor* chosen = standins ? choose_overload(candidates, *standins) : nullptr;
+    if (chosen) {
+        if (auto over_sets = try_call_over_sets(*chosen, ns, name, args, *standins)) return std::move(*over_sets);
+    } else {
+        chosen = choose_overload(candidates, args);
+    }
     if (!chosen) return resolve_schema_fn_call(ns, name, std::move(args), overloads, candidates);
-    if (auto per_value = try_per_value_call(*this, *chosen, ns, name, args)) return std::move(*per_value);
 
     ir::IrFunctionCall call;
     call.args = rewrite_args(*chosen, std::move(args));
@@ -237,6 +240,67 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
     return ir::IrExpr(std::move(call));
 }
 
+// A call whose arguments hold sets: a function of one value applies to each
+// value (each combination of values), an aggregate to the values of its set.
+std::optional<ir::IrExpr> Compiler::try_call_over_sets(const stdlib::FnDescriptor& fn,
+                                                       const std::optional<std::string>& ns, std::string_view name,
+                                                       std::vector<ir::IrExpr>& args,
+                                                       std::span<const ir::IrExpr> standins) {
+    if (fn.return_type.kind() == Kind::Set) return std::nullopt;
+    bool each = false;
+    bool whole = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!yields_array(args[i])) continue;
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        (p != nullptr && p->type.kind() == Kind::Set ? whole : each) = true;
+    }
+    if (each && !whole) {
+        return per_value(std::move(args), [this, &ns, name](std::vector<ir::IrExpr> values) {
+            return resolve_fn_call(ns, name, std::move(values));
+        });
+    }
+    const auto kind = fn.implementation.kind;
+    if (each || args.size() != 1 || !fn.is_aggregate() ||
+        (kind != stdlib::FnImpl::Kind::Function && kind != stdlib::FnImpl::Kind::Template)) {
+        return std::nullopt;
+    }
+    return aggregate_over_values(fn, name, std::move(args.front()), return_pg_type(fn, standins));
+}
+
+// An aggregate over a set of values: inside the walk that reads them when it
+// reads nothing but them, else over the elements of the array.
+ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::string_view name, ir::IrExpr set,
+                                           std::optional<std::string> result_type) {
+    auto aggregate = [&](ir::IrExpr value) {
+        ir::IrFunctionCall call;
+        call.name = std::string(fn.implementation.kind == stdlib::FnImpl::Kind::Template ? name : fn.implementation.text);
+        if (fn.implementation.kind == stdlib::FnImpl::Kind::Template) call.sql_template = std::string(fn.implementation.text);
+        call.args.push_back(std::move(value));
+        call.return_pg_type = result_type;
+        return call;
+    };
+    ir::IrPathSelect* walk = values_walk(set);
+    if (walk != nullptr && walk->order_by.empty() && !walk->offset && !walk->limit) {
+        auto& read = std::get<ir::IrPathResult::Scalar>(walk->result.node);
+        ir::IrFunctionCall call = aggregate(std::move(read.value));
+        // Distinct values are told apart inside the aggregate: the walk has one row.
+        if (walk->distinct) {
+            if (call.sql_template) {
+                fail(type_err(fmt::format(
+                    "'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", name)));
+            }
+            call.sql_template = fmt::format("{}(DISTINCT $1)", call.name);
+            walk->distinct = false;
+        }
+        read.value = ir::IrExpr(std::move(call));
+        read.tuple_shape.reset();
+        return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
+    }
+    ir::IrExpr element = ir::build::col("_s", "v", set_element_type(set).value_or(""));
+    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), elements_array(std::move(set)),
+                                   result_type);
+}
+
 // Functions of the schema that return values, after the standard library
 // declined: an unqualified call finds them in any module.
 ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
@@ -256,6 +320,13 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns
     if (!chosen) {
         fail(type_err(fmt::format("function '{}::{}' expects {} argument(s), got {}", first->module, first->name,
                                   first->params.size(), args.size())));
+    }
+    // A function of one value applies to each value of a set.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!yields_array(args[i]) || chosen->params[i].pg_type.ends_with("[]")) continue;
+        return per_value(std::move(args), [&](std::vector<ir::IrExpr> values) {
+            return resolve_schema_fn_call(ns, name, std::move(values), overloads, candidates);
+        });
     }
     ir::IrFunctionCall call;
     call.name = chosen->name;

@@ -1,6 +1,9 @@
 #pragma once
-// Compiled expressions that hold several values, read as arrays.
+// Compiled expressions that hold several values, read as arrays, and the one
+// rule by which a comparison with such a set holds.
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ir/ir.hpp"
@@ -8,13 +11,24 @@
 
 namespace zorva::compiler {
 
-// Whether the expression is an array built from rows, or a conditional whose
-// branches are such arrays or null (not both null).
+// No value: the empty set, typed by a cast or not.
+bool is_no_value(const ir::IrExpr& expr);
+
+// Whether the expression is a set of values held as an array: built from rows,
+// a conditional whose branches are such arrays or null (not both null), or an
+// assertion that gives back the set it checked.
 bool yields_array(const ir::IrExpr& expr);
+
+// The type of one value of a set: its array type without "[]".
+std::optional<std::string> set_element_type(const ir::IrExpr& set);
 
 // A value as a set: arrays as they are, one value as an array of itself
 // without the null.
 ir::IrExpr as_array(ir::IrExpr expr);
+
+// A set that holds the elements of one array as they are: that array; any
+// other expression unchanged.
+ir::IrExpr elements_array(ir::IrExpr set);
 
 // `a ?? b` over two sets held as arrays: a when it has a value, else b.
 ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
@@ -35,12 +49,37 @@ ir::IrPathSelect* values_walk(ir::IrExpr& expr);
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);
 
-// A comparison whose one operand holds the values of a multi-valued path (an
-// array), for every operator but = and != (whose set form is `in`): true when
-// some value satisfies it. For `in` and `not in` only the left operand counts,
-// the right one being the set tested against. None when the form does not
-// apply; then both operands are left as they were.
-std::optional<ir::IrExpr> some_value_comparison(ir::IrExpr& left, parse::BinOpKind op, ir::IrExpr& right);
+// How a comparison with a set operand holds, whatever form the set takes (the
+// array of a walk, an existence test over a multi-link or a backlink):
+// - `=` holds when some value is equal, `!=` when none is (it is the negation
+//   of `=`); `?=` and `?!=` alike;
+// - `in` and `not in` test each value of the left operand against the right
+//   operand taken whole, so `x not in S` holds when no value of S is x;
+// - every other comparison (ordering, like) holds when some value, or pair of
+//   values, satisfies it.
+struct SetComparison {
+    parse::BinOpKind per_value;  // the operator applied to each value or pair
+    bool negated = false;        // holds when no value satisfies `per_value`
+    bool right_whole = false;    // the right operand is not taken value by value
+};
+
+// Whether a single value may be missing (SQL null): anything but a literal, a
+// parameter (the caller gives it), an object's id, a column `required` knows
+// holds a value in every row, or an operator, cast or negation of those alone.
+using RequiredColumn = std::function<bool(const ir::IrExpr::ColumnRef&)>;
+bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required);
+
+// A comparison of one value with a set gives nothing where that value is
+// missing, as an operator over an empty value does: `test` where `value` is
+// present, else no value.
+ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const RequiredColumn& required);
+
+// Whether the rule above applies to the operator: comparisons, `like` and
+// membership; not arithmetic, `and`, `or`, `??` or `++`.
+bool compares_values(parse::BinOpKind op) noexcept;
+
+// The rule for `left op right` when the marked operands are sets.
+SetComparison set_comparison(parse::BinOpKind op, bool left_set, bool right_set) noexcept;
 
 // A truth value that may hold several (an array of them): true when one of
 // them is; any other expression unchanged.

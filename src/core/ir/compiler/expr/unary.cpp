@@ -56,8 +56,17 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
     ir::Box<ir::IrUnaryOp> out;  // filled in place, not in this frame
     out->op = unary.op;
     compile_into(out->operand, unary.operand, ctx);
-    if (unary.op == parse::UnaryOpKind::Not) out->operand = any_true(std::move(out->operand));
+    if (yields_array(out->operand)) return negate_each(unary.op, std::move(out->operand));
     return ir::IrExpr(std::move(out));
+}
+
+// Over a set of values, one result per value.
+[[gnu::noinline]] ir::IrExpr Compiler::negate_each(parse::UnaryOpKind op, ir::IrExpr values) {
+    std::vector<ir::IrExpr> operands;
+    operands.push_back(std::move(values));
+    return per_value(std::move(operands), [op](std::vector<ir::IrExpr> v) {
+        return ir::IrExpr(ir::IrUnaryOp{.op = op, .operand = std::move(v[0])});
+    });
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_distinct(const parse::Expr& operand, const ExprContext& ctx) {

@@ -21,12 +21,14 @@ std::optional<std::pair<std::string, std::string>> Compiler::enclosing_anchor(st
     return std::nullopt;
 }
 
-void Compiler::correlate_path_select(ir::IrPathSelect& select, std::string_view alias) {
+void Compiler::correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const {
     // A trigger's row is a value, not a table: the root becomes that one row.
     if (alias == "NEW" || alias == "OLD") {
         select.root.table = "@row:" + std::string(alias);
         select.root.poly.reset();
     }
+    // So is a row a statement wrote, which the tables do not show as written.
+    read_walk_from_written_rows(select, alias);
     ir::IrExpr same_row = ir::build::eq(ir::build::col(select.root.alias, "id", "uuid"),
                                         ir::build::col(std::string(alias), "id", "uuid"));
     select.filter = select.filter ? ir::build::and_(std::move(same_row), std::move(*select.filter))

@@ -5,6 +5,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -51,8 +52,20 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comp
                                        render_pointer_path(path->steps)));
     }
     ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias));
-    return compile_backlink_as_exists(path->steps, PathComparison{std::move(value), comparison.op, swapped},
-                                      schema::qualified_name(subject), alias);
+    // The path's values compared by the rule for sets, as over a multi-link.
+    const bool value_is_set = yields_array(value);
+    const ir::IrExpr compared = value;
+    const SetComparison rule = set_comparison(comparison.op, !swapped || value_is_set, swapped || value_is_set);
+    if (swapped && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
+        ir::IrExpr values = compile_path(*path, subject, alias);
+        return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
+    }
+    const parse::BinOpKind per_value = swapped && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
+    ir::IrExpr some = compile_backlink_as_exists(path->steps,
+                                                 PathComparison{std::move(value), per_value, swapped, comparison.op},
+                                                 schema::qualified_name(subject), alias);
+    return guard_missing(compared, rule.negated ? ir::build::not_(std::move(some)) : std::move(some),
+                         missing_value(comparison), rule.negated);
 }
 
 ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep> steps,
@@ -159,6 +172,13 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
                                                          std::move(filter)));
             }
         }
+    }
+    // In the test's filter, a null is a row not found: the path through
+    // single links may be a test of its own.
+    if (auto chain = link_chain(owner, rest)) {
+        return link_chain_condition(*chain, n, [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
+            return apply_comparison(std::move(column), std::move(comparison));
+        });
     }
     parse::Path relative;
     relative.steps.assign(rest.begin(), rest.end());

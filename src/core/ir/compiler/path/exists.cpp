@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -30,6 +31,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
             const parse::PathStep& first = path->steps.front();
             if (std::holds_alternative<parse::PathStep::Backlink>(first.node)) return compile_backlink_exists(*path, ctx);
             if (path->steps.size() == 1) return compile_step_exists(first, ctx);
+            if (auto chain = try_link_chain_exists(*path, ctx)) return std::move(*chain);
         }
         const auto* name = path->steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path->steps[0].node) : nullptr;
         if (!path->partial && name && binding_types.contains(name->name)) return compile_binding_exists(name->name);
@@ -72,6 +74,12 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) {
             return exists(ir::build::subquery(std::move(s->select)));
         }
+    }
+    // Any other set of values: whether its array has an element.
+    if (yields_array(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(value));
+        return ir::build::template_call("(coalesce(cardinality($1), 0) > 0)", std::move(args));
     }
     // A walk to objects may reach several: its rows are tested, not its one value.
     if (const auto* walk = value.get_if<ir::IrExpr::PathSubquery>();

@@ -208,9 +208,13 @@ ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
 ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
                                            std::string_view alias) {
     if (name == "__type__") return type_name_value(subject, alias);
-    if (const auto* p = resolve_property(subject, name)) return ir::build::col(std::string(alias), p->name, p->pg_type);
+    if (const auto* p = resolve_property(subject, name)) {
+        if (!p->nullable) required_columns.insert(fmt::format("{}.{}", alias, p->name));
+        return ir::build::col(std::string(alias), p->name, p->pg_type);
+    }
     if (const auto* l = resolve_link(subject, name)) {
         if (l->through) return junction_target_id_expr(subject, *l, alias);
+        if (!l->nullable) required_columns.insert(fmt::format("{}.{}_id", alias, name));
         return ir::build::col(std::string(alias), name + "_id", "uuid");
     }
     if (const auto computed = resolve_computed(subject, name)) {
@@ -260,9 +264,9 @@ ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::T
     ir::IrExpr filter = ir::build::eq(ir::build::col(x, "id", "uuid"), target_id());
     std::vector<ir::IrShapePointer> shape;
     shape.push_back(scalar_property_pointer(*property));
-    return ir::build::subquery(
-        ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(target), target.table, std::move(x)), std::move(shape),
-                                   std::move(filter)));
+    ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(x));
+    if (!link->through) link_target_as_read(alias, *a + "_id", source);
+    return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter)));
 }
 
 ir::IrExpr Compiler::compile_type_intersection_expr_steps(const parse::ObjectRef& type,

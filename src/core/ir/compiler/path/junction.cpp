@@ -59,37 +59,28 @@ JunctionInfo Compiler::junction_info_for(const schema::TypeDescriptor& type, std
                                          std::string_view target, const std::optional<std::string>& through) {
     JunctionInfo info = own_junction_info_for(type, link, target, through);
     if (info.through == nullptr || info.through->junction) info.table = owner_junction(type, link, info.through);
+    info.table = junction_as_read(info.table);
     return info;
 }
 
 ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor& type, std::string_view link,
-                                                   std::string_view target,
-                                                   const std::optional<std::string>& through) {
+                                                   std::string_view target, const std::optional<std::string>& through,
+                                                   ir::IrSource* targets) {
     if (!through) {
-        std::string name = owner_junction(type, link, nullptr);
-        if (!junction_overrides.empty()) {
-            if (auto it = junction_overrides.find(name); it != junction_overrides.end()) name = it->second.junction_cte;
-        }
-        return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
+        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, nullptr), targets),
+                                             type.module};
     }
     const schema::TypeDescriptor& x = resolve_type(*through);
     if (x.junction) {
-        std::string name = owner_junction(type, link, &x);
-        if (!junction_overrides.empty()) {
-            if (auto it = junction_overrides.find(name); it != junction_overrides.end()) name = it->second.junction_cte;
-        }
-        return ir::IrMultiLinkJoin::Standard{std::move(name), type.module};
+        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, &x), targets), type.module};
     }
     const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
     if (links.owner == nullptr) {
         fail(type_err(fmt::format("through type {} has no link to {}", *through, schema::qualified_name(type))));
     }
     if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
-    std::string table = x.table;
-    if (!junction_overrides.empty()) {
-        if (auto it = junction_overrides.find(table); it != junction_overrides.end()) table = it->second.junction_cte;
-    }
-    return ir::IrMultiLinkJoin::Through{std::move(table), x.module, link_column(*links.owner), link_column(*links.target)};
+    return ir::IrMultiLinkJoin::Through{junction_as_read(x.table, targets), x.module, link_column(*links.owner),
+                                        link_column(*links.target)};
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {

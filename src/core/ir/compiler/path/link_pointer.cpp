@@ -55,6 +55,12 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
                                                                      std::string_view alias, std::string_view module,
                                                                      std::optional<std::uint64_t> marker,
                                                                      std::span<const parse::ShapeElement> nested) {
+    // `(select .best_friend).friends { name }`: the shape is that of the
+    // objects the names reach.
+    if (const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
+        shape != nullptr && nested.empty() && (*shape)->expr && field_access_over_select(*(*shape)->expr)) {
+        return try_compile_pointer_expr(name, *(*shape)->expr, owner, alias, module, marker, (*shape)->elements);
+    }
     // `(select .friends filter …).best_friend`: the select's clauses apply to the
     // objects its own path reaches, the names walk on from each of them.
     if (const auto over = field_access_over_select(value)) {
@@ -157,23 +163,31 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
                                                       const schema::TypeDescriptor& target, std::string alias,
                                                       std::vector<ir::IrLinkProp> link_props,
                                                       std::vector<ir::IrShapePointer> shape) {
+    ir::IrSource source{.type_name = schema::qualified_name(target), .table = target.table, .alias = std::move(alias),
+                        .poly = poly_fanout_for(schema::qualified_name(target))};
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
-        if (!m.through) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, nullptr), std::string(module)};
+        if (!m.through) {
+            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, nullptr), &source),
+                                                 std::string(module)};
+        }
         const schema::TypeDescriptor& through = resolve_type(*m.through);
-        if (through.junction) return ir::IrMultiLinkJoin::Standard{owner_junction(owner, m.name, &through), owner.module};
-        const auto* source = through_link(through, schema::qualified_name(owner));
-        if (source == nullptr) {
+        if (through.junction) {
+            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, &through), &source),
+                                                 owner.module};
+        }
+        const auto* owner_link = through_link(through, schema::qualified_name(owner));
+        if (owner_link == nullptr) {
             fail(type_err(fmt::format("through type {} has no link to source type {}", *m.through, schema::qualified_name(owner))));
         }
-        const auto* target_link = through_link(through, m.target, source);
+        const auto* target_link = through_link(through, m.target, owner_link);
         if (target_link == nullptr) target_link = through_link(through, m.target);
         if (target_link == nullptr) {
             fail(type_err(fmt::format("through type {} has no link to target type {}", *m.through, m.target)));
         }
         // A through type with a table of its own keeps the ids in its links'
         // columns.
-        return ir::IrMultiLinkJoin::Through{through.table, through.module, source->name + "_id",
-                                            target_link->name + "_id"};
+        return ir::IrMultiLinkJoin::Through{junction_as_read(through.table, &source), through.module,
+                                            owner_link->name + "_id", target_link->name + "_id"};
     }();
 
     PathModifiers clauses;
@@ -181,7 +195,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         // The writer names a link's junction row "jt".
         Pushed scope(link_prop_scopes, m.through ? LinkPropScope{std::pair{*m.through, std::string("jt")}}
                                                  : LinkPropScope{});
-        const ExprContext ctx = ExprContext::bound(target, alias);
+        const ExprContext ctx = ExprContext::bound(target, source.alias);
         if (element.filter) {
             Scoped outside_shape(in_shape_expr, false);
             clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
@@ -191,8 +205,6 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         if (element.limit) clauses.limit = compile_expr_ctx(*element.limit, ctx);
     }
 
-    ir::IrSource source{.type_name = schema::qualified_name(target), .table = target.table, .alias = std::move(alias),
-                        .poly = poly_fanout_for(schema::qualified_name(target))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),
                                   .link_properties = std::move(link_props), .marker_offset = element.marker_offset,

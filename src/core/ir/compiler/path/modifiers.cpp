@@ -30,10 +30,7 @@ PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, 
                                         .detached = std::exchange(detached, false)});
     const ExprContext ctx = ExprContext::bound(type, alias);
     PathModifiers out;
-    if (select.filter) {
-        Scoped outside_shape(in_shape_expr, false);
-        out.filter = any_true(compile_expr_ctx(*select.filter, ctx));
-    }
+    if (select.filter) out.filter = compile_filter(*select.filter, ctx);
     out.order_by = compile_order_by(select.order_by, ctx);
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);

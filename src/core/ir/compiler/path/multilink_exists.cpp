@@ -6,6 +6,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -47,7 +48,9 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     const bool left = comparison.left.is<parse::Path>();
     const parse::Path* path = (left ? comparison.left : comparison.right).get_if<parse::Path>();
     const schema::MultiLinkDescriptor* m = leading_multilink(*this, path, subject);
-    if (!m) return std::nullopt;
+    // A statement's writes are read through the path's own form, which takes
+    // the links and the objects it made as it leaves them.
+    if (!m || reading_writes()) return std::nullopt;
 
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
                                                 ExprContext::bound(subject, alias));
@@ -65,13 +68,25 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
             fail(type_err(fmt::format("through type {} has no link to {}", *m->through, m->target)));
         }
     }
+    // The path's values compared by the rule for sets. A set on the left of
+    // `not in` is read value by value, not the path's: both are arrays then.
+    const bool value_is_set = yields_array(value);
+    const ir::IrExpr compared = value;
+    const SetComparison rule = set_comparison(comparison.op, left || value_is_set, !left || value_is_set);
+    if (!left && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
+        ir::IrExpr values = compile_path(*path, subject, alias);
+        return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
+    }
+    const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
     const JunctionInfo junction = own_junction_info_for(subject, m->name, m->target, m->through);
     std::string j = fresh_alias();
     ir::IrExpr key = ir::build::eq(uuid_col(j, junction.source_col), uuid_col(std::string(alias), "id"));
     ir::IrExpr tail = compile_path_tail_filter(std::span(path->steps).subspan(1),
-                                               PathComparison{std::move(value), comparison.op, !left}, m->target, j,
-                                               junction.target_col);
-    return exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
+                                               PathComparison{std::move(value), per_value, !left, comparison.op},
+                                               m->target, j, junction.target_col);
+    ir::IrExpr some = exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
+    return guard_missing(compared, rule.negated ? ir::build::not_(std::move(some)) : std::move(some),
+                         missing_value(comparison), rule.negated);
 }
 
 ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
@@ -93,10 +108,7 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
         return exists(ir::build::source(std::string(type_name), x.table, a),
                       ir::build::and_(std::move(key), std::move(condition)));
     };
-    auto compared = [&](ir::IrExpr target) {
-        return comparison.swapped ? ir::build::bin(std::move(comparison.value), comparison.op, std::move(target))
-                                  : ir::build::bin(std::move(target), comparison.op, std::move(comparison.value));
-    };
+    auto compared = [&](ir::IrExpr target) { return apply_comparison(std::move(target), std::move(comparison)); };
 
     if (steps.size() == 1) {
         if (n == "id") return compile_path_tail_filter({}, std::move(comparison), type_name, alias, column);

@@ -1,6 +1,8 @@
 // The root of the first absolute path inside an expression that starts at an
 // object type or a with-binding of objects: the rows such an expression ranges
 // over.
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 
@@ -43,6 +45,115 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
         }
     }
     return std::nullopt;
+}
+
+bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view root) {
+    const parse::Expr* e = &expr;
+    while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    if (const auto* path = e->get_if<parse::Path>()) {
+        if (path->partial || path->steps.size() < 2) return false;
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        if (first == nullptr || first->name != root) return false;
+        return walk_path_types(path_root_type(root), std::span(path->steps).subspan(1), 32).many;
+    }
+    if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
+        for (const parse::Expr* side : {&(*bin)->left, &(*bin)->right}) {
+            if (!is_aggregate_call(*side) && root_path_reads_many(*side, root)) return true;
+        }
+        return false;
+    }
+    if (const auto* call = e->get_if<parse::FunctionCall>()) {
+        for (const auto& arg : call->args) {
+            if (!is_aggregate_call(arg) && root_path_reads_many(arg, root)) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The positions of a statement's expression whose paths it reads: value by
+// value, as a whole set, or inside an aggregate (neither).
+enum class ReadPosition : std::uint8_t { Each, Whole, Aggregated };
+
+// The root step of an absolute path of two or more steps.
+const std::string* path_root_name(const parse::Path& path) {
+    if (path.partial || path.steps.size() < 2) return nullptr;
+    const auto* first = std::get_if<parse::PathStep::Name>(&path.steps.front().node);
+    return first != nullptr ? &first->name : nullptr;
+}
+
+bool is_exists(const parse::UnaryOp& u) noexcept { return u.op == parse::UnaryOpKind::Exists; }
+
+bool is_membership(parse::BinOpKind op) noexcept { return op == parse::BinOpKind::In || op == parse::BinOpKind::NotIn; }
+
+}  // namespace
+
+Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
+    RootReads out;
+    const auto note = [](std::vector<std::string>& list, const std::string& name) {
+        if (std::ranges::find(list, name) == list.end()) list.push_back(name);
+    };
+    auto visit = [&](auto& self, const parse::Expr& e, ReadPosition at) -> void {
+        if (const auto* path = e.get_if<parse::Path>()) {
+            const std::string* root = path_root_name(*path);
+            if (root == nullptr || at == ReadPosition::Aggregated) return;
+            if (!cte_object_type(*root) && !unless_failed([&] { return &resolve_type(*root); })) return;
+            note(at == ReadPosition::Each ? out.each : out.whole, *root);
+        } else if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+            self(self, (*b)->left, at);
+            self(self, (*b)->right, is_membership((*b)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at);
+        } else if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
+            self(self, (*u)->operand, is_exists(**u) && at == ReadPosition::Each ? ReadPosition::Whole : at);
+        } else if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) {
+            self(self, (*cast)->expr, at);
+        } else if (const auto* call = e.get_if<parse::FunctionCall>()) {
+            const ReadPosition args = is_aggregate_call(e) ? ReadPosition::Aggregated : at;
+            for (const auto& arg : call->args) self(self, arg, args);
+        }
+    };
+    visit(visit, expr, ReadPosition::Each);
+    // A root read value by value is read so throughout.
+    std::erase_if(out.whole, [&](const std::string& r) { return std::ranges::find(out.each, r) != out.each.end(); });
+    return out;
+}
+
+parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each) {
+    const auto read_whole = [&](const parse::Expr& e) {
+        const RootReads reads = root_reads(e);
+        const auto outside = [&](const std::string& r) { return std::ranges::find(each, r) == each.end(); };
+        return (!reads.each.empty() || !reads.whole.empty()) && std::ranges::all_of(reads.each, outside) &&
+               std::ranges::all_of(reads.whole, outside);
+    };
+    auto rewrite = [&](auto& self, const parse::Expr& e, ReadPosition at) -> parse::Expr {
+        // The set as it stands, when it reads no root the statement ranges over:
+        // the sub-select of it, all its values over every row it reads.
+        if (at == ReadPosition::Whole && read_whole(e)) {
+            parse::SelectStmt rows;
+            rows.result = e;
+            return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
+        }
+        if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+            const ReadPosition right = is_membership((*b)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at;
+            return parse::Expr(parse::BinOp{self(self, (*b)->left, at), (*b)->op, self(self, (*b)->right, right)});
+        }
+        if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
+            const ReadPosition operand = is_exists(**u) && at == ReadPosition::Each ? ReadPosition::Whole : at;
+            return parse::Expr(parse::UnaryOp{(*u)->op, self(self, (*u)->operand, operand)});
+        }
+        if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) {
+            parse::TypeCast out = **cast;
+            out.expr = self(self, (*cast)->expr, at);
+            return parse::Expr(std::move(out));
+        }
+        if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && !is_aggregate_call(e)) {
+            parse::FunctionCall out = *call;
+            for (auto& arg : out.args) arg = self(self, arg, at);
+            return parse::Expr(std::move(out));
+        }
+        return e;
+    };
+    return rewrite(rewrite, expr, ReadPosition::Each);
 }
 
 }  // namespace zorva::compiler

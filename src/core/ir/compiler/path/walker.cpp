@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -42,6 +43,8 @@ public:
         const schema::TypeDescriptor& root_type = c_.resolve_path_root(first->name);
         root_ = object_source(root_type, c_.fresh_alias());
         root_.table = c_.row_source_table(first->name, root_type);
+        // From the rows of an insert or an update: the walk sees what it wrote.
+        reading_.emplace(c_, root_);
         // A loop variable's path starts at the loop's own object.
         if (c_.for_var_types.contains(first->name)) {
             filters_.push_back(ir::build::eq(ir::build::col(root_.alias, "id", "uuid"), c_.for_var_ref(first->name)));
@@ -185,10 +188,11 @@ private:
             if (!l->through) {
                 joins_.push_back(ir::IrPathJoin::Single{alias_, name + "_id", object_source(target, a)});
             } else {
-                ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through);
+                ir::IrSource target_source = object_source(target, a);
+                ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);
                 std::string j = c_.fresh_alias();
                 link_props_ = LinkPropScope{std::pair{*l->through, j}};
-                joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), object_source(target, a)});
+                joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
             }
             return move_to(target, std::move(a), last);
         }
@@ -197,25 +201,7 @@ private:
             std::string a = c_.fresh_alias();
             std::string j = c_.fresh_alias();
             ir::IrSource target_source = object_source(target, a);
-            // Inside a statement that adds rows to this junction, the targets it
-            // added are read from that statement's rows.
-            if (!c_.junction_overrides.empty()) {
-                auto it = c_.junction_overrides.find(c_.owner_junction(*current_, name, nullptr));
-                if (it != c_.junction_overrides.end() && it->second.values_cte) target_source.table = *it->second.values_cte;
-            }
-            ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, m->target, m->through);
-            // From the rows of a bound insert or update: the links as it left them.
-            if (alias_ == root_.alias && root_.table.starts_with("@cte:")) {
-                auto* standard = join.get_if<ir::IrMultiLinkJoin::Standard>();
-                auto* through = join.get_if<ir::IrMultiLinkJoin::Through>();
-                std::string* table = standard ? &standard->junction_table : through ? &through->junction_table : nullptr;
-                if (table != nullptr) {
-                    if (auto written = c_.binding_junction_override(std::string_view(root_.table).substr(5), *table)) {
-                        *table = std::move(written->junction_cte);
-                        if (written->values_cte) target_source.table = *written->values_cte;
-                    }
-                }
-            }
+            ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, m->target, m->through, &target_source);
             link_props_ = m->through ? LinkPropScope{std::pair{*m->through, j}} : LinkPropScope{};
             joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
             return move_to(target, std::move(a), last);
@@ -369,7 +355,7 @@ private:
         tail.offset = s.offset;
         tail.limit = s.limit;
         ir::IrPathSelect inner = c_.compile_path_select_with_tail(tail, path, {}, false, names, {});
-        Compiler::correlate_path_select(inner, alias_);
+        c_.correlate_path_select(inner, alias_);
         const auto* object = inner.result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) {
             fail(Compiler::type_err(
@@ -461,6 +447,7 @@ private:
         out.limit = std::move(modifiers.limit);
         out.distinct = distinct_;
         out.poly_implementors = std::move(poly_implementors_);
+        c_.read_walk_from_written_rows(out, out.root.alias);
         return out;
     }
 
@@ -471,6 +458,7 @@ private:
     std::size_t tail_steps_;
 
     ir::IrSource root_;
+    std::optional<ReadingWrites> reading_;
     const schema::TypeDescriptor* current_ = nullptr;
     std::string alias_;
     std::vector<parse::PathStep> steps_;

@@ -1,9 +1,10 @@
 // Interface fan-out: which types are read as the union of their implementors'
 // tables, who those implementors are and which columns every branch gives.
-// Pure questions over the schema; the type lists are scanned in schema order.
+// Pure questions over the schema, answered in schema order from its index.
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -19,10 +20,8 @@ bool is_qualified(const schema::TypeDescriptor& t, std::string_view qualified) {
 }
 
 const schema::TypeDescriptor* type_by_qualified_name(const schema::SchemaDescriptor& s, std::string_view qualified) {
-    for (const auto& t : s.types) {
-        if (is_qualified(t, qualified)) return &t;
-    }
-    return nullptr;
+    const auto at = schema_index(s).find_qualified(qualified);
+    return at ? &s.types[*at] : nullptr;
 }
 
 }  // namespace
@@ -34,17 +33,11 @@ bool Compiler::is_or_implements(const schema::TypeDescriptor& type, std::string_
 
 bool Compiler::has_subtypes(const schema::TypeDescriptor& type) const {
     if (type.abstract_) return false;
-    const std::string qualified = type.module + "::" + type.name;
-    return std::ranges::any_of(schema.types, [&](const schema::TypeDescriptor& t) { return names(t.bases, qualified); });
+    return schema_index(schema).extended.contains(schema::qualified_name(type));
 }
 
 std::vector<ir::IrPolyImplementor> Compiler::find_poly_implementors(std::string_view qualified) const {
-    std::vector<ir::IrPolyImplementor> out;
-    for (const auto& t : schema.types) {
-        if (t.abstract_ || !is_or_implements(t, qualified)) continue;
-        out.push_back(ir::IrPolyImplementor{.type_name = t.module + "::" + t.name, .table = t.table, .module = t.module});
-    }
-    return out;
+    return schema_index(schema).implementors_of(qualified);
 }
 
 std::vector<std::string> Compiler::poly_dml_columns(const schema::TypeDescriptor& type) {

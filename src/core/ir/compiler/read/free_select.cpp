@@ -122,7 +122,18 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
         // The binding's rows are passed through as they are.
         row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
     } else {
-        row(ir::IrFreeExpr::Scalar{compile_expr_ctx(result, free)});
+        // A set of values is the statement's rows, one per value; an array of
+        // objects (array_agg of them) is one value.
+        ir::IrExpr value = compile_expr_ctx(result, free);
+        const auto* from = value.get_if<ir::IrExpr::ArrayFromSelect>();
+        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
+        if (yields_array(value) && !objects) {
+            std::optional<std::string> element = set_element_type(value);
+            std::vector<ir::IrExpr> values;
+            values.push_back(std::move(value));
+            value = ir::build::call("unnest", std::move(values), std::move(element));
+        }
+        row(ir::IrFreeExpr::Scalar{std::move(value)});
     }
     return rows;
 }
@@ -190,6 +201,12 @@ parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::strin
     }
     if (const auto* unary = expr.get_if<parse::Box<parse::UnaryOp>>()) {
         return parse::Expr(parse::UnaryOp{(*unary)->op, rewrite_abs_to_partial((*unary)->operand, type_name)});
+    }
+    // A cast changes the value, not the row it is read from.
+    if (const auto* cast = expr.get_if<parse::Box<parse::TypeCast>>()) {
+        parse::TypeCast out = **cast;
+        out.expr = rewrite_abs_to_partial((*cast)->expr, type_name);
+        return parse::Expr(std::move(out));
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         parse::FunctionCall out = *call;

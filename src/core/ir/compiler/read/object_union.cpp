@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -78,6 +80,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
             auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
             refuse_as_step(cte_defs.back().stmt);
+            note_written_binding(cte, cte_defs.back().stmt);
             name = as_name(cte, type);
         } else if (const auto* path = leaf->get_if<parse::Path>(); path && !path->partial && path->steps.size() >= 2) {
             parse::SelectStmt select;
@@ -182,6 +185,14 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
     ir::IrSelect out;
     std::vector<ir::IrShapePointer> pointers;
     {
+        // The operands that are statements' rows: reads of them see what those
+        // statements wrote.
+        std::vector<ReadingWrites::Written> written;
+        for (const auto& [branch_type, table] : *branches) {
+            if (ir::IrStmt* stmt = written_statement(table)) written.emplace_back(std::string(table.substr(5)), stmt);
+        }
+        const ReadingWrites reading(*this, ir::build::source(qualified, type.table, alias), written,
+                                    written.size() == branches->size());
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
                                             .declaring = std::nullopt, .detached = std::exchange(detached, false)});
         const ExprContext ctx = ExprContext::bound(type, alias);

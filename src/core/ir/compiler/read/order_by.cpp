@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -13,7 +14,7 @@ namespace {
 // position in the select list and refuse any other constant, so it is left out
 // and the other keys give the order.
 bool is_constant(const ir::IrExpr& e) {
-    if (e.is<ir::IrLiteral>() || e.is<ir::IrExpr::Null>()) return true;
+    if (e.is<ir::IrLiteral>() || is_no_value(e)) return true;
     const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>();
     return u != nullptr && (*u)->op == parse::UnaryOpKind::Minus && is_constant((*u)->operand);
 }

@@ -8,10 +8,14 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+// The name the SQL writer gives the rows of a statement a select reads.
+constexpr std::string_view kSelectedStatement = "_dml";
 
 ir::IrLockClause lock_of(const parse::LockClause& lock) {
     static_assert(static_cast<int>(parse::LockStrength::KeyShare) == static_cast<int>(ir::IrLockStrength::KeyShare));
@@ -70,14 +74,11 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     // A statement selected inside a loop is a step of the whole statement (the
     // only place PostgreSQL writes), run once per iteration and read by it.
     std::optional<std::string> hoisted;
-    if (parts.dml != nullptr && !loop_ctes.empty()) {
-        hoisted = hoist_dml_as_cte(*parts.dml).first;
-        ir::IrCteDef& def = cte_defs.back();
-        if (!def.correlated_to) {
-            def.correlated_to = "_for_" + loop_ctes.back();
-            cte_loop_sources.insert_or_assign(*hoisted, loop_ctes.back());
-        }
-    }
+    if (parts.dml != nullptr && !loop_ctes.empty()) hoisted = hoist_selected_dml(*parts.dml);
+    // Any other statement selected is written before its rows are read: what it
+    // writes decides what the reads of its rows take.
+    std::optional<ir::IrStmt> dml;
+    if (parts.dml != nullptr && !hoisted) dml = compile_stmt(*parts.dml);
     std::string table = hoisted         ? cte_source_table(*hoisted)
                         : parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
                         : name          ? row_source_table(*name, type)
@@ -119,6 +120,14 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     ir::IrSelect out;
     std::vector<ir::IrShapePointer> shape;
     {
+        // Reads of a statement's own rows see its writes.
+        std::optional<ir::IrStmt> written = dml;
+        std::optional<ReadingWrites> reading;
+        if (written) {
+            reading.emplace(*this, source, kSelectedStatement, *written);
+        } else {
+            reading.emplace(*this, source);
+        }
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
                                             .declaring = std::nullopt, .detached = std::exchange(detached, false)});
         Scoped in_scope(declared_shape, std::move(declared));
@@ -128,10 +137,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         for (const auto& e : parts.elements) {
             if (e.compexpr) declared_shape.push_back(e);
         }
-        if (select.filter) {
-            Scoped outside_shape(in_shape_expr, false);
-            out.filter = any_true(compile_expr_ctx(*select.filter, ctx));
-        }
+        if (select.filter) out.filter = compile_filter(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
@@ -143,19 +149,17 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));
         out.filter = and_conditions(std::move(conditions));
     }
-    // The links a bound insert or update wrote are not in the tables yet either.
-    if (parts.binding) read_binding_links(cte_sql_name(*parts.binding), shape);
     if (hoisted) {
         auto def = std::ranges::find_if(cte_defs, [&](const ir::IrCteDef& d) { return d.name == *hoisted; });
-        read_nested_links_from_their_ctes(def->stmt, *hoisted, shape);
         typed_rows = rows_carry_type(def->stmt);
         if (!typed_rows) source.poly.reset();
-    } else if (parts.dml != nullptr) {
-        out.dml_source = compile_stmt(*parts.dml);
-        // The links the statement writes are not in the tables yet.
-        read_nested_links_from_their_ctes(**out.dml_source, "_dml", shape);
-        // So do the statement's rows: those of an interface's implementors carry
-        // each its type, an insert's are all of the type it wrote.
+    } else if (dml) {
+        // The links the reads took as the statement writes them: its link
+        // writes hand on the rows they add.
+        if (read_back_ctes.erase(std::string(kSelectedStatement)) > 0) hand_on_own_read_back_links(*dml);
+        out.dml_source = std::move(*dml);
+        // The statement's rows: those of an interface's implementors carry each
+        // its type, an insert's are all of the type it wrote.
         typed_rows = rows_carry_type(**out.dml_source);
         if (!typed_rows) source.poly.reset();
     }

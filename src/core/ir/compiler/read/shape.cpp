@@ -76,7 +76,8 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(std::span<const
 
 ir::IrSelect Compiler::link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,
                                           std::vector<ir::IrShapePointer> shape) const {
-    source.poly = poly_fanout_for(target.module + "::" + target.name);
+    // Objects a statement made are read from its CTE alone.
+    if (!source.table.starts_with("@")) source.poly = poly_fanout_for(target.module + "::" + target.name);
     return ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::nullopt);
 }
 

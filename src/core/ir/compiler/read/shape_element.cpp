@@ -78,7 +78,7 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
                                    .tuple_shape = resolve_property_tuple_shape(*p),
                                    .marker_offset = element.marker_offset, .implicit_id = false};
     }
-    if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type);
+    if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type, alias);
     if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, module, element);
     if (const auto computed = resolve_computed(type, name)) {
         return compile_declared_computed(*computed, element, type, alias, module);
@@ -101,7 +101,7 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
 
 ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name, const schema::LinkDescriptor& link,
                                                          const parse::ShapeElement& element,
-                                                         const schema::TypeDescriptor& type) {
+                                                         const schema::TypeDescriptor& type, std::string_view alias) {
     const schema::TypeDescriptor& target = resolve_type(link.target);
     std::string b = fresh_alias();
     std::vector<ir::IrLinkProp> link_props;
@@ -117,12 +117,13 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name
         }
     }
     std::vector<ir::IrShapePointer> shape = compile_shape(target_elements, target, b, target.module);
-    ir::IrSelect subquery =
-        link_target_select(target, ir::build::source(schema::qualified_name(target), target.table, std::move(b)), std::move(shape));
+    ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(b));
     ir::IrSingleLinkCorrelation correlation =
         link.through ? ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Junction{
-                         build_multilink_join(type, link.name, link.target, link.through), "id"})
+                         build_multilink_join(type, link.name, link.target, link.through, &source), "id"})
                    : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
+    if (!link.through) link_target_as_read(alias, link.name + "_id", source);
+    ir::IrSelect subquery = link_target_select(target, std::move(source), std::move(shape));
     return ir::IrSingleLinkPointer{.alias = name, .correlation = std::move(correlation),
                                    .subquery = std::move(subquery), .link_properties = std::move(link_props),
                                    .marker_offset = element.marker_offset};

@@ -104,6 +104,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         ir::IrStmt compiled = compile_stmt(stmt);
         std::string name = fresh_nested_cte_name();
         register_cte(name, compiled);
+        note_written_binding(name, compiled);
         cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));
         for (const auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{f}});
@@ -204,7 +205,8 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
     }
     std::optional<ir::IrExpr> limit;
     if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    out.multi = !is_literal_one(limit) && relative_paths_reach_many(subject, paths);
+    // Two branches of one object each are already two objects.
+    out.multi = !is_literal_one(limit) && (paths.size() > 1 || relative_paths_reach_many(subject, paths));
     if (limit) out.limit = std::move(*limit);
     return out;
 }
@@ -257,7 +259,6 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
     if (p.partial) correlate_path_select(compiled, ctx.alias);
 
     const bool object = compiled.result.is<ir::IrPathResult::Object>();
-    if (!shape.empty() && object) return ir::IrExpr::ObjectPathSubquery{std::move(compiled)};
     const bool single = is_literal_one(compiled.limit);
     bool many = false;
     if (const auto* first = std::get_if<parse::PathStep::Name>(&path.steps.front().node)) {
@@ -269,6 +270,11 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
         } else {
             many = walk_path_types(root, std::span(path.steps).subspan(1), 32).many;
         }
+    }
+    // Shaped objects are a list of records when the walk may reach several.
+    if (!shape.empty() && object) {
+        if (single || !many) return ir::IrExpr::ObjectPathSubquery{std::move(compiled)};
+        return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(compiled)});
     }
     if (single || !many || object) return ir::IrExpr::PathSubquery{std::move(compiled)};
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(compiled)});

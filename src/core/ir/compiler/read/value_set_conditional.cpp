@@ -74,8 +74,8 @@ ir::IrExpr values_array(std::vector<ir::IrExpr> values) {
 }
 
 ir::IrExpr concatenated(ir::IrExpr a, ir::IrExpr b) {
-    if (a.is<ir::IrExpr::Null>()) return b;
-    if (b.is<ir::IrExpr::Null>()) return a;
+    if (is_no_value(a)) return b;
+    if (is_no_value(b)) return a;
     return ir::build::bin(std::move(a), parse::BinOpKind::Concat, std::move(b));
 }
 
@@ -151,8 +151,8 @@ ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
         ir::IrExpr a = compile_value_set(c->left);
         ir::IrExpr b = compile_value_set(c->right);
         check_same_values("??", a, b);
-        if (a.is<ir::IrExpr::Null>()) return b;
-        if (b.is<ir::IrExpr::Null>()) return a;
+        if (is_no_value(a)) return b;
+        if (is_no_value(b)) return a;
         return first_nonempty(std::move(a), std::move(b));
     }
     if (const auto* set = e.get_if<parse::Expr::Set>()) {
@@ -188,7 +188,7 @@ ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
         return compile_value_set(parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(walk)))}));
     }
     ir::IrExpr value = compile_expr_ctx(e, free);
-    if (value.is<ir::IrExpr::Null>() || yields_array(value)) return value;
+    if (is_no_value(value) || yields_array(value)) return value;
     std::vector<ir::IrExpr> one;
     one.push_back(std::move(value));
     return values_array(std::move(one));

@@ -161,7 +161,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
 ir::IrExpr Compiler::column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                         std::string_view owner_module) {
     auto composite = schema::tuple_type::property_column_type(property, owner_module);
-    if (!composite || value.is<ir::IrExpr::Null>()) return value;
+    if (!composite || is_no_value(value)) return value;
     const bool array = composite->ends_with("[]");
     if (!array) {
         const auto members = property_tuple_members(property);

@@ -27,7 +27,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
 
     std::vector<ir::IrExpr> conditions;
     Scoped outside_shape(in_shape_expr, false);
-    if (filter) conditions.push_back(any_true(compile_expr_ctx(*filter, ctx)));
+    if (filter) conditions.push_back(compile_filter(*filter, ctx));
     if (binding) {
         ir::IrSelect rows = ir::IrSelect::schema_bound(
             ir::build::source(qualified, cte_source_table(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);

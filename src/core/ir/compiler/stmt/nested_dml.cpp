@@ -2,8 +2,8 @@
 // update or delete only as a CTE of the outermost WITH, so each one written
 // where a value is read becomes a CTE `_nested_dml_{}` that the value reads by
 // name. The rows such a CTE writes are invisible to the rest of the statement:
-// reads of the links and objects it wrote are pointed at the CTEs that return
-// them instead of the tables.
+// what each statement writes, as the reads of its rows take it instead of the
+// tables (stmt/written_reads.cpp), is worked out here.
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -61,32 +61,22 @@ const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutati
     return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
 }
 
-// The insert a statement is: itself, or the body of a loop that inserts, whose
-// steps are named as the insert's would be.
-ir::IrInsert* as_insert(ir::IrStmt& stmt) {
-    if (auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
-    return stmt.get_if<ir::IrInsert>();
+// The statement a loop runs at last, through the loops in its body.
+template <class Stmt>
+Stmt& innermost_body(Stmt& stmt) {
+    Stmt* s = &stmt;
+    while (auto* loop = s->template get_if<ir::IrFor>()) s = &*loop->body;
+    return *s;
 }
 
-const ir::IrInsert* as_insert(const ir::IrStmt& stmt) {
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) return loop->body->get_if<ir::IrInsert>();
-    return stmt.get_if<ir::IrInsert>();
-}
+// The insert a statement is: itself, or the body of a loop (of loops) that
+// inserts, whose steps are named as the insert's would be.
+ir::IrInsert* as_insert(ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrInsert>(); }
+const ir::IrInsert* as_insert(const ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrInsert>(); }
 
-const std::vector<ir::IrMultiLinkMutation>* multi_link_appends(const ir::IrStmt& stmt) {
-    if (const auto* insert = as_insert(stmt)) return &insert->multi_link_appends;
-    if (const auto* update = stmt.get_if<ir::IrUpdate>()) return &update->multi_link_appends;
-    return nullptr;
-}
-
-void read_from_cte(ir::IrSelect& select, std::string_view cte) {
-    for (auto& row : select.rows) {
-        if (auto* bound = row.get_if<ir::IrRowSource::Bound>()) {
-            bound->source.table = "@cte:" + std::string(cte);
-            bound->source.poly.reset();
-        }
-    }
-}
+// So for an update.
+ir::IrUpdate* as_update(ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrUpdate>(); }
+const ir::IrUpdate* as_update(const ir::IrStmt& stmt) { return innermost_body(stmt).get_if<ir::IrUpdate>(); }
 
 // The CTE whose row a key names: its "id" read under the CTE's name, or read
 // by a sub-select of it, checked to be there or not.
@@ -106,34 +96,17 @@ const std::string* key_cte(const ir::IrExpr& key) {
 // adds the iteration's value to each row), the step of its rows alone.
 std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
     std::vector<const std::vector<ir::IrCteDef>*> lists;
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) lists.push_back(&loop->body_ctes);
+    for (const auto* s = &stmt; const auto* loop = s->get_if<ir::IrFor>(); s = &*loop->body) {
+        lists.push_back(&loop->body_ctes);
+    }
     if (const auto* insert = as_insert(stmt)) lists.push_back(&insert->nested_ctes);
-    if (const auto* update = stmt.get_if<ir::IrUpdate>()) lists.push_back(&update->nested_ctes);
+    if (const auto* update = as_update(stmt)) lists.push_back(&update->nested_ctes);
     for (const auto* list : lists) {
         for (const auto& def : *list) {
             if (def.name == cte && def.correlated_to && def.stmt.is<ir::IrInsert>()) return cte + "__ids";
         }
     }
     return cte;
-}
-
-// Column -> the step of the new row of the nested statement whose key the
-// column holds.
-NameMap<std::string> keys_written_by_nested(const ir::IrStmt& stmt) {
-    NameMap<std::string> out;
-    const auto* insert = as_insert(stmt);
-    const auto* update = stmt.get_if<ir::IrUpdate>();
-    if (insert == nullptr && update == nullptr) return out;
-    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
-    const auto& assignments = insert ? insert->assignments : update->assignments;
-    for (const auto& [column, value] : assignments) {
-        const std::string* written = key_cte(value);
-        if (written == nullptr) continue;
-        for (const auto& cte : nested) {
-            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
-        }
-    }
-    return out;
 }
 
 // The name a write of `update` gives its junction on one implementor's table, as
@@ -149,14 +122,16 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
 
 // The junction table (module, table) as the statement leaves it, when the
 // statement writes it: read through its steps, which then return the whole rows
-// they add or keep. `made` is set to the CTE of objects the statement creates as
-// link targets, when there is one. An update of an interface's or a type's with
-// subtypes rows writes each implementor's table in steps of its own.
+// they add or keep. `made` is set to the step of objects the statement creates as
+// link targets, when there is one (a loop's update makes them in a step of its own
+// per link). An update of an interface's or a type's with subtypes rows writes
+// each implementor's table in steps of its own.
 std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
                                                     const std::string& module, const std::string& table,
-                                                    const ir::IrMultiLinkValueSource::CteRef*& made) {
+                                                    std::optional<std::string>& made) {
     auto* insert = as_insert(stmt);
-    auto* update = stmt.get_if<ir::IrUpdate>();
+    auto* update = as_update(stmt);
+    const bool loop_update = update != nullptr && stmt.is<ir::IrFor>();
     ir::WrittenJunction out{.module = module,
                             .table = table,
                             .source_col = "source",
@@ -185,7 +160,9 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
                 into.push_back(fmt::format("{}_{}{}", prefix, kind, i));
                 if (!whole_rows) continue;
                 write.read_back = true;
-                if (made == nullptr) made = values_cte(write);
+                const auto* ref = values_cte(write);
+                if (made || ref == nullptr) continue;
+                made = loop_update ? fmt::format("{}__ml_ins_{}", prefix, i) : written_rows(stmt, ref->cte);
             }
         };
         if (insert != nullptr) {
@@ -219,9 +196,8 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
 // and its subtypes), as the statement leaves it; none when the statement writes
 // none of its tables.
 std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view cte_name, const std::string& module,
-                                            const std::string& table,
-                                            const ir::IrMultiLinkValueSource::CteRef*& made) {
-    if (as_insert(stmt) == nullptr && !stmt.is<ir::IrUpdate>()) return std::nullopt;
+                                            const std::string& table, std::optional<std::string>& made) {
+    if (as_insert(stmt) == nullptr && as_update(stmt) == nullptr) return std::nullopt;
     if (auto inherited = ir::parse_inherited_junction(table)) {
         bool writes = false;
         for (auto& [part_module, part_table] : inherited->pairs) {
@@ -238,41 +214,7 @@ std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view c
     return ir::written_junction(*written);
 }
 
-// The targets of links a statement writes may be objects it creates in the CTE
-// `cte`, which the tables do not show yet: read from both.
-void read_also_from_cte(ir::IrSelect& select, std::string_view cte) {
-    for (auto& row : select.rows) {
-        auto* bound = row.get_if<ir::IrRowSource::Bound>();
-        if (bound == nullptr) continue;
-        if (bound->source.poly || bound->source.table.starts_with("@")) {
-            bound->source.table = "@cte:" + std::string(cte);
-            bound->source.poly.reset();
-            continue;
-        }
-        const std::string& type = bound->source.type_name;
-        bound->source.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                       .table = bound->source.table,
-                                                                       .source_col = "id",
-                                                                       .target_col = "id",
-                                                                       .rows_step = {},
-                                                                       .replaced = false,
-                                                                       .written_steps = {std::string(cte)},
-                                                                       .removed_steps = {}});
-    }
-}
-
 }  // namespace
-
-void Compiler::read_nested_keys_from_their_ctes(const ir::IrStmt& stmt, ir::IrPathSelect& walk) const {
-    if (walk.joins.empty()) return;
-    auto* first = walk.joins.front().get_if<ir::IrPathJoin::Single>();
-    if (first == nullptr || first->source_alias != walk.root.alias) return;
-    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
-    if (auto it = written_by.find(first->fk_col); it != written_by.end()) {
-        first->target.table = "@cte:" + it->second;
-        first->target.poly.reset();
-    }
-}
 
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
@@ -301,6 +243,18 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     if (compiled.failure) throw std::move(*compiled.failure);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
+}
+
+std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
+    std::string name = hoist_dml_as_cte(stmt).first;
+    ir::IrCteDef& def = cte_defs.back();
+    // Selected inside a loop, it runs once per iteration, whatever it reads.
+    if (!def.correlated_to && !loop_ctes.empty()) {
+        def.correlated_to = "_for_" + loop_ctes.back();
+        cte_loop_sources.insert_or_assign(name, loop_ctes.back());
+    }
+    note_written_binding(name, def.stmt);
+    return name;
 }
 
 ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
@@ -356,7 +310,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
 NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
     NameMap<JunctionReadOverride> out;
     auto* insert = as_insert(stmt);
-    auto* update = stmt.get_if<ir::IrUpdate>();
+    auto* update = as_update(stmt);
     if (insert == nullptr && update == nullptr) return out;
     const ir::IrSource& target = insert ? insert->target : update->target;
     const auto owner = unless_failed([&] { return &resolve_type(target.type_name); });
@@ -391,105 +345,70 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
     }
     for (const auto& [table, module] : written) {
-        const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
+        std::optional<std::string> made;
         auto rows = links_as_written(stmt, cte_name, module, table, made);
         if (!rows) continue;
-        // The objects an insert creates as targets are all its links reach; an
-        // update keeps links to the tables' objects too.
+        // The objects the statement creates as targets are not in the tables yet.
         std::optional<std::string> targets;
-        if (made != nullptr && insert != nullptr) targets = "@cte:" + written_rows(stmt, made->cte);
-        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets)});
+        if (made) targets = "@cte:" + *made;
+        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), {std::string(cte_name)}});
     }
     return out;
 }
 
-void Compiler::read_nested_links_from_their_ctes(ir::IrStmt& stmt, const std::optional<std::string>& cte_name,
-                                                 std::vector<ir::IrShapePointer>& pointers) const {
-    if (multi_link_appends(stmt) == nullptr) return;
-    if (cte_name) {
-        for (auto& pointer : pointers) {
-            auto* link = pointer.get_if<ir::IrMultiLinkPointer>();
-            if (link == nullptr) continue;
-            std::string* table = nullptr;
-            const std::string* module = nullptr;
-            if (auto* join = link->join.get_if<ir::IrMultiLinkJoin::Standard>()) {
-                table = &join->junction_table;
-                module = &join->module;
-            } else if (auto* through = link->join.get_if<ir::IrMultiLinkJoin::Through>()) {
-                table = &through->junction_table;
-                module = &through->module;
-            }
-            if (table == nullptr) continue;
-            const ir::IrMultiLinkValueSource::CteRef* made = nullptr;
-            if (auto written = links_as_written(stmt, *cte_name, *module, *table, made)) {
-                *table = std::move(*written);
-                if (made != nullptr) read_also_from_cte(link->subquery, written_rows(stmt, made->cte));
-            }
+NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const {
+    NameMap<std::string> out;
+    const auto* insert = as_insert(stmt);
+    const auto* update = as_update(stmt);
+    if (insert == nullptr && update == nullptr) return out;
+    const auto& nested = insert ? insert->nested_ctes : update->nested_ctes;
+    const auto& assignments = insert ? insert->assignments : update->assignments;
+    for (const auto& [column, value] : assignments) {
+        const std::string* written = key_cte(value);
+        if (written == nullptr) continue;
+        for (const auto& cte : nested) {
+            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
         }
     }
-
-    const NameMap<std::string> written_by = keys_written_by_nested(stmt);
-    if (written_by.empty()) return;
-    for (auto& pointer : pointers) {
-        auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
-        const auto* fk = link ? link->correlation.get_if<ir::IrSingleLinkCorrelation::Fk>() : nullptr;
-        if (fk == nullptr) continue;
-        if (auto it = written_by.find(fk->fk_column); it != written_by.end()) read_from_cte(link->subquery, it->second);
-    }
+    return out;
 }
 
 void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt) {
-    // What a read of the rows may miss: links written, objects made in nested steps.
-    const auto* insert = as_insert(stmt);
-    const auto* update = stmt.get_if<ir::IrUpdate>();
-    const bool writes_links =
-        (insert != nullptr && (!insert->multi_link_appends.empty() || !insert->nested_ctes.empty())) ||
-        (update != nullptr && (!update->multi_link_appends.empty() || !update->multi_link_replaces.empty() ||
-                               !update->multi_link_removals.empty() || !update->multi_link_clears.empty() ||
-                               !update->nested_ctes.empty()));
-    if (writes_links) {
+    // Rows an insert or an update wrote: a read of them sees the statement's
+    // writes, which the tables do not show yet.
+    if (as_insert(stmt) != nullptr || as_update(stmt) != nullptr) {
         written_bindings.insert_or_assign(std::string(cte), stmt);
     } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
         written_bindings.erase(it);
     }
 }
 
-void Compiler::read_binding_links(std::string_view cte, std::vector<ir::IrShapePointer>& pointers) {
-    auto it = written_bindings.find(cte);
-    if (it == written_bindings.end()) return;
-    // The statement itself is emitted from the binding's CTE: only its read-back
-    // flags change, when the output is taken.
-    ir::IrStmt copy = it->second;
-    read_nested_links_from_their_ctes(copy, std::string(cte), pointers);
-    read_back_ctes.insert(std::string(cte));
+void Compiler::hand_on_own_read_back_links(ir::IrStmt& stmt) {
+    auto* insert = as_insert(stmt);
+    auto* update = as_update(stmt);
+    for (auto* writes : {insert ? &insert->multi_link_appends : nullptr, update ? &update->multi_link_appends : nullptr,
+                         update ? &update->multi_link_replaces : nullptr}) {
+        if (writes == nullptr) continue;
+        for (auto& w : *writes) w.read_back = true;
+    }
 }
 
-std::optional<JunctionReadOverride> Compiler::binding_junction_override(std::string_view cte,
-                                                                        const std::string& junction) {
-    auto it = written_bindings.find(cte);
-    if (it == written_bindings.end()) return std::nullopt;
-    ir::IrStmt copy = it->second;
-    NameMap<JunctionReadOverride> overrides = junction_overrides_for(copy, cte);
-    auto found = overrides.find(junction);
-    if (found == overrides.end()) return std::nullopt;
-    read_back_ctes.insert(std::string(cte));
-    return std::move(found->second);
+void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
+    if (auto* loop = stmt.get_if<ir::IrFor>()) {
+        hand_on_read_back_links(loop->body_ctes);
+        hand_on_read_back_links(*loop->body);
+    }
+    if (auto* insert = stmt.get_if<ir::IrInsert>()) hand_on_read_back_links(insert->nested_ctes);
+    if (auto* update = stmt.get_if<ir::IrUpdate>()) hand_on_read_back_links(update->nested_ctes);
+    if (auto* select = stmt.get_if<ir::IrSelect>(); select != nullptr && select->dml_source) {
+        hand_on_read_back_links(**select->dml_source);
+    }
 }
 
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
     for (auto& cte : ctes) {
-        if (auto* loop = cte.stmt.get_if<ir::IrFor>()) hand_on_read_back_links(loop->body_ctes);
-        auto* insert = as_insert(cte.stmt);
-        auto* update = cte.stmt.get_if<ir::IrUpdate>();
-        if (insert != nullptr) hand_on_read_back_links(insert->nested_ctes);
-        if (update != nullptr) hand_on_read_back_links(update->nested_ctes);
-        if (!read_back_ctes.contains(cte.name)) continue;
-        for (auto* writes : {insert ? &insert->multi_link_appends : nullptr,
-                             update ? &update->multi_link_appends : nullptr,
-                             update ? &update->multi_link_replaces : nullptr}) {
-            if (writes == nullptr) continue;
-            for (auto& w : *writes) w.read_back = true;
-        }
+        hand_on_read_back_links(cte.stmt);
+        if (read_back_ctes.contains(cte.name)) hand_on_own_read_back_links(cte.stmt);
     }
 }
 

@@ -2,8 +2,10 @@
 // in the order of attempts and declines, so a select of such a form goes on to
 // the alternatives after it, as it will once the construct lands: the landing
 // replaces the body here, never the order.
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -69,13 +71,36 @@ std::optional<ir::IrStmt> Compiler::try_select_of_unpacked_aggregate(const parse
     return out;
 }
 
-// An expression with an absolute path inside: one value per object the path
-// starts from.
+// An expression with an absolute path inside: its values for each object of
+// the first type whose path it reads one by one (each combination of objects,
+// when it reads several types so), all of them the statement's rows. A type
+// whose paths are only sets it tests against (`in`, `exists`) is read whole.
 std::optional<ir::IrStmt> Compiler::try_select_of_expression_over_path(const parse::SelectStmt& select,
                                                                        const parse::Expr& result, bool distinct) {
     auto root = find_path_root_in_expr(result);
     if (!root || aggregates_checked_set(result)) return std::nullopt;
-    return compile_expr_as_path_select(select, result, *root, distinct);
+    if (auto aggregate = aggregate_over_root_values(select, result, *root)) {
+        ir::IrSelect out;
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
+        out.distinct = distinct;
+        return out;
+    }
+    const RootReads reads = root_reads(result);
+    // A filter or an ordering ranges over the root's objects.
+    const bool clauses = select.filter || !select.order_by.empty() || select.offset || select.limit;
+    if (reads.each.empty() && !reads.whole.empty() && !clauses) {
+        return compile_free_select(select, whole_sets_as_subselects(result, {}), distinct);
+    }
+    if (!reads.each.empty()) root = reads.each.front();
+    const parse::Expr over = whole_sets_as_subselects(result, reads.each);
+    ir::IrPathSelect rows = compile_expr_as_path_select(select, over, *root, distinct);
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(values));
+        read->tuple_shape.reset();
+    }
+    return rows;
 }
 
 }  // namespace zorva::compiler

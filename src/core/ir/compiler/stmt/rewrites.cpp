@@ -42,7 +42,7 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
         const auto& type = c.resolve_type(type_name);
         c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
         if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
-        const ir::FanoutMap& fanouts = c.subtype_fanouts();
+        const ir::FanoutMap& fanouts = *c.subtype_fanouts();
         const auto junctions = junction_names(c, type);
 
         std::vector<RewriteAssignment> out;

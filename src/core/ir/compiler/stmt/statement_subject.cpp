@@ -1,10 +1,8 @@
-// A shape over fields of a data-modifying statement, `select (insert …).a.b
-// { … }`: the statement becomes a CTE of its own and the walk starts from that
-// CTE by name. The links the statement writes are read from the junction rows
-// it adds, and their targets from the CTE that made them: the tables do not
-// show either yet.
+// Fields of a data-modifying statement, `select (insert …).a.b { … }` or
+// without the shape: the statement becomes a CTE of its own and the walk starts
+// from that CTE by name. The walk reads the links the statement writes, and the
+// objects it made, as it leaves them: the tables do not show either yet.
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
 
@@ -22,28 +20,38 @@ bool select_without_subject_name(Compiler& c, const parse::Stmt& stmt) {
 std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {
     const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
-    if (shape == nullptr || !(*shape)->expr) return std::nullopt;
+    if (shape != nullptr && !(*shape)->expr) return std::nullopt;
     std::vector<std::string> fields;
-    const auto* sub = peel_fields(*(*shape)->expr, fields).get_if<parse::Expr::SubQuery>();
+    const auto* sub = peel_fields(shape != nullptr ? *(*shape)->expr : result, fields).get_if<parse::Expr::SubQuery>();
     // A shape straight over a data-modifying statement is the select's own
     // subject; a select whose subject type has no name is read like this, from
-    // its CTE.
+    // its CTE; so are fields of a data-modifying statement, with a shape or not.
     if (sub == nullptr) return std::nullopt;
-    if (fields.empty() ? !select_without_subject_name(*this, *sub->stmt) : !is_dml(*sub->stmt)) return std::nullopt;
+    if (fields.empty() ? shape == nullptr || !select_without_subject_name(*this, *sub->stmt) : !is_dml(*sub->stmt)) {
+        return std::nullopt;
+    }
 
-    ir::IrStmt dml = compile_stmt(*sub->stmt);
-    std::string name = fresh_nested_cte_name();
-    NameMap<JunctionReadOverride> overrides = junction_overrides_for(dml, name);
-    std::string type = register_cte(name, dml);
-    ir::IrStmt written = dml;
-    cte_defs.push_back(ir::IrCteDef{name, std::move(dml), std::move(type), std::nullopt});
+    std::string name;
+    if (fields.empty()) {
+        ir::IrStmt rows = compile_stmt(*sub->stmt);
+        name = fresh_nested_cte_name();
+        std::string type = register_cte(name, rows);
+        cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
+    } else {
+        name = hoist_selected_dml(*sub->stmt);
+        ir::IrCteDef& def = cte_defs.back();
+        def.type_name = register_cte(name, def.stmt);
+    }
 
     parse::Path path = parse::Path::absolute(name);
     for (auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{std::move(f)}});
     parse::SelectStmt rewritten;
-    rewritten.result = parse::Expr(parse::ShapeExpr{.expr = parse::Expr(std::move(path)),
-                                                    .elements = (*shape)->elements,
-                                                    .marker_offset = (*shape)->marker_offset});
+    rewritten.result = parse::Expr(std::move(path));
+    if (shape != nullptr) {
+        rewritten.result = parse::Expr(parse::ShapeExpr{.expr = std::move(rewritten.result),
+                                                        .elements = (*shape)->elements,
+                                                        .marker_offset = (*shape)->marker_offset});
+    }
     if (distinct) {
         rewritten.result = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(rewritten.result)});
     }
@@ -53,12 +61,8 @@ std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const pars
     rewritten.limit = select.limit;
     rewritten.lock = select.lock;
 
-    ir::IrStmt out = [&] {
-        Scoped redirected(junction_overrides, std::move(overrides));
-        return compile_stmt(parse::Stmt(std::move(rewritten)));
-    }();
-    if (auto* walk = out.get_if<ir::IrPathSelect>()) read_nested_keys_from_their_ctes(written, *walk);
-    return out;
+    // The walk from the statement's rows sees what it wrote (stmt/written_reads.cpp).
+    return compile_stmt(parse::Stmt(std::move(rewritten)));
 }
 
 }  // namespace zorva::compiler

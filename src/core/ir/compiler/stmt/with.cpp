@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
@@ -243,6 +244,14 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
     return {std::move(stmt), std::move(tag)};
 }
 
+// `{}` or `<T>{}` is no value, not a statement's row holding a null: the name
+// stands for that value itself.
+bool Compiler::bind_empty_set(std::string_view name, const parse::Expr& expr) {
+    if (!is_empty_set_or_cast(expr)) return false;
+    value_bindings.insert_or_assign(std::string(name), compile_expr_ctx(expr, ExprContext::free()));
+    return true;
+}
+
 bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx) {
     const auto* path = expr.get_if<parse::Path>();
     if (path == nullptr || !path->partial || (anchors.empty() && ctx.is_free())) return false;
@@ -255,6 +264,7 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
     for (const auto& binding : with.aliases) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
         if (bind_group(binding.name, binding.expr)) continue;
+        if (bind_empty_set(binding.name, binding.expr)) continue;
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
@@ -274,6 +284,7 @@ std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with
             declared_shapes.insert_or_assign(binding.name, std::move(*declared));
         }
         if (bind_group(binding.name, binding.expr)) continue;
+        if (bind_empty_set(binding.name, binding.expr)) continue;
         append_top_binding(binding, out);
     }
     return out;

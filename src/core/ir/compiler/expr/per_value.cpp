@@ -1,0 +1,85 @@
+// A function or operator of one value given sets: it applies to each value,
+// or to each combination of values when several operands are sets, and the
+// results are a set again. Over the values of one walk the work is done where
+// the walk reads them; otherwise the sets are unnested side by side.
+#include <algorithm>
+
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+
+namespace zorva::compiler {
+
+ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build) {
+    std::vector<std::size_t> sets;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (yields_array(operands[i])) sets.push_back(i);
+    }
+    if (sets.empty()) return build(std::move(operands));
+    // A one value that is missing combines with no value of the sets: it is a
+    // set of none, not a null beside each of them.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (!yields_array(operands[i]) &&
+            may_be_missing(operands[i], [this](const auto& column) { return is_required_column(column); })) {
+            missing.push_back(i);
+        }
+    }
+    if (sets.size() == 1) {
+        if (ir::IrPathSelect* walk = values_walk(operands[sets.front()]); walk != nullptr && !walk->limit && !walk->offset) {
+            for (const std::size_t i : missing) {
+                ir::IrExpr present = ir_is_not_null(operands[i]);
+                walk->filter = walk->filter ? ir::build::and_(std::move(*walk->filter), std::move(present))
+                                            : std::move(present);
+            }
+            ir::IrExpr set = std::move(operands[sets.front()]);
+            auto& read = std::get<ir::IrPathResult::Scalar>(values_walk(set)->result.node);
+            operands[sets.front()] = std::move(read.value);
+            read.value = build(std::move(operands));
+            read.tuple_shape.reset();
+            return set;
+        }
+    }
+    for (const std::size_t i : missing) {
+        operands[i] = as_array(std::move(operands[i]));
+        sets.push_back(i);
+    }
+    std::ranges::sort(sets);
+    ir::IrArraySource::Unnested unnested;
+    for (const std::size_t i : sets) {
+        std::string alias = fresh_alias();
+        ir::IrExpr value = ir::build::col(alias, "v", set_element_type(operands[i]).value_or(""));
+        unnested.arrays.emplace_back(std::move(alias), std::move(operands[i]));
+        operands[i] = std::move(value);
+    }
+    unnested.value = build(std::move(operands));
+    return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
+    ir::IrArraySource::Unnested unnested;
+    auto* call = rows.get_if<ir::IrFunctionCall>();
+    if (call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
+        // The elements of an array: read as the column of its unnested rows.
+        std::string element = ir_value_type(call->args.front()).value_or("");
+        if (element.ends_with("[]")) element.resize(element.size() - 2);
+        std::string alias = fresh_alias();
+        unnested.value = ir::build::col(alias, "v", std::move(element));
+        unnested.arrays.emplace_back(std::move(alias), std::move(call->args.front()));
+    } else {
+        unnested.value = std::move(rows);
+    }
+    return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+ir::IrExpr Compiler::value_as_set(ir::IrExpr value) {
+    ir::IrArraySource::Unnested unnested;
+    std::string alias = fresh_alias();
+    unnested.value = ir::build::col(alias, "v", ir_value_type(value).value_or(""));
+    unnested.arrays.emplace_back(std::move(alias), as_array(std::move(value)));
+    return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,185 @@
+// A path through links, ending on a property, read as one existence test per
+// link: the target's row whose id the link's column holds (or, through a
+// multi-link, a junction row of the object and its target's row), with the
+// next level, or the condition on the property, as its filter. PostgreSQL
+// turns such tests into semi-joins, which it can start from an index on the
+// target (the unique index of `.member.email = $e`); a scalar sub-select
+// compared with the value runs once for every row.
+//
+// A multi-valued path so compared holds when some value meets the comparison,
+// as the comparison of its values does. A test is false where the sub-select
+// would be null (no link, no value), so it stands only where the two drop the
+// same rows: as a condition of a filter (expr/filter.cpp), inside another
+// existence test's filter, and as the test of `exists` itself.
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/schema_index.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+using parse::BinOpKind;
+
+// The operators that are unknown whenever their path operand is: `?=` and
+// `?!=` compare an absent value too, `and` and `or` are no comparisons.
+bool strict_comparison(BinOpKind op) {
+    switch (op) {
+        case BinOpKind::Eq:
+        case BinOpKind::Ne:
+        case BinOpKind::Lt:
+        case BinOpKind::Le:
+        case BinOpKind::Gt:
+        case BinOpKind::Ge:
+        case BinOpKind::Like:
+        case BinOpKind::Ilike:
+        case BinOpKind::NotLike:
+        case BinOpKind::NotIlike:
+        case BinOpKind::In:
+        case BinOpKind::NotIn: return true;
+        default: return false;
+    }
+}
+
+ir::IrExpr uuid_col(std::string alias, std::string column) {
+    return ir::build::col(std::move(alias), std::move(column), "uuid");
+}
+
+bool tuple_valued(const schema::PropertyDescriptor& p) {
+    return p.pg_type.starts_with("__nt__:") || p.tuple_members.has_value();
+}
+
+}  // namespace
+
+std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subject,
+                                              std::span<const parse::PathStep> steps) const {
+    // The links and objects a statement wrote are not in the tables yet.
+    if (steps.size() < 2 || reading_writes()) return std::nullopt;
+    LinkChain chain;
+    const schema::TypeDescriptor* current = &subject;
+    const SchemaIndex& index = schema_index(schema);
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        const auto* step = std::get_if<parse::PathStep::Name>(&steps[i].node);
+        if (!step || resolve_property(*current, step->name)) return std::nullopt;
+        LinkChain::Level level;
+        std::string_view target_name;
+        if (const schema::LinkDescriptor* link = resolve_link(*current, step->name)) {
+            if (link->through) return std::nullopt;
+            level.link = link;
+            target_name = link->target;
+        } else if (const schema::MultiLinkDescriptor* m = resolve_multilink(*current, step->name)) {
+            // Only a junction of the owner's own, as the table holds it.
+            if (m->through || has_subtypes(*current)) return std::nullopt;
+            level.junction = JunctionInfo{.table = owner_junction(*current, m->name, nullptr),
+                                          .module = current->module,
+                                          .source_col = "source",
+                                          .target_col = "target"};
+            target_name = m->target;
+        } else {
+            return std::nullopt;
+        }
+        const auto at = index.find(target_name);
+        if (!at) return std::nullopt;
+        const schema::TypeDescriptor& target = schema.types[*at];
+        // A target read through other tables is read as the walk reads it.
+        if (poly_fanout_for(schema::qualified_name(target))) return std::nullopt;
+        level.target = &target;
+        chain.links.push_back(std::move(level));
+        current = &target;
+    }
+    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+    if (!last) return std::nullopt;
+    chain.property = resolve_property(*current, last->name);
+    if (!chain.property || tuple_valued(*chain.property)) return std::nullopt;
+    // `.link.id` is the link's own column already.
+    if (steps.size() == 2 && chain.property->name == "id") return std::nullopt;
+    return chain;
+}
+
+ir::IrExpr Compiler::link_chain_condition(const LinkChain& chain, std::string_view alias,
+                                          const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end) {
+    // Aliases from the outside in: a junction's before its target's.
+    std::vector<std::string> junctions(chain.links.size());
+    std::vector<std::string> targets(chain.links.size());
+    for (std::size_t i = 0; i < chain.links.size(); ++i) {
+        if (chain.links[i].junction) junctions[i] = fresh_alias();
+        targets[i] = fresh_alias();
+    }
+    auto exists = [](ir::IrSource source, ir::IrExpr key, std::optional<ir::IrExpr> condition) {
+        ir::IrExpr filter = condition ? ir::build::and_(std::move(key), std::move(*condition)) : std::move(key);
+        return std::optional(ir::build::unary(
+            ir::UnaryOpKind::Exists,
+            ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(filter)))));
+    };
+    const schema::TypeDescriptor& last = *chain.links.back().target;
+    std::optional<ir::IrExpr> condition = at_end(ir::build::col(targets.back(), chain.property->name, chain.property->pg_type),
+                                  ExprContext::bound(last, targets.back()));
+    for (std::size_t i = chain.links.size(); i-- > 0;) {
+        const LinkChain::Level& level = chain.links[i];
+        const std::string owner = i == 0 ? std::string(alias) : targets[i - 1];
+        ir::IrSource target = ir::build::source(schema::qualified_name(*level.target), level.target->table, targets[i]);
+        if (!level.junction) {
+            condition = exists(std::move(target),
+                               ir::build::eq(uuid_col(targets[i], "id"), uuid_col(owner, level.link->name + "_id")),
+                               std::move(condition));
+            continue;
+        }
+        const JunctionInfo& j = *level.junction;
+        condition = exists(std::move(target), ir::build::eq(uuid_col(targets[i], "id"), uuid_col(junctions[i], j.target_col)),
+                           std::move(condition));
+        condition = exists(junction_source(j, junctions[i]), ir::build::eq(uuid_col(junctions[i], j.source_col), uuid_col(owner, "id")),
+                           std::move(condition));
+    }
+    return std::move(*condition);
+}
+
+std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp& b, const ExprContext& ctx) {
+    if (ctx.is_free() || !strict_comparison(b.op) || !filter_conditions.contains(&b)) return std::nullopt;
+    auto chain_of = [&](const parse::Expr& side) -> std::optional<LinkChain> {
+        const auto* path = side.get_if<parse::Path>();
+        if (!path || !path->partial || shadowed_by_shape(*path)) return std::nullopt;
+        return link_chain(*ctx.subject_type, path->steps);
+    };
+    bool swapped = false;
+    std::optional<LinkChain> chain = chain_of(b.left);
+    if (!chain && b.op != BinOpKind::In && b.op != BinOpKind::NotIn) {
+        chain = chain_of(b.right);
+        swapped = true;
+    }
+    if (!chain) return std::nullopt;
+    ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, b.op, ctx);
+    return link_chain_condition(*chain, ctx.alias, [&](ir::IrExpr column, const ExprContext& end) -> std::optional<ir::IrExpr> {
+        ir::IrExpr left = swapped ? std::move(value) : std::move(column);
+        ir::IrExpr right = swapped ? std::move(column) : std::move(value);
+        compile_binop_operands(b, left, right, end);
+        return left;
+    });
+}
+
+std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& path, const ExprContext& ctx) {
+    if (ctx.is_free() || !path.partial || shadowed_by_shape(path)) return std::nullopt;
+    std::optional<LinkChain> chain = link_chain(*ctx.subject_type, path.steps);
+    if (!chain) return std::nullopt;
+    // A required property is there whenever its row is.
+    const bool required = !chain->property->nullable;
+    return link_chain_condition(*chain, ctx.alias,
+                                [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
+                                    if (required) return std::nullopt;
+                                    return ir_is_not_null(std::move(column));
+                                });
+}
+
+bool Compiler::shadowed_by_shape(const parse::Path& path) const {
+    const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps.front().node);
+    if (!first) return false;
+    for (const auto& element : declared_shape) {
+        const auto& steps = element.path.steps;
+        const auto* name = steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&steps.front().node) : nullptr;
+        if (name && name->name == first->name && element.compexpr) return true;
+    }
+    return false;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,183 @@
+// Reads of what a statement wrote. The rows an insert or an update writes in a
+// CTE are invisible to the rest of the statement, which reads the tables as they
+// were before it: a read of the statement's own rows (a select or a walk over
+// them, a binding of them, a loop's rows) would see its objects without the
+// links it wrote, and miss the objects it made. Every read of a link takes its
+// source here instead, whatever form reads it (a shape, a computed field, an
+// aggregate, a walk, an existence test): the junction as the statement leaves
+// it, the row a walk starts from in the statement's CTE, the object a single
+// link holds in the CTE of the nested statement that made it.
+#include "core/ir/compiler/stmt/written_reads.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/ir/written_junction.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+std::string_view cte_of(std::string_view table) {
+    return table.starts_with("@cte:") ? table.substr(5) : std::string_view{};
+}
+
+// The junction as two statements of a union leave it, each read as it leaves
+// it: the rows both add, less the rows either replaces or removes. Two that both
+// replace the links, or both make targets, leave it as no one text tells: its
+// text is left empty, and a read of it fails.
+JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
+    auto first = ir::parse_written_junction(a.junction_cte);
+    const auto second = ir::parse_written_junction(b.junction_cte);
+    if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
+        return JunctionReadOverride{.junction_cte = {}, .values_cte = std::nullopt, .read_back = {}};
+    }
+    if (second->replaced) {
+        first->replaced = true;
+        first->rows_step = second->rows_step;
+    }
+    std::ranges::copy(second->written_steps, std::back_inserter(first->written_steps));
+    std::ranges::copy(second->removed_steps, std::back_inserter(first->removed_steps));
+    std::ranges::copy(b.read_back, std::back_inserter(a.read_back));
+    return JunctionReadOverride{.junction_cte = ir::written_junction(*first),
+                                .values_cte = a.values_cte ? std::move(a.values_cte) : std::move(b.values_cte),
+                                .read_back = std::move(a.read_back)};
+}
+
+}  // namespace
+
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows) {
+    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, {{std::string(cte_of(rows.table)), stmt}}, true);
+}
+
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
+    open(c, rows, {{std::string(name), &stmt}}, true);
+}
+
+ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
+                             bool written_only) {
+    if (!written.empty()) open(c, rows, written, written_only);
+}
+
+void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
+                         bool written_only) {
+    NameMap<JunctionReadOverride> mine;
+    WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only};
+    for (const auto& [name, stmt] : written) {
+        for (auto& [table, override] : c.junction_overrides_for(*stmt, name)) {
+            auto [at, fresh] = mine.try_emplace(table, override);
+            if (!fresh) at->second = both_written(std::move(at->second), std::move(override));
+        }
+        for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
+    }
+    NameMap<JunctionReadOverride> junctions = c.junction_overrides;
+    for (auto& [table, override] : mine) junctions.insert_or_assign(table, std::move(override));
+    NameMap<WrittenRows> aliases = c.written_row_aliases;
+    aliases.insert_or_assign(rows.alias, std::move(read));
+    junctions_.emplace(c.junction_overrides, std::move(junctions));
+    rows_.emplace(c.written_row_aliases, std::move(aliases));
+}
+
+ir::IrStmt* Compiler::written_statement(std::string_view table) {
+    const std::string_view cte = cte_of(table);
+    if (cte.empty()) return nullptr;
+    auto it = written_bindings.find(cte);
+    return it == written_bindings.end() ? nullptr : &it->second;
+}
+
+bool Compiler::reading_writes() const {
+    // The rows themselves are read where they are; what the tables miss are the
+    // links written and the objects made.
+    return !junction_overrides.empty() || std::ranges::any_of(written_row_aliases, [](const auto& entry) {
+               return !entry.second.made_by_key.empty();
+           });
+}
+
+std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource* targets) {
+    if (junction_overrides.empty()) return junction;
+    auto it = junction_overrides.find(junction);
+    if (it == junction_overrides.end()) return junction;
+    const JunctionReadOverride& read = it->second;
+    if (read.junction_cte.empty()) {
+        fail(type_err(fmt::format("the operands of this union both replace the links kept in '{}', or both make "
+                                  "their targets: reading those links back is not supported; select each "
+                                  "statement's links on its own",
+                                  junction)));
+    }
+    // The rows the link writes add are read back from their steps.
+    for (const auto& name : read.read_back) read_back_ctes.insert(name);
+    if (targets != nullptr && read.values_cte) {
+        if (targets->table.starts_with("@") || poly_fanout_for(targets->type_name)) {
+            // Targets read through several tables, or from a CTE already: those
+            // the statement made are all the link can reach that a read misses.
+            targets->table = *read.values_cte;
+        } else {
+            // The table with the objects made (or written again) in place of its
+            // rows of the same id.
+            const std::string& type = targets->type_name;
+            targets->table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
+                                                                      .table = targets->table,
+                                                                      .source_col = "id",
+                                                                      .target_col = "id",
+                                                                      .rows_step = {},
+                                                                      .replaced = false,
+                                                                      .written_steps = {std::string(cte_of(*read.values_cte))},
+                                                                      .removed_steps = {}});
+        }
+        targets->poly.reset();
+    }
+    return read.junction_cte;
+}
+
+void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const {
+    auto rows = written_row_aliases.find(alias);
+    if (rows == written_row_aliases.end()) return;
+    auto made = rows->second.made_by_key.find(fk_column);
+    if (made == rows->second.made_by_key.end()) return;
+    const std::vector<std::string>& steps = made->second;
+    if (rows->second.written_only && steps.size() == 1) {
+        // The key names the object that step made: it is read from there alone.
+        target.table = "@cte:" + steps.front();
+    } else if (target.table.starts_with("@") || poly_fanout_for(target.type_name)) {
+        fail(type_err(fmt::format("the link '{}' of the rows of this union may hold objects its operands made, of a "
+                                  "type read through several tables: reading it is not supported; select each "
+                                  "statement's rows on their own",
+                                  fk_column.substr(0, fk_column.size() - 3))));
+    } else {
+        // Rows of several statements, or of a table too: the table with the
+        // objects each made.
+        const std::string& type = target.type_name;
+        target.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
+                                                                .table = target.table,
+                                                                .source_col = "id",
+                                                                .target_col = "id",
+                                                                .rows_step = {},
+                                                                .replaced = false,
+                                                                .written_steps = steps,
+                                                                .removed_steps = {}});
+    }
+    target.poly.reset();
+}
+
+void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const {
+    auto rows = written_row_aliases.find(alias);
+    // A walk from a subtype's own table reads columns the rows may not carry.
+    if (rows == written_row_aliases.end() || walk.root.type_name != rows->second.type_name) return;
+    // The statement's row holds its object as it wrote it, a new one too: a walk
+    // tied to it starts from that row itself, which the tables do not show and
+    // its CTE holds without an index to find it by.
+    if (walk.root.alias != alias) {
+        walk.root.table = "@row:" + std::string(alias);
+        walk.root.poly.reset();
+        walk.poly_implementors.clear();
+    }
+    for (auto& join : walk.joins) {
+        auto* single = join.get_if<ir::IrPathJoin::Single>();
+        if (single != nullptr && single->source_alias == walk.root.alias) {
+            link_target_as_read(alias, single->fk_col, single->target);
+        }
+    }
+}
+
+}  // namespace zorva::compiler

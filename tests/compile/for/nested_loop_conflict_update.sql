@@ -1,0 +1,22 @@
+WITH "_for_a"("v") AS (VALUES ('bob'::text), ('dan'::text)),
+"_for_b" AS (
+SELECT "_for_a"."v" AS "_outer", "_vals"."v" AS v
+FROM "_for_a", (VALUES (7::int8)) AS "_vals"("v")
+),
+"_for_dml__rows" AS (
+SELECT uuidv7() AS "id", "_for_b"."_outer" AS "_outer", "_for_b"."v" AS "_iter", "_for_b"."_outer" AS "name", ("_for_b"."_outer" || '@x') AS "email", "_for_b"."v" AS "age"
+FROM "_for_b"
+),
+"_for_dml__ids" AS (
+INSERT INTO "public"."User" ("id", "name", "email", "age")
+SELECT "id", "name", "email", "age" FROM "_for_dml__rows" ON CONFLICT ("email") DO UPDATE SET "name" = ((SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id") || ((SELECT "_for_dml__rows"."_iter" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id"))::text)
+RETURNING *
+),
+"_for_dml" AS (
+    SELECT * FROM "_for_dml__ids"
+)
+SELECT (
+    'default::User'::text,
+    "id"::uuid
+) AS result
+FROM "_for_dml"

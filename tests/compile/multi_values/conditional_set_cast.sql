@@ -1,0 +1,11 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT ("t4"."v")::text FROM unnest(CASE WHEN "t0"."active" THEN ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL))) ELSE array_remove(ARRAY[0], NULL) END) AS "t4"("v"))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

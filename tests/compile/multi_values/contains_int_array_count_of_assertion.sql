@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT ((ARRAY[1, 2, 3])::int8[] @> (ARRAY[(SELECT coalesce(count("_s"."v"), NULL) FROM unnest("_zorva"."assert_distinct"(ARRAY(SELECT "t0"."name" FROM "public"."Tag" AS "t0"))) AS "_s"("v")), ((ARRAY[1, 2, 3])::int8[])[1]])[1:1]) AS v) AS _scalar

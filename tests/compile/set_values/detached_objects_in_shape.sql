@@ -1,0 +1,12 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT (
+    'default::User'::text,
+    "t2"."id"::uuid
+) FROM "public"."User" AS "t1"
+JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id")
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'cy')

@@ -1,0 +1,12 @@
+SELECT (
+    'default::Comment'::text,
+    "t0"."id"::uuid,
+    "t0"."title"::text
+) AS result
+FROM "public"."Comment" AS "t0"
+WHERE EXISTS((SELECT 1
+FROM "public"."Post" AS "t1"
+WHERE (("t1"."id" = "t0"."post_id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t2"
+WHERE (("t2"."id" = "t1"."author_id") AND CASE WHEN ("t2"."age" IS NOT NULL) THEN ("t2"."age" <> ALL((ARRAY[]::text[])::int8[])) ELSE NULL END))))))
+ORDER BY "t0"."title" ASC

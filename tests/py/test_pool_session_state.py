@@ -1,0 +1,83 @@
+"""What a user of a pooled connection leaves in its session never reaches the
+next user: session advisory locks, settings made for the session, LISTEN,
+also from inside a committed transaction. The pool has one connection, so the
+next user gets the same one; the migration lock, held on a connection its
+owner keeps checked out, is never released by another user's reset."""
+
+import psycopg
+import pytest
+
+import zorva._core as core
+
+DEFAULT_PATH = '"$user", public'
+
+
+async def _locks(pool):
+    [n] = await pool.query(
+        "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid()", []
+    )
+    return n
+
+
+async def _advisory_lock(pool):
+    await pool.query("SELECT pg_advisory_lock(42)::text", [])
+
+
+async def _statement_timeout(pool):
+    await pool.batch_execute("SET statement_timeout = '1234ms'")
+
+
+async def _search_path(pool):
+    await pool.execute("SELECT set_config('search_path', 'pg_catalog', false)", [])
+
+
+async def _listen(pool):
+    await pool.batch_execute("LISTEN ch")
+
+
+async def _lock_in_a_transaction(pool):
+    tx = await pool.transaction("read_committed")
+    await tx.query("SELECT pg_advisory_lock(43)::text", [])
+    await tx.commit()
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "leave", [_advisory_lock, _statement_timeout, _search_path, _listen, _lock_in_a_transaction]
+)
+async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    [pid] = await pool.query("SELECT pg_backend_pid()", [])
+    await leave(pool)
+    # The same connection, reset.
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+    assert await _locks(pool) == 0
+    assert await pool.query("SELECT current_setting('statement_timeout')", []) == ["0"]
+    assert await pool.query("SELECT current_setting('search_path')", []) == [DEFAULT_PATH]
+    assert await pool.query("SELECT pg_listening_channels()", []) == []
+    # The settings the connection was opened with stay.
+    assert await pool.query("SELECT current_setting('TimeZone')", []) == ["UTC"]
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        assert other.execute("SELECT pg_try_advisory_lock(42) AND pg_try_advisory_lock(43)").fetchone() == (True,)
+
+
+@pytest.mark.asyncio
+async def test_plain_statements_keep_their_prepared_statements(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE t (a int)")
+    assert await pool.execute("UPDATE t SET a = 1", []) == 0
+    assert await pool.query("SELECT count(*) FROM pg_prepared_statements WHERE statement = 'UPDATE t SET a = 1'", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_the_migration_lock_outlives_other_users_resets(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    lock = await core.migration_advisory_lock(pool)
+    for _ in range(3):
+        await _advisory_lock(pool)
+        await _listen(pool)
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        assert other.execute("SELECT pg_try_advisory_lock(7461999)").fetchone() == (False,)
+    await lock.unlock()
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        assert other.execute("SELECT pg_try_advisory_lock(7461999)").fetchone() == (True,)
