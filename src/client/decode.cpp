@@ -5,6 +5,7 @@
 
 #include "common/text/float_text.hpp"
 #include "common/text/integer.hpp"
+#include "value/record_slots.hpp"
 
 namespace zorva::client {
 namespace {
@@ -12,16 +13,15 @@ namespace {
 using value::DecodedValue;
 using N = sql::ShapeNode;
 
-const DecodedValue& null_value() {
-    static const DecodedValue null;
-    return null;
-}
+// The Value tree is what the result JSON falls back on: both refuse a broken shape and read
+// slots of records only.
+constexpr auto kSlots = value::Slots::OfRecords;
+constexpr auto kMissingList = value::MissingList::AsNull;
+constexpr auto kOddPointers = sql::OddPointers::Refuse;
+constexpr auto kEmptyTypeText = value::EmptyTypeText::NodeType;
 
 // Field i of a composite; Null when the value is no composite or is shorter.
-const DecodedValue& slot(const DecodedValue& value, std::size_t i) {
-    const auto* c = value.get_if<value::Composite>();
-    return c != nullptr && i < c->items.size() ? c->items[i] : null_value();
-}
+const DecodedValue& slot(const DecodedValue& value, std::size_t i) { return value::slot<kSlots>(value, i); }
 
 // The slot a node reads: at `at` when given, at its own position otherwise.
 const DecodedValue& node_slot(const DecodedValue& value, std::size_t position, std::optional<std::size_t> at) {
@@ -44,10 +44,6 @@ const std::string& name_of_pointer(const N& node) {
     not_a_pointer(node);
 }
 
-// Slot 0 of an object's record carries its type text; a pointer named
-// "__type__" there only marks it (a tuple never does).
-bool is_type_marker(const N& node) { return !node.is<N::Tuple>() && sql::pointer_position(node) == 0; }
-
 bool is_empty_field(const Value& v) {
     if (v.is<Null>()) return true;
     const auto* a = v.get_if<Array>();
@@ -60,26 +56,21 @@ Value decode_object(const N::Object& node, const DecodedValue& value, std::optio
     Object out;
     out.fields.reserve(node.pointers.size());
     for (const N& pointer : node.pointers) {
-        const std::string& name = name_of_pointer(pointer);
-        if (name == "__type__") {
-            if (pointer.is<N::Tuple>()) not_a_pointer(pointer);
-            if (is_type_marker(pointer)) continue;
-        }
+        const std::string* name = sql::pointer_name(pointer);
+        const sql::PointerRole role = sql::pointer_role(pointer, name, kOddPointers);
+        if (role == sql::PointerRole::Broken) not_a_pointer(pointer);
+        if (role == sql::PointerRole::TypeMarker) continue;
         Value decoded = decode_inner(pointer, record, std::nullopt);
         auto field = out.fields.begin();
-        while (field != out.fields.end() && field->first != name) ++field;
+        while (field != out.fields.end() && field->first != *name) ++field;
         if (field == out.fields.end()) {
-            out.fields.emplace_back(name, std::move(decoded));
+            out.fields.emplace_back(*name, std::move(decoded));
         } else if (is_empty_field(field->second)) {
             // The first value of a name that says something wins, where the name first stood.
             field->second = std::move(decoded);
         }
     }
-    if (node.type_name) {
-        const auto* type = slot(record, 0).get_if<value::Str>();
-        out.type_name = record.is<value::Composite>() && type != nullptr && !type->value.empty() ? type->value
-                                                                                                  : *node.type_name;
-    }
+    if (node.type_name) out.type_name = std::string(value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name));
     out.has_implicit_id = node.has_implicit_id;
     return out;
 }
@@ -100,16 +91,14 @@ Value decode_tuple(const N::Tuple& node, const DecodedValue& value, std::optiona
 }
 
 Value decode_array(const N::Array& node, const DecodedValue& value, std::optional<std::size_t> at) {
-    const DecodedValue& s = node_slot(value, node.position, at);
-    if (const auto* a = s.get_if<value::Array>()) {
-        Array out;
-        out.items.reserve(a->items.size());
-        for (const DecodedValue& e : a->items) out.items.push_back(decode_inner(*node.element, e, 0));
-        return out;
-    }
-    // An absent multi-link is an empty list; an absent array of scalars stays null.
-    if (s.is_null() && !node.element->is<N::Object>()) return Null{};
-    return Array{};
+    const value::ListSlot list =
+        value::list_slot<kSlots, kMissingList>(value, at.value_or(node.position), *node.element);
+    if (list.null) return Null{};
+    Array out;
+    if (list.items == nullptr) return out;
+    out.items.reserve(list.items->size());
+    for (const DecodedValue& e : *list.items) out.items.push_back(decode_inner(*node.element, e, 0));
+    return out;
 }
 
 Value decode_enum(const N::Enum& node, const DecodedValue& value, std::optional<std::size_t> at) {
@@ -134,7 +123,7 @@ double score_of(const DecodedValue& v) {
 // The hit's object and its score; a value that is no record has neither.
 std::pair<Value, double> search_hit(const N& object_node, const DecodedValue& value, std::size_t object_position,
                                     std::size_t score_position) {
-    if (!value.is<value::Composite>()) return {decode_inner(object_node, null_value(), 0), 0.0};
+    if (!value.is<value::Composite>()) return {decode_inner(object_node, value::null_slot(), 0), 0.0};
     return {decode_inner(object_node, slot(value, object_position), 0), score_of(slot(value, score_position))};
 }
 
@@ -169,7 +158,7 @@ Value json_tuple(const DecodedValue& value, const std::optional<std::string>& ty
         Object out;
         out.fields.reserve(members->size());
         for (const sql::JsonMember& m : *members) {
-            const DecodedValue* v = &null_value();
+            const DecodedValue* v = &value::null_slot();
             if (object != nullptr) {
                 for (const auto& [key, item] : object->pairs) {
                     if (key == *m.key) {
@@ -187,7 +176,7 @@ Value json_tuple(const DecodedValue& value, const std::optional<std::string>& ty
     Tuple out;
     out.items.reserve(members->size());
     for (std::size_t i = 0; i < members->size(); ++i) {
-        const DecodedValue& v = array != nullptr && i < array->items.size() ? array->items[i] : null_value();
+        const DecodedValue& v = array != nullptr && i < array->items.size() ? array->items[i] : value::null_slot();
         out.items.push_back(decode_json_member(v, (*members)[i]));
     }
     return out;

@@ -13,6 +13,7 @@
 #include "common/text/json_string.hpp"
 #include "common/text/utf8.hpp"
 #include "value/json_text.hpp"
+#include "value/record_slots.hpp"
 
 namespace zorva::client {
 namespace {
@@ -320,16 +321,10 @@ struct Writer {
 
 using N = sql::ShapeNode;
 
-const value::DecodedValue& null_value() {
-    static const value::DecodedValue null;
-    return null;
-}
-
-// Field i of a composite; Null when the value is no composite or is shorter.
-const value::DecodedValue& slot(const value::DecodedValue& value, std::size_t i) {
-    const auto* c = value.get_if<value::Composite>();
-    return c != nullptr && i < c->items.size() ? c->items[i] : null_value();
-}
+// As the Value decoder, which the writer falls back on and must agree with byte for byte.
+constexpr auto kSlots = value::Slots::OfRecords;
+constexpr auto kMissingList = value::MissingList::AsNull;
+constexpr auto kOddPointers = sql::OddPointers::Refuse;
 
 void write_decoded(const value::DecodedValue& value, std::string& out);
 
@@ -378,17 +373,6 @@ void write_decoded(const value::DecodedValue& value, std::string& out) {
     std::visit(DecodedWriter{out}, value.variant());
 }
 
-// The pointer kinds an object's decoding walks without a broken-shape error.
-bool plain_pointer(const N& node) {
-    return node.is<N::Scalar>() || node.is<N::Object>() || node.is<N::Array>() || node.is<N::NamedTuple>() ||
-           node.is<N::Enum>() || node.is<N::Tuple>();
-}
-
-bool is_skipped_type_marker(const N& node) {
-    const std::string* name = sql::pointer_name(node);
-    return name != nullptr && *name == "__type__" && !node.is<N::Tuple>() && sql::pointer_position(node) == 0;
-}
-
 }  // namespace
 
 // An object writes its fields as it decodes them unless a name repeats (the
@@ -399,16 +383,13 @@ bool RowWriter::streams(const N::Object& node) {
     bool plain = true;
     std::vector<const std::string*> names;
     for (const N& pointer : node.pointers) {
-        if (!plain_pointer(pointer)) {
-            plain = false;
-            break;
-        }
         const std::string* name = sql::pointer_name(pointer);
-        if (*name == "__type__" && pointer.is<N::Tuple>()) {
+        const sql::PointerRole role = sql::pointer_role(pointer, name, kOddPointers);
+        if (role == sql::PointerRole::Broken) {
             plain = false;
             break;
         }
-        if (is_skipped_type_marker(pointer)) continue;
+        if (role == sql::PointerRole::TypeMarker) continue;
         for (const std::string* seen : names) plain = plain && *seen != *name;
         names.push_back(name);
     }
@@ -419,11 +400,11 @@ bool RowWriter::streams(const N::Object& node) {
 void RowWriter::write_node(const N& node, const value::DecodedValue& value, std::optional<std::size_t> at,
                            std::string& out) {
     if (const auto* s = node.get_if<N::Scalar>()) {
-        write_decoded(slot(value, at.value_or(s->position)), out);
+        write_decoded(value::slot<kSlots>(value, at.value_or(s->position)), out);
         return;
     }
     if (const auto* o = node.get_if<N::Object>(); o != nullptr && streams(*o)) {
-        const value::DecodedValue& record = at ? value : slot(value, o->position);
+        const value::DecodedValue& record = at ? value : value::slot<kSlots>(value, o->position);
         if (record.is_null()) {
             out += "null";
             return;
@@ -433,14 +414,15 @@ void RowWriter::write_node(const N& node, const value::DecodedValue& value, std:
         bool first = true;
         out += '{';
         for (const N& pointer : o->pointers) {
-            if (is_skipped_type_marker(pointer)) continue;
+            const std::string* name = sql::pointer_name(pointer);
+            if (sql::pointer_role(pointer, name, kOddPointers) == sql::PointerRole::TypeMarker) continue;
             if (skip) {
                 skip = false;
                 continue;
             }
             if (!first) out += ", ";
             first = false;
-            write_str(*sql::pointer_name(pointer), out);
+            write_str(*name, out);
             out += ": ";
             write_node(pointer, record, std::nullopt, out);
         }
@@ -448,18 +430,18 @@ void RowWriter::write_node(const N& node, const value::DecodedValue& value, std:
         return;
     }
     if (const auto* a = node.get_if<N::Array>()) {
-        const value::DecodedValue& s = slot(value, at.value_or(a->position));
-        if (const auto* items = s.get_if<value::Array>()) {
-            out += '[';
-            for (std::size_t i = 0; i < items->items.size(); ++i) {
-                if (i != 0) out += ", ";
-                write_node(*a->element, items->items[i], 0, out);
-            }
-            out += ']';
-        } else {
-            // An absent multi-link is an empty list; an absent array of scalars stays null.
-            out += s.is_null() && !a->element->is<N::Object>() ? "null" : "[]";
+        const value::ListSlot list =
+            value::list_slot<kSlots, kMissingList>(value, at.value_or(a->position), *a->element);
+        if (list.null) {
+            out += "null";
+            return;
         }
+        out += '[';
+        for (std::size_t i = 0; list.items != nullptr && i < list.items->size(); ++i) {
+            if (i != 0) out += ", ";
+            write_node(*a->element, (*list.items)[i], 0, out);
+        }
+        out += ']';
         return;
     }
     client::write(decode_inner(node, value, at), out);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/text/ascii.hpp"
 #include "common/text/float_text.hpp"
 #include "common/text/quote.hpp"
 #include "common/text/utf8.hpp"
@@ -31,7 +32,7 @@ constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 bool overflows(std::uint64_t acc, unsigned digit, std::uint64_t max) {
     return acc >= max / 10 && (acc > max / 10 || digit > max % 10);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -154,6 +155,34 @@ struct ShapeNode {
 const std::string* pointer_name(const ShapeNode& node) noexcept;
 // The position of a node of those kinds; none for the others.
 std::optional<std::size_t> pointer_position(const ShapeNode& node) noexcept;
+
+// The name of the pointer in slot 0 of an object's record that only marks its type text.
+inline constexpr std::string_view kTypeMarker = "__type__";
+
+// What an object's pointer is to a reader that walks the record.
+enum class PointerRole : std::uint8_t {
+    Field,       // a field under its name (the empty one when its kind has none)
+    TypeMarker,  // slot 0's type text: it names the record's type and is no field
+    Broken,      // a shape the compiler never writes
+};
+
+// How a reader takes the pointers the compiler never writes: a kind without a name
+// (a raw value, a search hit, a group) or a tuple named "__type__".
+enum class OddPointers : std::uint8_t {
+    Refuse,  // a broken shape, an internal error (the Value decoder and the result JSON)
+    Read,    // read what is there (hydration): a kind without a name under the empty name,
+             // a tuple in slot 0 as the type marker, elsewhere as a field
+};
+
+// A pointer named "__type__" at position 0 marks the type; any other is a field, unless
+// `odd` refuses it. `name` is the pointer's pointer_name, which a reader has at hand; inline,
+// as the readers ask it for every pointer of every row.
+inline PointerRole pointer_role(const ShapeNode& pointer, const std::string* name, OddPointers odd) noexcept {
+    if (name == nullptr) return odd == OddPointers::Refuse ? PointerRole::Broken : PointerRole::Field;
+    if (*name != kTypeMarker) return PointerRole::Field;
+    if (pointer.is<ShapeNode::Tuple>() && odd == OddPointers::Refuse) return PointerRole::Broken;
+    return pointer_position(pointer) == 0 ? PointerRole::TypeMarker : PointerRole::Field;
+}
 
 // The root of a statement's tree, as the shape id takes it.
 struct ShapeDescriptor {

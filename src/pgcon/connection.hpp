@@ -62,6 +62,11 @@ struct Statement {
     // for the loop's choice to stream the next one. A statement belongs to
     // one connection, which serves one caller at a time.
     mutable std::size_t last_loop_bytes = 0;
+    // The rows of that result.
+    mutable std::size_t last_loop_rows = 0;
+    // Microseconds from sending it on an event loop to the first of its
+    // answer there, last time (0: not known).
+    mutable std::uint32_t last_loop_wait_us = 0;
 };
 using StatementPtr = std::shared_ptr<const Statement>;
 

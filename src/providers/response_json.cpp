@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/json_reader.hpp"
+#include "common/text/ascii.hpp"
 #include "providers/records.hpp"
 
 namespace zorva::providers {
@@ -15,7 +16,7 @@ namespace {
 
 using json::Number;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 // A number as the nearest 32-bit float. Past the largest float a value
 // rounds to infinity, as the conversion would in IEEE arithmetic; the C++

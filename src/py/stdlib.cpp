@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/schema/qualified_name.hpp"
 #include "core/stdlib/ddl.hpp"
 #include "core/stdlib/registry.hpp"
 #include "py/bind/bind.hpp"
@@ -37,7 +38,7 @@ Ref overload_dict(const FnDescriptor& fn) {
     Ref d = Ref::checked(PyDict_New());
     set_item(d.get(), "namespace", to_python(fn.namespace_));
     set_item(d.get(), "name", to_python(fn.name));
-    set_item(d.get(), "qualified_name", to_python(std::string(fn.namespace_) + "::" + std::string(fn.name)));
+    set_item(d.get(), "qualified_name", to_python(schema::qualified_name(fn.namespace_, fn.name)));
     set_item(d.get(), "params", params);
     set_item(d.get(), "return_type", to_python(fn.return_type.vexl_name()));
     set_item(d.get(), "volatility", to_python(stdlib::volatility_text(fn.volatility)));

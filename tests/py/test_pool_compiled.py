@@ -431,6 +431,49 @@ async def test_a_heal_never_runs_a_write_twice(pg_dsn, form, rows):
     assert await pool.query("SELECT count(*) FROM t", []) == [rows]
 
 
+@pytest.mark.asyncio
+async def test_wide_compiled_rows_stream_and_a_heal_keeps_the_rows_before_it(pg_dsn):
+    # Rows this wide are decoded on the loop as they arrive once the
+    # statement's earlier runs have measured them; every run gives the same
+    # rows, whichever way it went. A type created meanwhile is met half-way:
+    # the rows before it stay as decoded, the rest are decoded once the types
+    # are healed, and the write is not run twice.
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE t (k int8, m text)")
+    insert = native.compiled_query(
+        "INSERT INTO t SELECT g, 'happy' FROM generate_series(1, $1::int8) g"
+        " RETURNING ROW(k, CASE WHEN k > $2::int8 THEN m END, repeat('x', 200))",
+        ["n", "plain"],
+        mutates=True,
+    )
+
+    def want(n, plain):
+        return [(k, None if k <= plain else "happy", "x" * 200) for k in range(1, n + 1)]
+
+    for n in (2000, 2000, 2000, 1, 0, 2000, 2000, 2000):
+        assert (await pool.query_compiled(insert, [n, 0])).to_list() == want(n, 0)
+    await pool.batch_execute(
+        "DELETE FROM t; CREATE TYPE mood AS ENUM ('happy'); ALTER TABLE t ALTER m TYPE mood USING m::mood"
+    )
+    assert (await pool.query_compiled(insert, [2000, 1000])).to_list() == want(2000, 1000)
+    assert await pool.query("SELECT count(*) FROM t", []) == [2000]
+
+
+@pytest.mark.asyncio
+async def test_a_streamed_compiled_result_failing_half_way_raises_and_keeps_the_connection(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    divide = native.compiled_query(
+        "SELECT ROW(10 / (i - $1::int4), repeat('x', 200)) FROM generate_series(1, 3000) AS i", ["at"]
+    )
+    for _ in range(4):
+        assert len(await pool.query_compiled(divide, [0])) == 3000
+    with pytest.raises(QueryError) as info:
+        await pool.query_compiled(divide, [2500])
+    assert getattr(info.value, "sqlstate", None) == "22012"
+    assert len(await pool.query_compiled(divide, [0])) == 3000
+    assert await pool.query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()", []) == [1]
+
+
 # ---- analyze --------------------------------------------------------------------
 
 

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "common/text/ascii.hpp"
+
 namespace zorva::text {
 namespace {
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Skips one or more digits from `i`; false when there is none.
 bool digits(std::string_view text, std::size_t& i) noexcept {

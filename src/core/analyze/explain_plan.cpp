@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "common/json_record.hpp"
+#include "common/text/ascii.hpp"
 
 namespace zorva::analyze {
 namespace {
@@ -36,7 +37,7 @@ ZORVA_JSON_FIELDS(Fields, RawPlanNode, "struct RawPlanNode", 11) {
 
 ZORVA_JSON_FIELDS(Fields, RawExplainRoot, "struct RawExplainRoot", 1) { v("Plan", r.plan, Absent::Required); }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 class PlanReader : public json::RecordReader<PlanReader, Fields> {
 public:

@@ -137,7 +137,7 @@ private:
                 std::move(placeholder),
                 fmt::format("Please specify a conversion expression to alter the type of property '{}' of {}", p.name,
                             description()),
-                default_conversion(p, change.target), fmt::format("{}::{}", type_.module, type_.name)});
+                default_conversion(p, change.target), schema::qualified_name(type_)});
         }
         for (const auto* view : views) {
             if (!view->rewritten) emit(view->ddl);

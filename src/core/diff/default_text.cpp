@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "common/sql_quote.hpp"
+#include "common/text/ascii.hpp"
 #include "core/diff/column_diff.hpp"
 
 namespace zorva::diff {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 // An optionally signed decimal number: digits, a fraction, an exponent.
 bool is_number(std::string_view s) {
@@ -45,7 +38,7 @@ bool is_number(std::string_view s) {
 
 // Parentheses around the whole text, as the catalogue puts them around a negative number.
 std::string_view unwrap(std::string_view s) {
-    s = trim(s);
+    s = text::trim_ascii_space(s);
     while (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
         int depth = 0;
         bool whole = true;
@@ -57,7 +50,7 @@ std::string_view unwrap(std::string_view s) {
             }
         }
         if (!whole) break;
-        s = trim(s.substr(1, s.size() - 2));
+        s = text::trim_ascii_space(s.substr(1, s.size() - 2));
     }
     return s;
 }
@@ -95,10 +88,10 @@ std::optional<std::string> literal_value(std::string_view text, std::string_view
     if (is_number(s)) return std::string(s.starts_with('+') ? s.substr(1) : s);
     auto content = string_literal(s);
     if (!content) return std::nullopt;
-    s = trim(s);
+    s = text::trim_ascii_space(s);
     if (s.empty()) return content;
     if (!s.starts_with("::")) return std::nullopt;
-    const std::string cast = base_type(trim(s.substr(2)));
+    const std::string cast = base_type(text::trim_ascii_space(s.substr(2)));
     const std::string column = base_type(column_type);
     if (cast == column) return content;
     if (is_string_type(cast) && is_string_type(column)) return content;
@@ -147,10 +140,10 @@ std::optional<std::pair<std::string, std::string>> sequence_of(std::string_view 
     std::string_view s = unwrap(text);
     constexpr std::string_view kCall = "nextval(";
     if (!s.starts_with(kCall) || !s.ends_with(')')) return std::nullopt;
-    s = trim(s.substr(kCall.size(), s.size() - kCall.size() - 1));
+    s = text::trim_ascii_space(s.substr(kCall.size(), s.size() - kCall.size() - 1));
     auto literal = string_literal(s);
     if (!literal) return std::nullopt;
-    s = trim(s);
+    s = text::trim_ascii_space(s);
     if (!s.empty() && s != "::regclass") return std::nullopt;
     auto parts = name_parts(*literal);
     if (!parts || parts->size() > 2) return std::nullopt;

@@ -13,7 +13,7 @@ std::vector<DeferredIndex> deferred_indexes(const schema::SchemaDescriptor& sche
     std::vector<DeferredIndex> out;
     for (const auto& t : schema.types) {
         if (t.abstract_) continue;
-        const std::string type_name = fmt::format("{}::{}", t.module, t.name);
+        const std::string type_name = schema::qualified_name(t);
         for (const auto& v : t.vector_indexes) out.push_back({type_name, t.module, t.table, "Vector", v.index_name});
         for (const auto& s : t.search_indexes) {
             if (s.backend == schema::SearchBackend::Postgres) continue;

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "common/text/ascii.hpp"
+
 namespace zorva::diff {
 namespace {
 
 constexpr std::array<std::string_view, 5> kActions = {"NO ACTION", "RESTRICT", "CASCADE", "SET NULL", "SET DEFAULT"};
 constexpr std::string_view kDeferrable = "DEFERRABLE";
 constexpr std::string_view kDeferred = "DEFERRABLE INITIALLY DEFERRED";
-
-std::string_view trim(std::string_view s) {
-    while (s.starts_with(' ')) s.remove_prefix(1);
-    while (s.ends_with(' ')) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<std::string> with_timing(std::string_view action, std::string_view timing) {
     if (timing.empty() || timing == "NOT DEFERRABLE" || timing == "INITIALLY IMMEDIATE" ||
@@ -29,7 +25,7 @@ std::optional<std::string> with_timing(std::string_view action, std::string_view
 }  // namespace
 
 std::optional<std::string> fk_clause_of_suffix(std::string_view suffix) {
-    std::string_view rest = trim(suffix);
+    std::string_view rest = text::trim_ascii_space(suffix);
     std::string_view action = kActions[0];
     if (constexpr std::string_view on_delete = "ON DELETE "; rest.starts_with(on_delete)) {
         rest.remove_prefix(on_delete.size());
@@ -38,7 +34,7 @@ std::optional<std::string> fk_clause_of_suffix(std::string_view suffix) {
         });
         if (found == kActions.end()) return std::nullopt;
         action = *found;
-        rest = trim(rest.substr(action.size()));
+        rest = text::trim_ascii_space(rest.substr(action.size()));
     }
     return with_timing(action, rest);
 }

@@ -87,7 +87,7 @@ void add_indexes(const SchemaDescriptor& schema, const TypeDescriptor& t, const 
         std::string column = export_::link_column(l.name);
         out.push_back(unique_btree(pg_index_name(t.table, {column}), {column}));
     }
-    const std::string type_name = fmt::format("{}::{}", t.module, t.name);
+    const std::string type_name = schema::qualified_name(t);
     for (std::size_t n = 0; n < t.constraints.size(); ++n) {
         const auto* ex = std::get_if<schema::TypeConstraint::Exclusive>(&t.constraints[n].value);
         if (ex == nullptr) continue;

@@ -157,7 +157,7 @@ std::vector<diff::DiffOp> index_amendment_ops(const schema::SchemaDescriptor& ta
     if (previous == nullptr) return out;
     for (const auto& t : target.types) {
         if (t.abstract_) continue;
-        const TypeDescriptor* before = find_type(previous->types, fmt::format("{}::{}", t.module, t.name));
+        const TypeDescriptor* before = find_type(previous->types, schema::qualified_name(t));
         if (before == nullptr) continue;
         Amender amend(t, *before, for_migration, out);
         amend.changed_search_indexes();

@@ -22,7 +22,7 @@ std::vector<std::size_t> topo_sort_types(const std::vector<schema::TypeDescripto
     // order keeps it.
     std::unordered_map<std::string, std::size_t> index;
     index.reserve(types.size());
-    for (std::size_t i = 0; i < types.size(); ++i) index.insert_or_assign(types[i].module + "::" + types[i].name, i);
+    for (std::size_t i = 0; i < types.size(); ++i) index.insert_or_assign(schema::qualified_name(types[i]), i);
 
     std::vector<Mark> marks(types.size(), Mark::Unvisited);
     std::vector<std::size_t> order;

@@ -33,7 +33,7 @@ std::expected<std::vector<CheckConstraint>, error::VexlError> check_constraints(
         for (const auto& c : t.constraints) {
             const auto* expr = std::get_if<schema::TypeConstraint::Expression>(&c.value);
             if (expr == nullptr) continue;
-            if (type_name.empty()) type_name = fmt::format("{}::{}", t.module, t.name);
+            if (type_name.empty()) type_name = schema::qualified_name(t);
             auto sql = compiler.constraint_expr(expr->expr, type_name, schema);
             if (!sql) {
                 return std::unexpected(error::VexlError::schema(

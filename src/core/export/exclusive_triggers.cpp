@@ -144,7 +144,7 @@ std::vector<ExclTriggerInfo> interface_exclusive_trigger_infos(const schema::Sch
 
     std::vector<ExclTriggerInfo> out;
     for (const auto& t : schema.types) {
-        const std::string name = fmt::format("{}::{}", t.module, t.name);
+        const std::string name = schema::qualified_name(t);
         const bool polymorphic = t.abstract_ ? t.materialized : named_in_bases.contains(name);
         if (!polymorphic) continue;
         const auto found = implementors.find(name);

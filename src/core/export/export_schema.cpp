@@ -238,7 +238,7 @@ void unique_indexes(const SchemaDescriptor& schema, const SchemaCompiler& compil
             }
             std::string predicate;
             if (ex->unless) {
-                const auto sql = compiler.constraint_expr(*ex->unless, fmt::format("{}::{}", t.module, t.name), schema);
+                const auto sql = compiler.constraint_expr(*ex->unless, schema::qualified_name(t), schema);
                 if (!sql) continue;
                 predicate = fmt::format(" WHERE NOT ({})", *sql);
             }
@@ -274,7 +274,7 @@ void interface_views(const SchemaDescriptor& schema, std::string& out) {
     const ImplementorsMap implementors = interface_implementors(schema);
     for (const auto& t : schema.types) {
         if (!t.abstract_ || !t.materialized) continue;
-        const auto found = implementors.find(fmt::format("{}::{}", t.module, t.name));
+        const auto found = implementors.find(schema::qualified_name(t));
         if (found == implementors.end() || found->second.empty()) continue;
         emit_one_interface_view(t, found->second, out);
     }

@@ -57,7 +57,7 @@ std::expected<FunctionDdl, error::VexlError> function_ddl(const FunctionDescript
     const schema::FunctionNameSet& needing_globals = compiler.functions_needing_globals(schema);
     auto compiled = compiler.fn_body(fn, schema, needing_globals);
     if (!compiled) {
-        const std::string subject = fmt::format("{}::{}", fn.module, fn.name);
+        const std::string subject = schema::qualified_name(fn);
         return std::unexpected(error::VexlError::schema(
             fmt::format("error in function '{}' body: {}", subject, compiled.error().message()), subject));
     }

@@ -15,7 +15,7 @@ std::expected<IndexBody, error::VexlError> index_body_and_predicate(const schema
                                                                     const std::optional<std::string>& unless,
                                                                     const schema::SchemaDescriptor& schema,
                                                                     const SchemaCompiler& compiler) {
-    const std::string type_name = fmt::format("{}::{}", type.module, type.name);
+    const std::string type_name = schema::qualified_name(type);
     IndexBody out;
     if (expression) {
         auto sql = compiler.constraint_expr(*expression, type_name, schema);

@@ -44,7 +44,7 @@ std::vector<ViewDdl> interface_view_ddl_with_names(const schema::SchemaDescripto
     std::vector<ViewDdl> out;
     for (const auto& t : schema.types) {
         if (!viewed(t)) continue;
-        const auto found = implementors.find(fmt::format("{}::{}", t.module, t.name));
+        const auto found = implementors.find(schema::qualified_name(t));
         if (found == implementors.end() || found->second.empty()) continue;
         std::string ddl;
         emit_one_interface_view(t, found->second, ddl);
@@ -59,7 +59,7 @@ std::vector<ViewDdl> interface_junction_view_ddl_with_names(const schema::Schema
     std::vector<ViewDdl> out;
     for (const auto& t : schema.types) {
         if (!viewed(t)) continue;
-        const auto found = implementors.find(fmt::format("{}::{}", t.module, t.name));
+        const auto found = implementors.find(schema::qualified_name(t));
         if (found == implementors.end() || found->second.empty()) continue;
         const auto view = [&](const std::string& link, const std::optional<std::string>& through) {
             std::string columns = "source, target";

@@ -10,7 +10,7 @@ TableMap table_map(const schema::SchemaDescriptor& schema) {
     TableMap out;
     out.reserve(schema.types.size());
     for (const auto& t : schema.types) {
-        out.try_emplace(fmt::format("{}::{}", t.module, t.name), TableRef{t.module, t.table});
+        out.try_emplace(schema::qualified_name(t), TableRef{t.module, t.table});
     }
     return out;
 }
@@ -18,7 +18,7 @@ TableMap table_map(const schema::SchemaDescriptor& schema) {
 PolymorphicSet polymorphic_types(const schema::SchemaDescriptor& schema) {
     PolymorphicSet out;
     for (const auto& t : schema.types) {
-        if (t.abstract_ && t.materialized) out.insert(fmt::format("{}::{}", t.module, t.name));
+        if (t.abstract_ && t.materialized) out.insert(schema::qualified_name(t));
         for (const auto& b : t.bases) out.insert(b);
     }
     return out;

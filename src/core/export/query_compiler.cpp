@@ -4,6 +4,7 @@
 #include "core/export/schema_compiler.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/query/compile.hpp"
+#include "core/query/schema_texts.hpp"
 #include "core/sql/fn_body.hpp"
 
 namespace zorva::export_ {
@@ -33,7 +34,7 @@ public:
     }
     std::expected<std::vector<RewriteValue>, error::VexlError> rewrite_assignments(
         std::string_view type_name, std::uint8_t event, const schema::SchemaDescriptor& schema) const override {
-        auto compiled = compiler::compile_rewrite_assignments(type_name, event, schema);
+        auto compiled = query::compile_rewrite_assignments(type_name, event, schema);
         if (!compiled) return std::unexpected(std::move(compiled.error()));
         std::vector<RewriteValue> out;
         out.reserve(compiled->size());
@@ -45,11 +46,11 @@ public:
     }
     std::expected<std::string, error::VexlError> constraint_expr(std::string_view expr, std::string_view type_name,
                                                                  const schema::SchemaDescriptor& schema) const override {
-        return compiler::compile_constraint_expr(expr, type_name, schema);
+        return query::compile_constraint_expr(expr, type_name, schema);
     }
     std::optional<std::string> scalar_default(std::string_view default_text,
                                               const schema::SchemaDescriptor& schema) const override {
-        return compiler::column_default_sql(default_text, schema);
+        return query::column_default_sql(default_text, schema);
     }
 };
 

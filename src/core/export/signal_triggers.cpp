@@ -30,7 +30,7 @@ std::vector<DeletionTriggerInfo> signal_trigger_infos(const schema::SchemaDescri
             "{}    INSERT INTO _zorva.\"SignalOutbox\" (type_name, operation, old_row, new_row)\n    VALUES (\n        {},\n"
             "        TG_OP,\n        CASE WHEN TG_OP IN ('UPDATE', 'DELETE') THEN to_jsonb(OLD) ELSE NULL END,\n"
             "        CASE WHEN TG_OP IN ('INSERT', 'UPDATE') THEN to_jsonb(NEW) ELSE NULL END\n    );",
-            guard, sql::sql_str(fmt::format("{}::{}", t.module, t.name)));
+            guard, sql::sql_str(schema::qualified_name(t)));
         const std::string name = fmt::format("{}_signal_{}", t.table, short_hash({t.table, "signal", events, body}, 8));
         const std::string function = sql::qn(t.module, name);
         std::string ddl = fmt::format(

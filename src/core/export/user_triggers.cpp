@@ -14,7 +14,7 @@ using schema::TypeDescriptor;
 
 bool exported(const TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
 
-std::string type_name_of(const TypeDescriptor& t) { return fmt::format("{}::{}", t.module, t.name); }
+std::string type_name_of(const TypeDescriptor& t) { return schema::qualified_name(t); }
 
 // The function's DECLARE line of the globals: the JSON the caller set for the transaction.
 std::string globals_declaration() {

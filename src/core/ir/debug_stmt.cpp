@@ -100,8 +100,10 @@ void put(std::string& out, const IrGroupOutput& v) {
 }
 
 void put(std::string& out, const IrGroup& v) {
-    rec(out, "IrGroup", "source", v.source, "shape", v.shape, "keys", v.keys, "filter", v.filter, "order_by",
-        v.order_by, "offset", v.offset, "limit", v.limit, "output", v.output);
+    std::vector<IrPathJoin> key_links;
+    for (const auto& link : v.key_links) key_links.push_back(IrPathJoin{link});
+    rec(out, "IrGroup", "source", v.source, "shape", v.shape, "keys", v.keys, "key_links", key_links, "filter", v.filter,
+        "order_by", v.order_by, "offset", v.offset, "limit", v.limit, "output", v.output);
 }
 
 void put(std::string& out, const IrVectorSearch& v) {

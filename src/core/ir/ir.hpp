@@ -610,6 +610,10 @@ struct IrGroup {
     IrSource source;
     std::vector<IrShapePointer> shape;
     std::vector<NamedIrExpr> keys;
+    // The single links keys read through, joined to the grouped rows (left
+    // joins: an absent link gives a null key); the keys read their targets'
+    // columns.
+    std::vector<IrPathJoin::Single> key_links;
     std::optional<IrExpr> filter;
     std::vector<IrSort> order_by;  // inside each group
     std::optional<IrExpr> offset;  // per group

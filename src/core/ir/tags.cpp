@@ -374,6 +374,7 @@ private:
         push_source_tags(g.source);
         shape(g.shape);
         named(g.keys);
+        for (const auto& link : g.key_links) push_source_tags(link.target);
         if (const auto* projection = g.output.get_if<IrGroupOutput::Projection>()) {
             shape(projection->projection->pointers);
         }

@@ -3,18 +3,11 @@
 #include <vector>
 
 #include "core/parse/ast_spine.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::parse {
 
-std::string ObjectRef::qualified_name() const {
-    if (!module) return name;
-    std::string out;
-    out.reserve(module->size() + 2 + name.size());
-    out += *module;
-    out += "::";
-    out += name;
-    return out;
-}
+std::string ObjectRef::qualified_name() const { return module ? schema::qualified_name(*module, name) : name; }
 
 Path Path::absolute(std::string name) {
     Path p;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/text/ascii.hpp"
 #include "common/text/utf8.hpp"
 
 namespace zorva::parse {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::string_view kInvalidUtf8 = "invalid UTF-8 byte sequence";
 
-constexpr bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+using text::is_digit;
 constexpr bool is_alpha(unsigned char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_name_byte(unsigned char c) noexcept { return is_alpha(c) || is_digit(c) || c == '_'; }
 constexpr bool is_hex(unsigned char c) noexcept {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/parse/parser.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::parse::nodes {
 
@@ -187,7 +188,7 @@ T& boxed(Expr& slot) {
 
 [[gnu::noinline]] void call_to_path(Expr& slot) {
     FunctionCall& call = *slot.get_if<FunctionCall>();
-    std::string name = call.module ? *call.module + "::" + call.name : std::move(call.name);
+    std::string name = call.module ? schema::qualified_name(*call.module, call.name) : std::move(call.name);
     slot = Expr(Path::absolute(std::move(name)));
 }
 

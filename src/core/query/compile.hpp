@@ -32,7 +32,8 @@ namespace zorva::query {
 class QueryCache;
 
 // One statement through the process cache, keyed by the text, the flag and the
-// schema's content.
+// schema's content. While ZORVA_DBG_FORUPD, which changes what compiles, is on,
+// the cache is passed by.
 std::expected<CompiledQueryRef, error::VexlError> compile_with_config(std::string_view text,
                                                                       const schema::SchemaDescriptor& schema,
                                                                       bool allow_user_specified_id);

@@ -17,6 +17,7 @@
 
 #include "core/schema/derived.hpp"
 #include "core/schema/enum_descriptor.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/search_backend.hpp"
 
 namespace zorva::schema {

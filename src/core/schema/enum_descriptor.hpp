@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "core/schema/qualified_name.hpp"
+
 namespace zorva::schema {
 
 // An enum type of the schema; the standard library's built-in enums use the same record.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/text/ascii.hpp"
+
 namespace zorva::schema {
 namespace {
 
@@ -91,14 +93,6 @@ const Spelling* find_spelling(std::string_view written) {
     return found == std::end(kSpellings) ? nullptr : found;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool all_digits(std::string_view s) {
@@ -106,7 +100,7 @@ bool all_digits(std::string_view s) {
 }
 
 bool ends_with_word(std::string_view s, std::string_view word) {
-    if (s.size() <= word.size() || !is_space(s[s.size() - word.size() - 1])) return false;
+    if (s.size() <= word.size() || !text::is_ascii_space(s[s.size() - word.size() - 1])) return false;
     return std::ranges::equal(s.substr(s.size() - word.size()), word, {}, lower);
 }
 
@@ -114,10 +108,13 @@ bool ends_with_word(std::string_view s, std::string_view word) {
 bool strip_array(std::string_view& s) {
     bool array = false;
     while (true) {
-        s = trim(s);
+        s = text::trim_ascii_space(s);
         if (s.ends_with(']')) {
             const auto open = s.rfind('[');
-            if (open == std::string_view::npos || !all_digits(trim(s.substr(open + 1, s.size() - open - 2)))) return array;
+            if (open == std::string_view::npos ||
+                !all_digits(text::trim_ascii_space(s.substr(open + 1, s.size() - open - 2)))) {
+                return array;
+            }
             s = s.substr(0, open);
         } else if (ends_with_word(s, "array")) {
             s.remove_suffix(5);
@@ -140,12 +137,12 @@ std::optional<Parsed> parse(std::string_view s) {
     std::size_t i = 0;
     const auto words = [&](std::vector<std::string>& into) {
         while (i < s.size() && s[i] != '(' && s[i] != ')') {
-            if (is_space(s[i])) {
+            if (text::is_ascii_space(s[i])) {
                 ++i;
                 continue;
             }
             std::string word;
-            while (i < s.size() && !is_space(s[i]) && s[i] != '(' && s[i] != ')') word += lower(s[i++]);
+            while (i < s.size() && !text::is_ascii_space(s[i]) && s[i] != '(' && s[i] != ')') word += lower(s[i++]);
             into.push_back(std::move(word));
         }
     };
@@ -159,7 +156,7 @@ std::optional<Parsed> parse(std::string_view s) {
     std::string_view list = s.substr(i + 1, close - i - 1);
     while (true) {
         const auto comma = list.find(',');
-        const std::string_view item = trim(list.substr(0, comma));
+        const std::string_view item = text::trim_ascii_space(list.substr(0, comma));
         if (item.empty() || item.find('(') != std::string_view::npos) return std::nullopt;
         std::string folded;
         for (char c : item) folded += lower(c);

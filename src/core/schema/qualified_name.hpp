@@ -1,5 +1,7 @@
 #pragma once
-// Schema items are addressed as "module::name" (type targets, interfaces, junction types).
+// Schema items are addressed as "module::name" (type targets, interfaces, junction types,
+// functions, globals, enums, named tuples). Every such text is built here; scripts/check-helpers
+// fails on an inline copy.
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,18 @@ constexpr bool is_qualified_name(std::string_view qualified, std::string_view mo
            qualified.substr(module.size(), 2) == "::" && qualified.ends_with(name);
 }
 
-// module "::" name of a type or a function descriptor.
+// module "::" name.
+inline std::string qualified_name(std::string_view module, std::string_view name) {
+    std::string out;
+    out.reserve(module.size() + 2 + name.size());
+    out.append(module).append("::").append(name);
+    return out;
+}
+
+// module "::" name of a descriptor (a type, function, global, enum, named tuple...).
 template <class Descriptor>
 std::string qualified_name(const Descriptor& d) {
-    return d.module + "::" + d.name;
+    return qualified_name(d.module, d.name);
 }
 
 }  // namespace zorva::schema

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/json_reader.hpp"
+#include "common/text/ascii.hpp"
 #include "core/schema/schema_fields.hpp"
 #include "core/schema/schema_json.hpp"
 
@@ -28,7 +29,7 @@ using json::kExpectedValue;
 using json::kKeyMustBeString;
 using json::Number;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using text::is_digit;
 
 template <std::size_t N>
 std::string one_of(const std::array<std::string_view, N>& names) {

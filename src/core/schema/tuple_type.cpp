@@ -48,7 +48,7 @@ std::string flat_signature_type(const TupleMemberKind& kind) {
             } else if constexpr (std::is_same_v<K, TupleMemberKind::Tuple>) {
                 return signature(k.members);
             } else {
-                return fmt::format("{}::{}", k.module, k.name);
+                return schema::qualified_name(k);
             }
         },
         kind.value);
@@ -188,7 +188,7 @@ private:
     };
 
     std::expected<void, error::VexlError> enter_nominal(std::string_view module, std::string_view name) {
-        std::string key = fmt::format("{}::{}", module, name);
+        std::string key = schema::qualified_name(module, name);
         if (const auto on_path = path_index_.find(key); on_path != path_index_.end()) {
             std::string chain;
             for (std::size_t j = on_path->second; j < path_.size(); ++j) {

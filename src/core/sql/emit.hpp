@@ -41,7 +41,4 @@ std::optional<std::string> correlated_cte_iterator(std::string_view name);
 // arguments (counted from 1); a placeholder without its argument stays as written.
 std::string fill_template(std::string_view sql_template, const std::vector<std::string>& args);
 
-// Whether the writer treats the expression as integer-valued (floor division).
-bool is_integer_expr(const ir::IrExpr& expr);
-
 }  // namespace zorva::sql

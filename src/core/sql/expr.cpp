@@ -8,6 +8,7 @@
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/ir/integer_expr.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_subselect.hpp"
@@ -19,12 +20,6 @@ namespace zorva::sql {
 namespace {
 
 using E = ir::IrExpr;
-
-bool is_integer_type(std::string_view t) {
-    return t == "int2" || t == "int4" || t == "int8" || t == "bigint" || t == "integer" || t == "smallint";
-}
-
-bool is_integer_type(const std::optional<std::string>& t) { return t && is_integer_type(std::string_view(*t)); }
 
 template <class T>
 void append_int(std::string& out, T v) {
@@ -178,7 +173,7 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
         case K::FloorDiv:
             // Division of integers truncates towards zero in PostgreSQL; numeric
             // division is exact over int8, so floor() of it is the floored quotient.
-            if (is_integer_expr(b.left) && is_integer_expr(b.right)) {
+            if (ir::is_integer_expr(b.left) && ir::is_integer_expr(b.right)) {
                 out += "(floor((";
                 append_expr(out, b.left);
                 out += ")::numeric(39,20) / (";
@@ -562,29 +557,6 @@ std::string emit_expr(const ir::IrExpr& expr) {
 std::string emit_expr_with_fanouts(const ir::IrExpr& expr, const ir::FanoutMap& fanouts) {
     context::FanoutScope scope(fanouts);
     return emit_expr(expr);
-}
-
-bool is_integer_expr(const ir::IrExpr& e) {
-    switch (e.kind()) {
-        case E::kind_of<ir::IrLiteral>: return e.get_if<ir::IrLiteral>()->value.index() == 1;
-        case E::kind_of<E::ColumnRef>: return is_integer_type(std::string_view(e.get_if<E::ColumnRef>()->pg_type));
-        case E::kind_of<ir::Box<ir::IrBinOp>>: {
-            const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
-            return is_integer_expr(b.left) && is_integer_expr(b.right);
-        }
-        case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
-            const auto& u = **e.get_if<ir::Box<ir::IrUnaryOp>>();
-            return u.op == ir::UnaryOpKind::Minus && is_integer_expr(u.operand);
-        }
-        case E::kind_of<ir::Box<ir::IrTypeCast>>:
-            return is_integer_type(std::string_view((*e.get_if<ir::Box<ir::IrTypeCast>>())->pg_type));
-        case E::kind_of<E::FnParam>: return is_integer_type(std::string_view(e.get_if<E::FnParam>()->pg_type));
-        case E::kind_of<E::GlobalParam>: return is_integer_type(std::string_view(e.get_if<E::GlobalParam>()->pg_type));
-        case E::kind_of<E::CteRef>: return is_integer_type(e.get_if<E::CteRef>()->pg_type);
-        case E::kind_of<E::ForVar>: return is_integer_type(e.get_if<E::ForVar>()->pg_type);
-        case E::kind_of<ir::IrFunctionCall>: return is_integer_type(e.get_if<ir::IrFunctionCall>()->return_pg_type);
-        default: return false;
-    }
 }
 
 }  // namespace zorva::sql

@@ -5,6 +5,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/debug.hpp"
+#include "core/ir/per_iteration_insert.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
@@ -324,7 +325,7 @@ std::string for_append_ids_step(const ir::IrUpdate& update, std::string_view ids
     const std::string qs = qi(source);
     std::string new_ids;
     for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
-        if (const auto* insert = per_iteration_insert(update.multi_link_appends[i], update.nested_ctes)) {
+        if (const auto* insert = ir::per_iteration_insert(update.multi_link_appends[i], update.nested_ctes)) {
             new_ids += ", " + id_default(*insert) + " AS " + qi("_new_" + std::to_string(i));
         }
     }
@@ -340,7 +341,7 @@ std::vector<std::string> for_append_steps(const ir::IrUpdate& update, std::strin
     for (std::size_t i = 0; i < update.multi_link_appends.size(); ++i) {
         const auto& append = update.multi_link_appends[i];
         const std::string add = numbered(prefix, "_ml_add_", i);
-        if (const auto* insert = per_iteration_insert(append, update.nested_ctes)) {
+        if (const auto* insert = ir::per_iteration_insert(append, update.nested_ctes)) {
             const std::string new_id = "_new_" + std::to_string(i);
             steps.push_back(emit_for_nested_insert_cte(*insert, ids_name, source, numbered(prefix, "_ml_ins_", i), new_id,
                                                        append.read_back));

@@ -126,19 +126,6 @@ std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view
     return sql + "\n)";
 }
 
-const ir::IrInsert* per_iteration_insert(const ir::IrMultiLinkMutation& append,
-                                         const std::vector<ir::IrCteDef>& ctes) {
-    const auto* ref = append.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
-    if (ref == nullptr || !append.values.link_props.empty()) return nullptr;
-    for (const auto& cte : ctes) {
-        if (cte.name != ref->cte) continue;
-        const auto* insert = cte.stmt.get_if<ir::IrInsert>();
-        if (insert == nullptr || !insert->id_default_sql || !insert->multi_link_appends.empty()) return nullptr;
-        return insert;
-    }
-    return nullptr;
-}
-
 SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name, const std::string& source_definition,
                           const std::vector<ir::IrCteDef>& ctes, const std::vector<ir::IrCteDef>& body_ctes) {
     auto list = emit_user_cte_parts(ctes);

@@ -31,11 +31,6 @@ std::string emit_iteration_rows_cte(const ir::IrInsert& insert, std::string_view
 SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name, const std::string& source_definition,
                           const std::vector<ir::IrCteDef>& ctes, const std::vector<ir::IrCteDef>& body_ctes);
 
-// The insert bound in `ctes` that the append links and that must run once per
-// iteration (an append of a step without link properties naming an insert with an
-// id default and no appends of its own); null otherwise.
-const ir::IrInsert* per_iteration_insert(const ir::IrMultiLinkMutation& append, const std::vector<ir::IrCteDef>& ctes);
-
 // The column and value texts a loop's insert writes; with no column at all it
 // writes the id from the type's default, since PostgreSQL has no empty column list.
 struct LoopInsertColumns {

@@ -83,21 +83,52 @@ std::string group_element_order(const std::vector<ir::IrSort>& order_by) {
     return out;
 }
 
+namespace {
+
+std::string key_links_sql(const std::vector<ir::IrPathJoin::Single>& links, std::string_view indent) {
+    std::string out;
+    for (const auto& link : links) {
+        const std::string target = qi(link.target.alias);
+        out += '\n';
+        out += indent;
+        out += "LEFT JOIN ";
+        out += source_ref(link.target);
+        out += " AS ";
+        out += target;
+        out += " ON ";
+        out += target;
+        out += ".\"id\" = ";
+        out += qi(link.source_alias);
+        out += '.';
+        out += qi(link.fk_col);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::pair<std::string, std::optional<std::string>> group_rows(const ir::IrGroup& group) {
     const std::string alias = qi(group.source.alias);
     const std::string table = source_ref(group.source) + " AS " + alias;
+    // The keys' links are joined to the rows the keys are read from: the
+    // numbered rows, and the outer ones where the keys are selected and
+    // grouped by (elements alone read no key).
+    const bool keys_read = !group.output.is<ir::IrGroupOutput::Elements>();
+    const std::string links = keys_read ? key_links_sql(group.key_links, "") : std::string();
     if (!group.offset && !group.limit) {
-        if (!group.filter) return {table, std::nullopt};
-        return {table, emit_expr(*group.filter)};
+        if (!group.filter) return {table + links, std::nullopt};
+        return {table + links, emit_expr(*group.filter)};
     }
     std::string from = "(SELECT " + alias + ".*, row_number() OVER (PARTITION BY " + group_by_sql(group.keys) +
-                       group_element_order(group.order_by) + ") AS \"__rk\"\n    FROM " + table;
+                       group_element_order(group.order_by) + ") AS \"__rk\"\n    FROM " + table +
+                       key_links_sql(group.key_links, "    ");
     if (group.filter) {
         from += "\n    WHERE ";
         append_expr(from, *group.filter);
     }
     from += ") AS ";
     from += alias;
+    from += links;
 
     const std::string offset = group.offset ? emit_expr(*group.offset) : std::string("0");
     std::string condition = "\"__rk\" > " + offset;

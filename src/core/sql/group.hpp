@@ -13,7 +13,8 @@
 
 namespace zorva::sql {
 
-// The FROM text and the optional condition over it. With a per-group offset or
+// The FROM text and the optional condition over it: the rows, with the single
+// links the keys read through left-joined to them. With a per-group offset or
 // limit the rows come numbered per group ("__rk"), the group's filter inside the
 // numbered sub-select, and the condition selects by rank alone.
 std::pair<std::string, std::optional<std::string>> group_rows(const ir::IrGroup& group);

@@ -4,6 +4,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/ir/link_prop_names.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
@@ -22,23 +23,6 @@ namespace zorva::sql {
 bool has_link_changes(const ir::IrUpdate& u) {
     return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
            !u.multi_link_removals.empty();
-}
-
-void collect_link_prop_names(const ir::IrMultiLinkValues& values, std::vector<std::string>& names) {
-    using V = ir::IrMultiLinkValueSource;
-    for (const ir::IrMultiLinkValues* v = &values; v != nullptr;) {
-        for (const auto& [name, _] : v->link_props) {
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-        if (const auto* u = v->source.get_if<V::Union>()) {
-            collect_link_prop_names(*u->left, names);
-            v = &*u->right;
-        } else if (const auto* a = v->source.get_if<V::Asserted>()) {
-            v = &*a->inner;
-        } else {
-            v = nullptr;
-        }
-    }
 }
 
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
@@ -102,7 +86,7 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
                                std::string_view alias, std::string_view cte_name, bool returns_kept,
                                std::string_view joins) {
     std::vector<std::string> names;
-    collect_link_prop_names(mutation.values, names);
+    ir::collect_link_prop_names(mutation.values, names);
     const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
@@ -178,7 +162,7 @@ std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutatio
     // link properties read the written row (under `alias`) and that iteration's
     // loop value.
     std::vector<std::string> names;
-    collect_link_prop_names(mutation.values, names);
+    ir::collect_link_prop_names(mutation.values, names);
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
     std::string prop_cols;

@@ -14,10 +14,6 @@ namespace zorva::sql {
 // Any multi-link of the update is cleared, replaced, appended to or removed from.
 bool has_link_changes(const ir::IrUpdate& update);
 
-// Appends the link-property names of the value set not yet in `names`, left side
-// of a union first, through assertions.
-void collect_link_prop_names(const ir::IrMultiLinkValues& values, std::vector<std::string>& names);
-
 // Rows with "id" and one column per name, in the order of `names`.
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
                                         bool top);

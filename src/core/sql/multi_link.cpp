@@ -131,63 +131,19 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
                                                std::move(nodes), bound->shape)};
     }
 
-    column = "(SELECT COALESCE(\n        array_agg(ROW(\n            ";
-    if (!sub.offset && !sub.limit) {
-        append_joined(column, slots, ",\n            ");
-        column += "\n        )::record";
-        if (!sub.order_by.empty()) {
-            column += " ORDER BY ";
-            append_sort_items(column, sub.order_by);
-        }
-        column += "),\n        ARRAY[]::record[]\n    )\n    ";
-        column += from;
-        column += "\n    WHERE ";
-        column += where;
-        column += ')';
-    } else {
-        // The limited rows are chosen first and aggregated outside, in the same
-        // order: the sort keys travel as columns s0, s1, ... beside the record's.
-        std::string inner = "SELECT ";
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (i) inner += ",\n        ";
-            inner += slots[i];
-            inner += " AS \"c";
-            inner += std::to_string(i);
-            inner += '"';
-        }
-        for (std::size_t j = 0; j < sub.order_by.size(); ++j) {
-            inner += ",\n        ";
-            append_expr(inner, sub.order_by[j].expr);
-            inner += " AS \"s";
-            inner += std::to_string(j);
-            inner += '"';
-        }
-        inner += "\n    ";
-        inner += from;
-        inner += "\n    WHERE ";
-        inner += where;
-        append_order_by(inner, sub.order_by);
-        append_offset_limit(inner, sub.offset, sub.limit);
-
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (i) column += ",\n            ";
-            column += "\"__lim\".\"c";
-            column += std::to_string(i);
-            column += '"';
-        }
-        column += "\n        )::record";
-        if (!sub.order_by.empty()) {
-            column += " ORDER BY ";
-            for (std::size_t j = 0; j < sub.order_by.size(); ++j) {
-                if (j) column += ", ";
-                append_sort_clause(column, ir::IrSort{ir::IrExpr::ColumnRef{"__lim", "s" + std::to_string(j), ""},
-                                                      sub.order_by[j].direction, sub.order_by[j].nulls});
-            }
-        }
-        column += "),\n        ARRAY[]::record[]\n    )\n    FROM (";
-        column += inner;
-        column += ") AS \"__lim\")";
-    }
+    // ARRAY(SELECT ...) rather than an aggregate with a fallback for no rows:
+    // the same array (empty, never NULL, in the sub-select's order, limited
+    // there), which the server builds without an aggregate node and in less
+    // time per row.
+    column = "ARRAY(SELECT ROW(\n            ";
+    append_joined(column, slots, ",\n            ");
+    column += "\n        )::record\n    ";
+    column += from;
+    column += "\n    WHERE ";
+    column += where;
+    append_order_by(column, sub.order_by);
+    append_offset_limit(column, sub.offset, sub.limit);
+    column += ')';
     auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), bound->shape);
     return {std::move(column), array_node(p.alias, position, std::move(element))};
 }

@@ -271,6 +271,7 @@ private:
         source(g.source);
         shape(g.shape);
         named(g.keys);
+        for (const auto& link : g.key_links) source(link.target);
         opt(g.filter);
         sorts(g.order_by);
         opt(g.offset);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/schema/qualified_name.hpp"
 #include "core/stdlib/helper_header.hpp"
 #include "core/stdlib/internal_schema.hpp"
 #include "core/stdlib/registry.hpp"
@@ -24,7 +25,8 @@ std::string function_ddl(std::string_view name, std::string_view params, std::st
 
 std::string helper_function_ddl(const FnDescriptor& d) {
     if (d.implementation.kind != FnImpl::Kind::Helper) {
-        throw std::logic_error(fmt::format("{}::{} is not carried out by a helper function", d.namespace_, d.name));
+        throw std::logic_error(
+            fmt::format("{} is not carried out by a helper function", schema::qualified_name(d.namespace_, d.name)));
     }
     const ZorvaFnDef& h = d.implementation.helper;
     return detail::function_ddl(h.name, pg_params(d.params), helper_returns(d), h.language, h.pg_volatility, h.strict,

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "core/schema/qualified_name.hpp"
+
 namespace zorva::stdlib {
 
 std::string pg_params(std::span<const Param> params) {
@@ -24,7 +26,8 @@ std::string pg_params(std::span<const Param> params) {
 
 std::string helper_returns(const FnDescriptor& d) {
     if (d.implementation.kind != FnImpl::Kind::Helper) {
-        throw std::logic_error(fmt::format("{}::{} is not carried out by a helper function", d.namespace_, d.name));
+        throw std::logic_error(
+            fmt::format("{} is not carried out by a helper function", schema::qualified_name(d.namespace_, d.name)));
     }
     if (const auto& override_text = d.implementation.helper.returns_override) return std::string(*override_text);
     if (d.return_type.kind() == ZorvaType::Kind::Set) {

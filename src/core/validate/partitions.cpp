@@ -14,7 +14,7 @@ bool is_time_type(std::string_view pg_type) {
 
 void check_partition(const schema::TypeDescriptor& type, const schema::PartitionDescriptor& partition,
                      std::vector<error::VexlError>& out) {
-    const std::string qualified = fmt::format("{}::{}", type.module, type.name);
+    const std::string qualified = schema::qualified_name(type);
     const std::string label = fmt::format("{} (partition)", qualified);
     const auto problem = [&](std::string message) { out.push_back(error::VexlError::schema(std::move(message), label)); };
     if (type.abstract_) {

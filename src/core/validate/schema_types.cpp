@@ -79,7 +79,7 @@ private:
         const auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
         if (scalar == nullptr) return;
         if (auto produced = mismatch(scalar->value, f.return_pg_type)) {
-            const std::string qualified = fmt::format("{}::{}", f.module, f.name);
+            const std::string qualified = schema::qualified_name(f);
             problem(fmt::format("return type mismatch in function '{}': declared {}, body produces {}", qualified,
                                 f.return_pg_type, *produced),
                     qualified);
@@ -87,7 +87,7 @@ private:
     }
 
     void type(const schema::TypeDescriptor& t) {
-        const std::string qualified = fmt::format("{}::{}", t.module, t.name);
+        const std::string qualified = schema::qualified_name(t);
         for (const auto& p : t.properties) {
             // A tuple's column has the composite type its members make.
             if (p.tuple_members) continue;
@@ -147,9 +147,9 @@ private:
     // is the inlined defaults' concern.
     void column_default(const std::string& qualified, const std::string& pointer, const std::string& text,
                         std::string_view expected) {
-        auto compiled = compiler::compile_scalar_default_typed(text, schema_);
-        if (!compiled || compiler::default_blocker(compiled->expr)) return;
-        if (auto produced = mismatch(compiled->expr, expected)) {
+        auto compiled = compiler::compile_scalar_default(text, schema_);
+        if (!compiled || compiler::default_blocker(*compiled)) return;
+        if (auto produced = mismatch(*compiled, expected)) {
             std::string label = fmt::format("{}.{} (default)", qualified, pointer);
             problem(fmt::format("default value type mismatch for '{}': expected {}, default produces {}", label,
                                 expected, *produced),
@@ -174,13 +174,13 @@ private:
     }
 
     void rewrites(const schema::TypeDescriptor& t, const std::string& qualified, std::uint8_t event) {
-        auto compiled = compiler::compile_rewrite_assignments(qualified, event, schema_);
+        auto compiled = compiler::compile_rewrites(qualified, event, schema_);
         if (!compiled) {
             std::string label = fmt::format("{} (rewrite)", qualified);
             problem(fmt::format("{}: {}", label, compiled.error().message()), label);
             return;
         }
-        for (const auto& assignment : *compiled) {
+        for (const auto& assignment : compiled->rules) {
             const std::string_view expected = pointer_type(t, assignment.pointer);
             if (auto produced = mismatch(assignment.value, expected)) {
                 std::string label = fmt::format("{}.{} (rewrite)", qualified, assignment.pointer);
@@ -229,7 +229,7 @@ private:
         for (const auto& t : schema_.types) {
             if (declared == t.name || schema::is_qualified_name(declared, t.module, t.name)) return;
         }
-        const std::string qualified = fmt::format("{}::{}", g.module, g.name);
+        const std::string qualified = schema::qualified_name(g);
         problem(fmt::format("type mismatch in computed global '{}': declared {}, but the expression selects {} "
                             "objects, which a query reads as their ids — select one of their values instead (e.g. "
                             "'.name') or declare it as uuid",

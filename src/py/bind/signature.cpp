@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/text/ascii.hpp"
+
 namespace zorva::py {
 
 struct SignatureData {
@@ -23,12 +25,6 @@ struct SignatureData {
 };
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool is_identifier(std::string_view s) {
     if (s.empty()) return false;
@@ -47,7 +43,7 @@ bool is_identifier(std::string_view s) {
 // Splits the parameter list at top-level commas (a quoted default may hold one).
 std::vector<std::string_view> split_params(std::string_view list, std::string_view text) {
     std::vector<std::string_view> out;
-    if (trim(list).empty()) return out;
+    if (text::trim_ascii_space(list).empty()) return out;
     std::size_t start = 0;
     char quote = 0;
     for (std::size_t i = 0; i <= list.size(); ++i) {
@@ -58,7 +54,7 @@ std::vector<std::string_view> split_params(std::string_view list, std::string_vi
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == ',') {
-            out.push_back(trim(list.substr(start, i - start)));
+            out.push_back(text::trim_ascii_space(list.substr(start, i - start)));
             start = i + 1;
         }
     }
@@ -128,11 +124,11 @@ const SignatureData& Signature::prepare() const {
             continue;
         }
         const std::size_t eq = p.find('=');
-        const std::string_view pname = trim(p.substr(0, eq));
+        const std::string_view pname = text::trim_ascii_space(p.substr(0, eq));
         if (!is_identifier(pname)) malformed(text_, fmt::format("bad parameter {}", p));
         PyObject* def = nullptr;
         if (eq != std::string_view::npos) {
-            def = default_object(trim(p.substr(eq + 1)), text_);
+            def = default_object(text::trim_ascii_space(p.substr(eq + 1)), text_);
         } else if (!keyword_only && data->required_positional != data->positional) {
             malformed(text_, "a required parameter after an optional one");
         }

@@ -49,9 +49,9 @@ std::optional<std::string> qualified_name(PyObject* self, const CallArgs& call) 
             } else if constexpr (std::is_same_v<K, OpKey::Table> || std::is_same_v<K, OpKey::ForeignKey>) {
                 const auto* type = table_type(schema->schema, key.module, key.table);
                 if (type == nullptr) return std::nullopt;
-                return fmt::format("{}::{}", type->module, type->name);
+                return schema::qualified_name(*type);
             } else {
-                return fmt::format("{}::{}", key.module, key.name);
+                return schema::qualified_name(key);
             }
         },
         MigrationStepType::value(self).key.value);

@@ -58,7 +58,9 @@ Ref hydrate(PyObject*, const CallArgs& call) {
             if (was_enabled != 0) PyGC_Enable();
         }
     } paused;
-    hydration::Hydrator hydrator(**registry);
+    // Shared with the registry's memo, which may drop it meanwhile.
+    const std::shared_ptr<hydration::ShapeKeys> keys = (*registry)->shapes->keys_of(compiled);
+    hydration::Hydrator hydrator(**registry, *keys);
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
     for (std::size_t i = 0; i < values.size(); ++i) {
         Ref item = hydrator.decode_row(values[i], compiled->shape);

@@ -1,7 +1,10 @@
 #include "py/hydrate/hydrator.hpp"
 
+#include <cstring>
+
 #include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
+#include "value/record_slots.hpp"
 
 namespace zorva::py::hydration {
 namespace {
@@ -24,6 +27,13 @@ struct Constants {
     Ref elements;        // "elements"
     Ref pointer_kw;      // ("pointer",)
     Ref unhydrated_kws;  // ("unhydrated", "pointer", "owner")
+    // Names looked up in class dicts on every call.
+    Ref new_name;         // "__new__"
+    Ref init_name;        // "__init__"
+    Ref items_slot;       // "_items"
+    Ref pointer_slot;     // "_pointer"
+    Ref unhydrated_slot;  // "_unhydrated"
+    Ref owner_slot;       // "_owner"
 };
 
 Ref interned(const char* text) { return Ref::checked(PyUnicode_InternFromString(text)); }
@@ -44,41 +54,34 @@ const Constants& constants() {
         c->elements = interned("elements");
         c->pointer_kw = Ref::checked(Py_BuildValue("(s)", "pointer"));
         c->unhydrated_kws = Ref::checked(Py_BuildValue("(sss)", "unhydrated", "pointer", "owner"));
+        c->new_name = interned("__new__");
+        c->init_name = interned("__init__");
+        c->items_slot = interned("_items");
+        c->pointer_slot = interned("_pointer");
+        c->unhydrated_slot = interned("_unhydrated");
+        c->owner_slot = interned("_owner");
         return c;
     }();
     return *made;
 }
 
-const DecodedValue& null_value() {
-    static const DecodedValue null;
-    return null;
-}
+// Hydration reads a JSON array's members by position as a record's, makes an absent list an
+// empty set (its class stands in for every multi-link), reads the pointers a broken shape
+// would hold rather than refusing them (the keys of a shape, shape_keys.cpp), and takes slot
+// 0's text as the type text even when it is empty.
+constexpr auto kSlots = value::Slots::OfRecordsAndLists;
+constexpr auto kMissingList = value::MissingList::AsEmpty;
+constexpr auto kEmptyTypeText = value::EmptyTypeText::AsWritten;
 
-// Item i of a composite or an array; null when there is none.
-const DecodedValue* slot_or_none(const DecodedValue& value, std::size_t i) {
-    const std::vector<DecodedValue>* items = nullptr;
-    if (const auto* c = value.get_if<value::Composite>()) items = &c->items;
-    if (const auto* a = value.get_if<value::Array>()) items = &a->items;
-    return items != nullptr && i < items->size() ? &(*items)[i] : nullptr;
-}
+const DecodedValue& null_value() { return value::null_slot(); }
 
-const DecodedValue& slot(const DecodedValue& value, std::size_t i) {
-    const DecodedValue* s = slot_or_none(value, i);
-    return s != nullptr ? *s : null_value();
-}
+// Item i of a composite or an array; Null when there is none.
+const DecodedValue& slot(const DecodedValue& value, std::size_t i) { return value::slot<kSlots>(value, i); }
 
 Ref none() { return Ref::borrow(Py_None); }
 
 Ref str_of(std::string_view text) {
     return Ref::checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
-}
-
-// Interned, so that a dict finds the key of an earlier row, or of an earlier
-// call (an instance dict shares its keys with the class's), by identity.
-Ref interned_str(std::string_view text) {
-    PyObject* s = str_of(text).release();
-    PyUnicode_InternInPlace(&s);
-    return Ref::steal(s);
 }
 
 Ref call1(PyObject* callable, PyObject* arg) { return Ref::checked(PyObject_CallOneArg(callable, arg)); }
@@ -105,15 +108,13 @@ bool gives_way(PyObject* existing) {
     return n == 0;
 }
 
-const std::string kTypeMarker = "__type__";
-
 bool is_json_tuple_itself(const DecodedValue& v) {
     return v.is_null() || v.is<value::Array>() || v.is<value::Object>();
 }
 
 // The member descriptor `name` of `cls`'s own dict, or null.
-Ref own_member(PyTypeObject* cls, const char* name) {
-    PyObject* found = PyDict_GetItemString(cls->tp_dict, name);
+Ref own_member(PyTypeObject* cls, const Ref& name) {
+    PyObject* found = PyDict_GetItem(cls->tp_dict, name.get());
     return Ref::borrow(found != nullptr && Py_IS_TYPE(found, &PyMemberDescr_Type) ? found : nullptr);
 }
 
@@ -137,7 +138,8 @@ Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
     if (!plain_call(cls, PyBaseObject_Type.tp_new, nullptr)) return none;
     auto* type = reinterpret_cast<PyTypeObject*>(cls);
     if (type->tp_setattro != PyObject_GenericSetAttr) return none;
-    PyObject* init = PyDict_GetItemString(type->tp_dict, "__init__");
+    const Constants& c = constants();
+    PyObject* init = PyDict_GetItem(type->tp_dict, c.init_name.get());
     if (init == nullptr || !PyFunction_Check(init)) return none;
     PyObject* module = PyFunction_GET_MODULE(init);
     const auto* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(init));
@@ -145,8 +147,8 @@ Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
         PyUnicode_CompareWithASCIIString(code->co_qualname, "LinkSet.__init__") != 0) {
         return none;
     }
-    Hydrator::LinkSetSlots found{own_member(type, "_items"), own_member(type, "_pointer"),
-                                 own_member(type, "_unhydrated"), own_member(type, "_owner")};
+    Hydrator::LinkSetSlots found{own_member(type, c.items_slot), own_member(type, c.pointer_slot),
+                                 own_member(type, c.unhydrated_slot), own_member(type, c.owner_slot)};
     if (!found.items || !found.pointer || !found.unhydrated || !found.owner) return none;
     return found;
 }
@@ -192,12 +194,36 @@ bool is_implicit_id(const N::Object& node, PyObject* key) {
 
 }  // namespace
 
-Hydrator::Hydrator(const Registry& registry) : r_(registry) {
+Hydrator::Hydrator(const Registry& registry, ShapeKeys& keys) : r_(registry), keys_(keys) {
     // The type's own entry, not a lookup that could run Python code.
-    PyObject* genuine = PyDict_GetItemString(PyBaseObject_Type.tp_dict, "__new__");
+    PyObject* genuine = PyDict_GetItem(PyBaseObject_Type.tp_dict, constants().new_name.get());
     object_new_is_builtin_ = genuine != nullptr && genuine == r_.object_new.get();
     set_is_list_ = is_set_as_list(r_.set_class.get());
     link_set_slots_ = find_link_set_slots(r_.link_set_class.get());
+}
+
+std::size_t Hydrator::UuidHash::operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::memcpy(&high, uuid.data(), 8);
+    std::memcpy(&low, uuid.data() + 8, 8);
+    return std::hash<std::uint64_t>{}(high ^ (low * 0x9E3779B97F4A7C15ULL));
+}
+
+Ref Hydrator::scalar(const DecodedValue& value) {
+    if (const auto* uuid = value.get_if<value::Uuid>()) {
+        if (const auto it = uuids_.find(uuid->value); it != uuids_.end()) return it->second;
+        Ref made = cached_to_py(value);
+        uuids_.try_emplace(uuid->value, made);
+        return made;
+    }
+    if (const auto* decimal = value.get_if<value::Decimal>()) {
+        if (const auto it = decimals_.find(decimal->value); it != decimals_.end()) return it->second;
+        Ref made = cached_to_py(value);
+        decimals_.try_emplace(decimal->value, made);
+        return made;
+    }
+    return cached_to_py(value);
 }
 
 // ZorvaSet(items), made as type's call makes it: the list's constructor, then
@@ -234,25 +260,6 @@ Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* 
     return link_set;
 }
 
-PyObject* Hydrator::name(const std::string& text) {
-    auto [it, fresh] = names_.try_emplace(&text);
-    if (fresh) {
-        try {
-            it->second = interned_str(text);
-        } catch (...) {
-            names_.erase(it);
-            throw;
-        }
-    }
-    return it->second.get();
-}
-
-PyObject* Hydrator::type_text(std::string_view text) {
-    if (const auto it = type_texts_.find(text); it != type_texts_.end()) return it->second.get();
-    Ref made = interned_str(text);
-    return type_texts_.emplace(std::string(text), std::move(made)).first->second.get();
-}
-
 Ref Hydrator::decode_row(const DecodedValue& row, const N& node) {
     if (const auto* o = node.get_if<N::Object>()) return decode_object(row, *o);
     if (const auto* t = node.get_if<N::Tuple>()) return decode_tuple(row, *t);
@@ -281,7 +288,7 @@ Ref Hydrator::decode_at_root(const DecodedValue& value, const N& node) {
 
 Ref Hydrator::decode(const DecodedValue& value, const N& node) {
     switch (node.kind()) {
-        case N::kind_of<N::Scalar>: return cached_to_py(slot(value, node.get_if<N::Scalar>()->position));
+        case N::kind_of<N::Scalar>: return scalar(slot(value, node.get_if<N::Scalar>()->position));
         case N::kind_of<N::RawScalar>:
         case N::kind_of<N::JsonScalar>: return cached_to_py(value);
         case N::kind_of<N::Object>: {
@@ -321,15 +328,15 @@ Ref Hydrator::decode(const DecodedValue& value, const N& node) {
 }
 
 Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
-    const DecodedValue* s = slot_or_none(value, node.position);
     // An absent array of values is None; an absent multi-link, or a missing
     // slot, is an empty set.
-    if (s != nullptr && s->is_null() && !node.element->is<N::Object>()) return none();
-    const auto* a = s != nullptr ? s->get_if<value::Array>() : nullptr;
-    const std::size_t n = a != nullptr ? a->items.size() : 0;
+    const value::ListSlot items = value::list_slot<kSlots, kMissingList>(value, node.position, *node.element);
+    if (items.null) return none();
+    const std::size_t n = items.items != nullptr ? items.items->size() : 0;
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
     for (std::size_t i = 0; i < n; ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), decode_at_root(a->items[i], *node.element).release());
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
+                        decode_at_root((*items.items)[i], *node.element).release());
     }
     return make_set(list);
 }
@@ -347,7 +354,8 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     for (const N& key_node : node.key_nodes) {
         // A key of a kind without a name goes under the empty one.
         const std::string* key_name = sql::pointer_name(key_node);
-        set_item(key, key_name != nullptr ? name(*key_name) : constants().empty_name.get(), decode(value, key_node));
+        PyObject* name = key_name != nullptr ? keys_.name(*key_name) : constants().empty_name.get();
+        set_item(key, name, decode(value, key_node));
     }
     Ref grouping = Ref::checked(PyList_New(0));
     if (const auto* g = slot(value, node.grouping_position).get_if<value::Array>()) {
@@ -366,33 +374,10 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     return dict;
 }
 
-Hydrator::ObjectPlan& Hydrator::plan(const N::Object& node) {
-    auto [it, fresh] = plans_.try_emplace(&node);
-    if (fresh) {
-        try {
-            std::vector<PyObject*>& keys = it->second.keys;
-            keys.reserve(node.pointers.size());
-            for (const N& pointer : node.pointers) {
-                const std::string* pointer_name = sql::pointer_name(pointer);
-                // Slot 0 carries the type text; the pointer only marks it. A
-                // pointer of a kind without a name goes under the empty one.
-                if (pointer_name != nullptr && *pointer_name == kTypeMarker && sql::pointer_position(pointer) == 0) {
-                    keys.push_back(nullptr);
-                } else {
-                    keys.push_back(pointer_name != nullptr ? name(*pointer_name) : constants().empty_name.get());
-                }
-            }
-        } catch (...) {
-            plans_.erase(it);
-            throw;
-        }
-    }
-    return it->second;
-}
-
 void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
-    // Decoding a pointer may plan other nodes, which leaves this plan where it is.
-    const std::vector<PyObject*>& keys = plan(node).keys;
+    // Decoding a pointer may add the keys of other nodes, which leaves these
+    // where they are.
+    const std::vector<PyObject*>& keys = keys_.object(node).keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         PyObject* key = keys[i];
         if (key == nullptr) continue;
@@ -412,23 +397,24 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
         decode_fields(record, node, fields);
         return call_with_fields(r_.object_class.get(), fields);
     }
-    std::string_view text = *node.type_name;
-    if (const auto* first = slot_or_none(record, 0)) {
-        if (const auto* s = first->get_if<value::Str>()) text = s->value;
-    }
+    const std::string_view text = value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name);
     // The rows of one node nearly always carry one type text: its class is
-    // looked up again only when the text changes.
-    ObjectPlan& p = plan(node);
+    // looked up again only when the text changes. The memo is the registry's
+    // and other calls' too: it is read into locals, and written whole once
+    // the Python string is made.
+    ShapeKeys::ObjectKeys& p = keys_.object(node);
+    const ClassInfo* info = p.last_info;
+    PyObject* type = p.last_type;
     if (!p.seen_text || p.last_text != text) {
         const std::size_t sep = text.rfind("::");
-        const ClassInfo* info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
-        PyObject* type = info != nullptr ? type_text(text) : nullptr;
+        info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
+        type = info != nullptr ? keys_.type_text(text) : nullptr;
         p.last_text.assign(text);
         p.last_info = info;
         p.last_type = type;
         p.seen_text = true;
     }
-    if (p.last_info != nullptr) return instance_of(*p.last_info, p.last_type, record, node);
+    if (info != nullptr) return instance_of(*info, type, record, node);
     Ref fields = new_dict();
     decode_fields(record, node, fields);
     return fields;
@@ -588,7 +574,7 @@ Ref Hydrator::decode_tuple(const DecodedValue& value, const N::Tuple& node) {
     Ref fields = new_dict();
     const std::size_t count = std::min(node.names->size(), node.elements.size());
     for (std::size_t i = 0; i < count; ++i) {
-        check(PyDict_SetItem(fields.get(), name((*node.names)[i]), PyTuple_GET_ITEM(items.get(), i)));
+        check(PyDict_SetItem(fields.get(), keys_.name((*node.names)[i]), PyTuple_GET_ITEM(items.get(), i)));
     }
     const ClassInfo* info = node.type_name ? r_.find_class(*node.type_name) : nullptr;
     return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
@@ -623,7 +609,7 @@ Ref Hydrator::decode_json_tuple(const DecodedValue& value, const std::optional<s
                     }
                 }
             }
-            set_item(fields, m.key ? name(*m.key) : constants().empty_name.get(), decode_json_member(*v, m));
+            set_item(fields, m.key ? keys_.name(*m.key) : constants().empty_name.get(), decode_json_member(*v, m));
         }
         return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
     }

@@ -8,6 +8,8 @@
 // JSON output (client/decode.hpp): the slot rule reads arrays too, any text in
 // slot 0 is a type text, a "__type__" tuple pointer is skipped, a repeated
 // name is decided by None or length 0, decimal members go through str().
+#include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,13 +18,15 @@
 #include "common/result_shape.hpp"
 #include "py/bind/ref.hpp"
 #include "py/hydrate/registry.hpp"
+#include "py/hydrate/shape_keys.hpp"
 #include "value/decoded_value.hpp"
 
 namespace zorva::py::hydration {
 
 class Hydrator {
 public:
-    explicit Hydrator(const Registry& registry);
+    // `keys`: those of the shape the rows are read along, kept by the registry.
+    Hydrator(const Registry& registry, ShapeKeys& keys);
 
     // The member descriptors of LinkSet's slots.
     struct LinkSetSlots {
@@ -70,35 +74,24 @@ private:
     std::pair<Ref, Ref> fields_and_saved(const ClassInfo& info, const value::DecodedValue& record,
                                          const N::Object& node);
 
+    // A scalar of the rows as a Python value. Uuids and decimals, immutable
+    // and the dearest to make, are made once per call for each value and
+    // shared by every row that repeats it (the same product in many orders).
+    Ref scalar(const value::DecodedValue& value);
+
     Ref make_set(const Ref& items);
     Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);
 
-    // What an object node of the shape needs on every row, worked out on its
-    // first row: the Python key of each pointer (null: a type marker that is
-    // skipped), and the class of the type text last met, which nearly every
-    // row repeats.
-    struct ObjectPlan {
-        std::vector<PyObject*> keys;
-        std::string last_text;
-        PyObject* last_type = nullptr;          // interned `last_text`
-        const ClassInfo* last_info = nullptr;  // the class of `last_text`, or none
-        bool seen_text = false;
-    };
-    ObjectPlan& plan(const N::Object& node);
-
-    // A Python string for a text of the shape, made once per call and shared
-    // by every row (dict keys then compare by identity).
-    PyObject* name(const std::string& text);
-    // The same for type texts read from the rows.
-    PyObject* type_text(std::string_view text);
-
     const Registry& r_;
+    ShapeKeys& keys_;
     bool object_new_is_builtin_ = false;  // the registry's object_new is object.__new__ itself
     bool set_is_list_ = false;            // ZorvaSet is a list that adds no constructor of its own
     LinkSetSlots link_set_slots_{};       // all null: LinkSet is called
-    std::unordered_map<const std::string*, Ref> names_;
-    TextMap<Ref> type_texts_;
-    std::unordered_map<const N::Object*, ObjectPlan> plans_;
+    struct UuidHash {
+        std::size_t operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept;
+    };
+    std::unordered_map<std::array<std::uint8_t, 16>, Ref, UuidHash> uuids_;
+    TextMap<Ref> decimals_;
 };
 
 }  // namespace zorva::py::hydration

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "py/frame/registry.hpp"
+#include "py/hydrate/shape_keys.hpp"
 
 namespace zorva::py::hydration {
 namespace {
@@ -167,6 +168,7 @@ std::unique_ptr<Registry> make(const CallArgs& call) {
     registry->object_class = attribute(datatypes.get(), "Object");
     const Ref decimal = import("decimal");
     registry->decimal_class = attribute(decimal.get(), "Decimal");
+    registry->shapes = std::make_shared<ShapeMemo>();
     return registry;
 }
 

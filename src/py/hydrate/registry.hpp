@@ -2,8 +2,9 @@
 // HydrationRegistry: the user's model classes and enums, with the Python
 // objects hydration builds its results from, gathered once per schema so that
 // hydrating a row does no per-class work and looks everything up by text in a
-// hash map. Immutable after construction; Python can neither subclass it nor
-// see its contents. It holds the user's classes, which may hold it in turn, so
+// hash map. Immutable after construction but for the keys it keeps of the
+// shapes it hydrated (shape_keys.hpp); Python can neither subclass it nor see
+// its contents. It holds the user's classes, which may hold it in turn, so
 // it takes part in the cyclic garbage collector.
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,8 @@ struct ClassInfo {
     Ref tuple_fields;  // a named tuple's `_fields`, as a frozenset
 };
 
+class ShapeMemo;
+
 struct Registry {
     TextMap<ClassInfo> classes;  // object types by bare name, named tuples by full name
     TextMap<Ref> enums;
@@ -51,6 +54,8 @@ struct Registry {
     Ref object_new;         // object.__new__
     Ref object_class;       // zorva.datatypes.Object
     Ref decimal_class;      // decimal.Decimal
+    // The keys of the compiled queries' shapes hydrated so far.
+    std::shared_ptr<ShapeMemo> shapes;
 
     // The class registered under `key`, or null.
     const ClassInfo* find_class(std::string_view key) const {

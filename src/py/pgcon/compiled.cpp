@@ -129,7 +129,8 @@ PyObject* row_count_of(std::expected<Reply, Error>&& reply) {
 const pgcon::PgPool& pool_of(PyObject* self) { return PgconPoolType::value(self); }
 
 Ref start_compiled(PyObject* self, CompiledCall call, ReplyToPython convert) {
-    return start_pool_request(pool_of(self), std::move(call.request), {.reply = convert, .observer = std::move(call.metrics)});
+    return start_pool_request(pool_of(self), std::move(call.request),
+                              {.reply = convert, .observer = std::move(call.metrics), .decoded_rows = true});
 }
 
 const Signature kQueryCompiled{"query_compiled($self, compiled, params, globals=None)"};

@@ -1,11 +1,13 @@
 #include "py/pgcon/loop_front.hpp"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <asio/awaitable.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <new>
@@ -91,10 +93,12 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     ReplyToPython convert = nullptr;
     std::optional<RowsBuilder::Form> rows;
     std::shared_ptr<ReplyObserver> observer;
+    bool decoded_rows = false;  // the rows stay decoded values
     pgcon::Timing timing;
     pgcon::StatementPtr statement;  // the request's, once it is sent here
     std::size_t received = 0;       // bytes that arrived after the first read
     bool read_before = false;       // the request's answer was read from already
+    std::chrono::steady_clock::time_point sent{};  // when the request was sent here
 
     // A streamed result: its rows so far, and what stopped their conversion
     // (a cell that cannot be decoded, or a Python exception). From a row of
@@ -102,6 +106,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     // to be decoded once the registry is healed.
     bool streaming = false;
     std::optional<RowsBuilder> built;
+    pgcon::Rows decoded;  // the rows so far, when they stay decoded values
     std::optional<Error> stream_failed;
     std::vector<pgcon::ResultPtr> held;
     PyObject* raised[3] = {nullptr, nullptr, nullptr};  // PyErr_Fetch's three
@@ -114,6 +119,9 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     void row(pgcon::ResultPtr& result) override;
     // Whether the request's rows are built straight from its result here.
     bool rows_on_loop() const { return rows && !observer && request.decodes(); }
+    // Whether the request's rows stay decoded values, which a streamed
+    // result collects here as they come.
+    bool decodes_on_loop() const { return decoded_rows && request.decodes(); }
     // Whether the streamed rows stopped at a type the registry does not know
     // (and not at a Python exception): the rest waits in `held`.
     bool stream_needs_heal() const noexcept {
@@ -131,6 +139,7 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
     void end_stream() noexcept {
         streaming = false;
         built.reset();
+        decoded.clear();
         stream_failed.reset();
         held.clear();
         for (auto*& r : raised) Py_CLEAR(r);
@@ -155,6 +164,21 @@ void Parked::row(pgcon::ResultPtr& result) {
         if (stream_needs_heal()) held.push_back(std::move(result));
         return;  // otherwise the rest is read and dropped
     }
+    if (decoded_rows) {
+        const pgcon::ResultView view(result.get());
+        for (std::size_t i = 0; i < view.rows(); ++i) {
+            const int at = static_cast<int>(i);
+            auto v = request.form == pgcon::RowForm::Column0 ? pgcon::decode_result_column(result.get(), at, *types)
+                                                             : pgcon::decode_row_named(result.get(), at, *types);
+            if (!v) {
+                stream_failed = std::move(v.error());
+                break;
+            }
+            decoded.push_back(std::move(*v));
+        }
+        if (stream_needs_heal()) held.push_back(std::move(result));
+        return;
+    }
     const int appended = guard_status([&] {
         if (!built) built.emplace(*rows, *types);
         return built->append(pgcon::ResultView(result.get()), stream_failed) ? 0 : -1;
@@ -173,11 +197,12 @@ enum class Stage {
 };
 
 // `held` is what Heal decodes again: the results received, or the rest of a
-// streamed result from its first undecodable row on. `retry_stale` is off
-// once the server has refused the statement as stale.
+// streamed result from its first undecodable row on, whose rows decoded
+// before it are `before`. `retry_stale` is off once the server has refused
+// the statement as stale.
 asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request, pgcon::ExtensionOidsPtr types,
                                Stage stage, std::vector<pgcon::ResultPtr> held, bool retry_stale, pgcon::Timing timing,
-                               std::shared_ptr<ReplyObserver> observer) {
+                               std::shared_ptr<ReplyObserver> observer, pgcon::Rows before) {
     pgcon::Connection::Outcome results = std::move(held);
     if (stage == Stage::Run) {
         results = co_await pool.submit(lease, request, retry_stale);
@@ -195,6 +220,10 @@ asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request,
     Outcome result = std::unexpected(Error(pgcon::ClientError("connection closed")));
     if (results) {
         result = co_await pool.shape_healing(*lease, request, *results, *types);
+        if (result && !before.empty()) {
+            result->rows.insert(result->rows.begin(), std::make_move_iterator(before.begin()),
+                                std::make_move_iterator(before.end()));
+        }
     } else {
         result = std::unexpected(std::move(results.error()));
     }
@@ -378,18 +407,18 @@ public:
     }
 
     // Moves the request of `p` to the runtime, with its connection (see
-    // go_on for `held` and `retry_stale`). `partial` holds the rows of a
-    // streamed result converted before one could not be decoded: the rest
-    // is appended to it.
+    // go_on for `held`, `retry_stale` and `before`). `partial` holds the rows
+    // of a streamed result converted before one could not be decoded: the
+    // rest is appended to it.
     bool hand_over(Parked& p, Stage stage, std::vector<pgcon::ResultPtr> held = {}, bool retry_stale = true,
-                   PyRef partial = PyRef()) {
+                   PyRef partial = PyRef(), pgcon::Rows before = {}) {
         auto keep = p.shared_from_this();
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
         if (future) hub->unwatch(future.get());
         PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
         auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(held),
-                          retry_stale, p.timing, std::move(p.observer));
+                          retry_stale, p.timing, std::move(p.observer), std::move(before));
         const auto convert = p.convert;
         if (!partial) {
             return async::spawn_into(
@@ -465,8 +494,15 @@ public:
             p.writing = false;
         }
         if (progress != P::Done) return;
-        if (p.statement) p.statement->last_loop_bytes = std::max<std::size_t>(p.received, 1);
         auto results = p.lease->finish();
+        if (p.statement) {
+            p.statement->last_loop_bytes = std::max<std::size_t>(p.received, 1);
+            if (p.streaming) {
+                if (p.decoded_rows) p.statement->last_loop_rows = p.decoded.size();
+            } else if (results && results->size() == 1) {
+                p.statement->last_loop_rows = pgcon::ResultView(results->front().get()).rows();
+            }
+        }
         if (p.streaming) {
             finish_stream(p, std::move(results));
             return;
@@ -544,6 +580,14 @@ public:
         if (results && results->size() == 1 && p.stream_needs_heal() && pending) {
             std::vector<pgcon::ResultPtr> rest = std::move(p.held);
             rest.push_back(std::move(results->front()));
+            if (p.decoded_rows) {
+                pgcon::Rows before = std::move(p.decoded);
+                p.end_stream();
+                if (!hand_over(p, Stage::Heal, std::move(rest), true, PyRef(), std::move(before))) {
+                    PyErr_WriteUnraisable(hub->loop());
+                }
+                return;
+            }
             PyRef partial;
             if (p.built) {
                 PyObject* list = guard([&] { return p.built->take().release(); });
@@ -565,6 +609,22 @@ public:
             if (!hand_over(p, Stage::Heal, std::move(rest), true, std::move(partial))) {
                 PyErr_WriteUnraisable(hub->loop());
             }
+            return;
+        }
+        if (p.decoded_rows) {
+            // The result that ends a streamed one holds no rows.
+            Outcome outcome = std::unexpected(Error::message("unexpected results for a statement"));
+            if (!results) {
+                outcome = std::unexpected(std::move(results.error()));
+            } else if (p.stream_failed) {
+                outcome = std::unexpected(std::move(*p.stream_failed));
+            } else if (results->size() == 1) {
+                pgcon::Reply reply;
+                reply.freed.note(p.received);
+                reply.rows = std::move(p.decoded);
+                outcome = std::move(reply);
+            }
+            conclude(p, std::move(outcome));
             return;
         }
         async::Completion completion = [&p, &results]() -> PyObject* {
@@ -626,6 +686,12 @@ public:
         // the first read of all goes uncounted (a small result costs no
         // extra system call).
         const bool counted = p.read_before;
+        if (!counted && p.statement && p.sent != std::chrono::steady_clock::time_point{}) {
+            const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - p.sent);
+            p.statement->last_loop_wait_us =
+                static_cast<std::uint32_t>(std::clamp<std::int64_t>(waited.count(), 1, UINT32_MAX));
+        }
         p.read_before = true;
         auto progress = pgcon::Connection::Progress::Read;
         {
@@ -723,6 +789,20 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
     return front;
 }
 
+// Polls the socket without sleeping until the statement's answer begins to
+// arrive, for as long as kPollAnswerMicros allows given how long it took
+// last time (see there); whether it arrived (or the socket failed), so that
+// it is read at once.
+bool await_answer_briefly(int fd, std::chrono::steady_clock::time_point sent, std::uint32_t last_wait_us) {
+    if (last_wait_us == 0 || last_wait_us > kPollAnswerMicros || fd < 0) return false;
+    const auto until = sent + std::chrono::microseconds(std::min(2 * last_wait_us, kPollAnswerMicros));
+    do {
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 0) != 0) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 }  // namespace
 
 std::size_t parked_connections() noexcept { return parked_count.load(); }
@@ -762,9 +842,11 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     p->convert = convert.reply;
     p->rows = convert.rows;
     p->observer = std::move(convert.observer);
+    p->decoded_rows = convert.decoded_rows;
     p->timing = pgcon::Timing{.start = started};
     p->received = 0;
     p->read_before = false;
+    p->sent = {};
     p->future = PyRef::borrow(future.get());
     p->context = std::move(context);
 
@@ -801,9 +883,23 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     // half-way then) and before any of its answer is read; libpq refuses it
     // otherwise, and the result comes whole.
     const std::size_t last = statement->last_loop_bytes;
-    if (progress == pgcon::Connection::Progress::Read && p->rows_on_loop() && last > kStreamResultBytes &&
-        last <= kLoopResultBytes && !front->others_busy(*p)) {
+    const std::size_t rows = std::max<std::size_t>(statement->last_loop_rows, 1);
+    const bool worth_streaming =
+        last > kStreamResultBytes && (p->rows_on_loop() ? last <= kLoopResultBytes
+                                                        : p->decodes_on_loop() && last >= kStreamRowBytes * rows);
+    const bool alone = !front->others_busy(*p);
+    if (progress == pgcon::Connection::Progress::Read && worth_streaming && alone) {
         p->streaming = p->lease->stream_rows(*p);
+    }
+    if (progress == pgcon::Connection::Progress::Read) {
+        p->sent = std::chrono::steady_clock::now();
+        if (alone && await_answer_briefly(p->fd, p->sent, statement->last_loop_wait_us)) {
+            // Read here as the loop's reader would: an answer that is whole
+            // settles the future before the caller awaits it, which then
+            // goes on without a turn of the loop.
+            front->readable(*p);
+            return future;
+        }
     }
     front->advanced(*p, progress);
     return future;

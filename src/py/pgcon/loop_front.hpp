@@ -26,6 +26,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ struct LoopConverters {
     // the decoded reply before any Python object exists).
     std::optional<RowsBuilder::Form> rows{};
     std::shared_ptr<ReplyObserver> observer{};
+    // For requests whose rows stay decoded values (a RowSet): a streamed
+    // result is decoded row by row on the loop as it arrives.
+    bool decoded_rows = false;
 };
 
 // Beyond this many bytes received for one result, decoding leaves the loop
@@ -75,6 +79,26 @@ inline constexpr std::size_t kLoopResultBytes = 256 * 1024;
 // thread has their work to overlap instead, so the extra cost of a result
 // per row (libpq's single-row mode) is not paid there.
 inline constexpr std::size_t kStreamResultBytes = 8 * 1024;
+
+// A result whose rows stay decoded values is streamed, past
+// kStreamResultBytes and whatever its size, when its rows took at least this
+// many bytes each: the decoding of each row (no Python object is made) then
+// runs while the server still produces the next ones, and outweighs what a
+// result per row costs; a large result of small rows is read whole and
+// decoded on the runtime.
+inline constexpr std::size_t kStreamRowBytes = 128;
+
+// A statement whose answer last began to arrive within this many microseconds
+// of being sent is waited for after it is sent, its socket polled without
+// sleeping for up to twice that time (no longer than this), before the call
+// returns to the loop; when the answer has begun to arrive the loop finds it
+// at once instead of sleeping. Waking a thread that sleeps takes longer than
+// the server takes for a read of one object by its key (bench/whole_road.py:
+// one order with its customer and products, read and hydrated, fell from
+// about 220 to 150 µs), and a loop with one call running has nothing to do
+// meanwhile. With other calls of the loop's front running, or for an answer
+// the server takes longer with, nothing waits.
+inline constexpr std::uint32_t kPollAnswerMicros = 250;
 
 // Starts `request` on a connection parked on the caller's running loop.
 // Returns the future (new reference); a null reference with no exception set

@@ -65,7 +65,7 @@ Ref globals_of(PyObject* self, const CallArgs& call) {
         };
         set("name", to_python(g.name));
         set("module", to_python(g.module));
-        set("qualified_name", to_python(g.module + "::" + g.name));
+        set("qualified_name", to_python(schema::qualified_name(g)));
         set("scalar_type", to_python(g.scalar_type));
         set("required", to_python(g.required));
         set("computed", to_python(g.computed_expr.has_value()));

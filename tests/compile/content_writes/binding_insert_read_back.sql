@@ -17,17 +17,15 @@ SELECT (
     'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
-        )::record ORDER BY "t3"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__ml_add_0") UNION ALL SELECT * FROM "w__ml_add_0") AS "jt"
     INNER JOIN "public"."User" AS "t3"
     ON "t3".id = "jt".target
-    WHERE "jt".source = "t2".id)
+    WHERE "jt".source = "t2".id
+ORDER BY "t3"."name" ASC)
 ) AS result
 FROM "w" AS "t2"

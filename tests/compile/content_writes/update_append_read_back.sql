@@ -17,18 +17,16 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."since"
-        )::record ORDER BY "t3"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "jt"
     INNER JOIN "public"."User" AS "t3"
     ON "t3".id = "jt".target
-    WHERE "jt".source = "t0".id)
+    WHERE "jt".source = "t0".id
+ORDER BY "t3"."name" ASC)
 ) AS result
 FROM "_dml" AS "t0"

@@ -13,14 +13,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids")) AS "jt"
     INNER JOIN "public"."User" AS "t2"
     ON "t2".id = "jt".target

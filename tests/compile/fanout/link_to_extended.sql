@@ -1,14 +1,11 @@
 SELECT (
     'default::Team'::text,
     "t0"."id"::uuid,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             "t1"."__type__",
             "t1"."id"::uuid,
             "t1"."name"::text
-        )::record ORDER BY "t1"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM "public"."Team.members" AS "jt"
     INNER JOIN (
     SELECT 'default::Person'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Person"
@@ -16,6 +13,7 @@ SELECT (
     SELECT 'default::Employee'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Employee"
 ) AS "t1"
     ON "t1".id = "jt".target
-    WHERE "jt".source = "t0".id)
+    WHERE "jt".source = "t0".id
+ORDER BY "t1"."name" ASC)
 ) AS result
 FROM "public"."Team" AS "t0"

@@ -23,15 +23,12 @@ SELECT (
     'library::Book'::text,
     "t3"."id"::uuid,
     "t3"."title"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'library::Tag'::text,
             "t4"."id"::uuid,
             "t4"."name"::text,
             "jt"."weight"
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "r__ml_add_0") UNION ALL SELECT * FROM "r__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags") AS "jt"
     INNER JOIN "library"."Tag" AS "t4"
     ON "t4".id = "jt".target

@@ -36,14 +36,11 @@ SELECT (
     'library::Book'::text,
     "t3"."id"::uuid,
     "t3"."title"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'library::Tag'::text,
             "t4"."id"::uuid,
             "t4"."name"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags") AS "jt"
     INNER JOIN (SELECT * FROM "library"."Tag" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0__ids") UNION ALL SELECT * FROM "_nested_dml_0__ids") AS "t4"
     ON "t4".id = "jt".target

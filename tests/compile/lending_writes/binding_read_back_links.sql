@@ -36,18 +36,16 @@ SELECT (
     "t2"."__type__",
     "t2"."id"::uuid,
     "t2"."title"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'library::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"
-        )::record ORDER BY "t3"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__u0__ml_add_0") UNION ALL SELECT * FROM "w__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "w__u1__ml_add_0") UNION ALL SELECT * FROM "w__u1__ml_add_0") AS "_jp") AS "jt"
     INNER JOIN "library"."Tag" AS "t3"
     ON "t3".id = "jt".target
-    WHERE "jt".source = "t2".id)
+    WHERE "jt".source = "t2".id
+ORDER BY "t3"."name" ASC)
 ) AS result
 FROM "w" AS "t2"

@@ -36,19 +36,17 @@ SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'library::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"
-        )::record ORDER BY "t3"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "jt"
     INNER JOIN "library"."Tag" AS "t3"
     ON "t3".id = "jt".target
-    WHERE "jt".source = "t0".id)
+    WHERE "jt".source = "t0".id
+ORDER BY "t3"."name" ASC)
 ) AS result
 FROM "_dml" AS "t0"
 ORDER BY "t0"."title" ASC

@@ -26,14 +26,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "jt"
     INNER JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_0") UNION ALL SELECT * FROM "_nested_dml_0") AS "t3"
     ON "t3".id = "jt".target

@@ -6,14 +6,11 @@ SELECT (
 FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")),
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM "public"."User.friends" AS "jt"
     INNER JOIN "public"."User" AS "t3"
     ON "t3".id = "jt".target

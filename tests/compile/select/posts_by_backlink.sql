@@ -2,14 +2,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             'default::Post'::text,
             "t1"."id"::uuid,
             "t1"."title"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM "public"."Post" AS "t1"
     WHERE "t1"."author_id" = "t0".id)
 ) AS result

@@ -44,14 +44,11 @@ SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT COALESCE(
-        array_agg(ROW(
+    ARRAY(SELECT ROW(
             "t3"."__type__",
             "t3"."id"::uuid,
             "t3"."name"::text
-        )::record ORDER BY "t3"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM (SELECT "source", "target" FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target" FROM (SELECT * FROM "public"."Admin.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "jt"
     INNER JOIN (
     SELECT 'default::User'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."User"
@@ -59,6 +56,7 @@ SELECT (
     SELECT 'default::Admin'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."Admin"
 ) AS "t3"
     ON "t3".id = "jt".target
-    WHERE "jt".source = "t0".id)
+    WHERE "jt".source = "t0".id
+ORDER BY "t3"."name" ASC)
 ) AS result
 FROM "_dml" AS "t0"

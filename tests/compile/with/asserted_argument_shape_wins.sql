@@ -13,18 +13,16 @@ SELECT (
     WHERE "jt".source = "t0".id
 ORDER BY "t1"."name" ASC
 LIMIT 1) AS "v") AS "_a"
-                     WHERE cardinality("_zorva"."assert_exists"((SELECT COALESCE(
-        array_agg(ROW(
+                     WHERE cardinality("_zorva"."assert_exists"(ARRAY(SELECT ROW(
             'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
-        )::record ORDER BY "t2"."name" ASC),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM "public"."User.friends" AS "jt"
     INNER JOIN "public"."User" AS "t2"
     ON "t2".id = "jt".target
-    WHERE "jt".source = "t0".id)::text[])) >= 0)
+    WHERE "jt".source = "t0".id
+ORDER BY "t2"."name" ASC)::text[])) >= 0)
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'ann')

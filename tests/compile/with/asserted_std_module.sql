@@ -2,14 +2,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT "_a"."v" FROM (SELECT (SELECT COALESCE(
-        array_agg(ROW(
+    (SELECT "_a"."v" FROM (SELECT ARRAY(SELECT ROW(
             'default::User'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
-        )::record),
-        ARRAY[]::record[]
-    )
+        )::record
     FROM "public"."User.friends" AS "jt"
     INNER JOIN "public"."User" AS "t1"
     ON "t1".id = "jt".target

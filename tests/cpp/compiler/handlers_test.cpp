@@ -8,6 +8,7 @@
 
 #include "core/ir/compiler/compile.hpp"
 #include "core/query/compile.hpp"
+#include "core/query/schema_texts.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/emit.hpp"
 #include "support/compile.hpp"
@@ -16,13 +17,14 @@ namespace {
 
 namespace compiler = zorva::compiler;
 namespace ir = zorva::ir;
+namespace query = zorva::query;
 namespace schema = zorva::schema;
 using zorva::error::VexlError;
 
 constexpr std::uint8_t kInsert = 1, kUpdate = 2, kDelete = 4;
 
 schema::SchemaDescriptor users(const std::function<void(schema::TypeDescriptor&)>& edit);
-std::expected<std::vector<compiler::RewriteAssignment>, VexlError> rewrites(
+std::expected<std::vector<query::RewriteAssignment>, VexlError> rewrites(
     std::uint8_t events, const std::function<void(schema::TypeDescriptor&)>& edit);
 
 // The golden users schema with User.nick and a global, changed by `edit`.
@@ -183,9 +185,9 @@ TEST(TriggerHandler, RecursiveEventOfAStatement) {
 // ---------------------------------------------------------------------------
 // Rewrites
 
-std::expected<std::vector<compiler::RewriteAssignment>, VexlError> rewrites(
+std::expected<std::vector<query::RewriteAssignment>, VexlError> rewrites(
     std::uint8_t events, const std::function<void(schema::TypeDescriptor&)>& edit) {
-    return compiler::compile_rewrite_assignments("default::User", events, users(edit));
+    return query::compile_rewrite_assignments("default::User", events, users(edit));
 }
 
 TEST(Rewrites, RulesApplyToTheirEvents) {

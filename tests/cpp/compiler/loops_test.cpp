@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/debug.hpp"
 #include "core/parse/parse.hpp"
+#include "core/query/compile.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
 
@@ -100,7 +101,7 @@ TEST(LoopCompile, ScopesArePutBackWhenTheBodyFails) {
     EXPECT_TRUE(c.loop_ctes.empty());
 }
 
-// The switch is read on every compile, in a fresh process: it lets every
+// The switch is read when each compile starts, in a fresh process: it lets every
 // update through as a loop body, and nothing else.
 TEST(LoopCompile, DebugSwitchAcceptsEveryUpdateBody) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -120,6 +121,17 @@ TEST(LoopCompile, DebugSwitchAcceptsEveryUpdateBody) {
         {
             setenv("ZORVA_DBG_FORUPD", "\xff", 1);  // not UTF-8: the switch is off
             std::exit(zorva::testing::compile(fixture(), update) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // What compiles under the switch is not served from the compiled-query cache
+    // once the switch is off.
+    EXPECT_EXIT(
+        {
+            setenv("ZORVA_DBG_FORUPD", "1", 1);
+            const bool on = zorva::query::compile_with_config(update, fixture(), false).has_value();
+            unsetenv("ZORVA_DBG_FORUPD");
+            const bool off = zorva::query::compile_with_config(update, fixture(), false).has_value();
+            std::exit(on && !off ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -124,7 +124,7 @@ TEST(ReadRoad, ThreadsCompilingOneTextGetOneStatement) {
 }
 
 // The subject diagnostic, in a fresh process: it writes to standard error and
-// reads the environment on every subject it reads.
+// reads the environment when each compile starts.
 TEST(ReadRoad, SubjectDiagnosticPrintsEachSubjectRead) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto quiet = compile(fixture(), "select User { name }");

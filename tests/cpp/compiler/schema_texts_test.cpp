@@ -7,6 +7,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compile.hpp"
+#include "core/query/schema_texts.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/sql/emit.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 namespace compiler = zorva::compiler;
 namespace ir = zorva::ir;
+namespace query = zorva::query;
 namespace schema = zorva::schema;
 using zorva::error::VexlError;
 
@@ -50,7 +52,7 @@ TEST(ColumnDefault, OnlyWhatTheTableAloneCanEvaluate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(compiler::column_default_sql(c.text, users()), c.sql);
+        EXPECT_EQ(query::column_default_sql(c.text, users()), c.sql);
     }
 }
 
@@ -68,9 +70,9 @@ TEST(ColumnDefault, BlockersNameTheFirstObstacle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto compiled = compiler::compile_scalar_default_typed(c.text, users());
+        auto compiled = compiler::compile_scalar_default(c.text, users());
         ASSERT_TRUE(compiled) << compiled.error();
-        EXPECT_EQ(compiler::default_blocker(compiled->expr), c.reason);
+        EXPECT_EQ(compiler::default_blocker(*compiled), c.reason);
     }
     ir::IrFunctionCall call{.return_pg_type = "text", .schema = std::nullopt, .name = "lower",
                             .args = {ir::build::col("t0", "name", "text")}, .sql_template = std::nullopt};
@@ -79,10 +81,10 @@ TEST(ColumnDefault, BlockersNameTheFirstObstacle) {
 }
 
 TEST(ColumnDefault, ErrorsAreMessagesOnly) {
-    auto bad = compiler::compile_scalar_default_typed("1 +", users());
+    auto bad = compiler::compile_scalar_default("1 +", users());
     ASSERT_FALSE(bad);
     EXPECT_FALSE(bad.error().empty());
-    auto unknown = compiler::compile_scalar_default_typed("<nosuch>1", users());
+    auto unknown = compiler::compile_scalar_default("<nosuch>1", users());
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), "unknown type 'nosuch'");
 }
@@ -104,13 +106,13 @@ TEST(InlinedDefault, TheRowAnInsertWouldWrite) {
 }
 
 TEST(ConstraintExpr, ColumnsUnqualifiedParametersPositional) {
-    EXPECT_EQ(compiler::compile_constraint_expr(".age >= 0", "default::User", users()), "(\"age\" >= 0)");
-    EXPECT_EQ(compiler::compile_constraint_expr(".age >= <int64>$min", "User", users()),
+    EXPECT_EQ(query::compile_constraint_expr(".age >= 0", "default::User", users()), "(\"age\" >= 0)");
+    EXPECT_EQ(query::compile_constraint_expr(".age >= <int64>$min", "User", users()),
               "(\"age\" >= ($1)::int8)");
-    auto syntax = compiler::compile_constraint_expr(".age >=", "User", users());
+    auto syntax = query::compile_constraint_expr(".age >=", "User", users());
     ASSERT_FALSE(syntax);
     EXPECT_EQ(syntax.error().kind(), VexlError::Kind::Syntax);
-    auto unknown = compiler::compile_constraint_expr(".nosuch > 1", "User", users());
+    auto unknown = query::compile_constraint_expr(".nosuch > 1", "User", users());
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().kind(), VexlError::Kind::Unknown);
 }

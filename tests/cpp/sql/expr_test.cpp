@@ -9,6 +9,7 @@
 
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
+#include "core/ir/integer_expr.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/scalar_column.hpp"
@@ -193,7 +194,9 @@ TEST(Expr, FloorDivisionFloorsIntegersExactly) {
         {unary(UnaryOpKind::Minus, float64(3)), false},
         {unary(UnaryOpKind::Not, int64(3)), false},
     };
-    for (std::size_t i = 0; i < std::size(typed); ++i) EXPECT_EQ(is_integer_expr(typed[i].expr), typed[i].integer) << i;
+    for (std::size_t i = 0; i < std::size(typed); ++i) {
+        EXPECT_EQ(ir::is_integer_expr(typed[i].expr), typed[i].integer) << i;
+    }
 }
 
 TEST(Expr, MembershipComparesAgainstTheArrayItself) {

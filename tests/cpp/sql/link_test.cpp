@@ -122,10 +122,9 @@ TEST(MultiLink, UnlimitedOrderedAndEmptyAsAnEmptyArray) {
     p.link_properties = {{"since"}};
     auto [text, node] = written(p);
     EXPECT_EQ(text,
-              "(SELECT COALESCE(\n        array_agg(ROW(\n            'default::User'::text,\n            "
-              "\"t1\".\"name\"::text,\n            \"jt\".\"since\"\n        )::record),\n        ARRAY[]::record[]\n  "
-              "  )\n    FROM \"public\".\"User.friends\" AS \"jt\"\n    INNER JOIN \"public\".\"User\" AS \"t1\"\n    ON "
-              "\"t1\".id = \"jt\".target\n    WHERE \"jt\".source = \"t0\".id)");
+              "ARRAY(SELECT ROW(\n            'default::User'::text,\n            \"t1\".\"name\"::text,\n            "
+              "\"jt\".\"since\"\n        )::record\n    FROM \"public\".\"User.friends\" AS \"jt\"\n    INNER JOIN "
+              "\"public\".\"User\" AS \"t1\"\n    ON \"t1\".id = \"jt\".target\n    WHERE \"jt\".source = \"t0\".id)");
     EXPECT_EQ(shape_text(node),
               "Array { name: \"friends\", position: 1, element: Object { name: \"\", type_name: "
               "Some(\"default::User\"), position: 0, cardinality: Required, pointers: [Scalar { name: \"__type__\", "
@@ -134,12 +133,11 @@ TEST(MultiLink, UnlimitedOrderedAndEmptyAsAnEmptyArray) {
 
     p.subquery.order_by = {sort(col("t1", "name", "text"), ir::IrSortDir::Desc)};
     p.subquery.filter = col("t1", "active", "bool");
-    EXPECT_NE(written(p).first.find("\"jt\".\"since\"\n        )::record ORDER BY \"t1\".\"name\" DESC NULLS LAST),"),
-              std::string::npos);
-    EXPECT_TRUE(written(p).first.ends_with("WHERE \"jt\".source = \"t0\".id AND \"t1\".\"active\")"));
+    EXPECT_TRUE(written(p).first.ends_with(
+        "WHERE \"jt\".source = \"t0\".id AND \"t1\".\"active\"\nORDER BY \"t1\".\"name\" DESC NULLS LAST)"));
 }
 
-TEST(MultiLink, LimitedRowsAreChosenFirstThenAggregatedInOrder) {
+TEST(MultiLink, LimitedRowsAreChosenInOrderInsideTheArray) {
     ir::IrMultiLinkPointer p;
     p.alias = "posts";
     p.join = ir::IrMultiLinkJoin::BacklinkFk{"author_id"};
@@ -149,20 +147,13 @@ TEST(MultiLink, LimitedRowsAreChosenFirstThenAggregatedInOrder) {
     p.subquery.offset = int64(1);
     p.subquery.limit = int64(2);
     EXPECT_EQ(written(p).first,
-              "(SELECT COALESCE(\n        array_agg(ROW(\n            \"__lim\".\"c0\",\n            \"__lim\".\"c1\"\n  "
-              "      )::record ORDER BY \"__lim\".\"s0\" ASC NULLS LAST, \"__lim\".\"s1\" DESC NULLS FIRST),\n        "
-              "ARRAY[]::record[]\n    )\n    FROM (SELECT 'default::Post'::text AS \"c0\",\n        "
-              "\"t1\".\"title\"::text AS \"c1\",\n        \"t1\".\"title\" AS \"s0\",\n        \"t1\".\"n\" AS \"s1\"\n  "
-              "  FROM \"public\".\"Post\" AS \"t1\"\n    WHERE \"t1\".\"author_id\" = \"t0\".id\nORDER BY "
-              "\"t1\".\"title\" ASC NULLS LAST, \"t1\".\"n\" DESC NULLS FIRST\nOFFSET 1\nLIMIT 2) AS \"__lim\")");
+              "ARRAY(SELECT ROW(\n            'default::Post'::text,\n            \"t1\".\"title\"::text\n        "
+              ")::record\n    FROM \"public\".\"Post\" AS \"t1\"\n    WHERE \"t1\".\"author_id\" = \"t0\".id\nORDER BY "
+              "\"t1\".\"title\" ASC NULLS LAST, \"t1\".\"n\" DESC NULLS FIRST\nOFFSET 1\nLIMIT 2)");
 
     p.subquery.order_by.clear();
     p.subquery.offset.reset();
-    EXPECT_EQ(written(p).first,
-              "(SELECT COALESCE(\n        array_agg(ROW(\n            \"__lim\".\"c0\",\n            \"__lim\".\"c1\"\n  "
-              "      )::record),\n        ARRAY[]::record[]\n    )\n    FROM (SELECT 'default::Post'::text AS \"c0\",\n "
-              "       \"t1\".\"title\"::text AS \"c1\"\n    FROM \"public\".\"Post\" AS \"t1\"\n    WHERE "
-              "\"t1\".\"author_id\" = \"t0\".id\nLIMIT 2) AS \"__lim\")");
+    EXPECT_TRUE(written(p).first.ends_with("WHERE \"t1\".\"author_id\" = \"t0\".id\nLIMIT 2)"));
 }
 
 TEST(MultiLink, SingleBacklinkThroughAJunctionIsOneRecord) {

@@ -7,6 +7,7 @@
 #include "common/result_shape.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/debug.hpp"
+#include "core/ir/per_iteration_insert.hpp"
 #include "core/sql/cte_source.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/for_dml.hpp"
@@ -69,13 +70,13 @@ TEST(ForLoop, PerIterationInsert) {
     auto made = insert(note("t1"), {});
     made.id_default_sql = "uuidv7()";
     const std::vector<ir::IrCteDef> ctes{cte("r", IrStmt(made), "default::Note")};
-    EXPECT_NE(per_iteration_insert(refs(cte_values("r")), ctes), nullptr);
+    EXPECT_NE(ir::per_iteration_insert(refs(cte_values("r")), ctes), nullptr);
     auto with_props = cte_values("r");
     with_props.link_props = {{"w", int64(1)}};
-    EXPECT_EQ(per_iteration_insert(refs(with_props), ctes), nullptr);
-    EXPECT_EQ(per_iteration_insert(refs(cte_values("other")), ctes), nullptr);
+    EXPECT_EQ(ir::per_iteration_insert(refs(with_props), ctes), nullptr);
+    EXPECT_EQ(ir::per_iteration_insert(refs(cte_values("other")), ctes), nullptr);
     made.id_default_sql.reset();
-    EXPECT_EQ(per_iteration_insert(refs(cte_values("r")), {cte("r", IrStmt(made), "")}), nullptr);
+    EXPECT_EQ(ir::per_iteration_insert(refs(cte_values("r")), {cte("r", IrStmt(made), "")}), nullptr);
 }
 
 TEST(ForLoop, EmptyListsWriteNoRows) {

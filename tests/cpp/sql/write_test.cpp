@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ir/build.hpp"
+#include "core/ir/link_prop_names.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/insert.hpp"
 #include "core/sql/link_write.hpp"
@@ -141,7 +142,7 @@ TEST(LinkWrite, LinkPropertiesAndConflicts) {
     right.link_props = {{"note", str("n")}};
     ir::IrMultiLinkValues both{ir::IrMultiLinkValueSource::Union{left, right}, {}};
     std::vector<std::string> names;
-    collect_link_prop_names(both, names);
+    ir::collect_link_prop_names(both, names);
     EXPECT_EQ(names, (std::vector<std::string>{"weight", "note"}));
     EXPECT_EQ(emit_multilink_values_inner(both, names, true),
               "((SELECT \"t5\".\"id\", 1 AS \"weight\", NULL AS \"note\" FROM \"public\".\"Note\" AS \"t5\")\nUNION "

@@ -7,6 +7,7 @@
 // threads may compile at once.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,16 +56,13 @@ const schema::FunctionNameSet& functions_needing_globals(const schema::SchemaDes
 schema::FunctionNameSet find_functions_needing_globals(const schema::SchemaDescriptor& schema);
 
 // Defaults (stmt/defaults.cpp). A stored default as a column DEFAULT would
-// write it: its SQL and its IR, or the message of the error that stopped it.
-struct CompiledDefault {
-    std::string sql;
-    ir::IrExpr expr;
-};
-std::expected<CompiledDefault, std::string> compile_scalar_default_typed(std::string_view default_text,
-                                                                         const schema::SchemaDescriptor& schema);
-// The SQL of the column DEFAULT; none when the default does not compile or
-// cannot be evaluated by the table alone (default_blocker).
-std::optional<std::string> column_default_sql(std::string_view default_text, const schema::SchemaDescriptor& schema);
+// read it (its SQL is written by query::column_default_sql), or the message of
+// the error that stopped it.
+std::expected<ir::IrExpr, std::string> compile_scalar_default(std::string_view default_text,
+                                                              const schema::SchemaDescriptor& schema);
+// Whether the default can be a column DEFAULT: it compiles and the table alone
+// can evaluate it (default_blocker).
+bool is_column_default(std::string_view default_text, const schema::SchemaDescriptor& schema);
 // Why a compiled default cannot be a column DEFAULT: the first thing in it,
 // depth first, that needs more than the table ("a sub-select", ...).
 std::optional<std::string_view> default_blocker(const ir::IrExpr& expr);
@@ -79,13 +77,6 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
                                                                          std::string_view pointer_name,
                                                                          std::string_view default_text,
                                                                          const schema::SchemaDescriptor& schema);
-
-// Constraints (stmt/constraints.cpp): a constraint or index expression of the
-// type as SQL over the table's own, unqualified columns. Query parameters it
-// mentions stay positional references.
-std::expected<std::string, error::VexlError> compile_constraint_expr(std::string_view expr_text,
-                                                                     std::string_view type_name,
-                                                                     const schema::SchemaDescriptor& schema);
 
 // A computed pointer of the type compiled for its type (stmt/computed_in_type.cpp):
 // its value when it is a computed column, none when it reads objects.
@@ -102,19 +93,24 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
 // The event code of the write of `type_name` the statement makes, if any.
 std::optional<std::uint8_t> recursive_dml_event(const ir::IrStmt& stmt, std::string_view type_name);
 
-// Rewrites (stmt/rewrites.cpp): one compiled rule for a pointer of a type.
-struct RewriteAssignment {
+// Rewrites (stmt/rewrites.cpp): one compiled rule for a pointer of a type, a
+// value over NEW (and OLD on update). query::compile_rewrite_assignments writes
+// its SQL.
+struct RewriteRule {
     std::string pointer;
     std::string column;  // the property, or "{}_id" of a single link
-    std::string value_sql;
     ir::IrExpr value;
-    // The value reads a junction table of the type, whose rows for a new
-    // object exist only once the row is written.
-    bool reads_junction = false;
 };
-// Every rule of the type that applies to one of `events`, pointers in
-// declaration order (properties, then single links), rules in order.
-std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_assignments(
-    std::string_view type_name, std::uint8_t events, const schema::SchemaDescriptor& schema);
+struct CompiledRewrites {
+    // Every rule of the type that applies to one of the events, pointers in
+    // declaration order (properties, then single links), rules in order.
+    std::vector<RewriteRule> rules;
+    // The quoted names of the type's junction tables as the SQL writer spells
+    // them, its implementors' included: a value whose SQL names one reads links.
+    std::vector<std::string> junction_names;
+    std::shared_ptr<const ir::FanoutMap> fanouts;
+};
+std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_view type_name, std::uint8_t events,
+                                                                   const schema::SchemaDescriptor& schema);
 
 }  // namespace zorva::compiler

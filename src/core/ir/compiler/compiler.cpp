@@ -7,7 +7,9 @@
 namespace zorva::compiler {
 
 Compiler::Compiler(const schema::SchemaDescriptor& schema_, bool allow_user_specified_id_)
-    : schema(schema_), allow_user_specified_id(allow_user_specified_id_) {}
+    : schema(schema_),
+      allow_user_specified_id(allow_user_specified_id_),
+      debug(DebugSwitches::from_environment()) {}
 
 Compiler Compiler::with_config(const schema::SchemaDescriptor& schema, bool allow_user_specified_id) {
     return Compiler(schema, allow_user_specified_id);

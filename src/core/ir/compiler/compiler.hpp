@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/debug_switches.hpp"
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/name_map.hpp"
@@ -118,6 +119,9 @@ struct JunctionInfo {
     std::string target_col;  // holds the target's id
     const schema::TypeDescriptor* through = nullptr;
 };
+
+// The form of a select statement (stmt/select_form.hpp).
+enum class SelectForm : std::uint8_t;
 
 // What a comparison of one value with a set gives where that value is missing.
 enum class MissingValue : std::uint8_t {
@@ -322,6 +326,10 @@ public:
     bool allow_user_specified_id = false;
     bool implicit_id_in_shapes = true;
     bool in_shape_expr = false;
+    // The row an insert makes while its values compile: no value can read it.
+    std::string inserting_alias;
+    // Read once, when the compiler is made.
+    DebugSwitches debug;
 
     // ------------------------------------------------------------------------
     // Errors and shared small operations (compiler.cpp)
@@ -605,6 +613,7 @@ public:
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);
+    bool is_value_subselect(const parse::Expr& expr);
     // path/select_entry.cpp: the one entry that turns a path into a path select.
     ir::IrPathSelect compile_path_select_with_tail(const parse::SelectStmt& tail, const parse::Path& path,
                                                    std::span<const parse::ShapeElement> shape, bool distinct,
@@ -945,9 +954,9 @@ public:
     // read/cast_subject.cpp
     ir::IrSelect compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast);
     std::string expr_as_type_name(const parse::Expr& subject);
-    // read/alias_subject.cpp: aliases and computed globals as select subjects.
-    std::optional<ir::IrStmt> try_compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject,
-                                                       bool distinct);
+    // read/alias_subject.cpp: aliases and computed globals as select subjects;
+    // a global's select is none when its text holds no select.
+    ir::IrStmt compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
     std::optional<ir::IrStmt> try_compile_global_select(const parse::SelectStmt& select, const parse::Expr& subject,
                                                         bool distinct);
     // read/function_subject.cpp: schema functions that return objects, as a
@@ -978,6 +987,13 @@ public:
     ir::IrGroup compile_group(const parse::GroupStmt& group);
     ir::IrExpr group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
                                const schema::TypeDescriptor& subject);
+    // A key written as a path through single links to a property of a plain
+    // type: the property's column of the last target, the links joined to
+    // the group's rows (added to `links`, shared with keys of the same
+    // links); none for any other key.
+    std::optional<ir::IrExpr> try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+                                                 const ir::IrSource& source,
+                                                 std::vector<ir::IrPathJoin::Single>& links);
     bool bind_group(std::string_view name, const parse::Expr& expr);
     static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
                                           const schema::TypeDescriptor& subject);
@@ -1014,42 +1030,27 @@ public:
 
     // The statement switch (stmt/dispatch.cpp).
     ir::IrStmt compile_stmt(const parse::Stmt& stmt);
-    // The select alternatives (stmt/select.cpp).
+    // A select: classified once into its form (stmt/classify_select.cpp,
+    // stmt/select_form.hpp), then compiled by that form (stmt/select.cpp). A
+    // form that can tell only by compiling returns none to send the statement
+    // on to the forms after it.
     ir::IrStmt compile_select_stmt(const parse::SelectStmt& select);
-    // A shape over a shaped subject, flattened into one select.
-    [[gnu::noinline]] std::optional<ir::IrStmt> try_rewrite_shape_subject(const parse::SelectStmt& select,
-                                                                          const parse::Expr& result, bool distinct);
-    [[gnu::noinline]] std::optional<ir::IrStmt> try_compile_select_alternative(const parse::SelectStmt& select,
-                                                             const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_compile_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast,
-                                                      bool distinct);
-    // The select alternatives whose constructs are still to come
-    // (stmt/pending_selects.cpp). Each declines until its construct lands, so
-    // that the order of attempts in try_compile_select_alternative holds.
-    std::optional<ir::IrStmt> try_select_of_alias(const parse::SelectStmt& select, const parse::Expr& result,
+    SelectForm classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
+                               SelectForm from);
+    [[gnu::noinline]] std::optional<ir::IrStmt> compile_select_form(SelectForm form, const parse::SelectStmt& select,
+                                                                    const parse::Expr& result, bool distinct);
+    // The forms compiled in files of their own.
+    ir::IrStmt compile_statement_assertion_select(const parse::SelectStmt& select, const parse::Expr& result,
                                                   bool distinct);
-    std::optional<ir::IrStmt> try_select_of_global(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_object_set_membership_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                    bool distinct);
+    ir::IrStmt compile_expression_over_path_select(const parse::SelectStmt& select, const parse::Expr& result,
                                                    bool distinct);
-    std::optional<ir::IrStmt> try_select_of_statement_field(const parse::SelectStmt& select,
-                                                            const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_function(const parse::SelectStmt& select, const parse::Expr& result,
-                                                     bool distinct);
-    std::optional<ir::IrStmt> try_select_of_search(const parse::SelectStmt& select, const parse::Expr& result,
-                                                   bool distinct);
-    std::optional<ir::IrStmt> try_select_of_statement_assertion(const parse::SelectStmt& select,
-                                                                const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_unpacked_aggregate(const parse::SelectStmt& select,
-                                                               const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_object_set_membership(const parse::SelectStmt& select,
-                                                                  const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_expression_over_path(const parse::SelectStmt& select,
+    ir::IrStmt compile_type_test_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);
+    ir::IrStmt compile_statement_subject_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                bool distinct);
+    std::optional<ir::IrStmt> try_compile_statement_field_select(const parse::SelectStmt& select,
                                                                  const parse::Expr& result, bool distinct);
-    std::optional<ir::IrStmt> try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
-                                                      bool distinct);
-    std::optional<ir::IrStmt> try_select_of_shape_field(const parse::SelectStmt& select, const parse::Expr& result,
-                                                        bool distinct);
-    std::optional<ir::IrStmt> try_select_over_statement_subject(const parse::SelectStmt& select,
-                                                                const parse::Expr& result, bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);

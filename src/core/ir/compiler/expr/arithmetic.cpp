@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
-#include "core/sql/emit.hpp"
+#include "core/ir/integer_expr.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -86,7 +86,7 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
     if (op == BinOpKind::FloorDiv) {
         const auto type = arithmetic_result_type(op, infer_ir_type(left).value_or(""), infer_ir_type(right).value_or(""));
         ir::IrExpr node(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
-        if (!type || !is_int(*type) || sql::is_integer_expr(node)) return node;
+        if (!type || !is_int(*type) || ir::is_integer_expr(node)) return node;
         return ir::IrExpr(ir::IrTypeCast{.expr = std::move(node), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
     }
     auto floating = [](std::optional<std::string_view> t) { return t && (is_float(*t) || *t == kFloatLiteral); };

@@ -225,7 +225,9 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
     const schema::PropertyDescriptor* value = owner != nullptr && last != nullptr ? resolve_property(*owner, last->name)
                                                                                     : nullptr;
     if (value != nullptr) {
-        const auto type = infer_ir_type(ir::build::col("", "v", value->pg_type));
+        // The type names the column it was read from: keep the column alive.
+        const auto column = ir::build::col("", "v", value->pg_type);
+        const auto type = infer_ir_type(column);
         if (type == "text" || type == "varchar" || type == "bytea") return std::nullopt;
     }
     const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};

@@ -18,7 +18,7 @@ ir::IrExpr Compiler::compile_enum_access(std::string_view type_name, std::string
     if (std::ranges::find(e->members, member) == e->members.end()) {
         fail(type_err(fmt::format("enum '{}::{}' has no member '{}'", e->module, e->name, member)));
     }
-    const std::string qualified = fmt::format("{}::{}", e->module, e->name);
+    const std::string qualified = schema::qualified_name(*e);
     std::string pg_type = stdlib::lookup_enum(qualified) ? "text" : sql::qn(e->module, e->name);
     return ir::IrExpr(ir::IrExpr::EnumLiteral{.pg_type = std::move(pg_type), .variant = std::string(member)});
 }

@@ -2,26 +2,17 @@
 // pointer name of the type as a suggestion. ZORVA_DBG_FIELD_ERR prints where
 // each such error was raised, for finding which compile step asked.
 #include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "common/backtrace.hpp"
 #include "common/text/similarity.hpp"
-#include "common/text/utf8.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
-
-// Read on every call, so that a test or a debugging session may set it at any
-// time: any valid UTF-8 value, the empty one included, turns it on.
-bool field_err_tracing() {
-    const char* value = std::getenv("ZORVA_DBG_FIELD_ERR");
-    return value != nullptr && text::is_utf8(value);
-}
 
 void trace_field_err(std::string_view field, std::string_view type_name) {
     const std::string out = fmt::format("DBG field_err {} on {}\n{}\n", field, type_name, current_backtrace());
@@ -64,7 +55,7 @@ std::optional<std::string> Compiler::suggest_pointer_name(std::string_view field
 }
 
 error::VexlError Compiler::field_err(std::string_view field, std::string_view type_name) const {
-    if (field_err_tracing()) trace_field_err(field, type_name);
+    if (debug.trace_field_errors) trace_field_err(field, type_name);
     std::string message = fmt::format("object type '{}' has no link or property '{}'", type_name, field);
     if (auto suggestion = suggest_pointer_name(field, type_name)) {
         message += fmt::format(". Did you mean '{}'?", *suggestion);

@@ -84,7 +84,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
         fail(error::VexlError::unknown(error::UnknownKind::Link,
                                        fmt::format("unknown global: {}", text::quoted(name))));
     }
-    std::string qualified = fmt::format("{}::{}", global->module, global->name);
+    std::string qualified = schema::qualified_name(*global);
     std::string cte_name = "__global__" + qualified;
 
     if (global->computed_expr) {
@@ -131,7 +131,7 @@ std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view functi
     std::vector<ir::IrExpr> args;
     for (const auto& g : schema.globals) {
         if (g.computed_expr) continue;
-        std::string qualified = fmt::format("{}::{}", g.module, g.name);
+        std::string qualified = schema::qualified_name(g);
         ir::IrExpr value = compile_global(qualified);
         args.push_back(ir::build::str(std::move(qualified)));
         args.push_back(std::move(value));

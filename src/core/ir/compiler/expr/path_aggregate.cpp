@@ -173,7 +173,7 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
-    out.root = ir::build::source(type.module + "::" + type.name, std::move(table), std::move(alias));
+    out.root = ir::build::source(schema::qualified_name(type), std::move(table), std::move(alias));
     out.result = scalar_result(std::move(value));
     out.filter = std::move(modifiers.filter);
     out.order_by = std::move(modifiers.order_by);

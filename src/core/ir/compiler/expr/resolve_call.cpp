@@ -331,7 +331,7 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns
     ir::IrFunctionCall call;
     call.name = chosen->name;
     call.schema = chosen->module;
-    if (auto globals = globals_arg_for_call(fmt::format("{}::{}", chosen->module, chosen->name))) {
+    if (auto globals = globals_arg_for_call(schema::qualified_name(*chosen))) {
         call.args.push_back(std::move(*globals));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -351,7 +351,7 @@ void Compiler::fail_unresolved_call(const std::optional<std::string>& ns, std::s
                                       f.module, f.name)));
         }
     }
-    const std::string display = ns ? fmt::format("{}::{}", *ns, name) : std::string(name);
+    const std::string display = ns ? schema::qualified_name(*ns, name) : std::string(name);
     if (!candidates.empty()) {
         fail(type_err(fmt::format("function '{}' has no overload accepting ({}) — it accepts {}", display,
                                   fmt::join(describe_args(args), ", "),
@@ -384,7 +384,7 @@ std::optional<std::string> Compiler::suggest_function_name(const std::optional<s
     auto consider = [&](std::string_view home, std::string_view candidate) {
         const double score = text::jaro_winkler(name, candidate);
         if (score >= kSuggestionThreshold && (!best || score >= best_score)) {
-            best = fmt::format("{}::{}", home, candidate);
+            best = schema::qualified_name(home, candidate);
             best_score = score;
         }
     };

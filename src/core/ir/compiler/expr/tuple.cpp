@@ -54,9 +54,9 @@ sql::JsonMember Compiler::tuple_member_to_json_member(const schema::TupleMemberD
     if (const auto* s = std::get_if<schema::TupleMemberKind::Scalar>(&kind)) {
         if (s->pg_type == "numeric") out.kind = sql::JsonMemberKind::Decimal{};
     } else if (const auto* e = std::get_if<schema::TupleMemberKind::Enum>(&kind)) {
-        out.kind = sql::JsonMemberKind::Enum{fmt::format("{}::{}", e->module, e->name)};
+        out.kind = sql::JsonMemberKind::Enum{schema::qualified_name(*e)};
     } else if (const auto* nt = std::get_if<schema::TupleMemberKind::NamedTuple>(&kind)) {
-        const std::string name = fmt::format("{}::{}", nt->module, nt->name);
+        const std::string name = schema::qualified_name(*nt);
         sql::JsonMemberKind::Tuple tuple{.type_name = name, .members = {}};
         if (const auto* found = resolve_named_tuple(name)) {
             for (const auto& m : found->members) tuple.members.push_back(tuple_member_to_json_member(m));
@@ -83,9 +83,9 @@ sql::JsonMember Compiler::ast_tuple_element_to_json_member(const parse::TupleTyp
     if (!named) return out;  // an array: decoded as it comes
     const std::string name = qualified_text(*named);
     if (const auto* e = resolve_enum(name)) {
-        out.kind = sql::JsonMemberKind::Enum{fmt::format("{}::{}", e->module, e->name)};
+        out.kind = sql::JsonMemberKind::Enum{schema::qualified_name(*e)};
     } else if (const auto* nt = resolve_named_tuple(name)) {
-        sql::JsonMemberKind::Tuple tuple{.type_name = fmt::format("{}::{}", nt->module, nt->name), .members = {}};
+        sql::JsonMemberKind::Tuple tuple{.type_name = schema::qualified_name(*nt), .members = {}};
         for (const auto& m : nt->members) tuple.members.push_back(tuple_member_to_json_member(m));
         out.kind = std::move(tuple);
     } else if (unless_failed([&] { return type_expr_to_pg(type); }) == "numeric") {
@@ -104,7 +104,7 @@ std::optional<ir::TupleCastShape> Compiler::resolve_tuple_cast_shape(const parse
     const auto* named = std::get_if<parse::TypeExpr::Named>(&t.node);
     const auto* nt = named ? resolve_named_tuple(qualified_text(*named)) : nullptr;
     if (!nt) return std::nullopt;
-    ir::TupleCastShape shape{.type_name = fmt::format("{}::{}", nt->module, nt->name), .members = {}};
+    ir::TupleCastShape shape{.type_name = schema::qualified_name(*nt), .members = {}};
     for (const auto& m : nt->members) shape.members.push_back(tuple_member_to_json_member(m));
     return shape;
 }
@@ -122,7 +122,7 @@ std::optional<Members> Compiler::property_tuple_members(const schema::PropertyDe
 
 std::optional<Members> Compiler::tuple_member_members(const schema::TupleMemberDescriptor& member) const {
     if (const auto* nt = std::get_if<schema::TupleMemberKind::NamedTuple>(&member.kind.value)) {
-        const auto* found = resolve_named_tuple(fmt::format("{}::{}", nt->module, nt->name));
+        const auto* found = resolve_named_tuple(schema::qualified_name(*nt));
         return found ? std::optional<Members>(found->members) : std::nullopt;
     }
     if (const auto* t = std::get_if<schema::TupleMemberKind::Tuple>(&member.kind.value)) return t->members;

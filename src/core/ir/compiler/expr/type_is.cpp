@@ -86,7 +86,7 @@ ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const par
     }
 
     const auto& named = named_target(type);
-    const std::string t = fmt::format("{}::{}", named.module.value_or(subject.module), named.name);
+    const std::string t = schema::qualified_name(named.module.value_or(subject.module), named.name);
     static_cast<void>(resolve_type(t));
     if (!other) return type_check_bool_expr(s, t, subject, alias);
 
@@ -130,9 +130,9 @@ ir::IrExpr Compiler::type_check_bool_expr(std::string_view name, std::string_vie
 ir::IrExpr Compiler::compile_path_type_is(const parse::Path& path, const parse::TypeExpr& type,
                                           const ExprContext& ctx) {
     const auto& named = named_target(type);
-    std::string name = named.module ? fmt::format("{}::{}", *named.module, named.name)
+    std::string name = named.module ? schema::qualified_name(*named.module, named.name)
                        : ctx.is_free()  ? named.name
-                                        : fmt::format("{}::{}", ctx.subject_type->module, named.name);
+                                        : schema::qualified_name(ctx.subject_type->module, named.name);
     const std::vector<std::string> names = concrete_implementors(schema::qualified_name(resolve_type(name)));
 
     parse::Path type_column = path;

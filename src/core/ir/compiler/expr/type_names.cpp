@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -53,7 +54,7 @@ const std::string_view* find(const std::array<Row, N>& rows, std::string_view na
 }  // namespace
 
 std::string qualified_text(const parse::TypeExpr::Named& named) {
-    return named.module ? fmt::format("{}::{}", *named.module, named.name) : named.name;
+    return named.module ? schema::qualified_name(*named.module, named.name) : named.name;
 }
 
 bool is_stdlib_namespace(std::string_view module) noexcept {
@@ -150,7 +151,7 @@ std::string tuple_type_str(const std::vector<parse::Expr>& elements) {
 
 std::string Compiler::type_expr_to_display_str(const parse::TypeExpr& type) const {
     if (const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node)) {
-        if (named->module) return fmt::format("{}::{}", *named->module, named->name);
+        if (named->module) return schema::qualified_name(*named->module, named->name);
         auto pg = unless_failed([&] { return type_expr_to_pg(type); });
         return pg ? std::string(pg_type_to_vexl(*pg)) : named->name;
     }

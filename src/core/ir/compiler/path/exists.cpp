@@ -111,7 +111,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     if (const auto computed = resolve_computed(subject, n)) {
         // A pointer reached again while its own expression compiles fails on
         // the same guard as a path through it.
-        const std::string key = fmt::format("{}::{}.{}", subject.module, subject.name, n);
+        const std::string key = fmt::format("{}.{}", schema::qualified_name(subject), n);
         if (std::ranges::find(computed_stack, key) != computed_stack.end()) return compile_relative_name(n, subject, alias);
         auto parsed = parse::parse_pointer_expr(computed->expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));

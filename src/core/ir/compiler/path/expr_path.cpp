@@ -100,6 +100,13 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
     const ExprContext ctx = ExprContext::bound(subject, alias);
     const std::size_t g = path.steps.size();
     const std::string* first = g > 0 ? name_of(path.steps[0]) : nullptr;
+    if (!inserting_alias.empty() && alias == inserting_alias &&
+        (path.partial || (first != nullptr && (*first == subject.name || *first == schema::qualified_name(subject))))) {
+        fail(type_err(fmt::format("'{}' reads the object this insert makes, which does not exist while its values are "
+                                  "computed; assign the value itself, or read other objects through a sub-select",
+                                  path.partial ? render_pointer_path(path.steps)
+                                               : *first + render_pointer_path(std::span(path.steps).subspan(1)))));
+    }
 
     if (path.partial) {
         if (g == 0) return compile_partial_path_as_subquery(path, subject, alias);
@@ -220,7 +227,7 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
     if (const auto computed = resolve_computed(subject, name)) {
         // The stored expression is compiled in place; one that leads back to
         // itself would expand without end.
-        std::string key = fmt::format("{}::{}.{}", subject.module, subject.name, name);
+        std::string key = fmt::format("{}.{}", schema::qualified_name(subject), name);
         if (std::ranges::find(computed_stack, key) != computed_stack.end()) {
             fail(type_err(fmt::format("computed pointer '{}' expands into itself — a path cannot be resolved through "
                                       "a cycle of computed pointers",

@@ -112,7 +112,7 @@ PathWalk Compiler::walk_path_types(const schema::TypeDescriptor& start, std::spa
                                    : nullptr;
             if (next == nullptr) return {true, nullptr};
             if (const auto* source = resolved(next->type.qualified_name())) {
-                many = many || !backlink_is_single(*source, back->name, current->module + "::" + current->name);
+                many = many || !backlink_is_single(*source, back->name, schema::qualified_name(*current));
             } else {
                 many = true;
             }
@@ -141,6 +141,13 @@ bool Compiler::is_scalar_walk(const parse::Expr& expr) {
     // A computed pointer declared with a value type and no target reads values too.
     const auto computed = resolve_computed(*reached, last->name);
     return computed && computed->return_type && !computed->link_target;
+}
+
+// `(select User.age …)`: a sub-select whose rows are the values of a walk.
+bool Compiler::is_value_subselect(const parse::Expr& expr) {
+    const auto* sub = expr.get_if<parse::Expr::SubQuery>();
+    const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    return select != nullptr && is_scalar_walk(select->result);
 }
 
 }  // namespace zorva::compiler

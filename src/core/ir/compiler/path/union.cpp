@@ -95,7 +95,7 @@ bool Compiler::relative_paths_reach_many(const schema::TypeDescriptor& subject, 
 ir::IrPathSelect Compiler::relative_branch_select(const schema::TypeDescriptor& subject, std::string_view alias,
                                                   const parse::Path& branch,
                                                   std::span<const parse::ShapeElement> elements) {
-    parse::Path path = parse::Path::absolute(subject.module + "::" + subject.name);
+    parse::Path path = parse::Path::absolute(schema::qualified_name(subject));
     path.steps.insert(path.steps.end(), branch.steps.begin(), branch.steps.end());
     parse::SelectStmt tail;
     tail.result = parse::Expr(path);

@@ -285,7 +285,7 @@ private:
             fail(Compiler::type_err(fmt::format(
                 "'{}' is a computed pointer — it has no stored column to traverse further through", name)));
         }
-        std::string key = fmt::format("{}::{}.{}", current_->module, current_->name, name);
+        std::string key = fmt::format("{}.{}", schema::qualified_name(*current_), name);
         if (std::ranges::find(c_.computed_stack, key) != c_.computed_stack.end()) expands_into_itself(name);
         // Expanding only while the value compiles: the walk's clauses may read
         // the same pointer again (`User.shout order by .shout`).

@@ -1,12 +1,14 @@
 // A select whose subject names a schema alias or a global defined by a query:
 // the stored select and the user's clauses are merged into one select, which
-// compiles like any other. A subject of another kind declines.
+// compiles like any other. A global whose text holds no select declines.
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -27,13 +29,6 @@ SplitSubject split_subject(const parse::Expr& result) {
         return {&*(*shape)->expr, (*shape)->elements};
     }
     return {&result, {}};
-}
-
-const std::string* one_plain_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return name ? &name->name : nullptr;
 }
 
 template <class Item>
@@ -88,13 +83,11 @@ parse::SelectStmt merge_clauses(parse::SelectStmt stored, const parse::SelectStm
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_compile_alias_select(const parse::SelectStmt& select,
-                                                             const parse::Expr& subject, bool distinct) {
+ir::IrStmt Compiler::compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct) {
     const auto [base, elements] = split_subject(subject);
     const std::string* name = base ? one_plain_name(*base) : nullptr;
-    if (name == nullptr) return std::nullopt;
-    const schema::AliasDescriptor* alias = find_by_name(schema.aliases, *name);
-    if (alias == nullptr) return std::nullopt;
+    const schema::AliasDescriptor* alias = name ? find_by_name(schema.aliases, *name) : nullptr;
+    if (alias == nullptr) error::unreachable("a select classified as one of an alias names none");
 
     parse::Stmt stored = parse_stored(alias->expr);
     auto* stored_select = stored.get_if<parse::SelectStmt>();

@@ -2,12 +2,10 @@
 // whose id is that value, and the subject of a select, update or delete is read
 // as the name of the type whose rows it yields.
 #include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "common/backtrace.hpp"
-#include "common/text/utf8.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
@@ -17,11 +15,8 @@ namespace {
 
 [[noreturn]] void not_a_subject() { fail(Compiler::type_err("expected a type name as SELECT subject")); }
 
-// ZORVA_DBG_SUBJ, read on every call: any value that is valid UTF-8, the empty
-// one included, prints each subject read with where it was read from.
+// Each subject read with where it was read from (DebugSwitches::trace_subjects).
 void print_subject(const parse::Expr& subject) {
-    const char* value = std::getenv("ZORVA_DBG_SUBJ");
-    if (value == nullptr || !text::is_utf8(value)) return;
     std::string out = "DBG subj ";
     parse::append_debug(out, subject);
     out += '\n';
@@ -38,7 +33,7 @@ ir::IrSelect Compiler::compile_schema_cast_select(const parse::SelectStmt& selec
     const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
     if (named == nullptr) fail(type_err("cannot use a tuple or array type as a schema object cast"));
     parse::SelectStmt built;
-    built.result = parse::Path::absolute(named->module ? fmt::format("{}::{}", *named->module, named->name) : named->name);
+    built.result = parse::Path::absolute(named->module ? schema::qualified_name(*named->module, named->name) : named->name);
     built.filter = std::move(condition);
     built.order_by = select.order_by;
     built.offset = select.offset;
@@ -48,7 +43,7 @@ ir::IrSelect Compiler::compile_schema_cast_select(const parse::SelectStmt& selec
 }
 
 std::string Compiler::expr_as_type_name(const parse::Expr& subject) {
-    print_subject(subject);
+    if (debug.trace_subjects) print_subject(subject);
     const parse::Expr* e = &subject;
     if (const auto* d = e->get_if<parse::Expr::Detached>()) e = d->expr.get();
     if (e->is<parse::Expr::Union>()) {
@@ -69,7 +64,7 @@ std::string Compiler::expr_as_type_name(const parse::Expr& subject) {
     if (!root) not_a_subject();
     const PathWalk walk = walk_path_types(**root, std::span(path->steps).subspan(1), 32);
     if (walk.reached == nullptr) not_a_subject();
-    return walk.reached->module + "::" + walk.reached->name;
+    return schema::qualified_name(*walk.reached);
 }
 
 }  // namespace zorva::compiler

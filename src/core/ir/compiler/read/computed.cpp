@@ -20,7 +20,7 @@ std::optional<std::pair<std::string, std::string>> Compiler::computed_declared_o
             if (!resolved) continue;
             const auto& t = **resolved;
             if (std::ranges::any_of(t.computed, [&](const auto& c) { return c.name == name; })) {
-                return std::pair{t.name, t.module + "::" + t.name};
+                return std::pair{t.name, schema::qualified_name(t)};
             }
         }
     }
@@ -32,7 +32,7 @@ ir::IrShapePointer Compiler::compile_declared_computed(const schema::ComputedDes
                                                        const schema::TypeDescriptor& type, std::string_view alias,
                                                        std::string_view module) {
     // A pointer whose value leads back to itself would expand without end.
-    std::string key = fmt::format("{}::{}.{}", type.module, type.name, computed.name);
+    std::string key = fmt::format("{}.{}", schema::qualified_name(type), computed.name);
     if (std::ranges::find(computed_stack, key) != computed_stack.end()) {
         fail(type_err(fmt::format(
             "computed pointer '{}' expands into itself — a path cannot be resolved through a cycle of computed pointers",
@@ -42,7 +42,7 @@ ir::IrShapePointer Compiler::compile_declared_computed(const schema::ComputedDes
     if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
     Pushed expanding(computed_stack, std::move(key));
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name,
-                                        .qualified_name = type.module + "::" + type.name,
+                                        .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias),
                                         .declaring = computed_declared_on(type, computed.name),
                                         .detached = false});

@@ -34,7 +34,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
             compile_path_select_with_tail(parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
     }
     std::string table = row_source_table(first->name, type);
-    ir::IrSource source{.type_name = type.module + "::" + type.name, .table = std::move(table),
+    ir::IrSource source{.type_name = schema::qualified_name(type), .table = std::move(table),
                         .alias = fresh_alias(), .poly = std::nullopt};
     source.poly = poly_fanout_for(source.type_name);
     std::vector<parse::ShapeElement> declared;

@@ -180,7 +180,7 @@ ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
     warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));
-    ir::IrSource source{.type_name = type.module + "::" + type.name, .table = std::move(table),
+    ir::IrSource source{.type_name = schema::qualified_name(type), .table = std::move(table),
                         .alias = std::move(alias), .poly = std::nullopt};
     return ir::build::unary(ir::UnaryOpKind::Exists,
                             ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(condition))));

@@ -76,7 +76,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     out.alias = fresh_alias();
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     if (fn->return_is_polymorphic) {
-        ir::IrPolyFanout fanout = collect_poly_info(type.module + "::" + type.name);
+        ir::IrPolyFanout fanout = collect_poly_info(schema::qualified_name(type));
         out.poly_implementors = std::move(fanout.implementors);
         out.poly_columns = std::move(fanout.columns);
     }
@@ -135,7 +135,7 @@ std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const par
     out.fn_args = compiled_args(call, *fn, ExprContext::free());
     out.fn_module = fn->module;
     out.fn_name = fn->name;
-    out.type_name = type.module + "::" + type.name;
+    out.type_name = schema::qualified_name(type);
     return out;
 }
 
@@ -159,13 +159,13 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     out->alias = fresh_alias();
     const schema::PropertyDescriptor* property = resolve_property(type, fields.front());
-    if (property == nullptr) fail(field_err(fields.front(), type.module + "::" + type.name));
+    if (property == nullptr) fail(field_err(fields.front(), schema::qualified_name(type)));
     out->shape.emplace_back(ir::IrComputedPointer{
         .alias = fields.front(),
         .expr = ir::IrExpr::ColumnRef{out->alias, property->name, property->pg_type},
         .marker_offset = std::nullopt});
     if (fn->return_is_polymorphic) {
-        ir::IrPolyFanout fanout = collect_poly_info(type.module + "::" + type.name);
+        ir::IrPolyFanout fanout = collect_poly_info(schema::qualified_name(type));
         out->poly_implementors = std::move(fanout.implementors);
         out->poly_columns = std::move(fanout.columns);
     }

@@ -4,6 +4,7 @@
 // through a group may say of it (`.key.<name>`, aggregates over `.elements`).
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -132,12 +134,12 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
                                   return walk_path_types(root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached;
                               }).value_or(nullptr);
         if (reached == nullptr) unsupported_subject(group.subject);
-        type_name = reached->module + "::" + reached->name;
+        type_name = schema::qualified_name(*reached);
     }
 
     const schema::TypeDescriptor& type = resolve_type(type_name);
     const std::string alias = fresh_alias();
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     ir::IrGroup out;
     out.source = ir::IrSource{.type_name = qualified,
                               .table = binding ? cte_source_table(cte_sql_name(*binding)) : type.table,
@@ -168,7 +170,8 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
             global_ctes.resize(globals);
             continue;
         }
-        ir::IrExpr value = compile_expr_ctx(expr, row);
+        std::optional<ir::IrExpr> joined = try_group_key_join(expr, type, out.source, out.key_links);
+        ir::IrExpr value = joined ? std::move(*joined) : compile_expr_ctx(expr, row);
         auto same = std::ranges::find(using_values, name, &UsingValue::name);
         if (same != using_values.end()) {
             same->written = &expr;
@@ -236,6 +239,41 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
     }
     if (value.is<ir::IrExpr::Null>()) return ir::build::cast(std::move(value), "text");
     return value;
+}
+
+// A key through links is read from the links' targets joined to the rows:
+// PostgreSQL groups a join by hashing both sides once, where a sub-select for
+// the key of every row is run again for every row (and written twice, in the
+// select list and in GROUP BY).
+std::optional<ir::IrExpr> Compiler::try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+                                                       const ir::IrSource& source,
+                                                       std::vector<ir::IrPathJoin::Single>& links) {
+    const auto* path = written.get_if<parse::Path>();
+    if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(*path)) return std::nullopt;
+    std::optional<LinkChain> chain = link_chain(subject, path->steps);
+    if (!chain) return std::nullopt;
+    if (std::ranges::any_of(chain->links, [](const LinkChain::Level& level) { return level.link == nullptr; })) {
+        return std::nullopt;
+    }
+    // A key of an enum, an array or another type of the schema's own keeps
+    // the form (and the result shape) it has read through the path.
+    const schema::PropertyDescriptor& property = *chain->property;
+    if (property.pg_type.starts_with('"') || property.pg_type.ends_with("[]")) return std::nullopt;
+    std::string owner = source.alias;
+    for (const LinkChain::Level& level : chain->links) {
+        std::string column = level.link->name + "_id";
+        auto joined = std::ranges::find_if(links, [&](const ir::IrPathJoin::Single& link) {
+            return link.source_alias == owner && link.fk_col == column;
+        });
+        if (joined == links.end()) {
+            ir::IrSource target =
+                ir::build::source(schema::qualified_name(*level.target), level.target->table, fresh_alias());
+            links.push_back(ir::IrPathJoin::Single{owner, std::move(column), std::move(target)});
+            joined = std::prev(links.end());
+        }
+        owner = joined->target.alias;
+    }
+    return ir::build::col(std::move(owner), property.name, property.pg_type);
 }
 
 bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {

@@ -35,7 +35,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse
                                                                      std::string_view alias) {
     const auto& ref = std::get<parse::PathStep::TypeIntersection>(element.path.steps[0].node).type;
     const schema::TypeDescriptor& sub = resolve_type(ref.qualified_name());
-    const std::string sq = sub.module + "::" + sub.name;
+    const std::string sq = schema::qualified_name(sub);
     const bool deep = *element.splat == parse::Splat::Deep;
     std::vector<ir::IrShapePointer> out;
 
@@ -95,7 +95,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse
                                     ir::build::subquery(ir::IrSelect::schema_bound(junction_source(info, std::move(j)),
                                                                                    {}, std::move(pair))));
         }();
-        ir::IrSource source = ir::build::source(target.module + "::" + target.name, target.table, b);
+        ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, b);
         source.poly = poly_fanout_for(source.type_name);
         out.push_back(ir::IrComputedPointer{
             .alias = l.name,

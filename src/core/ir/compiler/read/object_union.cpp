@@ -53,7 +53,7 @@ const std::string* single_name(const parse::Expr& e) {
 
 const schema::TypeDescriptor* schema_type(const schema::SchemaDescriptor& schema, std::string_view qualified) {
     const auto it = std::ranges::find_if(
-        schema.types, [&](const schema::TypeDescriptor& t) { return t.module + "::" + t.name == qualified; });
+        schema.types, [&](const schema::TypeDescriptor& t) { return schema::qualified_name(t) == qualified; });
     return it == schema.types.end() ? nullptr : &*it;
 }
 
@@ -72,7 +72,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         auto as_name = [&](const std::string& cte, const std::string& type) -> std::optional<parse::Expr> {
             const auto resolved = unless_failed([&] { return &resolve_type(type); });
             if (!resolved) return std::nullopt;
-            binding_types.insert_or_assign(cte, (*resolved)->module + "::" + (*resolved)->name);
+            binding_types.insert_or_assign(cte, schema::qualified_name(**resolved));
             replaced = true;
             return parse::Path::absolute(cte);
         };
@@ -108,7 +108,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> Compiler::object
         }
         const auto type = unless_failed([&] { return &resolve_type(*name); });
         if (!type) return std::nullopt;
-        out.emplace_back((*type)->module + "::" + (*type)->name, (*type)->table);
+        out.emplace_back(schema::qualified_name(**type), (*type)->table);
     }
     return out;
 }
@@ -180,7 +180,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
     }
 
     const schema::TypeDescriptor& type = resolve_type(*common);
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     const std::string alias = fresh_alias();
     ir::IrSelect out;
     std::vector<ir::IrShapePointer> pointers;

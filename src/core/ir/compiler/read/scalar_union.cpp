@@ -67,6 +67,8 @@ ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
             out.operands.push_back(compile_stmt(parse::Stmt(std::move(select))));
         }
         types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
+        // A sub-select's values are typed by the server, not here.
+        if (types.back() == "unknown") types.back().clear();
     }
     const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
     if (reference != types.end()) {
@@ -102,7 +104,7 @@ std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
     if (n != nullptr) {
         if (auto it = binding_types.find(n->name); it != binding_types.end()) return display_type(it->second);
         if (const auto type = unless_failed([&] { return &resolve_type(n->name); })) {
-            return (*type)->module + "::" + (*type)->name;
+            return schema::qualified_name(**type);
         }
     }
     return "unknown";

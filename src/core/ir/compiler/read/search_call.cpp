@@ -118,7 +118,7 @@ SearchSubject Compiler::resolve_search_subject(const parse::Expr& subject, std::
     }
     out.type = unless_failed([&] { return &resolve_type(name); }).value_or(nullptr);
     if (out.type == nullptr) fail(type_err(fmt::format("{}: '{}' is not a known type", call, name)));
-    out.qualified = out.type->module + "::" + out.type->name;
+    out.qualified = schema::qualified_name(*out.type);
     return out;
 }
 

@@ -83,7 +83,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
                         : parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
                         : name          ? row_source_table(*name, type)
                                         : type.table;
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     // A binding's rows carry their own type only when its statement gave it them
     // (an insert's rows are all of the type it wrote).
     bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));

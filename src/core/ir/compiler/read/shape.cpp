@@ -69,7 +69,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::S
 std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(std::span<const parse::ShapeElement> elements,
                                                                  const schema::TypeDescriptor& type,
                                                                  std::string_view alias, std::string_view module) {
-    Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = type.module + "::" + type.name,
+    Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias), .declaring = std::nullopt, .detached = false});
     return compile_shape(elements, type, alias, module);
 }
@@ -77,7 +77,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(std::span<const
 ir::IrSelect Compiler::link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,
                                           std::vector<ir::IrShapePointer> shape) const {
     // Objects a statement made are read from its CTE alone.
-    if (!source.table.starts_with("@")) source.poly = poly_fanout_for(target.module + "::" + target.name);
+    if (!source.table.starts_with("@")) source.poly = poly_fanout_for(schema::qualified_name(target));
     return ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::nullopt);
 }
 

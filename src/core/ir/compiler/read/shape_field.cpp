@@ -42,7 +42,7 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
         }
     } else {
         if (ctx.is_free()) return std::nullopt;
-        path = parse::Path::absolute(ctx.subject_type->module + "::" + ctx.subject_type->name);
+        path = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
         path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
     }
     parse::SelectStmt tail;
@@ -91,13 +91,6 @@ parse::Expr Compiler::substitute_shape_aliases(const parse::Expr& expr, const Sh
         return parse::Expr(std::move(out));
     }
     return expr;
-}
-
-// A field of a shape.
-std::optional<ir::IrStmt> Compiler::try_select_of_shape_field(const parse::SelectStmt&, const parse::Expr& result,
-                                                             bool) {
-    if (auto read = compile_shape_field_select(result, ExprContext::free())) return ir::IrStmt(std::move(*read));
-    return std::nullopt;
 }
 
 }  // namespace zorva::compiler

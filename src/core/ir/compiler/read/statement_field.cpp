@@ -38,8 +38,8 @@ std::optional<parse::Expr> stored_global_select(const schema::SchemaDescriptor& 
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_select_of_statement_field(const parse::SelectStmt& select,
-                                                                  const parse::Expr& result, bool distinct) {
+std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const parse::SelectStmt& select,
+                                                                      const parse::Expr& result, bool distinct) {
     const parse::Expr* subject = &result;
     std::span<const parse::ShapeElement> elements;
     if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();

@@ -149,7 +149,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
             fail(type_err(fmt::format(
                 "'{}' is a multi-link and cannot be mutated inside an UNLESS CONFLICT ELSE clause", *name)));
         }
-        const std::string qualified = owner.module + "::" + owner.name;
+        const std::string qualified = schema::qualified_name(owner);
         if (!resolve_computed(owner, *name)) fail(field_err(*name, qualified));
         fail(type_err(fmt::format(
             "cannot assign to '{}': it is a computed pointer on {}, which has no stored column to write", *name,

@@ -71,7 +71,7 @@ void refuse_undetectable_target(const parse::Expr& on, const schema::TypeDescrip
         pointers.push_back(*name);
     }
     if (pointers.empty() || detects_conflicts_on(type, pointers)) return;
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     if (pointers.size() == 1) {
         fail(Compiler::type_err(fmt::format(
             "unless conflict on .{0}: '{0}' of '{1}' is not exclusive, so no conflict on it can arise; name an "

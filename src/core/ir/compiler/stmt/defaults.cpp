@@ -9,7 +9,6 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/ir_operands.hpp"
 #include "core/parse/parse.hpp"
-#include "core/sql/emit.hpp"
 
 namespace zorva::compiler {
 
@@ -51,8 +50,8 @@ std::optional<std::string_view> default_blocker(const ir::IrExpr& expr) {
     return std::nullopt;
 }
 
-std::expected<CompiledDefault, std::string> compile_scalar_default_typed(std::string_view default_text,
-                                                                         const schema::SchemaDescriptor& schema) {
+std::expected<ir::IrExpr, std::string> compile_scalar_default(std::string_view default_text,
+                                                              const schema::SchemaDescriptor& schema) {
     auto stmt = parse::parse(fmt::format("SELECT {}", default_text));
     if (!stmt) return std::unexpected(std::move(stmt.error().message));
     // Only the result counts: a filter or a limit written after it changes nothing.
@@ -60,18 +59,15 @@ std::expected<CompiledDefault, std::string> compile_scalar_default_typed(std::st
     if (select == nullptr) return std::unexpected(std::string("default expression must be a select statement"));
     try {
         Compiler c = Compiler::with_config(schema, false);
-        ir::IrExpr expr = c.compile_expr_ctx(select->result, ExprContext::free());
-        std::string sql = sql::emit_expr(expr);
-        return CompiledDefault{.sql = std::move(sql), .expr = std::move(expr)};
+        return c.compile_expr_ctx(select->result, ExprContext::free());
     } catch (CompileFailure& failure) {
         return std::unexpected(failure.error.message());
     }
 }
 
-std::optional<std::string> column_default_sql(std::string_view default_text, const schema::SchemaDescriptor& schema) {
-    auto compiled = compile_scalar_default_typed(default_text, schema);
-    if (!compiled || default_blocker(compiled->expr)) return std::nullopt;
-    return std::move(compiled->sql);
+bool is_column_default(std::string_view default_text, const schema::SchemaDescriptor& schema) {
+    auto compiled = compile_scalar_default(default_text, schema);
+    return compiled && !default_blocker(*compiled);
 }
 
 std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::string_view type_name,

@@ -21,7 +21,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
     const bool binding = cte_object_type(name).has_value();
     const bool loop_variable = for_var_types.contains(name);
     const schema::TypeDescriptor& type = resolve_path_root(name);
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};
     const ExprContext ctx = ExprContext::bound(type, out.target.alias);
 
@@ -54,7 +54,7 @@ std::vector<ir::SearchEnqueueInfo> Compiler::dml_search_jobs(const schema::TypeD
                                                              const std::vector<ir::IrPolyImplementor>& implementors,
                                                              std::string_view operation) {
     if (!implementors.empty()) return collect_poly_search_enqueue(implementors, schema, operation);
-    return collect_search_enqueue(type, type.module + "::" + type.name, operation);
+    return collect_search_enqueue(type, schema::qualified_name(type), operation);
 }
 
 }  // namespace zorva::compiler

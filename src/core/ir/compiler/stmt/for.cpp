@@ -3,13 +3,11 @@
 // call). The loop's rows are a source of their own, `_for_{}`, that the body
 // reads its variable from; the body's CTEs are written inside the loop. Bodies
 // the SQL writer cannot run once per iteration are refused here.
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "common/text/utf8.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -17,7 +15,7 @@
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
-#include "core/sql/for_loop.hpp"
+#include "core/ir/per_iteration_insert.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -105,13 +103,6 @@ private:
     std::optional<std::string> saved_;
 };
 
-// ZORVA_DBG_FORUPD, read on every call: any value that is valid UTF-8 lets every
-// update through as a loop body.
-bool every_update_accepted() {
-    const char* value = std::getenv("ZORVA_DBG_FORUPD");
-    return value != nullptr && text::is_utf8(value);
-}
-
 // An append whose only target is the loop variable's object: the form a
 // multi-link value naming an object loop variable compiles to.
 bool adds_loop_object(const ir::IrMultiLinkMutation& append, std::string_view loop_source) {
@@ -140,19 +131,21 @@ bool update_runs_per_iteration(const ir::IrUpdate& update, std::string_view loop
     const auto& appends = update.multi_link_appends;
     return std::ranges::all_of(appends, [&](const auto& a) { return adds_loop_object(a, loop_source); }) ||
            std::ranges::all_of(appends, [&](const auto& a) {
-               return sql::per_iteration_insert(a, update.nested_ctes) != nullptr;
+               return ir::per_iteration_insert(a, update.nested_ctes) != nullptr;
            });
 }
 
 // The word a refused body is named by; none for a body the loop can run.
-std::optional<std::string_view> refused_body(const ir::IrStmt& body, std::string_view loop_source) {
+// `every_update_accepted` lets every update through (DebugSwitches).
+std::optional<std::string_view> refused_body(const ir::IrStmt& body, std::string_view loop_source,
+                                             bool every_update_accepted) {
     using S = ir::IrStmt;
     switch (body.kind()) {
         case S::kind_of<ir::IrSelect>:
         case S::kind_of<ir::IrPathSelect>:
         case S::kind_of<ir::IrInsert>: return std::nullopt;
         case S::kind_of<ir::IrUpdate>:
-            if (every_update_accepted() || update_runs_per_iteration(*body.get_if<ir::IrUpdate>(), loop_source)) {
+            if (every_update_accepted || update_runs_per_iteration(*body.get_if<ir::IrUpdate>(), loop_source)) {
                 return std::nullopt;
             }
             return "update";
@@ -272,7 +265,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                                         std::make_move_iterator(cte_defs.end()));
     cte_defs.erase(cte_defs.begin() + static_cast<long>(outer_ctes), cte_defs.end());
 
-    if (auto word = refused_body(body, loop)) {
+    if (auto word = refused_body(body, loop, debug.every_update_accepted)) {
         fail(type_err(fmt::format("for-loop body: {} is not supported as a `for` body — use insert or select", *word)));
     }
     return ir::IrFor{.var_name = loop, .iterator = std::move(rows.iterator), .body = std::move(body),

@@ -44,7 +44,7 @@ std::vector<std::pair<std::string, std::string>> inlined_pointer_defaults(const 
                                                                           const schema::TypeDescriptor& type) {
     std::vector<std::pair<std::string, std::string>> out;
     const auto keep = [&](const std::string& pointer, const std::string& text) {
-        if (!column_default_sql(text, schema)) out.emplace_back(pointer, text);
+        if (!is_column_default(text, schema)) out.emplace_back(pointer, text);
     };
     for (const auto& p : type.properties) {
         if (!p.is_pk && p.default_vexl) keep(p.name, *p.default_vexl);
@@ -98,7 +98,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& o
 
 ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
-    const std::string qualified = type.module + "::" + type.name;
+    const std::string qualified = schema::qualified_name(type);
     if (type.abstract_ && type.materialized) {
         fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
                                   qualified)));
@@ -166,7 +166,12 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     {
         Scoped no_implicit_id(implicit_id_in_shapes, false);
         const std::span<const parse::ShapeElement> all(remaining);
-        insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+        {
+            // The row is made from its columns' values, so none of them can read it (the
+            // values of its links, written after it, can).
+            Scoped unreadable(inserting_alias, std::string(alias));
+            insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+        }
         std::vector<AssignedValue> assigned;
         for (const auto& element : all.last(inlined)) {
             assigned.clear();

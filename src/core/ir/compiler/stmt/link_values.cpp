@@ -12,8 +12,8 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/ir/link_prop_names.hpp"
 #include "core/schema/descriptors.hpp"
-#include "core/sql/link_write.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -134,7 +134,7 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
         if (is_assertion(*call)) {
             ir::IrMultiLinkValues checked = inner(call->args.front());
             std::vector<std::string> names;
-            sql::collect_link_prop_names(checked, names);
+            ir::collect_link_prop_names(checked, names);
             if (!names.empty()) {
                 std::string list;
                 for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;

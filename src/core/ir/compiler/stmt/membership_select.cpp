@@ -1,18 +1,18 @@
 // `select User in S` (or `not in`): one truth value for every object of the
 // set, whether its id is among the values of S.
+#include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
 
 namespace zorva::compiler {
 
-std::optional<ir::IrStmt> Compiler::try_select_of_object_set_membership(const parse::SelectStmt& select,
-                                                                        const parse::Expr& result, bool distinct) {
-    const auto* b = result.get_if<parse::Box<parse::BinOp>>();
-    if (b == nullptr || ((*b)->op != parse::BinOpKind::In && (*b)->op != parse::BinOpKind::NotIn)) return std::nullopt;
-    const auto name = object_set_name((*b)->left);
-    if (!name) return std::nullopt;
+ir::IrStmt Compiler::compile_object_set_membership_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                          bool distinct) {
+    const auto& b = *result.get_if<parse::Box<parse::BinOp>>();
+    const auto name = object_set_name(b->left);
+    if (!name) error::unreachable("a membership classified as one of a set of objects has none");
     parse::Path ids = parse::Path::absolute(*name);
     ids.steps.push_back(parse::Path::relative("id").steps.front());
-    const parse::Expr test(parse::BinOp{parse::Expr(std::move(ids)), (*b)->op, (*b)->right});
+    const parse::Expr test(parse::BinOp{parse::Expr(std::move(ids)), b->op, b->right});
     return ir::IrStmt(compile_expr_as_path_select(select, test, *name, distinct));
 }
 

@@ -62,7 +62,7 @@ schema::FunctionNameSet find_functions_needing_globals(const schema::SchemaDescr
     for (bool added = true; added;) {
         added = false;
         for (const auto& f : schema.functions) {
-            std::string name = fmt::format("{}::{}", f.module, f.name);
+            std::string name = schema::qualified_name(f);
             if (needed.contains(name) || !reads_globals(f, schema, needed)) continue;
             needed.insert(std::move(name));
             added = true;

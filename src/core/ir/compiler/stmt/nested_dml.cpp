@@ -54,7 +54,7 @@ std::optional<std::string> innermost_used_loop(const std::vector<std::string>& l
 std::string qualified_subject(Compiler& c, std::string name) {
     const auto type = unless_failed([&] { return &c.resolve_type(name); });
     if (!type) return name;
-    return (*type)->module + "::" + (*type)->name;
+    return schema::qualified_name(**type);
 }
 
 const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutation& write) {
@@ -172,6 +172,8 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
                 if (names(clear) == std::pair{module, table}) {
                     written_here = true;
                     out.replaced = true;
+                    // A link through a type of its own names its owner column.
+                    out.source_col = clear.source_col;
                 }
             }
             steps(update->multi_link_appends, "_ml_add_", out.written_steps, true);

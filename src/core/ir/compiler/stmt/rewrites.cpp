@@ -1,8 +1,6 @@
 // Rewrite rules: values a row trigger function assigns to pointers of the row
 // being written. The value is one expression over NEW (and OLD on update) with
 // nothing around it: no parameters to bind and no CTE to read.
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compile.hpp"
@@ -10,7 +8,6 @@
 #include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
-#include "core/sql/emit.hpp"
 
 namespace zorva::compiler {
 
@@ -20,7 +17,7 @@ namespace {
 // its implementors' included.
 std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescriptor& type) {
     std::vector<std::string> out;
-    const auto implementors = c.find_poly_implementors(type.module + "::" + type.name);
+    const auto implementors = c.find_poly_implementors(schema::qualified_name(type));
     for (const auto& m : type.multilinks) {
         if (m.through) {
             out.push_back(fmt::format("\"{}\"", c.resolve_type(*m.through).table));
@@ -34,18 +31,15 @@ std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescripto
 
 }  // namespace
 
-std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_assignments(
-    std::string_view type_name, std::uint8_t events, const schema::SchemaDescriptor& schema) {
+std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_view type_name, std::uint8_t events,
+                                                                   const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
         c.in_function_body = true;
         const auto& type = c.resolve_type(type_name);
         c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
         if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
-        const ir::FanoutMap& fanouts = *c.subtype_fanouts();
-        const auto junctions = junction_names(c, type);
-
-        std::vector<RewriteAssignment> out;
+        CompiledRewrites out{.rules = {}, .junction_names = junction_names(c, type), .fanouts = c.subtype_fanouts()};
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {
                 if ((rule.on & events) == 0) continue;
@@ -58,11 +52,7 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
                     fail(Compiler::type_err(fmt::format(
                         "the rewrite of '{}.{}' has nowhere to bind a parameter or a binding", type_name, pointer)));
                 }
-                std::string sql = sql::emit_expr_with_fanouts(value, fanouts);
-                const bool reads_junction = std::ranges::any_of(
-                    junctions, [&](const std::string& name) { return sql.find(name) != std::string::npos; });
-                out.push_back(RewriteAssignment{.pointer = pointer, .column = column, .value_sql = std::move(sql),
-                                                .value = std::move(value), .reads_junction = reads_junction});
+                out.rules.push_back(RewriteRule{.pointer = pointer, .column = column, .value = std::move(value)});
             }
         };
         for (const auto& p : type.properties) visit(p.name, p.name, p.rewrites);

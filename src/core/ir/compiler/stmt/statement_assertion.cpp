@@ -5,7 +5,6 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -23,16 +22,10 @@ ir::IrExpr assertion_over(const parse::FunctionCall& call, ir::IrExpr array, std
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_select_of_statement_assertion(const parse::SelectStmt& select,
-                                                                      const parse::Expr& result, bool distinct) {
+ir::IrStmt Compiler::compile_statement_assertion_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                        bool distinct) {
     const auto* call = result.get_if<parse::FunctionCall>();
-    if (call == nullptr || !is_std_call(*call) || (call->name != "assert_exists" && call->name != "assert_distinct") ||
-        call->args.empty()) {
-        return std::nullopt;
-    }
-    const auto* sub = call->args.front().get_if<parse::Expr::SubQuery>();
-    if (sub == nullptr) return std::nullopt;
-    const parse::Stmt& statement = *sub->stmt;
+    const parse::Stmt& statement = *call->args.front().get_if<parse::Expr::SubQuery>()->stmt;
 
     std::optional<ir::IrExpr> offset;
     std::optional<ir::IrExpr> limit;

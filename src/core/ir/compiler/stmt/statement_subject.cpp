@@ -3,42 +3,27 @@
 // from that CTE by name. The walk reads the links the statement writes, and the
 // objects it made, as it leaves them: the tables do not show either yet.
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
 
 namespace zorva::compiler {
-namespace {
 
-// A select whose rows are of no type a name gives: a free object, a global,
-// a function's objects.
-bool select_without_subject_name(Compiler& c, const parse::Stmt& stmt) {
-    return stmt.is<parse::SelectStmt>() && !unless_failed([&] { return c.dml_subject_type(stmt); });
-}
-
-}  // namespace
-
-std::optional<ir::IrStmt> Compiler::try_select_over_statement_subject(const parse::SelectStmt& select,
-                                                                      const parse::Expr& result, bool distinct) {
+// classify_select sends here a shape straight over a select whose rows are of
+// no type a name gives (a free object, a global, a function's objects), and
+// fields of a data-modifying statement, with a shape or not.
+ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                      bool distinct) {
     const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
-    if (shape != nullptr && !(*shape)->expr) return std::nullopt;
     std::vector<std::string> fields;
-    const auto* sub = peel_fields(shape != nullptr ? *(*shape)->expr : result, fields).get_if<parse::Expr::SubQuery>();
-    // A shape straight over a data-modifying statement is the select's own
-    // subject; a select whose subject type has no name is read like this, from
-    // its CTE; so are fields of a data-modifying statement, with a shape or not.
-    if (sub == nullptr) return std::nullopt;
-    if (fields.empty() ? shape == nullptr || !select_without_subject_name(*this, *sub->stmt) : !is_dml(*sub->stmt)) {
-        return std::nullopt;
-    }
+    const auto& sub = *peel_fields(shape != nullptr ? *(*shape)->expr : result, fields).get_if<parse::Expr::SubQuery>();
 
     std::string name;
     if (fields.empty()) {
-        ir::IrStmt rows = compile_stmt(*sub->stmt);
+        ir::IrStmt rows = compile_stmt(*sub.stmt);
         name = fresh_nested_cte_name();
         std::string type = register_cte(name, rows);
         cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
     } else {
-        name = hoist_selected_dml(*sub->stmt);
+        name = hoist_selected_dml(*sub.stmt);
         ir::IrCteDef& def = cte_defs.back();
         def.type_name = register_cte(name, def.stmt);
     }

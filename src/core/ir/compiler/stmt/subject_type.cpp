@@ -40,7 +40,7 @@ std::string Compiler::dml_subject_type(const parse::Stmt& stmt) {
         if (const std::string* root = walk_root(path)) {
             const schema::TypeDescriptor& type = resolve_path_root(*root);
             if (const auto* reached = walk_path_types(type, std::span(path->steps).subspan(1), 32).reached) {
-                return reached->module + "::" + reached->name;
+                return schema::qualified_name(*reached);
             }
         }
         return extract_type_and_shape(select->result).type_name;
@@ -56,7 +56,7 @@ std::string Compiler::subject_type_name(const parse::Expr& subject) {
     if (const std::string* root = walk_root(path)) {
         if (const auto type = unless_failed([&] { return &resolve_path_root(*root); })) {
             if (const auto* reached = walk_path_types(**type, std::span(path->steps).subspan(1), 32).reached) {
-                return reached->module + "::" + reached->name;
+                return schema::qualified_name(*reached);
             }
         }
     }

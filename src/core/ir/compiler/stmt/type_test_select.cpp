@@ -8,16 +8,11 @@
 
 namespace zorva::compiler {
 
-std::optional<ir::IrStmt> Compiler::try_select_of_type_test(const parse::SelectStmt& select, const parse::Expr& result,
-                                                            bool distinct) {
+ir::IrStmt Compiler::compile_type_test_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                              bool distinct) {
     const auto* test = result.get_if<parse::Expr::TypeIs>();
-    const auto* path = test != nullptr ? test->expr->get_if<parse::Path>() : nullptr;
-    if (path == nullptr || path->partial || path->steps.size() != 1) return std::nullopt;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    if (name == nullptr || resolve_name_ref(name->name)) return std::nullopt;
-    const auto subject = unless_failed([&] { return &resolve_type(name->name); });
-    if (!subject) return std::nullopt;
-    const schema::TypeDescriptor& type = **subject;
+    const auto& path = *test->expr->get_if<parse::Path>();
+    const schema::TypeDescriptor& type = resolve_type(std::get<parse::PathStep::Name>(path.steps[0].node).name);
 
     const auto* target = std::get_if<parse::TypeExpr::Named>(&test->ty.node);
     if (target == nullptr) fail(type_err("cannot use IS with a tuple or array type"));

@@ -39,7 +39,7 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_path(const parse::UpdateSt
     const schema::TypeDescriptor* reached = walk_path_types(**root, std::span(path->steps).subspan(1), 32).reached;
     if (reached == nullptr) return std::nullopt;
 
-    ir::IrUpdate out = compile_update(with_subject(stmt, parse::Path::absolute(reached->module + "::" + reached->name)));
+    ir::IrUpdate out = compile_update(with_subject(stmt, parse::Path::absolute(schema::qualified_name(*reached))));
     ir::IrExpr rows = compile_subject_path_rows(path->steps, out.target.alias);
     out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(rows)) : std::move(rows);
     return out;

@@ -1,0 +1,216 @@
+// Which form a select statement takes. The forms are tested here, and only
+// here, in their fixed order; each test reads the syntax tree and the schema
+// and compiles nothing, except where a form can tell only by compiling: such a
+// form is classified on its cheap part, and its compile declines to send the
+// statement on to the forms after it (stmt/select_form.hpp marks them).
+#include <algorithm>
+
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/read/search_call.hpp"
+#include "core/ir/compiler/stmt/dml_stmt.hpp"
+#include "core/ir/compiler/stmt/field_chain.hpp"
+#include "core/ir/compiler/stmt/select_form.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::compiler {
+namespace {
+
+bool names_alias(const schema::SchemaDescriptor& schema, std::string_view name) {
+    return std::ranges::any_of(schema.aliases, [&](const schema::AliasDescriptor& alias) {
+        return alias.name == name || schema::is_qualified_name(name, alias.module, alias.name);
+    });
+}
+
+// `(select …).a.b`, or the same under a shape: fields read off an expression.
+bool reads_fields(const parse::Expr& result) {
+    const parse::Expr* subject = &result;
+    if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        subject = &*(*shape)->expr;
+    }
+    return subject->is<parse::Expr::FieldAccess>();
+}
+
+bool is_search_call(const parse::Expr& result) {
+    const parse::Expr* called = &result;
+    if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) called = &*(*s)->expr;
+    const auto* call = called->get_if<parse::FunctionCall>();
+    return call != nullptr && (is_call_of(*call, "vector", "search") || is_call_of(*call, "fts", "search"));
+}
+
+bool is_statement_assertion(const parse::Expr& result) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    return call != nullptr && is_std_call(*call) &&
+           (call->name == "assert_exists" || call->name == "assert_distinct") && !call->args.empty() &&
+           call->args.front().is<parse::Expr::SubQuery>();
+}
+
+// `f(array_unpack(…))`, one argument each, none by name.
+bool aggregates_unpacked(const parse::Expr& result) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    if (!call || call->args.size() != 1 || !call->kwargs.empty()) return false;
+    const auto* unpack = call->args[0].get_if<parse::FunctionCall>();
+    return unpack && is_std_call(*unpack) && unpack->name == "array_unpack" && unpack->args.size() == 1 &&
+           unpack->kwargs.empty();
+}
+
+// `count(assert_distinct(User.email))`: the assertion checks the path's values
+// all together, and the aggregate counts them once, not per object.
+bool aggregates_checked_set(const parse::Expr& result) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return false;
+    const auto* checked = call->args.front().get_if<parse::FunctionCall>();
+    return checked != nullptr && is_std_call(*checked) && checked->args.size() == 1 &&
+           (checked->name == "assert_exists" || checked->name == "assert_distinct") &&
+           checked->args.front().is<parse::Path>();
+}
+
+bool reads_shape_field(const parse::Expr& result) {
+    const auto* access = result.get_if<parse::Expr::FieldAccess>();
+    return access != nullptr && access->expr->is<parse::Box<parse::ShapeExpr>>();
+}
+
+}  // namespace
+
+SelectForm Compiler::classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
+                                     SelectForm from) {
+    using enum SelectForm;
+    const auto tested = [&](SelectForm form) { return from <= form; };
+    const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
+    const parse::Expr* subject = shape && (*shape)->expr ? &*(*shape)->expr : nullptr;
+    const bool plain = !distinct && !has_modifiers(select);
+
+    if (subject != nullptr) {
+        if (tested(AssertedFunctionShape)) {
+            if (const auto* call = subject->get_if<parse::FunctionCall>(); call && asserts_over_call(*call)) {
+                return AssertedFunctionShape;
+            }
+        }
+        if (tested(ShapeMovedInside)) {
+            if (const auto* inner = inner_select(*subject); inner && !has_modifiers(*inner) && !inner->lock &&
+                                                           (inner->result.is<parse::Box<parse::ShapeExpr>>() ||
+                                                            inner->result.is<parse::Box<parse::IfElse>>() ||
+                                                            inner->result.is<parse::Expr::Union>())) {
+                return ShapeMovedInside;
+            }
+        }
+        if (tested(ShapesFlattened) && subject->is<parse::Box<parse::ShapeExpr>>()) return ShapesFlattened;
+        if (tested(GroupProjection)) {
+            if (const auto* sub = subject->get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::GroupStmt>()) {
+                return GroupProjection;
+            }
+        }
+    }
+    if (tested(ValueSetConditional) && is_value_set_conditional(result)) return ValueSetConditional;
+
+    // The subject without its shape; none for a shape without one.
+    const parse::Expr* base = shape != nullptr ? subject : &result;
+    if (tested(Alias) && base != nullptr) {
+        if (const std::string* name = one_plain_name(*base); name && names_alias(schema, *name)) return Alias;
+    }
+    if (tested(QueryGlobal) && base != nullptr && base->is<parse::Expr::Global>()) return QueryGlobal;
+    if (tested(StatementField) && reads_fields(result)) return StatementField;
+    if (tested(FunctionObjects)) {
+        if (const auto call = object_call_with_shape(result, {}); call && resolve_object_fn(*call->call) != nullptr) {
+            return FunctionObjects;
+        }
+    }
+    if (tested(Search) && is_search_call(result)) return Search;
+
+    if (tested(SchemaCastShape) && subject != nullptr) {
+        if (const auto* cast = subject->get_if<parse::Box<parse::TypeCast>>(); cast && schema_cast_target(**cast)) {
+            return SchemaCastShape;
+        }
+    }
+    if (tested(Cast)) {
+        if (const auto* cast = result.get_if<parse::Box<parse::TypeCast>>()) {
+            if (std::holds_alternative<parse::TypeExpr::Tuple>((*cast)->ty.node)) return Cast;
+            // An array type is an expression like any other.
+            if (const auto* named = std::get_if<parse::TypeExpr::Named>(&(*cast)->ty.node)) {
+                const std::string name = qualified_text(*named);
+                if (resolve_enum(name) != nullptr || resolve_named_tuple(name) != nullptr ||
+                    resolve_scalar(name) != nullptr || schema_cast_target(**cast) != nullptr) {
+                    return Cast;
+                }
+            }
+        }
+    }
+
+    if (const auto* path = result.get_if<parse::Path>()) {
+        const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+        const auto* member = path->steps.size() == 2 ? std::get_if<parse::PathStep::Name>(&path->steps[1].node)
+                                                     : nullptr;
+        if (tested(EnumMember) && !path->partial && first != nullptr && member != nullptr &&
+            resolve_enum(first->name) != nullptr) {
+            return EnumMember;
+        }
+        if (tested(BoundFieldPath) && !path->partial && path->steps.size() >= 2) return BoundFieldPath;
+        if (tested(Walk) && walk_path(result) != nullptr) return Walk;
+    }
+    if (tested(ShapedWalk) && subject != nullptr && walk_path(*subject) != nullptr) return ShapedWalk;
+
+    if (tested(StatementAssertion) && is_statement_assertion(result)) return StatementAssertion;
+    if (tested(UnpackedAggregate) && aggregates_unpacked(result)) return UnpackedAggregate;
+    if (tested(ObjectSetMembership)) {
+        if (const auto* b = result.get_if<parse::Box<parse::BinOp>>();
+            b && ((*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn) &&
+            object_set_name((*b)->left)) {
+            return ObjectSetMembership;
+        }
+    }
+    if (tested(ExpressionOverPath) && find_path_root_in_expr(result) && !aggregates_checked_set(result)) {
+        return ExpressionOverPath;
+    }
+    if (tested(TypeTest)) {
+        const auto* test = result.get_if<parse::Expr::TypeIs>();
+        const auto* path = test != nullptr ? test->expr->get_if<parse::Path>() : nullptr;
+        const auto* name = path != nullptr && !path->partial && path->steps.size() == 1
+                               ? std::get_if<parse::PathStep::Name>(&path->steps[0].node)
+                               : nullptr;
+        if (name != nullptr && !resolve_name_ref(name->name) &&
+            unless_failed([&] { return &resolve_type(name->name); })) {
+            return TypeTest;
+        }
+    }
+    if (tested(ScalarUnion) && plain) {
+        if (const auto* u = result.get_if<parse::Expr::Union>();
+            u && (is_scalar_walk(*u->left) || is_scalar_walk(*u->right) || is_value_subselect(*u->left) ||
+                  is_value_subselect(*u->right))) {
+            return ScalarUnion;
+        }
+    }
+
+    if (tested(ShapeField) && plain && reads_shape_field(result)) return ShapeField;
+    if (tested(StatementSubject) && (shape == nullptr || subject != nullptr)) {
+        std::vector<std::string> fields;
+        if (const auto* sub = peel_fields(subject != nullptr ? *subject : result, fields).get_if<parse::Expr::SubQuery>()) {
+            // A shape straight over a data-modifying statement is the select's own
+            // subject; a select whose subject type has no name is read like this,
+            // from its CTE; so are fields of a data-modifying statement, with a
+            // shape or not.
+            const bool read_from_cte =
+                fields.empty() ? shape != nullptr && sub->stmt->is<parse::SelectStmt>() &&
+                                     !unless_failed([&] { return dml_subject_type(*sub->stmt); })
+                               : is_dml(*sub->stmt);
+            if (read_from_cte) return StatementSubject;
+        }
+    }
+    if (tested(Loop) && plain) {
+        if (const auto* sub = result.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::ForStmt>()) {
+            return Loop;
+        }
+    }
+
+    check_union_type_compat(result);
+    // `A ?? B` over sets of objects is read as a select of their union.
+    const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();
+    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
+                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
+    if (is_free_result(result) && !objects_coalesced) return FreeRows;
+    return ObjectRows;
+}
+
+}  // namespace zorva::compiler

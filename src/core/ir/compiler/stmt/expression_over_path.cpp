@@ -1,0 +1,38 @@
+// An expression with an absolute path inside: its values for each object of
+// the first type whose path it reads one by one (each combination of objects,
+// when it reads several types so), all of them the statement's rows. A type
+// whose paths are only sets it tests against (`in`, `exists`) is read whole.
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
+
+namespace zorva::compiler {
+
+ir::IrStmt Compiler::compile_expression_over_path_select(const parse::SelectStmt& select, const parse::Expr& result,
+                                                         bool distinct) {
+    auto root = find_path_root_in_expr(result);
+    if (auto aggregate = aggregate_over_root_values(select, result, *root)) {
+        ir::IrSelect out;
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
+        out.distinct = distinct;
+        return out;
+    }
+    const RootReads reads = root_reads(result);
+    // A filter or an ordering ranges over the root's objects.
+    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
+        return compile_free_select(select, whole_sets_as_subselects(result, {}), distinct);
+    }
+    if (!reads.each.empty()) root = reads.each.front();
+    const parse::Expr over = whole_sets_as_subselects(result, reads.each);
+    ir::IrPathSelect rows = compile_expr_as_path_select(select, over, *root, distinct);
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
+        std::vector<ir::IrExpr> values;
+        values.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(values));
+        read->tuple_shape.reset();
+    }
+    return rows;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,26 @@
+#pragma once
+// Small questions of a select's syntax tree, asked both where a select is
+// classified and where its form compiles.
+#include <string>
+
+#include "core/parse/ast.hpp"
+
+namespace zorva::compiler {
+
+// A filter, an ordering, an offset or a limit.
+bool has_modifiers(const parse::SelectStmt& s);
+// The select inside `(select …)`; none for any other expression.
+const parse::SelectStmt* inner_select(const parse::Expr& e);
+// The name of a path of one step, `Name` or `module::Name`; none for any other
+// expression.
+const std::string* one_plain_name(const parse::Expr& e);
+// An absolute path of at least two steps.
+const parse::Path* walk_path(const parse::Expr& e);
+// `assert_exists(f(…))` or `assert_distinct(f(…))`: one call as the only
+// argument written by position.
+bool asserts_over_call(const parse::FunctionCall& call);
+// A cast to a type written with a module of the schema, not of the standard
+// library: the object of that type with that id.
+const parse::TypeExpr::Named* schema_cast_target(const parse::TypeCast& cast);
+
+}  // namespace zorva::compiler

@@ -1,0 +1,43 @@
+#include "core/ir/integer_expr.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorva::ir {
+namespace {
+
+using E = IrExpr;
+
+bool is_integer_type(std::string_view t) {
+    return t == "int2" || t == "int4" || t == "int8" || t == "bigint" || t == "integer" || t == "smallint";
+}
+
+bool is_integer_type(const std::optional<std::string>& t) { return t && is_integer_type(std::string_view(*t)); }
+
+}  // namespace
+
+bool is_integer_expr(const IrExpr& e) {
+    switch (e.kind()) {
+        case E::kind_of<IrLiteral>: return e.get_if<IrLiteral>()->value.index() == 1;
+        case E::kind_of<E::ColumnRef>: return is_integer_type(std::string_view(e.get_if<E::ColumnRef>()->pg_type));
+        case E::kind_of<Box<IrBinOp>>: {
+            const auto& b = **e.get_if<Box<IrBinOp>>();
+            return is_integer_expr(b.left) && is_integer_expr(b.right);
+        }
+        case E::kind_of<Box<IrUnaryOp>>: {
+            const auto& u = **e.get_if<Box<IrUnaryOp>>();
+            return u.op == UnaryOpKind::Minus && is_integer_expr(u.operand);
+        }
+        case E::kind_of<Box<IrTypeCast>>:
+            return is_integer_type(std::string_view((*e.get_if<Box<IrTypeCast>>())->pg_type));
+        case E::kind_of<E::FnParam>: return is_integer_type(std::string_view(e.get_if<E::FnParam>()->pg_type));
+        case E::kind_of<E::GlobalParam>: return is_integer_type(std::string_view(e.get_if<E::GlobalParam>()->pg_type));
+        case E::kind_of<E::CteRef>: return is_integer_type(e.get_if<E::CteRef>()->pg_type);
+        case E::kind_of<E::ForVar>: return is_integer_type(e.get_if<E::ForVar>()->pg_type);
+        case E::kind_of<IrFunctionCall>: return is_integer_type(e.get_if<IrFunctionCall>()->return_pg_type);
+        default: return false;
+    }
+}
+
+}  // namespace zorva::ir

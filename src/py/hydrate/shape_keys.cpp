@@ -1,0 +1,71 @@
+#include "py/hydrate/shape_keys.hpp"
+
+#include "core/query/compiled_query.hpp"
+
+namespace zorva::py::hydration {
+namespace {
+
+using N = sql::ShapeNode;
+
+// Hydration reads the pointers a broken shape would hold rather than refusing them.
+constexpr auto kOddPointers = sql::OddPointers::Read;
+
+Ref interned_str(std::string_view text) {
+    PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+    if (s == nullptr) throw Raised{};
+    PyUnicode_InternInPlace(&s);
+    return Ref::steal(s);
+}
+
+PyObject* empty_name() {
+    static PyObject* made = [] { return interned_str("").release(); }();  // kept for the process
+    return made;
+}
+
+}  // namespace
+
+ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
+    if (const auto it = objects_.find(&node); it != objects_.end()) return it->second;
+    ObjectKeys made;
+    made.keys.reserve(node.pointers.size());
+    for (const N& pointer : node.pointers) {
+        const std::string* pointer_name = sql::pointer_name(pointer);
+        // Slot 0 carries the type text; the pointer only marks it. A pointer
+        // of a kind without a name goes under the empty one.
+        if (sql::pointer_role(pointer, pointer_name, kOddPointers) == sql::PointerRole::TypeMarker) {
+            made.keys.push_back(nullptr);
+        } else {
+            made.keys.push_back(pointer_name != nullptr ? name(*pointer_name) : empty_name());
+        }
+    }
+    return objects_.try_emplace(&node, std::move(made)).first->second;
+}
+
+PyObject* ShapeKeys::name(const std::string& text) {
+    if (const auto it = names_.find(&text); it != names_.end()) return it->second.get();
+    Ref made = interned_str(text);
+    return names_.try_emplace(&text, std::move(made)).first->second.get();
+}
+
+PyObject* ShapeKeys::type_text(std::string_view text) {
+    if (const auto it = type_texts_.find(text); it != type_texts_.end()) return it->second.get();
+    Ref made = interned_str(text);
+    return type_texts_.try_emplace(std::string(text), std::move(made)).first->second.get();
+}
+
+std::shared_ptr<ShapeKeys> ShapeMemo::keys_of(const std::shared_ptr<const query::CompiledQuery>& record) {
+    const auto it = entries_.find(record.get());
+    if (it != entries_.end()) {
+        if (it->second.record.lock() == record) return it->second.keys;
+        entries_.erase(it);  // another query, made where a freed one was
+    }
+    if (entries_.size() >= kKeptQueries) {
+        std::erase_if(entries_, [](const auto& entry) { return entry.second.record.expired(); });
+        if (entries_.size() >= kKeptQueries) entries_.clear();
+    }
+    auto keys = std::make_shared<ShapeKeys>();
+    entries_.try_emplace(record.get(), Entry{record, keys});
+    return keys;
+}
+
+}  // namespace zorva::py::hydration

@@ -1,0 +1,78 @@
+#pragma once
+// The Python strings hydration reads one compiled query's shape with: the key
+// of every pointer of its object nodes, the names of its tuples and JSON
+// members, the type texts its rows carry, and the class each type text names.
+// The first call that hydrates the query's rows against a registry makes
+// them; the registry keeps them for the later calls, which then make no key
+// and look no class up again (a read of one object would otherwise spend most
+// of its hydration there).
+//
+// Used under the interpreter lock only. A Python object is made before the
+// map that keeps it is touched, so that Python code the allocation may run
+// (another thread's, with the lock dropped) never finds a half-made entry;
+// references to entries stay valid while others are added.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/result_shape.hpp"
+#include "py/bind/ref.hpp"
+#include "py/hydrate/registry.hpp"
+
+namespace zorva::query {
+struct CompiledQuery;
+}
+
+namespace zorva::py::hydration {
+
+class ShapeKeys {
+public:
+    struct ObjectKeys {
+        // One per pointer: its key, or null for the type marker in slot 0,
+        // which is skipped.
+        std::vector<PyObject*> keys;
+        // The type text last read for the node, which nearly every row
+        // repeats, with its Python string and the class it names (none: a
+        // type of no registered class).
+        std::string last_text;
+        PyObject* last_type = nullptr;
+        const ClassInfo* last_info = nullptr;
+        bool seen_text = false;
+    };
+
+    // The keys of an object node of the shape.
+    ObjectKeys& object(const sql::ShapeNode::Object& node);
+    // An interned Python string for a text of the shape (dict keys then
+    // compare by identity).
+    PyObject* name(const std::string& text);
+    // The same for a type text read from the rows.
+    PyObject* type_text(std::string_view text);
+
+private:
+    std::unordered_map<const sql::ShapeNode::Object*, ObjectKeys> objects_;
+    std::unordered_map<const std::string*, Ref> names_;
+    TextMap<Ref> type_texts_;
+};
+
+// The shape keys of the compiled queries one registry has hydrated. An entry
+// lives as long as its query (a record freed and another made at its address
+// gets keys of its own); beyond kKeptQueries the entries of freed queries go,
+// and then all of them.
+class ShapeMemo {
+public:
+    static constexpr std::size_t kKeptQueries = 256;
+
+    std::shared_ptr<ShapeKeys> keys_of(const std::shared_ptr<const query::CompiledQuery>& record);
+
+private:
+    struct Entry {
+        std::weak_ptr<const query::CompiledQuery> record;
+        std::shared_ptr<ShapeKeys> keys;
+    };
+    std::unordered_map<const query::CompiledQuery*, Entry> entries_;
+};
+
+}  // namespace zorva::py::hydration
