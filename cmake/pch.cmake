@@ -1,0 +1,33 @@
+# Precompiled headers: the headers that nearly every unit of a layer parses are
+# parsed once per target instead of once per unit. Each list under cmake/pch/ holds
+# only what its layer may include (scripts/check-includes), so that no unit can lean
+# on a precompiled header for a header its layer must not use; the compiler's own
+# header is precompiled only for the units that include it themselves.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+#
+# GCC 12 forgets the warning pragmas of a precompiled header, and libstdc++ silences
+# GCC's false -Warray-bounds reports on std::string with such pragmas: an optimised
+# build of the C++ tests trips them, so the tests precompile their headers only in
+# builds without optimisation (the sanitizer pass's).
+
+# ccache hashes a unit's .gch instead of preprocessing the header when GCC names it.
+if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fpch-preprocess)
+endif()
+
+# zorva_precompile(TARGET LIST): TARGET's units get cmake/pch/LIST.hpp precompiled.
+function(zorva_precompile target list)
+  target_precompile_headers(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch/${list}.hpp")
+endfunction()
+
+# zorva_including(OUT HEADER SOURCES...): the SOURCES that include "HEADER" themselves.
+function(zorva_including out header)
+  set(found "")
+  foreach(src IN LISTS ARGN)
+    file(STRINGS "${src}" hit REGEX "^#include \"${header}\"" LIMIT_COUNT 1)
+    if(hit)
+      list(APPEND found "${src}")
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
