@@ -6,9 +6,8 @@
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
 #
 # GCC 12 forgets the warning pragmas of a precompiled header, and libstdc++ silences
-# GCC's false -Warray-bounds reports on std::string with such pragmas: an optimised
-# build of the C++ tests trips them, so the tests precompile their headers only in
-# builds without optimisation (the sanitizer pass's).
+# GCC's false -Warray-bounds reports on std::string with such pragmas; they need -O2,
+# which the C++ tests' own units are never compiled with, so they may precompile.
 
 # ccache hashes a unit's .gch instead of preprocessing the header when GCC names it.
 if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
