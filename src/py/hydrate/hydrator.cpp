@@ -18,7 +18,6 @@ struct Constants {
     Ref dict_attr;       // "__dict__"
     Ref zorva_type;      // "__zorva_type__"
     Ref zorva_saved;     // "__zorva_saved__"
-    Ref empty_name;      // ""
     Ref object;          // "object"
     Ref distance;        // "distance"
     Ref score;           // "score"
@@ -36,8 +35,6 @@ struct Constants {
     Ref owner_slot;       // "_owner"
 };
 
-Ref interned(const char* text) { return Ref::checked(PyUnicode_InternFromString(text)); }
-
 const Constants& constants() {
     static const Constants* made = [] {
         auto* c = new Constants;  // never freed: Python may hold these past any C++ destructor
@@ -45,7 +42,6 @@ const Constants& constants() {
         c->dict_attr = interned("__dict__");
         c->zorva_type = interned("__zorva_type__");
         c->zorva_saved = interned("__zorva_saved__");
-        c->empty_name = interned("");
         c->object = interned("object");
         c->distance = interned("distance");
         c->score = interned("score");
@@ -354,7 +350,7 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     for (const N& key_node : node.key_nodes) {
         // A key of a kind without a name goes under the empty one.
         const std::string* key_name = sql::pointer_name(key_node);
-        PyObject* name = key_name != nullptr ? keys_.name(*key_name) : constants().empty_name.get();
+        PyObject* name = key_name != nullptr ? keys_.name(*key_name) : empty_name();
         set_item(key, name, decode(value, key_node));
     }
     Ref grouping = Ref::checked(PyList_New(0));
@@ -609,7 +605,7 @@ Ref Hydrator::decode_json_tuple(const DecodedValue& value, const std::optional<s
                     }
                 }
             }
-            set_item(fields, m.key ? keys_.name(*m.key) : constants().empty_name.get(), decode_json_member(*v, m));
+            set_item(fields, m.key ? keys_.name(*m.key) : empty_name(), decode_json_member(*v, m));
         }
         return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
     }
