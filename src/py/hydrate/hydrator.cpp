@@ -182,6 +182,44 @@ bool place(PyObject* instance, PyObject* key, PyObject* value) {
     return true;
 }
 
+// The getter of the `__dict__` that `type` gives every class made by a class
+// statement, or null when it cannot be found.
+getter class_dict_getter() {
+    static const getter found = []() -> getter {
+        const Ref bases = Ref::checked(PyTuple_New(0));
+        const Ref body = new_dict();
+        const Ref name = interned("probe");
+        PyObject* probe = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(&PyType_Type), name.get(),
+                                                       bases.get(), body.get(), nullptr);
+        if (probe == nullptr) {
+            PyErr_Clear();
+            return nullptr;
+        }
+        const Ref owned = Ref::steal(probe);
+        PyObject* descriptor = PyDict_GetItem(reinterpret_cast<PyTypeObject*>(probe)->tp_dict,
+                                              constants().dict_attr.get());
+        if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyGetSetDescr_Type)) return nullptr;
+        return reinterpret_cast<PyGetSetDescrObject*>(descriptor)->d_getset->get;
+    }();
+    return found;
+}
+
+// Whether the `__dict__` attribute of an instance of `type` is the dict that
+// PyObject_GenericGetDict gives: looked up as every attribute is, it is that
+// getter of a class made by a class statement, which hands out just that dict
+// unless a base built into Python keeps a dict of its own kind.
+bool has_plain_dict(PyTypeObject* type) {
+    if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset == 0) return false;
+    PyObject* descriptor = _PyType_Lookup(type, constants().dict_attr.get());
+    if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyGetSetDescr_Type)) return false;
+    const getter get = reinterpret_cast<PyGetSetDescrObject*>(descriptor)->d_getset->get;
+    if (get == nullptr || get != class_dict_getter()) return false;
+    for (const PyTypeObject* base = type; base->tp_base != nullptr; base = base->tp_base) {
+        if (base->tp_dictoffset != 0 && (base->tp_flags & Py_TPFLAGS_HEAPTYPE) == 0) return false;
+    }
+    return true;
+}
+
 // The id the compiler added to an object's shape on its own: no field the
 // query asked for, so a class without room for it goes without.
 bool is_implicit_id(const N::Object& node, PyObject* key) {
@@ -425,7 +463,7 @@ Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, cons
     if (info.build == Build::Slots) return slotted_instance(info, type_text_value, record, node);
     const Constants& c = constants();
     Ref instance = new_instance(info);
-    const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
+    const Ref dict = instance_dict(info, instance.get());
     if (!PyDict_Check(dict.get())) {
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
                                    " instance is a '" + type_name(dict.get()) + "', not a dict");
@@ -480,6 +518,24 @@ Ref Hydrator::new_instance(const ClassInfo& info) {
     raise(PyExc_TypeError, "hydration: cannot make an instance of " + text(info.name.get()) +
                                ", which is neither made by object.__new__ nor a named tuple: " +
                                (why != nullptr ? why : "object.__new__ refused it"));
+}
+
+Ref Hydrator::instance_dict(const ClassInfo& info, PyObject* instance) {
+    // The attribute's lookup and its getter's dispatch cost as much as making
+    // the dict itself, for every object of a result.
+    auto* type = Py_TYPE(instance);
+    if (reinterpret_cast<PyObject*>(type) == info.cls.get() && type->tp_getattro == PyObject_GenericGetAttr) {
+        const bool tagged = (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) != 0;
+        if (tagged && type->tp_version_tag == info.plain_dict_version) {
+            return Ref::checked(PyObject_GenericGetDict(instance, nullptr));
+        }
+        if (has_plain_dict(type)) {
+            // The lookup has given the class a tag, unless it could not.
+            if ((type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) != 0) info.plain_dict_version = type->tp_version_tag;
+            return Ref::checked(PyObject_GenericGetDict(instance, nullptr));
+        }
+    }
+    return Ref::checked(PyObject_GetAttr(instance, constants().dict_attr.get()));
 }
 
 std::pair<Ref, Ref> Hydrator::fields_and_saved(const ClassInfo& info, const DecodedValue& record,
