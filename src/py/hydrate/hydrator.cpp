@@ -149,6 +149,16 @@ Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
     return found;
 }
 
+// list(items), as LinkSet's initialiser makes its own copy: a list that
+// iterates as a list does (a ZorvaSet) is copied whole, not through its
+// iterator, which list() takes for anything but a list itself.
+Ref list_of(PyObject* items) {
+    if (PyList_Check(items) && Py_TYPE(items)->tp_iter == PyList_Type.tp_iter) {
+        return Ref::checked(PyList_GetSlice(items, 0, PyList_GET_SIZE(items)));
+    }
+    return Ref::checked(PySequence_List(items));
+}
+
 void set_member(const Ref& descriptor, PyObject* target, PyObject* value) {
     check(Py_TYPE(descriptor.get())->tp_descr_set(descriptor.get(), target, value));
 }
@@ -286,7 +296,7 @@ Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* 
     }
     auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
     Ref link_set = Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr));
-    const Ref list = Ref::checked(items != nullptr ? PySequence_List(items) : PyList_New(0));
+    const Ref list = items != nullptr ? list_of(items) : Ref::checked(PyList_New(0));
     set_member(slots.items, link_set.get(), list.get());
     set_member(slots.pointer, link_set.get(), configuration);
     set_member(slots.unhydrated, link_set.get(), items != nullptr ? Py_False : Py_True);
