@@ -333,6 +333,40 @@ def test_classes_that_cannot_hold_the_result(cache, schema):
                      registry(Item=SlottedItem))
 
 
+def test_the_dict_attribute_as_the_class_has_it_now(cache, schema):
+    # The fields go into whatever the instances' __dict__ attribute gives,
+    # looked up as it is at the time: also once the class changed after a
+    # first result.
+    store = {}
+
+    class Plain:
+        pass
+
+    class Kept:
+        __dict__ = property(lambda self: store)
+
+    class Listed:
+        __dict__ = property(lambda self: [])
+
+    class Late(Plain):
+        pass
+
+    q = core.compile("select shop::Customer { name }", schema)
+    rows = row_set([("shop::Customer", U2, "Ann")])
+    [kept] = core.hydrate(rows, q, registry(Customer=Kept))
+    assert type(kept) is Kept and store["name"] == "Ann" and store["__zorva_type__"] == "shop::Customer"
+    message = "the __dict__ of a {} instance is a 'list', not a dict"
+    with pytest.raises(TypeError, match=message.format("Listed")):
+        core.hydrate(rows, q, registry(Customer=Listed))
+    late = registry(Customer=Late)
+    for _ in range(2):
+        [customer] = core.hydrate(rows, q, late)
+        assert vars(customer)["name"] == "Ann"
+    Late.__bases__ = (Listed,)
+    with pytest.raises(TypeError, match=message.format("Late")):
+        core.hydrate(rows, q, late)
+
+
 def test_rows_to_json(cache, schema):
     q = core.compile(FULL, schema)
     texts = core.rows_to_json(row_set([order_row(7), order_row(8, customer=None, items=[])]), q)

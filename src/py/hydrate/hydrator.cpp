@@ -18,7 +18,6 @@ struct Constants {
     Ref dict_attr;       // "__dict__"
     Ref zorva_type;      // "__zorva_type__"
     Ref zorva_saved;     // "__zorva_saved__"
-    Ref empty_name;      // ""
     Ref object;          // "object"
     Ref distance;        // "distance"
     Ref score;           // "score"
@@ -36,8 +35,6 @@ struct Constants {
     Ref owner_slot;       // "_owner"
 };
 
-Ref interned(const char* text) { return Ref::checked(PyUnicode_InternFromString(text)); }
-
 const Constants& constants() {
     static const Constants* made = [] {
         auto* c = new Constants;  // never freed: Python may hold these past any C++ destructor
@@ -45,7 +42,6 @@ const Constants& constants() {
         c->dict_attr = interned("__dict__");
         c->zorva_type = interned("__zorva_type__");
         c->zorva_saved = interned("__zorva_saved__");
-        c->empty_name = interned("");
         c->object = interned("object");
         c->distance = interned("distance");
         c->score = interned("score");
@@ -153,6 +149,16 @@ Hydrator::LinkSetSlots find_link_set_slots(PyObject* cls) {
     return found;
 }
 
+// list(items), as LinkSet's initialiser makes its own copy: a list that
+// iterates as a list does (a ZorvaSet) is copied whole, not through its
+// iterator, which list() takes for anything but a list itself.
+Ref list_of(PyObject* items) {
+    if (PyList_Check(items) && Py_TYPE(items)->tp_iter == PyList_Type.tp_iter) {
+        return Ref::checked(PyList_GetSlice(items, 0, PyList_GET_SIZE(items)));
+    }
+    return Ref::checked(PySequence_List(items));
+}
+
 void set_member(const Ref& descriptor, PyObject* target, PyObject* value) {
     check(Py_TYPE(descriptor.get())->tp_descr_set(descriptor.get(), target, value));
 }
@@ -183,6 +189,44 @@ bool place(PyObject* instance, PyObject* key, PyObject* value) {
     if (type->tp_dictoffset == 0) return false;
     const Ref dict = Ref::checked(PyObject_GenericGetDict(instance, nullptr));
     check(PyDict_SetItem(dict.get(), key, value));
+    return true;
+}
+
+// The getter of the `__dict__` that `type` gives every class made by a class
+// statement, or null when it cannot be found.
+getter class_dict_getter() {
+    static const getter found = []() -> getter {
+        const Ref bases = Ref::checked(PyTuple_New(0));
+        const Ref body = new_dict();
+        const Ref name = interned("probe");
+        PyObject* probe = PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(&PyType_Type), name.get(),
+                                                       bases.get(), body.get(), nullptr);
+        if (probe == nullptr) {
+            PyErr_Clear();
+            return nullptr;
+        }
+        const Ref owned = Ref::steal(probe);
+        PyObject* descriptor = PyDict_GetItem(reinterpret_cast<PyTypeObject*>(probe)->tp_dict,
+                                              constants().dict_attr.get());
+        if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyGetSetDescr_Type)) return nullptr;
+        return reinterpret_cast<PyGetSetDescrObject*>(descriptor)->d_getset->get;
+    }();
+    return found;
+}
+
+// Whether the `__dict__` attribute of an instance of `type` is the dict that
+// PyObject_GenericGetDict gives: looked up as every attribute is, it is that
+// getter of a class made by a class statement, which hands out just that dict
+// unless a base built into Python keeps a dict of its own kind.
+bool has_plain_dict(PyTypeObject* type) {
+    if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset == 0) return false;
+    PyObject* descriptor = _PyType_Lookup(type, constants().dict_attr.get());
+    if (descriptor == nullptr || !Py_IS_TYPE(descriptor, &PyGetSetDescr_Type)) return false;
+    const getter get = reinterpret_cast<PyGetSetDescrObject*>(descriptor)->d_getset->get;
+    if (get == nullptr || get != class_dict_getter()) return false;
+    for (const PyTypeObject* base = type; base->tp_base != nullptr; base = base->tp_base) {
+        if (base->tp_dictoffset != 0 && (base->tp_flags & Py_TPFLAGS_HEAPTYPE) == 0) return false;
+    }
     return true;
 }
 
@@ -252,7 +296,7 @@ Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* 
     }
     auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
     Ref link_set = Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr));
-    const Ref list = Ref::checked(items != nullptr ? PySequence_List(items) : PyList_New(0));
+    const Ref list = items != nullptr ? list_of(items) : Ref::checked(PyList_New(0));
     set_member(slots.items, link_set.get(), list.get());
     set_member(slots.pointer, link_set.get(), configuration);
     set_member(slots.unhydrated, link_set.get(), items != nullptr ? Py_False : Py_True);
@@ -354,7 +398,7 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     for (const N& key_node : node.key_nodes) {
         // A key of a kind without a name goes under the empty one.
         const std::string* key_name = sql::pointer_name(key_node);
-        PyObject* name = key_name != nullptr ? keys_.name(*key_name) : constants().empty_name.get();
+        PyObject* name = key_name != nullptr ? keys_.name(*key_name) : empty_name();
         set_item(key, name, decode(value, key_node));
     }
     Ref grouping = Ref::checked(PyList_New(0));
@@ -429,7 +473,7 @@ Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, cons
     if (info.build == Build::Slots) return slotted_instance(info, type_text_value, record, node);
     const Constants& c = constants();
     Ref instance = new_instance(info);
-    const Ref dict = Ref::checked(PyObject_GetAttr(instance.get(), c.dict_attr.get()));
+    const Ref dict = instance_dict(info, instance.get());
     if (!PyDict_Check(dict.get())) {
         raise(PyExc_TypeError, "hydration: the __dict__ of a " + std::string(Py_TYPE(instance.get())->tp_name) +
                                    " instance is a '" + type_name(dict.get()) + "', not a dict");
@@ -484,6 +528,24 @@ Ref Hydrator::new_instance(const ClassInfo& info) {
     raise(PyExc_TypeError, "hydration: cannot make an instance of " + text(info.name.get()) +
                                ", which is neither made by object.__new__ nor a named tuple: " +
                                (why != nullptr ? why : "object.__new__ refused it"));
+}
+
+Ref Hydrator::instance_dict(const ClassInfo& info, PyObject* instance) {
+    // The attribute's lookup and its getter's dispatch cost as much as making
+    // the dict itself, for every object of a result.
+    auto* type = Py_TYPE(instance);
+    if (reinterpret_cast<PyObject*>(type) == info.cls.get() && type->tp_getattro == PyObject_GenericGetAttr) {
+        const bool tagged = (type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) != 0;
+        if (tagged && type->tp_version_tag == info.plain_dict_version) {
+            return Ref::checked(PyObject_GenericGetDict(instance, nullptr));
+        }
+        if (has_plain_dict(type)) {
+            // The lookup has given the class a tag, unless it could not.
+            if ((type->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) != 0) info.plain_dict_version = type->tp_version_tag;
+            return Ref::checked(PyObject_GenericGetDict(instance, nullptr));
+        }
+    }
+    return Ref::checked(PyObject_GetAttr(instance, constants().dict_attr.get()));
 }
 
 std::pair<Ref, Ref> Hydrator::fields_and_saved(const ClassInfo& info, const DecodedValue& record,
@@ -609,7 +671,7 @@ Ref Hydrator::decode_json_tuple(const DecodedValue& value, const std::optional<s
                     }
                 }
             }
-            set_item(fields, m.key ? keys_.name(*m.key) : constants().empty_name.get(), decode_json_member(*v, m));
+            set_item(fields, m.key ? keys_.name(*m.key) : empty_name(), decode_json_member(*v, m));
         }
         return call_with_fields(info != nullptr ? info->cls.get() : r_.named_tuple_class.get(), fields);
     }

@@ -62,6 +62,8 @@ private:
                     const N::Object& node);
     // object.__new__(cls); a class it refuses is a TypeError naming the class.
     Ref new_instance(const ClassInfo& info);
+    // The instance's __dict__ attribute.
+    Ref instance_dict(const ClassInfo& info, PyObject* instance);
     // The fields and link sets of an instance whose class has slots, each
     // through its slot or into the instance's __dict__.
     Ref slotted_instance(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,

@@ -41,6 +41,11 @@ struct ClassInfo {
     std::vector<std::pair<Ref, Ref>> multilinks;
     Build build = Build::Dict;
     Ref tuple_fields;  // a named tuple's `_fields`, as a frozenset
+    // The class's version tag when its instances' `__dict__` attribute was
+    // last found to be the dict Python keeps for them (0: not found so).
+    // While the class and its bases stay unchanged (which keeps the tag),
+    // hydration takes that dict without looking the attribute up.
+    mutable unsigned int plain_dict_version = 0;
 };
 
 class ShapeMemo;

@@ -10,7 +10,9 @@ using N = sql::ShapeNode;
 // Hydration reads the pointers a broken shape would hold rather than refusing them.
 constexpr auto kOddPointers = sql::OddPointers::Read;
 
-Ref interned_str(std::string_view text) {
+}  // namespace
+
+Ref interned(std::string_view text) {
     PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
     if (s == nullptr) throw Raised{};
     PyUnicode_InternInPlace(&s);
@@ -18,11 +20,9 @@ Ref interned_str(std::string_view text) {
 }
 
 PyObject* empty_name() {
-    static PyObject* made = [] { return interned_str("").release(); }();  // kept for the process
+    static PyObject* made = interned("").release();  // kept for the process
     return made;
 }
-
-}  // namespace
 
 ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
     if (const auto it = objects_.find(&node); it != objects_.end()) return it->second;
@@ -43,13 +43,13 @@ ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
 
 PyObject* ShapeKeys::name(const std::string& text) {
     if (const auto it = names_.find(&text); it != names_.end()) return it->second.get();
-    Ref made = interned_str(text);
+    Ref made = interned(text);
     return names_.try_emplace(&text, std::move(made)).first->second.get();
 }
 
 PyObject* ShapeKeys::type_text(std::string_view text) {
     if (const auto it = type_texts_.find(text); it != type_texts_.end()) return it->second.get();
-    Ref made = interned_str(text);
+    Ref made = interned(text);
     return type_texts_.try_emplace(std::string(text), std::move(made)).first->second.get();
 }
 

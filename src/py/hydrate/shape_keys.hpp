@@ -28,6 +28,13 @@ struct CompiledQuery;
 
 namespace zorva::py::hydration {
 
+// An interned Python string of `text`: dict keys made of it compare by
+// identity. Throws Raised.
+Ref interned(std::string_view text);
+// The interned empty string, the key of what has no name of its own; made
+// once and kept for the process.
+PyObject* empty_name();
+
 class ShapeKeys {
 public:
     struct ObjectKeys {
