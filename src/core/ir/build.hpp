@@ -53,11 +53,13 @@ IrExpr object_path_subquery(IrPathSelect path);
 IrExpr array_from(IrArraySource source);
 
 // ---- row sources
+// The table `table` of the module that qualifies `type_name`.
 IrSource source(std::string type_name, std::string table, std::string alias);
-// The rows of the statement's CTE `name`: table "@cte:{}".
+// The rows of the statement's CTE `name`.
 IrSource cte_source(std::string_view name, std::string type_name, std::string alias);
-// The enclosing row `name` of a correlated sub-select: table "@row:{}".
+// The enclosing row `name` of a correlated sub-select.
 IrSource row_source(std::string_view name, std::string type_name, std::string alias);
+IrSource source(std::string type_name, IrSource::From from, std::string alias);
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module);
 IrSort sort(IrExpr expr, IrSortDir direction = IrSortDir::Asc, IrNulls nulls = IrNulls::Last);
 

@@ -30,6 +30,7 @@ void put(std::string& out, const sql::ParamTupleType& v);
 #define ZORVA_IR_DECLARE_PUT(T) void put(std::string& out, const T& v);
 ZORVA_IR_DEBUG_TYPES(ZORVA_IR_DECLARE_PUT)
 #undef ZORVA_IR_DECLARE_PUT
+void put(std::string& out, const IrSource::From& v);
 
 template <class T>
 void put(std::string& out, const std::vector<T>& v);

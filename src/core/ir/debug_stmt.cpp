@@ -14,8 +14,22 @@ void put(std::string& out, const IrPolyFanout& v) {
     rec(out, "IrPolyFanout", "implementors", v.implementors, "columns", v.columns);
 }
 
+void put(std::string& out, const IrSource::From& v) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, IrSource::Table>)
+                rec(out, "Table", "module", x.module, "name", x.name);
+            else if constexpr (std::is_same_v<T, IrSource::Cte>)
+                rec(out, "Cte", "name", x.name);
+            else
+                rec(out, "LoopRow", "name", x.name);
+        },
+        v);
+}
+
 void put(std::string& out, const IrSource& v) {
-    rec(out, "IrSource", "type_name", v.type_name, "table", v.table, "alias", v.alias, "poly", v.poly);
+    rec(out, "IrSource", "type_name", v.type_name, "from", v.from, "alias", v.alias, "poly", v.poly);
 }
 
 void put(std::string& out, const IrSort& v) {

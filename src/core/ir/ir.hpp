@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/ir/kinds.hpp"
+#include "core/ir/source.hpp"
 #include "core/parse/ops.hpp"
 #include "core/schema/search_backend.hpp"
 #include "common/shape_types.hpp"
@@ -279,26 +280,6 @@ struct IrTypeCast {
 
 // ---------------------------------------------------------------------------
 // Row sources, ordering, locking
-
-// One concrete type whose rows belong to an interface or supertype.
-struct IrPolyImplementor {
-    std::string type_name;
-    std::string table;
-    std::string module;
-};
-
-struct IrPolyFanout {
-    std::vector<IrPolyImplementor> implementors;
-    std::vector<std::string> columns;  // selected by every branch after the type name
-};
-
-// One row source in the SQL, read under an alias.
-struct IrSource {
-    std::string type_name;
-    std::string table;  // a table name, or a marker "@cte:{}" / "@row:{}"
-    std::string alias;  // "t{}"
-    std::optional<IrPolyFanout> poly;
-};
 
 enum class IrSortDir : std::uint8_t { Asc, Desc };
 // `Unstated`: the key is never empty, so the order says nothing of empty values and

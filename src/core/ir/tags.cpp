@@ -32,10 +32,9 @@ public:
         list.push_back(tag(module, table));
     }
 
+    // A CTE's rows and the enclosing row are tagged where their statement is.
     void push_source_tags(const IrSource& source) {
-        std::string_view type_name = source.type_name;
-        const auto sep = type_name.find("::");
-        push_table_tags(sep == std::string_view::npos ? type_name : type_name.substr(0, sep), source.table);
+        if (const auto* table = source.table()) push_table_tags(table->module, table->name);
     }
 
     void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.module, imp.table)); }

@@ -228,7 +228,8 @@ TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
     ir::IrExpr value = c.dml_as_value(statement("insert User { name := 'a' }"));
     const auto& select = *value.get_if<ir::IrExpr::Subquery>()->select;
     const auto& bound = *select.rows[0].get_if<ir::IrRowSource::Bound>();
-    EXPECT_EQ(bound.source.table, "@cte:_nested_dml_0");
+    ASSERT_NE(bound.source.cte(), nullptr);
+    EXPECT_EQ(bound.source.cte()->name, "_nested_dml_0");
     const auto& id = *bound.shape[0].get_if<ir::IrScalarPointer>();
     EXPECT_EQ(id.alias, "id");
     EXPECT_EQ(id.pg_type, "uuid");
@@ -262,7 +263,7 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
         EXPECT_EQ(written->table, table);
         EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
         EXPECT_EQ(written->written_steps, std::vector<std::string>{step});
-        EXPECT_EQ(overrides.at(table).values_cte, std::string("@cte:") + made);
+        EXPECT_EQ(overrides.at(table).values_cte, std::string(made));
     }
     for (const auto& w : stmt.get_if<ir::IrInsert>()->multi_link_appends) EXPECT_TRUE(w.read_back);
 
@@ -292,7 +293,8 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
         EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
-        const auto made = ir::parse_written_junction(targets.table);
+        ASSERT_NE(targets.table(), nullptr);
+        const auto made = ir::parse_written_junction(targets.table()->name);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->table, "User");
         EXPECT_EQ(made->written_steps, std::vector<std::string>{"_nested_dml_0"});
@@ -300,16 +302,19 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         // that made it; from any other row, from the table.
         ir::IrSource best = ir::build::source("default::User", "User", "t6");
         c.link_target_as_read("t0", "best_friend_id", best);
-        EXPECT_EQ(best.table, "@cte:_nested_dml_1");
+        ASSERT_NE(best.cte(), nullptr);
+        EXPECT_EQ(best.cte()->name, "_nested_dml_1");
         ir::IrSource other = ir::build::source("default::User", "User", "t7");
         c.link_target_as_read("t5", "best_friend_id", other);
-        EXPECT_EQ(other.table, "User");
+        ASSERT_NE(other.table(), nullptr);
+        EXPECT_EQ(other.table()->name, "User");
     }
     // Out of the read, the tables again.
     EXPECT_EQ(c.junction_as_read("User.friends"), "User.friends");
     ir::IrSource best = ir::build::source("default::User", "User", "t6");
     c.link_target_as_read("t0", "best_friend_id", best);
-    EXPECT_EQ(best.table, "User");
+    ASSERT_NE(best.table(), nullptr);
+    EXPECT_EQ(best.table()->name, "User");
 }
 
 }  // namespace

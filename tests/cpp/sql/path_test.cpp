@@ -17,7 +17,7 @@ using ir::IrPathJoin;
 ir::IrSource user(std::string alias) { return source("default::User", "User", std::move(alias)); }
 
 IrPathJoin lateral(std::string target_alias, ir::IrPathSelect inner) {
-    return IrPathJoin::Lateral{std::move(inner), source("default::User", "@cte:x", std::move(target_alias))};
+    return IrPathJoin::Lateral{std::move(inner), cte_source("x", "default::User", std::move(target_alias))};
 }
 
 // Every join kind once, in a chain from t0.

@@ -70,7 +70,7 @@ struct SelectAnchor {
 // Reads of a junction table redirected to the rows a statement adds to it.
 struct JunctionReadOverride {
     std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
-    std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+    std::optional<std::string> values_cte;  // the CTE the targets came from
     // The names in read_back_ctes of the statements that write it: a read of the
     // junction makes their link writes hand on the rows they add.
     std::vector<std::string> read_back;
@@ -601,10 +601,11 @@ public:
     // path/: paths, links and existence tests
 
     // path/root.cpp: the type the first name of an absolute path denotes (a loop
-    // variable, a with-binding of objects or a type), and the table text its
-    // rows are read from.
+    // variable, a with-binding of objects or a type), and where its rows are
+    // read from; the table of a type.
     const schema::TypeDescriptor& resolve_path_root(std::string_view name);
-    std::string row_source_table(std::string_view name, const schema::TypeDescriptor& type) const;
+    ir::IrSource::From row_source_from(std::string_view name, const schema::TypeDescriptor& type) const;
+    static ir::IrSource::Table table_of(const schema::TypeDescriptor& type);
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
     // The schema function returning objects that a computed pointer's value
@@ -928,13 +929,14 @@ public:
     // read/free_path.cpp
     ir::IrExpr compile_free_path(const parse::Path& path);
     // read/object_union.cpp: a select of a union of object sets; none when its
-    // result is no such union. The branches are (type, table) pairs.
+    // result is no such union. The branches are (type, rows) pairs.
     std::optional<ir::IrSelect> try_compile_object_union_select(const parse::SelectStmt& select,
                                                                 const parse::Expr& result, bool distinct);
     std::optional<parse::Expr> name_union_operands(const parse::Expr& union_expr);
-    std::optional<std::vector<std::pair<std::string, std::string>>> object_union_branches(
+    std::optional<std::vector<std::pair<std::string, ir::IrSource::From>>> object_union_branches(
         const parse::Expr& union_expr);
-    std::optional<std::string> common_union_type(const std::vector<std::pair<std::string, std::string>>& branches);
+    std::optional<std::string> common_union_type(
+        const std::vector<std::pair<std::string, ir::IrSource::From>>& branches);
     // read/conditional.cpp: an object-valued `if … else` as a union of guarded
     // branches; none when its branches are not objects.
     std::optional<parse::Expr> object_if_else_as_union(const parse::Expr& expr);
@@ -1057,7 +1059,7 @@ public:
     ir::IrExpr compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias);
     // stmt/binding_lookup.cpp
     std::string cte_sql_name(std::string_view name) const;
-    std::string cte_source_table(std::string_view name) const;
+    ir::IrSource::Cte cte_rows(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
     // the CTE (SQL name) the statement is written as; asking it of a CTE.
@@ -1199,8 +1201,8 @@ public:
     // statements made, compile now: forms that read the tables alone are not
     // taken then.
     bool reading_writes() const;
-    // The statement noted for a row source "@cte:{}", none for any other.
-    ir::IrStmt* written_statement(std::string_view table);
+    // The statement noted for the rows of a CTE, none for any other rows.
+    ir::IrStmt* written_statement(const ir::IrSource::From& rows);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

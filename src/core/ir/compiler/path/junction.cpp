@@ -84,8 +84,8 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {
-    return ir::IrSource{.type_name = info.module + "::__jt__", .table = info.table, .alias = std::move(alias),
-                        .poly = std::nullopt};
+    return ir::IrSource{.type_name = info.module + "::__jt__", .from = ir::IrSource::Table{info.module, info.table},
+                        .alias = std::move(alias), .poly = std::nullopt};
 }
 
 ir::IrExpr Compiler::junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,

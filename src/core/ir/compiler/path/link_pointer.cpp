@@ -163,7 +163,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
                                                       const schema::TypeDescriptor& target, std::string alias,
                                                       std::vector<ir::IrLinkProp> link_props,
                                                       std::vector<ir::IrShapePointer> shape) {
-    ir::IrSource source{.type_name = schema::qualified_name(target), .table = target.table, .alias = std::move(alias),
+    ir::IrSource source{.type_name = schema::qualified_name(target), .from = table_of(target), .alias = std::move(alias),
                         .poly = poly_fanout_for(schema::qualified_name(target))};
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
         if (!m.through) {
@@ -245,7 +245,8 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
     std::vector<ir::IrShapePointer> shape = compile_shape(elements, source_type, x, source_type.module);
     PathModifiers clauses;
     if (select != nullptr) clauses = compile_path_modifiers(*select, source_type, x);
-    ir::IrSource source{.type_name = schema::qualified_name(source_type), .table = source_type.table, .alias = std::move(x),
+    ir::IrSource source{.type_name = schema::qualified_name(source_type), .from = table_of(source_type),
+                        .alias = std::move(x),
                         .poly = poly_fanout_for(schema::qualified_name(source_type))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),

@@ -24,7 +24,8 @@ namespace {
 
 
 ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
-    return ir::IrSource{.type_name = schema::qualified_name(t), .table = t.table, .alias = std::move(alias), .poly = std::nullopt};
+    return ir::IrSource{.type_name = schema::qualified_name(t), .from = Compiler::table_of(t), .alias = std::move(alias),
+                        .poly = std::nullopt};
 }
 
 bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
@@ -42,7 +43,7 @@ public:
         if (first == nullptr) fail(Compiler::type_err("path traversal must start with a type name"));
         const schema::TypeDescriptor& root_type = c_.resolve_path_root(first->name);
         root_ = object_source(root_type, c_.fresh_alias());
-        root_.table = c_.row_source_table(first->name, root_type);
+        root_.from = c_.row_source_from(first->name, root_type);
         // From the rows of an insert or an update: the walk sees what it wrote.
         reading_.emplace(c_, root_);
         // A loop variable's path starts at the loop's own object.
@@ -172,7 +173,7 @@ private:
             if (!current_->abstract_ && !c_.has_subtypes(*current_)) {
                 return scalar_result(ir::build::str(schema::qualified_name(*current_)), std::nullopt);
             }
-            if (joins_.empty() && !root_.table.starts_with("@cte:")) {
+            if (joins_.empty() && root_.cte() == nullptr) {
                 poly_implementors_ = c_.find_poly_implementors(root_.type_name);
             }
             return scalar_result(ir::build::col(alias_, "__type__", "text"), std::nullopt);

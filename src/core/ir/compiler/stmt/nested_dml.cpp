@@ -115,8 +115,9 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
 std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& update,
                                                          const ir::IrPolyImplementor& implementor,
                                                          const std::string& module, const std::string& table) {
-    const std::string prefix = update.target.table + ".";
-    if (!table.starts_with(prefix)) return {module, table};
+    const auto* own = update.target.table();
+    if (own == nullptr || !table.starts_with(own->name + ".")) return {module, table};
+    const std::string prefix = own->name + ".";
     return {implementor.module, implementor.table + "." + table.substr(prefix.size())};
 }
 
@@ -261,7 +262,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
 
 ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
     auto [name, type] = hoist_dml_as_cte(stmt);
-    ir::IrSource source{.type_name = std::move(type), .table = cte_source_table(name), .alias = fresh_alias(),
+    ir::IrSource source{.type_name = std::move(type), .from = cte_rows(name), .alias = fresh_alias(),
                         .poly = std::nullopt};
     std::vector<ir::IrShapePointer> id;
     id.emplace_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid", .tuple_shape = std::nullopt,
@@ -327,8 +328,9 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
             written.emplace_back(std::move(t), module);
         };
         add(table);
-        const std::string prefix = target.table + ".";
-        if (!owner || !table.starts_with(prefix)) return;
+        const auto* own = target.table();
+        if (!owner || own == nullptr || !table.starts_with(own->name + ".")) return;
+        const std::string prefix = own->name + ".";
         const std::string link = table.substr(prefix.size());
         const auto* m = resolve_multilink(**owner, link);
         if (m == nullptr) return;
@@ -352,7 +354,7 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         if (!rows) continue;
         // The objects the statement creates as targets are not in the tables yet.
         std::optional<std::string> targets;
-        if (made) targets = "@cte:" + *made;
+        if (made) targets = *made;
         out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), {std::string(cte_name)}});
     }
     return out;

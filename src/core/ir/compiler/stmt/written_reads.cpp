@@ -19,10 +19,6 @@
 namespace zorva::compiler {
 namespace {
 
-std::string_view cte_of(std::string_view table) {
-    return table.starts_with("@cte:") ? table.substr(5) : std::string_view{};
-}
-
 // The junction as two statements of a union leave it, each read as it leaves
 // it: the rows both add, less the rows either replaces or removes. Two that both
 // replace the links, or both make targets, leave it as no one text tells: its
@@ -48,7 +44,7 @@ JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b
 }  // namespace
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows) {
-    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, {{std::string(cte_of(rows.table)), stmt}}, true);
+    if (ir::IrStmt* stmt = c.written_statement(rows.from)) open(c, rows, {{rows.cte()->name, stmt}}, true);
 }
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
@@ -79,10 +75,10 @@ void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vecto
     rows_.emplace(c.written_row_aliases, std::move(aliases));
 }
 
-ir::IrStmt* Compiler::written_statement(std::string_view table) {
-    const std::string_view cte = cte_of(table);
-    if (cte.empty()) return nullptr;
-    auto it = written_bindings.find(cte);
+ir::IrStmt* Compiler::written_statement(const ir::IrSource::From& rows) {
+    const auto* cte = std::get_if<ir::IrSource::Cte>(&rows);
+    if (cte == nullptr) return nullptr;
+    auto it = written_bindings.find(cte->name);
     return it == written_bindings.end() ? nullptr : &it->second;
 }
 
@@ -108,22 +104,23 @@ std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource
     // The rows the link writes add are read back from their steps.
     for (const auto& name : read.read_back) read_back_ctes.insert(name);
     if (targets != nullptr && read.values_cte) {
-        if (targets->table.starts_with("@") || poly_fanout_for(targets->type_name)) {
+        const auto* table = targets->table();
+        if (table == nullptr || poly_fanout_for(targets->type_name)) {
             // Targets read through several tables, or from a CTE already: those
             // the statement made are all the link can reach that a read misses.
-            targets->table = *read.values_cte;
+            targets->from = ir::IrSource::Cte{*read.values_cte};
         } else {
             // The table with the objects made (or written again) in place of its
             // rows of the same id.
-            const std::string& type = targets->type_name;
-            targets->table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                      .table = targets->table,
-                                                                      .source_col = "id",
-                                                                      .target_col = "id",
-                                                                      .rows_step = {},
-                                                                      .replaced = false,
-                                                                      .written_steps = {std::string(cte_of(*read.values_cte))},
-                                                                      .removed_steps = {}});
+            targets->from = ir::IrSource::Table{table->module,
+                                                ir::written_junction(ir::WrittenJunction{.module = table->module,
+                                                                                         .table = table->name,
+                                                                                         .source_col = "id",
+                                                                                         .target_col = "id",
+                                                                                         .rows_step = {},
+                                                                                         .replaced = false,
+                                                                                         .written_steps = {*read.values_cte},
+                                                                                         .removed_steps = {}})};
         }
         targets->poly.reset();
     }
@@ -138,8 +135,8 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     const std::vector<std::string>& steps = made->second;
     if (rows->second.written_only && steps.size() == 1) {
         // The key names the object that step made: it is read from there alone.
-        target.table = "@cte:" + steps.front();
-    } else if (target.table.starts_with("@") || poly_fanout_for(target.type_name)) {
+        target.from = ir::IrSource::Cte{steps.front()};
+    } else if (target.table() == nullptr || poly_fanout_for(target.type_name)) {
         fail(type_err(fmt::format("the link '{}' of the rows of this union may hold objects its operands made, of a "
                                   "type read through several tables: reading it is not supported; select each "
                                   "statement's rows on their own",
@@ -147,15 +144,15 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     } else {
         // Rows of several statements, or of a table too: the table with the
         // objects each made.
-        const std::string& type = target.type_name;
-        target.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                .table = target.table,
-                                                                .source_col = "id",
-                                                                .target_col = "id",
-                                                                .rows_step = {},
-                                                                .replaced = false,
-                                                                .written_steps = steps,
-                                                                .removed_steps = {}});
+        const ir::IrSource::Table table = *target.table();
+        target.from = ir::IrSource::Table{table.module, ir::written_junction(ir::WrittenJunction{.module = table.module,
+                                                                                                 .table = table.name,
+                                                                                                 .source_col = "id",
+                                                                                                 .target_col = "id",
+                                                                                                 .rows_step = {},
+                                                                                                 .replaced = false,
+                                                                                                 .written_steps = steps,
+                                                                                                 .removed_steps = {}})};
     }
     target.poly.reset();
 }
@@ -168,7 +165,7 @@ void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_v
     // tied to it starts from that row itself, which the tables do not show and
     // its CTE holds without an index to find it by.
     if (walk.root.alias != alias) {
-        walk.root.table = "@row:" + std::string(alias);
+        walk.root.from = ir::IrSource::LoopRow{std::string(alias)};
         walk.root.poly.reset();
         walk.poly_implementors.clear();
     }
