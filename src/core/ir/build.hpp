@@ -72,8 +72,10 @@ IrShapePointer computed(std::string alias, IrExpr expr);
 IrShapePointer single_link(std::string alias, std::string fk_column, IrSelect subquery, std::string target_pk = "id");
 IrShapePointer multi_link(std::string alias, IrMultiLinkJoin join, IrSelect subquery);
 IrShapePointer asserted(std::string fn_name, IrShapePointer inner);
-// The standard junction table (columns "source" and "target").
+// The standard junction table (columns "source" and "target"), or any junction
+// read as one.
 IrMultiLinkJoin junction(std::string junction_table, std::string module);
+IrMultiLinkJoin junction(IrSource::From junction);
 
 // ---- selects and statements
 IrSelect select(IrSource source, std::vector<IrShapePointer> shape, std::optional<IrExpr> filter = std::nullopt);

@@ -71,8 +71,10 @@ IrShapePointer asserted(std::string fn_name, IrShapePointer inner) {
 }
 
 IrMultiLinkJoin junction(std::string junction_table, std::string module) {
-    return IrMultiLinkJoin::Standard{std::move(junction_table), std::move(module)};
+    return IrMultiLinkJoin::Standard{IrSource::Table{std::move(module), std::move(junction_table)}};
 }
+
+IrMultiLinkJoin junction(IrSource::From junction) { return IrMultiLinkJoin::Standard{std::move(junction)}; }
 
 IrSelect select(IrSource source, std::vector<IrShapePointer> shape, std::optional<IrExpr> filter) {
     return IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter));

@@ -325,16 +325,14 @@ struct IrSelect {
 
 // How the rows of a link are found.
 struct IrMultiLinkJoin {
-    // The link's junction table, owner in "source" and target in "target". The
-    // table may be an inherited junction name; `module` then plays no part.
+    // The link's junction, owner in "source" and target in "target": a table, the
+    // tables of a type and its subtypes, or either as a statement leaves it.
     struct Standard {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
     };
     // A junction table of a link-property type, with its own column names.
     struct Through {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string source_col;
         std::string target_col;
     };
@@ -344,8 +342,7 @@ struct IrMultiLinkJoin {
     };
     // A backlink over a multi-link.
     struct BacklinkJunction {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string owner_col;
         std::string current_col;
     };
@@ -509,8 +506,7 @@ struct IrPathJoin {
     struct BacklinkMulti {
         std::string source_alias;
         std::string junction_alias;
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string owner_col;
         std::string current_col;
         IrSource target;

@@ -28,17 +28,44 @@ struct IrSource {
     struct Table {
         std::string module;
         std::string name;
+        bool operator==(const Table&) const = default;
     };
     // The rows of the statement's CTE `name`.
     struct Cte {
         std::string name;
+        bool operator==(const Cte&) const = default;
     };
     // The enclosing row `name` of a correlated sub-select (a trigger's NEW or OLD,
     // a statement's own row).
     struct LoopRow {
         std::string name;
+        bool operator==(const LoopRow&) const = default;
     };
-    using From = std::variant<Table, Cte, LoopRow>;
+    // A junction table as a statement leaves it, read by the select over that
+    // statement before its writes are visible to it: its rows, less those of the
+    // objects whose links the statement replaces and those it removes or writes
+    // again, and the rows it writes. It stands for an object type's table too (the
+    // key columns both "id"): the objects its steps wrote in place of the rows of
+    // the same id.
+    struct Written {
+        Table table;
+        std::string source_col;
+        std::string target_col;
+        std::string rows_step;  // the step holding the objects written ("{}__ids")
+        bool replaced = false;  // their links are replaced as a whole (`:=`, `:= {}`)
+        std::vector<std::string> written_steps;  // steps returning the whole rows they add or keep
+        std::vector<std::string> removed_steps;  // steps returning the (source, target) they remove
+        bool operator==(const Written&) const = default;
+    };
+    // A junction spread over the tables of a type and its subtypes: the same
+    // columns of each table (or of each as a statement leaves it), one table after
+    // the other.
+    struct Inherited {
+        std::vector<std::variant<Table, Written>> parts;
+        std::vector<std::string> columns;
+        bool operator==(const Inherited&) const = default;
+    };
+    using From = std::variant<Table, Cte, LoopRow, Written, Inherited>;
 
     std::string type_name;
     From from;

@@ -35,8 +35,7 @@ std::string source_ref(const ir::IrSource& source) {
     if (const auto* fanout = source_fanout(source)) {
         return "(\n" + emit_poly_union(fanout->implementors, fanout->columns) + "\n)";
     }
-    const auto& table = std::get<ir::IrSource::Table>(source.from);
-    return junction_ref(table.module, table.name);
+    return junction_ref(source.from);
 }
 
 std::string target_ref(const ir::IrSource& source) {

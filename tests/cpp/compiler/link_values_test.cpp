@@ -12,7 +12,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
-#include "core/ir/written_junction.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
@@ -256,14 +255,18 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
     ASSERT_EQ(overrides.size(), 2u);
     // Rows with link properties too: the steps return them whole, and the read
     // takes them from there, as the table does not hold them yet.
+    std::size_t i = 0;
     for (const auto& [table, step, made] : {std::tuple{"User.friends", "_nested_dml_2__ml_add_0", "_nested_dml_0"},
                                             std::tuple{"User.tags", "_nested_dml_2__ml_add_1", "_nested_dml_1"}}) {
-        const auto written = ir::parse_written_junction(overrides.at(table).junction_cte);
-        ASSERT_TRUE(written.has_value()) << table;
-        EXPECT_EQ(written->table, table);
+        const auto& [junction, override] = overrides[i++];
+        EXPECT_EQ(junction, ir::IrSource::From(ir::IrSource::Table{"default", table}));
+        ASSERT_TRUE(override.junction.has_value()) << table;
+        const auto* written = std::get_if<ir::IrSource::Written>(&*override.junction);
+        ASSERT_NE(written, nullptr) << table;
+        EXPECT_EQ(written->table.name, table);
         EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
         EXPECT_EQ(written->written_steps, std::vector<std::string>{step});
-        EXPECT_EQ(overrides.at(table).values_cte, std::string(made));
+        EXPECT_EQ(override.values_cte, std::string(made));
     }
     for (const auto& w : stmt.get_if<ir::IrInsert>()->multi_link_appends) EXPECT_TRUE(w.read_back);
 
@@ -287,16 +290,16 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         // The junction as the insert leaves it, and the targets it creates beside
         // the table's; the insert's step is to return whole rows for the read.
         ir::IrSource targets = ir::build::source("default::User", "User", "t5");
-        const auto junction = ir::parse_written_junction(c.junction_as_read("User.friends", &targets));
+        const auto read = c.junction_as_read(ir::IrSource::Table{"default", "User.friends"}, &targets);
+        const auto* junction = std::get_if<ir::IrSource::Written>(&read);
         ASSERT_TRUE(junction);
-        EXPECT_EQ(junction->table, "User.friends");
+        EXPECT_EQ(junction->table.name, "User.friends");
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
         EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
-        ASSERT_NE(targets.table(), nullptr);
-        const auto made = ir::parse_written_junction(targets.table()->name);
+        const auto* made = std::get_if<ir::IrSource::Written>(&targets.from);
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->table, "User");
+        EXPECT_EQ(made->table, (ir::IrSource::Table{"default", "User"}));
         EXPECT_EQ(made->written_steps, std::vector<std::string>{"_nested_dml_0"});
         // The object a single link of the statement's row holds, from the CTE
         // that made it; from any other row, from the table.
@@ -310,7 +313,8 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         EXPECT_EQ(other.table()->name, "User");
     }
     // Out of the read, the tables again.
-    EXPECT_EQ(c.junction_as_read("User.friends"), "User.friends");
+    EXPECT_EQ(c.junction_as_read(ir::IrSource::Table{"default", "User.friends"}),
+              ir::IrSource::From(ir::IrSource::Table{"default", "User.friends"}));
     ir::IrSource best = ir::build::source("default::User", "User", "t6");
     c.link_target_as_read("t0", "best_friend_id", best);
     ASSERT_NE(best.table(), nullptr);

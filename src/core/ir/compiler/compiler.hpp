@@ -69,12 +69,18 @@ struct SelectAnchor {
 
 // Reads of a junction table redirected to the rows a statement adds to it.
 struct JunctionReadOverride {
-    std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
+    // The junction as the statement leaves it; none when no one junction tells
+    // (two statements of a union that both replace the links, or both make
+    // their targets).
+    std::optional<ir::IrSource::From> junction;
     std::optional<std::string> values_cte;  // the CTE the targets came from
     // The names in read_back_ctes of the statements that write it: a read of the
     // junction makes their link writes hand on the rows they add.
     std::vector<std::string> read_back;
 };
+
+// Junctions a statement writes, each under the junction a read of it takes.
+using JunctionOverrides = std::vector<std::pair<ir::IrSource::From, JunctionReadOverride>>;
 
 // The rows of statements that write, as a read from one of them takes them: the
 // row itself as the statement returned it, and the object a single link holds
@@ -113,11 +119,14 @@ struct PathModifiers {
 
 // Where a link keeps its pairs of ids.
 struct JunctionInfo {
-    std::string table;  // own junction "{}.{}", an inherited-junction text, or the through type's table
+    std::string table;  // own junction "{}.{}" or the through type's table, as a write names it
     std::string module;
     std::string source_col;  // holds the owner's id
     std::string target_col;  // holds the target's id
     const schema::TypeDescriptor* through = nullptr;
+    // Where a read takes the pairs: the table, the tables of the owner and its
+    // subtypes, or either as a statement leaves it.
+    ir::IrSource::From rows;
 };
 
 // The form of a select statement (stmt/select_form.hpp).
@@ -278,7 +287,7 @@ public:
     NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;
     std::vector<ir::IrGlobalCte> global_ctes;
     std::vector<ir::IrCteDef> nested_dml_ctes;
-    NameMap<JunctionReadOverride> junction_overrides;
+    JunctionOverrides junction_overrides;
     std::vector<std::string> warnings;
     // The object (qualified type name, row alias) the trailing clauses of the path
     // walk under way refer to; none: the object the path ends on. Not the same as
@@ -665,7 +674,7 @@ public:
                                                                std::optional<std::uint64_t> marker,
                                                                std::span<const parse::ShapeElement> nested);
     ir::IrShapePointer compile_multilink_pointer(std::string_view name, std::string_view link,
-                                                 const schema::TypeDescriptor& owner, std::string_view module,
+                                                 const schema::TypeDescriptor& owner,
                                                  const parse::ShapeElement& element);
     ir::IrShapePointer compile_backlink_pointer(std::string_view name, const parse::Path& path,
                                                 const schema::TypeDescriptor& owner,
@@ -681,12 +690,12 @@ public:
     [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
                                                        const schema::MultiLinkDescriptor& m);
     [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
-        std::string_view name, const schema::TypeDescriptor& owner, std::string_view module,
-        const parse::ShapeElement& element, const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
+        std::string_view name, const schema::TypeDescriptor& owner, const parse::ShapeElement& element,
+        const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
         std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
     // path/junction.cpp
-    std::string owner_junction(const schema::TypeDescriptor& type, std::string_view link,
-                               const schema::TypeDescriptor* through) const;
+    ir::IrSource::From owner_junction(const schema::TypeDescriptor& type, std::string_view link,
+                                      const schema::TypeDescriptor* through) const;
     JunctionInfo own_junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
                                        std::string_view target, const std::optional<std::string>& through);
     JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
@@ -1169,7 +1178,7 @@ public:
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
-    NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
+    JunctionOverrides junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
     // Foreign-key column of the rows of `stmt` -> the step of the rows a
     // statement nested in it made for that column.
     NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
@@ -1187,10 +1196,10 @@ public:
     // link takes its source here: a junction the statement writes as it leaves
     // it, the row of a walk from the statement's rows from its CTE, the object
     // a single link of such a row holds from the nested statement that made it.
-    // The junction `junction` (a table name, an inherited-junction text) as a
-    // read takes it; `targets`, when given, then reads also the objects the
+    // The junction `junction` (a table, the tables of a type and its subtypes)
+    // as a read takes it; `targets`, when given, then reads also the objects the
     // statement made as the link's targets.
-    std::string junction_as_read(const std::string& junction, ir::IrSource* targets = nullptr);
+    ir::IrSource::From junction_as_read(ir::IrSource::From junction, ir::IrSource* targets = nullptr);
     // The target of the single link kept in `fk_column` of the row `alias`.
     void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
     // A walk tied to the row `alias` (correlate_path_select), or one whose root

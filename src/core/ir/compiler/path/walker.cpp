@@ -131,18 +131,18 @@ private:
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
-                joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.table),
-                                                               std::move(info.module), std::move(info.source_col),
-                                                               std::move(info.target_col), std::move(owner_source)});
+                joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
+                                                               std::move(info.source_col), std::move(info.target_col),
+                                                               std::move(owner_source)});
             }
         } else {
             const auto* m = c_.resolve_multilink(*owner, link);
             if (m == nullptr) error::unreachable("a backlink owner declares neither a link nor a multi-link of its name");
             std::string j = c_.fresh_alias();
             JunctionInfo info = c_.junction_info_for(*owner, link, m->target, m->through);
-            joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.table),
-                                                           std::move(info.module), std::move(info.source_col),
-                                                           std::move(info.target_col), std::move(owner_source)});
+            joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
+                                                           std::move(info.source_col), std::move(info.target_col),
+                                                           std::move(owner_source)});
         }
         current_ = owner;
         alias_ = std::move(o);

@@ -14,20 +14,19 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/ir/written_junction.hpp"
-
 namespace zorva::compiler {
 namespace {
 
 // The junction as two statements of a union leave it, each read as it leaves
 // it: the rows both add, less the rows either replaces or removes. Two that both
-// replace the links, or both make targets, leave it as no one text tells: its
-// text is left empty, and a read of it fails.
+// replace the links, or both make targets (or write the tables of an inherited
+// junction), leave it as no one junction tells: it is left out, and a read of it
+// fails.
 JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
-    auto first = ir::parse_written_junction(a.junction_cte);
-    const auto second = ir::parse_written_junction(b.junction_cte);
+    auto* first = a.junction ? std::get_if<ir::IrSource::Written>(&*a.junction) : nullptr;
+    const auto* second = b.junction ? std::get_if<ir::IrSource::Written>(&*b.junction) : nullptr;
     if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
-        return JunctionReadOverride{.junction_cte = {}, .values_cte = std::nullopt, .read_back = {}};
+        return JunctionReadOverride{.junction = std::nullopt, .values_cte = std::nullopt, .read_back = {}};
     }
     if (second->replaced) {
         first->replaced = true;
@@ -36,9 +35,29 @@ JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b
     std::ranges::copy(second->written_steps, std::back_inserter(first->written_steps));
     std::ranges::copy(second->removed_steps, std::back_inserter(first->removed_steps));
     std::ranges::copy(b.read_back, std::back_inserter(a.read_back));
-    return JunctionReadOverride{.junction_cte = ir::written_junction(*first),
+    return JunctionReadOverride{.junction = std::move(a.junction),
                                 .values_cte = a.values_cte ? std::move(a.values_cte) : std::move(b.values_cte),
                                 .read_back = std::move(a.read_back)};
+}
+
+// The tables a junction keeps its pairs in, as a message names them.
+std::string junction_tables(const ir::IrSource::From& junction) {
+    if (const auto* table = std::get_if<ir::IrSource::Table>(&junction)) return table->name;
+    std::string out;
+    if (const auto* inherited = std::get_if<ir::IrSource::Inherited>(&junction)) {
+        for (const auto& part : inherited->parts) {
+            if (const auto* table = std::get_if<ir::IrSource::Table>(&part)) {
+                if (!out.empty()) out += "', '";
+                out += table->name;
+            }
+        }
+    }
+    return out;
+}
+
+JunctionReadOverride* find(JunctionOverrides& overrides, const ir::IrSource::From& junction) {
+    const auto it = std::ranges::find(overrides, junction, &JunctionOverrides::value_type::first);
+    return it == overrides.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -58,17 +77,26 @@ ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::v
 
 void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
                          bool written_only) {
-    NameMap<JunctionReadOverride> mine;
+    JunctionOverrides mine;
     WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only};
     for (const auto& [name, stmt] : written) {
-        for (auto& [table, override] : c.junction_overrides_for(*stmt, name)) {
-            auto [at, fresh] = mine.try_emplace(table, override);
-            if (!fresh) at->second = both_written(std::move(at->second), std::move(override));
+        for (auto& [junction, override] : c.junction_overrides_for(*stmt, name)) {
+            if (JunctionReadOverride* at = find(mine, junction)) {
+                *at = both_written(std::move(*at), std::move(override));
+            } else {
+                mine.emplace_back(std::move(junction), std::move(override));
+            }
         }
         for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
     }
-    NameMap<JunctionReadOverride> junctions = c.junction_overrides;
-    for (auto& [table, override] : mine) junctions.insert_or_assign(table, std::move(override));
+    JunctionOverrides junctions = c.junction_overrides;
+    for (auto& [junction, override] : mine) {
+        if (JunctionReadOverride* at = find(junctions, junction)) {
+            *at = std::move(override);
+        } else {
+            junctions.emplace_back(std::move(junction), std::move(override));
+        }
+    }
     NameMap<WrittenRows> aliases = c.written_row_aliases;
     aliases.insert_or_assign(rows.alias, std::move(read));
     junctions_.emplace(c.junction_overrides, std::move(junctions));
@@ -90,16 +118,15 @@ bool Compiler::reading_writes() const {
            });
 }
 
-std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource* targets) {
-    if (junction_overrides.empty()) return junction;
-    auto it = junction_overrides.find(junction);
-    if (it == junction_overrides.end()) return junction;
-    const JunctionReadOverride& read = it->second;
-    if (read.junction_cte.empty()) {
+ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::IrSource* targets) {
+    const JunctionReadOverride* found = find(junction_overrides, junction);
+    if (found == nullptr) return junction;
+    const JunctionReadOverride& read = *found;
+    if (!read.junction) {
         fail(type_err(fmt::format("the operands of this union both replace the links kept in '{}', or both make "
                                   "their targets: reading those links back is not supported; select each "
                                   "statement's links on its own",
-                                  junction)));
+                                  junction_tables(junction))));
     }
     // The rows the link writes add are read back from their steps.
     for (const auto& name : read.read_back) read_back_ctes.insert(name);
@@ -112,19 +139,17 @@ std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource
         } else {
             // The table with the objects made (or written again) in place of its
             // rows of the same id.
-            targets->from = ir::IrSource::Table{table->module,
-                                                ir::written_junction(ir::WrittenJunction{.module = table->module,
-                                                                                         .table = table->name,
-                                                                                         .source_col = "id",
-                                                                                         .target_col = "id",
-                                                                                         .rows_step = {},
-                                                                                         .replaced = false,
-                                                                                         .written_steps = {*read.values_cte},
-                                                                                         .removed_steps = {}})};
+            targets->from = ir::IrSource::Written{.table = *table,
+                                                  .source_col = "id",
+                                                  .target_col = "id",
+                                                  .rows_step = {},
+                                                  .replaced = false,
+                                                  .written_steps = {*read.values_cte},
+                                                  .removed_steps = {}};
         }
         targets->poly.reset();
     }
-    return read.junction_cte;
+    return *read.junction;
 }
 
 void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const {
@@ -144,15 +169,13 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     } else {
         // Rows of several statements, or of a table too: the table with the
         // objects each made.
-        const ir::IrSource::Table table = *target.table();
-        target.from = ir::IrSource::Table{table.module, ir::written_junction(ir::WrittenJunction{.module = table.module,
-                                                                                                 .table = table.name,
-                                                                                                 .source_col = "id",
-                                                                                                 .target_col = "id",
-                                                                                                 .rows_step = {},
-                                                                                                 .replaced = false,
-                                                                                                 .written_steps = steps,
-                                                                                                 .removed_steps = {}})};
+        target.from = ir::IrSource::Written{.table = *target.table(),
+                                            .source_col = "id",
+                                            .target_col = "id",
+                                            .rows_step = {},
+                                            .replaced = false,
+                                            .written_steps = steps,
+                                            .removed_steps = {}};
     }
     target.poly.reset();
 }

@@ -37,7 +37,7 @@ public:
 private:
     void open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written, bool written_only);
 
-    std::optional<Scoped<NameMap<JunctionReadOverride>>> junctions_;
+    std::optional<Scoped<JunctionOverrides>> junctions_;
     std::optional<Scoped<NameMap<WrittenRows>>> rows_;
 };
 
