@@ -30,8 +30,10 @@ void put(std::string& out, const IrSource::From& v) {
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, IrSource::Table> || std::is_same_v<T, IrSource::Written>)
+            if constexpr (std::is_same_v<T, IrSource::Table>)
                 put(out, x);
+            else if constexpr (std::is_same_v<T, Box<IrSource::Written>>)
+                put(out, *x);
             else if constexpr (std::is_same_v<T, IrSource::Cte>)
                 rec(out, "Cte", "name", x.name);
             else if constexpr (std::is_same_v<T, IrSource::LoopRow>)

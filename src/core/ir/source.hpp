@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/box.hpp"
+
 namespace zorva::ir {
 
 // One concrete type whose rows belong to an interface or supertype.
@@ -65,7 +67,9 @@ struct IrSource {
         std::vector<std::string> columns;
         bool operator==(const Inherited&) const = default;
     };
-    using From = std::variant<Table, Cte, LoopRow, Written, Inherited>;
+    // The written junction is boxed: a row source is built and moved often, and
+    // most are tables.
+    using From = std::variant<Table, Cte, LoopRow, Box<Written>, Inherited>;
 
     std::string type_name;
     From from;
@@ -76,5 +80,18 @@ struct IrSource {
     const Cte* cte() const { return std::get_if<Cte>(&from); }
     const LoopRow* loop_row() const { return std::get_if<LoopRow>(&from); }
 };
+
+inline bool operator==(const Box<IrSource::Written>& a, const Box<IrSource::Written>& b) { return *a == *b; }
+
+// The junction as a statement leaves it that `from` reads, none when it reads
+// other rows.
+inline const IrSource::Written* as_written(const IrSource::From& from) {
+    const auto* boxed = std::get_if<Box<IrSource::Written>>(&from);
+    return boxed != nullptr ? boxed->get() : nullptr;
+}
+inline IrSource::Written* as_written(IrSource::From& from) {
+    auto* boxed = std::get_if<Box<IrSource::Written>>(&from);
+    return boxed != nullptr ? boxed->get() : nullptr;
+}
 
 }  // namespace zorva::ir

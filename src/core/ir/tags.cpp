@@ -28,7 +28,7 @@ public:
     void push_from_tags(const IrSource::From& from) {
         if (const auto* table = std::get_if<IrSource::Table>(&from)) {
             list.push_back(tag(table->module, table->name));
-        } else if (const auto* written = std::get_if<IrSource::Written>(&from)) {
+        } else if (const auto* written = as_written(from)) {
             list.push_back(tag(written->table.module, written->table.name));
         } else if (const auto* inherited = std::get_if<IrSource::Inherited>(&from)) {
             for (const auto& part : inherited->parts) {

@@ -213,8 +213,8 @@ std::string junction_ref(const ir::IrSource::From& junction) {
                 return qn(rows.module, rows.name);
             } else if constexpr (std::is_same_v<T, ir::IrSource::Cte>) {
                 return qi(rows.name);
-            } else if constexpr (std::is_same_v<T, ir::IrSource::Written>) {
-                return written_junction_rows(rows);
+            } else if constexpr (std::is_same_v<T, Box<ir::IrSource::Written>>) {
+                return written_junction_rows(*rows);
             } else if constexpr (std::is_same_v<T, ir::IrSource::Inherited>) {
                 return tables_as_one(rows);
             } else {

@@ -261,7 +261,7 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
         const auto& [junction, override] = overrides[i++];
         EXPECT_EQ(junction, ir::IrSource::From(ir::IrSource::Table{"default", table}));
         ASSERT_TRUE(override.junction.has_value()) << table;
-        const auto* written = std::get_if<ir::IrSource::Written>(&*override.junction);
+        const auto* written = ir::as_written(*override.junction);
         ASSERT_NE(written, nullptr) << table;
         EXPECT_EQ(written->table.name, table);
         EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
@@ -291,13 +291,13 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         // the table's; the insert's step is to return whole rows for the read.
         ir::IrSource targets = ir::build::source("default::User", "User", "t5");
         const auto read = c.junction_as_read(ir::IrSource::Table{"default", "User.friends"}, &targets);
-        const auto* junction = std::get_if<ir::IrSource::Written>(&read);
+        const auto* junction = ir::as_written(read);
         ASSERT_TRUE(junction);
         EXPECT_EQ(junction->table.name, "User.friends");
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
         EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
-        const auto* made = std::get_if<ir::IrSource::Written>(&targets.from);
+        const auto* made = ir::as_written(targets.from);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->table, (ir::IrSource::Table{"default", "User"}));
         EXPECT_EQ(made->written_steps, std::vector<std::string>{"_nested_dml_0"});

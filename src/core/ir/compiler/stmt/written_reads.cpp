@@ -23,8 +23,8 @@ namespace {
 // junction), leave it as no one junction tells: it is left out, and a read of it
 // fails.
 JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
-    auto* first = a.junction ? std::get_if<ir::IrSource::Written>(&*a.junction) : nullptr;
-    const auto* second = b.junction ? std::get_if<ir::IrSource::Written>(&*b.junction) : nullptr;
+    auto* first = a.junction ? ir::as_written(*a.junction) : nullptr;
+    const auto* second = b.junction ? ir::as_written(*b.junction) : nullptr;
     if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
         return JunctionReadOverride{.junction = std::nullopt, .values_cte = std::nullopt, .read_back = {}};
     }
