@@ -53,11 +53,13 @@ IrExpr object_path_subquery(IrPathSelect path);
 IrExpr array_from(IrArraySource source);
 
 // ---- row sources
+// The table `table` of the module that qualifies `type_name`.
 IrSource source(std::string type_name, std::string table, std::string alias);
-// The rows of the statement's CTE `name`: table "@cte:{}".
+// The rows of the statement's CTE `name`.
 IrSource cte_source(std::string_view name, std::string type_name, std::string alias);
-// The enclosing row `name` of a correlated sub-select: table "@row:{}".
+// The enclosing row `name` of a correlated sub-select.
 IrSource row_source(std::string_view name, std::string type_name, std::string alias);
+IrSource source(std::string type_name, IrSource::From from, std::string alias);
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module);
 IrSort sort(IrExpr expr, IrSortDir direction = IrSortDir::Asc, IrNulls nulls = IrNulls::Last);
 
@@ -70,8 +72,10 @@ IrShapePointer computed(std::string alias, IrExpr expr);
 IrShapePointer single_link(std::string alias, std::string fk_column, IrSelect subquery, std::string target_pk = "id");
 IrShapePointer multi_link(std::string alias, IrMultiLinkJoin join, IrSelect subquery);
 IrShapePointer asserted(std::string fn_name, IrShapePointer inner);
-// The standard junction table (columns "source" and "target").
+// The standard junction table (columns "source" and "target"), or any junction
+// read as one.
 IrMultiLinkJoin junction(std::string junction_table, std::string module);
+IrMultiLinkJoin junction(IrSource::From junction);
 
 // ---- selects and statements
 IrSelect select(IrSource source, std::vector<IrShapePointer> shape, std::optional<IrExpr> filter = std::nullopt);

@@ -5,19 +5,22 @@
 namespace zorva::ir::build {
 
 IrSource source(std::string type_name, std::string table, std::string alias) {
-    return IrSource{std::move(type_name), std::move(table), std::move(alias), std::nullopt};
+    const auto at = type_name.find("::");
+    std::string module = type_name.substr(0, at);
+    return IrSource{std::move(type_name), IrSource::Table{std::move(module), std::move(table)}, std::move(alias),
+                    std::nullopt};
 }
 
 IrSource cte_source(std::string_view name, std::string type_name, std::string alias) {
-    std::string table = "@cte:";
-    table += name;
-    return source(std::move(type_name), std::move(table), std::move(alias));
+    return IrSource{std::move(type_name), IrSource::Cte{std::string(name)}, std::move(alias), std::nullopt};
 }
 
 IrSource row_source(std::string_view name, std::string type_name, std::string alias) {
-    std::string table = "@row:";
-    table += name;
-    return source(std::move(type_name), std::move(table), std::move(alias));
+    return IrSource{std::move(type_name), IrSource::LoopRow{std::string(name)}, std::move(alias), std::nullopt};
+}
+
+IrSource source(std::string type_name, IrSource::From from, std::string alias) {
+    return IrSource{std::move(type_name), std::move(from), std::move(alias), std::nullopt};
 }
 
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module) {
@@ -68,8 +71,10 @@ IrShapePointer asserted(std::string fn_name, IrShapePointer inner) {
 }
 
 IrMultiLinkJoin junction(std::string junction_table, std::string module) {
-    return IrMultiLinkJoin::Standard{std::move(junction_table), std::move(module)};
+    return IrMultiLinkJoin::Standard{IrSource::Table{std::move(module), std::move(junction_table)}};
 }
+
+IrMultiLinkJoin junction(IrSource::From junction) { return IrMultiLinkJoin::Standard{std::move(junction)}; }
 
 IrSelect select(IrSource source, std::vector<IrShapePointer> shape, std::optional<IrExpr> filter) {
     return IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter));

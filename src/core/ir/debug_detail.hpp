@@ -30,6 +30,10 @@ void put(std::string& out, const sql::ParamTupleType& v);
 #define ZORVA_IR_DECLARE_PUT(T) void put(std::string& out, const T& v);
 ZORVA_IR_DEBUG_TYPES(ZORVA_IR_DECLARE_PUT)
 #undef ZORVA_IR_DECLARE_PUT
+void put(std::string& out, const IrSource::Table& v);
+void put(std::string& out, const IrSource::Written& v);
+void put(std::string& out, const std::variant<IrSource::Table, IrSource::Written>& v);
+void put(std::string& out, const IrSource::From& v);
 
 template <class T>
 void put(std::string& out, const std::vector<T>& v);

@@ -11,13 +11,13 @@ void put(std::string& out, const IrMultiLinkJoin& v) {
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, J::Standard>)
-                rec(out, "Standard", "junction_table", x.junction_table, "module", x.module);
+                rec(out, "Standard", "junction", x.junction);
             else if constexpr (std::is_same_v<T, J::Through>)
-                rec(out, "Through", "junction_table", x.junction_table, "module", x.module, "source_col",
+                rec(out, "Through", "junction", x.junction, "source_col",
                     x.source_col, "target_col", x.target_col);
             else if constexpr (std::is_same_v<T, J::BacklinkFk>) rec(out, "BacklinkFk", "fk_col", x.fk_col);
             else
-                rec(out, "BacklinkJunction", "junction_table", x.junction_table, "module", x.module, "owner_col",
+                rec(out, "BacklinkJunction", "junction", x.junction, "owner_col",
                     x.owner_col, "current_col", x.current_col);
         },
         v.node);

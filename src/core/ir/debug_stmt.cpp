@@ -14,8 +14,38 @@ void put(std::string& out, const IrPolyFanout& v) {
     rec(out, "IrPolyFanout", "implementors", v.implementors, "columns", v.columns);
 }
 
+void put(std::string& out, const IrSource::Table& v) { rec(out, "Table", "module", v.module, "name", v.name); }
+
+void put(std::string& out, const IrSource::Written& v) {
+    rec(out, "Written", "table", v.table, "source_col", v.source_col, "target_col", v.target_col, "rows_step",
+        v.rows_step, "replaced", v.replaced, "written_steps", v.written_steps, "removed_steps", v.removed_steps);
+}
+
+void put(std::string& out, const std::variant<IrSource::Table, IrSource::Written>& v) {
+    if (const auto* table = std::get_if<IrSource::Table>(&v)) return put(out, *table);
+    put(out, std::get<IrSource::Written>(v));
+}
+
+void put(std::string& out, const IrSource::From& v) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, IrSource::Table>)
+                put(out, x);
+            else if constexpr (std::is_same_v<T, Box<IrSource::Written>>)
+                put(out, *x);
+            else if constexpr (std::is_same_v<T, IrSource::Cte>)
+                rec(out, "Cte", "name", x.name);
+            else if constexpr (std::is_same_v<T, IrSource::LoopRow>)
+                rec(out, "LoopRow", "name", x.name);
+            else
+                rec(out, "Inherited", "parts", x.parts, "columns", x.columns);
+        },
+        v);
+}
+
 void put(std::string& out, const IrSource& v) {
-    rec(out, "IrSource", "type_name", v.type_name, "table", v.table, "alias", v.alias, "poly", v.poly);
+    rec(out, "IrSource", "type_name", v.type_name, "from", v.from, "alias", v.alias, "poly", v.poly);
 }
 
 void put(std::string& out, const IrSort& v) {
@@ -58,7 +88,7 @@ void put(std::string& out, const IrPathJoin& v) {
             else if constexpr (std::is_same_v<T, J::Lateral>) rec(out, "Lateral", "inner", x.inner, "target", x.target);
             else
                 rec(out, "BacklinkMulti", "source_alias", x.source_alias, "junction_alias", x.junction_alias,
-                    "junction_table", x.junction_table, "module", x.module, "owner_col", x.owner_col, "current_col",
+                    "junction", x.junction, "owner_col", x.owner_col, "current_col",
                     x.current_col, "target", x.target);
         },
         v.node);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/ir/kinds.hpp"
+#include "core/ir/source.hpp"
 #include "core/parse/ops.hpp"
 #include "core/schema/search_backend.hpp"
 #include "common/shape_types.hpp"
@@ -280,26 +281,6 @@ struct IrTypeCast {
 // ---------------------------------------------------------------------------
 // Row sources, ordering, locking
 
-// One concrete type whose rows belong to an interface or supertype.
-struct IrPolyImplementor {
-    std::string type_name;
-    std::string table;
-    std::string module;
-};
-
-struct IrPolyFanout {
-    std::vector<IrPolyImplementor> implementors;
-    std::vector<std::string> columns;  // selected by every branch after the type name
-};
-
-// One row source in the SQL, read under an alias.
-struct IrSource {
-    std::string type_name;
-    std::string table;  // a table name, or a marker "@cte:{}" / "@row:{}"
-    std::string alias;  // "t{}"
-    std::optional<IrPolyFanout> poly;
-};
-
 enum class IrSortDir : std::uint8_t { Asc, Desc };
 // `Unstated`: the key is never empty, so the order says nothing of empty values and
 // an index on the key can serve it.
@@ -344,16 +325,14 @@ struct IrSelect {
 
 // How the rows of a link are found.
 struct IrMultiLinkJoin {
-    // The link's junction table, owner in "source" and target in "target". The
-    // table may be an inherited junction name; `module` then plays no part.
+    // The link's junction, owner in "source" and target in "target": a table, the
+    // tables of a type and its subtypes, or either as a statement leaves it.
     struct Standard {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
     };
     // A junction table of a link-property type, with its own column names.
     struct Through {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string source_col;
         std::string target_col;
     };
@@ -363,8 +342,7 @@ struct IrMultiLinkJoin {
     };
     // A backlink over a multi-link.
     struct BacklinkJunction {
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string owner_col;
         std::string current_col;
     };
@@ -528,8 +506,7 @@ struct IrPathJoin {
     struct BacklinkMulti {
         std::string source_alias;
         std::string junction_alias;
-        std::string junction_table;
-        std::string module;
+        IrSource::From junction;
         std::string owner_col;
         std::string current_col;
         IrSource target;

@@ -6,7 +6,6 @@
 #include <set>
 #include <string_view>
 
-#include "core/ir/inherited_junction.hpp"
 #include "core/ir/ir.hpp"
 
 namespace zorva::ir::tags {
@@ -23,20 +22,24 @@ class Collector {
 public:
     std::vector<std::string> list;
 
-    // A table, or every owner table of an inherited junction.
-    void push_table_tags(std::string_view module, std::string_view table) {
-        if (auto inherited = parse_inherited_junction(table)) {
-            for (const auto& [m, t] : inherited->pairs) list.push_back(tag(m, t));
-            return;
+    // The tables rows are read from: a table, a junction as a statement leaves
+    // it, every table of an inherited junction. A CTE's rows and the enclosing row
+    // are tagged where their statement is.
+    void push_from_tags(const IrSource::From& from) {
+        if (const auto* table = std::get_if<IrSource::Table>(&from)) {
+            list.push_back(tag(table->module, table->name));
+        } else if (const auto* written = as_written(from)) {
+            list.push_back(tag(written->table.module, written->table.name));
+        } else if (const auto* inherited = std::get_if<IrSource::Inherited>(&from)) {
+            for (const auto& part : inherited->parts) {
+                const auto* table = std::get_if<IrSource::Table>(&part);
+                if (table == nullptr) table = &std::get<IrSource::Written>(part).table;
+                list.push_back(tag(table->module, table->name));
+            }
         }
-        list.push_back(tag(module, table));
     }
 
-    void push_source_tags(const IrSource& source) {
-        std::string_view type_name = source.type_name;
-        const auto sep = type_name.find("::");
-        push_table_tags(sep == std::string_view::npos ? type_name : type_name.substr(0, sep), source.table);
-    }
+    void push_source_tags(const IrSource& source) { push_from_tags(source.from); }
 
     void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.module, imp.table)); }
 
@@ -271,11 +274,11 @@ private:
     // The junction table of a link read, which a backlink over a foreign key has not.
     void junction(const IrMultiLinkJoin& join) {
         if (const auto* s = join.get_if<IrMultiLinkJoin::Standard>()) {
-            push_table_tags(s->module, s->junction_table);
+            push_from_tags(s->junction);
         } else if (const auto* t = join.get_if<IrMultiLinkJoin::Through>()) {
-            push_table_tags(t->module, t->junction_table);
+            push_from_tags(t->junction);
         } else if (const auto* b = join.get_if<IrMultiLinkJoin::BacklinkJunction>()) {
-            push_table_tags(b->module, b->junction_table);
+            push_from_tags(b->junction);
         }
     }
 
@@ -304,8 +307,7 @@ private:
             case J::kind_of<J::BacklinkMulti>: {
                 const auto& b = *join.get_if<J::BacklinkMulti>();
                 push_source_tags(b.target);
-                list.push_back(tag(b.module, b.junction_table));
-                return;
+                return push_from_tags(b.junction);
             }
             case J::kind_of<J::Lateral>: {
                 const auto& l = *join.get_if<J::Lateral>();

@@ -29,7 +29,7 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     sql += "\nFROM ";
     if (select.dml_source) {
         sql += "\"_dml\"";
-    } else if (select.polymorphic && !source.table.starts_with("@cte:")) {
+    } else if (select.polymorphic && source.cte() == nullptr) {
         sql += "(\n";
         sql += emit_poly_union(select.poly_implementors, select.poly_columns);
         sql += "\n)";

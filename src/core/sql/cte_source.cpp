@@ -49,9 +49,9 @@ std::string select_step(const ir::IrSelect& select) {
         return sql;
     }
     // A data-modifying statement the select reads was hoisted into a step of its
-    // own, which the select reads through its "@cte:" marker.
+    // own, which the select reads as the rows of that CTE.
     sql += "* FROM ";
-    if (select.polymorphic && !source.table.starts_with("@cte:")) {
+    if (select.polymorphic && source.cte() == nullptr) {
         sql += "(\n";
         sql += emit_poly_union(select.poly_implementors, select.poly_columns);
         sql += "\n    )";

@@ -33,8 +33,9 @@ const ir::IrRowSource::Bound& bound_row(const ir::IrRowSource& row) {
 
 const ir::IrPolyFanout* source_fanout(const ir::IrSource& source) {
     if (source.poly) return &*source.poly;
-    if (!source.table.empty() && source.table.front() == '@') return nullptr;
-    return context::installed_fanout(std::string(type_module(source.type_name)), source.table);
+    const auto* table = source.table();
+    if (table == nullptr) return nullptr;
+    return context::installed_fanout(table->module, table->name);
 }
 
 std::string emit_poly_union(const std::vector<ir::IrPolyImplementor>& implementors,

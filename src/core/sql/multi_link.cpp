@@ -1,9 +1,10 @@
 #include "core/sql/multi_link.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
-#include "core/ir/inherited_junction.hpp"
-#include "core/ir/written_junction.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
@@ -54,11 +55,11 @@ LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, 
     const std::string outer_id = qi(outer_alias) + ".id";
     // The junction read under "jt", the target joined on `target_column` of it,
     // the owner found in `owner_column`.
-    auto through_junction = [&](std::string_view module, std::string_view table, std::string_view target_column,
+    auto through_junction = [&](const ir::IrSource::From& junction, std::string_view target_column,
                                 std::string_view owner_column) {
         LinkJoin out;
         out.from = "FROM ";
-        out.from += junction_ref(module, table);
+        out.from += junction_ref(junction);
         out.from += " AS \"jt\"\n    INNER JOIN ";
         out.from += source_ref(target);
         out.from += " AS ";
@@ -77,11 +78,11 @@ LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, 
     switch (join.kind()) {
         case J::kind_of<J::Standard>: {
             const auto& j = *join.get_if<J::Standard>();
-            return through_junction(j.module, j.junction_table, "target", "source");
+            return through_junction(j.junction, "target", "source");
         }
         case J::kind_of<J::Through>: {
             const auto& j = *join.get_if<J::Through>();
-            return through_junction(j.module, j.junction_table, qi(j.target_col), qi(j.source_col));
+            return through_junction(j.junction, qi(j.target_col), qi(j.source_col));
         }
         case J::kind_of<J::BacklinkFk>: {
             const auto& j = *join.get_if<J::BacklinkFk>();
@@ -99,7 +100,7 @@ LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, 
         }
         default: {
             const auto& j = *join.get_if<J::BacklinkJunction>();
-            return through_junction(j.module, j.junction_table, qi(j.owner_col), qi(j.current_col));
+            return through_junction(j.junction, qi(j.owner_col), qi(j.current_col));
         }
     }
 }
@@ -153,7 +154,7 @@ namespace {
 // The junction as a statement leaves it: its rows, less those of the objects
 // whose links the statement replaces and those it removes or writes again, and
 // the rows it writes.
-std::string written_junction_rows(const ir::WrittenJunction& w) {
+std::string written_junction_rows(const ir::IrSource::Written& w) {
     const std::string source = "\"_jw\"." + qi(w.source_col);
     const bool one_key = w.source_col == w.target_col;
     const std::string pair = one_key ? source : "(" + source + ", \"_jw\"." + qi(w.target_col) + ")";
@@ -171,7 +172,7 @@ std::string written_junction_rows(const ir::WrittenJunction& w) {
         append_joined(rows, changed, " UNION ALL ");
         conditions.push_back(pair + " NOT IN (" + rows + ")");
     }
-    std::string out = "(SELECT * FROM " + junction_ref(w.module, w.table) + " AS \"_jw\"";
+    std::string out = "(SELECT * FROM " + qn(w.table.module, w.table.name) + " AS \"_jw\"";
     if (!conditions.empty()) {
         out += " WHERE ";
         append_joined(out, conditions, " AND ");
@@ -182,30 +183,45 @@ std::string written_junction_rows(const ir::WrittenJunction& w) {
 
 // A junction spread over the tables of a type and its subtypes: the same columns
 // of each table (or of each as a statement leaves it), one table after the other.
-std::string tables_as_one(const ir::InheritedJunction& tables) {
+std::string tables_as_one(const ir::IrSource::Inherited& tables) {
     std::string columns;
     for (std::size_t i = 0; i < tables.columns.size(); ++i) {
         if (i) columns += ", ";
         columns += qi(tables.columns[i]);
     }
     std::string out = "(";
-    for (std::size_t i = 0; i < tables.pairs.size(); ++i) {
+    for (std::size_t i = 0; i < tables.parts.size(); ++i) {
         if (i) out += " UNION ALL ";
-        const std::string part = junction_ref(tables.pairs[i].first, tables.pairs[i].second);
-        out += "SELECT " + columns + " FROM " + part;
-        if (part.starts_with('(')) out += " AS \"_jp\"";
+        out += "SELECT " + columns + " FROM ";
+        if (const auto* table = std::get_if<ir::IrSource::Table>(&tables.parts[i])) {
+            out += qn(table->module, table->name);
+        } else {
+            out += written_junction_rows(std::get<ir::IrSource::Written>(tables.parts[i]));
+            out += " AS \"_jp\"";
+        }
     }
     return out + ')';
 }
 
 }  // namespace
 
-std::string junction_ref(std::string_view module, std::string_view table) {
-    if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
-    if (auto written = ir::parse_written_junction(table)) return written_junction_rows(*written);
-    if (auto parts = ir::parse_written_parts(table)) return tables_as_one(*parts);
-    if (auto inherited = ir::parse_inherited_junction(table)) return tables_as_one(*inherited);
-    return qn(module, table);
+std::string junction_ref(const ir::IrSource::From& junction) {
+    return std::visit(
+        [](const auto& rows) -> std::string {
+            using T = std::decay_t<decltype(rows)>;
+            if constexpr (std::is_same_v<T, ir::IrSource::Table>) {
+                return qn(rows.module, rows.name);
+            } else if constexpr (std::is_same_v<T, ir::IrSource::Cte>) {
+                return qi(rows.name);
+            } else if constexpr (std::is_same_v<T, Box<ir::IrSource::Written>>) {
+                return written_junction_rows(*rows);
+            } else if constexpr (std::is_same_v<T, ir::IrSource::Inherited>) {
+                return tables_as_one(rows);
+            } else {
+                error::unreachable("a junction is read from tables or a CTE, never from the enclosing row");
+            }
+        },
+        junction);
 }
 
 std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values) {

@@ -30,9 +30,9 @@ struct LinkJoin {
 };
 LinkJoin link_join(const ir::IrMultiLinkJoin& join, const ir::IrSource& target, std::string_view outer_alias);
 
-// A plain junction table by module and name, the rows of a CTE ("@cte:{}"), or
-// the union of the tables an inherited junction name lists.
-std::string junction_ref(std::string_view module, std::string_view table);
+// A junction table, the rows of a CTE, a junction as a statement leaves it, or
+// the union of the tables of an inherited junction.
+std::string junction_ref(const ir::IrSource::From& junction);
 
 // A link property of the junction row under the alias "jt", and its key in the
 // object: "@" and the name.

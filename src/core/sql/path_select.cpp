@@ -93,11 +93,11 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
             std::string source_col;
             std::string target_col;
             if (const auto* s = j.join.get_if<ir::IrMultiLinkJoin::Standard>()) {
-                jref = junction_ref(s->module, s->junction_table);
+                jref = junction_ref(s->junction);
                 source_col = "\"source\"";
                 target_col = "\"target\"";
             } else if (const auto* t = j.join.get_if<ir::IrMultiLinkJoin::Through>()) {
-                jref = junction_ref(t->module, t->junction_table);
+                jref = junction_ref(t->junction);
                 source_col = qi(t->source_col);
                 target_col = qi(t->target_col);
             } else {
@@ -131,7 +131,7 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
         default: {
             const auto& j = *join.get_if<J::BacklinkMulti>();
             const std::string ja = qi(j.junction_alias);
-            join_line(out, junction_ref(j.module, j.junction_table), ja, ja + "." + qi(j.current_col),
+            join_line(out, junction_ref(j.junction), ja, ja + "." + qi(j.current_col),
                       qi(j.source_alias) + ".\"id\"");
             out += form.between;
             join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(j.owner_col));

@@ -1,6 +1,7 @@
 #include "core/sql/poly_write.hpp"
 
 #include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/joined.hpp"
@@ -112,10 +113,12 @@ std::string poly_row_arm(const ir::IrPolyImplementor& implementor, std::string_v
 ir::IrUpdate concrete_poly_update(const ir::IrUpdate& update, const ir::IrPolyImplementor& implementor) {
     ir::IrUpdate out = update;
     out.poly_implementors.clear();
-    out.target.table = implementor.table;
+    out.target.from = ir::IrSource::Table{implementor.module, implementor.table};
     out.target.type_name = implementor.type_name;
     out.target.poly.reset();
-    const std::string old_prefix = update.target.table + ".";
+    const auto* own = update.target.table();
+    if (own == nullptr) error::unreachable("a write over an interface's implementors writes their tables");
+    const std::string old_prefix = own->name + ".";
     const std::string new_prefix = implementor.table + ".";
     auto rename = [&](std::string& junction, std::string& module) {
         if (!junction.starts_with(old_prefix)) return;

@@ -1,6 +1,7 @@
 #include "core/sql/source_ref.hpp"
 
 #include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/multi_link.hpp"
@@ -13,9 +14,8 @@ std::string_view type_module(std::string_view type_name) {
 }
 
 std::string source_ref(const ir::IrSource& source) {
-    const std::string_view table = source.table;
-    if (table.size() >= 5 && table.starts_with("@cte:")) {
-        const std::string_view name = table.substr(5);
+    if (const auto* cte = source.cte()) {
+        const std::string& name = cte->name;
         const std::string quoted = qi(name);
         const std::string* relation = context::installed_correlation(name);
         if (relation == nullptr) return quoted;
@@ -24,24 +24,25 @@ std::string source_ref(const ir::IrSource& source) {
         return "(SELECT * FROM " + quoted + " WHERE " + quoted + "." + qi(outer_column) + " = " + qi(*relation) +
                ".\"v\")";
     }
-    if (table.size() >= 5 && table.starts_with("@row:")) {
+    if (const auto* row = source.loop_row()) {
         // The compiler's row variables, NEW and OLD, are keywords of the trigger
         // function and are written as they are.
         std::string out = "(SELECT (";
-        out += table.substr(5);
+        out += row->name;
         out += ").*)";
         return out;
     }
     if (const auto* fanout = source_fanout(source)) {
         return "(\n" + emit_poly_union(fanout->implementors, fanout->columns) + "\n)";
     }
-    return junction_ref(type_module(source.type_name), table);
+    return junction_ref(source.from);
 }
 
 std::string target_ref(const ir::IrSource& source) {
-    const std::string_view table = source.table;
-    if (table.size() >= 5 && table.starts_with("@cte:")) return qi(table.substr(5));
-    return qn(type_module(source.type_name), table);
+    if (const auto* cte = source.cte()) return qi(cte->name);
+    const auto* table = source.table();
+    if (table == nullptr) error::unreachable("a data-modifying statement writes a table or a CTE's rows");
+    return qn(table->module, table->name);
 }
 
 }  // namespace zorva::sql

@@ -1,5 +1,5 @@
 #pragma once
-// The table reference of a row source: a CTE by its marker (restricted to the
+// The table reference of a row source: a CTE by its name (restricted to the
 // current loop row when the CTE is correlated), the enclosing row, the union over
 // an interface's implementors, or the schema-qualified table.
 #include <string>

@@ -187,7 +187,7 @@ private:
         for (const auto& s : order_by) expr(s.expr);
     }
     void source(const ir::IrSource& s) {
-        if (s.table.size() >= 5 && s.table.starts_with("@cte:")) name(s.table.substr(5));
+        if (const auto* cte = s.cte()) name(cte->name);
     }
     void ctes(const std::vector<ir::IrCteDef>& list) {
         for (const auto& c : list) stmt(c.stmt);

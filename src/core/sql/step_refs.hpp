@@ -14,14 +14,14 @@ using StepNames = std::set<std::string, std::less<>>;
 
 // Adds the name of every step read anywhere under the expression (sub-selects,
 // paths, shapes and nested statements included): `CteRef`, `CteFieldRef`,
-// `AggOverCte`, `ExistsOverCte`, a column read under a step's name, a `@cte:` row
+// `AggOverCte`, `ExistsOverCte`, a column read under a step's name, a CTE's rows as a row
 // source, a link value taken from a step, a step passed through. `RawSql` is
 // opaque.
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
 
 // Adds the name of every step whose columns are read under its name anywhere
 // under the expression: the steps the expression needs in its FROM list. A step
-// read through a sub-select of its own (`CteRef`, a `@cte:` row source, …) is not.
+// read through a sub-select of its own (`CteRef`, a CTE's rows as a row source, …) is not.
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names);
 // The same over the targets and link properties of a link write.
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names);

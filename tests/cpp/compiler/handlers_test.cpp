@@ -160,7 +160,9 @@ TEST(TriggerHandler, Failures) {
 }
 
 TEST(TriggerHandler, RecursiveEventOfAStatement) {
-    auto target = [](const char* type) { return ir::IrSource{.type_name = type, .table = "User", .alias = "t0", .poly = {}}; };
+    auto target = [](const char* type) {
+        return ir::IrSource{.type_name = type, .from = ir::IrSource::Table{"default", "User"}, .alias = "t0", .poly = {}};
+    };
     ir::IrInsert insert;
     insert.target = target("default::User");
     ir::IrUpdate update;

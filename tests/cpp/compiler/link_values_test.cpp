@@ -12,7 +12,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
-#include "core/ir/written_junction.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
@@ -228,7 +227,8 @@ TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
     ir::IrExpr value = c.dml_as_value(statement("insert User { name := 'a' }"));
     const auto& select = *value.get_if<ir::IrExpr::Subquery>()->select;
     const auto& bound = *select.rows[0].get_if<ir::IrRowSource::Bound>();
-    EXPECT_EQ(bound.source.table, "@cte:_nested_dml_0");
+    ASSERT_NE(bound.source.cte(), nullptr);
+    EXPECT_EQ(bound.source.cte()->name, "_nested_dml_0");
     const auto& id = *bound.shape[0].get_if<ir::IrScalarPointer>();
     EXPECT_EQ(id.alias, "id");
     EXPECT_EQ(id.pg_type, "uuid");
@@ -255,14 +255,18 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
     ASSERT_EQ(overrides.size(), 2u);
     // Rows with link properties too: the steps return them whole, and the read
     // takes them from there, as the table does not hold them yet.
+    std::size_t i = 0;
     for (const auto& [table, step, made] : {std::tuple{"User.friends", "_nested_dml_2__ml_add_0", "_nested_dml_0"},
                                             std::tuple{"User.tags", "_nested_dml_2__ml_add_1", "_nested_dml_1"}}) {
-        const auto written = ir::parse_written_junction(overrides.at(table).junction_cte);
-        ASSERT_TRUE(written.has_value()) << table;
-        EXPECT_EQ(written->table, table);
+        const auto& [junction, override] = overrides[i++];
+        EXPECT_EQ(junction, ir::IrSource::From(ir::IrSource::Table{"default", table}));
+        ASSERT_TRUE(override.junction.has_value()) << table;
+        const auto* written = ir::as_written(*override.junction);
+        ASSERT_NE(written, nullptr) << table;
+        EXPECT_EQ(written->table.name, table);
         EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
         EXPECT_EQ(written->written_steps, std::vector<std::string>{step});
-        EXPECT_EQ(overrides.at(table).values_cte, std::string("@cte:") + made);
+        EXPECT_EQ(override.values_cte, std::string(made));
     }
     for (const auto& w : stmt.get_if<ir::IrInsert>()->multi_link_appends) EXPECT_TRUE(w.read_back);
 
@@ -286,30 +290,35 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         // The junction as the insert leaves it, and the targets it creates beside
         // the table's; the insert's step is to return whole rows for the read.
         ir::IrSource targets = ir::build::source("default::User", "User", "t5");
-        const auto junction = ir::parse_written_junction(c.junction_as_read("User.friends", &targets));
+        const auto read = c.junction_as_read(ir::IrSource::Table{"default", "User.friends"}, &targets);
+        const auto* junction = ir::as_written(read);
         ASSERT_TRUE(junction);
-        EXPECT_EQ(junction->table, "User.friends");
+        EXPECT_EQ(junction->table.name, "User.friends");
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
         EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
-        const auto made = ir::parse_written_junction(targets.table);
+        const auto* made = ir::as_written(targets.from);
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->table, "User");
+        EXPECT_EQ(made->table, (ir::IrSource::Table{"default", "User"}));
         EXPECT_EQ(made->written_steps, std::vector<std::string>{"_nested_dml_0"});
         // The object a single link of the statement's row holds, from the CTE
         // that made it; from any other row, from the table.
         ir::IrSource best = ir::build::source("default::User", "User", "t6");
         c.link_target_as_read("t0", "best_friend_id", best);
-        EXPECT_EQ(best.table, "@cte:_nested_dml_1");
+        ASSERT_NE(best.cte(), nullptr);
+        EXPECT_EQ(best.cte()->name, "_nested_dml_1");
         ir::IrSource other = ir::build::source("default::User", "User", "t7");
         c.link_target_as_read("t5", "best_friend_id", other);
-        EXPECT_EQ(other.table, "User");
+        ASSERT_NE(other.table(), nullptr);
+        EXPECT_EQ(other.table()->name, "User");
     }
     // Out of the read, the tables again.
-    EXPECT_EQ(c.junction_as_read("User.friends"), "User.friends");
+    EXPECT_EQ(c.junction_as_read(ir::IrSource::Table{"default", "User.friends"}),
+              ir::IrSource::From(ir::IrSource::Table{"default", "User.friends"}));
     ir::IrSource best = ir::build::source("default::User", "User", "t6");
     c.link_target_as_read("t0", "best_friend_id", best);
-    EXPECT_EQ(best.table, "User");
+    ASSERT_NE(best.table(), nullptr);
+    EXPECT_EQ(best.table()->name, "User");
 }
 
 }  // namespace

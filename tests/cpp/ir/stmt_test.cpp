@@ -17,8 +17,8 @@ TEST(IrSelect, SchemaBoundLeavesEverythingElseEmpty) {
     IrSelect s = IrSelect::schema_bound(source("default::User", "User", "t0"), {scalar("email", "email", "text")},
                                         std::nullopt);
     EXPECT_EQ(debug_text(s),
-              "IrSelect { rows: [Bound { source: IrSource { type_name: \"default::User\", table: \"User\", alias: "
-              "\"t0\", poly: None }, shape: [Scalar(IrScalarPointer { alias: \"email\", column: \"email\", pg_type: "
+              "IrSelect { rows: [Bound { source: IrSource { type_name: \"default::User\", from: Table { module: "
+              "\"default\", name: \"User\" }, alias: \"t0\", poly: None }, shape: [Scalar(IrScalarPointer { alias: \"email\", column: \"email\", pg_type: "
               "\"text\", tuple_shape: None, marker_offset: None, implicit_id: false })] }], filter: None, order_by: "
               "[], offset: None, limit: None, distinct: false, dml_source: None, polymorphic: false, "
               "poly_implementors: [], poly_columns: [], lock: None }");

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/ir/build.hpp"
-#include "core/ir/inherited_junction.hpp"
 #include "core/ir/tags.hpp"
 #include "core/parse/parse.hpp"
 #include "core/query/compile.hpp"
@@ -43,9 +42,10 @@ TEST(Tags, LinksAddTheirTargetsAndOnlyJunctionsTheirTables) {
 }
 
 TEST(Tags, InheritedJunctionAddsItsOwnersTables) {
-    const std::string name = inherited_junction({{"default", "Cat.toys"}, {"zoo", "Dog.toys"}}, {"source", "target"});
+    const IrSource::Inherited toys{{IrSource::Table{"default", "Cat.toys"}, IrSource::Table{"zoo", "Dog.toys"}},
+                                   {"source", "target"}};
     auto s = select(source("default::Animal", "Animal", "t0"),
-                    {multi_link("toys", junction(name, "default"), select(source("default::Toy", "Toy", "t1"), {}))});
+                    {multi_link("toys", junction(toys), select(source("default::Toy", "Toy", "t1"), {}))});
     EXPECT_EQ(tags_of(std::move(s)), (Tags{"public.Animal", "public.Cat.toys", "public.Toy", "zoo.Dog.toys"}));
 }
 

@@ -161,7 +161,7 @@ TEST(WriterContext, EveryBrokenInvariantEndsTheWriteAndPutsTheMapsBack) {
     add(IrStmt(path_select(user("t0"), {ir::IrPathJoin::Multi{"t0", "j1", ir::IrMultiLinkJoin::BacklinkFk{"x_id"}, user("t1")}},
                            scalar_result(int64(1)))),
         "a forward multi-link path step never uses a backlink join variant");
-    add(IrStmt(path_select(user("t0"), {ir::IrPathJoin::Lateral{scalar_path, source("default::User", "@cte:x", "t3")}},
+    add(IrStmt(path_select(user("t0"), {ir::IrPathJoin::Lateral{scalar_path, cte_source("x", "default::User", "t3")}},
                            scalar_result(int64(1)))),
         "a lateral step is only built for an object-valued computed");
     cases.push_back({stepping_over(IrStmt(ir::IrVectorSearch{})), "cannot appear as a CTE source"});

@@ -6,7 +6,6 @@
 
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
-#include "core/ir/inherited_junction.hpp"
 #include "core/sql/multi_link.hpp"
 #include "core/sql/shape_pointer.hpp"
 
@@ -98,7 +97,7 @@ TEST(SingleLink, JunctionCorrelationsAndLinkPropertySlots) {
     EXPECT_EQ(shape_text(pointers[5]), "Scalar { name: \"@note\", position: 5 }");
 
     p.correlation = ir::IrSingleLinkCorrelation::Junction{
-        ir::IrMultiLinkJoin::Through{"Mentorship", "shop", "mentee", "mentor"}, "id"};
+        ir::IrMultiLinkJoin::Through{ir::IrSource::Table{"shop", "Mentorship"}, "mentee", "mentor"}, "id"};
     p.link_properties.clear();
     p.subquery = friends_select({});
     EXPECT_EQ(written(p).first,
@@ -160,7 +159,7 @@ TEST(MultiLink, SingleBacklinkThroughAJunctionIsOneRecord) {
     ir::IrMultiLinkPointer p;
     p.alias = "admirer";
     p.single = true;
-    p.join = ir::IrMultiLinkJoin::BacklinkJunction{"User.friends", "default", "source", "target"};
+    p.join = ir::IrMultiLinkJoin::BacklinkJunction{ir::IrSource::Table{"default", "User.friends"}, "source", "target"};
     p.subquery = friends_select({scalar("name", "name", "text")});
     p.subquery.limit = int64(1);
     auto [text, node] = written(p, 2);
@@ -181,13 +180,14 @@ TEST(MultiLink, SingleBacklinkThroughAJunctionIsOneRecord) {
 }
 
 TEST(Junction, References) {
-    EXPECT_EQ(junction_ref("default", "@cte:"), "\"\"");
-    EXPECT_EQ(junction_ref("default", "@cte:links"), "\"links\"");
-    EXPECT_EQ(junction_ref("default", "User.friends"), "\"public\".\"User.friends\"");
-    EXPECT_EQ(junction_ref("shop", "Product.tags"), "\"shop\".\"Product.tags\"");
-    const auto inherited = ir::inherited_junction({{"default", "User.friends"}, {"shop", "Admin.friends"}},
-                                                  {"source", "target", "since"});
-    EXPECT_EQ(junction_ref("ignored", inherited),
+    using Table = ir::IrSource::Table;
+    EXPECT_EQ(junction_ref(ir::IrSource::Cte{""}), "\"\"");
+    EXPECT_EQ(junction_ref(ir::IrSource::Cte{"links"}), "\"links\"");
+    EXPECT_EQ(junction_ref(Table{"default", "User.friends"}), "\"public\".\"User.friends\"");
+    EXPECT_EQ(junction_ref(Table{"shop", "Product.tags"}), "\"shop\".\"Product.tags\"");
+    const ir::IrSource::Inherited inherited{{Table{"default", "User.friends"}, Table{"shop", "Admin.friends"}},
+                                            {"source", "target", "since"}};
+    EXPECT_EQ(junction_ref(inherited),
               "(SELECT \"source\", \"target\", \"since\" FROM \"public\".\"User.friends\" UNION ALL SELECT \"source\", "
               "\"target\", \"since\" FROM \"shop\".\"Admin.friends\")");
 

@@ -17,7 +17,7 @@ using ir::IrPathJoin;
 ir::IrSource user(std::string alias) { return source("default::User", "User", std::move(alias)); }
 
 IrPathJoin lateral(std::string target_alias, ir::IrPathSelect inner) {
-    return IrPathJoin::Lateral{std::move(inner), source("default::User", "@cte:x", std::move(target_alias))};
+    return IrPathJoin::Lateral{std::move(inner), cte_source("x", "default::User", std::move(target_alias))};
 }
 
 // Every join kind once, in a chain from t0.
@@ -29,12 +29,13 @@ std::vector<IrPathJoin> every_join() {
     return {
         single_step("t0", "best_friend_id", user("t1")),
         IrPathJoin::Multi{"t1", "j2", junction("User.friends", "default"), user("t2")},
-        IrPathJoin::Multi{"t2", "j3", ir::IrMultiLinkJoin::Through{"Membership", "shop", "member", "club"},
+        IrPathJoin::Multi{"t2", "j3", ir::IrMultiLinkJoin::Through{ir::IrSource::Table{"shop", "Membership"}, "member", "club"},
                           source("shop::Club", "Club", "t3")},
         IrPathJoin::BacklinkSingle{"t3", "club_id", source("default::Post", "Post", "t4")},
         IrPathJoin::Function{"default", "tags_of", {col("t4", "id", "uuid"), int64(2)}, source("default::Tag", "Tag", "t5")},
         lateral("t6", inner),
-        IrPathJoin::BacklinkMulti{"t6", "j7", "User.friends", "default", "source", "target", user("t7")},
+        IrPathJoin::BacklinkMulti{"t6", "j7", ir::IrSource::Table{"default", "User.friends"}, "source", "target",
+                                  user("t7")},
     };
 }
 

@@ -114,11 +114,12 @@ TEST(BoundSelect, FanoutFromTheOutputsMapKeepsTheConstantTypeWhenNotPolymorphic)
               "SELECT ROW(\n    'default::User'::text\n) AS result\nFROM \"public\".\"User\" AS \"t0\"");
 }
 
-TEST(SourceRef, MarkersTablesAndFanouts) {
+TEST(SourceRef, CtesRowsTablesAndFanouts) {
     ir::FanoutMap map;
     map[{"default", "User"}] = user_fanout();
-    map[{"default", "@cte:u"}] = user_fanout();
-    map[{"default", "@row:NEW"}] = user_fanout();
+    // A table of the CTE's or the row's name fans out; they do not.
+    map[{"default", "u"}] = user_fanout();
+    map[{"default", "NEW"}] = user_fanout();
     context::FanoutScope scope(map);
 
     struct Case {
@@ -126,10 +127,10 @@ TEST(SourceRef, MarkersTablesAndFanouts) {
         const char* ref;
     };
     const Case cases[] = {
-        {source("default::User", "@cte:", "t0"), "\"\""},
-        {source("default::User", "@cte:u", "t0"), "\"u\""},
-        {source("default::User", "@cte:we\"ird", "t0"), "\"we\"\"ird\""},
-        {source("default::User", "@row:NEW", "t0"), "(SELECT (NEW).*)"},
+        {cte_source("", "default::User", "t0"), "\"\""},
+        {cte_source("u", "default::User", "t0"), "\"u\""},
+        {cte_source("we\"ird", "default::User", "t0"), "\"we\"\"ird\""},
+        {row_source("NEW", "default::User", "t0"), "(SELECT (NEW).*)"},
         {source("default::User", "@rows", "t0"), "\"public\".\"@rows\""},
         {source("default::User", "@ct", "t0"), "\"public\".\"@ct\""},
         {source("shop::Product", "Product", "t0"), "\"shop\".\"Product\""},
@@ -139,13 +140,13 @@ TEST(SourceRef, MarkersTablesAndFanouts) {
          "(\n    SELECT 'default::User'::text AS \"__type__\", \"id\", \"name\" FROM \"public\".\"User\"\n    UNION "
          "ALL\n    SELECT 'default::Admin'::text AS \"__type__\", \"id\", \"name\" FROM \"public\".\"Admin\"\n)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(source_ref(c.source), c.ref) << c.source.table;
+    for (const auto& c : cases) EXPECT_EQ(source_ref(c.source), c.ref) << c.ref;
 
-    // A marker fans out only by a fan-out of its own.
-    auto own = source("default::User", "@cte:u", "t0");
+    // A CTE's rows fan out only by a fan-out of their own.
+    auto own = cte_source("u", "default::User", "t0");
     own.poly = ir::IrPolyFanout{{implementor("default::Admin", "Admin", "default")}, {"id"}};
     EXPECT_EQ(source_fanout(own)->implementors.size(), 1u);
-    EXPECT_EQ(source_fanout(source("default::User", "@cte:u", "t0")), nullptr);
+    EXPECT_EQ(source_fanout(cte_source("u", "default::User", "t0")), nullptr);
     EXPECT_EQ(source_ref(own), "\"u\"");
 
     // A source's own fan-out is used without looking at the map.
@@ -154,15 +155,16 @@ TEST(SourceRef, MarkersTablesAndFanouts) {
     EXPECT_EQ(source_ref(plain),
               "(\n    SELECT 'default::Admin'::text AS \"__type__\", \"id\" FROM \"public\".\"Admin\"\n)");
 
-    EXPECT_EQ(target_ref(source("default::User", "@cte:u", "t0")), "\"u\"");
+    EXPECT_EQ(target_ref(cte_source("u", "default::User", "t0")), "\"u\"");
     EXPECT_EQ(target_ref(source("default::User", "User", "t0")), "\"public\".\"User\"");
-    EXPECT_EQ(target_ref(source("default::User", "@row:NEW", "t0")), "\"public\".\"@row:NEW\"");
+    // A row is no place to write.
+    EXPECT_THROW(target_ref(row_source("NEW", "default::User", "t0")), error::InternalError);
 }
 
 TEST(SourceRef, CorrelatedCteKeepsTheCurrentLoopRow) {
     context::CorrelatedMap map{{"w", "_for_x"}};
     context::CorrelatedScope scope(map);
-    EXPECT_EQ(source_ref(source("default::User", "@cte:w", "t0")),
+    EXPECT_EQ(source_ref(cte_source("w", "default::User", "t0")),
               "(SELECT * FROM \"w\" WHERE \"w\".\"_outer__w\" = \"_for_x\".\"v\")");
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/ir/build.hpp"
-#include "core/ir/inherited_junction.hpp"
 #include "core/sql/emit.hpp"
 #include "sql/fixture_db.hpp"
 
@@ -142,16 +141,17 @@ TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
 
     ir::IrMultiLinkPointer friend_of;
     friend_of.alias = "friend_of";
-    friend_of.join = ir::IrMultiLinkJoin::BacklinkJunction{"User.friends", "default", "source", "target"};
+    friend_of.join = ir::IrMultiLinkJoin::BacklinkJunction{ir::IrSource::Table{"default", "User.friends"}, "source", "target"};
     friend_of.subquery = select(user("t1"), {scalar("name", "name", "text")});
     EXPECT_EQ(run(IrStmt(users_by_name({friend_of}, named("carol")))), (Rows{"(default::User,\"{\"\"(default::User,alice)\"\"}\")"}));
 
     // Friends of every user and admin, through the junctions of both tables.
-    const auto inherited = ir::inherited_junction({{"default", "User.friends"}, {"default", "Admin.friends"}},
-                                                  {"source", "target", "since"});
+    const ir::IrSource::Inherited inherited{
+        {ir::IrSource::Table{"default", "User.friends"}, ir::IrSource::Table{"default", "Admin.friends"}},
+        {"source", "target", "since"}};
     auto sub = select(user("t1"), {scalar("name", "name", "text")});
     sub.order_by = {by_name("t1")};
-    auto everyone = users_by_name({scalar("name", "name", "text"), friends(junction(inherited, "default"), sub)},
+    auto everyone = users_by_name({scalar("name", "name", "text"), friends(junction(inherited), sub)},
                                   bin(name_of("t0"), BinOpKind::In, array({str("carol"), str("dave")})));
     everyone.polymorphic = true;
     everyone.poly_implementors = user_fanout({}).implementors;
@@ -221,7 +221,8 @@ TEST_F(WriterServer, PathSelects) {
     EXPECT_EQ(run(IrStmt(through_friends)), (Rows{"(default::Post,Bobs)", "(default::Post,Hello)", "(default::Post,World)"}));
 
     auto admirers = path_select(
-        user("t0"), {ir::IrPathJoin::BacklinkMulti{"t0", "j1", "User.friends", "default", "source", "target", user("t1")}},
+        user("t0"), {ir::IrPathJoin::BacklinkMulti{"t0", "j1", ir::IrSource::Table{"default", "User.friends"}, "source", "target",
+                                        user("t1")}},
         scalar_result(name_of("t1")));
     admirers.filter = named("carol");
     admirers.distinct = true;

@@ -278,7 +278,8 @@ TEST(UpdateStatement, ConcreteCopyRenamesOnlyItsOwnJunctions) {
     auto shared = update(source("default::Named", "Named", "t0"), std::nullopt, {});
     shared.multi_link_clears = {{"Named.refs", "default", "source"}, {"Other.refs", "other", "source"}};
     auto copy = concrete_poly_update(shared, implementor("shop::Memo", "Memo", "shop"));
-    EXPECT_EQ(copy.target.table, "Memo");
+    EXPECT_EQ(copy.target.table()->name, "Memo");
+    EXPECT_EQ(copy.target.table()->module, "shop");
     EXPECT_EQ(copy.target.type_name, "shop::Memo");
     EXPECT_EQ(copy.multi_link_clears[0].junction_table, "Memo.refs");
     EXPECT_EQ(copy.multi_link_clears[0].module, "shop");

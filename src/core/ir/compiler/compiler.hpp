@@ -69,12 +69,18 @@ struct SelectAnchor {
 
 // Reads of a junction table redirected to the rows a statement adds to it.
 struct JunctionReadOverride {
-    std::string junction_cte;               // the written junction's text (ir/written_junction.hpp)
-    std::optional<std::string> values_cte;  // "@cte:{}" of the CTE the targets came from
+    // The junction as the statement leaves it; none when no one junction tells
+    // (two statements of a union that both replace the links, or both make
+    // their targets).
+    std::optional<ir::IrSource::From> junction;
+    std::optional<std::string> values_cte;  // the CTE the targets came from
     // The names in read_back_ctes of the statements that write it: a read of the
     // junction makes their link writes hand on the rows they add.
     std::vector<std::string> read_back;
 };
+
+// Junctions a statement writes, each under the junction a read of it takes.
+using JunctionOverrides = std::vector<std::pair<ir::IrSource::From, JunctionReadOverride>>;
 
 // The rows of statements that write, as a read from one of them takes them: the
 // row itself as the statement returned it, and the object a single link holds
@@ -113,11 +119,14 @@ struct PathModifiers {
 
 // Where a link keeps its pairs of ids.
 struct JunctionInfo {
-    std::string table;  // own junction "{}.{}", an inherited-junction text, or the through type's table
+    std::string table;  // own junction "{}.{}" or the through type's table, as a write names it
     std::string module;
     std::string source_col;  // holds the owner's id
     std::string target_col;  // holds the target's id
     const schema::TypeDescriptor* through = nullptr;
+    // Where a read takes the pairs: the table, the tables of the owner and its
+    // subtypes, or either as a statement leaves it.
+    ir::IrSource::From rows;
 };
 
 // The form of a select statement (stmt/select_form.hpp).
@@ -278,7 +287,7 @@ public:
     NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;
     std::vector<ir::IrGlobalCte> global_ctes;
     std::vector<ir::IrCteDef> nested_dml_ctes;
-    NameMap<JunctionReadOverride> junction_overrides;
+    JunctionOverrides junction_overrides;
     std::vector<std::string> warnings;
     // The object (qualified type name, row alias) the trailing clauses of the path
     // walk under way refer to; none: the object the path ends on. Not the same as
@@ -601,10 +610,11 @@ public:
     // path/: paths, links and existence tests
 
     // path/root.cpp: the type the first name of an absolute path denotes (a loop
-    // variable, a with-binding of objects or a type), and the table text its
-    // rows are read from.
+    // variable, a with-binding of objects or a type), and where its rows are
+    // read from; the table of a type.
     const schema::TypeDescriptor& resolve_path_root(std::string_view name);
-    std::string row_source_table(std::string_view name, const schema::TypeDescriptor& type) const;
+    ir::IrSource::From row_source_from(std::string_view name, const schema::TypeDescriptor& type) const;
+    static ir::IrSource::Table table_of(const schema::TypeDescriptor& type);
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
     // The schema function returning objects that a computed pointer's value
@@ -664,7 +674,7 @@ public:
                                                                std::optional<std::uint64_t> marker,
                                                                std::span<const parse::ShapeElement> nested);
     ir::IrShapePointer compile_multilink_pointer(std::string_view name, std::string_view link,
-                                                 const schema::TypeDescriptor& owner, std::string_view module,
+                                                 const schema::TypeDescriptor& owner,
                                                  const parse::ShapeElement& element);
     ir::IrShapePointer compile_backlink_pointer(std::string_view name, const parse::Path& path,
                                                 const schema::TypeDescriptor& owner,
@@ -680,12 +690,12 @@ public:
     [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
                                                        const schema::MultiLinkDescriptor& m);
     [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
-        std::string_view name, const schema::TypeDescriptor& owner, std::string_view module,
-        const parse::ShapeElement& element, const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
+        std::string_view name, const schema::TypeDescriptor& owner, const parse::ShapeElement& element,
+        const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
         std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
     // path/junction.cpp
-    std::string owner_junction(const schema::TypeDescriptor& type, std::string_view link,
-                               const schema::TypeDescriptor* through) const;
+    ir::IrSource::From owner_junction(const schema::TypeDescriptor& type, std::string_view link,
+                                      const schema::TypeDescriptor* through) const;
     JunctionInfo own_junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
                                        std::string_view target, const std::optional<std::string>& through);
     JunctionInfo junction_info_for(const schema::TypeDescriptor& type, std::string_view link, std::string_view target,
@@ -928,13 +938,14 @@ public:
     // read/free_path.cpp
     ir::IrExpr compile_free_path(const parse::Path& path);
     // read/object_union.cpp: a select of a union of object sets; none when its
-    // result is no such union. The branches are (type, table) pairs.
+    // result is no such union. The branches are (type, rows) pairs.
     std::optional<ir::IrSelect> try_compile_object_union_select(const parse::SelectStmt& select,
                                                                 const parse::Expr& result, bool distinct);
     std::optional<parse::Expr> name_union_operands(const parse::Expr& union_expr);
-    std::optional<std::vector<std::pair<std::string, std::string>>> object_union_branches(
+    std::optional<std::vector<std::pair<std::string, ir::IrSource::From>>> object_union_branches(
         const parse::Expr& union_expr);
-    std::optional<std::string> common_union_type(const std::vector<std::pair<std::string, std::string>>& branches);
+    std::optional<std::string> common_union_type(
+        const std::vector<std::pair<std::string, ir::IrSource::From>>& branches);
     // read/conditional.cpp: an object-valued `if … else` as a union of guarded
     // branches; none when its branches are not objects.
     std::optional<parse::Expr> object_if_else_as_union(const parse::Expr& expr);
@@ -1057,7 +1068,7 @@ public:
     ir::IrExpr compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias);
     // stmt/binding_lookup.cpp
     std::string cte_sql_name(std::string_view name) const;
-    std::string cte_source_table(std::string_view name) const;
+    ir::IrSource::Cte cte_rows(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
     // the CTE (SQL name) the statement is written as; asking it of a CTE.
@@ -1167,7 +1178,7 @@ public:
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
     std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
-    NameMap<JunctionReadOverride> junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
+    JunctionOverrides junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
     // Foreign-key column of the rows of `stmt` -> the step of the rows a
     // statement nested in it made for that column.
     NameMap<std::string> keys_made_by_nested(const ir::IrStmt& stmt) const;
@@ -1185,10 +1196,10 @@ public:
     // link takes its source here: a junction the statement writes as it leaves
     // it, the row of a walk from the statement's rows from its CTE, the object
     // a single link of such a row holds from the nested statement that made it.
-    // The junction `junction` (a table name, an inherited-junction text) as a
-    // read takes it; `targets`, when given, then reads also the objects the
+    // The junction `junction` (a table, the tables of a type and its subtypes)
+    // as a read takes it; `targets`, when given, then reads also the objects the
     // statement made as the link's targets.
-    std::string junction_as_read(const std::string& junction, ir::IrSource* targets = nullptr);
+    ir::IrSource::From junction_as_read(ir::IrSource::From junction, ir::IrSource* targets = nullptr);
     // The target of the single link kept in `fk_column` of the row `alias`.
     void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
     // A walk tied to the row `alias` (correlate_path_select), or one whose root
@@ -1199,8 +1210,8 @@ public:
     // statements made, compile now: forms that read the tables alone are not
     // taken then.
     bool reading_writes() const;
-    // The statement noted for a row source "@cte:{}", none for any other.
-    ir::IrStmt* written_statement(std::string_view table);
+    // The statement noted for the rows of a CTE, none for any other rows.
+    ir::IrStmt* written_statement(const ir::IrSource::From& rows);
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);

@@ -365,7 +365,7 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall
         // One row per object the statement wrote, read from its CTE.
         auto [cte, type_name] = hoist_dml_as_cte(*statement);
         const schema::TypeDescriptor& type = resolve_type(type_name);
-        ir::IrSource source{.type_name = schema::qualified_name(type), .table = cte_source_table(cte),
+        ir::IrSource source{.type_name = schema::qualified_name(type), .from = cte_rows(cte),
                             .alias = fresh_alias(), .poly = std::nullopt};
         ir::IrSelect written = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties), std::nullopt);
         return ir::IrExpr(

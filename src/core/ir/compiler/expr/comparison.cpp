@@ -47,8 +47,9 @@ bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
     const ir::IrPathSelect* path = nullptr;
     if (const auto* p = expr.get_if<ir::IrExpr::PathSubquery>()) path = p->path.get();
     if (const auto* p = expr.get_if<ir::IrExpr::ObjectPathSubquery>()) path = p->path.get();
-    if (!path || !path->root.table.starts_with("@cte:")) return false;
-    return multi_row_ctes.contains(std::string_view(path->root.table).substr(5)) && !limited_to_one(*path);
+    const auto* cte = path ? path->root.cte() : nullptr;
+    if (cte == nullptr) return false;
+    return multi_row_ctes.contains(cte->name) && !limited_to_one(*path);
 }
 
 parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {

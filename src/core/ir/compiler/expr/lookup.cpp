@@ -97,7 +97,7 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
     if (ref.scalar && multi_row_ctes.contains(ref.name)) {
         std::string alias = fresh_alias();
         ir::IrArraySource::RawExpr rows{
-            .source = ir::build::source(type, cte_source_table(name), alias), .poly_implementors = {}, .poly_columns = {},
+            .source = ir::build::source(type, cte_rows(name), alias), .poly_implementors = {}, .poly_columns = {},
             .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};
         return ir::build::array_from(ir::IrArraySource(std::move(rows)));
     }

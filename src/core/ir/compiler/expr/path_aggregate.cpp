@@ -160,7 +160,7 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
                                                                 bool distinct) {
     const schema::TypeDescriptor& type = path_root_type(root);
     std::string alias = fresh_alias();
-    std::string table = cte_object_type(root) ? cte_source_table(root) : type.table;
+    ir::IrSource::From rows = cte_object_type(root) ? ir::IrSource::From(cte_rows(root)) : table_of(type);
     // An aggregate of the root's values aggregates the rows of this select,
     // unless another part of the expression reads them one by one: then each
     // row has its own.
@@ -173,7 +173,7 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     }();
     PathModifiers modifiers = compile_path_modifiers(select, type, alias);
     ir::IrPathSelect out;
-    out.root = ir::build::source(schema::qualified_name(type), std::move(table), std::move(alias));
+    out.root = ir::build::source(schema::qualified_name(type), std::move(rows), std::move(alias));
     out.result = scalar_result(std::move(value));
     out.filter = std::move(modifiers.filter);
     out.order_by = std::move(modifiers.order_by);

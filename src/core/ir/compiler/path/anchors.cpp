@@ -24,7 +24,7 @@ std::optional<std::pair<std::string, std::string>> Compiler::enclosing_anchor(st
 void Compiler::correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const {
     // A trigger's row is a value, not a table: the root becomes that one row.
     if (alias == "NEW" || alias == "OLD") {
-        select.root.table = "@row:" + std::string(alias);
+        select.root.from = ir::IrSource::LoopRow{std::string(alias)};
         select.root.poly.reset();
     }
     // So is a row a statement wrote, which the tables do not show as written.

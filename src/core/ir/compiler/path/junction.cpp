@@ -6,13 +6,12 @@
 // columns to it. A through type with a table of its own holds the pairs itself,
 // in the "{link}_id" columns of its two links (as the table DDL writes them).
 // A concrete type that others extend reads the junctions of all its
-// implementors at once, through one inherited-junction text.
+// implementors at once, as one inherited junction.
 #include <fmt/format.h>
 
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/inherited_junction.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/through_links.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -29,37 +28,43 @@ std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"
 
 }  // namespace
 
-std::string Compiler::owner_junction(const schema::TypeDescriptor& type, std::string_view link,
-                                     const schema::TypeDescriptor* through) const {
-    if (!has_subtypes(type)) return own_junction(type, link);
-    std::vector<ir::NamePair> pairs;
+ir::IrSource::From Compiler::owner_junction(const schema::TypeDescriptor& type, std::string_view link,
+                                            const schema::TypeDescriptor* through) const {
+    if (!has_subtypes(type)) return ir::IrSource::Table{type.module, own_junction(type, link)};
+    ir::IrSource::Inherited out;
     for (auto& impl : find_poly_implementors(schema::qualified_name(type))) {
-        pairs.emplace_back(std::move(impl.module), fmt::format("{}.{}", impl.table, link));
+        out.parts.emplace_back(ir::IrSource::Table{std::move(impl.module), fmt::format("{}.{}", impl.table, link)});
     }
-    std::vector<std::string> columns{"source", "target"};
+    out.columns = {"source", "target"};
     if (through != nullptr) {
         for (auto& c : poly_dml_columns(*through)) {
-            if (c != "id") columns.push_back(std::move(c));
+            if (c != "id") out.columns.push_back(std::move(c));
         }
     }
-    return ir::inherited_junction(pairs, columns);
+    return out;
 }
 
 JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
                                              std::string_view target, const std::optional<std::string>& through) {
-    if (!through) return {own_junction(type, link), type.module, "source", "target", nullptr};
-    const schema::TypeDescriptor& x = resolve_type(*through);
-    if (x.junction) return {own_junction(type, link), type.module, "source", "target", &x};
-    const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
-    return {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
-            links.target ? link_column(*links.target) : "target", &x};
+    JunctionInfo out;
+    if (!through) {
+        out = {own_junction(type, link), type.module, "source", "target", nullptr, {}};
+    } else if (const schema::TypeDescriptor& x = resolve_type(*through); x.junction) {
+        out = {own_junction(type, link), type.module, "source", "target", &x, {}};
+    } else {
+        const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
+        out = {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
+               links.target ? link_column(*links.target) : "target", &x, {}};
+    }
+    out.rows = ir::IrSource::Table{out.module, out.table};
+    return out;
 }
 
 JunctionInfo Compiler::junction_info_for(const schema::TypeDescriptor& type, std::string_view link,
                                          std::string_view target, const std::optional<std::string>& through) {
     JunctionInfo info = own_junction_info_for(type, link, target, through);
-    if (info.through == nullptr || info.through->junction) info.table = owner_junction(type, link, info.through);
-    info.table = junction_as_read(info.table);
+    if (info.through == nullptr || info.through->junction) info.rows = owner_junction(type, link, info.through);
+    info.rows = junction_as_read(std::move(info.rows));
     return info;
 }
 
@@ -67,24 +72,23 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
                                                    std::string_view target, const std::optional<std::string>& through,
                                                    ir::IrSource* targets) {
     if (!through) {
-        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, nullptr), targets),
-                                             type.module};
+        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, nullptr), targets)};
     }
     const schema::TypeDescriptor& x = resolve_type(*through);
     if (x.junction) {
-        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, &x), targets), type.module};
+        return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(type, link, &x), targets)};
     }
     const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
     if (links.owner == nullptr) {
         fail(type_err(fmt::format("through type {} has no link to {}", *through, schema::qualified_name(type))));
     }
     if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
-    return ir::IrMultiLinkJoin::Through{junction_as_read(x.table, targets), x.module, link_column(*links.owner),
-                                        link_column(*links.target)};
+    return ir::IrMultiLinkJoin::Through{junction_as_read(ir::IrSource::Table{x.module, x.table}, targets),
+                                        link_column(*links.owner), link_column(*links.target)};
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {
-    return ir::IrSource{.type_name = info.module + "::__jt__", .table = info.table, .alias = std::move(alias),
+    return ir::IrSource{.type_name = info.module + "::__jt__", .from = info.rows, .alias = std::move(alias),
                         .poly = std::nullopt};
 }
 

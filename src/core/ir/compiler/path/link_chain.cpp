@@ -72,10 +72,13 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
         } else if (const schema::MultiLinkDescriptor* m = resolve_multilink(*current, step->name)) {
             // Only a junction of the owner's own, as the table holds it.
             if (m->through || has_subtypes(*current)) return std::nullopt;
-            level.junction = JunctionInfo{.table = owner_junction(*current, m->name, nullptr),
-                                          .module = current->module,
+            auto own = std::get<ir::IrSource::Table>(owner_junction(*current, m->name, nullptr));
+            level.junction = JunctionInfo{.table = own.name,
+                                          .module = own.module,
                                           .source_col = "source",
-                                          .target_col = "target"};
+                                          .target_col = "target",
+                                          .through = nullptr,
+                                          .rows = own};
             target_name = m->target;
         } else {
             return std::nullopt;

@@ -95,7 +95,7 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
             element.limit = select->limit;
         }
         element.marker_offset = marker;
-        ir::IrShapePointer out = compile_multilink_pointer(name, m->name, owner, module, element);
+        ir::IrShapePointer out = compile_multilink_pointer(name, m->name, owner, element);
         out.get_if<ir::IrMultiLinkPointer>()->single = limit_is_one(select);
         return out;
     }
@@ -113,7 +113,7 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
 }
 
 ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, std::string_view link,
-                                                       const schema::TypeDescriptor& owner, std::string_view module,
+                                                       const schema::TypeDescriptor& owner,
                                                        const parse::ShapeElement& element) {
     // Nested shapes recurse through here: only what the nested shape needs stays
     // on this frame; the rest is built after it, out of line.
@@ -122,7 +122,7 @@ ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, st
     std::string x = fresh_alias();
     LinkElements parts = split_link_elements(element, m);
     std::vector<ir::IrShapePointer> shape = compile_shape(parts.shape, target, x, target.module);
-    return finish_multilink_pointer(name, owner, module, element, m, target, std::move(x), std::move(parts.link_props),
+    return finish_multilink_pointer(name, owner, element, m, target, std::move(x), std::move(parts.link_props),
                                     std::move(shape));
 }
 
@@ -158,22 +158,20 @@ Compiler::LinkElements Compiler::split_link_elements(const parse::ShapeElement& 
 }
 
 ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, const schema::TypeDescriptor& owner,
-                                                      std::string_view module, const parse::ShapeElement& element,
+                                                      const parse::ShapeElement& element,
                                                       const schema::MultiLinkDescriptor& m,
                                                       const schema::TypeDescriptor& target, std::string alias,
                                                       std::vector<ir::IrLinkProp> link_props,
                                                       std::vector<ir::IrShapePointer> shape) {
-    ir::IrSource source{.type_name = schema::qualified_name(target), .table = target.table, .alias = std::move(alias),
+    ir::IrSource source{.type_name = schema::qualified_name(target), .from = table_of(target), .alias = std::move(alias),
                         .poly = poly_fanout_for(schema::qualified_name(target))};
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
         if (!m.through) {
-            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, nullptr), &source),
-                                                 std::string(module)};
+            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, nullptr), &source)};
         }
         const schema::TypeDescriptor& through = resolve_type(*m.through);
         if (through.junction) {
-            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, &through), &source),
-                                                 owner.module};
+            return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, &through), &source)};
         }
         const auto* owner_link = through_link(through, schema::qualified_name(owner));
         if (owner_link == nullptr) {
@@ -186,7 +184,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         }
         // A through type with a table of its own keeps the ids in its links'
         // columns.
-        return ir::IrMultiLinkJoin::Through{junction_as_read(through.table, &source), through.module,
+        return ir::IrMultiLinkJoin::Through{junction_as_read(ir::IrSource::Table{through.module, through.table}, &source),
                                             owner_link->name + "_id", target_link->name + "_id"};
     }();
 
@@ -229,13 +227,13 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
         if (const auto* l = backlink_link(source_type, link, current)) {
             if (!l->through) return ir::IrMultiLinkJoin::BacklinkFk{l->name + "_id"};
             JunctionInfo info = junction_info_for(source_type, l->name, l->target, l->through);
-            return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.table), std::move(info.module),
-                                                         std::move(info.source_col), std::move(info.target_col)};
+            return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.rows), std::move(info.source_col),
+                                                         std::move(info.target_col)};
         }
         if (const auto* m = backlink_multilink(source_type, link, current)) {
             JunctionInfo info = junction_info_for(source_type, m->name, m->target, m->through);
-            return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.table), std::move(info.module),
-                                                         std::move(info.source_col), std::move(info.target_col)};
+            return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.rows), std::move(info.source_col),
+                                                         std::move(info.target_col)};
         }
         fail(type_err(fmt::format("type {} has no link or multi-link '{}' pointing to {}", schema::qualified_name(source_type), link,
                                   current)));
@@ -245,7 +243,8 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
     std::vector<ir::IrShapePointer> shape = compile_shape(elements, source_type, x, source_type.module);
     PathModifiers clauses;
     if (select != nullptr) clauses = compile_path_modifiers(*select, source_type, x);
-    ir::IrSource source{.type_name = schema::qualified_name(source_type), .table = source_type.table, .alias = std::move(x),
+    ir::IrSource source{.type_name = schema::qualified_name(source_type), .from = table_of(source_type),
+                        .alias = std::move(x),
                         .poly = poly_fanout_for(schema::qualified_name(source_type))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),
                                   .subquery = target_select(std::move(source), std::move(shape), std::move(clauses)),

@@ -1,6 +1,6 @@
 // The root of an absolute path: the object type its first name denotes (a loop
-// variable over objects, a with-binding of objects, or a type), and the table
-// text its rows are read from.
+// variable over objects, a with-binding of objects, or a type), and where its
+// rows are read from.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -12,12 +12,14 @@ const schema::TypeDescriptor& Compiler::resolve_path_root(std::string_view name)
     return resolve_type(name);
 }
 
-std::string Compiler::row_source_table(std::string_view name, const schema::TypeDescriptor& type) const {
-    if (auto it = for_var_row_sources.find(name); it != for_var_row_sources.end()) {
-        return cte_source_table(it->second);
-    }
-    if (!cte_object_type(name)) return type.table;
-    return cte_source_table(cte_sql_name(name));
+ir::IrSource::From Compiler::row_source_from(std::string_view name, const schema::TypeDescriptor& type) const {
+    if (auto it = for_var_row_sources.find(name); it != for_var_row_sources.end()) return cte_rows(it->second);
+    if (!cte_object_type(name)) return table_of(type);
+    return cte_rows(cte_sql_name(name));
+}
+
+ir::IrSource::Table Compiler::table_of(const schema::TypeDescriptor& type) {
+    return ir::IrSource::Table{type.module, type.table};
 }
 
 }  // namespace zorva::compiler

@@ -64,7 +64,7 @@ ir::IrPathSelect Compiler::compile_path_select_with_tail(const parse::SelectStmt
         // A function's rows are its own, whatever tables the type has.
         if (join.is<ir::IrPathJoin::Function>()) continue;
         ir::IrSource& target = join_target(join);
-        if (!target.poly && !target.table.starts_with("@")) target.poly = poly_fanout_for(target.type_name);
+        if (!target.poly && target.table() != nullptr) target.poly = poly_fanout_for(target.type_name);
     }
 
     const auto* scalar = out.result.get_if<ir::IrPathResult::Scalar>();

@@ -24,7 +24,8 @@ namespace {
 
 
 ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
-    return ir::IrSource{.type_name = schema::qualified_name(t), .table = t.table, .alias = std::move(alias), .poly = std::nullopt};
+    return ir::IrSource{.type_name = schema::qualified_name(t), .from = Compiler::table_of(t), .alias = std::move(alias),
+                        .poly = std::nullopt};
 }
 
 bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
@@ -42,7 +43,7 @@ public:
         if (first == nullptr) fail(Compiler::type_err("path traversal must start with a type name"));
         const schema::TypeDescriptor& root_type = c_.resolve_path_root(first->name);
         root_ = object_source(root_type, c_.fresh_alias());
-        root_.table = c_.row_source_table(first->name, root_type);
+        root_.from = c_.row_source_from(first->name, root_type);
         // From the rows of an insert or an update: the walk sees what it wrote.
         reading_.emplace(c_, root_);
         // A loop variable's path starts at the loop's own object.
@@ -130,18 +131,18 @@ private:
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
-                joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.table),
-                                                               std::move(info.module), std::move(info.source_col),
-                                                               std::move(info.target_col), std::move(owner_source)});
+                joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
+                                                               std::move(info.source_col), std::move(info.target_col),
+                                                               std::move(owner_source)});
             }
         } else {
             const auto* m = c_.resolve_multilink(*owner, link);
             if (m == nullptr) error::unreachable("a backlink owner declares neither a link nor a multi-link of its name");
             std::string j = c_.fresh_alias();
             JunctionInfo info = c_.junction_info_for(*owner, link, m->target, m->through);
-            joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.table),
-                                                           std::move(info.module), std::move(info.source_col),
-                                                           std::move(info.target_col), std::move(owner_source)});
+            joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
+                                                           std::move(info.source_col), std::move(info.target_col),
+                                                           std::move(owner_source)});
         }
         current_ = owner;
         alias_ = std::move(o);
@@ -172,7 +173,7 @@ private:
             if (!current_->abstract_ && !c_.has_subtypes(*current_)) {
                 return scalar_result(ir::build::str(schema::qualified_name(*current_)), std::nullopt);
             }
-            if (joins_.empty() && !root_.table.starts_with("@cte:")) {
+            if (joins_.empty() && root_.cte() == nullptr) {
                 poly_implementors_ = c_.find_poly_implementors(root_.type_name);
             }
             return scalar_result(ir::build::col(alias_, "__type__", "text"), std::nullopt);

@@ -33,8 +33,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
         return ir::build::object_path_subquery(
             compile_path_select_with_tail(parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
     }
-    std::string table = row_source_table(first->name, type);
-    ir::IrSource source{.type_name = schema::qualified_name(type), .table = std::move(table),
+    ir::IrSource source{.type_name = schema::qualified_name(type), .from = row_source_from(first->name, type),
                         .alias = fresh_alias(), .poly = std::nullopt};
     source.poly = poly_fanout_for(source.type_name);
     std::vector<parse::ShapeElement> declared;

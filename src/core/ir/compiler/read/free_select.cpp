@@ -173,14 +173,14 @@ ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
     const auto root = find_path_root_in_expr(filter);
     if (!root) return compile_expr_ctx(filter, ExprContext::free());
     const schema::TypeDescriptor& type = resolve_path_root(*root);
-    std::string table = row_source_table(*root, type);
+    ir::IrSource::From rows = row_source_from(*root, type);
     std::string alias = fresh_alias();
     const parse::Expr relative = rewrite_abs_to_partial(filter, *root);
     ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias));
     warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));
-    ir::IrSource source{.type_name = schema::qualified_name(type), .table = std::move(table),
+    ir::IrSource source{.type_name = schema::qualified_name(type), .from = std::move(rows),
                         .alias = std::move(alias), .poly = std::nullopt};
     return ir::build::unary(ir::UnaryOpKind::Exists,
                             ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(condition))));

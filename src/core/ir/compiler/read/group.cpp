@@ -142,7 +142,8 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     const std::string qualified = schema::qualified_name(type);
     ir::IrGroup out;
     out.source = ir::IrSource{.type_name = qualified,
-                              .table = binding ? cte_source_table(cte_sql_name(*binding)) : type.table,
+                              .from = binding ? ir::IrSource::From(cte_rows(cte_sql_name(*binding)))
+                                              : ir::IrSource::From(table_of(type)),
                               .alias = alias,
                               .poly = poly_fanout_for(qualified)};
     out.shape = compile_shape(group.shape ? std::span<const parse::ShapeElement>(*group.shape)

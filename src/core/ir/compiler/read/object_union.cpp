@@ -96,24 +96,25 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
     return united(std::move(named));
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> Compiler::object_union_branches(
+std::optional<std::vector<std::pair<std::string, ir::IrSource::From>>> Compiler::object_union_branches(
     const parse::Expr& union_expr) {
-    std::vector<std::pair<std::string, std::string>> out;
+    std::vector<std::pair<std::string, ir::IrSource::From>> out;
     for (const parse::Expr* leaf : union_leaves(union_expr)) {
         const std::string* name = single_name(*leaf);
         if (name == nullptr) return std::nullopt;
         if (auto type = cte_object_type(*name)) {
-            out.emplace_back(std::move(*type), cte_source_table(cte_sql_name(*name)));
+            out.emplace_back(std::move(*type), cte_rows(cte_sql_name(*name)));
             continue;
         }
         const auto type = unless_failed([&] { return &resolve_type(*name); });
         if (!type) return std::nullopt;
-        out.emplace_back(schema::qualified_name(**type), (*type)->table);
+        out.emplace_back(schema::qualified_name(**type), table_of(**type));
     }
     return out;
 }
 
-std::optional<std::string> Compiler::common_union_type(const std::vector<std::pair<std::string, std::string>>& branches) {
+std::optional<std::string> Compiler::common_union_type(
+    const std::vector<std::pair<std::string, ir::IrSource::From>>& branches) {
     if (branches.empty()) return std::nullopt;
     auto covers = [&](std::string_view candidate) {
         return std::ranges::all_of(branches, [&](const auto& branch) {
@@ -188,8 +189,8 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         // The operands that are statements' rows: reads of them see what those
         // statements wrote.
         std::vector<ReadingWrites::Written> written;
-        for (const auto& [branch_type, table] : *branches) {
-            if (ir::IrStmt* stmt = written_statement(table)) written.emplace_back(std::string(table.substr(5)), stmt);
+        for (const auto& [branch_type, rows] : *branches) {
+            if (ir::IrStmt* stmt = written_statement(rows)) written.emplace_back(std::get<ir::IrSource::Cte>(rows).name, stmt);
         }
         const ReadingWrites reading(*this, ir::build::source(qualified, type.table, alias), written,
                                     written.size() == branches->size());
@@ -210,23 +211,22 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
 
     // A branch whose rows carry each its own type: a type with subtypes (read as
     // the union of their tables) or a binding whose rows hold "__type__".
-    auto typed = [&](const std::pair<std::string, std::string>& branch) {
-        const std::string_view table = branch.second;
-        if (table.starts_with("@cte:")) return cte_rows_carry_type(table.substr(5));
+    auto typed = [&](const std::pair<std::string, ir::IrSource::From>& branch) {
+        if (const auto* cte = std::get_if<ir::IrSource::Cte>(&branch.second)) return cte_rows_carry_type(cte->name);
         return poly_fanout_for(branch.first).has_value();
     };
     // Branches of other types than the common one, or of several types, read each
     // their own columns and give each row's own type.
     const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != *common || typed(b); });
     for (const auto& branch : *branches) {
-        const auto& [branch_type, table] = branch;
+        const auto& [branch_type, rows] = branch;
         std::optional<ir::IrPolyFanout> poly;
-        if (mixed && table.starts_with("@cte:")) {
+        if (mixed && std::holds_alternative<ir::IrSource::Cte>(rows)) {
             if (typed(branch)) poly = collect_poly_info(branch_type);
         } else if (mixed) {
             poly = poly_fanout_for(branch_type);
         }
-        ir::IrSource source{.type_name = branch_type, .table = table, .alias = alias, .poly = std::move(poly)};
+        ir::IrSource source{.type_name = branch_type, .from = rows, .alias = alias, .poly = std::move(poly)};
         out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), pointers});
     }
     if (mixed) out.poly_columns = collect_poly_info(*common).columns;

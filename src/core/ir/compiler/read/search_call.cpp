@@ -149,7 +149,7 @@ SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span
                                          std::string_view measure) {
     const schema::TypeDescriptor& type = *subject.type;
     SearchRows out;
-    out.source = ir::IrSource{.type_name = subject.qualified, .table = type.table, .alias = fresh_alias(),
+    out.source = ir::IrSource{.type_name = subject.qualified, .from = table_of(type), .alias = fresh_alias(),
                               .poly = std::nullopt};
     const std::string& alias = out.source.alias;
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = subject.qualified, .alias = alias,

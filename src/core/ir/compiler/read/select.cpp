@@ -79,15 +79,15 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
     if (parts.dml != nullptr && !hoisted) dml = compile_stmt(*parts.dml);
-    std::string table = hoisted         ? cte_source_table(*hoisted)
-                        : parts.binding ? cte_source_table(cte_sql_name(*parts.binding))
-                        : name          ? row_source_table(*name, type)
-                                        : type.table;
+    ir::IrSource::From rows = hoisted         ? cte_rows(*hoisted)
+                              : parts.binding ? cte_rows(cte_sql_name(*parts.binding))
+                              : name          ? row_source_from(*name, type)
+                                              : table_of(type);
     const std::string qualified = schema::qualified_name(type);
     // A binding's rows carry their own type only when its statement gave it them
     // (an insert's rows are all of the type it wrote).
     bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));
-    ir::IrSource source{.type_name = qualified, .table = std::move(table), .alias = alias,
+    ir::IrSource source{.type_name = qualified, .from = std::move(rows), .alias = alias,
                         .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 
     std::vector<parse::ShapeElement> declared;

@@ -77,7 +77,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(std::span<const
 ir::IrSelect Compiler::link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,
                                           std::vector<ir::IrShapePointer> shape) const {
     // Objects a statement made are read from its CTE alone.
-    if (!source.table.starts_with("@")) source.poly = poly_fanout_for(schema::qualified_name(target));
+    if (source.table() != nullptr) source.poly = poly_fanout_for(schema::qualified_name(target));
     return ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::nullopt);
 }
 

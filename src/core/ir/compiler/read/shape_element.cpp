@@ -79,7 +79,7 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
                                    .marker_offset = element.marker_offset, .implicit_id = false};
     }
     if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type, alias);
-    if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, module, element);
+    if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, element);
     if (const auto computed = resolve_computed(type, name)) {
         return compile_declared_computed(*computed, element, type, alias, module);
     }

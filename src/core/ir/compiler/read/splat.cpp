@@ -42,7 +42,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_splat(parse::Splat kind, const
         out.push_back(compile_single_link_pointer(l.name, l, link_with_shallow_splat(l.name), type, alias));
     }
     for (const auto& m : type.multilinks) {
-        out.push_back(compile_multilink_pointer(m.name, m.name, type, module, link_with_shallow_splat(m.name)));
+        out.push_back(compile_multilink_pointer(m.name, m.name, type, link_with_shallow_splat(m.name)));
     }
     return out;
 }

@@ -16,11 +16,11 @@ std::string Compiler::cte_sql_name(std::string_view name) const {
     return sql;
 }
 
-std::string Compiler::cte_source_table(std::string_view name) const {
+ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
     if (auto loop = cte_loop_sources.find(name); loop != cte_loop_sources.end()) {
         referenced_loop_sources.insert(loop->second);
     }
-    return "@cte:" + std::string(name);
+    return ir::IrSource::Cte{std::string(name)};
 }
 
 std::optional<std::string> Compiler::cte_object_type(std::string_view name) const {
@@ -40,9 +40,8 @@ bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
         const auto* bound = s->rows.empty() ? nullptr : s->rows.front().get_if<ir::IrRowSource::Bound>();
         if (bound == nullptr) return false;
         if (s->dml_source) return rows_carry_type(**s->dml_source);
-        const std::string& table = bound->source.table;
-        if (table.starts_with("@cte:")) return cte_rows_carry_type(std::string_view(table).substr(5));
-        if (table.starts_with("@")) return false;
+        if (const auto* cte = bound->source.cte()) return cte_rows_carry_type(cte->name);
+        if (bound->source.table() == nullptr) return false;
         return s->polymorphic || bound->source.poly || poly_fanout_for(bound->source.type_name);
     }
     if (const auto* p = stmt.get_if<ir::IrPathSelect>()) {
@@ -55,8 +54,8 @@ bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
             }, join.node);
         }
         if (source == nullptr) return false;
-        if (source->table.starts_with("@cte:")) return cte_rows_carry_type(std::string_view(source->table).substr(5));
-        return !source->table.starts_with("@") && (source->poly || poly_fanout_for(source->type_name));
+        if (const auto* cte = source->cte()) return cte_rows_carry_type(cte->name);
+        return source->table() != nullptr && (source->poly || poly_fanout_for(source->type_name));
     }
     if (const auto* u = stmt.get_if<ir::IrUpdate>()) return !u->poly_implementors.empty();
     if (const auto* d = stmt.get_if<ir::IrDelete>()) return !d->poly_implementors.empty();

@@ -30,7 +30,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
     if (filter) conditions.push_back(compile_filter(*filter, ctx));
     if (binding) {
         ir::IrSelect rows = ir::IrSelect::schema_bound(
-            ir::build::source(qualified, cte_source_table(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);
+            ir::build::source(qualified, cte_rows(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);
         conditions.push_back(ir::build::bin(ir::build::col(out.target.alias, "id", "uuid"), ir::BinOpKind::In,
                                             ir::build::array_from(ir::IrArraySource::Select{std::move(rows)})));
     }

@@ -186,7 +186,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             if (const std::string* binding = binding_name(*path, binding_types)) {
                 const std::string cte = cte_sql_name(*binding);
                 ir::IrSource source{.type_name = binding_types.find(*binding)->second,
-                                    .table = cte_source_table(cte), .alias = fresh_alias(), .poly = std::nullopt};
+                                    .from = cte_rows(cte), .alias = fresh_alias(), .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }
             if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {

@@ -333,7 +333,7 @@ ir::IrExpr Compiler::compile_link_subquery(const parse::Stmt& stmt) {
     }
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(select->result));
     const std::string type_name = schema::qualified_name(type);
-    ir::IrSource source{.type_name = type_name, .table = type.table, .alias = fresh_alias(),
+    ir::IrSource source{.type_name = type_name, .from = table_of(type), .alias = fresh_alias(),
                         .poly = poly_fanout_for(type_name)};
     PathModifiers clauses = compile_path_modifiers(*select, type, source.alias);
     ir::IrSelect key = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties),

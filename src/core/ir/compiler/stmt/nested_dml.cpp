@@ -6,9 +6,10 @@
 // tables (stmt/written_reads.cpp), is worked out here.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/written_junction.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -115,8 +116,9 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
 std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& update,
                                                          const ir::IrPolyImplementor& implementor,
                                                          const std::string& module, const std::string& table) {
-    const std::string prefix = update.target.table + ".";
-    if (!table.starts_with(prefix)) return {module, table};
+    const auto* own = update.target.table();
+    if (own == nullptr || !table.starts_with(own->name + ".")) return {module, table};
+    const std::string prefix = own->name + ".";
     return {implementor.module, implementor.table + "." + table.substr(prefix.size())};
 }
 
@@ -126,20 +128,20 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
 // link targets, when there is one (a loop's update makes them in a step of its own
 // per link). An update of an interface's or a type's with subtypes rows writes
 // each implementor's table in steps of its own.
-std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
-                                                    const std::string& module, const std::string& table,
-                                                    std::optional<std::string>& made) {
+std::optional<ir::IrSource::Written> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
+                                                     const ir::IrSource::Table& junction,
+                                                     std::optional<std::string>& made) {
     auto* insert = as_insert(stmt);
     auto* update = as_update(stmt);
     const bool loop_update = update != nullptr && stmt.is<ir::IrFor>();
-    ir::WrittenJunction out{.module = module,
-                            .table = table,
-                            .source_col = "source",
-                            .target_col = "target",
-                            .rows_step = {},
-                            .replaced = false,
-                            .written_steps = {},
-                            .removed_steps = {}};
+    const std::pair<std::string, std::string> names_of_junction{junction.module, junction.name};
+    ir::IrSource::Written out{.table = junction,
+                              .source_col = "source",
+                              .target_col = "target",
+                              .rows_step = {},
+                              .replaced = false,
+                              .written_steps = {},
+                              .removed_steps = {}};
     bool writes = false;
     // The writes of one statement part: the whole statement, or one implementor
     // (`implementor`) of an update over several, whose steps are named after it.
@@ -153,7 +155,7 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
                          std::vector<std::string>& into, bool whole_rows) {
             for (std::size_t i = 0; i < writes_of.size(); ++i) {
                 auto& write = writes_of[i];
-                if (names(write) != std::pair{module, table}) continue;
+                if (names(write) != names_of_junction) continue;
                 written_here = true;
                 out.source_col = write.source_col;
                 out.target_col = write.target_col;
@@ -169,7 +171,7 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
             steps(insert->multi_link_appends, "_ml_add_", out.written_steps, true);
         } else {
             for (const auto& clear : update->multi_link_clears) {
-                if (names(clear) == std::pair{module, table}) {
+                if (names(clear) == names_of_junction) {
                     written_here = true;
                     out.replaced = true;
                     // A link through a type of its own names its owner column.
@@ -194,26 +196,32 @@ std::optional<ir::WrittenJunction> table_as_written(ir::IrStmt& stmt, std::strin
     return out;
 }
 
-// The junction a read takes, named `table` (one table, or the tables of a type
-// and its subtypes), as the statement leaves it; none when the statement writes
-// none of its tables.
-std::optional<std::string> links_as_written(ir::IrStmt& stmt, std::string_view cte_name, const std::string& module,
-                                            const std::string& table, std::optional<std::string>& made) {
+// The junction a read takes (one table, or the tables of a type and its
+// subtypes) as the statement leaves it; none when the statement writes none of
+// its tables.
+std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string_view cte_name,
+                                                   const ir::IrSource::From& junction,
+                                                   std::optional<std::string>& made) {
     if (as_insert(stmt) == nullptr && as_update(stmt) == nullptr) return std::nullopt;
-    if (auto inherited = ir::parse_inherited_junction(table)) {
+    if (const auto* inherited = std::get_if<ir::IrSource::Inherited>(&junction)) {
+        ir::IrSource::Inherited out = *inherited;
         bool writes = false;
-        for (auto& [part_module, part_table] : inherited->pairs) {
-            if (auto written = table_as_written(stmt, cte_name, part_module, part_table, made)) {
-                part_table = ir::written_junction(*written);
+        for (auto& part : out.parts) {
+            const auto* table = std::get_if<ir::IrSource::Table>(&part);
+            if (table == nullptr) continue;
+            if (auto written = table_as_written(stmt, cte_name, *table, made)) {
+                part = std::move(*written);
                 writes = true;
             }
         }
         if (!writes) return std::nullopt;
-        return ir::written_parts(inherited->pairs, inherited->columns);
+        return out;
     }
-    auto written = table_as_written(stmt, cte_name, module, table, made);
+    const auto* table = std::get_if<ir::IrSource::Table>(&junction);
+    if (table == nullptr) return std::nullopt;
+    auto written = table_as_written(stmt, cte_name, *table, made);
     if (!written) return std::nullopt;
-    return ir::written_junction(*written);
+    return std::move(*written);
 }
 
 }  // namespace
@@ -261,7 +269,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
 
 ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
     auto [name, type] = hoist_dml_as_cte(stmt);
-    ir::IrSource source{.type_name = std::move(type), .table = cte_source_table(name), .alias = fresh_alias(),
+    ir::IrSource source{.type_name = std::move(type), .from = cte_rows(name), .alias = fresh_alias(),
                         .poly = std::nullopt};
     std::vector<ir::IrShapePointer> id;
     id.emplace_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid", .tuple_shape = std::nullopt,
@@ -309,26 +317,24 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         parse::ShapeExpr{.expr = std::move(rows), .elements = shape->elements, .marker_offset = shape->marker_offset});
 }
 
-NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
-    NameMap<JunctionReadOverride> out;
+JunctionOverrides Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name) {
+    JunctionOverrides out;
     auto* insert = as_insert(stmt);
     auto* update = as_update(stmt);
     if (insert == nullptr && update == nullptr) return out;
     const ir::IrSource& target = insert ? insert->target : update->target;
     const auto owner = unless_failed([&] { return &resolve_type(target.type_name); });
-    // Every junction the statement writes, once, under the name a read of it
-    // takes: its table, or the tables of the owner and its subtypes together.
-    std::vector<std::pair<std::string, std::string>> written;
+    // Every junction the statement writes, once, as a read of it takes it: its
+    // table, or the tables of the owner and its subtypes together.
+    std::vector<ir::IrSource::From> written;
     auto note = [&](const std::string& table, const std::string& module) {
-        auto add = [&](std::string t) {
-            for (const auto& w : written) {
-                if (w.first == t) return;
-            }
-            written.emplace_back(std::move(t), module);
+        auto add = [&](ir::IrSource::From junction) {
+            if (std::ranges::find(written, junction) == written.end()) written.push_back(std::move(junction));
         };
-        add(table);
-        const std::string prefix = target.table + ".";
-        if (!owner || !table.starts_with(prefix)) return;
+        add(ir::IrSource::Table{module, table});
+        const auto* own = target.table();
+        if (!owner || own == nullptr || !table.starts_with(own->name + ".")) return;
+        const std::string prefix = own->name + ".";
         const std::string link = table.substr(prefix.size());
         const auto* m = resolve_multilink(**owner, link);
         if (m == nullptr) return;
@@ -346,14 +352,13 @@ NameMap<JunctionReadOverride> Compiler::junction_overrides_for(ir::IrStmt& stmt,
         for (const auto& w : update->multi_link_removals) note(w.junction_table, w.module);
         for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
     }
-    for (const auto& [table, module] : written) {
+    for (auto& junction : written) {
         std::optional<std::string> made;
-        auto rows = links_as_written(stmt, cte_name, module, table, made);
+        auto rows = links_as_written(stmt, cte_name, junction, made);
         if (!rows) continue;
         // The objects the statement creates as targets are not in the tables yet.
-        std::optional<std::string> targets;
-        if (made) targets = "@cte:" + *made;
-        out.insert_or_assign(table, JunctionReadOverride{std::move(*rows), std::move(targets), {std::string(cte_name)}});
+        out.emplace_back(std::move(junction),
+                         JunctionReadOverride{std::move(*rows), std::move(made), {std::string(cte_name)}});
     }
     return out;
 }

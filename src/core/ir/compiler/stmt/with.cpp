@@ -204,7 +204,7 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
     std::string name = fresh_nested_cte_name();
     for (auto& row : s->rows) {
         if (auto* bound = row.get_if<ir::IrRowSource::Bound>()) {
-            bound->source.table = cte_source_table(name);
+            bound->source.from = cte_rows(name);
             bound->source.poly.reset();
         }
     }

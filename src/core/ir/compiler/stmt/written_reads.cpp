@@ -14,24 +14,19 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/ir/written_junction.hpp"
-
 namespace zorva::compiler {
 namespace {
 
-std::string_view cte_of(std::string_view table) {
-    return table.starts_with("@cte:") ? table.substr(5) : std::string_view{};
-}
-
 // The junction as two statements of a union leave it, each read as it leaves
 // it: the rows both add, less the rows either replaces or removes. Two that both
-// replace the links, or both make targets, leave it as no one text tells: its
-// text is left empty, and a read of it fails.
+// replace the links, or both make targets (or write the tables of an inherited
+// junction), leave it as no one junction tells: it is left out, and a read of it
+// fails.
 JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
-    auto first = ir::parse_written_junction(a.junction_cte);
-    const auto second = ir::parse_written_junction(b.junction_cte);
+    auto* first = a.junction ? ir::as_written(*a.junction) : nullptr;
+    const auto* second = b.junction ? ir::as_written(*b.junction) : nullptr;
     if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
-        return JunctionReadOverride{.junction_cte = {}, .values_cte = std::nullopt, .read_back = {}};
+        return JunctionReadOverride{.junction = std::nullopt, .values_cte = std::nullopt, .read_back = {}};
     }
     if (second->replaced) {
         first->replaced = true;
@@ -40,15 +35,35 @@ JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b
     std::ranges::copy(second->written_steps, std::back_inserter(first->written_steps));
     std::ranges::copy(second->removed_steps, std::back_inserter(first->removed_steps));
     std::ranges::copy(b.read_back, std::back_inserter(a.read_back));
-    return JunctionReadOverride{.junction_cte = ir::written_junction(*first),
+    return JunctionReadOverride{.junction = std::move(a.junction),
                                 .values_cte = a.values_cte ? std::move(a.values_cte) : std::move(b.values_cte),
                                 .read_back = std::move(a.read_back)};
+}
+
+// The tables a junction keeps its pairs in, as a message names them.
+std::string junction_tables(const ir::IrSource::From& junction) {
+    if (const auto* table = std::get_if<ir::IrSource::Table>(&junction)) return table->name;
+    std::string out;
+    if (const auto* inherited = std::get_if<ir::IrSource::Inherited>(&junction)) {
+        for (const auto& part : inherited->parts) {
+            if (const auto* table = std::get_if<ir::IrSource::Table>(&part)) {
+                if (!out.empty()) out += "', '";
+                out += table->name;
+            }
+        }
+    }
+    return out;
+}
+
+JunctionReadOverride* find(JunctionOverrides& overrides, const ir::IrSource::From& junction) {
+    const auto it = std::ranges::find(overrides, junction, &JunctionOverrides::value_type::first);
+    return it == overrides.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows) {
-    if (ir::IrStmt* stmt = c.written_statement(rows.table)) open(c, rows, {{std::string(cte_of(rows.table)), stmt}}, true);
+    if (ir::IrStmt* stmt = c.written_statement(rows.from)) open(c, rows, {{rows.cte()->name, stmt}}, true);
 }
 
 ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, std::string_view name, ir::IrStmt& stmt) {
@@ -62,27 +77,36 @@ ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::v
 
 void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
                          bool written_only) {
-    NameMap<JunctionReadOverride> mine;
+    JunctionOverrides mine;
     WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only};
     for (const auto& [name, stmt] : written) {
-        for (auto& [table, override] : c.junction_overrides_for(*stmt, name)) {
-            auto [at, fresh] = mine.try_emplace(table, override);
-            if (!fresh) at->second = both_written(std::move(at->second), std::move(override));
+        for (auto& [junction, override] : c.junction_overrides_for(*stmt, name)) {
+            if (JunctionReadOverride* at = find(mine, junction)) {
+                *at = both_written(std::move(*at), std::move(override));
+            } else {
+                mine.emplace_back(std::move(junction), std::move(override));
+            }
         }
         for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
     }
-    NameMap<JunctionReadOverride> junctions = c.junction_overrides;
-    for (auto& [table, override] : mine) junctions.insert_or_assign(table, std::move(override));
+    JunctionOverrides junctions = c.junction_overrides;
+    for (auto& [junction, override] : mine) {
+        if (JunctionReadOverride* at = find(junctions, junction)) {
+            *at = std::move(override);
+        } else {
+            junctions.emplace_back(std::move(junction), std::move(override));
+        }
+    }
     NameMap<WrittenRows> aliases = c.written_row_aliases;
     aliases.insert_or_assign(rows.alias, std::move(read));
     junctions_.emplace(c.junction_overrides, std::move(junctions));
     rows_.emplace(c.written_row_aliases, std::move(aliases));
 }
 
-ir::IrStmt* Compiler::written_statement(std::string_view table) {
-    const std::string_view cte = cte_of(table);
-    if (cte.empty()) return nullptr;
-    auto it = written_bindings.find(cte);
+ir::IrStmt* Compiler::written_statement(const ir::IrSource::From& rows) {
+    const auto* cte = std::get_if<ir::IrSource::Cte>(&rows);
+    if (cte == nullptr) return nullptr;
+    auto it = written_bindings.find(cte->name);
     return it == written_bindings.end() ? nullptr : &it->second;
 }
 
@@ -94,40 +118,38 @@ bool Compiler::reading_writes() const {
            });
 }
 
-std::string Compiler::junction_as_read(const std::string& junction, ir::IrSource* targets) {
-    if (junction_overrides.empty()) return junction;
-    auto it = junction_overrides.find(junction);
-    if (it == junction_overrides.end()) return junction;
-    const JunctionReadOverride& read = it->second;
-    if (read.junction_cte.empty()) {
+ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::IrSource* targets) {
+    const JunctionReadOverride* found = find(junction_overrides, junction);
+    if (found == nullptr) return junction;
+    const JunctionReadOverride& read = *found;
+    if (!read.junction) {
         fail(type_err(fmt::format("the operands of this union both replace the links kept in '{}', or both make "
                                   "their targets: reading those links back is not supported; select each "
                                   "statement's links on its own",
-                                  junction)));
+                                  junction_tables(junction))));
     }
     // The rows the link writes add are read back from their steps.
     for (const auto& name : read.read_back) read_back_ctes.insert(name);
     if (targets != nullptr && read.values_cte) {
-        if (targets->table.starts_with("@") || poly_fanout_for(targets->type_name)) {
+        const auto* table = targets->table();
+        if (table == nullptr || poly_fanout_for(targets->type_name)) {
             // Targets read through several tables, or from a CTE already: those
             // the statement made are all the link can reach that a read misses.
-            targets->table = *read.values_cte;
+            targets->from = ir::IrSource::Cte{*read.values_cte};
         } else {
             // The table with the objects made (or written again) in place of its
             // rows of the same id.
-            const std::string& type = targets->type_name;
-            targets->table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                      .table = targets->table,
-                                                                      .source_col = "id",
-                                                                      .target_col = "id",
-                                                                      .rows_step = {},
-                                                                      .replaced = false,
-                                                                      .written_steps = {std::string(cte_of(*read.values_cte))},
-                                                                      .removed_steps = {}});
+            targets->from = ir::IrSource::Written{.table = *table,
+                                                  .source_col = "id",
+                                                  .target_col = "id",
+                                                  .rows_step = {},
+                                                  .replaced = false,
+                                                  .written_steps = {*read.values_cte},
+                                                  .removed_steps = {}};
         }
         targets->poly.reset();
     }
-    return read.junction_cte;
+    return *read.junction;
 }
 
 void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const {
@@ -138,8 +160,8 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     const std::vector<std::string>& steps = made->second;
     if (rows->second.written_only && steps.size() == 1) {
         // The key names the object that step made: it is read from there alone.
-        target.table = "@cte:" + steps.front();
-    } else if (target.table.starts_with("@") || poly_fanout_for(target.type_name)) {
+        target.from = ir::IrSource::Cte{steps.front()};
+    } else if (target.table() == nullptr || poly_fanout_for(target.type_name)) {
         fail(type_err(fmt::format("the link '{}' of the rows of this union may hold objects its operands made, of a "
                                   "type read through several tables: reading it is not supported; select each "
                                   "statement's rows on their own",
@@ -147,15 +169,13 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     } else {
         // Rows of several statements, or of a table too: the table with the
         // objects each made.
-        const std::string& type = target.type_name;
-        target.table = ir::written_junction(ir::WrittenJunction{.module = type.substr(0, type.find("::")),
-                                                                .table = target.table,
-                                                                .source_col = "id",
-                                                                .target_col = "id",
-                                                                .rows_step = {},
-                                                                .replaced = false,
-                                                                .written_steps = steps,
-                                                                .removed_steps = {}});
+        target.from = ir::IrSource::Written{.table = *target.table(),
+                                            .source_col = "id",
+                                            .target_col = "id",
+                                            .rows_step = {},
+                                            .replaced = false,
+                                            .written_steps = steps,
+                                            .removed_steps = {}};
     }
     target.poly.reset();
 }
@@ -168,7 +188,7 @@ void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_v
     // tied to it starts from that row itself, which the tables do not show and
     // its CTE holds without an index to find it by.
     if (walk.root.alias != alias) {
-        walk.root.table = "@row:" + std::string(alias);
+        walk.root.from = ir::IrSource::LoopRow{std::string(alias)};
         walk.root.poly.reset();
         walk.poly_implementors.clear();
     }

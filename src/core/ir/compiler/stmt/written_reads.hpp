@@ -23,7 +23,7 @@ public:
     // A statement's rows, named in the SQL, and the statement.
     using Written = std::pair<std::string, ir::IrStmt*>;
 
-    // The rows of `rows`, when its table is "@cte:{}" of a noted statement.
+    // The rows of `rows`, when they are the CTE of a noted statement.
     ReadingWrites(Compiler& c, const ir::IrSource& rows);
     // The rows of `stmt`, named `name` in the SQL, read as `rows` (its alias and
     // type).
@@ -37,7 +37,7 @@ public:
 private:
     void open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written, bool written_only);
 
-    std::optional<Scoped<NameMap<JunctionReadOverride>>> junctions_;
+    std::optional<Scoped<JunctionOverrides>> junctions_;
     std::optional<Scoped<NameMap<WrittenRows>>> rows_;
 };
 
