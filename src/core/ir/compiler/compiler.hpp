@@ -25,6 +25,7 @@
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/name_map.hpp"
+#include "core/ir/compiler/scope.hpp"
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
@@ -241,13 +242,11 @@ public:
     // "__vs__{}" / "__fts__{}" for search hits, else a PostgreSQL type (maybe empty).
     NameMap<std::string> binding_types;
     NameMap<ir::IrGroup> group_bindings;
+    // The names bound by the statement, in the scopes open (scope.hpp).
+    Scopes scopes;
     // with-binding -> the one free row its statement selects.
     NameMap<ir::IrFreeExpr> free_object_bindings;
     NameSet multi_row_ctes;
-    NameMap<std::string> for_var_pg_types;
-    NameMap<std::string> for_var_types;
-    NameMap<std::string> for_var_row_sources;
-    NameMap<std::string> for_var_sources;
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
@@ -338,6 +337,8 @@ public:
     static error::VexlError type_err(std::string message);
     // A fresh row alias "t{}" from alias_counter.
     std::string fresh_alias();
+    // A scope for the names a construct binds, closed when the guard goes.
+    Scopes::Guard open_scope() { return Scopes::Guard(scopes); }
 
     // ------------------------------------------------------------------------
     // expr/: expressions
@@ -1059,6 +1060,8 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     std::string cte_source_table(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
+    // The object type of the loop over objects whose variable `name` is.
+    const std::string* loop_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
     // the CTE (SQL name) the statement is written as; asking it of a CTE.
     bool rows_carry_type(const ir::IrStmt& stmt) const;

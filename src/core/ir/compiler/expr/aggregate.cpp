@@ -333,7 +333,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     // count(u.friends) in a loop over objects: the walk from the loop's object.
     if (const auto* path = walk_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (first != nullptr && for_var_types.contains(first->name)) root = first->name;
+        if (first != nullptr && loop_object_type(first->name)) root = first->name;
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));

@@ -72,7 +72,7 @@ const schema::FunctionDescriptor* Compiler::resolve_object_fn(const parse::Funct
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
-    if (for_var_pg_types.contains(name)) return for_var_ref(name);
+    if (scopes.find_as<Binding::LoopVar>(name)) return for_var_ref(name);
     if (const auto it = free_object_bindings.find(name);
         it != free_object_bindings.end() && it->second.is<ir::IrFreeExpr::FreeObject>()) {
         // The fields are read through field access; the name alone is the object.

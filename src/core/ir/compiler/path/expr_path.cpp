@@ -182,7 +182,7 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             const schema::TypeDescriptor& type = resolve_type(it->qualified_name);
             return compile_path(relative_rest(path), type, anchor_alias);
         }
-        if (for_var_types.contains(n)) return loop_object_path(path);
+        if (loop_object_type(n)) return loop_object_path(path);
     }
     fail(type_err("absolute paths are not valid in expression context; use .name"));
 }

@@ -7,14 +7,14 @@
 namespace zorva::compiler {
 
 const schema::TypeDescriptor& Compiler::resolve_path_root(std::string_view name) {
-    if (auto it = for_var_types.find(name); it != for_var_types.end()) return resolve_type(it->second);
+    if (const std::string* type = loop_object_type(name)) return resolve_type(*type);
     if (auto object_type = cte_object_type(name)) return resolve_type(*object_type);
     return resolve_type(name);
 }
 
 std::string Compiler::row_source_table(std::string_view name, const schema::TypeDescriptor& type) const {
-    if (auto it = for_var_row_sources.find(name); it != for_var_row_sources.end()) {
-        return cte_source_table(it->second);
+    if (const auto* var = scopes.find_as<Binding::LoopVar>(name); var != nullptr && var->row_source) {
+        return cte_source_table(*var->row_source);
     }
     if (!cte_object_type(name)) return type.table;
     return cte_source_table(cte_sql_name(name));

@@ -47,7 +47,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
     }();
     // A loop variable stands for the loop's one object, not every row of its type.
     std::optional<ir::IrExpr> filter;
-    if (for_var_types.contains(first->name)) {
+    if (loop_object_type(first->name)) {
         filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(first->name));
     }
     return ir::build::object_subquery(
@@ -80,7 +80,7 @@ std::optional<std::string> Compiler::object_set_name(const parse::Expr& expr) {
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return std::nullopt;
     if (cte_object_type(n->name)) return n->name;
-    if (for_var_pg_types.contains(n->name) || free_object_bindings.contains(n->name) ||
+    if (scopes.find_as<Binding::LoopVar>(n->name) || free_object_bindings.contains(n->name) ||
         value_bindings.contains(n->name) || binding_types.contains(n->name) || fn_params.contains(n->name)) {
         return std::nullopt;
     }

@@ -38,7 +38,7 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
         if (path->steps.size() != 1) return false;
         const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         if (n == nullptr) return false;
-        if (for_var_pg_types.contains(n->name)) return !for_var_types.contains(n->name);
+        if (const auto* var = scopes.find_as<Binding::LoopVar>(n->name)) return !var->object_type;
         return is_value_binding(n->name) || fn_params.contains(n->name);
     }
     if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) return !(*shape)->expr;

@@ -143,7 +143,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }
     // A loop variable selects the loop's one object.
-    if (name && for_var_types.contains(*name)) {
+    if (name && loop_object_type(*name)) {
         std::vector<ir::IrExpr> conditions;
         if (out.filter) conditions.push_back(std::move(*out.filter));
         conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));

@@ -84,6 +84,11 @@ bool Compiler::cte_rows_carry_type(std::string_view cte) const {
     return false;
 }
 
+const std::string* Compiler::loop_object_type(std::string_view name) const {
+    const auto* var = scopes.find_as<Binding::LoopVar>(name);
+    return var != nullptr && var->object_type ? &*var->object_type : nullptr;
+}
+
 bool Compiler::is_value_binding(std::string_view name) const {
     if (value_bindings.contains(name)) return true;
     auto it = binding_types.find(name);

@@ -1,0 +1,39 @@
+#include "core/ir/compiler/scope.hpp"
+
+#include <utility>
+
+namespace zorva::compiler {
+
+Scopes::Guard::Guard(Scopes& scopes) noexcept
+    : scopes_(scopes), outer_start_(scopes.start_), outer_size_(scopes.entries_.size()) {
+    scopes_.start_ = outer_size_;
+}
+
+Scopes::Guard::~Guard() {
+    // Only the scope's own bindings go: those made before it stay where they are.
+    while (scopes_.entries_.size() > outer_size_) scopes_.entries_.pop_back();
+    scopes_.start_ = outer_start_;
+}
+
+const Binding* Scopes::find(std::string_view name) const noexcept {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->name == name) return &it->binding;
+    }
+    return nullptr;
+}
+
+Binding* Scopes::find(std::string_view name) noexcept {
+    return const_cast<Binding*>(std::as_const(*this).find(name));
+}
+
+Binding& Scopes::bind(std::string_view name, Binding binding) {
+    for (std::size_t i = start_; i < entries_.size(); ++i) {
+        if (entries_[i].name == name) {
+            entries_[i].binding = std::move(binding);
+            return entries_[i].binding;
+        }
+    }
+    return entries_.emplace_back(Entry{std::string(name), std::move(binding)}).binding;
+}
+
+}  // namespace zorva::compiler

@@ -1,0 +1,91 @@
+#pragma once
+// The names a statement binds, and how long each lives. A construct that binds
+// a name opens a scope (`Compiler::open_scope()`), binds in it, and compiles
+// what may read the name while the scope is open; closing the scope (its guard
+// going out of scope, the thrown failure included) drops every name bound in
+// it, so that an outer binding of the same name is seen again. A read finds the
+// innermost binding of a name and switches on its kind.
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace zorva::compiler {
+
+// What one bound name stands for.
+struct Binding {
+    // A loop's variable while its body compiles.
+    struct LoopVar {
+        std::string source;                      // the loop, as its rows are named (ir/loop_rows.hpp)
+        std::string pg_type;                     // the type of each element
+        std::optional<std::string> object_type;  // an object loop: its "module::Type"
+        std::optional<std::string> row_source;   // a loop over a with-binding: that binding's CTE
+    };
+
+    using Node = std::variant<LoopVar>;
+    Node node;
+
+    template <class T>
+        requires std::is_constructible_v<Node, T&&>
+    Binding(T&& kind) /* NOLINT(google-explicit-constructor) */ : node(std::forward<T>(kind)) {}
+
+    template <class T>
+    T* get_if() noexcept {
+        return std::get_if<T>(&node);
+    }
+    template <class T>
+    const T* get_if() const noexcept {
+        return std::get_if<T>(&node);
+    }
+    template <class T>
+    bool is() const noexcept {
+        return std::holds_alternative<T>(node);
+    }
+};
+
+// The chain of open scopes, innermost last. A binding found stays where it is
+// until its scope closes: bindings made after it do not move it.
+class Scopes {
+public:
+    // Closes the scope it opened when it goes.
+    class [[nodiscard]] Guard {
+    public:
+        explicit Guard(Scopes& scopes) noexcept;
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        Scopes& scopes_;
+        std::size_t outer_start_;
+        std::size_t outer_size_;
+    };
+
+    // The innermost binding of `name`; none when no open scope binds it.
+    const Binding* find(std::string_view name) const noexcept;
+    Binding* find(std::string_view name) noexcept;
+    // The innermost binding of `name` when it is of kind `T`.
+    template <class T>
+    const T* find_as(std::string_view name) const noexcept {
+        const Binding* b = find(name);
+        return b != nullptr ? b->get_if<T>() : nullptr;
+    }
+    // Binds `name` in the innermost scope, in place of its binding there if any.
+    Binding& bind(std::string_view name, Binding binding);
+    // Whether no name is bound at all.
+    bool empty() const noexcept { return entries_.empty(); }
+
+private:
+    struct Entry {
+        std::string name;
+        Binding binding;
+    };
+    std::deque<Entry> entries_;
+    std::size_t start_ = 0;  // where the innermost scope's entries begin
+};
+
+}  // namespace zorva::compiler
