@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -80,7 +81,7 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         }
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (correlation && correlation->size() >= 5 && correlation->starts_with("_for_")) {
+        if (correlation && ir::loop_of_rows(*correlation)) {
             cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
         }
         std::string tag = register_cte(binding.name, stmt);

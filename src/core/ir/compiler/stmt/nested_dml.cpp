@@ -8,6 +8,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/ir/written_junction.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -44,7 +45,7 @@ TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
 // The innermost enclosing loop whose source the statement read.
 std::optional<std::string> innermost_used_loop(const std::vector<std::string>& loops, const NameSet& used) {
     for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
-        if (used.contains(*loop)) return "_for_" + *loop;
+        if (used.contains(*loop)) return ir::loop_rows_name(*loop);
     }
     return std::nullopt;
 }
@@ -252,7 +253,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     ir::IrCteDef& def = cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
-        def.correlated_to = "_for_" + loop_ctes.back();
+        def.correlated_to = ir::loop_rows_name(loop_ctes.back());
         cte_loop_sources.insert_or_assign(name, loop_ctes.back());
     }
     note_written_binding(name, def.stmt);

@@ -11,6 +11,7 @@
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -237,7 +238,7 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
         Restore restore{*this, used, referenced};
         ir::IrStmt compiled = hoist_binding_dml(compile_cte_binding_stmt(expr));
         for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
-            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = "_for_" + *loop;
+            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = ir::loop_rows_name(*loop);
         }
         return compiled;
     }();
