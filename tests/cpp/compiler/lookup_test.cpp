@@ -175,7 +175,7 @@ TEST(NameRef, BindingsAreReadInTheirOrder) {
 
     // A value bound directly wins over a CTE of the same name, and a free
     // object's row over both.
-    c.value_bindings["count"] = zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}});
+    c.scopes.bind("count", zorva::compiler::Binding::Value{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
     EXPECT_EQ(debug("count"), "Literal(Int(7))");
     c.free_object_bindings["count"] = zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::FreeObject{});
     EXPECT_EQ(debug("count"), "Row { elements: [], names: Some([]), is_free_object: true }");

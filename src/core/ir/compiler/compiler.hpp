@@ -241,7 +241,6 @@ public:
     // with-binding -> the row type of its CTE: "module::Type" for objects,
     // "__vs__{}" / "__fts__{}" for search hits, else a PostgreSQL type (maybe empty).
     NameMap<std::string> binding_types;
-    NameMap<ir::IrGroup> group_bindings;
     // The names bound by the statement, in the scopes open (scope.hpp).
     Scopes scopes;
     // with-binding -> the one free row its statement selects.
@@ -266,15 +265,9 @@ public:
     std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
     std::optional<std::pair<std::string, std::string>> link_prop_scope;
     std::vector<parse::SortExpr> pending_order_by;
-    // Names bound straight to a compiled value instead of a CTE.
-    NameMap<ir::IrExpr> value_bindings;
     // The schema's functions that take the globals JSON (schema::FunctionNameSet),
     // borrowed from the schema or the caller for the whole compile.
     std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
-    // The parameters of the function whose body compiles, each as it is read.
-    NameMap<ir::IrExpr::FnParam> fn_params;
-    // "__new__" / "__old__" -> (the row's type, "NEW" / "OLD").
-    NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;
     std::vector<ir::IrGlobalCte> global_ctes;
     std::vector<ir::IrCteDef> nested_dml_ctes;
     NameMap<JunctionReadOverride> junction_overrides;

@@ -14,6 +14,12 @@
 #include <utility>
 #include <variant>
 
+#include "core/ir/ir.hpp"
+
+namespace zorva::schema {
+struct TypeDescriptor;
+}
+
 namespace zorva::compiler {
 
 // What one bound name stands for.
@@ -26,7 +32,32 @@ struct Binding {
         std::optional<std::string> row_source;   // a loop over a with-binding: that binding's CTE
     };
 
-    using Node = std::variant<LoopVar>;
+    // A name bound straight to a compiled value instead of a CTE.
+    struct Value {
+        ir::IrExpr value;
+    };
+    // A parameter of the function whose body compiles, as it is read.
+    struct FnParam {
+        ir::IrExpr::FnParam param;
+    };
+    // `__new__` or `__old__` of a trigger or a rewrite: the row's type and the
+    // row PostgreSQL gives the function ("NEW", "OLD").
+    struct RowVar {
+        const schema::TypeDescriptor* type = nullptr;
+        std::string row;
+    };
+
+    // A `group` statement bound by `with`, compiled; a loop over it selects
+    // its elements.
+    struct Group {
+        ir::IrGroup group;
+    };
+    // One key of the `group` whose projection compiles, as `.key.<name>` reads it.
+    struct GroupKey {
+        ir::IrExpr value;
+    };
+
+    using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey>;
     Node node;
 
     template <class T>

@@ -72,18 +72,20 @@ const schema::FunctionDescriptor* Compiler::resolve_object_fn(const parse::Funct
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
-    if (scopes.find_as<Binding::LoopVar>(name)) return for_var_ref(name);
+    const Binding* bound = scopes.find(name);
+    if (bound != nullptr && bound->is<Binding::LoopVar>()) return for_var_ref(name);
     if (const auto it = free_object_bindings.find(name);
         it != free_object_bindings.end() && it->second.is<ir::IrFreeExpr::FreeObject>()) {
         // The fields are read through field access; the name alone is the object.
         return ir::IrExpr(ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
     }
-    if (const auto it = value_bindings.find(name); it != value_bindings.end()) return it->second;
+    if (const auto* value = bound != nullptr ? bound->get_if<Binding::Value>() : nullptr) return value->value;
+    if (const auto* key = bound != nullptr ? bound->get_if<Binding::GroupKey>() : nullptr) return key->value;
     const auto it = binding_types.find(name);
     if (it == binding_types.end()) {
         // A parameter of the function whose body this is, after the statement's
         // own bindings, which may shadow it.
-        if (const auto p = fn_params.find(name); p != fn_params.end()) return ir::IrExpr(p->second);
+        if (const auto* p = bound != nullptr ? bound->get_if<Binding::FnParam>() : nullptr) return ir::IrExpr(p->param);
         return std::nullopt;
     }
     const std::string& type = it->second;

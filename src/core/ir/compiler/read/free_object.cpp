@@ -80,8 +80,10 @@ std::optional<std::string> Compiler::object_set_name(const parse::Expr& expr) {
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return std::nullopt;
     if (cte_object_type(n->name)) return n->name;
-    if (scopes.find_as<Binding::LoopVar>(n->name) || free_object_bindings.contains(n->name) ||
-        value_bindings.contains(n->name) || binding_types.contains(n->name) || fn_params.contains(n->name)) {
+    const Binding* bound = scopes.find(n->name);
+    if ((bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
+                              bound->is<Binding::FnParam>())) ||
+        free_object_bindings.contains(n->name) || binding_types.contains(n->name)) {
         return std::nullopt;
     }
     if (unless_failed([&] { return &resolve_type(n->name); })) return n->name;

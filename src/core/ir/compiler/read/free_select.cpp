@@ -39,7 +39,7 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
         const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         if (n == nullptr) return false;
         if (const auto* var = scopes.find_as<Binding::LoopVar>(n->name)) return !var->object_type;
-        return is_value_binding(n->name) || fn_params.contains(n->name);
+        return is_value_binding(n->name) || scopes.find_as<Binding::FnParam>(n->name);
     }
     if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) return !(*shape)->expr;
     if (e.is<parse::Expr::SubQuery>()) return false;

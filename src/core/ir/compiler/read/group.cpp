@@ -281,7 +281,7 @@ bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {
     const auto* group = sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
     if (group == nullptr) return false;
     ir::IrGroup compiled = compile_group(*group);
-    group_bindings.insert_or_assign(std::string(name), std::move(compiled));
+    scopes.bind(name, Binding::Group{std::move(compiled)});
     return true;
 }
 

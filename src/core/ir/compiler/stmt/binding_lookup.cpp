@@ -90,7 +90,7 @@ const std::string* Compiler::loop_object_type(std::string_view name) const {
 }
 
 bool Compiler::is_value_binding(std::string_view name) const {
-    if (value_bindings.contains(name)) return true;
+    if (scopes.find_as<Binding::Value>(name)) return true;
     auto it = binding_types.find(name);
     return it != binding_types.end() && it->second.find("::") == std::string::npos;
 }

@@ -145,8 +145,9 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
     // A bare name that no binding or variable takes: an object type's rows.
     auto names_object_type = [&](const parse::Path& path) {
         const std::string_view name = path_name(path);
-        if (name.empty() || scopes.find_as<Binding::LoopVar>(name) || value_bindings.contains(name) ||
-            fn_params.contains(name)) {
+        const Binding* bound = scopes.find(name);
+        if (name.empty() || (bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
+                                                  bound->is<Binding::FnParam>()))) {
             return false;
         }
         return unless_failed([&] { return &resolve_type(name); }).has_value();
@@ -160,7 +161,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                                     .table = cte_source_table(cte), .alias = fresh_alias(), .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }
-            if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {
+            if (path->steps.size() == 1 && scopes.find_as<Binding::Group>(path_name(*path))) {
                 fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
                               "`for g in G union (select g.elements)`"));
             }

@@ -56,7 +56,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
         // Read by place: the globals JSON comes first when the function takes it.
         std::uint32_t position = needing_globals.contains(schema::qualified_name(function)) ? 1 : 0;
         for (const auto& p : function.params) {
-            c.fn_params.insert_or_assign(p.name, ir::IrExpr::FnParam{p.name, p.pg_type, ++position});
+            c.scopes.bind(p.name, Binding::FnParam{ir::IrExpr::FnParam{p.name, p.pg_type, ++position}});
         }
 
         std::vector<ir::IrCteDef> ctes;

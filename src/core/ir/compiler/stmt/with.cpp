@@ -249,7 +249,7 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
 // stands for that value itself.
 bool Compiler::bind_empty_set(std::string_view name, const parse::Expr& expr) {
     if (!is_empty_set_or_cast(expr)) return false;
-    value_bindings.insert_or_assign(std::string(name), compile_expr_ctx(expr, ExprContext::free()));
+    scopes.bind(name, Binding::Value{compile_expr_ctx(expr, ExprContext::free())});
     return true;
 }
 
@@ -257,7 +257,7 @@ bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Exp
     const auto* path = expr.get_if<parse::Path>();
     if (path == nullptr || !path->partial || (anchors.empty() && ctx.is_free())) return false;
     ir::IrExpr value = compile_expr_ctx(expr, ctx);
-    value_bindings.insert_or_assign(std::string(name), std::move(value));
+    scopes.bind(name, Binding::Value{std::move(value)});
     return true;
 }
 
