@@ -81,8 +81,8 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         }
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (correlation && ir::loop_of_rows(*correlation)) {
-            cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
+        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
+            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
         }
         std::string tag = register_cte(binding.name, stmt);
         binding_exprs.insert_or_assign(binding.name, binding.expr);

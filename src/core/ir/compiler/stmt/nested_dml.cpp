@@ -231,7 +231,7 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
@@ -242,7 +242,7 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     if (compiled.failure) throw std::move(*compiled.failure);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
@@ -300,7 +300,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     std::string type = register_cte(name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});

@@ -268,7 +268,9 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         if (bind_empty_set(binding.name, binding.expr)) continue;
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
+        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
+            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
+        }
         std::string type = register_cte(binding.name, stmt);
         binding_exprs.insert_or_assign(cte, binding.expr);
         note_written_binding(cte, stmt);
