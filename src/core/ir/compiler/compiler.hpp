@@ -238,13 +238,8 @@ public:
     // Each name of param_names to its position, so that a query of many
     // parameters finds each one without a search.
     NameMap<std::uint64_t> param_positions;
-    // with-binding -> the row type of its CTE: "module::Type" for objects,
-    // "__vs__{}" / "__fts__{}" for search hits, else a PostgreSQL type (maybe empty).
-    NameMap<std::string> binding_types;
     // The names bound by the statement, in the scopes open (scope.hpp).
     Scopes scopes;
-    // with-binding -> the one free row its statement selects.
-    NameMap<ir::IrFreeExpr> free_object_bindings;
     NameSet multi_row_ctes;
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
@@ -255,7 +250,6 @@ public:
     std::vector<SelectAnchor> anchors;
     std::vector<ir::IrCteDef> cte_defs;
     NameMap<parse::Expr> binding_exprs;
-    NameMap<std::string> cte_sql_names;
     NameSet cte_namespace;
     NameSet used_loop_sources;
     NameMap<std::string> cte_loop_sources;
@@ -357,6 +351,8 @@ public:
     // A bare name bound by the statement (loop variable, with-binding, bound
     // value), as a value; none when the name is no binding.
     std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
+    // A read of the with-binding `name` compiled into a CTE of rows of `type`.
+    ir::IrExpr cte_binding_ref(std::string_view name, const std::string& type);
     // expr/enum_access.cpp: `Enum.Member`.
     ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
     // expr/field_err.cpp: the error for a pointer the object type (`module::Name`)
@@ -1053,6 +1049,9 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     std::string cte_source_table(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
+    // The row type of the CTE the binding `name` compiled into; none when the
+    // name is bound otherwise or not at all.
+    const std::string* cte_binding_type(std::string_view name) const;
     // The object type of the loop over objects whose variable `name` is.
     const std::string* loop_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
@@ -1071,7 +1070,10 @@ public:
     // Whether a statement yields one row or none, as far as its form tells.
     bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
-    std::string register_cte(std::string_view name, const ir::IrStmt& stmt);
+    // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; their row type.
+    std::string register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
+    void bind_cte(std::string_view name, std::string cte, std::string type,
+                  std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);

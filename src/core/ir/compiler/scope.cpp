@@ -15,6 +15,20 @@ Scopes::Guard::~Guard() {
     scopes_.start_ = outer_start_;
 }
 
+const std::string* Binding::cte_type() const noexcept {
+    if (const auto* rows = get_if<CteRows>()) return &rows->type;
+    if (const auto* values = get_if<CteValues>()) return &values->type;
+    if (const auto* hits = get_if<SearchHits>()) return &hits->type;
+    return nullptr;
+}
+
+const std::string* Binding::cte_name() const noexcept {
+    if (const auto* rows = get_if<CteRows>()) return &rows->cte;
+    if (const auto* values = get_if<CteValues>()) return &values->cte;
+    if (const auto* hits = get_if<SearchHits>()) return &hits->cte;
+    return nullptr;
+}
+
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if (it->name == name) return &it->binding;

@@ -57,8 +57,35 @@ struct Binding {
         ir::IrExpr value;
     };
 
-    using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey>;
+    // A `with` binding compiled into a CTE, by what its rows are. `cte` is the
+    // CTE's name in the SQL, which a rebinding of the name may have changed.
+    struct CteRows {
+        std::string type;  // the objects' "module::Type"
+        std::string cte;
+    };
+    struct CteValues {
+        std::string type;  // a PostgreSQL type, or a literal's, or empty
+        std::string cte;
+        // The one free row its statement selects, when it selects one.
+        std::optional<ir::IrFreeExpr> free_row;
+    };
+    struct SearchHits {
+        std::string type;  // "__vs__{}" / "__fts__{}" of the type searched
+        std::string cte;
+    };
+
+    using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey, CteRows, CteValues, SearchHits>;
     Node node;
+
+    // The kind's number, for a `switch` with `kind_of<T>` as the case labels.
+    std::size_t kind() const noexcept { return node.index(); }
+    template <class T>
+    static constexpr std::size_t kind_of = ir::detail::kind_index<T, Node>::value;
+    // The row type of a binding compiled into a CTE (what `cte_stmt_type` gave
+    // its statement); none for the other kinds.
+    const std::string* cte_type() const noexcept;
+    // The SQL name of the CTE a binding compiled into; none for the other kinds.
+    const std::string* cte_name() const noexcept;
 
     template <class T>
         requires std::is_constructible_v<Node, T&&>

@@ -114,9 +114,9 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
                 if (bound != type->type_name) payload_mismatch(*channel_name, type->type_name, bound);
                 return ir::build::col(var->row, "id", "uuid");
             }
-            const auto it = binding_types.find(*name);
-            if (it == binding_types.end()) fail(notify_type_payload_err(*channel_name, type->type_name));
-            if (it->second != type->type_name) payload_mismatch(*channel_name, type->type_name, it->second);
+            const std::string* rows = cte_binding_type(*name);
+            if (rows == nullptr) fail(notify_type_payload_err(*channel_name, type->type_name));
+            if (*rows != type->type_name) payload_mismatch(*channel_name, type->type_name, *rows);
             return ir::build::cte_ref(cte_sql_name(*name));
         }
         if (const auto* scalar = std::get_if<schema::ChannelPayload::Scalar>(&kind)) {

@@ -81,9 +81,8 @@ std::optional<std::string> Compiler::object_set_name(const parse::Expr& expr) {
     if (n == nullptr) return std::nullopt;
     if (cte_object_type(n->name)) return n->name;
     const Binding* bound = scopes.find(n->name);
-    if ((bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
-                              bound->is<Binding::FnParam>())) ||
-        free_object_bindings.contains(n->name) || binding_types.contains(n->name)) {
+    if (bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
+                             bound->is<Binding::FnParam>() || bound->cte_type() != nullptr)) {
         return std::nullopt;
     }
     if (unless_failed([&] { return &resolve_type(n->name); })) return n->name;

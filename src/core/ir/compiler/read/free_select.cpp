@@ -143,8 +143,8 @@ const std::string* Compiler::value_binding_name(const parse::Expr& result) const
     if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return nullptr;
-    auto it = binding_types.find(n->name);
-    return it != binding_types.end() && it->second.find("::") == std::string::npos ? &n->name : nullptr;
+    const std::string* type = cte_binding_type(n->name);
+    return type != nullptr && type->find("::") == std::string::npos ? &n->name : nullptr;
 }
 
 void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items) {

@@ -123,8 +123,8 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     std::string type_name = *first;
     std::optional<std::string> binding;
     if (path->steps.size() == 1) {
-        if (auto it = binding_types.find(*first); it != binding_types.end()) {
-            type_name = it->second;
+        if (const std::string* type = cte_binding_type(*first)) {
+            type_name = *type;
             binding = *first;
         }
     } else {

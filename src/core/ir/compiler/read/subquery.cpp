@@ -84,7 +84,7 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
             cte_loop_sources.insert_or_assign(cte, std::string(*loop));
         }
-        std::string tag = register_cte(binding.name, stmt);
+        std::string tag = register_cte(binding.name, cte, stmt);
         binding_exprs.insert_or_assign(binding.name, binding.expr);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
     }
@@ -104,7 +104,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         std::string type = dml_subject_type(stmt);
         ir::IrStmt compiled = compile_stmt(stmt);
         std::string name = fresh_nested_cte_name();
-        register_cte(name, compiled);
+        register_cte(name, name, compiled);
         note_written_binding(name, compiled);
         cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));

@@ -62,13 +62,6 @@ std::optional<std::string> set_element_type(const parse::FunctionCall& call) {
     return element ? std::optional<std::string>(*element) : std::nullopt;
 }
 
-// The name of a `with` binding a one-step path names, if any.
-const std::string* binding_name(const parse::Path& path, const NameMap<std::string>& bindings) {
-    if (path.partial || path.steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
-    return name != nullptr && bindings.contains(name->name) ? &name->name : nullptr;
-}
-
 // The name of a one-step path whose step is a plain name; empty otherwise.
 std::string_view path_name(const parse::Path& path) {
     const auto* name = path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path.steps[0].node) : nullptr;
@@ -155,9 +148,10 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
     LoopRows rows = [&]() -> LoopRows {
         const parse::Expr& it = stmt.iterator;
         if (const auto* path = it.get_if<parse::Path>(); path != nullptr && !path->partial) {
-            if (const std::string* binding = binding_name(*path, binding_types)) {
-                const std::string cte = cte_sql_name(*binding);
-                ir::IrSource source{.type_name = binding_types.find(*binding)->second,
+            // A `with` binding compiled into a CTE: its rows.
+            if (const std::string* type = path->steps.size() == 1 ? cte_binding_type(path_name(*path)) : nullptr) {
+                const std::string cte = cte_sql_name(path_name(*path));
+                ir::IrSource source{.type_name = *type,
                                     .table = cte_source_table(cte), .alias = fresh_alias(), .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }

@@ -301,7 +301,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
-    std::string type = register_cte(name, *compiled.stmt);
+    std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
