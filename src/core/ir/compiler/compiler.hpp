@@ -244,7 +244,6 @@ public:
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
-    NameMap<std::vector<parse::ShapeElement>> declared_shapes;
     std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;

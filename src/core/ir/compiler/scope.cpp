@@ -29,6 +29,12 @@ const std::string* Binding::cte_name() const noexcept {
     return nullptr;
 }
 
+std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
+    if (auto* rows = get_if<CteRows>()) return &rows->declared;
+    if (auto* hits = get_if<SearchHits>()) return &hits->declared;
+    return nullptr;
+}
+
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if (it->name == name) return &it->binding;

@@ -13,8 +13,10 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/ir/ir.hpp"
+#include "core/parse/ast.hpp"
 
 namespace zorva::schema {
 struct TypeDescriptor;
@@ -62,6 +64,9 @@ struct Binding {
     struct CteRows {
         std::string type;  // the objects' "module::Type"
         std::string cte;
+        // The computed elements the shape of a top-level binding declares,
+        // which later selects of it can read.
+        std::vector<parse::ShapeElement> declared = {};
     };
     struct CteValues {
         std::string type;  // a PostgreSQL type, or a literal's, or empty
@@ -72,6 +77,7 @@ struct Binding {
     struct SearchHits {
         std::string type;  // "__vs__{}" / "__fts__{}" of the type searched
         std::string cte;
+        std::vector<parse::ShapeElement> declared = {};  // as for CteRows
     };
 
     using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey, CteRows, CteValues, SearchHits>;
@@ -86,6 +92,8 @@ struct Binding {
     const std::string* cte_type() const noexcept;
     // The SQL name of the CTE a binding compiled into; none for the other kinds.
     const std::string* cte_name() const noexcept;
+    // The elements declared on a binding read as objects; none for the other kinds.
+    std::vector<parse::ShapeElement>* declared_shape() noexcept;
 
     template <class T>
         requires std::is_constructible_v<Node, T&&>

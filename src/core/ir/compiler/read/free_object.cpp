@@ -39,7 +39,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
     source.poly = poly_fanout_for(source.type_name);
     std::vector<parse::ShapeElement> declared;
     if (cte_object_type(first->name)) {
-        if (auto it = declared_shapes.find(first->name); it != declared_shapes.end()) declared = it->second;
+        if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;
     }
     std::vector<ir::IrShapePointer> pointers = [&] {
         Scoped in_scope(declared_shape, std::move(declared));

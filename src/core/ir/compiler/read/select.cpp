@@ -92,7 +92,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
 
     std::vector<parse::ShapeElement> declared;
     if (parts.binding) {
-        if (auto it = declared_shapes.find(*parts.binding); it != declared_shapes.end()) declared = it->second;
+        if (const auto* shape = scopes.find(*parts.binding)->declared_shape()) declared = *shape;
     } else if (parts.dml != nullptr) {
         declared = dml_declared_shape(*parts.dml);
     }

@@ -288,13 +288,13 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
 std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with) {
     std::vector<ir::IrCteDef> out;
     for (const auto& binding : with.aliases) {
-        // Later selects of the binding can read the computed elements its shape declares.
-        if (auto declared = declared_pointers_of(binding.expr)) {
-            declared_shapes.insert_or_assign(binding.name, std::move(*declared));
-        }
         if (bind_group(binding.name, binding.expr)) continue;
         if (bind_empty_set(binding.name, binding.expr)) continue;
         append_top_binding(binding, out);
+        // Later selects of the binding can read the computed elements its shape declares.
+        if (auto declared = declared_pointers_of(binding.expr)) {
+            if (auto* shape = scopes.find(binding.name)->declared_shape()) *shape = std::move(*declared);
+        }
     }
     return out;
 }
