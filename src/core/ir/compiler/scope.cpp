@@ -37,7 +37,7 @@ std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
 
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (it->name == name) return &it->binding;
+        if ((*it)->name == name) return &(*it)->binding;
     }
     return nullptr;
 }
@@ -48,12 +48,12 @@ Binding* Scopes::find(std::string_view name) noexcept {
 
 Binding& Scopes::bind(std::string_view name, Binding binding) {
     for (std::size_t i = start_; i < entries_.size(); ++i) {
-        if (entries_[i].name == name) {
-            entries_[i].binding = std::move(binding);
-            return entries_[i].binding;
+        if (entries_[i]->name == name) {
+            entries_[i]->binding = std::move(binding);
+            return entries_[i]->binding;
         }
     }
-    return entries_.emplace_back(Entry{std::string(name), std::move(binding)}).binding;
+    return entries_.emplace_back(std::make_unique<Entry>(Entry{std::string(name), std::move(binding)}))->binding;
 }
 
 }  // namespace zorva::compiler

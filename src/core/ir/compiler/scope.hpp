@@ -6,7 +6,7 @@
 // it, so that an outer binding of the same name is seen again. A read finds the
 // innermost binding of a name and switches on its kind.
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,7 +150,9 @@ private:
         std::string name;
         Binding binding;
     };
-    std::deque<Entry> entries_;
+    // Each entry on its own, so that binding more moves none; most compiles
+    // bind nothing, and an empty chain costs no allocation.
+    std::vector<std::unique_ptr<Entry>> entries_;
     std::size_t start_ = 0;  // where the innermost scope's entries begin
 };
 
