@@ -843,7 +843,7 @@ struct IrCteDef {
     std::string name;
     IrStmt stmt;
     std::string type_name;  // what its rows are (cte_stmt_type)
-    // "_for_{}" of the loop whose rows this data-modifying CTE reads, once per row.
+    // The name of the rows (loop_rows.hpp) of the loop whose rows this data-modifying CTE reads, once per row.
     std::optional<std::string> correlated_to;
 };
 

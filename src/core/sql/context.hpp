@@ -41,7 +41,7 @@ private:
 };
 
 // While a loop's rows step writes its values: a read of any loop variable other
-// than the one of the step's own source (`own_source`, "_for_{}") reads
+// than the one of the step's own source (`own_source`, a loop's rows, ir/loop_rows.hpp) reads
 // `carried` instead, the enclosing loop's value the row carries; a read of the
 // own source's reads `own_carried` when given, else its column "v".
 class CarriedLoopScope {
@@ -59,7 +59,7 @@ private:
     friend const std::string* carried_loop_value(std::string_view source);
 };
 
-// What a read of the loop variable of `source` ("_for_{}") writes in place of its
+// What a read of the loop variable of `source` (a loop's rows) writes in place of its
 // column "v"; null when it reads that column.
 const std::string* carried_loop_value(std::string_view source);
 

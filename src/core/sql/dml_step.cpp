@@ -1,3 +1,4 @@
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/dml_step.hpp"
 
 #include "common/sql_quote.hpp"
@@ -58,7 +59,7 @@ std::string delete_step_body(const ir::IrDelete& del) {
 
 std::string for_step_body(const ir::IrFor& loop) {
     if (is_empty_values(loop.iterator)) return "    SELECT NULL AS \"id\" WHERE FALSE";
-    const std::string source = "_for_" + loop.var_name;
+    const std::string source = ir::loop_rows_name(loop.var_name);
     const std::string from = emit_for_iterator(loop.iterator, source).first;
     const std::string body =
         prefix_body_ctes(emit_dml_as_cte_source(*loop.body), uncorrelated_body_ctes(loop.body_ctes));

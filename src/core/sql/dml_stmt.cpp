@@ -1,3 +1,4 @@
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/dml_stmt.hpp"
 
 #include "common/sql_quote.hpp"
@@ -74,15 +75,17 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
         return {"WITH " + joined(steps, ",\n") + "\n" + sql + returned.clause.value_or(""), std::nullopt,
                 std::move(returned.shape)};
     }
-    const std::string ids = "_for_dml__ids";
-    const std::string rows = "_for_dml__rows";
+    // The statement is the one loop of its own rows.
+    const std::string own = ir::loop_rows_name("dml");
+    const std::string ids = own + "__ids";
+    const std::string rows = own + "__rows";
     if (!per_row) {
         steps.push_back(step(ids, sql + "\nRETURNING *"));
     } else {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, qi(source) + ".\"v\""));
         steps.push_back(emit_insert_from_rows_cte(insert, ids, rows));
     }
-    append_all(steps, loop_append_steps(insert, correlated, ids, rows, "_for_dml", source));
+    append_all(steps, loop_append_steps(insert, correlated, ids, rows, own, source));
     append_all(steps, enqueue_ctes(insert.enqueue_vector, ids));
     append_all(steps, enqueue_search_ctes(insert.enqueue_search, ids, insert.enqueue_vector.size()));
     return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM " + qi(ids),
@@ -90,13 +93,14 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
 }
 
 // A loop whose body is a loop with an insert body: the chain a `with` binding of
-// it gets, named "_for_dml", read by the final select.
+// it gets, named as the rows of a loop "dml", read by the final select.
 SqlOutput nested_loop_body(const ir::IrFor& loop, const std::vector<ir::IrCteDef>& ctes) {
+    const std::string chain = ir::loop_rows_name("dml");
     auto steps = emit_user_cte_parts(ctes);
-    append_all(steps, emit_for_dml_ctes_within(loop, "_for_dml", std::nullopt));
+    append_all(steps, emit_for_dml_ctes_within(loop, chain, std::nullopt));
     const auto& insert = *loop.body->get_if<ir::IrFor>()->body->get_if<ir::IrInsert>();
     auto returned = emit_returning_shape(insert.target, insert.returning, false);
-    return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM \"_for_dml\"",
+    return {"WITH " + joined(steps, ",\n") + "\n" + returning_as_select(returned.clause) + "\nFROM " + qi(chain),
             std::nullopt, std::move(returned.shape)};
 }
 
@@ -168,7 +172,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
 
 SqlOutput emit_for_stmt(const ir::IrFor& loop, const std::vector<ir::IrCteDef>& ctes, const SelectWriter& select) {
     if (is_empty_values(loop.iterator)) return {"SELECT NULL AS result WHERE FALSE", std::nullopt, ShapeNode::Scalar{"", 0}};
-    const std::string source = "_for_" + loop.var_name;
+    const std::string source = ir::loop_rows_name(loop.var_name);
     auto [from, definition] = emit_for_iterator(loop.iterator, source);
     const auto& body = *loop.body;
     if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) {

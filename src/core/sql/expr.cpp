@@ -9,6 +9,7 @@
 #include "common/text/float_text.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/integer_expr.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_subselect.hpp"
@@ -443,7 +444,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             return;
         }
         case E::kind_of<E::ForVar>: {
-            const std::string source = "_for_" + e.get_if<E::ForVar>()->name;
+            const std::string source = ir::loop_rows_name(e.get_if<E::ForVar>()->name);
             if (const auto* carried = context::carried_loop_value(source)) {
                 out += *carried;
                 return;

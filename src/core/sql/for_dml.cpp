@@ -1,3 +1,4 @@
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/for_dml.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace zorva::sql {
 namespace {
 
 // The steps whose columns the link values and the conflict's update of a loop's
-// insert read (a loop's variable reads its step "_for_{}").
+// insert read (a loop's variable reads its step, ir/loop_rows.hpp).
 StepNames loop_value_reads(const ir::IrInsert& insert) {
     StepNames read;
     for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
@@ -154,7 +155,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
 void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, std::string_view name,
                       const std::string& source) {
     const auto& inner_loop = *loop.body->get_if<ir::IrFor>();
-    const std::string inner = "_for_" + inner_loop.var_name;
+    const std::string inner = ir::loop_rows_name(inner_loop.var_name);
     steps.push_back(emit_nested_for_iterator(inner_loop.iterator, inner, source));
     append_all(steps, emit_user_cte_parts(inner_loop.body_ctes));
     const auto* insert = inner_loop.body->get_if<ir::IrInsert>();
@@ -221,7 +222,7 @@ std::string correlated_binding_step(std::string_view name, std::string_view ids,
 
 std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::string_view name,
                                                   const std::optional<std::string>& outer) {
-    const std::string source = "_for_" + loop.var_name;
+    const std::string source = ir::loop_rows_name(loop.var_name);
     std::vector<std::string> steps;
     steps.push_back(outer ? emit_nested_for_iterator(loop.iterator, source, *outer)
                           : emit_for_iterator(loop.iterator, source).second);
@@ -257,7 +258,7 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
         StepNames read;
         collect_step_column_refs(append.values, read);
         const bool reads_loop =
-            enclosed ? std::ranges::any_of(read, [](const std::string& n) { return n.starts_with("_for_"); })
+            enclosed ? std::ranges::any_of(read, [](const std::string& n) { return ir::loop_of_rows(n).has_value(); })
                      : !source.empty() && read.contains(source);
         if (!reads_loop) {
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
@@ -285,7 +286,7 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
 }
 
 bool reads_a_loop_value(const ir::IrInsert& insert) {
-    return std::ranges::any_of(loop_value_reads(insert), [](const std::string& n) { return n.starts_with("_for_"); });
+    return std::ranges::any_of(loop_value_reads(insert), [](const std::string& n) { return ir::loop_of_rows(n).has_value(); });
 }
 
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {

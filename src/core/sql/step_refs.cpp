@@ -1,3 +1,4 @@
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/step_refs.hpp"
 
 namespace zorva::sql {
@@ -79,7 +80,7 @@ public:
                 case E::kind_of<E::FnSubquery>: function(*e->get_if<E::FnSubquery>()->select); break;
                 case E::kind_of<E::PathSubquery>: path(*e->get_if<E::PathSubquery>()->path); break;
                 // The loop variable is the column "v" of its loop's step.
-                case E::kind_of<E::ForVar>: column("_for_" + e->get_if<E::ForVar>()->name); break;
+                case E::kind_of<E::ForVar>: column(ir::loop_rows_name(e->get_if<E::ForVar>()->name)); break;
                 default: break;  // leaves, RawSql included
             }
             e = next;

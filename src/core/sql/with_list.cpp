@@ -1,3 +1,4 @@
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/with_list.hpp"
 
 #include "common/sql_quote.hpp"
@@ -111,7 +112,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             !is_empty_values(loop->iterator)) {
             // A read loop whose body's steps write: the loop's rows and those steps
             // at this level, the reads once per loop row.
-            const std::string source = "_for_" + loop->var_name;
+            const std::string source = ir::loop_rows_name(loop->var_name);
             steps.push_back(emit_for_iterator(loop->iterator, source).second);
             append_all(steps, emit_user_cte_parts(writes));
             const std::string read =

@@ -207,13 +207,15 @@ TEST(GroupProjection, KeyNamesAreBoundOnlyWhileItCompiles) {
     for (const char* text : texts) {
         Compiler c = Compiler::with_config(schema, false);
         // A binding of that name from outside comes back as it was.
-        c.value_bindings.insert_or_assign("<group key e>", zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}}));
+        c.scopes.bind("<group key e>",
+                      zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
         try {
             c.compile_stmt(*zorva::parse::parse(text));
         } catch (const zorva::compiler::CompileFailure&) {
         }
-        ASSERT_EQ(c.value_bindings.size(), 1u) << text;
-        const auto* kept = c.value_bindings.at("<group key e>").get_if<zorva::ir::IrLiteral>();
+        const auto* key = c.scopes.find_as<zorva::compiler::Binding::GroupKey>("<group key e>");
+        ASSERT_NE(key, nullptr) << text;
+        const auto* kept = key->value.get_if<zorva::ir::IrLiteral>();
         ASSERT_NE(kept, nullptr) << text;
         EXPECT_EQ(std::get<std::int64_t>(kept->value), 7) << text;
     }
@@ -227,12 +229,13 @@ TEST(GroupBinding, OnlyAGroupIsRecordedAndOnlyWhenItCompiles) {
         return std::get<zorva::parse::SelectStmt>(stmt->node).result;
     };
     EXPECT_TRUE(c.bind_group("g", value("(group User by .name)")));
-    EXPECT_EQ(c.group_bindings.at("g").keys.size(), 1u);
+    using Group = zorva::compiler::Binding::Group;
+    EXPECT_EQ(c.scopes.find_as<Group>("g")->group.keys.size(), 1u);
     EXPECT_TRUE(c.bind_group("g", value("(group User by .name, .email)")));
-    EXPECT_EQ(c.group_bindings.at("g").keys.size(), 2u);  // the later binding replaces the earlier
+    EXPECT_EQ(c.scopes.find_as<Group>("g")->group.keys.size(), 2u);  // the later binding replaces the earlier
     EXPECT_FALSE(c.bind_group("h", value("(select User)")));
     EXPECT_THROW(c.bind_group("h", value("(group User by .nosuch)")), zorva::compiler::CompileFailure);
-    EXPECT_FALSE(c.group_bindings.contains("h"));
+    EXPECT_EQ(c.scopes.find("h"), nullptr);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
     };
     for (const auto& c : cases) {
         Compiler compiler = Compiler::with_config(fixture(), false);
-        compiler.binding_types.insert_or_assign("best", "default::User");
+        compiler.bind_cte("best", "best", "default::User");
         try {
             EXPECT_EQ(kinds(multi(compiler, c.text)), c.kinds) << c.text;
         } catch (const CompileFailure& f) {

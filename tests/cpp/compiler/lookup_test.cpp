@@ -161,26 +161,30 @@ TEST(NameRef, BindingsAreReadInTheirOrder) {
     EXPECT_FALSE(c.resolve_name_ref("x"));
 
     auto debug = [&](std::string_view name) { return zorva::ir::debug_text(*c.resolve_name_ref(name)); };
-    c.binding_types["objects"] = "default::User";
-    c.binding_types["untyped"] = "";
-    c.binding_types["count"] = "__int_literal";
-    c.binding_types["ratio"] = "__float_literal";
-    c.binding_types["names"] = "text[]";
-    c.cte_sql_names["untyped"] = "untyped__";
+    c.bind_cte("objects", "objects", "default::User");
+    c.bind_cte("untyped", "untyped__", "");
+    c.bind_cte("count", "count", "__int_literal");
+    c.bind_cte("ratio", "ratio", "__float_literal");
+    c.bind_cte("names", "names", "text[]");
     EXPECT_EQ(debug("objects"), R"(CteRef { name: "objects", scalar: false, pg_type: None })");
     EXPECT_EQ(debug("untyped"), R"(CteRef { name: "untyped__", scalar: true, pg_type: None })");
     EXPECT_EQ(debug("count"), R"(CteRef { name: "count", scalar: true, pg_type: Some("int8") })");
     EXPECT_EQ(debug("ratio"), R"(CteRef { name: "ratio", scalar: true, pg_type: Some("float8") })");
     EXPECT_EQ(debug("names"), R"(CteRef { name: "names", scalar: true, pg_type: Some("text[]") })");
 
-    // A value bound directly wins over a CTE of the same name, and a free
-    // object's row over both.
-    c.value_bindings["count"] = zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}});
-    EXPECT_EQ(debug("count"), "Literal(Int(7))");
-    c.free_object_bindings["count"] = zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::FreeObject{});
+    // A value bound in an inner scope hides a CTE of the same name until the
+    // scope closes.
+    {
+        auto scope = c.open_scope();
+        c.scopes.bind("count", zorva::compiler::Binding::Value{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
+        EXPECT_EQ(debug("count"), "Literal(Int(7))");
+    }
+    EXPECT_EQ(debug("count"), R"(CteRef { name: "count", scalar: true, pg_type: Some("int8") })");
+    // A binding whose statement selects one free object is that object; a free
+    // row of another kind does not decide.
+    c.bind_cte("count", "count", "", zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::FreeObject{}));
     EXPECT_EQ(debug("count"), "Row { elements: [], names: Some([]), is_free_object: true }");
-    // A free row of another kind does not decide.
-    c.free_object_bindings["names"] = zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::Tuple{});
+    c.bind_cte("names", "names", "text[]", zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::Tuple{}));
     EXPECT_EQ(debug("names"), R"(CteRef { name: "names", scalar: true, pg_type: Some("text[]") })");
 }
 

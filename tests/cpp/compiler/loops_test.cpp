@@ -94,10 +94,7 @@ TEST(LoopCompile, InnerLoopOverTheSameNameReadsItsOwnSource) {
 TEST(LoopCompile, ScopesArePutBackWhenTheBodyFails) {
     Compiler c = Compiler::with_config(fixture(), false);
     EXPECT_THROW(c.compile_stmt(statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
-    EXPECT_TRUE(c.for_var_sources.empty());
-    EXPECT_TRUE(c.for_var_pg_types.empty());
-    EXPECT_TRUE(c.for_var_types.empty());
-    EXPECT_TRUE(c.for_var_row_sources.empty());
+    EXPECT_TRUE(c.scopes.empty());
     EXPECT_TRUE(c.loop_ctes.empty());
 }
 

@@ -27,8 +27,8 @@ const zorva::schema::SchemaDescriptor& fixture() {
 std::string in_handler(std::string_view text, bool with_old) {
     Compiler c = Compiler::with_config(fixture(), false);
     const zorva::schema::TypeDescriptor& user = fixture().types.front();
-    c.row_vars.insert_or_assign("__new__", std::pair{&user, std::string("NEW")});
-    if (with_old) c.row_vars.insert_or_assign("__old__", std::pair{&user, std::string("OLD")});
+    c.scopes.bind("__new__", zorva::compiler::Binding::RowVar{&user, "NEW"});
+    if (with_old) c.scopes.bind("__old__", zorva::compiler::Binding::RowVar{&user, "OLD"});
     auto parsed = zorva::parse::parse_expr(text);
     if (!parsed) return "syntax";
     try {

@@ -25,6 +25,7 @@
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/name_map.hpp"
+#include "core/ir/compiler/scope.hpp"
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
@@ -246,27 +247,17 @@ public:
     // Each name of param_names to its position, so that a query of many
     // parameters finds each one without a search.
     NameMap<std::uint64_t> param_positions;
-    // with-binding -> the row type of its CTE: "module::Type" for objects,
-    // "__vs__{}" / "__fts__{}" for search hits, else a PostgreSQL type (maybe empty).
-    NameMap<std::string> binding_types;
-    NameMap<ir::IrGroup> group_bindings;
-    // with-binding -> the one free row its statement selects.
-    NameMap<ir::IrFreeExpr> free_object_bindings;
+    // The names bound by the statement, in the scopes open (scope.hpp).
+    Scopes scopes;
     NameSet multi_row_ctes;
-    NameMap<std::string> for_var_pg_types;
-    NameMap<std::string> for_var_types;
-    NameMap<std::string> for_var_row_sources;
-    NameMap<std::string> for_var_sources;
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
-    NameMap<std::vector<parse::ShapeElement>> declared_shapes;
     std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
     std::vector<ir::IrCteDef> cte_defs;
     NameMap<parse::Expr> binding_exprs;
-    NameMap<std::string> cte_sql_names;
     NameSet cte_namespace;
     NameSet used_loop_sources;
     NameMap<std::string> cte_loop_sources;
@@ -276,15 +267,9 @@ public:
     std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
     std::optional<std::pair<std::string, std::string>> link_prop_scope;
     std::vector<parse::SortExpr> pending_order_by;
-    // Names bound straight to a compiled value instead of a CTE.
-    NameMap<ir::IrExpr> value_bindings;
     // The schema's functions that take the globals JSON (schema::FunctionNameSet),
     // borrowed from the schema or the caller for the whole compile.
     std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
-    // The parameters of the function whose body compiles, each as it is read.
-    NameMap<ir::IrExpr::FnParam> fn_params;
-    // "__new__" / "__old__" -> (the row's type, "NEW" / "OLD").
-    NameMap<std::pair<const schema::TypeDescriptor*, std::string>> row_vars;
     std::vector<ir::IrGlobalCte> global_ctes;
     std::vector<ir::IrCteDef> nested_dml_ctes;
     JunctionOverrides junction_overrides;
@@ -347,6 +332,8 @@ public:
     static error::VexlError type_err(std::string message);
     // A fresh row alias "t{}" from alias_counter.
     std::string fresh_alias();
+    // A scope for the names a construct binds, closed when the guard goes.
+    Scopes::Guard open_scope() { return Scopes::Guard(scopes); }
 
     // ------------------------------------------------------------------------
     // expr/: expressions
@@ -372,6 +359,8 @@ public:
     // A bare name bound by the statement (loop variable, with-binding, bound
     // value), as a value; none when the name is no binding.
     std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
+    // A read of the with-binding `name` compiled into a CTE of rows of `type`.
+    ir::IrExpr cte_binding_ref(std::string_view name, const std::string& type);
     // expr/enum_access.cpp: `Enum.Member`.
     ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
     // expr/field_err.cpp: the error for a pointer the object type (`module::Name`)
@@ -1070,6 +1059,11 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     ir::IrSource::Cte cte_rows(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
+    // The row type of the CTE the binding `name` compiled into; none when the
+    // name is bound otherwise or not at all.
+    const std::string* cte_binding_type(std::string_view name) const;
+    // The object type of the loop over objects whose variable `name` is.
+    const std::string* loop_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
     // the CTE (SQL name) the statement is written as; asking it of a CTE.
     bool rows_carry_type(const ir::IrStmt& stmt) const;
@@ -1086,7 +1080,10 @@ public:
     // Whether a statement yields one row or none, as far as its form tells.
     bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
-    std::string register_cte(std::string_view name, const ir::IrStmt& stmt);
+    // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; their row type.
+    std::string register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
+    void bind_cte(std::string_view name, std::string cte, std::string type,
+                  std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);

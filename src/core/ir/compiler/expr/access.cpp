@@ -49,8 +49,8 @@ bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& c
     if (!path || path->partial || path->steps.size() != 1) return false;
     const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (!name) return false;
-    auto it = for_var_pg_types.find(name->name);
-    return it != for_var_pg_types.end() && it->second == "jsonb";
+    const auto* var = scopes.find_as<Binding::LoopVar>(name->name);
+    return var != nullptr && var->pg_type == "jsonb";
 }
 
 ir::IrExpr Compiler::compile_index(const parse::Expr::Index& index, const ExprContext& ctx) {

@@ -169,10 +169,10 @@ bool reads_objects(const ir::IrExpr& value) {
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (name && binding_types.contains(name->name)) {
+        if (const std::string* type = name ? cte_binding_type(name->name) : nullptr) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
             if (takes_set_first(fn)) {
-                const bool objects = binding_types.find(name->name)->second.contains("::");
+                const bool objects = type->contains("::");
                 return ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
                                                          .cte = cte_sql_name(name->name),
                                                          .column = objects ? std::nullopt
@@ -333,7 +333,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     // count(u.friends) in a loop over objects: the walk from the loop's object.
     if (const auto* path = walk_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (first != nullptr && for_var_types.contains(first->name)) root = first->name;
+        if (first != nullptr && loop_object_type(first->name)) root = first->name;
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));

@@ -102,7 +102,7 @@ ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const Exp
             return compile_subquery_expr(*sub->stmt, fields, ctx, shape.elements);
         }
     }
-    if (head && (cte_object_type(*head) || for_var_types.contains(*head))) {
+    if (head && (cte_object_type(*head) || loop_object_type(*head))) {
         if (auto value = free_object_link_field(parse::Expr(shape))) return std::move(*value);
     }
     not_valid_here();

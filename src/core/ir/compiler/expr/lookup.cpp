@@ -3,6 +3,7 @@
 // pointers by name; and bare names bound by the statement.
 #include <fmt/format.h>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -72,21 +73,31 @@ const schema::FunctionDescriptor* Compiler::resolve_object_fn(const parse::Funct
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
-    if (for_var_pg_types.contains(name)) return for_var_ref(name);
-    if (const auto it = free_object_bindings.find(name);
-        it != free_object_bindings.end() && it->second.is<ir::IrFreeExpr::FreeObject>()) {
-        // The fields are read through field access; the name alone is the object.
-        return ir::IrExpr(ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
+    const Binding* bound = scopes.find(name);
+    if (bound == nullptr) return std::nullopt;
+    switch (bound->kind()) {
+        case Binding::kind_of<Binding::LoopVar>: return for_var_ref(name);
+        case Binding::kind_of<Binding::Value>: return bound->get_if<Binding::Value>()->value;
+        case Binding::kind_of<Binding::GroupKey>: return bound->get_if<Binding::GroupKey>()->value;
+        case Binding::kind_of<Binding::FnParam>: return ir::IrExpr(bound->get_if<Binding::FnParam>()->param);
+        case Binding::kind_of<Binding::CteValues>: {
+            const auto& free_row = bound->get_if<Binding::CteValues>()->free_row;
+            if (free_row && free_row->is<ir::IrFreeExpr::FreeObject>()) {
+                // The fields are read through field access; the name alone is the object.
+                return ir::IrExpr(
+                    ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
+            }
+            return cte_binding_ref(name, *bound->cte_type());
+        }
+        case Binding::kind_of<Binding::CteRows>:
+        case Binding::kind_of<Binding::SearchHits>: return cte_binding_ref(name, *bound->cte_type());
+        case Binding::kind_of<Binding::Group>:
+        case Binding::kind_of<Binding::RowVar>: return std::nullopt;
+        default: error::unreachable("a binding of no known kind");
     }
-    if (const auto it = value_bindings.find(name); it != value_bindings.end()) return it->second;
-    const auto it = binding_types.find(name);
-    if (it == binding_types.end()) {
-        // A parameter of the function whose body this is, after the statement's
-        // own bindings, which may shadow it.
-        if (const auto p = fn_params.find(name); p != fn_params.end()) return ir::IrExpr(p->second);
-        return std::nullopt;
-    }
-    const std::string& type = it->second;
+}
+
+ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const std::string& type) {
     ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
     if (type.contains("::")) {
         ref.scalar = false;  // rows of objects, read by id

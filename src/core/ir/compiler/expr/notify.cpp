@@ -91,8 +91,8 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
     ExprContext payload_ctx = ctx;
     if (ctx.is_free()) {
         for (std::string_view row : {"__new__", "__old__"}) {
-            if (const auto it = row_vars.find(row); it != row_vars.end()) {
-                payload_ctx = ExprContext::bound(*it->second.first, it->second.second);
+            if (const auto* var = scopes.find_as<Binding::RowVar>(row)) {
+                payload_ctx = ExprContext::bound(*var->type, var->row);
                 break;
             }
         }
@@ -105,18 +105,18 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
             const std::string* name = one_plain_name(written);
             if (name == nullptr) fail(notify_type_payload_err(*channel_name, type->type_name));
             if (*name == "__new__" || *name == "__old__") {
-                const auto it = row_vars.find(*name);
-                if (it == row_vars.end()) {
+                const auto* var = scopes.find_as<Binding::RowVar>(*name);
+                if (var == nullptr) {
                     fail(type_err(fmt::format(
                         "notify(): '{}' cannot be used here — it's only bound inside a trigger handler", *name)));
                 }
-                const std::string bound = schema::qualified_name(*it->second.first);
+                const std::string bound = schema::qualified_name(*var->type);
                 if (bound != type->type_name) payload_mismatch(*channel_name, type->type_name, bound);
-                return ir::build::col(it->second.second, "id", "uuid");
+                return ir::build::col(var->row, "id", "uuid");
             }
-            const auto it = binding_types.find(*name);
-            if (it == binding_types.end()) fail(notify_type_payload_err(*channel_name, type->type_name));
-            if (it->second != type->type_name) payload_mismatch(*channel_name, type->type_name, it->second);
+            const std::string* rows = cte_binding_type(*name);
+            if (rows == nullptr) fail(notify_type_payload_err(*channel_name, type->type_name));
+            if (*rows != type->type_name) payload_mismatch(*channel_name, type->type_name, *rows);
             return ir::build::cte_ref(cte_sql_name(*name));
         }
         if (const auto* scalar = std::get_if<schema::ChannelPayload::Scalar>(&kind)) {

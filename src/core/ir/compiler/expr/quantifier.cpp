@@ -58,11 +58,8 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
 ir::IrExpr Compiler::quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                               const ExprContext& ctx) {
     ir::IrExpr compiled = compile_expr_ctx(array, ctx);
-    value_bindings.insert_or_assign(std::string(kUnnestedElement), ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"}));
-    struct Unbind {
-        NameMap<ir::IrExpr>& bindings;
-        ~Unbind() { bindings.erase(std::string(kUnnestedElement)); }
-    } unbind{value_bindings};
+    auto scope = open_scope();
+    scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
     const parse::BinOp per_element{parse::Path::absolute(std::string(kUnnestedElement)), comparison.op,
                                    comparison.right};
     ir::IrExpr predicate = compile_expr_ctx(parse::Expr(per_element), ctx);

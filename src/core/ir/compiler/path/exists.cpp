@@ -34,7 +34,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
             if (auto chain = try_link_chain_exists(*path, ctx)) return std::move(*chain);
         }
         const auto* name = path->steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path->steps[0].node) : nullptr;
-        if (!path->partial && name && binding_types.contains(name->name)) return compile_binding_exists(name->name);
+        if (!path->partial && name && cte_binding_type(name->name)) return compile_binding_exists(name->name);
     } else if (const auto* sub = operand.get_if<parse::Expr::SubQuery>()) {
         return compile_subselect_exists(*sub->stmt, ctx);
     }
@@ -46,7 +46,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_binding_exists(const std::string& name) {
-    const bool objects = binding_types.find(name)->second.contains("::");
+    const bool objects = cte_binding_type(name)->contains("::");
     return ir::IrExpr(ir::IrExpr::ExistsOverCte{.cte = cte_sql_name(name),
                                                 .column = objects ? std::nullopt : std::optional<std::string>("v")});
 }

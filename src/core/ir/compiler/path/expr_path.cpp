@@ -70,16 +70,14 @@ std::optional<parse::Expr> rebase(const parse::Expr& branch, std::span<const par
     return std::nullopt;
 }
 
-using RowVars = NameMap<std::pair<const schema::TypeDescriptor*, std::string>>;
-
 // The type and SQL row of `__new__` or `__old__` where the statement has it.
-const std::pair<const schema::TypeDescriptor*, std::string>& row_var(const RowVars& row_vars, std::string_view name) {
-    const auto it = row_vars.find(name);
-    if (it == row_vars.end()) {
+const Binding::RowVar& row_var(const Scopes& scopes, std::string_view name) {
+    const auto* var = scopes.find_as<Binding::RowVar>(name);
+    if (var == nullptr) {
         fail(error::VexlError::unknown(error::UnknownKind::Link,
                                        fmt::format("{} cannot be used in this expression", name)));
     }
-    return it->second;
+    return *var;
 }
 
 }  // namespace
@@ -150,7 +148,7 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
         if (*first == "__type__") return type_name_value(subject, alias);
         // The written or previous row itself stands for its object, compared by id.
         if (*first == "__new__" || *first == "__old__") {
-            return ir::build::col(row_var(row_vars, *first).second, "id", "uuid");
+            return ir::build::col(row_var(scopes, *first).row, "id", "uuid");
         }
     }
     if (g == 2 && first != nullptr) {
@@ -164,8 +162,8 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
         }
         if (n == "__new__" || n == "__old__") {
-            const auto& [type, row] = row_var(row_vars, n);
-            return compile_path(relative_rest(path), *type, row);
+            const Binding::RowVar& var = row_var(scopes, n);
+            return compile_path(relative_rest(path), *var.type, var.row);
         }
         if (n == "__subject__") return compile_path(relative_rest(path), subject, alias);
         if (n == subject.name || n == schema::qualified_name(subject)) {
@@ -182,7 +180,7 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             const schema::TypeDescriptor& type = resolve_type(it->qualified_name);
             return compile_path(relative_rest(path), type, anchor_alias);
         }
-        if (for_var_types.contains(n)) return loop_object_path(path);
+        if (loop_object_type(n)) return loop_object_path(path);
     }
     fail(type_err("absolute paths are not valid in expression context; use .name"));
 }

@@ -7,13 +7,15 @@
 namespace zorva::compiler {
 
 const schema::TypeDescriptor& Compiler::resolve_path_root(std::string_view name) {
-    if (auto it = for_var_types.find(name); it != for_var_types.end()) return resolve_type(it->second);
+    if (const std::string* type = loop_object_type(name)) return resolve_type(*type);
     if (auto object_type = cte_object_type(name)) return resolve_type(*object_type);
     return resolve_type(name);
 }
 
 ir::IrSource::From Compiler::row_source_from(std::string_view name, const schema::TypeDescriptor& type) const {
-    if (auto it = for_var_row_sources.find(name); it != for_var_row_sources.end()) return cte_rows(it->second);
+    if (const auto* var = scopes.find_as<Binding::LoopVar>(name); var != nullptr && var->row_source) {
+        return cte_rows(*var->row_source);
+    }
     if (!cte_object_type(name)) return table_of(type);
     return cte_rows(cte_sql_name(name));
 }

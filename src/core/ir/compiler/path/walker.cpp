@@ -47,7 +47,7 @@ public:
         // From the rows of an insert or an update: the walk sees what it wrote.
         reading_.emplace(c_, root_);
         // A loop variable's path starts at the loop's own object.
-        if (c_.for_var_types.contains(first->name)) {
+        if (c_.loop_object_type(first->name)) {
             filters_.push_back(ir::build::eq(ir::build::col(root_.alias, "id", "uuid"), c_.for_var_ref(first->name)));
         }
         steps_.assign(path.steps.begin() + 1, path.steps.end());

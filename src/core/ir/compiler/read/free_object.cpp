@@ -38,7 +38,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
     source.poly = poly_fanout_for(source.type_name);
     std::vector<parse::ShapeElement> declared;
     if (cte_object_type(first->name)) {
-        if (auto it = declared_shapes.find(first->name); it != declared_shapes.end()) declared = it->second;
+        if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;
     }
     std::vector<ir::IrShapePointer> pointers = [&] {
         Scoped in_scope(declared_shape, std::move(declared));
@@ -46,7 +46,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
     }();
     // A loop variable stands for the loop's one object, not every row of its type.
     std::optional<ir::IrExpr> filter;
-    if (for_var_types.contains(first->name)) {
+    if (loop_object_type(first->name)) {
         filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(first->name));
     }
     return ir::build::object_subquery(
@@ -79,8 +79,9 @@ std::optional<std::string> Compiler::object_set_name(const parse::Expr& expr) {
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return std::nullopt;
     if (cte_object_type(n->name)) return n->name;
-    if (for_var_pg_types.contains(n->name) || free_object_bindings.contains(n->name) ||
-        value_bindings.contains(n->name) || binding_types.contains(n->name) || fn_params.contains(n->name)) {
+    const Binding* bound = scopes.find(n->name);
+    if (bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
+                             bound->is<Binding::FnParam>() || bound->cte_type() != nullptr)) {
         return std::nullopt;
     }
     if (unless_failed([&] { return &resolve_type(n->name); })) return n->name;

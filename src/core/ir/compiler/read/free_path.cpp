@@ -40,7 +40,7 @@ ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
         return ir::build::path_subquery(std::move(select));
     }
     // `u.name` of a loop over objects, read where no object is being selected.
-    if (path.steps.size() >= 2 && first != nullptr && for_var_types.contains(first->name)) {
+    if (path.steps.size() >= 2 && first != nullptr && loop_object_type(first->name)) {
         return loop_object_path(path);
     }
     fail(type_err("expression is not valid in free SELECT context"));

@@ -38,8 +38,8 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
         if (path->steps.size() != 1) return false;
         const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         if (n == nullptr) return false;
-        if (for_var_pg_types.contains(n->name)) return !for_var_types.contains(n->name);
-        return is_value_binding(n->name) || fn_params.contains(n->name);
+        if (const auto* var = scopes.find_as<Binding::LoopVar>(n->name)) return !var->object_type;
+        return is_value_binding(n->name) || scopes.find_as<Binding::FnParam>(n->name);
     }
     if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) return !(*shape)->expr;
     if (e.is<parse::Expr::SubQuery>()) return false;
@@ -143,8 +143,8 @@ const std::string* Compiler::value_binding_name(const parse::Expr& result) const
     if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return nullptr;
-    auto it = binding_types.find(n->name);
-    return it != binding_types.end() && it->second.find("::") == std::string::npos ? &n->name : nullptr;
+    const std::string* type = cte_binding_type(n->name);
+    return type != nullptr && type->find("::") == std::string::npos ? &n->name : nullptr;
 }
 
 void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items) {

@@ -123,8 +123,8 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     std::string type_name = *first;
     std::optional<std::string> binding;
     if (path->steps.size() == 1) {
-        if (auto it = binding_types.find(*first); it != binding_types.end()) {
-            type_name = it->second;
+        if (const std::string* type = cte_binding_type(*first)) {
+            type_name = *type;
             binding = *first;
         }
     } else {
@@ -282,7 +282,7 @@ bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {
     const auto* group = sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
     if (group == nullptr) return false;
     ir::IrGroup compiled = compile_group(*group);
-    group_bindings.insert_or_assign(std::string(name), std::move(compiled));
+    scopes.bind(name, Binding::Group{std::move(compiled)});
     return true;
 }
 

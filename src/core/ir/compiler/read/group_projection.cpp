@@ -44,39 +44,6 @@ const parse::GroupStmt* group_of(const parse::Expr& e) {
     return sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
 }
 
-// The names "<group key {}>" that a projection's `.key.<name>` reads, bound to
-// the keys' values while the projection compiles; what they held before comes
-// back on every exit, the failure included.
-class KeyBindings {
-public:
-    KeyBindings(NameMap<ir::IrExpr>& bindings, const std::vector<ir::NamedIrExpr>& keys) : bindings_(bindings) {
-        for (const auto& [name, value] : keys) {
-            std::string bound = fmt::format("<group key {}>", name);
-            if (std::ranges::find(saved_, bound, &Saved::first) == saved_.end()) {
-                auto it = bindings_.find(bound);
-                saved_.emplace_back(bound, it == bindings_.end() ? std::nullopt : std::optional(it->second));
-            }
-            bindings_.insert_or_assign(std::move(bound), value);
-        }
-    }
-    ~KeyBindings() {
-        for (auto& [name, before] : saved_) {
-            if (before) {
-                bindings_.insert_or_assign(name, std::move(*before));
-            } else {
-                bindings_.erase(name);
-            }
-        }
-    }
-    KeyBindings(const KeyBindings&) = delete;
-    KeyBindings& operator=(const KeyBindings&) = delete;
-
-private:
-    using Saved = std::pair<std::string, std::optional<ir::IrExpr>>;
-    NameMap<ir::IrExpr>& bindings_;
-    std::vector<Saved> saved_;
-};
-
 }  // namespace
 
 ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
@@ -89,7 +56,10 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
     std::vector<std::string> keys;
     keys.reserve(out.keys.size());
     for (const auto& key : out.keys) keys.push_back(key.first);
-    KeyBindings bound(value_bindings, out.keys);
+    // The names "<group key {}>" that a projection's `.key.<name>` reads
+    // (rewrite_group_refs) are bound to the keys' values while it compiles.
+    auto scope = open_scope();
+    for (const auto& [name, value] : out.keys) scopes.bind(fmt::format("<group key {}>", name), Binding::GroupKey{value});
     const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
 
     std::vector<parse::ShapeElement> elements;
@@ -189,9 +159,9 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt
     if (const auto* name = stmt.iterator.get_if<parse::Path>();
         name && !name->partial && name->steps.size() == 1 &&
         std::holds_alternative<parse::PathStep::Name>(name->steps[0].node)) {
-        auto it = group_bindings.find(std::get<parse::PathStep::Name>(name->steps[0].node).name);
-        if (it == group_bindings.end()) return std::nullopt;
-        out = it->second;
+        const auto* bound = scopes.find_as<Binding::Group>(std::get<parse::PathStep::Name>(name->steps[0].node).name);
+        if (bound == nullptr) return std::nullopt;
+        out = bound->group;
     } else if (const auto* group = group_of(stmt.iterator)) {
         out = compile_group(*group);
     } else {

@@ -72,7 +72,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         auto as_name = [&](const std::string& cte, const std::string& type) -> std::optional<parse::Expr> {
             const auto resolved = unless_failed([&] { return &resolve_type(type); });
             if (!resolved) return std::nullopt;
-            binding_types.insert_or_assign(cte, schema::qualified_name(**resolved));
+            bind_cte(cte, cte, schema::qualified_name(**resolved));
             replaced = true;
             return parse::Path::absolute(cte);
         };

@@ -102,7 +102,7 @@ std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
                         ? std::get_if<parse::PathStep::Name>(&path->steps[0].node)
                         : nullptr;
     if (n != nullptr) {
-        if (auto it = binding_types.find(n->name); it != binding_types.end()) return display_type(it->second);
+        if (const std::string* type = cte_binding_type(n->name)) return display_type(*type);
         if (const auto type = unless_failed([&] { return &resolve_type(n->name); })) {
             return schema::qualified_name(**type);
         }

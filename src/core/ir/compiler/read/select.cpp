@@ -92,7 +92,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
 
     std::vector<parse::ShapeElement> declared;
     if (parts.binding) {
-        if (auto it = declared_shapes.find(*parts.binding); it != declared_shapes.end()) declared = it->second;
+        if (const auto* shape = scopes.find(*parts.binding)->declared_shape()) declared = *shape;
     } else if (parts.dml != nullptr) {
         declared = dml_declared_shape(*parts.dml);
     }
@@ -143,7 +143,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }
     // A loop variable selects the loop's one object.
-    if (name && for_var_types.contains(*name)) {
+    if (name && loop_object_type(*name)) {
         std::vector<ir::IrExpr> conditions;
         if (out.filter) conditions.push_back(std::move(*out.filter));
         conditions.push_back(ir::build::eq(ir::build::col(alias, "id", "uuid"), for_var_ref(*name)));

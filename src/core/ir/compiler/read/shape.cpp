@@ -89,8 +89,8 @@ SubjectParts Compiler::extract_type_and_shape(const parse::Expr& subject) {
         const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         if (n == nullptr) return std::nullopt;
         SubjectParts parts;
-        if (auto it = for_var_types.find(n->name); it != for_var_types.end()) {
-            parts.type_name = it->second;
+        if (const std::string* type = loop_object_type(n->name)) {
+            parts.type_name = *type;
         } else if (auto object_type = cte_object_type(n->name)) {
             parts.type_name = std::move(*object_type);
             parts.binding = n->name;

@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -80,10 +81,10 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         }
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (correlation && correlation->size() >= 5 && correlation->starts_with("_for_")) {
-            cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
+        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
+            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
         }
-        std::string tag = register_cte(binding.name, stmt);
+        std::string tag = register_cte(binding.name, cte, stmt);
         binding_exprs.insert_or_assign(binding.name, binding.expr);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
     }
@@ -103,7 +104,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         std::string type = dml_subject_type(stmt);
         ir::IrStmt compiled = compile_stmt(stmt);
         std::string name = fresh_nested_cte_name();
-        register_cte(name, compiled);
+        register_cte(name, name, compiled);
         note_written_binding(name, compiled);
         cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));

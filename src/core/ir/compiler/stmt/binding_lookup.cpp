@@ -7,8 +7,9 @@
 namespace zorva::compiler {
 
 std::string Compiler::cte_sql_name(std::string_view name) const {
-    auto it = cte_sql_names.find(name);
-    std::string sql = it != cte_sql_names.end() ? it->second : std::string(name);
+    const Binding* bound = scopes.find(name);
+    const std::string* cte = bound != nullptr ? bound->cte_name() : nullptr;
+    std::string sql = cte != nullptr ? *cte : std::string(name);
     // Reading a CTE computed once per loop iteration ties the reader to that loop.
     if (auto loop = cte_loop_sources.find(sql); loop != cte_loop_sources.end()) {
         referenced_loop_sources.insert(loop->second);
@@ -24,9 +25,14 @@ ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
 }
 
 std::optional<std::string> Compiler::cte_object_type(std::string_view name) const {
-    auto it = binding_types.find(name);
-    if (it == binding_types.end() || it->second.find("::") == std::string::npos) return std::nullopt;
-    return it->second;
+    const std::string* type = cte_binding_type(name);
+    if (type == nullptr || type->find("::") == std::string::npos) return std::nullopt;
+    return *type;
+}
+
+const std::string* Compiler::cte_binding_type(std::string_view name) const {
+    const Binding* bound = scopes.find(name);
+    return bound != nullptr ? bound->cte_type() : nullptr;
 }
 
 // As the SQL writer reads them: a read of a fanned-out type's table gives the
@@ -83,10 +89,15 @@ bool Compiler::cte_rows_carry_type(std::string_view cte) const {
     return false;
 }
 
+const std::string* Compiler::loop_object_type(std::string_view name) const {
+    const auto* var = scopes.find_as<Binding::LoopVar>(name);
+    return var != nullptr && var->object_type ? &*var->object_type : nullptr;
+}
+
 bool Compiler::is_value_binding(std::string_view name) const {
-    if (value_bindings.contains(name)) return true;
-    auto it = binding_types.find(name);
-    return it != binding_types.end() && it->second.find("::") == std::string::npos;
+    if (scopes.find_as<Binding::Value>(name)) return true;
+    const std::string* type = cte_binding_type(name);
+    return type != nullptr && type->find("::") == std::string::npos;
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_cte_path(const parse::Path& path) {

@@ -19,7 +19,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
                                    std::optional<parse::Expr> guard) {
     const std::string name = expr_as_type_name(subject);
     const bool binding = cte_object_type(name).has_value();
-    const bool loop_variable = for_var_types.contains(name);
+    const bool loop_variable = loop_object_type(name) != nullptr;
     const schema::TypeDescriptor& type = resolve_path_root(name);
     const std::string qualified = schema::qualified_name(type);
     DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};

@@ -1,6 +1,6 @@
 // `for x in <iterator> union (<body>)`: the body runs once per element of the
 // iterator (rows of a select, a list of values, or the rows of a set-returning
-// call). The loop's rows are a source of their own, `_for_{}`, that the body
+// call). The loop's rows are a source of their own (ir/loop_rows.hpp) that the body
 // reads its variable from; the body's CTEs are written inside the loop. Bodies
 // the SQL writer cannot run once per iteration are refused here.
 
@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/ir/per_iteration_insert.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -61,47 +62,11 @@ std::optional<std::string> set_element_type(const parse::FunctionCall& call) {
     return element ? std::optional<std::string>(*element) : std::nullopt;
 }
 
-// The name of a `with` binding a one-step path names, if any.
-const std::string* binding_name(const parse::Path& path, const NameMap<std::string>& bindings) {
-    if (path.partial || path.steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
-    return name != nullptr && bindings.contains(name->name) ? &name->name : nullptr;
-}
-
 // The name of a one-step path whose step is a plain name; empty otherwise.
 std::string_view path_name(const parse::Path& path) {
     const auto* name = path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path.steps[0].node) : nullptr;
     return name != nullptr ? std::string_view(name->name) : std::string_view();
 }
-
-// Sets one entry of a variable map for a scope (none removes it) and puts back
-// what was there when the scope ends, however it ends.
-class ScopedEntry {
-public:
-    ScopedEntry(NameMap<std::string>& map, const std::string& key, std::optional<std::string> value)
-        : map_(map), key_(key) {
-        if (auto it = map.find(key); it != map.end()) saved_ = std::move(it->second);
-        if (value) {
-            map.insert_or_assign(key, std::move(*value));
-        } else {
-            map.erase(key);
-        }
-    }
-    ~ScopedEntry() {
-        if (saved_) {
-            map_.insert_or_assign(key_, std::move(*saved_));
-        } else {
-            map_.erase(key_);
-        }
-    }
-    ScopedEntry(const ScopedEntry&) = delete;
-    ScopedEntry& operator=(const ScopedEntry&) = delete;
-
-private:
-    NameMap<std::string>& map_;
-    const std::string& key_;
-    std::optional<std::string> saved_;
-};
 
 // An append whose only target is the loop variable's object: the form a
 // multi-link value naming an object loop variable compiles to.
@@ -161,11 +126,10 @@ std::optional<std::string_view> refused_body(const ir::IrStmt& body, std::string
 }  // namespace
 
 ir::IrExpr Compiler::for_var_ref(std::string_view name) {
-    const auto source = for_var_sources.find(name);
-    std::string loop = source != for_var_sources.end() ? source->second : std::string(name);
-    const auto type = for_var_pg_types.find(name);
+    const auto* var = scopes.find_as<Binding::LoopVar>(name);
+    std::string loop = var != nullptr ? var->source : std::string(name);
     std::optional<std::string> pg_type;
-    if (type != for_var_pg_types.end()) pg_type = type->second;
+    if (var != nullptr) pg_type = var->pg_type;
     used_loop_sources.insert(loop);
     return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
 }
@@ -174,8 +138,9 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
     // A bare name that no binding or variable takes: an object type's rows.
     auto names_object_type = [&](const parse::Path& path) {
         const std::string_view name = path_name(path);
-        if (name.empty() || for_var_pg_types.contains(name) || value_bindings.contains(name) ||
-            fn_params.contains(name)) {
+        const Binding* bound = scopes.find(name);
+        if (name.empty() || (bound != nullptr && (bound->is<Binding::LoopVar>() || bound->is<Binding::Value>() ||
+                                                  bound->is<Binding::FnParam>()))) {
             return false;
         }
         return unless_failed([&] { return &resolve_type(name); }).has_value();
@@ -183,13 +148,14 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
     LoopRows rows = [&]() -> LoopRows {
         const parse::Expr& it = stmt.iterator;
         if (const auto* path = it.get_if<parse::Path>(); path != nullptr && !path->partial) {
-            if (const std::string* binding = binding_name(*path, binding_types)) {
-                const std::string cte = cte_sql_name(*binding);
-                ir::IrSource source{.type_name = binding_types.find(*binding)->second,
+            // A `with` binding compiled into a CTE: its rows.
+            if (const std::string* type = path->steps.size() == 1 ? cte_binding_type(path_name(*path)) : nullptr) {
+                const std::string cte = cte_sql_name(path_name(*path));
+                ir::IrSource source{.type_name = *type,
                                     .from = cte_rows(cte), .alias = fresh_alias(), .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }
-            if (path->steps.size() == 1 && group_bindings.contains(path_name(*path))) {
+            if (path->steps.size() == 1 && scopes.find_as<Binding::Group>(path_name(*path))) {
                 fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
                               "`for g in G union (select g.elements)`"));
             }
@@ -249,15 +215,16 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                         .pg_type = std::move(pg_type), .object_type = std::nullopt, .row_source = std::nullopt};
     }();
 
-    // The variable is in scope for the body only; every map is put back
-    // however the body's compile ends.
-    const std::string loop = claim_in_cte_namespace("_for_" + stmt.var).substr(5);
+    // The loop's rows claim their CTE name; the loop is named by what follows
+    // the prefix of that name.
+    const std::string loop = claim_in_cte_namespace(ir::loop_rows_name(stmt.var)).substr(ir::kLoopRowsPrefix.size());
     const std::size_t outer_ctes = cte_defs.size();
+    // The variable is in scope for the body only.
     ir::IrStmt body = [&] {
-        ScopedEntry source(for_var_sources, stmt.var, loop);
-        ScopedEntry pg_type(for_var_pg_types, stmt.var, rows.pg_type);
-        ScopedEntry row_source(for_var_row_sources, stmt.var, rows.row_source);
-        ScopedEntry object_type(for_var_types, stmt.var, rows.object_type);
+        auto scope = open_scope();
+        scopes.bind(stmt.var, Binding::LoopVar{.source = loop, .pg_type = std::move(rows.pg_type),
+                                               .object_type = std::move(rows.object_type),
+                                               .row_source = std::move(rows.row_source)});
         Pushed in_loop(loop_ctes, loop);
         return compile_stmt(*stmt.body);
     }();

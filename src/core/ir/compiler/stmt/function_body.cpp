@@ -56,7 +56,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
         // Read by place: the globals JSON comes first when the function takes it.
         std::uint32_t position = needing_globals.contains(schema::qualified_name(function)) ? 1 : 0;
         for (const auto& p : function.params) {
-            c.fn_params.insert_or_assign(p.name, ir::IrExpr::FnParam{p.name, p.pg_type, ++position});
+            c.scopes.bind(p.name, Binding::FnParam{ir::IrExpr::FnParam{p.name, p.pg_type, ++position}});
         }
 
         std::vector<ir::IrCteDef> ctes;
@@ -67,7 +67,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
             for (const auto& binding : with->aliases) {
                 ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(binding.expr));
                 std::string type = Compiler::cte_stmt_type(stmt);
-                c.binding_types.insert_or_assign(binding.name, type);
+                c.bind_cte(binding.name, binding.name, type);
                 c.note_cte_cardinality(binding.name, stmt);
                 // What the binding hoisted is read by it, so it goes first.
                 std::ranges::move(c.cte_defs, std::back_inserter(ctes));

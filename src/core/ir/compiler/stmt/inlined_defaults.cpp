@@ -116,14 +116,8 @@ ir::NamedIrExpr Compiler::compile_inlined_default_row(const parse::ShapeElement&
     const std::string* pointer = assigned_pointer_name(element);
     if (pointer == nullptr || !element.compexpr) error::unreachable("an inlined default is a named pointer's value");
     parse::ShapeElement substituted = element;
-    std::vector<std::string> bound;
-    struct Unbind {
-        NameMap<ir::IrExpr>& bindings;
-        std::vector<std::string>& names;
-        ~Unbind() {
-            for (const auto& n : names) bindings.erase(n);
-        }
-    } unbind{value_bindings, bound};
+    // The copies of the values read are bound while this default compiles.
+    auto scope = open_scope();
     replace_row_reads(*substituted.compexpr, [&](parse::Expr& read) {
         const auto& steps = read.get_if<parse::Path>()->steps;
         std::string read_name = step_name(steps.front());
@@ -141,10 +135,7 @@ ir::NamedIrExpr Compiler::compile_inlined_default_row(const parse::ShapeElement&
                                       *pointer, read_name)));
         }
         std::string name = copied_value_name(read_name);
-        if (!value_bindings.contains(name)) {
-            value_bindings.insert_or_assign(name, *source->value);
-            bound.push_back(name);
-        }
+        if (!scopes.find_as<Binding::Value>(name)) scopes.bind(name, Binding::Value{*source->value});
         read = parse::Expr(parse::Path::absolute(std::move(name)));
     });
     auto rows = compile_assignments_rows(std::span(&substituted, 1), owner, false, alias);

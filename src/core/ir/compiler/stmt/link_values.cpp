@@ -242,7 +242,7 @@ ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) 
     if (path.steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
         // The CTE the binding compiled into, which a rebinding may have renamed.
-        if (name != nullptr && binding_types.contains(name->name)) {
+        if (name != nullptr && cte_binding_type(name->name)) {
             return values(Source::CteRef{cte_sql_name(name->name)});
         }
     }

@@ -10,6 +10,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -45,7 +46,7 @@ TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
 // The innermost enclosing loop whose source the statement read.
 std::optional<std::string> innermost_used_loop(const std::vector<std::string>& loops, const NameSet& used) {
     for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
-        if (used.contains(*loop)) return "_for_" + *loop;
+        if (used.contains(*loop)) return ir::loop_rows_name(*loop);
     }
     return std::nullopt;
 }
@@ -238,7 +239,7 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
@@ -249,7 +250,7 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     if (compiled.failure) throw std::move(*compiled.failure);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
@@ -260,7 +261,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     ir::IrCteDef& def = cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
-        def.correlated_to = "_for_" + loop_ctes.back();
+        def.correlated_to = ir::loop_rows_name(loop_ctes.back());
         cte_loop_sources.insert_or_assign(name, loop_ctes.back());
     }
     note_written_binding(name, def.stmt);
@@ -307,8 +308,8 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, correlated_to->substr(5));
-    std::string type = register_cte(name, *compiled.stmt);
+    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));

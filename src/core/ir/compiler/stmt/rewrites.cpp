@@ -37,8 +37,8 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
         Compiler c = Compiler::with_config(schema, false);
         c.in_function_body = true;
         const auto& type = c.resolve_type(type_name);
-        c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
-        if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
+        c.scopes.bind("__new__", Binding::RowVar{&type, "NEW"});
+        if ((events & schema::kOnInsert) == 0) c.scopes.bind("__old__", Binding::RowVar{&type, "OLD"});
         CompiledRewrites out{.rules = {}, .junction_names = junction_names(c, type), .fanouts = c.subtype_fanouts()};
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {

@@ -20,12 +20,12 @@ ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& s
     if (fields.empty()) {
         ir::IrStmt rows = compile_stmt(*sub.stmt);
         name = fresh_nested_cte_name();
-        std::string type = register_cte(name, rows);
+        std::string type = register_cte(name, name, rows);
         cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
     } else {
         name = hoist_selected_dml(*sub.stmt);
         ir::IrCteDef& def = cte_defs.back();
-        def.type_name = register_cte(name, def.stmt);
+        def.type_name = register_cte(name, name, def.stmt);
     }
 
     parse::Path path = parse::Path::absolute(name);

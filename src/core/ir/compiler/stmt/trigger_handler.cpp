@@ -58,8 +58,8 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
         c.in_function_body = true;
         const auto& type = c.resolve_type(type_name);
         // The trigger rows PostgreSQL gives the function: no NEW on delete, no OLD on insert.
-        if ((events & schema::kOnDelete) == 0) c.row_vars.insert_or_assign("__new__", std::pair{&type, std::string("NEW")});
-        if ((events & schema::kOnInsert) == 0) c.row_vars.insert_or_assign("__old__", std::pair{&type, std::string("OLD")});
+        if ((events & schema::kOnDelete) == 0) c.scopes.bind("__new__", Binding::RowVar{&type, "NEW"});
+        if ((events & schema::kOnInsert) == 0) c.scopes.bind("__old__", Binding::RowVar{&type, "OLD"});
 
         std::vector<ir::IrCteDef> ctes;
         std::vector<std::size_t> binding_ctes;  // where the bindings' own CTEs are in ctes
@@ -68,8 +68,8 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
             const std::string_view row = (events & schema::kOnDelete) != 0 ? "OLD" : "NEW";
             for (const auto& binding : with->aliases) {
                 if (!is_subquery(binding.expr)) {
-                    c.value_bindings.insert_or_assign(binding.name,
-                                                      c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row)));
+                    c.scopes.bind(binding.name,
+                                  Binding::Value{c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row))});
                     continue;
                 }
                 binding_ctes.push_back(c.append_top_binding(binding, ctes));

@@ -59,7 +59,7 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
     }();
     refuse_as_step(select);
     std::string name = fresh_nested_cte_name();
-    std::string type = register_cte(name, select);
+    std::string type = register_cte(name, name, select);
     cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});
 
     parse::Path subject = parse::Path::absolute(std::move(name));

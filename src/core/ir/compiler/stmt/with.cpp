@@ -11,6 +11,7 @@
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -62,13 +63,7 @@ std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
 
 std::string Compiler::claim_cte_sql_name(std::string_view name) {
     std::string base = !name.empty() && name.front() == '_' ? fmt::format("w{}", name) : std::string(name);
-    std::string sql = claim_in_cte_namespace(base);
-    if (sql != name) {
-        cte_sql_names.insert_or_assign(std::string(name), sql);
-    } else if (auto it = cte_sql_names.find(name); it != cte_sql_names.end()) {
-        cte_sql_names.erase(it);
-    }
-    return sql;
+    return claim_in_cte_namespace(base);
 }
 
 std::string Compiler::fresh_nested_cte_name() {
@@ -131,24 +126,36 @@ void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stm
     if (!yields_at_most_one_row(stmt)) multi_row_ctes.insert(std::string(name));
 }
 
-std::string Compiler::register_cte(std::string_view name, const ir::IrStmt& stmt) {
+std::string Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
     std::string tag = cte_stmt_type(stmt);
-    binding_types.insert_or_assign(std::string(name), tag);
+    std::optional<ir::IrFreeExpr> free_row;
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
-        if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
-            free_object_bindings.insert_or_assign(std::string(name), *free);
-        }
+        if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
     }
+    bind_cte(name, std::string(cte), tag, std::move(free_row));
     note_cte_cardinality(name, stmt);
     return tag;
+}
+
+void Compiler::bind_cte(std::string_view name, std::string cte, std::string type,
+                        std::optional<ir::IrFreeExpr> free_row) {
+    // A search's hits carry the searched type's qualified name in their tag:
+    // they are told first, before any tag naming a type.
+    if (type.starts_with("__vs__") || type.starts_with("__fts__")) {
+        scopes.bind(name, Binding::SearchHits{std::move(type), std::move(cte)});
+    } else if (type.contains("::")) {
+        scopes.bind(name, Binding::CteRows{std::move(type), std::move(cte)});
+    } else {
+        scopes.bind(name, Binding::CteValues{std::move(type), std::move(cte), std::move(free_row)});
+    }
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view binding,
                                                             std::span<const std::string> fields) {
     if (fields.empty()) return std::nullopt;
-    auto it = free_object_bindings.find(binding);
-    if (it == free_object_bindings.end()) return std::nullopt;
-    const auto* object = it->second.get_if<ir::IrFreeExpr::FreeObject>();
+    const auto* values = scopes.find_as<Binding::CteValues>(binding);
+    if (values == nullptr || !values->free_row) return std::nullopt;
+    const auto* object = values->free_row->get_if<ir::IrFreeExpr::FreeObject>();
     if (object == nullptr) return std::nullopt;
     auto m = std::ranges::find_if(object->fields, [&](const auto& f) { return f.first == fields.front(); });
     const ir::IrExpr* current = m == object->fields.end() ? nullptr : &m->second;
@@ -237,7 +244,7 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
         Restore restore{*this, used, referenced};
         ir::IrStmt compiled = hoist_binding_dml(compile_cte_binding_stmt(expr));
         for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
-            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = "_for_" + *loop;
+            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = ir::loop_rows_name(*loop);
         }
         return compiled;
     }();
@@ -248,7 +255,7 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
 // stands for that value itself.
 bool Compiler::bind_empty_set(std::string_view name, const parse::Expr& expr) {
     if (!is_empty_set_or_cast(expr)) return false;
-    value_bindings.insert_or_assign(std::string(name), compile_expr_ctx(expr, ExprContext::free()));
+    scopes.bind(name, Binding::Value{compile_expr_ctx(expr, ExprContext::free())});
     return true;
 }
 
@@ -256,7 +263,7 @@ bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Exp
     const auto* path = expr.get_if<parse::Path>();
     if (path == nullptr || !path->partial || (anchors.empty() && ctx.is_free())) return false;
     ir::IrExpr value = compile_expr_ctx(expr, ctx);
-    value_bindings.insert_or_assign(std::string(name), std::move(value));
+    scopes.bind(name, Binding::Value{std::move(value)});
     return true;
 }
 
@@ -267,8 +274,10 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         if (bind_empty_set(binding.name, binding.expr)) continue;
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (correlation && correlation->size() > 5) cte_loop_sources.insert_or_assign(cte, correlation->substr(5));
-        std::string type = register_cte(binding.name, stmt);
+        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
+            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
+        }
+        std::string type = register_cte(binding.name, cte, stmt);
         binding_exprs.insert_or_assign(cte, binding.expr);
         note_written_binding(cte, stmt);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
@@ -279,13 +288,13 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
 std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with) {
     std::vector<ir::IrCteDef> out;
     for (const auto& binding : with.aliases) {
-        // Later selects of the binding can read the computed elements its shape declares.
-        if (auto declared = declared_pointers_of(binding.expr)) {
-            declared_shapes.insert_or_assign(binding.name, std::move(*declared));
-        }
         if (bind_group(binding.name, binding.expr)) continue;
         if (bind_empty_set(binding.name, binding.expr)) continue;
         append_top_binding(binding, out);
+        // Later selects of the binding can read the computed elements its shape declares.
+        if (auto declared = declared_pointers_of(binding.expr)) {
+            if (auto* shape = scopes.find(binding.name)->declared_shape()) *shape = std::move(*declared);
+        }
     }
     return out;
 }
@@ -293,7 +302,7 @@ std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with
 std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out) {
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
     std::string cte = claim_cte_sql_name(binding.name);
-    std::string type = register_cte(binding.name, stmt);
+    std::string type = register_cte(binding.name, cte, stmt);
     std::ranges::move(cte_defs, std::back_inserter(out));
     cte_defs.clear();
     note_written_binding(cte, stmt);

@@ -1,0 +1,159 @@
+#pragma once
+// The names a statement binds, and how long each lives. A construct that binds
+// a name opens a scope (`Compiler::open_scope()`), binds in it, and compiles
+// what may read the name while the scope is open; closing the scope (its guard
+// going out of scope, the thrown failure included) drops every name bound in
+// it, so that an outer binding of the same name is seen again. A read finds the
+// innermost binding of a name and switches on its kind.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/ir/ir.hpp"
+#include "core/parse/ast.hpp"
+
+namespace zorva::schema {
+struct TypeDescriptor;
+}
+
+namespace zorva::compiler {
+
+// What one bound name stands for.
+struct Binding {
+    // A loop's variable while its body compiles.
+    struct LoopVar {
+        std::string source;                      // the loop, as its rows are named (ir/loop_rows.hpp)
+        std::string pg_type;                     // the type of each element
+        std::optional<std::string> object_type;  // an object loop: its "module::Type"
+        std::optional<std::string> row_source;   // a loop over a with-binding: that binding's CTE
+    };
+
+    // A name bound straight to a compiled value instead of a CTE.
+    struct Value {
+        ir::IrExpr value;
+    };
+    // A parameter of the function whose body compiles, as it is read.
+    struct FnParam {
+        ir::IrExpr::FnParam param;
+    };
+    // `__new__` or `__old__` of a trigger or a rewrite: the row's type and the
+    // row PostgreSQL gives the function ("NEW", "OLD").
+    struct RowVar {
+        const schema::TypeDescriptor* type = nullptr;
+        std::string row;
+    };
+
+    // A `group` statement bound by `with`, compiled; a loop over it selects
+    // its elements.
+    struct Group {
+        ir::IrGroup group;
+    };
+    // One key of the `group` whose projection compiles, as `.key.<name>` reads it.
+    struct GroupKey {
+        ir::IrExpr value;
+    };
+
+    // A `with` binding compiled into a CTE, by what its rows are. `cte` is the
+    // CTE's name in the SQL, which a rebinding of the name may have changed.
+    struct CteRows {
+        std::string type;  // the objects' "module::Type"
+        std::string cte;
+        // The computed elements the shape of a top-level binding declares,
+        // which later selects of it can read.
+        std::vector<parse::ShapeElement> declared = {};
+    };
+    struct CteValues {
+        std::string type;  // a PostgreSQL type, or a literal's, or empty
+        std::string cte;
+        // The one free row its statement selects, when it selects one.
+        std::optional<ir::IrFreeExpr> free_row;
+    };
+    struct SearchHits {
+        std::string type;  // "__vs__{}" / "__fts__{}" of the type searched
+        std::string cte;
+        std::vector<parse::ShapeElement> declared = {};  // as for CteRows
+    };
+
+    using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey, CteRows, CteValues, SearchHits>;
+    Node node;
+
+    // The kind's number, for a `switch` with `kind_of<T>` as the case labels.
+    std::size_t kind() const noexcept { return node.index(); }
+    template <class T>
+    static constexpr std::size_t kind_of = ir::detail::kind_index<T, Node>::value;
+    // The row type of a binding compiled into a CTE (what `cte_stmt_type` gave
+    // its statement); none for the other kinds.
+    const std::string* cte_type() const noexcept;
+    // The SQL name of the CTE a binding compiled into; none for the other kinds.
+    const std::string* cte_name() const noexcept;
+    // The elements declared on a binding read as objects; none for the other kinds.
+    std::vector<parse::ShapeElement>* declared_shape() noexcept;
+
+    template <class T>
+        requires std::is_constructible_v<Node, T&&>
+    Binding(T&& kind) /* NOLINT(google-explicit-constructor) */ : node(std::forward<T>(kind)) {}
+
+    template <class T>
+    T* get_if() noexcept {
+        return std::get_if<T>(&node);
+    }
+    template <class T>
+    const T* get_if() const noexcept {
+        return std::get_if<T>(&node);
+    }
+    template <class T>
+    bool is() const noexcept {
+        return std::holds_alternative<T>(node);
+    }
+};
+
+// The chain of open scopes, innermost last. A binding found stays where it is
+// until its scope closes: bindings made after it do not move it.
+class Scopes {
+public:
+    // Closes the scope it opened when it goes.
+    class [[nodiscard]] Guard {
+    public:
+        explicit Guard(Scopes& scopes) noexcept;
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        Scopes& scopes_;
+        std::size_t outer_start_;
+        std::size_t outer_size_;
+    };
+
+    // The innermost binding of `name`; none when no open scope binds it.
+    const Binding* find(std::string_view name) const noexcept;
+    Binding* find(std::string_view name) noexcept;
+    // The innermost binding of `name` when it is of kind `T`.
+    template <class T>
+    const T* find_as(std::string_view name) const noexcept {
+        const Binding* b = find(name);
+        return b != nullptr ? b->get_if<T>() : nullptr;
+    }
+    // Binds `name` in the innermost scope, in place of its binding there if any.
+    Binding& bind(std::string_view name, Binding binding);
+    // Whether no name is bound at all.
+    bool empty() const noexcept { return entries_.empty(); }
+
+private:
+    struct Entry {
+        std::string name;
+        Binding binding;
+    };
+    // Each entry on its own, so that binding more moves none; most compiles
+    // bind nothing, and an empty chain costs no allocation.
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::size_t start_ = 0;  // where the innermost scope's entries begin
+};
+
+}  // namespace zorva::compiler
