@@ -265,7 +265,6 @@ public:
     mutable NameSet referenced_loop_sources;
     std::vector<std::string> loop_ctes;
     std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
-    std::optional<std::pair<std::string, std::string>> link_prop_scope;
     std::vector<parse::SortExpr> pending_order_by;
     // The schema's functions that take the globals JSON (schema::FunctionNameSet),
     // borrowed from the schema or the caller for the whole compile.
@@ -275,8 +274,7 @@ public:
     JunctionOverrides junction_overrides;
     std::vector<std::string> warnings;
     // The object (qualified type name, row alias) the trailing clauses of the path
-    // walk under way refer to; none: the object the path ends on. Not the same as
-    // link_prop_scope, which nothing reads.
+    // walk under way refer to; none: the object the path ends on.
     std::optional<std::pair<std::string, std::string>> tail_scope;
     // "__global__{}" of the computed globals whose text is being compiled.
     NameSet computed_globals_in_progress;

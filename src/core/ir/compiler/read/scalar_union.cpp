@@ -67,8 +67,6 @@ ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
             out.operands.push_back(compile_stmt(parse::Stmt(std::move(select))));
         }
         types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
-        // A sub-select's values are typed by the server, not here.
-        if (types.back() == "unknown") types.back().clear();
     }
     const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
     if (reference != types.end()) {
