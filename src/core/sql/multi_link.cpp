@@ -117,17 +117,21 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
         append_expr(where, *sub.filter);
     }
 
-    std::string column;
-    if (p.single) {
-        column = "(SELECT ";
-        append_record(column, slots, "            ", "        ");
-        column += "\n    ";
+    // What follows the selected row in either form: the rows it reads and how many.
+    const auto append_rows = [&](std::string& column) {
         column += from;
         column += "\n    WHERE ";
         column += where;
         append_order_by(column, sub.order_by);
         append_offset_limit(column, sub.offset, sub.limit);
         column += ')';
+    };
+    std::string column;
+    if (p.single) {
+        column = "(SELECT ";
+        append_record(column, slots, "            ", "        ");
+        column += "\n    ";
+        append_rows(column);
         return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
                                                std::move(nodes), bound->shape)};
     }
@@ -139,12 +143,7 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
     column = "ARRAY(SELECT ROW(\n            ";
     append_joined(column, slots, ",\n            ");
     column += "\n        )::record\n    ";
-    column += from;
-    column += "\n    WHERE ";
-    column += where;
-    append_order_by(column, sub.order_by);
-    append_offset_limit(column, sub.offset, sub.limit);
-    column += ')';
+    append_rows(column);
     auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), bound->shape);
     return {std::move(column), array_node(p.alias, position, std::move(element))};
 }
