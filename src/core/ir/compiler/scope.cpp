@@ -15,18 +15,23 @@ Scopes::Guard::~Guard() {
     scopes_.start_ = outer_start_;
 }
 
-const std::string* Binding::cte_type() const noexcept {
-    if (const auto* rows = get_if<CteRows>()) return &rows->type;
-    if (const auto* values = get_if<CteValues>()) return &values->type;
-    if (const auto* hits = get_if<SearchHits>()) return &hits->type;
+const Binding::Cte* Binding::cte() const noexcept {
+    if (const auto* rows = get_if<CteRows>()) return rows;
+    if (const auto* values = get_if<CteValues>()) return values;
+    if (const auto* hits = get_if<SearchHits>()) return hits;
     return nullptr;
 }
 
+Binding::Cte* Binding::cte() noexcept { return const_cast<Cte*>(std::as_const(*this).cte()); }
+
+const std::string* Binding::cte_type() const noexcept {
+    const Cte* bound = cte();
+    return bound != nullptr ? &bound->type : nullptr;
+}
+
 const std::string* Binding::cte_name() const noexcept {
-    if (const auto* rows = get_if<CteRows>()) return &rows->cte;
-    if (const auto* values = get_if<CteValues>()) return &values->cte;
-    if (const auto* hits = get_if<SearchHits>()) return &hits->cte;
-    return nullptr;
+    const Cte* bound = cte();
+    return bound != nullptr ? &bound->cte : nullptr;
 }
 
 std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
@@ -38,6 +43,14 @@ std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         if ((*it)->name == name) return &(*it)->binding;
+    }
+    return nullptr;
+}
+
+const Binding* Scopes::find_cte(std::string_view cte) const noexcept {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const Binding::Cte* bound = (*it)->binding.cte();
+        if (bound != nullptr && bound->cte == cte) return &(*it)->binding;
     }
     return nullptr;
 }

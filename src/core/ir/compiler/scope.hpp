@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ir/compiler/statement_ctes.hpp"
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
@@ -59,24 +60,30 @@ struct Binding {
         ir::IrExpr value;
     };
 
-    // A `with` binding compiled into a CTE, by what its rows are. `cte` is the
-    // CTE's name in the SQL, which a rebinding of the name may have changed.
-    struct CteRows {
-        std::string type;  // the objects' "module::Type"
+    // A `with` binding compiled into a CTE, by what its rows are. What the
+    // three kinds share: `type` is the rows' type (what `cte_stmt_type` gave
+    // the statement), `cte` the CTE's name in the SQL, which a rebinding of the
+    // name may have changed.
+    struct Cte {
+        std::string type;
         std::string cte;
+        // The statement may give more than one row: its values are a set.
+        bool many = false;
+        // The binding of a nested `with` or of a sub-select, as written: a
+        // sub-select met again (a computed pointer read twice) reads the CTE it
+        // made the first time.
+        std::optional<parse::Expr> written = std::nullopt;
+    };
+    struct CteRows : Cte {
         // The computed elements the shape of a top-level binding declares,
         // which later selects of it can read.
         std::vector<parse::ShapeElement> declared = {};
     };
-    struct CteValues {
-        std::string type;  // a PostgreSQL type, or a literal's, or empty
-        std::string cte;
+    struct CteValues : Cte {
         // The one free row its statement selects, when it selects one.
-        std::optional<ir::IrFreeExpr> free_row;
+        std::optional<ir::IrFreeExpr> free_row = std::nullopt;
     };
-    struct SearchHits {
-        std::string type;  // "__vs__{}" / "__fts__{}" of the type searched
-        std::string cte;
+    struct SearchHits : Cte {  // `type` is "__vs__{}" / "__fts__{}" of the type searched
         std::vector<parse::ShapeElement> declared = {};  // as for CteRows
     };
 
@@ -87,10 +94,12 @@ struct Binding {
     std::size_t kind() const noexcept { return node.index(); }
     template <class T>
     static constexpr std::size_t kind_of = ir::detail::kind_index<T, Node>::value;
-    // The row type of a binding compiled into a CTE (what `cte_stmt_type` gave
-    // its statement); none for the other kinds.
+    // What a binding compiled into a CTE carries, whichever its kind; none for
+    // the other kinds.
+    const Cte* cte() const noexcept;
+    Cte* cte() noexcept;
+    // Its row type and its CTE's SQL name, as `cte()` gives them.
     const std::string* cte_type() const noexcept;
-    // The SQL name of the CTE a binding compiled into; none for the other kinds.
     const std::string* cte_name() const noexcept;
     // The elements declared on a binding read as objects; none for the other kinds.
     std::vector<parse::ShapeElement>* declared_shape() noexcept;
@@ -140,10 +149,18 @@ public:
         const Binding* b = find(name);
         return b != nullptr ? b->get_if<T>() : nullptr;
     }
+    // The innermost binding compiled into the CTE of SQL name `cte`; none when
+    // no open scope binds a name to it.
+    const Binding* find_cte(std::string_view cte) const noexcept;
     // Binds `name` in the innermost scope, in place of its binding there if any.
     Binding& bind(std::string_view name, Binding binding);
     // Whether no name is bound at all.
     bool empty() const noexcept { return entries_.empty(); }
+
+    // The statement's CTEs, which a CTE binding names by `Binding::Cte::cte`
+    // and which outlive the scope of any name bound to them.
+    StatementCtes& ctes() noexcept { return ctes_; }
+    const StatementCtes& ctes() const noexcept { return ctes_; }
 
 private:
     struct Entry {
@@ -154,6 +171,7 @@ private:
     // bind nothing, and an empty chain costs no allocation.
     std::vector<std::unique_ptr<Entry>> entries_;
     std::size_t start_ = 0;  // where the innermost scope's entries begin
+    StatementCtes ctes_;
 };
 
 }  // namespace zorva::compiler

@@ -239,7 +239,7 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    if (correlated_to) scopes.ctes().of(name).loop = std::string(*ir::loop_of_rows(*correlated_to));
     nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
@@ -250,7 +250,7 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    if (correlated_to) scopes.ctes().of(name).loop = std::string(*ir::loop_of_rows(*correlated_to));
     if (compiled.failure) throw std::move(*compiled.failure);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
@@ -262,7 +262,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
         def.correlated_to = ir::loop_rows_name(loop_ctes.back());
-        cte_loop_sources.insert_or_assign(name, loop_ctes.back());
+        scopes.ctes().of(name).loop = loop_ctes.back();
     }
     note_written_binding(name, def.stmt);
     return name;
@@ -308,7 +308,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    if (correlated_to) scopes.ctes().of(name).loop = std::string(*ir::loop_of_rows(*correlated_to));
     std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
@@ -385,9 +385,9 @@ void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt
     // Rows an insert or an update wrote: a read of them sees the statement's
     // writes, which the tables do not show yet.
     if (as_insert(stmt) != nullptr || as_update(stmt) != nullptr) {
-        written_bindings.insert_or_assign(std::string(cte), stmt);
-    } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
-        written_bindings.erase(it);
+        scopes.ctes().of(cte).written = stmt;
+    } else if (CteFacts* facts = scopes.ctes().find(cte)) {
+        facts->written.reset();
     }
 }
 
@@ -416,7 +416,8 @@ void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
     for (auto& cte : ctes) {
         hand_on_read_back_links(cte.stmt);
-        if (read_back_ctes.contains(cte.name)) hand_on_own_read_back_links(cte.stmt);
+        const CteFacts* facts = scopes.ctes().find(cte.name);
+        if (facts != nullptr && facts->read_back) hand_on_own_read_back_links(cte.stmt);
     }
 }
 

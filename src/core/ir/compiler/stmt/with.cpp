@@ -123,7 +123,8 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
 }
 
 void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt) {
-    if (!yields_at_most_one_row(stmt)) multi_row_ctes.insert(std::string(name));
+    Binding* bound = scopes.find(name);
+    if (Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr) cte->many = !yields_at_most_one_row(stmt);
 }
 
 std::string Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
@@ -142,11 +143,11 @@ void Compiler::bind_cte(std::string_view name, std::string cte, std::string type
     // A search's hits carry the searched type's qualified name in their tag:
     // they are told first, before any tag naming a type.
     if (type.starts_with("__vs__") || type.starts_with("__fts__")) {
-        scopes.bind(name, Binding::SearchHits{std::move(type), std::move(cte)});
+        scopes.bind(name, Binding::SearchHits{{std::move(type), std::move(cte)}});
     } else if (type.contains("::")) {
-        scopes.bind(name, Binding::CteRows{std::move(type), std::move(cte)});
+        scopes.bind(name, Binding::CteRows{{std::move(type), std::move(cte)}});
     } else {
-        scopes.bind(name, Binding::CteValues{std::move(type), std::move(cte), std::move(free_row)});
+        scopes.bind(name, Binding::CteValues{{std::move(type), std::move(cte)}, std::move(free_row)});
     }
 }
 
@@ -275,10 +276,10 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
-            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
+            scopes.ctes().of(cte).loop = std::string(*loop);
         }
         std::string type = register_cte(binding.name, cte, stmt);
-        binding_exprs.insert_or_assign(cte, binding.expr);
+        scopes.find(binding.name)->cte()->written = binding.expr;
         note_written_binding(cte, stmt);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
     }
