@@ -257,9 +257,6 @@ public:
     std::vector<SelectAnchor> anchors;
     std::vector<ir::IrCteDef> cte_defs;
     NameSet cte_namespace;
-    NameSet used_loop_sources;
-    // Recorded by lookups that otherwise only read the compiler.
-    mutable NameSet referenced_loop_sources;
     std::vector<std::string> loop_ctes;
     std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
     std::vector<parse::SortExpr> pending_order_by;

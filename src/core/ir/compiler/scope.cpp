@@ -15,6 +15,35 @@ Scopes::Guard::~Guard() {
     scopes_.start_ = outer_start_;
 }
 
+Scopes::LoopReads::LoopReads(const Scopes& scopes) : scopes_(scopes), frame_(scopes.loop_reads_.size()) {
+    scopes_.loop_reads_.emplace_back();
+}
+
+Scopes::LoopReads::~LoopReads() {
+    auto& frames = scopes_.loop_reads_;
+    if (frame_ > 0) {
+        auto& outer = frames[frame_ - 1];
+        for (auto& read : frames[frame_].variables) outer.variables.insert(read);
+        for (auto& read : frames[frame_].ctes) outer.ctes.insert(read);
+    }
+    frames.pop_back();
+}
+
+const NameSet& Scopes::LoopReads::through_variables() const noexcept { return scopes_.loop_reads_[frame_].variables; }
+
+bool Scopes::LoopReads::read(std::string_view loop) const noexcept {
+    const auto& frame = scopes_.loop_reads_[frame_];
+    return frame.variables.contains(loop) || frame.ctes.contains(loop);
+}
+
+void Scopes::read_loop_variable(std::string_view loop) const {
+    if (!loop_reads_.empty()) loop_reads_.back().variables.emplace(loop);
+}
+
+void Scopes::read_loop_cte(std::string_view loop) const {
+    if (!loop_reads_.empty()) loop_reads_.back().ctes.emplace(loop);
+}
+
 const Binding::Cte* Binding::cte() const noexcept {
     if (const auto* rows = get_if<CteRows>()) return rows;
     if (const auto* values = get_if<CteValues>()) return values;

@@ -140,6 +140,31 @@ public:
         std::size_t outer_size_;
     };
 
+    // The loops a compile reads: through a loop's variable, or through a CTE
+    // computed once per iteration of it. A binding or a hoisted statement that
+    // reads a loop runs once per iteration of it; what it read is seen by the
+    // reads tracked around it too, when it closes, the thrown failure included.
+    class [[nodiscard]] LoopReads {
+    public:
+        explicit LoopReads(const Scopes& scopes);
+        ~LoopReads();
+        LoopReads(const LoopReads&) = delete;
+        LoopReads& operator=(const LoopReads&) = delete;
+
+        // The loops read through their variables since it opened.
+        const NameSet& through_variables() const noexcept;
+        // Whether `loop` was read, through its variable or a CTE, since it opened.
+        bool read(std::string_view loop) const noexcept;
+
+    private:
+        const Scopes& scopes_;
+        std::size_t frame_;
+    };
+    // A read of the loop `loop` (`IrFor::var_name`), by its variable or by a
+    // CTE computed once per iteration of it: the reads tracked see it.
+    void read_loop_variable(std::string_view loop) const;
+    void read_loop_cte(std::string_view loop) const;
+
     // The innermost binding of `name`; none when no open scope binds it.
     const Binding* find(std::string_view name) const noexcept;
     Binding* find(std::string_view name) noexcept;
@@ -172,6 +197,13 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::size_t start_ = 0;  // where the innermost scope's entries begin
     StatementCtes ctes_;
+    // What each open LoopReads saw, innermost last. Reads are noted from
+    // lookups that otherwise only read the compiler.
+    struct LoopReadFrame {
+        NameSet variables;
+        NameSet ctes;
+    };
+    mutable std::vector<LoopReadFrame> loop_reads_;
 };
 
 }  // namespace zorva::compiler

@@ -12,13 +12,13 @@ std::string Compiler::cte_sql_name(std::string_view name) const {
     std::string sql = cte != nullptr ? *cte : std::string(name);
     // Reading a CTE computed once per loop iteration ties the reader to that loop.
     const CteFacts* facts = scopes.ctes().find(sql);
-    if (facts != nullptr && facts->loop) referenced_loop_sources.insert(*facts->loop);
+    if (facts != nullptr && facts->loop) scopes.read_loop_cte(*facts->loop);
     return sql;
 }
 
 ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
     const CteFacts* facts = scopes.ctes().find(name);
-    if (facts != nullptr && facts->loop) referenced_loop_sources.insert(*facts->loop);
+    if (facts != nullptr && facts->loop) scopes.read_loop_cte(*facts->loop);
     return ir::IrSource::Cte{std::string(name)};
 }
 

@@ -130,7 +130,7 @@ ir::IrExpr Compiler::for_var_ref(std::string_view name) {
     std::string loop = var != nullptr ? var->source : std::string(name);
     std::optional<std::string> pg_type;
     if (var != nullptr) pg_type = var->pg_type;
-    used_loop_sources.insert(loop);
+    scopes.read_loop_variable(loop);
     return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
 }
 

@@ -26,20 +26,13 @@ struct TrackedCompile {
 
 TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
     TrackedCompile out;
-    NameSet outer = std::exchange(c.used_loop_sources, {});
+    const Scopes::LoopReads reads(c.scopes);
     try {
         out.stmt = c.compile_stmt(stmt);
     } catch (CompileFailure& f) {
         out.failure = std::move(f);
-    } catch (...) {
-        // An internal error still puts the outer set back on its way out.
-        for (const auto& u : c.used_loop_sources) outer.insert(u);
-        c.used_loop_sources = std::move(outer);
-        throw;
     }
-    out.used = std::exchange(c.used_loop_sources, std::move(outer));
-    // The enclosing loop sees what the statement read.
-    for (const auto& u : out.used) c.used_loop_sources.insert(u);
+    out.used = reads.through_variables();
     return out;
 }
 

@@ -225,30 +225,13 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
 }
 
 std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_scope(const parse::Expr& expr) {
-    NameSet used = std::exchange(used_loop_sources, {});
-    NameSet referenced = std::exchange(referenced_loop_sources, {});
-    // Put back on every exit, the failure included, with what the binding read
-    // added so that enclosing bindings see it too.
-    struct Restore {
-        Compiler& c;
-        NameSet& used;
-        NameSet& referenced;
-        ~Restore() {
-            for (auto& u : c.used_loop_sources) used.insert(u);
-            for (auto& r : c.referenced_loop_sources) referenced.insert(r);
-            std::swap(c.used_loop_sources, used);
-            std::swap(c.referenced_loop_sources, referenced);
-        }
-    };
+    const Scopes::LoopReads reads(scopes);
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(expr));
+    // The innermost loop it read: it runs once per iteration of that one.
     std::optional<std::string> tag;
-    ir::IrStmt stmt = [&] {
-        Restore restore{*this, used, referenced};
-        ir::IrStmt compiled = hoist_binding_dml(compile_cte_binding_stmt(expr));
-        for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
-            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = ir::loop_rows_name(*loop);
-        }
-        return compiled;
-    }();
+    for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
+        if (reads.read(*loop)) tag = ir::loop_rows_name(*loop);
+    }
     return {std::move(stmt), std::move(tag)};
 }
 
