@@ -1056,6 +1056,12 @@ public:
     bool cte_name_taken(std::string_view candidate, std::string_view base) const;
     std::string claim_in_cte_namespace(std::string_view base);
     std::string claim_cte_sql_name(std::string_view name);
+    // The name of the loop whose variable is `var`: its rows' CTE name
+    // (ir::loop_rows_name) is claimed, `var__n` when the rows of `var` are taken.
+    std::string claim_loop_name(std::string_view var);
+    // Notes that the CTE `cte` runs once per iteration of `loop`, if any; what
+    // its definition carries as `correlated_to`.
+    std::optional<std::string> correlate(std::string_view cte, const std::optional<std::string>& loop);
     std::string fresh_nested_cte_name();
     static std::string cte_stmt_type(const ir::IrStmt& stmt);
     // Whether a statement yields one row or none, as far as its form tells.
@@ -1068,6 +1074,7 @@ public:
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
+    // A nested binding's statement, and the innermost loop it reads, if any.
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
     bool bind_empty_set(std::string_view name, const parse::Expr& expr);

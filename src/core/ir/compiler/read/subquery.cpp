@@ -10,7 +10,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
-#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -81,11 +80,9 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
             fail(type_err(fmt::format(
                 "two different `with` bindings named '{}' end up in one statement; rename one of them", binding.name)));
         }
-        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
-            scopes.ctes().of(cte).loop = std::string(*loop);
-        }
+        std::optional<std::string> correlation = correlate(cte, loop);
         std::string tag = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});

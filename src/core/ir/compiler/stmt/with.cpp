@@ -35,6 +35,12 @@ bool is_dml_stmt(const parse::Stmt* s) {
 
 }  // namespace
 
+// Whether `base` looks derived from a claimed name: no `__n` variant of it is
+// free, as each begins with that name and `__` too.
+bool derived_from_claimed(const NameSet& claimed, std::string_view base) {
+    return std::ranges::any_of(claimed, [&](const std::string& c) { return starts_with_derived(base, c); });
+}
+
 bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base) const {
     if (cte_namespace.contains(candidate)) return true;
     // The names are few; a derived-looking candidate would read as a variant
@@ -46,15 +52,8 @@ bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base)
 
 std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
     std::string base(base_in);
-    // A base that itself looks derived from a claimed name has no free `__n`
-    // variant (each begins with that name and `__` too): prefixing `w` until no
-    // claimed name leads it lets the claim end.
-    auto derived_from_claimed = [&](std::string_view b) {
-        return std::ranges::any_of(cte_namespace, [&](const std::string& c) { return starts_with_derived(b, c); });
-    };
-    if (derived_from_claimed(base)) {
-        while (derived_from_claimed(base)) base = fmt::format("w{}", base);
-    }
+    // Prefixing `w` until no claimed name leads a derived-looking base lets the claim end.
+    while (derived_from_claimed(cte_namespace, base)) base = fmt::format("w{}", base);
     std::string candidate = base;
     for (std::uint64_t n = 1; cte_name_taken(candidate, base); ++n) candidate = fmt::format("{}__{}", base, n);
     cte_namespace.insert(candidate);
@@ -64,6 +63,26 @@ std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
 std::string Compiler::claim_cte_sql_name(std::string_view name) {
     std::string base = !name.empty() && name.front() == '_' ? fmt::format("w{}", name) : std::string(name);
     return claim_in_cte_namespace(base);
+}
+
+std::string Compiler::claim_loop_name(std::string_view var) {
+    // As claim_in_cte_namespace claims the rows' name, with the loop's name
+    // varied, so that the rows claimed are always the named loop's.
+    std::string base(var);
+    while (derived_from_claimed(cte_namespace, ir::loop_rows_name(base))) base = fmt::format("w{}", base);
+    const std::string rows_base = ir::loop_rows_name(base);
+    std::string loop = base;
+    for (std::uint64_t n = 1; cte_name_taken(ir::loop_rows_name(loop), rows_base); ++n) {
+        loop = fmt::format("{}__{}", base, n);
+    }
+    cte_namespace.insert(ir::loop_rows_name(loop));
+    return loop;
+}
+
+std::optional<std::string> Compiler::correlate(std::string_view cte, const std::optional<std::string>& loop) {
+    if (!loop) return std::nullopt;
+    scopes.ctes().of(cte).loop = *loop;
+    return ir::loop_rows_name(*loop);
 }
 
 std::string Compiler::fresh_nested_cte_name() {
@@ -228,11 +247,9 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
     const Scopes::LoopReads reads(scopes);
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(expr));
     // The innermost loop it read: it runs once per iteration of that one.
-    std::optional<std::string> tag;
-    for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
-        if (reads.read(*loop)) tag = ir::loop_rows_name(*loop);
-    }
-    return {std::move(stmt), std::move(tag)};
+    const auto loop = std::ranges::find_if(loop_ctes.rbegin(), loop_ctes.rend(),
+                                           [&](const std::string& l) { return reads.read(l); });
+    return {std::move(stmt), loop != loop_ctes.rend() ? std::optional<std::string>(*loop) : std::nullopt};
 }
 
 // `{}` or `<T>{}` is no value, not a statement's row holding a null: the name
@@ -256,11 +273,9 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
         if (bind_group(binding.name, binding.expr)) continue;
         if (bind_empty_set(binding.name, binding.expr)) continue;
-        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
-            scopes.ctes().of(cte).loop = std::string(*loop);
-        }
+        std::optional<std::string> correlation = correlate(cte, loop);
         std::string type = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
         note_written_binding(cte, stmt);
