@@ -983,6 +983,8 @@ public:
     ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
                                          std::span<const parse::ShapeElement> shape);
     std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    // The value of the key `name` of the projection that compiles.
+    ir::IrExpr compile_group_key(std::string_view name) const;
     // An aggregate of a projection over one property of the grouped rows;
     // none outside a projection.
     std::optional<ir::IrExpr> try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);

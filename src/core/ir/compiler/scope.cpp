@@ -71,7 +71,15 @@ std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
 
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if ((*it)->name == name) return &(*it)->binding;
+        if ((*it)->name == name && !(*it)->binding.is<Binding::GroupKey>()) return &(*it)->binding;
+    }
+    return nullptr;
+}
+
+const Binding::GroupKey* Scopes::group_key(std::string_view name) const noexcept {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const auto* key = (*it)->binding.get_if<Binding::GroupKey>();
+        if (key != nullptr && (*it)->name == name) return key;
     }
     return nullptr;
 }
@@ -90,7 +98,8 @@ Binding* Scopes::find(std::string_view name) noexcept {
 
 Binding& Scopes::bind(std::string_view name, Binding binding) {
     for (std::size_t i = start_; i < entries_.size(); ++i) {
-        if (entries_[i]->name == name) {
+        const bool same_sort = entries_[i]->binding.is<Binding::GroupKey>() == binding.is<Binding::GroupKey>();
+        if (entries_[i]->name == name && same_sort) {
             entries_[i]->binding = std::move(binding);
             return entries_[i]->binding;
         }

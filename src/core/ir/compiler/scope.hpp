@@ -55,7 +55,10 @@ struct Binding {
     struct Group {
         ir::IrGroup group;
     };
-    // One key of the `group` whose projection compiles, as `.key.<name>` reads it.
+    // One key of the `group` whose projection compiles, as `.key.<name>`
+    // reads it (`parse::Expr::GroupKey`). It is bound under the key's name but
+    // is no name the query can read: `Scopes::find` passes over it, and only
+    // `Scopes::group_key` finds it.
     struct GroupKey {
         ir::IrExpr value;
     };
@@ -165,7 +168,8 @@ public:
     void read_loop_variable(std::string_view loop) const;
     void read_loop_cte(std::string_view loop) const;
 
-    // The innermost binding of `name`; none when no open scope binds it.
+    // The innermost binding of `name`; none when no open scope binds it. A
+    // group key is never one.
     const Binding* find(std::string_view name) const noexcept;
     Binding* find(std::string_view name) noexcept;
     // The innermost binding of `name` when it is of kind `T`.
@@ -177,7 +181,10 @@ public:
     // The innermost binding compiled into the CTE of SQL name `cte`; none when
     // no open scope binds a name to it.
     const Binding* find_cte(std::string_view cte) const noexcept;
-    // Binds `name` in the innermost scope, in place of its binding there if any.
+    // The key `name` of the innermost group projection open, when it has one.
+    const Binding::GroupKey* group_key(std::string_view name) const noexcept;
+    // Binds `name` in the innermost scope, in place of its binding there if any
+    // (a group key in place of a key only, a name of a name only).
     Binding& bind(std::string_view name, Binding binding);
     // Whether no name is bound at all.
     bool empty() const noexcept { return entries_.empty(); }

@@ -78,7 +78,6 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
     switch (bound->kind()) {
         case Binding::kind_of<Binding::LoopVar>: return for_var_ref(name);
         case Binding::kind_of<Binding::Value>: return bound->get_if<Binding::Value>()->value;
-        case Binding::kind_of<Binding::GroupKey>: return bound->get_if<Binding::GroupKey>()->value;
         case Binding::kind_of<Binding::FnParam>: return ir::IrExpr(bound->get_if<Binding::FnParam>()->param);
         case Binding::kind_of<Binding::CteValues>: {
             const auto& free_row = bound->get_if<Binding::CteValues>()->free_row;
