@@ -33,13 +33,13 @@ bool is_dml_stmt(const parse::Stmt* s) {
            (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>());
 }
 
-}  // namespace
-
 // Whether `base` looks derived from a claimed name: no `__n` variant of it is
 // free, as each begins with that name and `__` too.
 bool derived_from_claimed(const NameSet& claimed, std::string_view base) {
     return std::ranges::any_of(claimed, [&](const std::string& c) { return starts_with_derived(base, c); });
 }
+
+}  // namespace
 
 bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base) const {
     if (cte_namespace.contains(candidate)) return true;
