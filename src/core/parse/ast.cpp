@@ -196,7 +196,8 @@ static_assert(kind_is<Expr::Node, ExprKind::Path, Path> && kind_is<Expr::Node, E
               kind_is<Expr::Node, ExprKind::TypeCast, Box<TypeCast>> && kind_is<Expr::Node, ExprKind::Literal, Literal> &&
               kind_is<Expr::Node, ExprKind::SubQuery, Expr::SubQuery> &&
               kind_is<Expr::Node, ExprKind::Global, Expr::Global> && kind_is<Expr::Node, ExprKind::TypeIs, Expr::TypeIs> &&
-              std::variant_size_v<Expr::Node> == static_cast<std::size_t>(ExprKind::TypeIs) + 1);
+              kind_is<Expr::Node, ExprKind::GroupKey, Expr::GroupKey> &&
+              std::variant_size_v<Expr::Node> == static_cast<std::size_t>(ExprKind::GroupKey) + 1);
 static_assert(kind_is<Stmt::Node, StmtKind::Select, SelectStmt> && kind_is<Stmt::Node, StmtKind::With, WithStmt> &&
               kind_is<Stmt::Node, StmtKind::Analyze, Stmt::Analyze> &&
               std::variant_size_v<Stmt::Node> == static_cast<std::size_t>(StmtKind::Analyze) + 1);

@@ -178,6 +178,7 @@ struct FunctionCall {
 enum class ExprKind : std::uint8_t {
     Path, Shape, BinOp, UnaryOp, FunctionCall, TypeCast, IfElse, Literal, Parameter, Tuple, NamedTuple, Array, Set,
     SubQuery, Union, Except, Intersect, Global, Index, Slice, FieldAccess, PathStepOn, TupleIndex, Detached, TypeIs,
+    GroupKey,
 };
 
 struct Expr {
@@ -260,12 +261,19 @@ struct Expr {
         TypeExpr ty;
         friend bool operator==(const TypeIs&, const TypeIs&);
     };
+    // The key `name` of the group whose projection compiles: what the group's
+    // rewrite puts for `.key.<name>`. The parser never makes one, so no name a
+    // query writes can stand for a key, nor a key hide one.
+    struct GroupKey {
+        std::string name;
+        friend bool operator==(const GroupKey&, const GroupKey&);
+    };
 
-    // The 25 variants in declaration order.
+    // The 26 variants in declaration order.
     using Node = std::variant<Path, Box<ShapeExpr>, Box<BinOp>, Box<UnaryOp>, FunctionCall, Box<TypeCast>,
                               Box<IfElse>, Literal, Parameter, Tuple, NamedTuple, Array, Set, SubQuery, Union,
                               Except, Intersect, Global, Index, Slice, FieldAccess, PathStepOn, TupleIndex,
-                              Detached, TypeIs>;
+                              Detached, TypeIs, GroupKey>;
     Node node;
 
     Expr() = default;  // an empty, non-partial Path

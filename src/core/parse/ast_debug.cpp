@@ -158,6 +158,7 @@ struct Open {
     void operator()(const Expr::TupleIndex&) const { put(out, "TupleIndex { expr: "); }
     void operator()(const Expr::Detached&) const { put(out, "Detached("); }
     void operator()(const Expr::TypeIs&) const { put(out, "TypeIs { expr: "); }
+    void operator()(const Expr::GroupKey& k) const { positional(out, "GroupKey", k.name); }
 };
 
 struct Close {

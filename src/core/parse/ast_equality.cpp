@@ -38,6 +38,7 @@ bool operator==(const Expr::PathStepOn&, const Expr::PathStepOn&) = default;
 bool operator==(const Expr::TupleIndex&, const Expr::TupleIndex&) = default;
 bool operator==(const Expr::Detached&, const Expr::Detached&) = default;
 bool operator==(const Expr::TypeIs&, const Expr::TypeIs&) = default;
+bool operator==(const Expr::GroupKey&, const Expr::GroupKey&) = default;
 bool operator==(const BinOp&, const BinOp&) = default;
 bool operator==(const UnaryOp&, const UnaryOp&) = default;
 bool operator==(const IfElse&, const IfElse&) = default;

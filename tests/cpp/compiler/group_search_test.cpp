@@ -206,14 +206,13 @@ TEST(GroupProjection, KeyNamesAreBoundOnlyWhileItCompiles) {
     };
     for (const char* text : texts) {
         Compiler c = Compiler::with_config(schema, false);
-        // A binding of that name from outside comes back as it was.
-        c.scopes.bind("<group key e>",
-                      zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
+        // A key of that name from outside (an enclosing projection's) comes back as it was.
+        c.scopes.bind("e", zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
         try {
             c.compile_stmt(*zorva::parse::parse(text));
         } catch (const zorva::compiler::CompileFailure&) {
         }
-        const auto* key = c.scopes.find_as<zorva::compiler::Binding::GroupKey>("<group key e>");
+        const auto* key = c.scopes.group_key("e");
         ASSERT_NE(key, nullptr) << text;
         const auto* kept = key->value.get_if<zorva::ir::IrLiteral>();
         ASSERT_NE(kept, nullptr) << text;

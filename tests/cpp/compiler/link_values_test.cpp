@@ -296,7 +296,8 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         EXPECT_EQ(junction->table.name, "User.friends");
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
-        EXPECT_TRUE(c.read_back_ctes.contains("_dml"));
+        ASSERT_NE(c.scopes.ctes().find("_dml"), nullptr);
+        EXPECT_TRUE(c.scopes.ctes().find("_dml")->read_back);
         const auto* made = ir::as_written(targets.from);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->table, (ir::IrSource::Table{"default", "User"}));

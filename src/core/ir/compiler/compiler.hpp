@@ -75,8 +75,8 @@ struct JunctionReadOverride {
     // their targets).
     std::optional<ir::IrSource::From> junction;
     std::optional<std::string> values_cte;  // the CTE the targets came from
-    // The names in read_back_ctes of the statements that write it: a read of the
-    // junction makes their link writes hand on the rows they add.
+    // The CTEs of the statements that write it: a read of the junction makes
+    // their link writes hand on the rows they add (`CteFacts::read_back`).
     std::vector<std::string> read_back;
 };
 
@@ -249,7 +249,6 @@ public:
     NameMap<std::uint64_t> param_positions;
     // The names bound by the statement, in the scopes open (scope.hpp).
     Scopes scopes;
-    NameSet multi_row_ctes;
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
@@ -257,12 +256,7 @@ public:
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
     std::vector<ir::IrCteDef> cte_defs;
-    NameMap<parse::Expr> binding_exprs;
     NameSet cte_namespace;
-    NameSet used_loop_sources;
-    NameMap<std::string> cte_loop_sources;
-    // Recorded by lookups that otherwise only read the compiler.
-    mutable NameSet referenced_loop_sources;
     std::vector<std::string> loop_ctes;
     std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
     std::vector<parse::SortExpr> pending_order_by;
@@ -284,17 +278,6 @@ public:
     // The row alias of a `group` whose projection compiles: an aggregate over
     // that row's own pointers aggregates the group's elements.
     std::optional<std::string> grouped_alias;
-    // The top-level bindings' CTEs (by SQL name) whose object rows carry their
-    // type in "__type__" (rows_carry_type); the other CTEs are asked of their
-    // statements in cte_defs and nested_dml_ctes.
-    NameSet typed_row_ctes;
-    // The CTEs (by SQL name) of the inserts and updates, and loops of them, whose
-    // rows a read takes (bindings, statements selected or walked from), with a
-    // copy of the statement: reads of those rows see what it wrote. Those whose
-    // written junctions a read took are in read_back_ctes: their link writes
-    // hand on the rows they add.
-    NameMap<ir::IrStmt> written_bindings;
-    NameSet read_back_ctes;
     // While reads of such a statement's rows compile: their row aliases.
     NameMap<WrittenRows> written_row_aliases;
     // The comparisons that stand as conditions of the filters under way (joined
@@ -357,8 +340,8 @@ public:
     // A bare name bound by the statement (loop variable, with-binding, bound
     // value), as a value; none when the name is no binding.
     std::optional<ir::IrExpr> resolve_name_ref(std::string_view name);
-    // A read of the with-binding `name` compiled into a CTE of rows of `type`.
-    ir::IrExpr cte_binding_ref(std::string_view name, const std::string& type);
+    // A read of the with-binding `name` compiled into a CTE.
+    ir::IrExpr cte_binding_ref(std::string_view name, const Binding::Cte& bound);
     // expr/enum_access.cpp: `Enum.Member`.
     ir::IrExpr compile_enum_access(std::string_view type_name, std::string_view member);
     // expr/field_err.cpp: the error for a pointer the object type (`module::Name`)
@@ -1000,6 +983,8 @@ public:
     ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
                                          std::span<const parse::ShapeElement> shape);
     std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    // The value of the key `name` of the projection that compiles.
+    ir::IrExpr compile_group_key(std::string_view name) const;
     // An aggregate of a projection over one property of the grouped rows;
     // none outside a projection.
     std::optional<ir::IrExpr> try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
@@ -1073,6 +1058,12 @@ public:
     bool cte_name_taken(std::string_view candidate, std::string_view base) const;
     std::string claim_in_cte_namespace(std::string_view base);
     std::string claim_cte_sql_name(std::string_view name);
+    // The name of the loop whose variable is `var`: its rows' CTE name
+    // (ir::loop_rows_name) is claimed, `var__n` when the rows of `var` are taken.
+    std::string claim_loop_name(std::string_view var);
+    // Notes that the CTE `cte` runs once per iteration of `loop`, if any; what
+    // its definition carries as `correlated_to`.
+    std::optional<std::string> correlate(std::string_view cte, const std::optional<std::string>& loop);
     std::string fresh_nested_cte_name();
     static std::string cte_stmt_type(const ir::IrStmt& stmt);
     // Whether a statement yields one row or none, as far as its form tells.
@@ -1085,6 +1076,7 @@ public:
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
+    // A nested binding's statement, and the innermost loop it reads, if any.
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
     bool bind_empty_set(std::string_view name, const parse::Expr& expr);

@@ -15,18 +15,52 @@ Scopes::Guard::~Guard() {
     scopes_.start_ = outer_start_;
 }
 
-const std::string* Binding::cte_type() const noexcept {
-    if (const auto* rows = get_if<CteRows>()) return &rows->type;
-    if (const auto* values = get_if<CteValues>()) return &values->type;
-    if (const auto* hits = get_if<SearchHits>()) return &hits->type;
+Scopes::LoopReads::LoopReads(const Scopes& scopes) : scopes_(scopes), frame_(scopes.loop_reads_.size()) {
+    scopes_.loop_reads_.emplace_back();
+}
+
+Scopes::LoopReads::~LoopReads() {
+    auto& frames = scopes_.loop_reads_;
+    if (frame_ > 0) {
+        auto& outer = frames[frame_ - 1];
+        for (auto& read : frames[frame_].variables) outer.variables.insert(read);
+        for (auto& read : frames[frame_].ctes) outer.ctes.insert(read);
+    }
+    frames.pop_back();
+}
+
+const NameSet& Scopes::LoopReads::through_variables() const noexcept { return scopes_.loop_reads_[frame_].variables; }
+
+bool Scopes::LoopReads::read(std::string_view loop) const noexcept {
+    const auto& frame = scopes_.loop_reads_[frame_];
+    return frame.variables.contains(loop) || frame.ctes.contains(loop);
+}
+
+void Scopes::read_loop_variable(std::string_view loop) const {
+    if (!loop_reads_.empty()) loop_reads_.back().variables.emplace(loop);
+}
+
+void Scopes::read_loop_cte(std::string_view loop) const {
+    if (!loop_reads_.empty()) loop_reads_.back().ctes.emplace(loop);
+}
+
+const Binding::Cte* Binding::cte() const noexcept {
+    if (const auto* rows = get_if<CteRows>()) return rows;
+    if (const auto* values = get_if<CteValues>()) return values;
+    if (const auto* hits = get_if<SearchHits>()) return hits;
     return nullptr;
 }
 
+Binding::Cte* Binding::cte() noexcept { return const_cast<Cte*>(std::as_const(*this).cte()); }
+
+const std::string* Binding::cte_type() const noexcept {
+    const Cte* bound = cte();
+    return bound != nullptr ? &bound->type : nullptr;
+}
+
 const std::string* Binding::cte_name() const noexcept {
-    if (const auto* rows = get_if<CteRows>()) return &rows->cte;
-    if (const auto* values = get_if<CteValues>()) return &values->cte;
-    if (const auto* hits = get_if<SearchHits>()) return &hits->cte;
-    return nullptr;
+    const Cte* bound = cte();
+    return bound != nullptr ? &bound->cte : nullptr;
 }
 
 std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
@@ -37,7 +71,23 @@ std::vector<parse::ShapeElement>* Binding::declared_shape() noexcept {
 
 const Binding* Scopes::find(std::string_view name) const noexcept {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if ((*it)->name == name) return &(*it)->binding;
+        if ((*it)->name == name && !(*it)->binding.is<Binding::GroupKey>()) return &(*it)->binding;
+    }
+    return nullptr;
+}
+
+const Binding::GroupKey* Scopes::group_key(std::string_view name) const noexcept {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const auto* key = (*it)->binding.get_if<Binding::GroupKey>();
+        if (key != nullptr && (*it)->name == name) return key;
+    }
+    return nullptr;
+}
+
+const Binding* Scopes::find_cte(std::string_view cte) const noexcept {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const Binding::Cte* bound = (*it)->binding.cte();
+        if (bound != nullptr && bound->cte == cte) return &(*it)->binding;
     }
     return nullptr;
 }
@@ -48,7 +98,8 @@ Binding* Scopes::find(std::string_view name) noexcept {
 
 Binding& Scopes::bind(std::string_view name, Binding binding) {
     for (std::size_t i = start_; i < entries_.size(); ++i) {
-        if (entries_[i]->name == name) {
+        const bool same_sort = entries_[i]->binding.is<Binding::GroupKey>() == binding.is<Binding::GroupKey>();
+        if (entries_[i]->name == name && same_sort) {
             entries_[i]->binding = std::move(binding);
             return entries_[i]->binding;
         }

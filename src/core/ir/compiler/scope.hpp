@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ir/compiler/statement_ctes.hpp"
 #include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
@@ -54,29 +55,38 @@ struct Binding {
     struct Group {
         ir::IrGroup group;
     };
-    // One key of the `group` whose projection compiles, as `.key.<name>` reads it.
+    // One key of the `group` whose projection compiles, as `.key.<name>`
+    // reads it (`parse::Expr::GroupKey`). It is bound under the key's name but
+    // is no name the query can read: `Scopes::find` passes over it, and only
+    // `Scopes::group_key` finds it.
     struct GroupKey {
         ir::IrExpr value;
     };
 
-    // A `with` binding compiled into a CTE, by what its rows are. `cte` is the
-    // CTE's name in the SQL, which a rebinding of the name may have changed.
-    struct CteRows {
-        std::string type;  // the objects' "module::Type"
+    // A `with` binding compiled into a CTE, by what its rows are. What the
+    // three kinds share: `type` is the rows' type (what `cte_stmt_type` gave
+    // the statement), `cte` the CTE's name in the SQL, which a rebinding of the
+    // name may have changed.
+    struct Cte {
+        std::string type;
         std::string cte;
+        // The statement may give more than one row: its values are a set.
+        bool many = false;
+        // The binding of a nested `with` or of a sub-select, as written: a
+        // sub-select met again (a computed pointer read twice) reads the CTE it
+        // made the first time.
+        std::optional<parse::Expr> written = std::nullopt;
+    };
+    struct CteRows : Cte {
         // The computed elements the shape of a top-level binding declares,
         // which later selects of it can read.
         std::vector<parse::ShapeElement> declared = {};
     };
-    struct CteValues {
-        std::string type;  // a PostgreSQL type, or a literal's, or empty
-        std::string cte;
+    struct CteValues : Cte {
         // The one free row its statement selects, when it selects one.
-        std::optional<ir::IrFreeExpr> free_row;
+        std::optional<ir::IrFreeExpr> free_row = std::nullopt;
     };
-    struct SearchHits {
-        std::string type;  // "__vs__{}" / "__fts__{}" of the type searched
-        std::string cte;
+    struct SearchHits : Cte {  // `type` is "__vs__{}" / "__fts__{}" of the type searched
         std::vector<parse::ShapeElement> declared = {};  // as for CteRows
     };
 
@@ -87,10 +97,12 @@ struct Binding {
     std::size_t kind() const noexcept { return node.index(); }
     template <class T>
     static constexpr std::size_t kind_of = ir::detail::kind_index<T, Node>::value;
-    // The row type of a binding compiled into a CTE (what `cte_stmt_type` gave
-    // its statement); none for the other kinds.
+    // What a binding compiled into a CTE carries, whichever its kind; none for
+    // the other kinds.
+    const Cte* cte() const noexcept;
+    Cte* cte() noexcept;
+    // Its row type and its CTE's SQL name, as `cte()` gives them.
     const std::string* cte_type() const noexcept;
-    // The SQL name of the CTE a binding compiled into; none for the other kinds.
     const std::string* cte_name() const noexcept;
     // The elements declared on a binding read as objects; none for the other kinds.
     std::vector<parse::ShapeElement>* declared_shape() noexcept;
@@ -131,7 +143,33 @@ public:
         std::size_t outer_size_;
     };
 
-    // The innermost binding of `name`; none when no open scope binds it.
+    // The loops a compile reads: through a loop's variable, or through a CTE
+    // computed once per iteration of it. A binding or a hoisted statement that
+    // reads a loop runs once per iteration of it; what it read is seen by the
+    // reads tracked around it too, when it closes, the thrown failure included.
+    class [[nodiscard]] LoopReads {
+    public:
+        explicit LoopReads(const Scopes& scopes);
+        ~LoopReads();
+        LoopReads(const LoopReads&) = delete;
+        LoopReads& operator=(const LoopReads&) = delete;
+
+        // The loops read through their variables since it opened.
+        const NameSet& through_variables() const noexcept;
+        // Whether `loop` was read, through its variable or a CTE, since it opened.
+        bool read(std::string_view loop) const noexcept;
+
+    private:
+        const Scopes& scopes_;
+        std::size_t frame_;
+    };
+    // A read of the loop `loop` (`IrFor::var_name`), by its variable or by a
+    // CTE computed once per iteration of it: the reads tracked see it.
+    void read_loop_variable(std::string_view loop) const;
+    void read_loop_cte(std::string_view loop) const;
+
+    // The innermost binding of `name`; none when no open scope binds it. A
+    // group key is never one.
     const Binding* find(std::string_view name) const noexcept;
     Binding* find(std::string_view name) noexcept;
     // The innermost binding of `name` when it is of kind `T`.
@@ -140,10 +178,21 @@ public:
         const Binding* b = find(name);
         return b != nullptr ? b->get_if<T>() : nullptr;
     }
-    // Binds `name` in the innermost scope, in place of its binding there if any.
+    // The innermost binding compiled into the CTE of SQL name `cte`; none when
+    // no open scope binds a name to it.
+    const Binding* find_cte(std::string_view cte) const noexcept;
+    // The key `name` of the innermost group projection open, when it has one.
+    const Binding::GroupKey* group_key(std::string_view name) const noexcept;
+    // Binds `name` in the innermost scope, in place of its binding there if any
+    // (a group key in place of a key only, a name of a name only).
     Binding& bind(std::string_view name, Binding binding);
     // Whether no name is bound at all.
     bool empty() const noexcept { return entries_.empty(); }
+
+    // The statement's CTEs, which a CTE binding names by `Binding::Cte::cte`
+    // and which outlive the scope of any name bound to them.
+    StatementCtes& ctes() noexcept { return ctes_; }
+    const StatementCtes& ctes() const noexcept { return ctes_; }
 
 private:
     struct Entry {
@@ -154,6 +203,14 @@ private:
     // bind nothing, and an empty chain costs no allocation.
     std::vector<std::unique_ptr<Entry>> entries_;
     std::size_t start_ = 0;  // where the innermost scope's entries begin
+    StatementCtes ctes_;
+    // What each open LoopReads saw, innermost last. Reads are noted from
+    // lookups that otherwise only read the compiler.
+    struct LoopReadFrame {
+        NameSet variables;
+        NameSet ctes;
+    };
+    mutable std::vector<LoopReadFrame> loop_reads_;
 };
 
 }  // namespace zorva::compiler

@@ -43,13 +43,18 @@ std::optional<std::string> compared_type(const ir::IrExpr& e) {
 
 bool Compiler::is_set_expr(const ir::IrExpr& expr) const {
     if (yields_array(expr)) return true;
-    if (const auto* ref = expr.get_if<ir::IrExpr::CteRef>()) return multi_row_ctes.contains(ref->name);
+    // A CTE of a binding, whose statement may give several rows.
+    auto many = [&](std::string_view cte) {
+        const Binding* bound = scopes.find_cte(cte);
+        return bound != nullptr && bound->cte()->many;
+    };
+    if (const auto* ref = expr.get_if<ir::IrExpr::CteRef>()) return many(ref->name);
     const ir::IrPathSelect* path = nullptr;
     if (const auto* p = expr.get_if<ir::IrExpr::PathSubquery>()) path = p->path.get();
     if (const auto* p = expr.get_if<ir::IrExpr::ObjectPathSubquery>()) path = p->path.get();
     const auto* cte = path ? path->root.cte() : nullptr;
     if (cte == nullptr) return false;
-    return multi_row_ctes.contains(cte->name) && !limited_to_one(*path);
+    return many(cte->name) && !limited_to_one(*path);
 }
 
 parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& right) const {

@@ -60,6 +60,7 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);
         case K::Global: return compile_global(expr.get_if<parse::Expr::Global>()->name);
+        case K::GroupKey: return compile_group_key(expr.get_if<parse::Expr::GroupKey>()->name);
         case K::Path: {
             const auto& path = *expr.get_if<parse::Path>();
             return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);

@@ -78,7 +78,6 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
     switch (bound->kind()) {
         case Binding::kind_of<Binding::LoopVar>: return for_var_ref(name);
         case Binding::kind_of<Binding::Value>: return bound->get_if<Binding::Value>()->value;
-        case Binding::kind_of<Binding::GroupKey>: return bound->get_if<Binding::GroupKey>()->value;
         case Binding::kind_of<Binding::FnParam>: return ir::IrExpr(bound->get_if<Binding::FnParam>()->param);
         case Binding::kind_of<Binding::CteValues>: {
             const auto& free_row = bound->get_if<Binding::CteValues>()->free_row;
@@ -87,17 +86,18 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
                 return ir::IrExpr(
                     ir::IrExpr::Row{.elements = {}, .names = std::vector<std::string>{}, .is_free_object = true});
             }
-            return cte_binding_ref(name, *bound->cte_type());
+            return cte_binding_ref(name, *bound->cte());
         }
         case Binding::kind_of<Binding::CteRows>:
-        case Binding::kind_of<Binding::SearchHits>: return cte_binding_ref(name, *bound->cte_type());
+        case Binding::kind_of<Binding::SearchHits>: return cte_binding_ref(name, *bound->cte());
         case Binding::kind_of<Binding::Group>:
         case Binding::kind_of<Binding::RowVar>: return std::nullopt;
         default: error::unreachable("a binding of no known kind");
     }
 }
 
-ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const std::string& type) {
+ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const Binding::Cte& bound) {
+    const std::string& type = bound.type;
     ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
     if (type.contains("::")) {
         ref.scalar = false;  // rows of objects, read by id
@@ -105,10 +105,10 @@ ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const std::string& t
         ref.pg_type = std::string(literal_sentinel_to_pg(type));
     }
     // Values that may be several are a set, read as the array of its rows.
-    if (ref.scalar && multi_row_ctes.contains(ref.name)) {
+    if (ref.scalar && bound.many) {
         std::string alias = fresh_alias();
         ir::IrArraySource::RawExpr rows{
-            .source = ir::build::source(type, cte_rows(name), alias), .poly_implementors = {}, .poly_columns = {},
+            .source = ir::build::source(type, cte_rows(ref.name), alias), .poly_implementors = {}, .poly_columns = {},
             .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};
         return ir::build::array_from(ir::IrArraySource(std::move(rows)));
     }

@@ -20,7 +20,8 @@ public:
             case K::Path: return path(*e.get_if<parse::Path>());
             case K::Literal:
             case K::Parameter:
-            case K::Global: return e;
+            case K::Global:
+            case K::GroupKey: return e;
             case K::BinOp: return binop_chain(**e.get_if<parse::Box<parse::BinOp>>());
             case K::UnaryOp: {
                 const auto& u = **e.get_if<parse::Box<parse::UnaryOp>>();

@@ -79,7 +79,8 @@ bool reads_relative(const parse::Expr& e) {
         }
         case parse::ExprKind::Literal:
         case parse::ExprKind::Parameter:
-        case parse::ExprKind::Global: return false;
+        case parse::ExprKind::Global:
+        case parse::ExprKind::GroupKey: return false;
         default: return true;
     }
 }

@@ -32,7 +32,7 @@ ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
     if (path.steps.size() >= 2 && first != nullptr && cte_object_type(first->name)) {
         ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {});
         const bool scalar = select.result.is<ir::IrPathResult::Scalar>();
-        const bool many = multi_row_ctes.contains(first->name) ||
+        const bool many = scopes.find(first->name)->cte()->many ||
                           std::ranges::any_of(select.joins, [](const ir::IrPathJoin& j) {
                               return !j.is<ir::IrPathJoin::Single>();
                           });

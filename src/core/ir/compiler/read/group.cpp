@@ -84,7 +84,7 @@ parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std
             if (std::ranges::find(keys, *key) == keys.end()) {
                 fail(Compiler::type_err(fmt::format("'{}' is not a key of this group", *key)));
             }
-            return parse::Path::absolute(fmt::format("<group key {}>", *key));
+            return parse::Expr(parse::Expr::GroupKey{*key});
         }
     }
     no_such_pointer(*first);

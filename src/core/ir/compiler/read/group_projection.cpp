@@ -4,8 +4,8 @@
 // elements of every group as plain rows, paged within each group.
 #include <algorithm>
 
-#include <fmt/format.h>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -56,10 +56,10 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
     std::vector<std::string> keys;
     keys.reserve(out.keys.size());
     for (const auto& key : out.keys) keys.push_back(key.first);
-    // The names "<group key {}>" that a projection's `.key.<name>` reads
-    // (rewrite_group_refs) are bound to the keys' values while it compiles.
+    // The keys that a projection's `.key.<name>` reads (rewrite_group_refs
+    // marks each) are bound to their values while it compiles.
     auto scope = open_scope();
-    for (const auto& [name, value] : out.keys) scopes.bind(fmt::format("<group key {}>", name), Binding::GroupKey{value});
+    for (const auto& [name, value] : out.keys) scopes.bind(name, Binding::GroupKey{value});
     const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
 
     std::vector<parse::ShapeElement> elements;
@@ -190,6 +190,13 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt
     if (shaped) out.shape = compile_shape(element_shape, type, out.source.alias, type.module);
     out.output.node = ir::IrGroupOutput::Elements{};
     return out;
+}
+
+ir::IrExpr Compiler::compile_group_key(std::string_view name) const {
+    // Only the projection's rewrite writes a key, and only for a key it has.
+    const auto* key = scopes.group_key(name);
+    if (key == nullptr) error::unreachable("a group key read outside its projection");
+    return key->value;
 }
 
 }  // namespace zorva::compiler

@@ -156,7 +156,8 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     } else if (dml) {
         // The links the reads took as the statement writes them: its link
         // writes hand on the rows they add.
-        if (read_back_ctes.erase(std::string(kSelectedStatement)) > 0) hand_on_own_read_back_links(*dml);
+        CteFacts* selected = scopes.ctes().find(kSelectedStatement);
+        if (selected != nullptr && std::exchange(selected->read_back, false)) hand_on_own_read_back_links(*dml);
         out.dml_source = std::move(*dml);
         // The statement's rows: those of an interface's implementors carry each
         // its type, an insert's are all of the type it wrote.

@@ -10,7 +10,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
-#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -73,19 +72,19 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
     for (const auto& binding : with.aliases) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ctx)) continue;
         if (bind_group(binding.name, binding.expr)) continue;
-        if (auto it = binding_exprs.find(binding.name); it != binding_exprs.end()) {
+        const Binding* bound = scopes.find(binding.name);
+        const Binding::Cte* met = bound != nullptr ? bound->cte() : nullptr;
+        if (met != nullptr && met->written) {
             // The same binding met again (a computed pointer read twice) is already a CTE.
-            if (it->second == binding.expr) continue;
+            if (*met->written == binding.expr) continue;
             fail(type_err(fmt::format(
                 "two different `with` bindings named '{}' end up in one statement; rename one of them", binding.name)));
         }
-        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
-            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
-        }
+        std::optional<std::string> correlation = correlate(cte, loop);
         std::string tag = register_cte(binding.name, cte, stmt);
-        binding_exprs.insert_or_assign(binding.name, binding.expr);
+        scopes.find(binding.name)->cte()->written = binding.expr;
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
     }
 }

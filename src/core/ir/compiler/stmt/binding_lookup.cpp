@@ -11,16 +11,14 @@ std::string Compiler::cte_sql_name(std::string_view name) const {
     const std::string* cte = bound != nullptr ? bound->cte_name() : nullptr;
     std::string sql = cte != nullptr ? *cte : std::string(name);
     // Reading a CTE computed once per loop iteration ties the reader to that loop.
-    if (auto loop = cte_loop_sources.find(sql); loop != cte_loop_sources.end()) {
-        referenced_loop_sources.insert(loop->second);
-    }
+    const CteFacts* facts = scopes.ctes().find(sql);
+    if (facts != nullptr && facts->loop) scopes.read_loop_cte(*facts->loop);
     return sql;
 }
 
 ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
-    if (auto loop = cte_loop_sources.find(name); loop != cte_loop_sources.end()) {
-        referenced_loop_sources.insert(loop->second);
-    }
+    const CteFacts* facts = scopes.ctes().find(name);
+    if (facts != nullptr && facts->loop) scopes.read_loop_cte(*facts->loop);
     return ir::IrSource::Cte{std::string(name)};
 }
 
@@ -73,14 +71,14 @@ bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
 
 void Compiler::note_typed_rows(std::string_view cte, const ir::IrStmt& stmt) {
     if (rows_carry_type(stmt)) {
-        typed_row_ctes.insert(std::string(cte));
-    } else if (auto it = typed_row_ctes.find(cte); it != typed_row_ctes.end()) {
-        typed_row_ctes.erase(it);
+        scopes.ctes().of(cte).typed_rows = true;
+    } else if (CteFacts* facts = scopes.ctes().find(cte)) {
+        facts->typed_rows = false;
     }
 }
 
 bool Compiler::cte_rows_carry_type(std::string_view cte) const {
-    if (typed_row_ctes.contains(cte)) return true;
+    if (const CteFacts* facts = scopes.ctes().find(cte); facts != nullptr && facts->typed_rows) return true;
     for (const auto* list : {&cte_defs, &nested_dml_ctes}) {
         for (const auto& def : *list) {
             if (def.name == cte) return rows_carry_type(def.stmt);

@@ -15,7 +15,6 @@
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
-#include "core/ir/loop_rows.hpp"
 #include "core/ir/per_iteration_insert.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -130,7 +129,7 @@ ir::IrExpr Compiler::for_var_ref(std::string_view name) {
     std::string loop = var != nullptr ? var->source : std::string(name);
     std::optional<std::string> pg_type;
     if (var != nullptr) pg_type = var->pg_type;
-    used_loop_sources.insert(loop);
+    scopes.read_loop_variable(loop);
     return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
 }
 
@@ -215,9 +214,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                         .pg_type = std::move(pg_type), .object_type = std::nullopt, .row_source = std::nullopt};
     }();
 
-    // The loop's rows claim their CTE name; the loop is named by what follows
-    // the prefix of that name.
-    const std::string loop = claim_in_cte_namespace(ir::loop_rows_name(stmt.var)).substr(ir::kLoopRowsPrefix.size());
+    const std::string loop = claim_loop_name(stmt.var);
     const std::size_t outer_ctes = cte_defs.size();
     // The variable is in scope for the body only.
     ir::IrStmt body = [&] {

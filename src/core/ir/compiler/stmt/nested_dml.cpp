@@ -10,7 +10,6 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/loop_rows.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -26,27 +25,20 @@ struct TrackedCompile {
 
 TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
     TrackedCompile out;
-    NameSet outer = std::exchange(c.used_loop_sources, {});
+    const Scopes::LoopReads reads(c.scopes);
     try {
         out.stmt = c.compile_stmt(stmt);
     } catch (CompileFailure& f) {
         out.failure = std::move(f);
-    } catch (...) {
-        // An internal error still puts the outer set back on its way out.
-        for (const auto& u : c.used_loop_sources) outer.insert(u);
-        c.used_loop_sources = std::move(outer);
-        throw;
     }
-    out.used = std::exchange(c.used_loop_sources, std::move(outer));
-    // The enclosing loop sees what the statement read.
-    for (const auto& u : out.used) c.used_loop_sources.insert(u);
+    out.used = reads.through_variables();
     return out;
 }
 
 // The innermost enclosing loop whose source the statement read.
 std::optional<std::string> innermost_used_loop(const std::vector<std::string>& loops, const NameSet& used) {
     for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
-        if (used.contains(*loop)) return ir::loop_rows_name(*loop);
+        if (used.contains(*loop)) return *loop;
     }
     return std::nullopt;
 }
@@ -236,10 +228,10 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
                           "out; bind the statement with `with` and read that name instead"));
         }
     }
-    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
+    std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    std::optional<std::string> correlated_to = correlate(name, loop);
     nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
@@ -247,10 +239,10 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
 std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
     TrackedCompile compiled = compile_tracking_loops(*this, stmt);
-    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
+    std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    std::optional<std::string> correlated_to = correlate(name, loop);
     if (compiled.failure) throw std::move(*compiled.failure);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
@@ -261,8 +253,7 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     ir::IrCteDef& def = cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
-        def.correlated_to = ir::loop_rows_name(loop_ctes.back());
-        cte_loop_sources.insert_or_assign(name, loop_ctes.back());
+        def.correlated_to = correlate(name, loop_ctes.back());
     }
     note_written_binding(name, def.stmt);
     return name;
@@ -305,10 +296,10 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     }
     // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
     TrackedCompile compiled = compile_tracking_loops(*this, *sub->stmt);
-    std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
+    std::optional<std::string> outer = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
-    if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
+    std::optional<std::string> correlated_to = correlate(name, outer);
     std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
@@ -385,9 +376,9 @@ void Compiler::note_written_binding(std::string_view cte, const ir::IrStmt& stmt
     // Rows an insert or an update wrote: a read of them sees the statement's
     // writes, which the tables do not show yet.
     if (as_insert(stmt) != nullptr || as_update(stmt) != nullptr) {
-        written_bindings.insert_or_assign(std::string(cte), stmt);
-    } else if (auto it = written_bindings.find(cte); it != written_bindings.end()) {
-        written_bindings.erase(it);
+        scopes.ctes().of(cte).written = stmt;
+    } else if (CteFacts* facts = scopes.ctes().find(cte)) {
+        facts->written.reset();
     }
 }
 
@@ -416,7 +407,8 @@ void Compiler::hand_on_read_back_links(ir::IrStmt& stmt) const {
 void Compiler::hand_on_read_back_links(std::vector<ir::IrCteDef>& ctes) const {
     for (auto& cte : ctes) {
         hand_on_read_back_links(cte.stmt);
-        if (read_back_ctes.contains(cte.name)) hand_on_own_read_back_links(cte.stmt);
+        const CteFacts* facts = scopes.ctes().find(cte.name);
+        if (facts != nullptr && facts->read_back) hand_on_own_read_back_links(cte.stmt);
     }
 }
 

@@ -33,6 +33,12 @@ bool is_dml_stmt(const parse::Stmt* s) {
            (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>());
 }
 
+// Whether `base` looks derived from a claimed name: no `__n` variant of it is
+// free, as each begins with that name and `__` too.
+bool derived_from_claimed(const NameSet& claimed, std::string_view base) {
+    return std::ranges::any_of(claimed, [&](const std::string& c) { return starts_with_derived(base, c); });
+}
+
 }  // namespace
 
 bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base) const {
@@ -46,15 +52,8 @@ bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base)
 
 std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
     std::string base(base_in);
-    // A base that itself looks derived from a claimed name has no free `__n`
-    // variant (each begins with that name and `__` too): prefixing `w` until no
-    // claimed name leads it lets the claim end.
-    auto derived_from_claimed = [&](std::string_view b) {
-        return std::ranges::any_of(cte_namespace, [&](const std::string& c) { return starts_with_derived(b, c); });
-    };
-    if (derived_from_claimed(base)) {
-        while (derived_from_claimed(base)) base = fmt::format("w{}", base);
-    }
+    // Prefixing `w` until no claimed name leads a derived-looking base lets the claim end.
+    while (derived_from_claimed(cte_namespace, base)) base = fmt::format("w{}", base);
     std::string candidate = base;
     for (std::uint64_t n = 1; cte_name_taken(candidate, base); ++n) candidate = fmt::format("{}__{}", base, n);
     cte_namespace.insert(candidate);
@@ -64,6 +63,26 @@ std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
 std::string Compiler::claim_cte_sql_name(std::string_view name) {
     std::string base = !name.empty() && name.front() == '_' ? fmt::format("w{}", name) : std::string(name);
     return claim_in_cte_namespace(base);
+}
+
+std::string Compiler::claim_loop_name(std::string_view var) {
+    // As claim_in_cte_namespace claims the rows' name, with the loop's name
+    // varied, so that the rows claimed are always the named loop's.
+    std::string base(var);
+    while (derived_from_claimed(cte_namespace, ir::loop_rows_name(base))) base = fmt::format("w{}", base);
+    const std::string rows_base = ir::loop_rows_name(base);
+    std::string loop = base;
+    for (std::uint64_t n = 1; cte_name_taken(ir::loop_rows_name(loop), rows_base); ++n) {
+        loop = fmt::format("{}__{}", base, n);
+    }
+    cte_namespace.insert(ir::loop_rows_name(loop));
+    return loop;
+}
+
+std::optional<std::string> Compiler::correlate(std::string_view cte, const std::optional<std::string>& loop) {
+    if (!loop) return std::nullopt;
+    scopes.ctes().of(cte).loop = *loop;
+    return ir::loop_rows_name(*loop);
 }
 
 std::string Compiler::fresh_nested_cte_name() {
@@ -123,7 +142,8 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
 }
 
 void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt) {
-    if (!yields_at_most_one_row(stmt)) multi_row_ctes.insert(std::string(name));
+    Binding* bound = scopes.find(name);
+    if (Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr) cte->many = !yields_at_most_one_row(stmt);
 }
 
 std::string Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
@@ -142,11 +162,11 @@ void Compiler::bind_cte(std::string_view name, std::string cte, std::string type
     // A search's hits carry the searched type's qualified name in their tag:
     // they are told first, before any tag naming a type.
     if (type.starts_with("__vs__") || type.starts_with("__fts__")) {
-        scopes.bind(name, Binding::SearchHits{std::move(type), std::move(cte)});
+        scopes.bind(name, Binding::SearchHits{{std::move(type), std::move(cte)}});
     } else if (type.contains("::")) {
-        scopes.bind(name, Binding::CteRows{std::move(type), std::move(cte)});
+        scopes.bind(name, Binding::CteRows{{std::move(type), std::move(cte)}});
     } else {
-        scopes.bind(name, Binding::CteValues{std::move(type), std::move(cte), std::move(free_row)});
+        scopes.bind(name, Binding::CteValues{{std::move(type), std::move(cte)}, std::move(free_row)});
     }
 }
 
@@ -224,31 +244,12 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
 }
 
 std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_scope(const parse::Expr& expr) {
-    NameSet used = std::exchange(used_loop_sources, {});
-    NameSet referenced = std::exchange(referenced_loop_sources, {});
-    // Put back on every exit, the failure included, with what the binding read
-    // added so that enclosing bindings see it too.
-    struct Restore {
-        Compiler& c;
-        NameSet& used;
-        NameSet& referenced;
-        ~Restore() {
-            for (auto& u : c.used_loop_sources) used.insert(u);
-            for (auto& r : c.referenced_loop_sources) referenced.insert(r);
-            std::swap(c.used_loop_sources, used);
-            std::swap(c.referenced_loop_sources, referenced);
-        }
-    };
-    std::optional<std::string> tag;
-    ir::IrStmt stmt = [&] {
-        Restore restore{*this, used, referenced};
-        ir::IrStmt compiled = hoist_binding_dml(compile_cte_binding_stmt(expr));
-        for (auto loop = loop_ctes.rbegin(); loop != loop_ctes.rend() && !tag; ++loop) {
-            if (used_loop_sources.contains(*loop) || referenced_loop_sources.contains(*loop)) tag = ir::loop_rows_name(*loop);
-        }
-        return compiled;
-    }();
-    return {std::move(stmt), std::move(tag)};
+    const Scopes::LoopReads reads(scopes);
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(expr));
+    // The innermost loop it read: it runs once per iteration of that one.
+    const auto loop = std::ranges::find_if(loop_ctes.rbegin(), loop_ctes.rend(),
+                                           [&](const std::string& l) { return reads.read(l); });
+    return {std::move(stmt), loop != loop_ctes.rend() ? std::optional<std::string>(*loop) : std::nullopt};
 }
 
 // `{}` or `<T>{}` is no value, not a statement's row holding a null: the name
@@ -272,13 +273,11 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
         if (bind_group(binding.name, binding.expr)) continue;
         if (bind_empty_set(binding.name, binding.expr)) continue;
-        auto [stmt, correlation] = compile_binding_in_scope(binding.expr);
+        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
-        if (const auto loop = correlation ? ir::loop_of_rows(*correlation) : std::nullopt) {
-            cte_loop_sources.insert_or_assign(cte, std::string(*loop));
-        }
+        std::optional<std::string> correlation = correlate(cte, loop);
         std::string type = register_cte(binding.name, cte, stmt);
-        binding_exprs.insert_or_assign(cte, binding.expr);
+        scopes.find(binding.name)->cte()->written = binding.expr;
         note_written_binding(cte, stmt);
         cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
     }

@@ -106,8 +106,8 @@ void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vecto
 ir::IrStmt* Compiler::written_statement(const ir::IrSource::From& rows) {
     const auto* cte = std::get_if<ir::IrSource::Cte>(&rows);
     if (cte == nullptr) return nullptr;
-    auto it = written_bindings.find(cte->name);
-    return it == written_bindings.end() ? nullptr : &it->second;
+    CteFacts* facts = scopes.ctes().find(cte->name);
+    return facts != nullptr && facts->written ? &*facts->written : nullptr;
 }
 
 bool Compiler::reading_writes() const {
@@ -129,7 +129,7 @@ ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::I
                                   junction_tables(junction))));
     }
     // The rows the link writes add are read back from their steps.
-    for (const auto& name : read.read_back) read_back_ctes.insert(name);
+    for (const auto& name : read.read_back) scopes.ctes().of(name).read_back = true;
     if (targets != nullptr && read.values_cte) {
         const auto* table = targets->table();
         if (table == nullptr || poly_fanout_for(targets->type_name)) {
