@@ -14,11 +14,9 @@ namespace zorva::sql {
 SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& source,
                             const std::vector<ir::IrShapePointer>& shape) {
     const std::string alias = qi(source.alias);
-    auto built = build_shape(shape, source.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    auto [slots, nodes] = object_record(
+        type_slot(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), source.type_name, shape),
+        shape, source.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
@@ -47,7 +45,7 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     append_lock(sql, select.lock);
     if (select.dml_source) sql = dml_source_with(**select.dml_source) + sql;
     return {std::move(sql), std::nullopt,
-            object_node("", source.type_name, 0, Cardinality::Many, std::move(built.nodes), shape)};
+            object_node("", source.type_name, 0, Cardinality::Many, std::move(nodes), shape)};
 }
 
 }  // namespace zorva::sql
