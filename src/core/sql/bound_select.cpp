@@ -4,6 +4,7 @@
 #include "core/sql/clauses.hpp"
 #include "core/sql/distinct_order.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/order_joins.hpp"
 #include "core/sql/dml_source.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -36,9 +37,17 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     }
     sql += " AS ";
     sql += alias;
+    // A locked row may not stand on the nullable side of a join.
+    std::optional<OrderJoins> joins;
+    if (!keyed && !select.lock) joins = join_order_links(select.order_by, source.alias);
     if (keyed) {
         append_filter(sql, select.filter);
         sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
+    } else if (joins) {
+        sql += joins->joins;
+        append_filter(sql, select.filter);
+        append_order_by(sql, joins->order_by);
+        append_offset_limit(sql, select.offset, select.limit);
     } else {
         append_clauses(sql, select);
     }
