@@ -190,12 +190,21 @@ def compiled_params(compiled, question):
 # ---- the answers, as ids ---------------------------------------------------------------
 
 
-def compiled_answer(question, rows):
+def id_position(node):
+    """The slot of an object's id, as its shape places it."""
+    return next(p["position"] for p in node["pointers"] if p["name"] == "id")
+
+
+def compiled_answer(question, compiled, rows):
     """The ids of a compiled query's rows (for Q5: country -> sorted ids)."""
+    shape = compiled.shape
     if question == "Q5":
-        # (type, country, key names, elements) per group.
-        return {r[1]: sorted(str(e[1]) for e in r[3]) for r in rows}
-    return [str(r[1]) for r in rows]
+        # The country key, then the elements, each an object.
+        key = shape["key_nodes"][0]["position"]
+        elements, at = shape["elements_position"], id_position(shape["element"])
+        return {r[key]: sorted(str(e[at]) for e in r[elements]) for r in rows}
+    at = id_position(shape)
+    return [str(r[at]) for r in rows]
 
 
 def hand_answer(question, rows):
@@ -255,7 +264,7 @@ async def main():
                 params = compiled_params(compiled, question)
                 if args.show_sql:
                     print(f"-- {question}: {vexl}\n{compiled.sql}\n")
-                ours = compiled_answer(question, (await pool.query_compiled(compiled, params)).to_list())
+                ours = compiled_answer(question, compiled, (await pool.query_compiled(compiled, params)).to_list())
                 theirs = hand_answer(question, await conn.fetch(hand_sql, *ARGUMENTS[question]))
                 if not same(question, ordered, ours, theirs):
                     raise SystemExit(f"{question}: the compiled and the hand-written SQL give different rows")

@@ -31,9 +31,10 @@
 
 namespace zorva::cache {
 
-// The version of the stored archive layout; changing the layout means
-// changing this.
-inline constexpr std::string_view kFormatVersion = "3";
+// The version of the stored archive layout, and of the record layout of the rows
+// it holds; changing either means changing this. 4: an object whose rows are all of
+// its node's type no longer carries its type text in slot 0.
+inline constexpr std::string_view kFormatVersion = "4";
 
 struct CacheStat {
     std::uint64_t entry_count = 0;

@@ -70,7 +70,7 @@ Value decode_object(const N::Object& node, const DecodedValue& value, std::optio
             field->second = std::move(decoded);
         }
     }
-    if (node.type_name) out.type_name = std::string(value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name));
+    if (node.type_name) out.type_name = std::string(value::type_text<kSlots, kEmptyTypeText>(record, node));
     out.has_implicit_id = node.has_implicit_id;
     return out;
 }

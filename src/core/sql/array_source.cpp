@@ -24,14 +24,9 @@ const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
     return select.rows[0].get_if<ir::IrRowSource::Bound>();
 }
 
-std::vector<std::string> object_slots(std::string type_column, const std::vector<ir::IrShapePointer>& shape,
+std::vector<std::string> object_slots(TypeSlot type, const std::vector<ir::IrShapePointer>& shape,
                                       std::string_view alias) {
-    auto built = build_shape(shape, alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(std::move(type_column));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
-    return slots;
+    return object_record(std::move(type), shape, alias).slots;
 }
 
 std::string select_values(const ir::IrSelect& select) {
@@ -57,7 +52,10 @@ std::string select_objects(const ir::IrSelect& select) {
     if (bound == nullptr) error::unreachable("IrArraySource::ObjectSelect is always schema-bound");
     const auto& source = bound->source;
     std::string sql = "SELECT ";
-    append_record(sql, object_slots(source_type_disc(source), bound->shape, source.alias), "    ", "");
+    append_record(sql,
+                  object_slots(type_slot(source_type_disc(source), source.type_name, bound->shape), bound->shape,
+                               source.alias),
+                  "    ", "");
     sql += " FROM ";
     sql += source_ref(source);
     sql += " AS ";
@@ -68,7 +66,7 @@ std::string select_objects(const ir::IrSelect& select) {
 
 std::string function_objects(const ir::IrFunctionSelect& f) {
     std::string sql = "SELECT ";
-    append_record(sql, object_slots(type_disc(f.type_name), f.shape, f.alias), "    ", "");
+    append_record(sql, object_slots(type_slot(type_disc(f.type_name), f.type_name, f.shape), f.shape, f.alias), "    ", "");
     sql += " FROM ";
     sql += schema_function_call(f.fn_module, f.fn_name, f.fn_args);
     sql += " AS ";
@@ -81,8 +79,7 @@ std::string path_values(const ir::IrPathSelect& path) {
     std::string sql = "SELECT ";
     if (path.distinct) sql += "DISTINCT ";
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
-        auto slots = object_slots(result_type_disc(path, object->alias, object->type_name), object->shape,
-                                  object->alias);
+        auto slots = object_slots(path_type_slot(path, *object), object->shape, object->alias);
         append_record(sql, slots, "    ", "");
     } else {
         const auto& value = path.result.get_if<ir::IrPathResult::Scalar>()->value;

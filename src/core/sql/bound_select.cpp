@@ -4,6 +4,7 @@
 #include "core/sql/clauses.hpp"
 #include "core/sql/distinct_order.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/order_joins.hpp"
 #include "core/sql/dml_source.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -14,11 +15,9 @@ namespace zorva::sql {
 SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& source,
                             const std::vector<ir::IrShapePointer>& shape) {
     const std::string alias = qi(source.alias);
-    auto built = build_shape(shape, source.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    auto [slots, nodes] = object_record(
+        type_slot(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), source.type_name, shape),
+        shape, source.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
@@ -38,16 +37,24 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     }
     sql += " AS ";
     sql += alias;
+    // A locked row may not stand on the nullable side of a join.
+    std::optional<OrderJoins> joins;
+    if (!keyed && !select.lock) joins = join_order_links(select.order_by, source.alias);
     if (keyed) {
         append_filter(sql, select.filter);
         sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
+    } else if (joins) {
+        sql += joins->joins;
+        append_filter(sql, select.filter);
+        append_order_by(sql, joins->order_by);
+        append_offset_limit(sql, select.offset, select.limit);
     } else {
         append_clauses(sql, select);
     }
     append_lock(sql, select.lock);
     if (select.dml_source) sql = dml_source_with(**select.dml_source) + sql;
     return {std::move(sql), std::nullopt,
-            object_node("", source.type_name, 0, Cardinality::Many, std::move(built.nodes), shape)};
+            object_node("", source.type_name, 0, Cardinality::Many, std::move(nodes), shape)};
 }
 
 }  // namespace zorva::sql

@@ -20,14 +20,13 @@ const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
     return select.rows[0].get_if<ir::IrRowSource::Bound>();
 }
 
-// The record of a path's object result: its discriminator, then its columns.
-std::vector<std::string> path_object_slots(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object) {
-    auto built = build_shape(object.shape, object.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(result_type_disc(path, object.alias, object.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
-    return slots;
+// The record of a path's object result: its type text where kept, then its columns. A
+// union's branches keep it: one node describes them all.
+std::vector<std::string> path_object_slots(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object,
+                                           bool union_branch) {
+    TypeSlot type = union_branch ? kept_type_slot(result_type_disc(path, object.alias, object.type_name))
+                                 : path_type_slot(path, object);
+    return object_record(std::move(type), object.shape, object.alias).slots;
 }
 
 void append_from(std::string& out, const ir::IrSource& source) {
@@ -70,11 +69,9 @@ void append_object_subquery(std::string& out, const ir::IrSelect& select) {
     const auto* bound = only_bound(select);
     if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
     const auto& source = bound->source;
-    auto built = build_shape(bound->shape, source.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(source_type_disc(source));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    const auto slots =
+        object_record(type_slot(source_type_disc(source), source.type_name, bound->shape), bound->shape, source.alias)
+            .slots;
     out += "(SELECT ";
     append_record(out, slots, "        ", "    ");
     out += "\n    FROM ";
@@ -89,7 +86,7 @@ void append_object_path_subquery(std::string& out, const ir::IrPathSelect& path)
     const auto* object = path.result.get_if<ir::IrPathResult::Object>();
     if (object == nullptr) error::unreachable("an object path subquery always lands on an object");
     out += "(SELECT ";
-    append_record(out, path_object_slots(path, *object), "    ", "");
+    append_record(out, path_object_slots(path, *object, false), "    ", "");
     out += "\nFROM ";
     out += emit_path_joins(path.root, path.joins);
     append_clauses(out, path);
@@ -106,7 +103,7 @@ void append_object_path_union(std::string& out, const ir::IrExpr::ObjectPathUnio
         if (object == nullptr) error::unreachable("an object path union's branches always land on objects");
         if (i) out += "\nUNION ALL\n";
         out += "SELECT ";
-        append_record(out, path_object_slots(branch, *object), "    ", "");
+        append_record(out, path_object_slots(branch, *object, true), "    ", "");
         out += " AS \"r\"\nFROM ";
         out += emit_path_joins(branch.root, branch.joins);
         append_filter(out, branch.filter);

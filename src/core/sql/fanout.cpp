@@ -91,11 +91,11 @@ std::string bound_union_from_clause(const std::vector<ir::IrRowSource>& rows, co
 SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<ir::IrRowSource>& rows) {
     const auto& first = bound_row(rows.front());
     const auto& alias = first.source.alias;
-    auto built = build_shape(first.shape, alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(select.poly_columns.empty() ? type_disc(first.source.type_name) : qi(alias) + ".\"__type__\"");
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    auto [slots, nodes] =
+        object_record(type_slot(select.poly_columns.empty() ? type_disc(first.source.type_name)
+                                                            : qi(alias) + ".\"__type__\"",
+                                first.source.type_name, first.shape),
+                      first.shape, alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
@@ -115,7 +115,7 @@ SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<
         append_clauses(sql, select);
     }
     return {std::move(sql), std::nullopt,
-            object_node("", first.source.type_name, 0, Cardinality::Many, std::move(built.nodes), first.shape)};
+            object_node("", first.source.type_name, 0, Cardinality::Many, std::move(nodes), first.shape)};
 }
 
 std::string source_type_disc(const ir::IrSource& source) {

@@ -30,12 +30,11 @@ std::string schema_function_call(std::string_view module, std::string_view name,
 }
 
 SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
-    auto built = build_shape(select.shape, select.alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
     // A polymorphic function's rows name their own concrete type.
-    slots.push_back(select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    auto [slots, nodes] = object_record(
+        type_slot(select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name),
+                  select.type_name, select.shape),
+        select.shape, select.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";
@@ -52,7 +51,7 @@ SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
         append_clauses(sql, select);
     }
     return {std::move(sql), std::nullopt,
-            object_node("", select.type_name, 0, Cardinality::Many, std::move(built.nodes), select.shape)};
+            object_node("", select.type_name, 0, Cardinality::Many, std::move(nodes), select.shape)};
 }
 
 std::string emit_function_select_step(const ir::IrFunctionSelect& select) {

@@ -36,7 +36,13 @@ std::string select_from_group_rows(const std::vector<std::string>& slots, const 
     return sql;
 }
 
-// The element object: the group's type, its `__type__` node first.
+// The record of a group's element: its type text where kept, then the group's shape.
+ObjectRecord element_record(const ir::IrGroup& group) {
+    return object_record(type_slot(source_type_disc(group.source), group.source.type_name, group.shape), group.shape,
+                         group.source.alias);
+}
+
+// The element object: the group's type, its record's nodes.
 ShapeNode element_node(const ir::IrGroup& group, std::vector<ShapeNode> nodes) {
     return object_node("", group.source.type_name, 0, Cardinality::Many, std::move(nodes), group.shape);
 }
@@ -140,15 +146,13 @@ std::pair<std::string, std::optional<std::string>> group_rows(const ir::IrGroup&
 }
 
 SqlOutput emit_group_rows(const ir::IrGroup& group) {
-    auto built = build_shape(group.shape, group.source.alias);
+    auto built = element_record(group);
     constexpr std::string_view kField = "\n            ";
     std::string element = "array_agg(ROW(";
-    element += kField;
-    element += source_type_disc(group.source);
-    for (const auto& c : built.columns) {
-        element += ',';
+    for (std::size_t i = 0; i < built.slots.size(); ++i) {
+        if (i) element += ',';
         element += kField;
-        element += c;
+        element += built.slots[i];
     }
     element += "\n        )::record" + group_element_order(group.order_by) + ")";
 
@@ -175,10 +179,9 @@ SqlOutput emit_group_rows(const ir::IrGroup& group) {
 }
 
 SqlOutput emit_group_elements(const ir::IrGroup& group) {
-    auto built = build_shape(group.shape, group.source.alias);
+    auto built = element_record(group);
     // The group's order only numbers the elements; the rows themselves are not ordered.
-    auto slots = slots_after(source_type_disc(group.source), std::move(built.columns));
-    return {select_from_group_rows(slots, group), std::nullopt, element_node(group, std::move(built.nodes))};
+    return {select_from_group_rows(built.slots, group), std::nullopt, element_node(group, std::move(built.nodes))};
 }
 
 SqlOutput emit_group_projection(const ir::IrGroup& group, const ir::IrGroupProjection& projection) {

@@ -37,15 +37,11 @@ std::string link_prop_key(std::string_view name) {
 
 LinkedRecord linked_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& shape,
                            const std::vector<ir::IrLinkProp>& link_properties) {
-    auto built = build_shape(shape, target.alias);
-    LinkedRecord out;
-    out.slots.reserve(built.columns.size() + 1 + link_properties.size());
-    out.slots.push_back(source_type_disc(target));
-    for (auto& c : built.columns) out.slots.push_back(std::move(c));
-    out.nodes = std::move(built.nodes);
+    auto record = object_record(type_slot(source_type_disc(target), target.type_name, shape), shape, target.alias);
+    LinkedRecord out{std::move(record.slots), std::move(record.nodes)};
     for (std::size_t k = 0; k < link_properties.size(); ++k) {
+        out.nodes.push_back(ShapeNode::Scalar{link_prop_key(link_properties[k].name), out.slots.size()});
         out.slots.push_back(link_prop_column(link_properties[k].name));
-        out.nodes.push_back(ShapeNode::Scalar{link_prop_key(link_properties[k].name), shape.size() + 1 + k});
     }
     return out;
 }

@@ -162,14 +162,10 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
     if (path.distinct) sql += "DISTINCT ";
     ShapeNode shape;
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
-        auto built = build_shape(object->shape, object->alias);
-        std::vector<std::string> slots;
-        slots.reserve(built.columns.size() + 1);
-        slots.push_back(result_type_disc(path, object->alias, object->type_name));
-        for (auto& c : built.columns) slots.push_back(std::move(c));
+        auto [slots, nodes] = object_record(path_type_slot(path, *object), object->shape, object->alias);
         append_record(sql, slots, "    ", "");
         sql += " AS result";
-        shape = object_node("", object->type_name, 0, Cardinality::Many, std::move(built.nodes), object->shape);
+        shape = object_node("", object->type_name, 0, Cardinality::Many, std::move(nodes), object->shape);
     } else {
         const auto& scalar = *path.result.get_if<ir::IrPathResult::Scalar>();
         const auto& value = scalar.value;

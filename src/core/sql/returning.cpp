@@ -5,24 +5,25 @@
 
 namespace zorva::sql {
 
+ObjectRecord returning_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
+                              std::string_view alias) {
+    return object_record(type_slot(type_disc(target.type_name), target.type_name, returning), returning, alias);
+}
+
 std::vector<std::string> returning_slots(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                                          std::string_view alias) {
-    auto built = build_shape(returning, alias);
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(type_disc(target.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
-    return slots;
+    return returning_record(target, returning, alias).slots;
 }
 
 ReturningShape emit_returning_shape(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                                     bool qualify) {
     if (returning.empty()) return {ShapeNode::Scalar{"", 0}, std::nullopt};
     const std::string_view alias = qualify ? std::string_view(target.alias) : std::string_view();
+    auto [slots, nodes] = returning_record(target, returning, alias);
     std::string clause = "\nRETURNING ";
-    append_record(clause, returning_slots(target, returning, alias), "    ", "");
+    append_record(clause, slots, "    ", "");
     clause += " AS result";
-    return {object_node("", target.type_name, 0, Cardinality::Required, build_shape(returning, alias).nodes, returning),
+    return {object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), returning),
             std::move(clause)};
 }
 

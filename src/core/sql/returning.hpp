@@ -7,6 +7,7 @@
 
 #include "common/result_shape.hpp"
 #include "core/ir/ir.hpp"
+#include "core/sql/shape_build.hpp"
 
 namespace zorva::sql {
 
@@ -18,8 +19,10 @@ struct ReturningShape {
 ReturningShape emit_returning_shape(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                                     bool qualify);
 
-// The type discriminator and the returned columns under `alias`, as the slots of
-// one record (the loop and multi-link forms read them from a step).
+// The returned record under `alias`: its slots (the loop and multi-link forms read
+// them from a step) and its pointer nodes. Every row is of the target's type.
+ObjectRecord returning_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
+                              std::string_view alias);
 std::vector<std::string> returning_slots(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                                          std::string_view alias);
 

@@ -26,21 +26,23 @@ struct FoundObject {
 };
 
 FoundObject found_object(const ir::IrSource& source, const std::vector<ir::IrShapePointer>& shape) {
-    std::string fields = type_disc(source.type_name);
+    std::string fields;
     std::vector<ShapeNode> nodes;
     if (shape.empty()) {
         // Without a shape the object is known by its id alone.
+        fields = type_disc(source.type_name);
         fields += ",\n    ";
         fields += qi(source.alias);
         fields += ".\"id\"";
         nodes.push_back(N::Scalar{"id", 1});
     } else {
-        auto built = build_shape(shape, source.alias);
-        for (const auto& c : built.columns) {
-            fields += ",\n    ";
-            fields += c;
+        auto record =
+            object_record(type_slot(type_disc(source.type_name), source.type_name, shape), shape, source.alias);
+        for (std::size_t i = 0; i < record.slots.size(); ++i) {
+            if (i) fields += ",\n    ";
+            fields += record.slots[i];
         }
-        nodes = prepend_type(std::move(built.nodes));
+        nodes = std::move(record.nodes);
     }
     return {std::move(fields),
             N::Object{"object", source.type_name, 1, Cardinality::Many, std::move(nodes), has_implicit_id(shape)}};

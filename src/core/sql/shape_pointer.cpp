@@ -157,16 +157,12 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
 SelectFromCte shape_select_from_cte(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& pointers,
                                     std::string_view step_name) {
     if (pointers.empty()) return {ShapeNode::Scalar{"", 0}, std::nullopt};
-    auto built = build_shape(pointers, "");
-    std::vector<std::string> slots;
-    slots.reserve(built.columns.size() + 1);
-    slots.push_back(type_disc(target.type_name));
-    for (auto& c : built.columns) slots.push_back(std::move(c));
+    auto [slots, nodes] = object_record(type_slot(type_disc(target.type_name), target.type_name, pointers), pointers, "");
     std::string sql = "SELECT ";
     append_record(sql, slots, "    ", "");
     sql += " AS result\nFROM ";
     sql += qi(step_name);
-    return {object_node("", target.type_name, 0, Cardinality::Required, std::move(built.nodes), pointers),
+    return {object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), pointers),
             std::move(sql)};
 }
 

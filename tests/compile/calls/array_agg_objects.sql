@@ -1,5 +1,4 @@
-SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT (
-    'default::User'::text,
+SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT ROW(
     "t0"."id"::uuid
 ) FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'cy')) AS v) AS _scalar

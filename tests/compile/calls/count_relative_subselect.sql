@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"

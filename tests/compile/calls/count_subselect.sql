@@ -1,5 +1,4 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
-    'default::User'::text,
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t0"

@@ -3,8 +3,7 @@ WITH
     INSERT INTO "public"."User" ("name") SELECT 'g' WHERE $1
     RETURNING *
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_dml" AS "t0"

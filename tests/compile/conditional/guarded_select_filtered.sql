@@ -4,7 +4,6 @@ WITH
 WHERE $1
 )
 SELECT (
-    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text
 ) AS result

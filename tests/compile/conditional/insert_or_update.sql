@@ -10,8 +10,7 @@ WITH
 WHERE (("t1"."name" = 'cy') AND (NOT $1))
     RETURNING "t1".*
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t2"."id"::uuid
 ) AS result
 FROM (

@@ -22,7 +22,6 @@ WHERE ("t4"."email" = $1))))
     ) AS "t5"
 )
 SELECT (
-    'default::User'::text,
     "t6"."id"::uuid,
     "t6"."name"::text
 ) AS result

@@ -7,8 +7,7 @@ WITH
 INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'k', (SELECT "id" FROM "_nested_dml_0")
 RETURNING *
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

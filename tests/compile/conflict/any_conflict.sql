@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("name", "email") VALUES ('x', 'ann@x') ON CONFLICT DO NOTHING
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -13,8 +13,7 @@ RETURNING "source", "target"
 "_w" AS (
     SELECT * FROM "_w__ids"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

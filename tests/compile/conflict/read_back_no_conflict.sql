@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("name", "email") VALUES ('z', 'z@x') ON CONFLICT ("email") DO UPDATE SET "id" = "User"."id"
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -1,9 +1,7 @@
-INSERT INTO "public"."User" ("name", "age") VALUES ('zed', (SELECT count(*) FROM (SELECT (
-    'default::Tag'::text,
+INSERT INTO "public"."User" ("name", "age") VALUES ('zed', (SELECT count(*) FROM (SELECT ROW(
     "t1"."id"::uuid
 ) AS result
 FROM "public"."Tag" AS "t1") _agg))
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -12,7 +12,6 @@ WITH
 UPDATE "public"."User" AS "t0"
 SET "best_friend_id" = (SELECT "id" FROM "_nested_dml_0")
 WHERE ("t0"."name" = 'eve')
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

@@ -1,5 +1,4 @@
 DELETE FROM "public"."Post" AS "t0"
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

@@ -1,6 +1,5 @@
 DELETE FROM "public"."Post" AS "t0"
 WHERE ("t0"."title" = 'Hello')
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

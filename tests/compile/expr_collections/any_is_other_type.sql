@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(bool_or("_unnested"."v"), false) FROM unnest(ARRAY(SELECT ("t1"."__type__" = 'default::Post') FROM (

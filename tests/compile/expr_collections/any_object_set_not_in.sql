@@ -1,5 +1,4 @@
 SELECT (
-    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT coalesce(bool_or("_s"."v"), false) FROM unnest(ARRAY(SELECT ("t1"."id" <> ALL((SELECT "t3"."id"

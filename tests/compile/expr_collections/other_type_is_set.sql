@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT COALESCE(array_agg(ROW(("t1"."__type__" = 'default::Post'))::record), ARRAY[]::record[]) FROM (

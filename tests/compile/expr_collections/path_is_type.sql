@@ -1,5 +1,4 @@
 SELECT (
-    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     ((SELECT 'default::User'

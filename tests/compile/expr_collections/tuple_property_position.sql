@@ -1,5 +1,4 @@
 SELECT (
-    'default::Note'::text,
     "t0"."id"::uuid,
     (("t0"."pair")."b" || '!')
 ) AS result

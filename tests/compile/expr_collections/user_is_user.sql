@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     TRUE
 ) AS result

@@ -1,5 +1,4 @@
 SELECT (
-    'default::Team'::text,
     "t0"."id"::uuid,
     ARRAY(SELECT ROW(
             "t1"."__type__",

@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -1,9 +1,7 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT (
-    'default::User'::text,
+    ARRAY(SELECT ROW(
     "t1"."id"::uuid
 ) FROM "public"."older"(29) AS "t1")
 ) AS result

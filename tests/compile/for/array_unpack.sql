@@ -3,7 +3,6 @@ WITH "_for_x" AS (
 )
 INSERT INTO "public"."User" ("name")
 SELECT ("_for_x"."v")::text FROM "_for_x"
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -9,7 +9,6 @@ WHERE ("t0"."email" IS NOT NULL)
 )
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT 'p', "_for_u"."v" FROM "_for_u"
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -11,7 +11,6 @@ RETURNING "t0".*
     SELECT * FROM "r__ids"
 )
 SELECT (
-    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -13,7 +13,6 @@ SELECT "r__ids".*, "r__rows"."_outer" AS "_outer__r" FROM "r__ids" JOIN "r__rows
 )
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT ("_for_x"."v")::text, (SELECT "id" FROM "r" WHERE "r"."_outer__r" = "_for_x"."v") FROM "_for_x"
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -14,7 +14,6 @@ SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___neste
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT ("_for_x"."v")::text, "_nested_dml_0"."id" FROM "_for_x"
 JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

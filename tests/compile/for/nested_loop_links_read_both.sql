@@ -22,8 +22,7 @@ RETURNING "source", "target"
 "_for_dml" AS (
     SELECT * FROM "_for_dml__ids"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_for_dml"

@@ -11,8 +11,7 @@ RETURNING *
 "_for_dml" AS (
     SELECT * FROM "_for_dml__ids"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_for_dml"

@@ -14,8 +14,7 @@ SELECT "_ids"."id", "_ids"."_iter" FROM "_ids"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "_ids"."id"::uuid
 ) AS result
 FROM "_ids"

@@ -8,7 +8,6 @@ MERGE INTO "public"."User" AS "t1"
 USING "_for_u"
 ON ("t1"."id" = "_for_u"."v")
 WHEN MATCHED THEN UPDATE SET "age" = 5
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t1"."id"::uuid
 ) AS result

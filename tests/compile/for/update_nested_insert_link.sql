@@ -16,7 +16,6 @@ USING "_for_x"
 JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
 ON ("t0"."name" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "best_friend_id" = "_nested_dml_0"."id"
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

@@ -19,8 +19,7 @@ WHERE ("t1"."name" = "_for_x"."v")) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT (
-    'library::Book'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

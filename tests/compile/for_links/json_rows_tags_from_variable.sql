@@ -19,8 +19,7 @@ WHERE ("t1"."name" = ANY(ARRAY(SELECT (("t2"."v") #>> '{}')::text FROM unnest(AR
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT (
-    'library::Book'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

@@ -1,5 +1,4 @@
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS "result"
 FROM (SELECT "t0".*, row_number() OVER (PARTITION BY ("t0"."email" IS NOT NULL) ORDER BY "t0"."name" ASC) AS "__rk"

@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("name", "age", "best_friend_id") VALUES ('e', NULL, NULL)
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -11,8 +11,7 @@ WITH
 INSERT INTO "public"."Post" ("title", "author_id") SELECT 'y', "_nested_dml_0"."id" FROM "_nested_dml_0"
 RETURNING *
 )
-SELECT (
-    'default::Post'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

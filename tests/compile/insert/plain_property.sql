@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("name") VALUES ($1)
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -8,7 +8,6 @@ WITH
     RETURNING *
 )
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

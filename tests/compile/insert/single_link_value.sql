@@ -1,7 +1,6 @@
 INSERT INTO "public"."User" ("name", "best_friend_id") VALUES ('dan', (SELECT "t1"."id"
 FROM "public"."User" AS "t1"
 WHERE ("t1"."name" = 'bob')))
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("id", "name") VALUES (($1)::uuid, 'a')
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

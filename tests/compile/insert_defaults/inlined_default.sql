@@ -1,5 +1,4 @@
 INSERT INTO "public"."User" ("name", "nick") VALUES ('a', ('a' || '!'))
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -37,7 +37,6 @@ SELECT (
     "t2"."id"::uuid,
     "t2"."title"::text,
     ARRAY(SELECT ROW(
-            'library::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"

@@ -1,5 +1,4 @@
 SELECT (
-    'default::Member'::text,
     "t0"."id"::uuid,
     "t0"."email"::text
 ) AS result

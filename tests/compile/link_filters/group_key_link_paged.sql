@@ -1,5 +1,4 @@
-SELECT (
-    'default::Loan'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS "result"
 FROM (SELECT "t0".*, row_number() OVER (PARTITION BY "t2"."name" ORDER BY "t0"."note" DESC) AS "__rk"

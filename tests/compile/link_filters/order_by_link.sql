@@ -1,9 +1,7 @@
 SELECT (
-    'default::Loan'::text,
     "t0"."id"::uuid,
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-ORDER BY (SELECT "t1"."email"
-FROM "public"."Member" AS "t1"
-WHERE ("t1"."id" = "t0"."member_id")) ASC NULLS LAST, "t0"."note" ASC
+LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
+ORDER BY "t1"."email" ASC NULLS LAST, "t0"."note" ASC

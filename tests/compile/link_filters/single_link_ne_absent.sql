@@ -1,5 +1,4 @@
 SELECT (
-    'default::Loan'::text,
     "t0"."id"::uuid,
     "t0"."note"::text
 ) AS result

@@ -1,7 +1,6 @@
 INSERT INTO "public"."Post" ("title", "author_id") VALUES ('x', (SELECT "t1"."id"
 FROM "public"."User" AS "t1"
 WHERE ("t1"."name" = 'cy')))
-RETURNING (
-    'default::Post'::text,
+RETURNING ROW(
     "id"::uuid
 ) AS result

@@ -10,8 +10,7 @@ WHERE ("t1"."id" = "t0"."id")) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

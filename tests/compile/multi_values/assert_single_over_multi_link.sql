@@ -1,5 +1,4 @@
 SELECT (
-    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     "_zorva"."assert_single"(ARRAY(SELECT "t2"."name" FROM "public"."Post" AS "t1"

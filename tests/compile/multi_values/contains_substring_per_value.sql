@@ -1,5 +1,4 @@
 SELECT (
-    'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."body"::text,
     ARRAY(SELECT (CASE WHEN ('r') = '' THEN TRUE ELSE strpos("t3"."name", 'r') != 0 END) FROM "public"."Comment" AS "t1"

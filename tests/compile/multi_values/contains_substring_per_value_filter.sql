@@ -1,5 +1,4 @@
 SELECT (
-    'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."body"::text
 ) AS result

@@ -1,5 +1,4 @@
 SELECT (
-    'default::Tag'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("t2"."name")

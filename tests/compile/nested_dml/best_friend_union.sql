@@ -19,8 +19,7 @@ WITH
 INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'dan', coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "id" FROM "_nested_dml_1"))
 RETURNING *
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -7,8 +7,7 @@ WITH
     )
     RETURNING *
 )
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
-    'default::User'::text,
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT ROW(
     "t1"."id"::uuid
 ) AS result
 FROM "_nested_dml_0" AS "t1") _agg) AS v) AS _scalar

@@ -14,7 +14,6 @@ WITH
     RETURNING *
 )
 SELECT (
-    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

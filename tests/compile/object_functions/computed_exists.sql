@@ -1,5 +1,4 @@
 SELECT (
-    'default::Order'::text,
     "t0"."id"::uuid,
     "t0"."qty"::int8
 ) AS result

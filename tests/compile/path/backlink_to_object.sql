@@ -1,5 +1,4 @@
 SELECT (
-    'default::Post'::text,
     "t1"."id"::uuid,
     "t1"."title"::text
 ) AS result

@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ("_zorva"."assert_exists"(array_remove(ARRAY["t0"."email"], NULL), 'no email'))[1]

@@ -1,6 +1,5 @@
 SELECT "result" FROM (
 SELECT DISTINCT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result, "t0"."name" AS "_sort0"

@@ -1,7 +1,6 @@
 SELECT (
     NULL::text,
     ROW(
-    'default::Product'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
     )::record,

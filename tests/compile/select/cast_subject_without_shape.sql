@@ -1,5 +1,4 @@
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t0"

@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT 'default::User'
@@ -7,7 +6,6 @@ FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")),
     ARRAY(SELECT ROW(
-            'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
         )::record

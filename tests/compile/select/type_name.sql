@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     'default::User'::text,
     "t0"."name"::text

@@ -1,5 +1,4 @@
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t1"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t1"

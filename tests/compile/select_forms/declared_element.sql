@@ -3,7 +3,6 @@ WITH
     SELECT * FROM "public"."User" AS "t0"
 )
 SELECT (
-    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     (SELECT count(*) FROM (SELECT ROW(

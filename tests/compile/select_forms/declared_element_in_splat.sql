@@ -4,7 +4,6 @@ WITH
 WHERE ("t0"."name" = 'bob')
 )
 SELECT (
-    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     "t2"."email"::text,
@@ -16,8 +15,7 @@ SELECT (
 ) AS result
 FROM "public"."User.friends" AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg),
-    ARRAY(SELECT (
-    'default::User'::text,
+    ARRAY(SELECT ROW(
     "t4"."id"::uuid
 ) FROM "public"."get_user"("t2"."id") AS "t4"),
     (SELECT count(*) FROM (SELECT ROW(

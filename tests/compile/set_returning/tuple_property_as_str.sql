@@ -1,5 +1,4 @@
 SELECT (
-    'default::Item'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ((to_jsonb("t0"."pair")) #>> '{}')::text

@@ -1,9 +1,7 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT (
-    'default::User'::text,
+    ARRAY(SELECT ROW(
     "t2"."id"::uuid
 ) FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id")

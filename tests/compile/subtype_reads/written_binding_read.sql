@@ -10,7 +10,6 @@ WITH
     RETURNING *
 )
 SELECT (
-    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -1,8 +1,6 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     ARRAY(SELECT ROW(
-            'default::Tag'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )::record

@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT "t1"."target"

@@ -1,7 +1,6 @@
 UPDATE "public"."User" AS "t0"
 SET "name" = $2
 WHERE ("t0"."name" = $1)
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

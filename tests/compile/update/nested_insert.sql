@@ -11,7 +11,6 @@ UPDATE "public"."User" AS "t0"
 SET "best_friend_id" = "_nested_dml_0"."id"
 FROM "_nested_dml_0"
 WHERE ("t0"."name" = 'cy')
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

@@ -1,7 +1,6 @@
 UPDATE "public"."User" AS "t0"
 SET "age" = 3
 WHERE ("t0"."name" = 'a')
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

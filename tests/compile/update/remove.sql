@@ -11,8 +11,7 @@ WHERE "_jn"."source" = "t0"."id"
 WHERE ("t1"."name" = 'bob')))
 RETURNING "_jn"."source", "_jn"."target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -14,8 +14,7 @@ WHERE ("t1"."name" = 'bob')) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

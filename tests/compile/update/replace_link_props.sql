@@ -14,8 +14,7 @@ WHERE ("t1"."name" = 'bob')) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "since" = EXCLUDED."since"
 RETURNING "source", "target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -20,8 +20,7 @@ WITH
     ON CONFLICT (object_id, index_kind, index_name)
     DO UPDATE SET status = 'Pending', operation = EXCLUDED.operation, enqueued_at = now()
 )
-SELECT (
-    'default::Doc'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

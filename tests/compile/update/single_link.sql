@@ -3,7 +3,6 @@ SET "best_friend_id" = (SELECT "t1"."id"
 FROM "public"."User" AS "t1"
 WHERE ("t1"."name" = 'ann'))
 WHERE ("t0"."name" = 'cy')
-RETURNING (
-    'default::User'::text,
+RETURNING ROW(
     "t0"."id"::uuid
 ) AS result

@@ -14,8 +14,7 @@ WHERE ("t1"."name" = 'ann')) AS "_v"
 ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target"
 RETURNING "source", "target"
 )
-SELECT (
-    'default::User'::text,
+SELECT ROW(
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -13,8 +13,7 @@ WHERE ("t0"."title" = 'Hello')
     ON CONFLICT (object_id, index_kind, index_name)
     DO UPDATE SET status = 'Pending', enqueued_at = now()
 )
-SELECT (
-    'default::Post'::text,
+SELECT ROW(
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t4"."id"::uuid,
     "t4"."name"::text
 ) AS result

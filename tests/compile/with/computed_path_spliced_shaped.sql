@@ -1,5 +1,4 @@
 SELECT (
-    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -1,8 +1,6 @@
 SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
-    (SELECT (
-            'default::User'::text,
+    (SELECT ROW(
             "t1"."id"::uuid
         )
     FROM "public"."User.friends" AS "jt"

@@ -1,5 +1,4 @@
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
-    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result
