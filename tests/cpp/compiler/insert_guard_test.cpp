@@ -51,7 +51,7 @@ TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
         EXPECT_EQ(ir::debug_text(*nested.guard), ir::debug_text(*outer.guard)) << cte.name;
     }
     EXPECT_FALSE(c.insert_guard.has_value());
-    EXPECT_TRUE(c.nested_dml_ctes.empty());
+    EXPECT_TRUE(c.output.nested_dml_ctes.empty());
 }
 
 TEST(InsertGuard, WithoutOneNoInsertIsGuarded) {

@@ -199,16 +199,16 @@ TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
     c.cte_namespace.insert("_nested_dml_0");
     EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'a' }")), "_nested_dml_0__1");
     EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'b' }")), "_nested_dml_1");
-    ASSERT_EQ(c.nested_dml_ctes.size(), 2u);
-    EXPECT_EQ(c.nested_dml_ctes[0].type_name, "default::User");
-    EXPECT_FALSE(c.nested_dml_ctes[0].correlated_to.has_value());
-    EXPECT_TRUE(c.cte_defs.empty());
+    ASSERT_EQ(c.output.nested_dml_ctes.size(), 2u);
+    EXPECT_EQ(c.output.nested_dml_ctes[0].type_name, "default::User");
+    EXPECT_FALSE(c.output.nested_dml_ctes[0].correlated_to.has_value());
+    EXPECT_TRUE(c.output.cte_defs.empty());
 
     auto [name, type] = c.hoist_dml_as_cte(statement("insert User { name := 'c' }"));
     EXPECT_EQ(name, "_nested_dml_2");
     EXPECT_EQ(type, "default::User");
-    ASSERT_EQ(c.cte_defs.size(), 1u);
-    EXPECT_EQ(c.cte_defs[0].name, "_nested_dml_2");
+    ASSERT_EQ(c.output.cte_defs.size(), 1u);
+    EXPECT_EQ(c.output.cte_defs[0].name, "_nested_dml_2");
 }
 
 TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
@@ -219,7 +219,7 @@ TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
     EXPECT_NE(failure([&] { c.hoist_dml_as_cte(failing); }), "(no error)");
     EXPECT_EQ(c.nested_cte_counter, 1u);
     EXPECT_TRUE(c.cte_namespace.contains("_nested_dml_0"));
-    EXPECT_TRUE(c.cte_defs.empty());
+    EXPECT_TRUE(c.output.cte_defs.empty());
 }
 
 TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {

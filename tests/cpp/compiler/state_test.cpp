@@ -14,11 +14,11 @@ const zorva::schema::SchemaDescriptor kEmpty;
 
 TEST(CompilerState, FreshCompilerIsEmpty) {
     Compiler c = Compiler::with_config(kEmpty, true);
-    EXPECT_TRUE(c.param_names.empty());
-    EXPECT_TRUE(c.cte_defs.empty());
-    EXPECT_TRUE(c.warnings.empty());
+    EXPECT_TRUE(c.output.param_names.empty());
+    EXPECT_TRUE(c.output.cte_defs.empty());
+    EXPECT_TRUE(c.output.warnings.empty());
     EXPECT_TRUE(c.implicit_id_in_shapes);
-    EXPECT_FALSE(c.detached || c.in_function_body || c.reads_globals || c.in_shape_expr);
+    EXPECT_FALSE(c.detached || c.in_function_body || c.output.reads_globals || c.in_shape_expr);
     EXPECT_TRUE(c.allow_user_specified_id);
     EXPECT_FALSE(c.globals_fns.has_value());
 }
@@ -29,8 +29,8 @@ TEST(CompilerState, ParametersAreListedOnceInOrderOfFirstUse) {
     EXPECT_EQ(c.param_index("a"), 1u);
     EXPECT_EQ(c.param_index("b"), 0u);
     EXPECT_EQ(c.param_index("B"), 2u);  // names are case-sensitive
-    EXPECT_EQ(c.param_names, (std::vector<std::string>{"b", "a", "B"}));
-    EXPECT_EQ(c.param_tuple_types.size(), 3u);
+    EXPECT_EQ(c.output.param_names, (std::vector<std::string>{"b", "a", "B"}));
+    EXPECT_EQ(c.output.param_tuple_types.size(), 3u);
 }
 
 TEST(CompilerState, AliasesCountFromZeroPerCompiler) {
@@ -62,7 +62,7 @@ TEST(CompilerState, UnlessFailedKeepsWhatWasRecorded) {
         zorva::compiler::fail(Compiler::type_err("not this form"));
     });
     EXPECT_FALSE(got.has_value());
-    EXPECT_EQ(c.param_names, std::vector<std::string>{"x"});
+    EXPECT_EQ(c.output.param_names, std::vector<std::string>{"x"});
 }
 
 TEST(CompilerEntry, ErrorsComeBackAsValues) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/compile_output.hpp"
 #include "core/ir/compiler/debug_switches.hpp"
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
@@ -242,11 +243,8 @@ public:
     // ------------------------------------------------------------------------
     // State. Fields in their fixed order; the schema, counters and flags after.
 
-    std::vector<std::string> param_names;
-    std::vector<std::optional<sql::ParamTupleType>> param_tuple_types;
-    // Each name of param_names to its position, so that a query of many
-    // parameters finds each one without a search.
-    NameMap<std::uint64_t> param_positions;
+    // What the compile hands on: parameters, CTEs, globals, warnings.
+    CompileOutput output;
     // The names bound by the statement, in the scopes open (scope.hpp).
     Scopes scopes;
     NameSet multi_row_ctes;
@@ -256,7 +254,6 @@ public:
     std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
-    std::vector<ir::IrCteDef> cte_defs;
     NameMap<parse::Expr> binding_exprs;
     NameSet cte_namespace;
     NameSet used_loop_sources;
@@ -269,10 +266,7 @@ public:
     // The schema's functions that take the globals JSON (schema::FunctionNameSet),
     // borrowed from the schema or the caller for the whole compile.
     std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
-    std::vector<ir::IrGlobalCte> global_ctes;
-    std::vector<ir::IrCteDef> nested_dml_ctes;
     JunctionOverrides junction_overrides;
-    std::vector<std::string> warnings;
     // The object (qualified type name, row alias) the trailing clauses of the path
     // walk under way refer to; none: the object the path ends on.
     std::optional<std::pair<std::string, std::string>> tail_scope;
@@ -286,7 +280,7 @@ public:
     std::optional<std::string> grouped_alias;
     // The top-level bindings' CTEs (by SQL name) whose object rows carry their
     // type in "__type__" (rows_carry_type); the other CTEs are asked of their
-    // statements in cte_defs and nested_dml_ctes.
+    // statements in output.cte_defs and output.nested_dml_ctes.
     NameSet typed_row_ctes;
     // The CTEs (by SQL name) of the inserts and updates, and loops of them, whose
     // rows a read takes (bindings, statements selected or walked from), with a
@@ -314,7 +308,6 @@ public:
     std::uint32_t nesting_depth = 0;
     bool detached = false;
     bool in_function_body = false;
-    bool reads_globals = false;
     bool allow_user_specified_id = false;
     bool implicit_id_in_shapes = true;
     bool in_shape_expr = false;
@@ -491,7 +484,7 @@ public:
                                                                  const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_tuple_element_cast_ctx(const parse::TypeExpr& type, const parse::Expr& operand,
                                               const ExprContext& ctx);
-    // Records the binding of a tuple-typed parameter in param_tuple_types.
+    // Records the binding of a tuple-typed parameter in output.param_tuple_types.
     ir::IrExpr tuple_cast(ir::IrExpr value, std::string pg_type, std::optional<ir::TupleCastShape> shape,
                           const parse::TypeExpr& type);
     void refuse_unbindable_tuple_param(const parse::TypeExpr& type, const ir::IrExpr& value);
@@ -1088,7 +1081,7 @@ public:
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
     bool bind_empty_set(std::string_view name, const parse::Expr& expr);
-    // A `with` inside the statement: its CTEs stay in cte_defs.
+    // A `with` inside the statement: its CTEs stay in output.cte_defs.
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);

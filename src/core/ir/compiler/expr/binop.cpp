@@ -227,9 +227,9 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
         !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) {
         return std::nullopt;
     }
-    const std::size_t ctes_before = cte_defs.size();
+    const std::size_t ctes_before = output.cte_defs.size();
     auto decline = [&] {
-        cte_defs.resize(ctes_before);
+        output.cte_defs.resize(ctes_before);
         return std::nullopt;
     };
     ir::IrExpr left = compile_expr_ctx(b.left, ctx);

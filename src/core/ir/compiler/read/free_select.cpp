@@ -177,7 +177,7 @@ ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
     std::string alias = fresh_alias();
     const parse::Expr relative = rewrite_abs_to_partial(filter, *root);
     ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias));
-    warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+    output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));
     ir::IrSource source{.type_name = schema::qualified_name(type), .from = std::move(rows),

@@ -79,8 +79,8 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         std::optional<parse::Expr> name;
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
             auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
-            refuse_as_step(cte_defs.back().stmt);
-            note_written_binding(cte, cte_defs.back().stmt);
+            refuse_as_step(output.cte_defs.back().stmt);
+            note_written_binding(cte, output.cte_defs.back().stmt);
             name = as_name(cte, type);
         } else if (const auto* path = leaf->get_if<parse::Path>(); path && !path->partial && path->steps.size() >= 2) {
             parse::SelectStmt select;

@@ -132,12 +132,12 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
             // value, never joined: the missing row must not take this one along.
             if (const auto* col = target.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->column == "id") {
                 const auto nested = std::ranges::find_if(
-                    nested_dml_ctes, [&](const ir::IrCteDef& cte) { return cte.name == col->alias; });
-                if (nested != nested_dml_ctes.end() && !writes_one_row(nested->stmt)) {
+                    output.nested_dml_ctes, [&](const ir::IrCteDef& cte) { return cte.name == col->alias; });
+                if (nested != output.nested_dml_ctes.end() && !writes_one_row(nested->stmt)) {
                     target = ir::build::cte_ref(col->alias);
                 }
             }
-            if (!link->nullable && reads_written_row(target, nested_dml_ctes)) {
+            if (!link->nullable && reads_written_row(target, output.nested_dml_ctes)) {
                 target = required_key(std::move(target),
                                       fmt::format("missing value for required link '{}' of '{}::{}'", *name,
                                                   owner.module, owner.name));

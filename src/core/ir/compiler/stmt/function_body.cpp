@@ -70,8 +70,8 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
                 c.bind_cte(binding.name, binding.name, type);
                 c.note_cte_cardinality(binding.name, stmt);
                 // What the binding hoisted is read by it, so it goes first.
-                std::ranges::move(c.cte_defs, std::back_inserter(ctes));
-                c.cte_defs.clear();
+                std::ranges::move(c.output.cte_defs, std::back_inserter(ctes));
+                c.output.cte_defs.clear();
                 ctes.push_back(ir::IrCteDef{binding.name, std::move(stmt), std::move(type), std::nullopt});
             }
             statement = with->stmt.get();

@@ -240,7 +240,7 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
-    nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
 
@@ -252,13 +252,13 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     std::string name = fresh_nested_cte_name();
     if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     if (compiled.failure) throw std::move(*compiled.failure);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
 }
 
 std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     std::string name = hoist_dml_as_cte(stmt).first;
-    ir::IrCteDef& def = cte_defs.back();
+    ir::IrCteDef& def = output.cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
         def.correlated_to = ir::loop_rows_name(loop_ctes.back());
@@ -311,7 +311,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
     if (correlated_to) cte_loop_sources.insert_or_assign(name, std::string(*ir::loop_of_rows(*correlated_to)));
     std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
     if (shape == nullptr) return rows;
     return parse::Expr(

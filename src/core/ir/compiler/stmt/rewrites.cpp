@@ -48,7 +48,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
                 auto parsed = parse::parse_pointer_expr(rule.handler);
                 if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
                 ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW"));
-                if (!c.param_names.empty() || !c.cte_defs.empty() || !c.global_ctes.empty()) {
+                if (!c.output.param_names.empty() || !c.output.cte_defs.empty() || !c.output.global_ctes.empty()) {
                     fail(Compiler::type_err(fmt::format(
                         "the rewrite of '{}.{}' has nowhere to bind a parameter or a binding", type_name, pointer)));
                 }
