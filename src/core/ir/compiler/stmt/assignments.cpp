@@ -9,6 +9,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -70,6 +71,8 @@ const std::string* assigned_pointer_name(const parse::ShapeElement& element) {
 std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner, bool for_update,
                                                                 std::string_view alias) {
+    // A value written into a column holds no implicit key of its own.
+    Scoped no_implicit_id(implicit_id_in_shapes, false);
     std::vector<ir::NamedIrExpr> rows;
     rows.reserve(elements.size());
     for (const auto& element : elements) {

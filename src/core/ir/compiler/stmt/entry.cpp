@@ -14,7 +14,7 @@ namespace zorva::compiler {
 const std::shared_ptr<const ir::FanoutMap>& Compiler::subtype_fanouts() const { return schema_index(schema).fanouts; }
 
 ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes) {
-    CompileOutput collected = std::exchange(output, {});
+    CompileOutput collected = take_collected();
     ir::IrOutput out;
     out.stmt = std::move(stmt);
     out.param_names = std::move(collected.param_names);

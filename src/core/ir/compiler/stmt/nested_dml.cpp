@@ -24,22 +24,23 @@ struct TrackedCompile {
     NameSet used;
 };
 
-TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
+// `used` is the compiler's set of the loop sources read (used_loop_sources).
+TrackedCompile compile_tracking_loops(Compiler& c, NameSet& used, const parse::Stmt& stmt) {
     TrackedCompile out;
-    NameSet outer = std::exchange(c.used_loop_sources, {});
+    NameSet outer = std::exchange(used, {});
     try {
         out.stmt = c.compile_stmt(stmt);
     } catch (CompileFailure& f) {
         out.failure = std::move(f);
     } catch (...) {
         // An internal error still puts the outer set back on its way out.
-        for (const auto& u : c.used_loop_sources) outer.insert(u);
-        c.used_loop_sources = std::move(outer);
+        for (const auto& u : used) outer.insert(u);
+        used = std::move(outer);
         throw;
     }
-    out.used = std::exchange(c.used_loop_sources, std::move(outer));
+    out.used = std::exchange(used, std::move(outer));
     // The enclosing loop sees what the statement read.
-    for (const auto& u : out.used) c.used_loop_sources.insert(u);
+    for (const auto& u : out.used) used.insert(u);
     return out;
 }
 
@@ -229,7 +230,7 @@ std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string
 
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, used_loop_sources, stmt);
     for (const auto& loop : loop_ctes) {
         if (compiled.used.contains(loop) && loop != loop_ctes.back()) {
             fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
@@ -246,7 +247,7 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
 
 std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, used_loop_sources, stmt);
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
@@ -304,7 +305,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         return std::nullopt;
     }
     // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
-    TrackedCompile compiled = compile_tracking_loops(*this, *sub->stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, used_loop_sources, *sub->stmt);
     std::optional<std::string> correlated_to = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
