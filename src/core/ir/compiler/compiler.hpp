@@ -1160,6 +1160,10 @@ private:
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
+    // The declared shape of the binding or select being read, whose computed
+    // elements its clauses and paths may name. A field, not a parameter: it
+    // reaches the paths of walks and of statements nested in the select, whose
+    // compiles take no expression context.
     std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
@@ -1212,11 +1216,16 @@ private:
     std::uint64_t all_depth = 0;
     // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
     std::uint32_t nesting_depth = 0;
+    // A select's result is marked `detached`: the next select anchor takes it.
+    // A field: the anchor is pushed by whichever form the select compiles as,
+    // through calls that take no context.
     bool detached = false;
     bool in_function_body = false;
     bool allow_user_specified_id = false;
+    // Whether a shape of an object type starts with its key as the implicit
+    // `id`; cleared while the values written by a statement compile. A field:
+    // those values' shapes are those of the statements nested in them.
     bool implicit_id_in_shapes = true;
-    bool in_shape_expr = false;
     // The row an insert makes while its values compile: no value can read it.
     std::string inserting_alias;
     // Read once, when the compiler is made.

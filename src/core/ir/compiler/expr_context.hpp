@@ -18,12 +18,20 @@ struct ExprContext {
     // The subject row's alias; empty leaves column references unqualified. The
     // text is owned by whoever built the context and outlives the compile.
     std::string_view alias;
+    // Where the expression stands: the value of a shape element or computed
+    // pointer, where a comparison over a set gives one result per value and a
+    // set-returning call a set of values. A clause inside it (a filter, a
+    // statement's own clauses) compiles in a context of its own, without it.
+    bool in_shape_expr = false;
 
     static ExprContext free() noexcept { return {}; }
     static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias) noexcept {
-        return {&type, alias};
+        return {.subject_type = &type, .alias = alias};
     }
     bool is_free() const noexcept { return subject_type == nullptr; }
+    // The same subject for a clause of its own (a filter): where the
+    // expression around it stands is not carried in.
+    ExprContext clause() const noexcept { return {.subject_type = subject_type, .alias = alias}; }
 };
 
 }  // namespace zorva::compiler

@@ -325,7 +325,6 @@ private:
         if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
         joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
         if (around != nullptr && around->filter) {
-            Scoped outside_shape(c_.in_shape_expr, false);
             filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a)));
         }
         return move_to(target, std::move(a), last);
@@ -400,7 +399,6 @@ private:
     }
 
     ir::IrExpr compile_filter(const parse::Expr& filter) {
-        Scoped outside_shape(c_.in_shape_expr, false);
         return c_.compile_expr_ctx(filter, ExprContext::bound(*current_, alias_));
     }
 
