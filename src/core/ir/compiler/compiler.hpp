@@ -1151,6 +1151,8 @@ private:
     // State. Fields in their fixed order; the schema, counters and flags after.
     // Private: the construct files are members of the class; the helper
     // classes of two of them and the compiler's own tests are its friends.
+    // What is handed on is one member (output); where an expression stands is
+    // in its ExprContext.
 
     // What the compile hands on: parameters, CTEs, globals, warnings.
     CompileOutput output;

@@ -1,7 +1,9 @@
 #pragma once
 // The context an expression compiles in: the object whose pointers a relative
-// path reads, and the SQL alias of its row. Passed by value; each sub-expression
-// of the same scope gets a copy. The compilers of the expression kinds that
+// path reads, the SQL alias of its row, and where the expression stands. A
+// fact of the place is a field here rather than a flag of the compiler set
+// and restored around calls. Passed by value; each sub-expression of the same
+// scope gets a copy. The compilers of the expression kinds that
 // compile_expr_ctx calls take it by reference instead: a copy there would be
 // a slot in the frame of every level of nesting.
 #include <string_view>
