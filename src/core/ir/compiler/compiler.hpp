@@ -1218,7 +1218,8 @@ private:
     std::uint64_t all_depth = 0;
     // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
     std::uint32_t nesting_depth = 0;
-    // A select's result is marked `detached`: the next select anchor takes it.
+    // A select's result is marked `detached`: the next select anchor takes it,
+    // and a mark none took ends with the select statement (compile_select_stmt).
     // A field: the anchor is pushed by whichever form the select compiles as,
     // through calls that take no context.
     bool detached = false;
