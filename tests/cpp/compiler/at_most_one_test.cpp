@@ -7,8 +7,11 @@
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/parse/parse.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 namespace b = zorva::ir::build;
 using zorva::compiler::Compiler;
@@ -63,10 +66,10 @@ TEST(MutationGuard, GoesToTheSlotOfTheStatementKind) {
     const auto guard = *zorva::parse::parse_expr("$flag");
     c.set_mutation_guard(subject("(update User set { name := 'x' })"), guard);
     c.set_mutation_guard(subject("(delete User) { name }"), guard);
-    EXPECT_TRUE(c.update_guard && c.delete_guard);
-    EXPECT_FALSE(c.insert_guard);
+    EXPECT_TRUE(Probe::update_guard(c) && Probe::delete_guard(c));
+    EXPECT_FALSE(Probe::insert_guard(c));
     c.set_mutation_guard(subject("User"), guard);  // anything else guards the next insert
-    EXPECT_TRUE(c.insert_guard);
+    EXPECT_TRUE(Probe::insert_guard(c));
 }
 
 }  // namespace

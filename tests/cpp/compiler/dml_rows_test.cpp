@@ -9,8 +9,11 @@
 #include "core/ir/debug.hpp"
 #include "core/parse/parse.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 namespace b = zorva::ir::build;
 using zorva::compiler::Compiler;
@@ -28,31 +31,31 @@ std::string filter_and_guard() {
 
 TEST(DmlGuard, AnUpdateEndsItsFilterWithTheGuard) {
     Compiler c = Compiler::with_config(fixture(), false);
-    c.update_guard = *zorva::parse::parse_expr(".age > 1");
+    Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update User filter .name = 'a' set { age := 3 }");
     ASSERT_TRUE(stmt);
     const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
     ASSERT_TRUE(update.filter);
     EXPECT_EQ(zorva::ir::debug_text(*update.filter), filter_and_guard());
-    EXPECT_FALSE(c.update_guard);
+    EXPECT_FALSE(Probe::update_guard(c));
 }
 
 TEST(DmlGuard, ADeleteEndsItsFilterWithTheGuard) {
     Compiler c = Compiler::with_config(fixture(), false);
-    c.delete_guard = *zorva::parse::parse_expr(".age > 1");
+    Probe::delete_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("delete User filter .name = 'a'");
     ASSERT_TRUE(stmt);
     const auto del = c.compile_delete(*stmt->get_if<zorva::parse::DeleteStmt>());
     ASSERT_TRUE(del.filter);
     EXPECT_EQ(zorva::ir::debug_text(*del.filter), filter_and_guard());
-    EXPECT_FALSE(c.delete_guard);
+    EXPECT_FALSE(Probe::delete_guard(c));
 }
 
 // A path subject's inner update takes the guard, and the rows the path reaches
 // come after it.
 TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
     Compiler c = Compiler::with_config(fixture(), false);
-    c.update_guard = *zorva::parse::parse_expr(".age > 1");
+    Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update Post.author set { age := 3 }");
     ASSERT_TRUE(stmt);
     const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
@@ -60,7 +63,7 @@ TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
     ASSERT_TRUE(conjunction);
     EXPECT_EQ(zorva::ir::debug_text((*conjunction)->left),
               zorva::ir::debug_text(b::bin(b::col("t0", "age", "int8"), zorva::ir::BinOpKind::Gt, b::int64(1))));
-    EXPECT_FALSE(c.update_guard);
+    EXPECT_FALSE(Probe::update_guard(c));
 }
 
 // Properties, then the column of each single link kept in the owner's row; a

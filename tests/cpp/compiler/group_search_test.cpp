@@ -14,8 +14,11 @@
 #include "core/parse/parse.hpp"
 #include "core/sql/emit.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 using zorva::ir::IrFtsSearch;
@@ -207,12 +210,12 @@ TEST(GroupProjection, KeyNamesAreBoundOnlyWhileItCompiles) {
     for (const char* text : texts) {
         Compiler c = Compiler::with_config(schema, false);
         // A key of that name from outside (an enclosing projection's) comes back as it was.
-        c.scopes.bind("e", zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
+        Probe::scopes(c).bind("e", zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
         try {
             c.compile_stmt(*zorva::parse::parse(text));
         } catch (const zorva::compiler::CompileFailure&) {
         }
-        const auto* key = c.scopes.group_key("e");
+        const auto* key = Probe::scopes(c).group_key("e");
         ASSERT_NE(key, nullptr) << text;
         const auto* kept = key->value.get_if<zorva::ir::IrLiteral>();
         ASSERT_NE(kept, nullptr) << text;
@@ -229,12 +232,12 @@ TEST(GroupBinding, OnlyAGroupIsRecordedAndOnlyWhenItCompiles) {
     };
     EXPECT_TRUE(c.bind_group("g", value("(group User by .name)")));
     using Group = zorva::compiler::Binding::Group;
-    EXPECT_EQ(c.scopes.find_as<Group>("g")->group.keys.size(), 1u);
+    EXPECT_EQ(Probe::scopes(c).find_as<Group>("g")->group.keys.size(), 1u);
     EXPECT_TRUE(c.bind_group("g", value("(group User by .name, .email)")));
-    EXPECT_EQ(c.scopes.find_as<Group>("g")->group.keys.size(), 2u);  // the later binding replaces the earlier
+    EXPECT_EQ(Probe::scopes(c).find_as<Group>("g")->group.keys.size(), 2u);  // the later binding replaces the earlier
     EXPECT_FALSE(c.bind_group("h", value("(select User)")));
     EXPECT_THROW(c.bind_group("h", value("(group User by .nosuch)")), zorva::compiler::CompileFailure);
-    EXPECT_EQ(c.scopes.find("h"), nullptr);
+    EXPECT_EQ(Probe::scopes(c).find("h"), nullptr);
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 namespace ir = zorva::ir;
@@ -38,7 +41,7 @@ const ir::IrInsert& insert_of(const ir::IrStmt& stmt) {
 
 TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
     Compiler c = Compiler::with_config(fixture(), false);
-    c.insert_guard = guard_condition();
+    Probe::insert_guard(c) = guard_condition();
     const ir::IrStmt compiled = c.compile_stmt(statement(
         "insert User { name := 'a', best_friend := (insert User { name := 'b' }),"
         " friends := (insert User { name := 'c' }) }"));
@@ -50,8 +53,8 @@ TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
         ASSERT_TRUE(nested.guard.has_value()) << cte.name;
         EXPECT_EQ(ir::debug_text(*nested.guard), ir::debug_text(*outer.guard)) << cte.name;
     }
-    EXPECT_FALSE(c.insert_guard.has_value());
-    EXPECT_TRUE(c.nested_dml_ctes.empty());
+    EXPECT_FALSE(Probe::insert_guard(c).has_value());
+    EXPECT_TRUE(Probe::output(c).nested_dml_ctes.empty());
 }
 
 TEST(InsertGuard, WithoutOneNoInsertIsGuarded) {

@@ -15,8 +15,11 @@
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 using zorva::compiler::CompileFailure;
@@ -93,7 +96,7 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
         } catch (const CompileFailure& f) {
             ADD_FAILURE() << c.text << ": " << f.error.message();
         }
-        EXPECT_TRUE(compiler.implicit_id_in_shapes) << c.text;
+        EXPECT_TRUE(Probe::implicit_id_in_shapes(compiler)) << c.text;
     }
 }
 
@@ -196,30 +199,30 @@ parse::Stmt statement(const std::string& text) {
 
 TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
     Compiler c = Compiler::with_config(fixture(), false);
-    c.cte_namespace.insert("_nested_dml_0");
+    Probe::cte_namespace(c).insert("_nested_dml_0");
     EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'a' }")), "_nested_dml_0__1");
     EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'b' }")), "_nested_dml_1");
-    ASSERT_EQ(c.nested_dml_ctes.size(), 2u);
-    EXPECT_EQ(c.nested_dml_ctes[0].type_name, "default::User");
-    EXPECT_FALSE(c.nested_dml_ctes[0].correlated_to.has_value());
-    EXPECT_TRUE(c.cte_defs.empty());
+    ASSERT_EQ(Probe::output(c).nested_dml_ctes.size(), 2u);
+    EXPECT_EQ(Probe::output(c).nested_dml_ctes[0].type_name, "default::User");
+    EXPECT_FALSE(Probe::output(c).nested_dml_ctes[0].correlated_to.has_value());
+    EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 
     auto [name, type] = c.hoist_dml_as_cte(statement("insert User { name := 'c' }"));
     EXPECT_EQ(name, "_nested_dml_2");
     EXPECT_EQ(type, "default::User");
-    ASSERT_EQ(c.cte_defs.size(), 1u);
-    EXPECT_EQ(c.cte_defs[0].name, "_nested_dml_2");
+    ASSERT_EQ(Probe::output(c).cte_defs.size(), 1u);
+    EXPECT_EQ(Probe::output(c).cte_defs[0].name, "_nested_dml_2");
 }
 
 TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
     Compiler c = Compiler::with_config(fixture(), false);
     const auto failing = statement("insert User { name := 'a', nosuch := 1 }");
     EXPECT_NE(failure([&] { c.hoist_nested_dml(failing); }), "(no error)");
-    EXPECT_EQ(c.nested_cte_counter, 0u);
+    EXPECT_EQ(Probe::nested_cte_counter(c), 0u);
     EXPECT_NE(failure([&] { c.hoist_dml_as_cte(failing); }), "(no error)");
-    EXPECT_EQ(c.nested_cte_counter, 1u);
-    EXPECT_TRUE(c.cte_namespace.contains("_nested_dml_0"));
-    EXPECT_TRUE(c.cte_defs.empty());
+    EXPECT_EQ(Probe::nested_cte_counter(c), 1u);
+    EXPECT_TRUE(Probe::cte_namespace(c).contains("_nested_dml_0"));
+    EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 }
 
 TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
@@ -296,8 +299,8 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
         EXPECT_EQ(junction->table.name, "User.friends");
         EXPECT_FALSE(junction->replaced);
         EXPECT_EQ(junction->written_steps, std::vector<std::string>{"_dml__ml_add_0"});
-        ASSERT_NE(c.scopes.ctes().find("_dml"), nullptr);
-        EXPECT_TRUE(c.scopes.ctes().find("_dml")->read_back);
+        ASSERT_NE(Probe::scopes(c).ctes().find("_dml"), nullptr);
+        EXPECT_TRUE(Probe::scopes(c).ctes().find("_dml")->read_back);
         const auto* made = ir::as_written(targets.from);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->table, (ir::IrSource::Table{"default", "User"}));

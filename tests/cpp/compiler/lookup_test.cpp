@@ -12,8 +12,11 @@
 #include "core/ir/debug.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 using zorva::compiler::CompileFailure;
@@ -176,7 +179,7 @@ TEST(NameRef, BindingsAreReadInTheirOrder) {
     // scope closes.
     {
         auto scope = c.open_scope();
-        c.scopes.bind("count", zorva::compiler::Binding::Value{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
+        Probe::scopes(c).bind("count", zorva::compiler::Binding::Value{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
         EXPECT_EQ(debug("count"), "Literal(Int(7))");
     }
     EXPECT_EQ(debug("count"), R"(CteRef { name: "count", scalar: true, pg_type: Some("int8") })");

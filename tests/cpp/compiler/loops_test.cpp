@@ -13,8 +13,11 @@
 #include "core/query/compile.hpp"
 #include "core/schema/descriptors.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::CompileFailure;
 using zorva::compiler::Compiler;
@@ -94,8 +97,8 @@ TEST(LoopCompile, InnerLoopOverTheSameNameReadsItsOwnSource) {
 TEST(LoopCompile, ScopesArePutBackWhenTheBodyFails) {
     Compiler c = Compiler::with_config(fixture(), false);
     EXPECT_THROW(c.compile_stmt(statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
-    EXPECT_TRUE(c.scopes.empty());
-    EXPECT_TRUE(c.loop_ctes.empty());
+    EXPECT_TRUE(Probe::scopes(c).empty());
+    EXPECT_TRUE(Probe::loop_ctes(c).empty());
 }
 
 // The switch is read when each compile starts, in a fresh process: it lets every

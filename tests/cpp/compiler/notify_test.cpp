@@ -10,8 +10,11 @@
 #include "core/schema/descriptors.hpp"
 #include "core/sql/emit.hpp"
 #include "support/compile.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 using zorva::compiler::CompileFailure;
@@ -27,8 +30,8 @@ const zorva::schema::SchemaDescriptor& fixture() {
 std::string in_handler(std::string_view text, bool with_old) {
     Compiler c = Compiler::with_config(fixture(), false);
     const zorva::schema::TypeDescriptor& user = fixture().types.front();
-    c.scopes.bind("__new__", zorva::compiler::Binding::RowVar{&user, "NEW"});
-    if (with_old) c.scopes.bind("__old__", zorva::compiler::Binding::RowVar{&user, "OLD"});
+    Probe::scopes(c).bind("__new__", zorva::compiler::Binding::RowVar{&user, "NEW"});
+    if (with_old) Probe::scopes(c).bind("__old__", zorva::compiler::Binding::RowVar{&user, "OLD"});
     auto parsed = zorva::parse::parse_expr(text);
     if (!parsed) return "syntax";
     try {

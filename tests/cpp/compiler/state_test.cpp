@@ -5,8 +5,11 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "support/compiler_probe.hpp"
 
 namespace {
+
+using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 
@@ -14,13 +17,13 @@ const zorva::schema::SchemaDescriptor kEmpty;
 
 TEST(CompilerState, FreshCompilerIsEmpty) {
     Compiler c = Compiler::with_config(kEmpty, true);
-    EXPECT_TRUE(c.param_names.empty());
-    EXPECT_TRUE(c.cte_defs.empty());
-    EXPECT_TRUE(c.warnings.empty());
-    EXPECT_TRUE(c.implicit_id_in_shapes);
-    EXPECT_FALSE(c.detached || c.in_function_body || c.reads_globals || c.in_shape_expr);
-    EXPECT_TRUE(c.allow_user_specified_id);
-    EXPECT_FALSE(c.globals_fns.has_value());
+    EXPECT_TRUE(Probe::output(c).param_names.empty());
+    EXPECT_TRUE(Probe::output(c).cte_defs.empty());
+    EXPECT_TRUE(Probe::output(c).warnings.empty());
+    EXPECT_TRUE(Probe::implicit_id_in_shapes(c));
+    EXPECT_FALSE(Probe::detached(c) || Probe::in_function_body(c) || Probe::output(c).reads_globals);
+    EXPECT_TRUE(Probe::allow_user_specified_id(c));
+    EXPECT_FALSE(Probe::has_globals_fns(c));
 }
 
 TEST(CompilerState, ParametersAreListedOnceInOrderOfFirstUse) {
@@ -29,8 +32,8 @@ TEST(CompilerState, ParametersAreListedOnceInOrderOfFirstUse) {
     EXPECT_EQ(c.param_index("a"), 1u);
     EXPECT_EQ(c.param_index("b"), 0u);
     EXPECT_EQ(c.param_index("B"), 2u);  // names are case-sensitive
-    EXPECT_EQ(c.param_names, (std::vector<std::string>{"b", "a", "B"}));
-    EXPECT_EQ(c.param_tuple_types.size(), 3u);
+    EXPECT_EQ(Probe::output(c).param_names, (std::vector<std::string>{"b", "a", "B"}));
+    EXPECT_EQ(Probe::output(c).param_tuple_types.size(), 3u);
 }
 
 TEST(CompilerState, AliasesCountFromZeroPerCompiler) {
@@ -43,16 +46,16 @@ TEST(CompilerState, AliasesCountFromZeroPerCompiler) {
 TEST(CompilerState, ScopedFieldsComeBackWhenACompileFails) {
     Compiler c = Compiler::with_config(kEmpty, false);
     try {
-        zorva::compiler::Scoped flag(c.in_shape_expr, true);
-        zorva::compiler::Pushed anchor(c.anchors, zorva::compiler::SelectAnchor{.type_name = "User", .qualified_name = "default::User", .alias = "t0", .declaring = std::nullopt, .detached = false});
-        EXPECT_TRUE(c.in_shape_expr);
-        EXPECT_EQ(c.anchors.size(), 1u);
+        zorva::compiler::Scoped flag(Probe::implicit_id_in_shapes(c), false);
+        zorva::compiler::Pushed anchor(Probe::anchors(c), zorva::compiler::SelectAnchor{.type_name = "User", .qualified_name = "default::User", .alias = "t0", .declaring = std::nullopt, .detached = false});
+        EXPECT_FALSE(Probe::implicit_id_in_shapes(c));
+        EXPECT_EQ(Probe::anchors(c).size(), 1u);
         zorva::compiler::fail(Compiler::type_err("boom"));
     } catch (const zorva::compiler::CompileFailure& f) {
         EXPECT_EQ(f.error.message(), "boom");
     }
-    EXPECT_FALSE(c.in_shape_expr);
-    EXPECT_TRUE(c.anchors.empty());
+    EXPECT_TRUE(Probe::implicit_id_in_shapes(c));
+    EXPECT_TRUE(Probe::anchors(c).empty());
 }
 
 TEST(CompilerState, UnlessFailedKeepsWhatWasRecorded) {
@@ -62,7 +65,7 @@ TEST(CompilerState, UnlessFailedKeepsWhatWasRecorded) {
         zorva::compiler::fail(Compiler::type_err("not this form"));
     });
     EXPECT_FALSE(got.has_value());
-    EXPECT_EQ(c.param_names, std::vector<std::string>{"x"});
+    EXPECT_EQ(Probe::output(c).param_names, std::vector<std::string>{"x"});
 }
 
 TEST(CompilerEntry, ErrorsComeBackAsValues) {

@@ -19,6 +19,13 @@ error::VexlError Compiler::type_err(std::string message) { return error::VexlErr
 
 std::string Compiler::fresh_alias() { return fmt::format("t{}", alias_counter++); }
 
+void Compiler::bind(std::string_view name, Binding binding) { scopes.bind(name, std::move(binding)); }
+
+void Compiler::enter_function_body(const std::set<std::string, std::less<>>* globals) {
+    in_function_body = true;
+    if (globals != nullptr) globals_fns.emplace(*globals);
+}
+
 void not_built(std::string_view construct) {
     error::unreachable(fmt::format("the compiler does not handle {} yet", construct));
 }

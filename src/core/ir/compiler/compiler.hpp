@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/compile_output.hpp"
 #include "core/ir/compiler/debug_switches.hpp"
 #include "core/ir/compiler/expr_context.hpp"
 #include "core/ir/compiler/failure.hpp"
@@ -240,73 +241,6 @@ public:
     Compiler& operator=(Compiler&&) = delete;
 
     // ------------------------------------------------------------------------
-    // State. Fields in their fixed order; the schema, counters and flags after.
-
-    std::vector<std::string> param_names;
-    std::vector<std::optional<sql::ParamTupleType>> param_tuple_types;
-    // Each name of param_names to its position, so that a query of many
-    // parameters finds each one without a search.
-    NameMap<std::uint64_t> param_positions;
-    // The names bound by the statement, in the scopes open (scope.hpp).
-    Scopes scopes;
-    std::optional<parse::Expr> insert_guard;
-    std::optional<parse::Expr> update_guard;
-    std::optional<parse::Expr> delete_guard;
-    std::vector<parse::ShapeElement> declared_shape;
-    std::vector<std::string> computed_stack;
-    std::vector<SelectAnchor> anchors;
-    std::vector<ir::IrCteDef> cte_defs;
-    NameSet cte_namespace;
-    std::vector<std::string> loop_ctes;
-    std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
-    std::vector<parse::SortExpr> pending_order_by;
-    // The schema's functions that take the globals JSON (schema::FunctionNameSet),
-    // borrowed from the schema or the caller for the whole compile.
-    std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
-    std::vector<ir::IrGlobalCte> global_ctes;
-    std::vector<ir::IrCteDef> nested_dml_ctes;
-    JunctionOverrides junction_overrides;
-    std::vector<std::string> warnings;
-    // The object (qualified type name, row alias) the trailing clauses of the path
-    // walk under way refer to; none: the object the path ends on.
-    std::optional<std::pair<std::string, std::string>> tail_scope;
-    // "__global__{}" of the computed globals whose text is being compiled.
-    NameSet computed_globals_in_progress;
-    // The aliases and computed globals whose stored queries are being expanded
-    // as select subjects, innermost last: a query that reaches itself is refused.
-    std::vector<std::string> expanding_subjects;
-    // The row alias of a `group` whose projection compiles: an aggregate over
-    // that row's own pointers aggregates the group's elements.
-    std::optional<std::string> grouped_alias;
-    // While reads of such a statement's rows compile: their row aliases.
-    NameMap<WrittenRows> written_row_aliases;
-    // The comparisons that stand as conditions of the filters under way (joined
-    // to them by `and` and `or` alone): unknown drops their row as false does.
-    std::unordered_set<const parse::BinOp*> filter_conditions;
-    // "alias.column" of the columns read off a row that hold a value in every
-    // row (required properties and links): comparing them needs no test for a
-    // missing value.
-    NameSet required_columns;
-
-    const schema::SchemaDescriptor& schema;
-    std::uint64_t alias_counter = 0;
-    std::uint64_t nested_cte_counter = 0;
-    std::uint64_t any_or_all_depth = 0;
-    std::uint64_t all_depth = 0;
-    // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
-    std::uint32_t nesting_depth = 0;
-    bool detached = false;
-    bool in_function_body = false;
-    bool reads_globals = false;
-    bool allow_user_specified_id = false;
-    bool implicit_id_in_shapes = true;
-    bool in_shape_expr = false;
-    // The row an insert makes while its values compile: no value can read it.
-    std::string inserting_alias;
-    // Read once, when the compiler is made.
-    DebugSwitches debug;
-
-    // ------------------------------------------------------------------------
     // Errors and shared small operations (compiler.cpp)
 
     // A type error: the message, no position.
@@ -315,6 +249,18 @@ public:
     std::string fresh_alias();
     // A scope for the names a construct binds, closed when the guard goes.
     Scopes::Guard open_scope() { return Scopes::Guard(scopes); }
+    // Binds `name` in the innermost scope open: an entry binds, before it
+    // compiles, into the outermost, which lasts as long as the compile.
+    void bind(std::string_view name, Binding binding);
+    // The entries of the schema's own function bodies, trigger handlers and
+    // rewrites: globals are read from the body's JSON argument; `globals`, when
+    // given, are the schema's functions that take it.
+    void enter_function_body(const std::set<std::string, std::less<>>* globals = nullptr);
+    // What the compile has collected to hand on so far; moving all of it out,
+    // or the CTEs created so far alone (the reader of them goes after them).
+    const CompileOutput& collected() const noexcept { return output; }
+    CompileOutput take_collected() noexcept { return std::exchange(output, {}); }
+    std::vector<ir::IrCteDef> take_ctes() noexcept { return std::exchange(output.cte_defs, {}); }
 
     // ------------------------------------------------------------------------
     // expr/: expressions
@@ -474,7 +420,7 @@ public:
                                                                  const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_tuple_element_cast_ctx(const parse::TypeExpr& type, const parse::Expr& operand,
                                               const ExprContext& ctx);
-    // Records the binding of a tuple-typed parameter in param_tuple_types.
+    // Records the binding of a tuple-typed parameter in output.param_tuple_types.
     ir::IrExpr tuple_cast(ir::IrExpr value, std::string pg_type, std::optional<ir::TupleCastShape> shape,
                           const parse::TypeExpr& type);
     void refuse_unbindable_tuple_param(const parse::TypeExpr& type, const ir::IrExpr& value);
@@ -627,9 +573,12 @@ public:
     // path/modifiers.cpp
     PathModifiers compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
                                          std::string_view alias);
+    // A walk's clauses: `tail_object` is the object (qualified type name, row
+    // alias) its trailing clauses refer to; none: the object the walk ends on.
     PathModifiers compile_path_modifiers_scoped(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
                                                 std::string_view alias, const std::optional<LinkPropScope>& link_scope,
-                                                std::span<const parse::ShapeElement> shape);
+                                                std::span<const parse::ShapeElement> shape,
+                                                const std::optional<std::pair<std::string, std::string>>& tail_object);
     ir::IrExpr compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
                                                 std::string_view alias);
     ir::IrShapePointer compile_chained_link_pointer(std::string name, const parse::Path& path,
@@ -1080,7 +1029,7 @@ public:
     std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
     bool bind_empty_set(std::string_view name, const parse::Expr& expr);
-    // A `with` inside the statement: its CTEs stay in cte_defs.
+    // A `with` inside the statement: its CTEs stay in output.cte_defs.
     ir::IrStmt compile_nested_with(const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.
     std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
@@ -1202,6 +1151,80 @@ public:
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
+
+    friend class PathWalker;     // path/walker.cpp
+    friend class ReadingWrites;  // stmt/written_reads.hpp
+    friend struct CompilerProbe;  // tests/cpp/support/compiler_probe.hpp
+
+    // ------------------------------------------------------------------------
+    // State. Fields in their fixed order; the schema, counters and flags after.
+    // Private: the construct files are members of the class; the helper
+    // classes of two of them and the compiler's own tests are its friends.
+    // What is handed on is one member (output); where an expression stands is
+    // in its ExprContext.
+
+    // What the compile hands on: parameters, CTEs, globals, warnings.
+    CompileOutput output;
+    // The names bound by the statement, in the scopes open (scope.hpp).
+    Scopes scopes;
+    std::optional<parse::Expr> insert_guard;
+    std::optional<parse::Expr> update_guard;
+    std::optional<parse::Expr> delete_guard;
+    // The declared shape of the binding or select being read, whose computed
+    // elements its clauses and paths may name. A field, not a parameter: it
+    // reaches the paths of walks and of statements nested in the select, whose
+    // compiles take no expression context.
+    std::vector<parse::ShapeElement> declared_shape;
+    std::vector<std::string> computed_stack;
+    std::vector<SelectAnchor> anchors;
+    NameSet cte_namespace;
+    std::vector<std::string> loop_ctes;
+    std::vector<std::optional<std::pair<std::string, std::string>>> link_prop_scopes;
+    std::vector<parse::SortExpr> pending_order_by;
+    // The schema's functions that take the globals JSON (schema::FunctionNameSet),
+    // borrowed from the schema or the caller for the whole compile.
+    std::optional<std::reference_wrapper<const std::set<std::string, std::less<>>>> globals_fns;
+    JunctionOverrides junction_overrides;
+    // "__global__{}" of the computed globals whose text is being compiled.
+    NameSet computed_globals_in_progress;
+    // The aliases and computed globals whose stored queries are being expanded
+    // as select subjects, innermost last: a query that reaches itself is refused.
+    std::vector<std::string> expanding_subjects;
+    // The row alias of a `group` whose projection compiles: an aggregate over
+    // that row's own pointers aggregates the group's elements.
+    std::optional<std::string> grouped_alias;
+    // While reads of such a statement's rows compile: their row aliases.
+    NameMap<WrittenRows> written_row_aliases;
+    // The comparisons that stand as conditions of the filters under way (joined
+    // to them by `and` and `or` alone): unknown drops their row as false does.
+    std::unordered_set<const parse::BinOp*> filter_conditions;
+    // "alias.column" of the columns read off a row that hold a value in every
+    // row (required properties and links): comparing them needs no test for a
+    // missing value.
+    NameSet required_columns;
+
+    const schema::SchemaDescriptor& schema;
+    std::uint64_t alias_counter = 0;
+    std::uint64_t nested_cte_counter = 0;
+    std::uint64_t any_or_all_depth = 0;
+    std::uint64_t all_depth = 0;
+    // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
+    std::uint32_t nesting_depth = 0;
+    // A select's result is marked `detached`: the next select anchor takes it,
+    // and a mark none took ends with the select statement (compile_select_stmt).
+    // A field: the anchor is pushed by whichever form the select compiles as,
+    // through calls that take no context.
+    bool detached = false;
+    bool in_function_body = false;
+    bool allow_user_specified_id = false;
+    // Whether a shape of an object type starts with its key as the implicit
+    // `id`; cleared while the values written by a statement compile. A field:
+    // those values' shapes are those of the statements nested in them.
+    bool implicit_id_in_shapes = true;
+    // The row an insert makes while its values compile: no value can read it.
+    std::string inserting_alias;
+    // Read once, when the compiler is made.
+    DebugSwitches debug;
 };
 
 

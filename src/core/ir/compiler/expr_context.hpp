@@ -1,7 +1,9 @@
 #pragma once
 // The context an expression compiles in: the object whose pointers a relative
-// path reads, and the SQL alias of its row. Passed by value; each sub-expression
-// of the same scope gets a copy. The compilers of the expression kinds that
+// path reads, the SQL alias of its row, and where the expression stands. A
+// fact of the place is a field here rather than a flag of the compiler set
+// and restored around calls. Passed by value; each sub-expression of the same
+// scope gets a copy. The compilers of the expression kinds that
 // compile_expr_ctx calls take it by reference instead: a copy there would be
 // a slot in the frame of every level of nesting.
 #include <string_view>
@@ -18,12 +20,20 @@ struct ExprContext {
     // The subject row's alias; empty leaves column references unqualified. The
     // text is owned by whoever built the context and outlives the compile.
     std::string_view alias;
+    // Where the expression stands: the value of a shape element or computed
+    // pointer, where a comparison over a set gives one result per value and a
+    // set-returning call a set of values. A clause inside it (a filter, a
+    // statement's own clauses) compiles in a context of its own, without it.
+    bool in_shape_expr = false;
 
     static ExprContext free() noexcept { return {}; }
     static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias) noexcept {
-        return {&type, alias};
+        return {.subject_type = &type, .alias = alias};
     }
     bool is_free() const noexcept { return subject_type == nullptr; }
+    // The same subject for a clause of its own (a filter): where the
+    // expression around it stands is not carried in.
+    ExprContext clause() const noexcept { return {.subject_type = subject_type, .alias = alias}; }
 };
 
 }  // namespace zorva::compiler

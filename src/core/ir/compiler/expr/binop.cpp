@@ -217,19 +217,19 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
     if (!membership && op != BinOpKind::Eq && op != BinOpKind::Ne) return std::nullopt;
 
     // Over a named set of objects: `User in ...` tests each of them.
-    if (membership && (in_shape_expr || any_or_all_depth > 0)) {
+    if (membership && (ctx.in_shape_expr || any_or_all_depth > 0)) {
         if (auto name = object_set_name(b.left)) return membership_of_every_object(b, *name);
     }
 
     // Over a relative path through a multi-valued step: one result per value.
     const parse::Path* path = relative_path(b.left);
-    if (!(in_shape_expr || all_depth > 0) || ctx.is_free() || !path ||
+    if (!(ctx.in_shape_expr || all_depth > 0) || ctx.is_free() || !path ||
         !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) {
         return std::nullopt;
     }
-    const std::size_t ctes_before = cte_defs.size();
+    const std::size_t ctes_before = output.cte_defs.size();
     auto decline = [&] {
-        cte_defs.resize(ctes_before);
+        output.cte_defs.resize(ctes_before);
         return std::nullopt;
     };
     ir::IrExpr left = compile_expr_ctx(b.left, ctx);

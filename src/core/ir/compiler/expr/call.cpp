@@ -344,7 +344,7 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
     // The rows of a select's own values (a statement's result over a type's
     // rows) stay rows.
     const bool own_rows = !ctx.is_free() && grouped_alias == ctx.alias;
-    if ((in_shape_expr || !ctx.is_free()) && !own_rows && returns_rows(call)) return rows_as_set(std::move(out));
+    if ((ctx.in_shape_expr || !ctx.is_free()) && !own_rows && returns_rows(call)) return rows_as_set(std::move(out));
     return out;
 }
 

@@ -6,7 +6,6 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
-#include "core/ir/compiler/scoped.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -46,9 +45,8 @@ private:
 }  // namespace
 
 ir::IrExpr Compiler::compile_filter(const parse::Expr& filter, const ExprContext& ctx) {
-    Scoped outside_shape(in_shape_expr, false);
     MarkedConditions marked(filter_conditions, filter);
-    return any_true(compile_expr_ctx(filter, ctx));
+    return any_true(compile_expr_ctx(filter, ctx.clause()));
 }
 
 }  // namespace zorva::compiler

@@ -88,7 +88,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
     std::string cte_name = "__global__" + qualified;
 
     if (global->computed_expr) {
-        if (has_global_cte(global_ctes, cte_name)) return computed_global_value(cte_name);
+        if (has_global_cte(output.global_ctes, cte_name)) return computed_global_value(cte_name);
         // The CTE is listed only once compiled, so a global whose text reads
         // itself would otherwise compile itself without end.
         if (!computed_globals_in_progress.insert(cte_name).second) {
@@ -102,18 +102,18 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
         auto parsed = parse::parse(*global->computed_expr);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         ir::IrStmt stmt = compile_stmt(*parsed);
-        global_ctes.emplace_back(ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt)});
+        output.global_ctes.emplace_back(ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt)});
         return computed_global_value(cte_name);
     }
 
     std::string pg_type = resolve_global_pg_type(global->scalar_type);
     if (in_function_body) {
-        reads_globals = true;
+        output.reads_globals = true;
         return json_global(qualified, pg_type);
     }
     const std::uint64_t index = param_index(cte_name);
-    if (!has_global_cte(global_ctes, cte_name)) {
-        global_ctes.emplace_back(ir::IrGlobalCte::Param{std::move(cte_name), std::move(qualified), pg_type, index});
+    if (!has_global_cte(output.global_ctes, cte_name)) {
+        output.global_ctes.emplace_back(ir::IrGlobalCte::Param{std::move(cte_name), std::move(qualified), pg_type, index});
     }
     return ir::IrExpr(ir::IrExpr::GlobalParam{index, std::move(pg_type)});
 }
@@ -123,7 +123,7 @@ std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view functi
     if (!globals_fns->get().contains(function)) return std::nullopt;
     if (in_function_body) {
         // A body passes its own JSON value on.
-        reads_globals = true;
+        output.reads_globals = true;
         return ir::build::raw(std::string(kJsonGlobals));
     }
     // Every plain global, whatever the function reads: the function's own
@@ -144,7 +144,7 @@ std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view functi
 // may yield several rows, the set of them (objects by their ids).
 ir::IrExpr Compiler::computed_global_value(const std::string& cte_name) {
     const ir::IrComputedGlobalCte* computed = nullptr;
-    for (const auto& g : global_ctes) {
+    for (const auto& g : output.global_ctes) {
         if (const auto* c = g.get_if<ir::Box<ir::IrComputedGlobalCte>>(); c && (*c)->name == cte_name) computed = &**c;
     }
     if (computed == nullptr || yields_at_most_one_row(computed->stmt)) return ir::IrExpr(ir::IrExpr::GlobalRef{cte_name});

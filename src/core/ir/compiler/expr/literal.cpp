@@ -17,11 +17,11 @@ ir::IrExpr Compiler::compile_literal(const parse::Literal& literal) {
 // Positions follow the order of first use, not the number written after the
 // dollar sign: `$2` used before `$1` is `$1` in the SQL.
 std::uint64_t Compiler::param_index(std::string_view name) {
-    if (const auto it = param_positions.find(name); it != param_positions.end()) return it->second;
-    const std::uint64_t position = param_names.size();
-    param_positions.emplace(name, position);
-    param_names.emplace_back(name);
-    param_tuple_types.emplace_back();
+    if (const auto it = output.param_positions.find(name); it != output.param_positions.end()) return it->second;
+    const std::uint64_t position = output.param_names.size();
+    output.param_positions.emplace(name, position);
+    output.param_names.emplace_back(name);
+    output.param_tuple_types.emplace_back();
     return position;
 }
 

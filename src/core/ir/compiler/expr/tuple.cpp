@@ -206,7 +206,7 @@ ir::IrExpr Compiler::tuple_cast(ir::IrExpr value, std::string pg_type, std::opti
                                                    ? named_tuple_composite(shape->type_name)
                                                    : declared_structural_composite(type);
         if (composite && is_array) *composite += "[]";
-        param_tuple_types.at(param->index) = sql::ParamTupleType{
+        output.param_tuple_types.at(param->index) = sql::ParamTupleType{
             .is_array = is_array, .type_name = shape->type_name, .members = shape->members,
             .positional = composite.has_value()};
         return ir::IrExpr(ir::IrTypeCast{.expr = std::move(value), .pg_type = composite ? std::move(*composite)

@@ -47,7 +47,7 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comp
     if (path == nullptr) return std::nullopt;
 
     if (any_or_all_depth == 0 && walk_path_types(subject, path->steps, 32).many) {
-        warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+        output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                        "(backlink '{}'); wrap with any() to make intent explicit",
                                        render_pointer_path(path->steps)));
     }

@@ -194,10 +194,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         Pushed scope(link_prop_scopes, m.through ? LinkPropScope{std::pair{*m.through, std::string("jt")}}
                                                  : LinkPropScope{});
         const ExprContext ctx = ExprContext::bound(target, source.alias);
-        if (element.filter) {
-            Scoped outside_shape(in_shape_expr, false);
-            clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
-        }
+        if (element.filter) clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
         clauses.order_by = compile_order_by(element.order_by, ctx);
         if (element.offset) clauses.offset = compile_expr_ctx(*element.offset, ctx);
         if (element.limit) clauses.limit = compile_expr_ctx(*element.limit, ctx);

@@ -40,7 +40,8 @@ PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, 
 PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& select,
                                                       const schema::TypeDescriptor& type, std::string_view alias,
                                                       const std::optional<LinkPropScope>& link_scope,
-                                                      std::span<const parse::ShapeElement> shape) {
+                                                      std::span<const parse::ShapeElement> shape,
+                                                      const std::optional<std::pair<std::string, std::string>>& tail_object) {
     std::optional<Pushed<LinkPropScope>> scope;
     if (link_scope) scope.emplace(link_prop_scopes, *link_scope);
     // The clauses may name the walk's computed shape elements (exists .n).
@@ -50,11 +51,10 @@ PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& s
     }
     Scoped shape_scope(declared_shape, std::move(in_scope));
 
-    const auto scope_object = std::exchange(tail_scope, std::nullopt);
     const auto order = std::exchange(pending_order_by, {});
     PathModifiers out = [&] {
-        if (!scope_object) return compile_path_modifiers(select, type, alias);
-        return compile_path_modifiers(select, resolve_type(scope_object->first), scope_object->second);
+        if (!tail_object) return compile_path_modifiers(select, type, alias);
+        return compile_path_modifiers(select, resolve_type(tail_object->first), tail_object->second);
     }();
     if (!order.empty()) {
         parse::SelectStmt extra;

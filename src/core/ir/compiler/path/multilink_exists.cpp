@@ -55,7 +55,7 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
                                                 ExprContext::bound(subject, alias));
     if (any_or_all_depth == 0) {
-        warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+        output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                        "(multi-link '{}'); wrap with any() to make intent explicit",
                                        render_pointer_path(path->steps)));
     }

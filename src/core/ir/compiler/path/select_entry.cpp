@@ -55,7 +55,6 @@ ir::IrPathSelect Compiler::compile_path_select_with_tail(const parse::SelectStmt
                                                          std::size_t tail_steps,
                                                          const std::vector<parse::SortExpr>& order) {
     ir::IrPathSelect out = [&] {
-        Scoped scope(tail_scope, std::nullopt);
         Scoped extra_order(pending_order_by, order);
         return compile_path_select_inner(tail, path, shape, distinct, tail_steps);
     }();

@@ -32,6 +32,9 @@ bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
     return (p.pg_type.starts_with("__nt__:") || p.tuple_members) && !p.pg_type.ends_with("[]");
 }
 
+}  // namespace
+
+// Out of the anonymous namespace: a friend of Compiler, whose state it walks with.
 class PathWalker {
 public:
     PathWalker(Compiler& c, const parse::SelectStmt& tail, std::span<const parse::ShapeElement> shape, bool distinct,
@@ -53,12 +56,12 @@ public:
         steps_.assign(path.steps.begin() + 1, path.steps.end());
         current_ = &root_type;
         alias_ = root_.alias;
-        if (tail_steps_ > 0 && tail_steps_ >= steps_.size()) c_.tail_scope = std::pair{root_.type_name, root_.alias};
+        if (tail_steps_ > 0 && tail_steps_ >= steps_.size()) tail_object_ = std::pair{root_.type_name, root_.alias};
         if (steps_.empty()) fail(Compiler::type_err("empty path traversal"));
 
         for (std::size_t i = 0; i < steps_.size();) {
             if (tail_steps_ > 0 && tail_steps_ <= steps_.size() && i == steps_.size() - tail_steps_) {
-                c_.tail_scope = std::pair{schema::qualified_name(*current_), alias_};
+                tail_object_ = std::pair{schema::qualified_name(*current_), alias_};
             }
             compile_pending_filters(i);
             const bool last = i + 1 == steps_.size();
@@ -322,7 +325,6 @@ private:
         if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
         joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
         if (around != nullptr && around->filter) {
-            Scoped outside_shape(c_.in_shape_expr, false);
             filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a)));
         }
         return move_to(target, std::move(a), last);
@@ -397,7 +399,6 @@ private:
     }
 
     ir::IrExpr compile_filter(const parse::Expr& filter) {
-        Scoped outside_shape(c_.in_shape_expr, false);
         return c_.compile_expr_ctx(filter, ExprContext::bound(*current_, alias_));
     }
 
@@ -432,7 +433,7 @@ private:
     }
 
     ir::IrPathSelect finish(ir::IrPathResult result) {
-        PathModifiers modifiers = c_.compile_path_modifiers_scoped(tail_, *current_, alias_, link_props_, shape_);
+        PathModifiers modifiers = c_.compile_path_modifiers_scoped(tail_, *current_, alias_, link_props_, shape_, tail_object_);
         for (auto& [index, filter] : pending_filters_) filters_.push_back(compile_filter(filter));
 
         std::vector<ir::IrExpr> conditions;
@@ -469,6 +470,8 @@ private:
     std::vector<std::pair<std::size_t, parse::Expr>> pending_filters_;
     // Set by a link step with a through type and by every multi-link step.
     std::optional<LinkPropScope> link_props_;
+    // The object the trailing clauses (the last tail_steps_ names) refer to.
+    std::optional<std::pair<std::string, std::string>> tail_object_;
     std::vector<ir::IrPolyImplementor> poly_implementors_;
     // Computed pointers expanded in place by this walk; a pointer whose path
     // names itself stops at the bound.
@@ -476,8 +479,6 @@ private:
     std::size_t expansions_ = 0;
     bool respliced_ = false;
 };
-
-}  // namespace
 
 ir::IrPathSelect Compiler::compile_path_select_inner(const parse::SelectStmt& tail, const parse::Path& path,
                                                      std::span<const parse::ShapeElement> shape, bool distinct,

@@ -9,7 +9,6 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -71,10 +70,7 @@ ir::IrSelect Compiler::compile_free_select(const parse::SelectStmt& select, cons
     out.order_by = compile_order_by(select.order_by, ExprContext::free());
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free());
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    if (select.filter) {
-        Scoped outside_shape(in_shape_expr, false);
-        out.filter = compile_free_filter(*select.filter);
-    }
+    if (select.filter) out.filter = compile_free_filter(*select.filter);
     // The rows are made distinct as a whole, below the ordering: PostgreSQL then
     // takes no ordering by an expression of its own.
     if (distinct && !out.order_by.empty()) {
@@ -177,7 +173,7 @@ ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
     std::string alias = fresh_alias();
     const parse::Expr relative = rewrite_abs_to_partial(filter, *root);
     ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias));
-    warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
+    output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));
     ir::IrSource source{.type_name = schema::qualified_name(type), .from = std::move(rows),

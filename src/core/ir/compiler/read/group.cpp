@@ -163,12 +163,12 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
             // Compiled for its errors alone: nothing of it is written, so the
             // parameters and globals only it reads are no part of the statement
             // (nothing would bind them).
-            const std::size_t params = param_names.size();
-            const std::size_t globals = global_ctes.size();
+            const std::size_t params = output.param_names.size();
+            const std::size_t globals = output.global_ctes.size();
             compile_expr_ctx(expr, row);
-            param_names.resize(params);
-            param_tuple_types.resize(params);
-            global_ctes.resize(globals);
+            output.param_names.resize(params);
+            output.param_tuple_types.resize(params);
+            output.global_ctes.resize(globals);
             continue;
         }
         std::optional<ir::IrExpr> joined = try_group_key_join(expr, type, out.source, out.key_links);

@@ -79,8 +79,8 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         std::optional<parse::Expr> name;
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
             auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
-            refuse_as_step(cte_defs.back().stmt);
-            note_written_binding(cte, cte_defs.back().stmt);
+            refuse_as_step(output.cte_defs.back().stmt);
+            note_written_binding(cte, output.cte_defs.back().stmt);
             name = as_name(cte, type);
         } else if (const auto* path = leaf->get_if<parse::Path>(); path && !path->partial && path->steps.size() >= 2) {
             parse::SelectStmt select;
@@ -200,10 +200,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         pointers = compile_shape(shape ? std::span<const parse::ShapeElement>(shape->elements)
                                        : std::span<const parse::ShapeElement>(),
                                  type, alias, type.module);
-        if (select.filter) {
-            Scoped outside_shape(in_shape_expr, false);
-            out.filter = compile_expr_ctx(*select.filter, ctx);
-        }
+        if (select.filter) out.filter = compile_expr_ctx(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);

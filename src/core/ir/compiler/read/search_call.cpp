@@ -156,10 +156,7 @@ SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span
                                         .declaring = std::nullopt, .detached = std::exchange(detached, false)});
     const ExprContext row = ExprContext::bound(type, alias);
     std::vector<ir::IrExpr> filters;
-    if (subject.inner_filter != nullptr) {
-        Scoped outside_shape(in_shape_expr, false);
-        filters.push_back(compile_expr_ctx(*subject.inner_filter, row));
-    }
+    if (subject.inner_filter != nullptr) filters.push_back(compile_expr_ctx(*subject.inner_filter, row));
     out.object_shape = compile_search_shape(shape, call, measure, type, alias);
 
     for (const auto& item : select.order_by) {
@@ -173,10 +170,7 @@ SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span
         out.direction = item.direction == parse::SortDirection::Asc ? ir::IrSortDir::Asc : ir::IrSortDir::Desc;
     }
     // The enclosing filter reads the searched object's row, like the filter of a select of it.
-    if (select.filter) {
-        Scoped outside_shape(in_shape_expr, false);
-        filters.push_back(compile_expr_ctx(*select.filter, row));
-    }
+    if (select.filter) filters.push_back(compile_expr_ctx(*select.filter, row));
     out.filter = and_conditions(std::move(filters));
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free());
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free());

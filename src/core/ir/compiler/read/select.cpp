@@ -150,7 +150,7 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
         out.filter = and_conditions(std::move(conditions));
     }
     if (hoisted) {
-        auto def = std::ranges::find_if(cte_defs, [&](const ir::IrCteDef& d) { return d.name == *hoisted; });
+        auto def = std::ranges::find_if(output.cte_defs, [&](const ir::IrCteDef& d) { return d.name == *hoisted; });
         typed_rows = rows_carry_type(def->stmt);
         if (!typed_rows) source.poly.reset();
     } else if (dml) {

@@ -171,8 +171,9 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
         if (const auto* is = value.get_if<parse::Expr::TypeIs>()) {
             return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias));
         }
-        Scoped in_value(in_shape_expr, true);
-        return compile_expr_ctx(value, ExprContext::bound(type, alias));
+        ExprContext in_value = ExprContext::bound(type, alias);
+        in_value.in_shape_expr = true;
+        return compile_expr_ctx(value, in_value);
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);

@@ -114,7 +114,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const par
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*subject));
     std::string name = fresh_nested_cte_name();
     std::string tag = register_cte(name, name, stmt);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
     parse::SelectStmt built;
     built.result = shaped(extended(parse::Path::absolute(name)), elements, distinct);
     built.filter = select.filter;
@@ -164,7 +164,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::E
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*inner));
     std::string name = fresh_nested_cte_name();
     std::string tag = register_cte(name, name, stmt);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
     parse::Path path = parse::Path::absolute(name);
     path.steps.insert(path.steps.end(), steps.begin(), steps.end());
     return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);

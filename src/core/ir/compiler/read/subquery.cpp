@@ -85,7 +85,7 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         std::optional<std::string> correlation = correlate(cte, loop);
         std::string tag = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
-        cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
+        output.cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
     }
 }
 
@@ -105,7 +105,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         std::string name = fresh_nested_cte_name();
         register_cte(name, name, compiled);
         note_written_binding(name, compiled);
-        cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
+        output.cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));
         for (const auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{f}});
         return compile_free_path(path);

@@ -9,6 +9,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -70,6 +71,8 @@ const std::string* assigned_pointer_name(const parse::ShapeElement& element) {
 std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner, bool for_update,
                                                                 std::string_view alias) {
+    // A value written into a column holds no implicit key of its own.
+    Scoped no_implicit_id(implicit_id_in_shapes, false);
     std::vector<ir::NamedIrExpr> rows;
     rows.reserve(elements.size());
     for (const auto& element : elements) {
@@ -132,12 +135,12 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
             // value, never joined: the missing row must not take this one along.
             if (const auto* col = target.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->column == "id") {
                 const auto nested = std::ranges::find_if(
-                    nested_dml_ctes, [&](const ir::IrCteDef& cte) { return cte.name == col->alias; });
-                if (nested != nested_dml_ctes.end() && !writes_one_row(nested->stmt)) {
+                    output.nested_dml_ctes, [&](const ir::IrCteDef& cte) { return cte.name == col->alias; });
+                if (nested != output.nested_dml_ctes.end() && !writes_one_row(nested->stmt)) {
                     target = ir::build::cte_ref(col->alias);
                 }
             }
-            if (!link->nullable && reads_written_row(target, nested_dml_ctes)) {
+            if (!link->nullable && reads_written_row(target, output.nested_dml_ctes)) {
                 target = required_key(std::move(target),
                                       fmt::format("missing value for required link '{}' of '{}::{}'", *name,
                                                   owner.module, owner.name));

@@ -79,7 +79,7 @@ void Compiler::note_typed_rows(std::string_view cte, const ir::IrStmt& stmt) {
 
 bool Compiler::cte_rows_carry_type(std::string_view cte) const {
     if (const CteFacts* facts = scopes.ctes().find(cte); facts != nullptr && facts->typed_rows) return true;
-    for (const auto* list : {&cte_defs, &nested_dml_ctes}) {
+    for (const auto* list : {&output.cte_defs, &output.nested_dml_ctes}) {
         for (const auto& def : *list) {
             if (def.name == cte) return rows_carry_type(def.stmt);
         }

@@ -149,10 +149,7 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(update->subject));
     const std::string alias = type.table;
     std::optional<ir::IrExpr> where;
-    if (update->filter) {
-        Scoped outside_shape(in_shape_expr, false);
-        where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias));
-    }
+    if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias));
     std::vector<parse::ShapeElement> kept;
     for (const auto& element : update->shape) {
         const std::string* name = assigned_pointer_name(element);

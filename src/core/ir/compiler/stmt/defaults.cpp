@@ -6,7 +6,6 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/ir_operands.hpp"
 #include "core/parse/parse.hpp"
 
@@ -83,7 +82,6 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
         parse::ShapeElement element;
         element.path = parse::Path::relative(std::string(pointer_name));
         element.compexpr = std::move(*parsed);
-        Scoped no_implicit_id(c.implicit_id_in_shapes, false);
         auto rows = c.compile_assignments_rows(std::span(&element, 1), type, false, alias);
         // One pointer that is a property or a column-stored link gives one row.
         if (rows.size() != 1) error::unreachable("an inlined default compiles to exactly one assignment row");

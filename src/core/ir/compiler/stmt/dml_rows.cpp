@@ -9,7 +9,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/search_enqueue.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -26,7 +25,6 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
     const ExprContext ctx = ExprContext::bound(type, out.target.alias);
 
     std::vector<ir::IrExpr> conditions;
-    Scoped outside_shape(in_shape_expr, false);
     if (filter) conditions.push_back(compile_filter(*filter, ctx));
     if (binding) {
         ir::IrSelect rows = ir::IrSelect::schema_bound(

@@ -14,19 +14,19 @@ namespace zorva::compiler {
 const std::shared_ptr<const ir::FanoutMap>& Compiler::subtype_fanouts() const { return schema_index(schema).fanouts; }
 
 ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes) {
+    CompileOutput collected = take_collected();
     ir::IrOutput out;
     out.stmt = std::move(stmt);
-    out.param_names = std::move(param_names);
-    out.param_tuple_types = std::move(param_tuple_types);
+    out.param_names = std::move(collected.param_names);
+    out.param_tuple_types = std::move(collected.param_tuple_types);
     out.ctes = std::move(ctes);
-    std::ranges::move(cte_defs, std::back_inserter(out.ctes));
-    cte_defs.clear();
+    std::ranges::move(collected.cte_defs, std::back_inserter(out.ctes));
     hand_on_read_back_links(out.ctes);
     hand_on_read_back_links(out.stmt);
-    out.global_ctes = std::move(global_ctes);
-    out.warnings = std::move(warnings);
+    out.global_ctes = std::move(collected.global_ctes);
+    out.warnings = std::move(collected.warnings);
     out.subtype_fanouts = subtype_fanouts();
-    out.needs_globals = reads_globals;
+    out.needs_globals = collected.reads_globals;
     return out;
 }
 

@@ -215,7 +215,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
     }();
 
     const std::string loop = claim_loop_name(stmt.var);
-    const std::size_t outer_ctes = cte_defs.size();
+    const std::size_t outer_ctes = output.cte_defs.size();
     // The variable is in scope for the body only.
     ir::IrStmt body = [&] {
         auto scope = open_scope();
@@ -225,9 +225,9 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
         Pushed in_loop(loop_ctes, loop);
         return compile_stmt(*stmt.body);
     }();
-    std::vector<ir::IrCteDef> body_ctes(std::make_move_iterator(cte_defs.begin() + static_cast<long>(outer_ctes)),
-                                        std::make_move_iterator(cte_defs.end()));
-    cte_defs.erase(cte_defs.begin() + static_cast<long>(outer_ctes), cte_defs.end());
+    std::vector<ir::IrCteDef> body_ctes(std::make_move_iterator(output.cte_defs.begin() + static_cast<long>(outer_ctes)),
+                                        std::make_move_iterator(output.cte_defs.end()));
+    output.cte_defs.erase(output.cte_defs.begin() + static_cast<long>(outer_ctes), output.cte_defs.end());
 
     if (auto word = refused_body(body, loop, debug.every_update_accepted)) {
         fail(type_err(fmt::format("for-loop body: {} is not supported as a `for` body — use insert or select", *word)));

@@ -51,12 +51,11 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
 
     try {
         Compiler c = Compiler::with_config(schema, false);
-        c.in_function_body = true;
-        c.globals_fns.emplace(needing_globals);
+        c.enter_function_body(&needing_globals);
         // Read by place: the globals JSON comes first when the function takes it.
         std::uint32_t position = needing_globals.contains(schema::qualified_name(function)) ? 1 : 0;
         for (const auto& p : function.params) {
-            c.scopes.bind(p.name, Binding::FnParam{ir::IrExpr::FnParam{p.name, p.pg_type, ++position}});
+            c.bind(p.name, Binding::FnParam{ir::IrExpr::FnParam{p.name, p.pg_type, ++position}});
         }
 
         std::vector<ir::IrCteDef> ctes;
@@ -70,8 +69,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
                 c.bind_cte(binding.name, binding.name, type);
                 c.note_cte_cardinality(binding.name, stmt);
                 // What the binding hoisted is read by it, so it goes first.
-                std::ranges::move(c.cte_defs, std::back_inserter(ctes));
-                c.cte_defs.clear();
+                std::ranges::move(c.take_ctes(), std::back_inserter(ctes));
                 ctes.push_back(ir::IrCteDef{binding.name, std::move(stmt), std::move(type), std::nullopt});
             }
             statement = with->stmt.get();

@@ -104,7 +104,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                                   qualified)));
     }
 
-    Scoped set_aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+    Scoped set_aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(insert_guard, std::nullopt);
     ir::IrInsert insert;
     insert.target = ir::build::source(qualified, type.table, fresh_alias());
@@ -190,7 +190,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
         insert.enqueue_vector.push_back(ir::VectorEnqueueInfo{.type_name = qualified, .index_name = index.index_name});
     }
     insert.enqueue_search = collect_search_enqueue(type, qualified, "index");
-    insert.nested_ctes = std::move(nested_dml_ctes);
+    insert.nested_ctes = std::move(output.nested_dml_ctes);
 
     if (guard) {
         insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias));
@@ -201,7 +201,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
             std::string name = std::move(refs.back());
             refs.pop_back();
             if (!seen.insert(name).second) continue;
-            for (auto& cte : cte_defs) {
+            for (auto& cte : output.cte_defs) {
                 if (cte.name != name) continue;
                 carry_guard(cte.stmt, *insert.guard, refs);
                 break;

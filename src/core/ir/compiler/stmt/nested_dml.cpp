@@ -23,9 +23,10 @@ struct TrackedCompile {
     NameSet used;
 };
 
-TrackedCompile compile_tracking_loops(Compiler& c, const parse::Stmt& stmt) {
+// `scopes` is the compiler's chain, whose loop reads the compile records.
+TrackedCompile compile_tracking_loops(Compiler& c, Scopes& scopes, const parse::Stmt& stmt) {
     TrackedCompile out;
-    const Scopes::LoopReads reads(c.scopes);
+    const Scopes::LoopReads reads(scopes);
     try {
         out.stmt = c.compile_stmt(stmt);
     } catch (CompileFailure& f) {
@@ -221,7 +222,7 @@ std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string
 
 std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, scopes, stmt);
     for (const auto& loop : loop_ctes) {
         if (compiled.used.contains(loop) && loop != loop_ctes.back()) {
             fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
@@ -232,25 +233,25 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
-    nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     return name;
 }
 
 std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, scopes, stmt);
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
     if (compiled.failure) throw std::move(*compiled.failure);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
     return {std::move(name), std::move(type)};
 }
 
 std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     std::string name = hoist_dml_as_cte(stmt).first;
-    ir::IrCteDef& def = cte_defs.back();
+    ir::IrCteDef& def = output.cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
         def.correlated_to = correlate(name, loop_ctes.back());
@@ -295,14 +296,14 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         return std::nullopt;
     }
     // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
-    TrackedCompile compiled = compile_tracking_loops(*this, *sub->stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, scopes, *sub->stmt);
     std::optional<std::string> outer = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, outer);
     std::string type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
     if (shape == nullptr) return rows;
     return parse::Expr(

@@ -35,10 +35,10 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
                                                                    const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
-        c.in_function_body = true;
+        c.enter_function_body();
         const auto& type = c.resolve_type(type_name);
-        c.scopes.bind("__new__", Binding::RowVar{&type, "NEW"});
-        if ((events & schema::kOnInsert) == 0) c.scopes.bind("__old__", Binding::RowVar{&type, "OLD"});
+        c.bind("__new__", Binding::RowVar{&type, "NEW"});
+        if ((events & schema::kOnInsert) == 0) c.bind("__old__", Binding::RowVar{&type, "OLD"});
         CompiledRewrites out{.rules = {}, .junction_names = junction_names(c, type), .fanouts = c.subtype_fanouts()};
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {
@@ -48,7 +48,8 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
                 auto parsed = parse::parse_pointer_expr(rule.handler);
                 if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
                 ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW"));
-                if (!c.param_names.empty() || !c.cte_defs.empty() || !c.global_ctes.empty()) {
+                if (const CompileOutput& got = c.collected();
+                    !got.param_names.empty() || !got.cte_defs.empty() || !got.global_ctes.empty()) {
                     fail(Compiler::type_err(fmt::format(
                         "the rewrite of '{}.{}' has nowhere to bind a parameter or a binding", type_name, pointer)));
                 }

@@ -3,12 +3,14 @@
 // compiles it. A form that can tell only by compiling may decline; the forms
 // after it are then classified in the same order.
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/flatten_shape.hpp"
 #include "core/ir/compiler/stmt/select_form.hpp"
@@ -156,8 +158,12 @@ ir::IrStmt Compiler::compile_select_stmt(const parse::SelectStmt& select) {
         distinct = true;
         result = &(*unary)->operand;
     }
+    // The mark is taken by the next select anchor, this statement's own. One
+    // that no anchor took (`select detached 5`) ends with the statement, so that
+    // the next select compiled elsewhere does not read its rows apart.
+    std::optional<Scoped<bool>> marked;
     if (const auto* d = result->get_if<parse::Expr::Detached>()) {
-        detached = true;  // taken by the next select anchor
+        marked.emplace(detached, true);
         result = d->expr.get();
     }
 

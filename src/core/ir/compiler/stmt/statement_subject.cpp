@@ -21,10 +21,10 @@ ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& s
         ir::IrStmt rows = compile_stmt(*sub.stmt);
         name = fresh_nested_cte_name();
         std::string type = register_cte(name, name, rows);
-        cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
+        output.cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
     } else {
         name = hoist_selected_dml(*sub.stmt);
-        ir::IrCteDef& def = cte_defs.back();
+        ir::IrCteDef& def = output.cte_defs.back();
         def.type_name = register_cte(name, name, def.stmt);
     }
 

@@ -55,11 +55,11 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
     if (!parsed) return std::unexpected(error::VexlError::syntax(std::move(parsed.error())));
     try {
         Compiler c = Compiler::with_config(schema, false);
-        c.in_function_body = true;
+        c.enter_function_body();
         const auto& type = c.resolve_type(type_name);
         // The trigger rows PostgreSQL gives the function: no NEW on delete, no OLD on insert.
-        if ((events & schema::kOnDelete) == 0) c.scopes.bind("__new__", Binding::RowVar{&type, "NEW"});
-        if ((events & schema::kOnInsert) == 0) c.scopes.bind("__old__", Binding::RowVar{&type, "OLD"});
+        if ((events & schema::kOnDelete) == 0) c.bind("__new__", Binding::RowVar{&type, "NEW"});
+        if ((events & schema::kOnInsert) == 0) c.bind("__old__", Binding::RowVar{&type, "OLD"});
 
         std::vector<ir::IrCteDef> ctes;
         std::vector<std::size_t> binding_ctes;  // where the bindings' own CTEs are in ctes
@@ -68,8 +68,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
             const std::string_view row = (events & schema::kOnDelete) != 0 ? "OLD" : "NEW";
             for (const auto& binding : with->aliases) {
                 if (!is_subquery(binding.expr)) {
-                    c.scopes.bind(binding.name,
-                                  Binding::Value{c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row))});
+                    c.bind(binding.name, Binding::Value{c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row))});
                     continue;
                 }
                 binding_ctes.push_back(c.append_top_binding(binding, ctes));

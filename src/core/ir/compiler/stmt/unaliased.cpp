@@ -13,7 +13,7 @@ std::expected<UnaliasedExpr, error::VexlError> compile_expr_unaliased(const pars
         Compiler c = Compiler::with_config(schema, false);
         const auto& type = c.resolve_type(type_name);
         UnaliasedExpr out{.expr = c.compile_expr_ctx(expr, ExprContext::bound(type, "")), .param_names = {}};
-        out.param_names = std::move(c.param_names);
+        out.param_names = c.take_collected().param_names;
         return out;
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));

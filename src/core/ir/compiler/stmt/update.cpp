@@ -53,14 +53,14 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
     ir::IrStmt select = [&] {
         // The select is not part of the update: its guard and hoisted statements
         // wait for the update that follows.
-        Scoped aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+        Scoped aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
         Scoped no_guard(update_guard, std::nullopt);
         return compile_stmt(*sub->stmt);
     }();
     refuse_as_step(select);
     std::string name = fresh_nested_cte_name();
     std::string type = register_cte(name, name, select);
-    cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});
 
     parse::Path subject = parse::Path::absolute(std::move(name));
     for (auto& f : fields) subject.steps.push_back(parse::Path::relative(std::move(f)).steps.front());
@@ -117,7 +117,7 @@ ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
     if (auto via_path = try_update_over_path(stmt)) return std::move(*via_path);
     if (auto via_select = try_update_over_field_access(stmt)) return std::move(*via_select);
 
-    Scoped aside(nested_dml_ctes, std::vector<ir::IrCteDef>{});
+    Scoped aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(update_guard, std::nullopt);
     DmlRows rows = compile_dml_rows(stmt.subject, stmt.filter, std::move(guard));
     const schema::TypeDescriptor& type = *rows.type;
@@ -143,7 +143,7 @@ ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
         if (assigned) out.enqueue_vector.push_back(ir::VectorEnqueueInfo{out.target.type_name, index.index_name});
     }
     out.enqueue_search = dml_search_jobs(type, out.poly_implementors, "index");
-    out.nested_ctes = std::exchange(nested_dml_ctes, {});
+    out.nested_ctes = std::exchange(output.nested_dml_ctes, {});
     return out;
 }
 

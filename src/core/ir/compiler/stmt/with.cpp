@@ -239,7 +239,7 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
     s->poly_implementors.clear();
     s->poly_columns.clear();
     std::string type = cte_stmt_type(dml);
-    cte_defs.push_back(ir::IrCteDef{std::move(name), std::move(dml), std::move(type), std::nullopt});
+    output.cte_defs.push_back(ir::IrCteDef{std::move(name), std::move(dml), std::move(type), std::nullopt});
     return stmt;
 }
 
@@ -279,7 +279,7 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         std::string type = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
         note_written_binding(cte, stmt);
-        cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
+        output.cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
     }
     return compile_stmt(*with.stmt);
 }
@@ -302,8 +302,8 @@ std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vect
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
     std::string cte = claim_cte_sql_name(binding.name);
     std::string type = register_cte(binding.name, cte, stmt);
-    std::ranges::move(cte_defs, std::back_inserter(out));
-    cte_defs.clear();
+    std::ranges::move(output.cte_defs, std::back_inserter(out));
+    output.cte_defs.clear();
     note_written_binding(cte, stmt);
     out.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::nullopt});
     // The bindings' statements leave the compiler: what later reads of them ask
