@@ -1172,8 +1172,10 @@ private:
     std::optional<parse::Expr> delete_guard;
     // The declared shape of the binding or select being read, whose computed
     // elements its clauses and paths may name. A field, not a parameter: it
-    // reaches the paths of walks and of statements nested in the select, whose
-    // compiles take no expression context.
+    // reaches the paths of walks and of statements nested in the select, at any
+    // depth of the compiler's one recursion (an expression, a statement nested
+    // in it, a select form, a shape element's value, an expression again), whose
+    // statements, select forms and walks take no expression context.
     std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
@@ -1213,13 +1215,16 @@ private:
     // A select's result is marked `detached`: the next select anchor takes it,
     // and a mark none took ends with the select statement (compile_select_stmt).
     // A field: the anchor is pushed by whichever form the select compiles as,
-    // through calls that take no context.
+    // or by the first of its sub-expressions to push one, through calls that
+    // take no context; and it is taken once, so as a parameter it would be a
+    // cell the first anchor clears, not a value each sub-expression copies.
     bool detached = false;
     bool in_function_body = false;
     bool allow_user_specified_id = false;
     // Whether a shape of an object type starts with its key as the implicit
     // `id`; cleared while the values written by a statement compile. A field:
-    // those values' shapes are those of the statements nested in them.
+    // those values' shapes are those of the statements nested in them, at any
+    // depth, as for declared_shape.
     bool implicit_id_in_shapes = true;
     // The row an insert makes while its values compile: no value can read it.
     std::string inserting_alias;
