@@ -119,7 +119,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
             const auto& implementor = update.poly_implementors[i];
             const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
             const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
-            const std::string table = qn(implementor.module, implementor.table);
+            const std::string table = qn(implementor.table.module, implementor.table.name);
             const std::string u = numbered(ids, "__u", i);
             std::string body;
             if (sets.empty()) {
