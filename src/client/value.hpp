@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/box.hpp"
+#include "common/variant_access.hpp"
 #include "value/decoded_value.hpp"
 
 namespace zorva::client {
@@ -78,7 +79,7 @@ concept Alternative =
                           Time, Timestamp, Timestamptz, Range, Array, Tuple, Object, Enum, Group, VectorSearch,
                           FtsSearch>;
 
-class Value {
+class Value : public VariantAccess<Value> {
 public:
     // 21 kinds; their order means nothing outside this tree.
     using Variant = std::variant<Null, Bool, I64, F64, Str, Bytes, Uuid, Decimal, Interval, Date, Time, Timestamp,
@@ -86,24 +87,13 @@ public:
 
     Value() noexcept = default;
     template <Alternative T>
-    Value(T&& v) : v_(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor): a payload is a value
+    Value(T&& v) : node(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor): a payload is a value
 
-    template <Alternative T>
-    bool is() const noexcept {
-        return std::holds_alternative<T>(v_);
-    }
-    template <Alternative T>
-    const T* get_if() const noexcept {
-        return std::get_if<T>(&v_);
-    }
-    template <Alternative T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&v_);
-    }
-    const Variant& variant() const noexcept { return v_; }
+    const Variant& variant() const noexcept { return node; }
 
 private:
-    Variant v_;
+    friend VariantAccess<Value>;
+    Variant node;
 };
 
 }  // namespace zorva::client

@@ -24,6 +24,7 @@
 
 #include "common/box.hpp"
 #include "common/shape_types.hpp"
+#include "common/variant_access.hpp"
 
 namespace zorva::sql {
 
@@ -99,7 +100,7 @@ struct Group {
 }  // namespace shape
 
 // One node of the tree; 11 kinds, in the order of `Node` (the kind's number).
-struct ShapeNode {
+struct ShapeNode : VariantAccess<ShapeNode> {
     using Scalar = shape::Scalar;
     using RawScalar = shape::RawScalar;
     using JsonScalar = shape::JsonScalar;
@@ -122,33 +123,6 @@ struct ShapeNode {
         requires(!std::is_same_v<std::remove_cvref_t<T>, ShapeNode> &&
                  std::is_constructible_v<Node, T &&>)
     ShapeNode(T&& v) : node(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
-
-    template <class T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    const T* get_if() const noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    bool is() const noexcept {
-        return std::holds_alternative<T>(node);
-    }
-    // The kind's number, for a `switch` with `kind_of<T>` as the case labels.
-    std::size_t kind() const noexcept { return node.index(); }
-    template <class T>
-    static constexpr std::size_t kind_of = [] {
-        constexpr bool same[] = {std::is_same_v<T, Scalar>,     std::is_same_v<T, RawScalar>,
-                                 std::is_same_v<T, JsonScalar>, std::is_same_v<T, Object>,
-                                 std::is_same_v<T, Array>,      std::is_same_v<T, Tuple>,
-                                 std::is_same_v<T, NamedTuple>, std::is_same_v<T, Enum>,
-                                 std::is_same_v<T, VectorSearch>, std::is_same_v<T, FtsSearch>,
-                                 std::is_same_v<T, Group>};
-        std::size_t i = 0;
-        while (!same[i]) ++i;
-        return i;
-    }();
 };
 
 // The name of a node of a kind that has one: Scalar, Object, Array, Tuple,

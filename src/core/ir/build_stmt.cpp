@@ -24,7 +24,7 @@ IrSource source(std::string type_name, IrSource::From from, std::string alias) {
 }
 
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module) {
-    return IrPolyImplementor{std::move(type_name), std::move(table), std::move(module)};
+    return IrPolyImplementor{std::move(type_name), IrTable{std::move(module), std::move(table)}};
 }
 
 IrSort sort(IrExpr expr, IrSortDir direction, IrNulls nulls) { return IrSort{std::move(expr), direction, nulls}; }

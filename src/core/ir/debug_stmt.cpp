@@ -7,7 +7,7 @@
 namespace zorva::ir::dbg {
 
 void put(std::string& out, const IrPolyImplementor& v) {
-    rec(out, "IrPolyImplementor", "type_name", v.type_name, "table", v.table, "module", v.module);
+    rec(out, "IrPolyImplementor", "type_name", v.type_name, "table", v.table);
 }
 
 void put(std::string& out, const IrPolyFanout& v) {

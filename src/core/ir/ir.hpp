@@ -70,7 +70,7 @@ struct IrLiteral {
 enum class SetOpKind : std::uint8_t { Intersect, Except };
 
 // How the result rows of a set operation are used.
-struct SetOpMode {
+struct SetOpMode : VariantAccess<SetOpMode> {
     struct Array {};   // the rows as an array
     struct Exists {};  // whether there is a row
     struct Aggregate {
@@ -94,7 +94,7 @@ struct IrFunctionCall {
 };
 
 // One value-producing expression; 39 kinds.
-struct IrExpr {
+struct IrExpr : VariantAccess<IrExpr> {
     struct ColumnRef {
         std::string alias;  // empty for an unqualified column; "NEW"/"OLD" in triggers
         std::string column;
@@ -324,7 +324,7 @@ struct IrSelect {
 // Shape pointers
 
 // How the rows of a link are found.
-struct IrMultiLinkJoin {
+struct IrMultiLinkJoin : VariantAccess<IrMultiLinkJoin> {
     // The link's junction, owner in "source" and target in "target": a table, the
     // tables of a type and its subtypes, or either as a statement leaves it.
     struct Standard {
@@ -353,7 +353,7 @@ struct IrMultiLinkJoin {
 };
 
 // How the object of a single link is found from the current row.
-struct IrSingleLinkCorrelation {
+struct IrSingleLinkCorrelation : VariantAccess<IrSingleLinkCorrelation> {
     struct Fk {
         std::string fk_column;
         std::string target_pk;
@@ -414,7 +414,7 @@ struct IrScalarSetPointer {
 };
 
 // One output column of an object; 6 kinds.
-struct IrShapePointer {
+struct IrShapePointer : VariantAccess<IrShapePointer> {
     using Node = std::variant<IrScalarPointer, IrSingleLinkPointer, IrMultiLinkPointer, IrComputedPointer,
                               IrScalarSetPointer, Box<IrAssertedPointer>>;
     Node node;
@@ -433,7 +433,7 @@ struct IrAssertedPointer {
 // Table-less rows and array sources
 
 // The rows of a select that reads no table; 6 kinds.
-struct IrFreeExpr {
+struct IrFreeExpr : VariantAccess<IrFreeExpr> {
     struct Scalar {
         IrExpr value;
     };
@@ -461,7 +461,7 @@ struct IrFreeExpr {
 };
 
 // One source of rows of a select.
-struct IrRowSource {
+struct IrRowSource : VariantAccess<IrRowSource> {
     struct Bound {
         IrSource source;
         std::vector<IrShapePointer> shape;
@@ -476,7 +476,7 @@ struct IrRowSource {
 // Paths, function selects, groups
 
 // One step of a path; 6 kinds.
-struct IrPathJoin {
+struct IrPathJoin : VariantAccess<IrPathJoin> {
     struct Single {
         std::string source_alias;
         std::string fk_col;
@@ -518,7 +518,7 @@ struct IrPathJoin {
 };
 
 // What a path select yields.
-struct IrPathResult {
+struct IrPathResult : VariantAccess<IrPathResult> {
     struct Scalar {
         IrExpr value;
         std::optional<TupleCastShape> tuple_shape;
@@ -571,7 +571,7 @@ struct IrGroupProjection {
     std::optional<IrExpr> limit;
 };
 
-struct IrGroupOutput {
+struct IrGroupOutput : VariantAccess<IrGroupOutput> {
     struct Groups {};
     struct Projection {
         Box<IrGroupProjection> projection;
@@ -599,7 +599,7 @@ struct IrGroup {
 };
 
 // Where an array-valued expression takes its rows; 8 kinds.
-struct IrArraySource {
+struct IrArraySource : VariantAccess<IrArraySource> {
     struct Select {
         IrSelect select;
     };
@@ -711,7 +711,7 @@ struct IrMultiLinkClear {
 struct IrMultiLinkValues;
 
 // Where the ids of link targets come from; 6 kinds.
-struct IrMultiLinkValueSource {
+struct IrMultiLinkValueSource : VariantAccess<IrMultiLinkValueSource> {
     struct CteRef {
         std::string cte;
     };
@@ -797,7 +797,7 @@ struct IrDelete {
 };
 
 // The iteration rows of a for loop.
-struct IrForIterator {
+struct IrForIterator : VariantAccess<IrForIterator> {
     struct Values {
         std::vector<IrExpr> exprs;
         std::string pg_type;
@@ -827,7 +827,7 @@ struct IrFor {
 // Statements and the compiler's output
 
 // One statement; 11 kinds, each holding its payload directly.
-struct IrStmt {
+struct IrStmt : VariantAccess<IrStmt> {
     struct ScalarUnion {
         std::vector<IrStmt> operands;
     };
@@ -854,7 +854,7 @@ struct IrComputedGlobalCte {
 };
 
 // A CTE that provides one schema global.
-struct IrGlobalCte {
+struct IrGlobalCte : VariantAccess<IrGlobalCte> {
     struct Param {
         std::string name;  // "__global__{}"
         std::string global_name;

@@ -1,7 +1,7 @@
 #pragma once
 // The common surface of every IR type that is one of several kinds: built from
 // any kind's payload (a record held boxed is boxed on the way in), and asked which
-// kind it is.
+// kind it is through its base `VariantAccess<Self>` (common/variant_access.hpp).
 //
 // Every member that builds, copies, moves or destroys a `Node` is only declared
 // here; core/ir/kinds.cpp defines them (expr.cpp those of IrExpr). Defined in the
@@ -14,29 +14,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/variant_access.hpp"
 #include "core/ir/box.hpp"
 
 namespace zorva::ir::detail {
 
-template <class T, class V>
-struct is_alternative : std::false_type {};
-template <class T, template <class...> class V, class... Ts>
-struct is_alternative<T, V<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
-template <class T, class V>
-inline constexpr bool is_alternative_v = is_alternative<T, V>::value;
-
-// The place of `T` among the kinds of `V`; `T` must be one of them.
-template <class T, class V>
-struct kind_index;
-template <class T, template <class...> class V, class... Ts>
-struct kind_index<T, V<Ts...>> {
-    static constexpr std::size_t value = [] {
-        constexpr bool same[] = {std::is_same_v<T, Ts>...};
-        std::size_t i = 0;
-        while (!same[i]) ++i;
-        return i;
-    }();
-};
+using ::zorva::detail::is_alternative_v;
+using ::zorva::detail::kind_index;
 
 // What becomes of the payload: the kind's own value, or a record that the kind
 // holds in a Box.
@@ -60,7 +44,8 @@ KindArg kind_arg(T&& v) noexcept {
 
 }  // namespace zorva::ir::detail
 
-// `Node` must be declared before the macro is used. The default is the first kind
+// `Node` must be declared before the macro is used, and the type derive from
+// `VariantAccess<Self>`. The default is the first kind
 // with its members' defaults, unless the type says otherwise.
 #define ZORVA_IR_KINDS(Self)                                                                                 \
     Self();                                                                                                  \
@@ -79,23 +64,6 @@ KindArg kind_arg(T&& v) noexcept {
     Self(T_&& rec) /* NOLINT(google-explicit-constructor) */                                                 \
         : Self(::zorva::ir::detail::kind_arg<::zorva::ir::Box<std::remove_cvref_t<T_>>, Node, true>(         \
               std::forward<T_>(rec))) {}                                                                     \
-    template <class T_>                                                                                      \
-    T_* get_if() noexcept {                                                                                  \
-        return std::get_if<T_>(&node);                                                                       \
-    }                                                                                                        \
-    template <class T_>                                                                                      \
-    const T_* get_if() const noexcept {                                                                      \
-        return std::get_if<T_>(&node);                                                                       \
-    }                                                                                                        \
-    template <class T_>                                                                                      \
-    bool is() const noexcept {                                                                               \
-        return std::holds_alternative<T_>(node);                                                             \
-    }                                                                                                        \
-    /* The kind's number: its place in the declaration order. */                                            \
-    std::size_t kind() const noexcept { return node.index(); }                                               \
-    /* The number of kind `T_`, for a `switch` on kind(). */                                                \
-    template <class T_>                                                                                      \
-    static constexpr std::size_t kind_of = ::zorva::ir::detail::kind_index<T_, Node>::value;                 \
                                                                                                              \
 private:                                                                                                     \
     explicit Self(::zorva::ir::detail::KindArg a);                                                           \

@@ -3,7 +3,6 @@
 // iteration, which its body's reads of the variable, and the statements run
 // once per iteration, are tied to. The compiler claims it as a CTE name and
 // the writer names the step by it; both spell it through here.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +16,6 @@ inline std::string loop_rows_name(std::string_view loop) {
     std::string out(kLoopRowsPrefix);
     out += loop;
     return out;
-}
-
-// The loop whose rows `name` names; none for any other name.
-inline std::optional<std::string_view> loop_of_rows(std::string_view name) noexcept {
-    if (!name.starts_with(kLoopRowsPrefix)) return std::nullopt;
-    return name.substr(kLoopRowsPrefix.size());
 }
 
 }  // namespace zorva::ir

@@ -12,11 +12,19 @@
 
 namespace zorva::ir {
 
-// One concrete type whose rows belong to an interface or supertype.
+// A table of the schema, by module (the PostgreSQL schema) and name: the row
+// source `IrSource::Table`. Declared before it because an implementor, which a
+// row source holds through its fan-out, holds one too.
+struct IrTable {
+    std::string module;
+    std::string name;
+    bool operator==(const IrTable&) const = default;
+};
+
+// One concrete type whose rows belong to an interface or supertype, and its table.
 struct IrPolyImplementor {
     std::string type_name;
-    std::string table;
-    std::string module;
+    IrTable table;
 };
 
 struct IrPolyFanout {
@@ -26,12 +34,8 @@ struct IrPolyFanout {
 
 // One row source in the SQL, read under an alias.
 struct IrSource {
-    // A table of the schema, by module (the PostgreSQL schema) and name.
-    struct Table {
-        std::string module;
-        std::string name;
-        bool operator==(const Table&) const = default;
-    };
+    // A table of the schema (IrTable).
+    using Table = IrTable;
     // The rows of the statement's CTE `name`.
     struct Cte {
         std::string name;

@@ -41,7 +41,7 @@ public:
 
     void push_source_tags(const IrSource& source) { push_from_tags(source.from); }
 
-    void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.module, imp.table)); }
+    void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.table.module, imp.table.name)); }
 
     void implementors(const std::vector<IrPolyImplementor>& imps) {
         for (const auto& imp : imps) tag_for_implementor(imp);
@@ -409,7 +409,7 @@ std::vector<std::string> collect_tags(const IrOutput& ir) {
     std::set<std::string, std::less<>> present(c.list.begin(), c.list.end());
     for (const auto& [key, fanout] : *ir.subtype_fanouts) {
         if (!present.contains(tag(key.first, key.second))) continue;
-        for (const auto& imp : fanout.implementors) present.insert(tag(imp.module, imp.table));
+        for (const auto& imp : fanout.implementors) present.insert(tag(imp.table.module, imp.table.name));
     }
     return {present.begin(), present.end()};
 }

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/variant_access.hpp"
 #include "core/parse/ops.hpp"
 
 namespace zorva::parse {
@@ -69,15 +70,6 @@ private:
 
     std::unique_ptr<T> p_;
 };
-
-namespace detail {
-template <class T, class V>
-struct is_alternative : std::false_type {};
-template <class T, class... Ts>
-struct is_alternative<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
-template <class T, class V>
-inline constexpr bool is_alternative_v = is_alternative<T, V>::value;
-}  // namespace detail
 
 // (name, expression), kept in written order: named-tuple elements, keyword
 // arguments, the "using" clause of a group.
@@ -181,7 +173,7 @@ enum class ExprKind : std::uint8_t {
     GroupKey,
 };
 
-struct Expr {
+struct Expr : VariantAccess<Expr, ExprKind> {
     // Variant payloads that have no record of their own.
     struct Parameter {
         std::string name;
@@ -283,10 +275,10 @@ struct Expr {
     // From any variant payload, and from a record the variant holds boxed
     // (Expr(BinOp{...}) boxes the BinOp).
     template <class T>
-        requires detail::is_alternative_v<std::remove_cvref_t<T>, Node>
+        requires ::zorva::detail::is_alternative_v<std::remove_cvref_t<T>, Node>
     Expr(T&& alt) : node(std::forward<T>(alt)) {}  // NOLINT(google-explicit-constructor)
     template <class T>
-        requires detail::is_alternative_v<Box<std::remove_cvref_t<T>>, Node>
+        requires ::zorva::detail::is_alternative_v<Box<std::remove_cvref_t<T>>, Node>
     Expr(T&& rec) : node(Box<std::remove_cvref_t<T>>(std::forward<T>(rec))) {}  // NOLINT(google-explicit-constructor)
     Expr(const Expr& o);
     Expr(Expr&& o) noexcept;
@@ -294,19 +286,6 @@ struct Expr {
     Expr& operator=(Expr&& o) noexcept;
     ~Expr();
 
-    template <class T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    const T* get_if() const noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    bool is() const noexcept {
-        return std::holds_alternative<T>(node);
-    }
-    ExprKind kind() const noexcept { return static_cast<ExprKind>(node.index()); }
     friend bool operator==(const Expr&, const Expr&);
 };
 
@@ -441,7 +420,7 @@ struct ForStmt {
 // The kinds of Stmt, in the order of its variant, for dispatch by `switch`.
 enum class StmtKind : std::uint8_t { Select, Insert, Update, Delete, Group, With, For, Analyze };
 
-struct Stmt {
+struct Stmt : VariantAccess<Stmt, StmtKind> {
     struct Analyze {
         Box<Stmt> stmt;
         friend bool operator==(const Analyze&, const Analyze&);
@@ -452,7 +431,7 @@ struct Stmt {
 
     explicit Stmt(Node n) noexcept : node(std::move(n)) {}
     template <class T>
-        requires detail::is_alternative_v<std::remove_cvref_t<T>, Node>
+        requires ::zorva::detail::is_alternative_v<std::remove_cvref_t<T>, Node>
     Stmt(T&& alt) : node(std::forward<T>(alt)) {}  // NOLINT(google-explicit-constructor)
     Stmt(const Stmt&) = default;
     Stmt(Stmt&&) noexcept = default;
@@ -462,19 +441,6 @@ struct Stmt {
     Stmt& operator=(Stmt&& o) noexcept;
     ~Stmt() = default;
 
-    template <class T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    const T* get_if() const noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    bool is() const noexcept {
-        return std::holds_alternative<T>(node);
-    }
-    StmtKind kind() const noexcept { return static_cast<StmtKind>(node.index()); }
     friend bool operator==(const Stmt&, const Stmt&);
 };
 

@@ -72,7 +72,8 @@ bool operator==(const GroupStmt&, const GroupStmt&) = default;
 bool operator==(const WithStmt&, const WithStmt&) = default;
 bool operator==(const ForStmt&, const ForStmt&) = default;
 bool operator==(const Stmt::Analyze&, const Stmt::Analyze&) = default;
-bool operator==(const Stmt&, const Stmt&) = default;
+// The node alone: the kind accessors' base has no equality to default to.
+bool operator==(const Stmt& a, const Stmt& b) { return a.node == b.node; }
 
 namespace {
 

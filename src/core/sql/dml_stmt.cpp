@@ -143,7 +143,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
             const auto& implementor = del.poly_implementors[i];
             const context::ConcreteTypeScope concrete(del.target.alias, implementor.type_name);
             const std::string d = "_d" + std::to_string(i);
-            std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
+            std::string body = "DELETE FROM " + qn(implementor.table.module, implementor.table.name) + " AS " + qa;
             append_filter(body, del.filter);
             body += "\nRETURNING " + qa + ".\"id\"";
             steps.push_back(step(d, body));

@@ -53,7 +53,7 @@ std::string emit_poly_union(const std::vector<ir::IrPolyImplementor>& implemento
             out += list;
         }
         out += " FROM ";
-        out += qn(implementors[i].module, implementors[i].table);
+        out += qn(implementors[i].table.module, implementors[i].table.name);
     }
     return out;
 }

@@ -26,9 +26,9 @@ namespace zorva::sql {
 namespace {
 
 // The steps whose columns the link values and the conflict's update of a loop's
-// insert read (a loop's variable reads its step, ir/loop_rows.hpp).
-StepNames loop_value_reads(const ir::IrInsert& insert) {
-    StepNames read;
+// insert read, and the loops whose variable they read.
+StepReads loop_value_reads(const ir::IrInsert& insert) {
+    StepReads read;
     for (const auto& append : insert.multi_link_appends) collect_step_column_refs(append.values, read);
     if (const auto& conflict = insert.unless_conflict) {
         if (conflict->do_update) {
@@ -119,7 +119,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
             const auto& implementor = update.poly_implementors[i];
             const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
             const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
-            const std::string table = qn(implementor.module, implementor.table);
+            const std::string table = qn(implementor.table.module, implementor.table.name);
             const std::string u = numbered(ids, "__u", i);
             std::string body;
             if (sets.empty()) {
@@ -255,11 +255,9 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
             steps.push_back(emit_correlated_ml_append_cte(append, rows, ref->cte, add, ids, insert.target.alias));
             continue;
         }
-        StepNames read;
+        StepReads read;
         collect_step_column_refs(append.values, read);
-        const bool reads_loop =
-            enclosed ? std::ranges::any_of(read, [](const std::string& n) { return ir::loop_of_rows(n).has_value(); })
-                     : !source.empty() && read.contains(source);
+        const bool reads_loop = enclosed ? !read.loops.empty() : !source.empty() && read.steps.contains(source);
         if (!reads_loop) {
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
             continue;
@@ -286,11 +284,11 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
 }
 
 bool reads_a_loop_value(const ir::IrInsert& insert) {
-    return std::ranges::any_of(loop_value_reads(insert), [](const std::string& n) { return ir::loop_of_rows(n).has_value(); });
+    return !loop_value_reads(insert).loops.empty();
 }
 
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
-    return loop_value_reads(insert).contains(source);
+    return loop_value_reads(insert).steps.contains(source);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

@@ -154,7 +154,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                 const auto& implementor = update.poly_implementors[i];
                 const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
                 const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
-                const std::string table = qn(implementor.module, implementor.table);
+                const std::string table = qn(implementor.table.module, implementor.table.name);
                 const std::string u = "_u" + std::to_string(i);
                 std::string body;
                 if (sets.empty()) {

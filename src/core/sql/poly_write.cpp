@@ -51,7 +51,7 @@ std::vector<std::string> emit_poly_delete_dml_ctes(const ir::IrDelete& del, std:
         const auto& implementor = del.poly_implementors[i];
         const context::ConcreteTypeScope concrete(del.target.alias, implementor.type_name);
         const std::string sub = std::string(name) + "__d" + std::to_string(i);
-        std::string body = "DELETE FROM " + qn(implementor.module, implementor.table) + " AS " + qa;
+        std::string body = "DELETE FROM " + qn(implementor.table.module, implementor.table.name) + " AS " + qa;
         if (loop) body += "\nUSING " + qi(*loop);
         append_filter(body, del.filter);
         body += "\nRETURNING " + (loop ? qualified_columns(del.poly_columns, qa) : cols) + outer_column(loop, name);
@@ -77,7 +77,7 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
         const context::ConcreteTypeScope concrete(update.target.alias, implementor.type_name);
         const auto fragments = update_set_fragments(update.assignments, update.rewrites, "");
         const std::string sub = std::string(name) + "__u" + std::to_string(i);
-        const std::string table = qn(implementor.module, implementor.table);
+        const std::string table = qn(implementor.table.module, implementor.table.name);
         std::string body;
         if (fragments.empty()) {
             // Nothing to write: the matching rows, never an empty SET list.
@@ -113,17 +113,17 @@ std::string poly_row_arm(const ir::IrPolyImplementor& implementor, std::string_v
 ir::IrUpdate concrete_poly_update(const ir::IrUpdate& update, const ir::IrPolyImplementor& implementor) {
     ir::IrUpdate out = update;
     out.poly_implementors.clear();
-    out.target.from = ir::IrSource::Table{implementor.module, implementor.table};
+    out.target.from = implementor.table;
     out.target.type_name = implementor.type_name;
     out.target.poly.reset();
     const auto* own = update.target.table();
     if (own == nullptr) error::unreachable("a write over an interface's implementors writes their tables");
     const std::string old_prefix = own->name + ".";
-    const std::string new_prefix = implementor.table + ".";
+    const std::string new_prefix = implementor.table.name + ".";
     auto rename = [&](std::string& junction, std::string& module) {
         if (!junction.starts_with(old_prefix)) return;
         junction = new_prefix + junction.substr(old_prefix.size());
-        module = implementor.module;
+        module = implementor.table.module;
     };
     for (auto& c : out.multi_link_clears) rename(c.junction_table, c.module);
     for (auto* list : {&out.multi_link_replaces, &out.multi_link_appends, &out.multi_link_removals}) {

@@ -6,7 +6,8 @@ namespace {
 
 class Walker {
 public:
-    Walker(StepNames& names, bool columns_only) : names_(names), columns_only_(columns_only) {}
+    Walker(StepNames& names, bool columns_only, StepNames* loops = nullptr)
+        : names_(names), columns_only_(columns_only), loops_(loops) {}
 
     void expr(const ir::IrExpr& root) {
         using E = ir::IrExpr;
@@ -80,7 +81,7 @@ public:
                 case E::kind_of<E::FnSubquery>: function(*e->get_if<E::FnSubquery>()->select); break;
                 case E::kind_of<E::PathSubquery>: path(*e->get_if<E::PathSubquery>()->path); break;
                 // The loop variable is the column "v" of its loop's step.
-                case E::kind_of<E::ForVar>: column(ir::loop_rows_name(e->get_if<E::ForVar>()->name)); break;
+                case E::kind_of<E::ForVar>: loop(e->get_if<E::ForVar>()->name); break;
                 default: break;  // leaves, RawSql included
             }
             e = next;
@@ -171,6 +172,10 @@ public:
 private:
     void column(const std::string& n) {
         if (!n.empty()) names_.insert(n);
+    }
+    void loop(const std::string& n) {
+        column(ir::loop_rows_name(n));
+        if (loops_ != nullptr) loops_->insert(n);
     }
     void name(const std::string& n) {
         if (!columns_only_ && !n.empty()) names_.insert(n);
@@ -362,6 +367,7 @@ private:
 
     StepNames& names_;
     bool columns_only_;
+    StepNames* loops_;
 };
 
 }  // namespace
@@ -372,6 +378,14 @@ void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker
 
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names) {
     Walker(names, true).link_values(values);
+}
+
+void collect_step_column_refs(const ir::IrExpr& expr, StepReads& reads) {
+    Walker(reads.steps, true, &reads.loops).expr(expr);
+}
+
+void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepReads& reads) {
+    Walker(reads.steps, true, &reads.loops).link_values(values);
 }
 
 }  // namespace zorva::sql

@@ -26,4 +26,14 @@ void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names);
 // The same over the targets and link properties of a link write.
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names);
 
+// What an expression reads of the steps: `steps` as collect_step_column_refs
+// collects them, and `loops`, the loops (IrFor::var_name) whose variable it reads,
+// each of which also reads that loop's rows step.
+struct StepReads {
+    StepNames steps;
+    StepNames loops;
+};
+void collect_step_column_refs(const ir::IrExpr& expr, StepReads& reads);
+void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepReads& reads);
+
 }  // namespace zorva::sql

@@ -32,7 +32,7 @@ SqlOutput interface_form(const ir::IrUpdate& update, std::vector<std::string> st
         if (has_link_changes(update)) {
             append_all(steps, emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), u, false));
         } else {
-            const std::string table = qn(implementor.module, implementor.table);
+            const std::string table = qn(implementor.table.module, implementor.table.name);
             std::string body;
             if (sets.empty()) {
                 body = "SELECT " + qa + ".\"id\" FROM " + table + " AS " + qa;

@@ -110,8 +110,8 @@ TEST(IrOutput, DebugTextNamesEveryMemberInOrder) {
               "IrOutput { stmt: ScalarUnion([]), param_names: [], param_tuple_types: [], ctes: [], global_ctes: "
               "[Param { name: \"__global__default::tenant\", global_name: \"default::tenant\", pg_type: \"text\", "
               "param_index: 0 }], warnings: [], subtype_fanouts: {(\"default\", \"Animal\"): IrPolyFanout { "
-              "implementors: [IrPolyImplementor { type_name: \"default::Dog\", table: \"Dog\", module: \"default\" "
-              "}], columns: [\"id\", \"name\"] }}, needs_globals: false }");
+              "implementors: [IrPolyImplementor { type_name: \"default::Dog\", table: Table { module: \"default\", "
+              "name: \"Dog\" } }], columns: [\"id\", \"name\"] }}, needs_globals: false }");
 }
 
 TEST(IrGlobalCte, DefaultIsAnEmptyParam) {

@@ -41,7 +41,7 @@ SchemaIndex build_index(const schema::SchemaDescriptor& schema) {
         index.by_name.try_emplace(t.name, i);
         for (const auto& base : t.bases) index.extended.insert(base);
         if (!t.abstract_) {
-            const ir::IrPolyImplementor self{.type_name = qualified, .table = t.table, .module = t.module};
+            const ir::IrPolyImplementor self{.type_name = qualified, .table = {t.module, t.table}};
             auto add = [&](const std::string& name) {
                 // A type that names the same type twice is one implementor.
                 auto [last, fresh] = last_added.try_emplace(name, i);

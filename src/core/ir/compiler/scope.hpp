@@ -26,7 +26,7 @@ struct TypeDescriptor;
 namespace zorva::compiler {
 
 // What one bound name stands for.
-struct Binding {
+struct Binding : VariantAccess<Binding> {
     // A loop's variable while its body compiles.
     struct LoopVar {
         std::string source;                      // the loop, as its rows are named (ir/loop_rows.hpp)
@@ -93,10 +93,6 @@ struct Binding {
     using Node = std::variant<LoopVar, Value, FnParam, RowVar, Group, GroupKey, CteRows, CteValues, SearchHits>;
     Node node;
 
-    // The kind's number, for a `switch` with `kind_of<T>` as the case labels.
-    std::size_t kind() const noexcept { return node.index(); }
-    template <class T>
-    static constexpr std::size_t kind_of = ir::detail::kind_index<T, Node>::value;
     // What a binding compiled into a CTE carries, whichever its kind; none for
     // the other kinds.
     const Cte* cte() const noexcept;
@@ -110,19 +106,6 @@ struct Binding {
     template <class T>
         requires std::is_constructible_v<Node, T&&>
     Binding(T&& kind) /* NOLINT(google-explicit-constructor) */ : node(std::forward<T>(kind)) {}
-
-    template <class T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    const T* get_if() const noexcept {
-        return std::get_if<T>(&node);
-    }
-    template <class T>
-    bool is() const noexcept {
-        return std::holds_alternative<T>(node);
-    }
 };
 
 // The chain of open scopes, innermost last. A binding found stays where it is

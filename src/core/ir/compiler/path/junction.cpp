@@ -33,7 +33,7 @@ ir::IrSource::From Compiler::owner_junction(const schema::TypeDescriptor& type, 
     if (!has_subtypes(type)) return ir::IrSource::Table{type.module, own_junction(type, link)};
     ir::IrSource::Inherited out;
     for (auto& impl : find_poly_implementors(schema::qualified_name(type))) {
-        out.parts.emplace_back(ir::IrSource::Table{std::move(impl.module), fmt::format("{}.{}", impl.table, link)});
+        out.parts.emplace_back(ir::IrSource::Table{std::move(impl.table.module), fmt::format("{}.{}", impl.table.name, link)});
     }
     out.columns = {"source", "target"};
     if (through != nullptr) {

@@ -113,7 +113,7 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
     const auto* own = update.target.table();
     if (own == nullptr || !table.starts_with(own->name + ".")) return {module, table};
     const std::string prefix = own->name + ".";
-    return {implementor.module, implementor.table + "." + table.substr(prefix.size())};
+    return {implementor.table.module, implementor.table.name + "." + table.substr(prefix.size())};
 }
 
 // The junction table (module, table) as the statement leaves it, when the

@@ -24,7 +24,7 @@ std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescripto
             continue;
         }
         out.push_back(fmt::format("\"{}.{}\"", type.table, m.name));
-        for (const auto& i : implementors) out.push_back(fmt::format("\"{}.{}\"", i.table, m.name));
+        for (const auto& i : implementors) out.push_back(fmt::format("\"{}.{}\"", i.table.name, m.name));
     }
     return out;
 }
