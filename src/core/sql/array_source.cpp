@@ -53,7 +53,7 @@ std::string select_objects(const ir::IrSelect& select) {
     const auto& source = bound->source;
     std::string sql = "SELECT ";
     append_record(sql,
-                  object_slots(type_slot(source_type_disc(source), source.type_name, bound->shape), bound->shape,
+                  object_slots(source_type_slot(source, bound->shape), bound->shape,
                                source.alias),
                   "    ", "");
     sql += " FROM ";

@@ -70,7 +70,7 @@ void append_object_subquery(std::string& out, const ir::IrSelect& select) {
     if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
     const auto& source = bound->source;
     const auto slots =
-        object_record(type_slot(source_type_disc(source), source.type_name, bound->shape), bound->shape, source.alias)
+        object_record(source_type_slot(source, bound->shape), bound->shape, source.alias)
             .slots;
     out += "(SELECT ";
     append_record(out, slots, "        ", "    ");

@@ -38,7 +38,7 @@ std::string select_from_group_rows(const std::vector<std::string>& slots, const 
 
 // The record of a group's element: its type text where kept, then the group's shape.
 ObjectRecord element_record(const ir::IrGroup& group) {
-    return object_record(type_slot(source_type_disc(group.source), group.source.type_name, group.shape), group.shape,
+    return object_record(source_type_slot(group.source, group.shape), group.shape,
                          group.source.alias);
 }
 

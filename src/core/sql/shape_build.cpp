@@ -63,6 +63,10 @@ TypeSlot type_slot(std::string text, std::string_view node_type, const std::vect
 
 TypeSlot kept_type_slot(std::string text) { return {std::move(text), true}; }
 
+TypeSlot source_type_slot(const ir::IrSource& source, const std::vector<ir::IrShapePointer>& shape) {
+    return type_slot(source_type_disc(source), source.type_name, shape);
+}
+
 TypeSlot path_type_slot(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object) {
     return type_slot(result_type_disc(path, object.alias, object.type_name), object.type_name, object.shape);
 }
@@ -155,7 +159,7 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
                 if (bound == nullptr) error::unreachable("IrArraySource::ObjectSelect is always schema-bound");
                 const auto& bs = bound->source;
                 return object_array(std::move(name), position, bs.type_name,
-                                    type_slot(source_type_disc(bs), bs.type_name, bound->shape), bound->shape,
+                                    source_type_slot(bs, bound->shape), bound->shape,
                                     bs.alias);
             }
             case S::kind_of<S::PathSelect>: {
@@ -197,7 +201,7 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
         const auto* bound = only_bound(*sub->select);
         if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
         const auto& bs = bound->source;
-        auto record = object_record(type_slot(source_type_disc(bs), bs.type_name, bound->shape), bound->shape,
+        auto record = object_record(source_type_slot(bs, bound->shape), bound->shape,
                                     bs.alias);
         return object_node(std::move(name), bs.type_name, position, Cardinality::Optional, std::move(record.nodes),
                            bound->shape);

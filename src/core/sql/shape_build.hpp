@@ -37,6 +37,8 @@ struct TypeSlot {
 TypeSlot type_slot(std::string text, std::string_view node_type, const std::vector<ir::IrShapePointer>& shape);
 // Slot 0 kept whatever the text: the rows of a union's branches, which one node describes.
 TypeSlot kept_type_slot(std::string text);
+// The type slot of a record read off a row source: its rows' type text (fanout.hpp).
+TypeSlot source_type_slot(const ir::IrSource& source, const std::vector<ir::IrShapePointer>& shape);
 // The type slot of the objects a path select lands on.
 TypeSlot path_type_slot(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object);
 
