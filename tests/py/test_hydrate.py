@@ -145,6 +145,10 @@ def test_objects_links_and_multilinks(cache, schema):
     # The saved state is every decoded field but the multi-links.
     assert list(order.__zorva_saved__) == ["id", "number", "total", "placed", "customer"]
     assert order.__zorva_saved__["customer"] is order.customer
+    # A selected multi-link keeps its place among the fields; the bookkeeping
+    # and the link sets the query did not select come after them.
+    fields = ["id", "number", "total", "placed", "customer", "items"]
+    assert list(vars(order)) == [*fields, "__zorva_type__", "__zorva_saved__", "notes"]
 
 
 def test_type_text_and_unregistered_types(native):

@@ -256,15 +256,15 @@ std::size_t Hydrator::UuidHash::operator()(const std::array<std::uint8_t, 16>& u
 
 Ref Hydrator::scalar(const DecodedValue& value) {
     if (const auto* uuid = value.get_if<value::Uuid>()) {
-        if (const auto it = uuids_.find(uuid->value); it != uuids_.end()) return it->second;
+        if (PyObject* kept = uuids_.find(uuid->value)) return Ref::borrow(kept);
         Ref made = cached_to_py(value);
-        uuids_.try_emplace(uuid->value, made);
+        uuids_.add(uuid->value, made);
         return made;
     }
     if (const auto* decimal = value.get_if<value::Decimal>()) {
-        if (const auto it = decimals_.find(decimal->value); it != decimals_.end()) return it->second;
+        if (PyObject* kept = decimals_.find(decimal->value)) return Ref::borrow(kept);
         Ref made = cached_to_py(value);
-        decimals_.try_emplace(decimal->value, made);
+        decimals_.add(decimal->value, made);
         return made;
     }
     return cached_to_py(value);
@@ -294,13 +294,25 @@ Ref Hydrator::make_link_set(PyObject* items, PyObject* configuration, PyObject* 
         PyObject* args[] = {Py_True, configuration, owner};
         return Ref::checked(PyObject_Vectorcall(r_.link_set_class.get(), args, 0, c.unhydrated_kws.get()));
     }
+    if (items != nullptr) return link_set_owning(list_of(items), configuration);
     auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
     Ref link_set = Ref::checked(cls->tp_new(cls, c.empty_tuple.get(), nullptr));
-    const Ref list = items != nullptr ? list_of(items) : Ref::checked(PyList_New(0));
+    const Ref list = Ref::checked(PyList_New(0));
     set_member(slots.items, link_set.get(), list.get());
     set_member(slots.pointer, link_set.get(), configuration);
-    set_member(slots.unhydrated, link_set.get(), items != nullptr ? Py_False : Py_True);
-    set_member(slots.owner, link_set.get(), items != nullptr ? Py_None : owner);
+    set_member(slots.unhydrated, link_set.get(), Py_True);
+    set_member(slots.owner, link_set.get(), owner);
+    return link_set;
+}
+
+Ref Hydrator::link_set_owning(Ref list, PyObject* configuration) {
+    const LinkSetSlots& slots = link_set_slots_;
+    auto* cls = reinterpret_cast<PyTypeObject*>(r_.link_set_class.get());
+    Ref link_set = Ref::checked(cls->tp_new(cls, constants().empty_tuple.get(), nullptr));
+    set_member(slots.items, link_set.get(), list.get());
+    set_member(slots.pointer, link_set.get(), configuration);
+    set_member(slots.unhydrated, link_set.get(), Py_False);
+    set_member(slots.owner, link_set.get(), Py_None);
     return link_set;
 }
 
@@ -371,17 +383,23 @@ Ref Hydrator::decode(const DecodedValue& value, const N& node) {
     return none();
 }
 
-Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
+Ref Hydrator::array_items(const DecodedValue& value, const N::Array& node) {
     // An absent array of values is None; an absent multi-link, or a missing
     // slot, is an empty set.
     const value::ListSlot items = value::list_slot<kSlots, kMissingList>(value, node.position, *node.element);
-    if (items.null) return none();
+    if (items.null) return Ref();
     const std::size_t n = items.items != nullptr ? items.items->size() : 0;
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(n)));
     for (std::size_t i = 0; i < n; ++i) {
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
                         decode_at_root((*items.items)[i], *node.element).release());
     }
+    return list;
+}
+
+Ref Hydrator::decode_array(const DecodedValue& value, const N::Array& node) {
+    Ref list = array_items(value, node);
+    if (!list) return none();
     return make_set(list);
 }
 
@@ -419,13 +437,26 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
 }
 
 void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const Ref& fields) {
+    decode_fields(record, node, keys_.object(node), nullptr, fields);
+}
+
+void Hydrator::decode_fields(const DecodedValue& record, const N::Object& node, const ShapeKeys::ObjectKeys& object_keys,
+                             const ShapeKeys::LinkPlan* plan, const Ref& fields) {
     // Decoding a pointer may add the keys of other nodes, which leaves these
     // where they are.
-    const std::vector<PyObject*>& keys = keys_.object(node).keys;
+    const std::vector<PyObject*>& keys = object_keys.keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         PyObject* key = keys[i];
         if (key == nullptr) continue;
         const N& pointer = node.pointers[i];
+        if (plan != nullptr && plan->link_of[i] >= 0) {
+            // LinkSet(v) of the set v this would decode to, or of () for None.
+            Ref items = array_items(record, *pointer.get_if<N::Array>());
+            if (!items) items = Ref::checked(PyList_New(0));
+            PyObject* configuration = plan->info->multilinks[static_cast<std::size_t>(plan->link_of[i])].second.get();
+            set_item(fields, key, link_set_owning(std::move(items), configuration));
+            continue;
+        }
         Ref decoded = decode(record, pointer);
         // One lookup when the name is new, as it nearly always is.
         PyObject* existing = PyDict_SetDefault(fields.get(), key, decoded.get());
@@ -449,18 +480,23 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
     ShapeKeys::ObjectKeys& p = keys_.object(node);
     const ClassInfo* info = p.last_info;
     PyObject* type = p.last_type;
+    const ShapeKeys::LinkPlan* plan = p.last_plan;
     if (!p.seen_text || p.last_text != text) {
         const std::size_t sep = text.rfind("::");
         info = r_.find_class(sep == std::string_view::npos ? text : text.substr(sep + 2));
         type = info != nullptr ? keys_.type_text(text) : nullptr;
+        // Only where the set and the link set are the package's own, whose
+        // making runs no code that could tell.
+        plan = set_is_list_ && link_set_slots_.items ? ShapeKeys::link_plan(p, node, info) : nullptr;
         p.last_text.assign(text);
         p.last_info = info;
         p.last_type = type;
+        p.last_plan = plan;
         p.seen_text = true;
     }
-    if (info != nullptr) return instance_of(*info, type, record, node);
+    if (info != nullptr) return instance_of(*info, type, record, node, p, plan);
     Ref fields = new_dict();
-    decode_fields(record, node, fields);
+    decode_fields(record, node, p, nullptr, fields);
     return fields;
 }
 
@@ -468,7 +504,7 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
 // instance, with the type text, the saved state the model compares against,
 // and a link set for every multi-link.
 Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, const DecodedValue& record,
-                          const N::Object& node) {
+                          const N::Object& node, const ShapeKeys::ObjectKeys& keys, const ShapeKeys::LinkPlan* plan) {
     if (info.build == Build::NamedTuple) return named_tuple_instance(info, type_text_value, record, node);
     if (info.build == Build::Slots) return slotted_instance(info, type_text_value, record, node);
     const Constants& c = constants();
@@ -483,17 +519,23 @@ Ref Hydrator::instance_of(const ClassInfo& info, PyObject* type_text_value, cons
     // fewer for every object of a result.
     Ref saved;
     if (PyDict_GET_SIZE(dict.get()) == 0) {
-        decode_fields(record, node, dict);
+        decode_fields(record, node, keys, plan, dict);
         saved = Ref::checked(PyDict_Copy(dict.get()));
     } else {
         const Ref fields = new_dict();
-        decode_fields(record, node, fields);
+        decode_fields(record, node, keys, plan, fields);
         check(PyDict_Update(dict.get(), fields.get()));
         saved = Ref::checked(PyDict_Copy(fields.get()));
     }
     check(PyDict_SetItem(dict.get(), c.zorva_type.get(), type_text_value));
     check(PyDict_SetItem(dict.get(), c.zorva_saved.get(), saved.get()));
-    for (const auto& [link_name, configuration] : info.multilinks) {
+    for (std::size_t l = 0; l < info.multilinks.size(); ++l) {
+        const auto& [link_name, configuration] = info.multilinks[l];
+        if (plan != nullptr && plan->direct[l]) {
+            // Already its link set, in the fields and in their copy.
+            check(PyDict_DelItem(saved.get(), link_name.get()));
+            continue;
+        }
         // `saved` holds the decoded fields until the link's name leaves it.
         PyObject* decoded = PyDict_GetItemWithError(saved.get(), link_name.get());
         if (decoded == nullptr && PyErr_Occurred()) throw Raised{};

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "py/bind/ref.hpp"
 #include "py/hydrate/registry.hpp"
 #include "py/hydrate/shape_keys.hpp"
+#include "py/hydrate/value_memo.hpp"
 #include "value/decoded_value.hpp"
 
 namespace zorva::py::hydration {
@@ -47,7 +48,10 @@ private:
     Ref decode_object(const value::DecodedValue& record, const N::Object& node);
     // The object's pointers into `fields`; of two values of one name, the
     // later replaces None or an empty non-text value.
+    // With a link plan, its multi-links go straight into their link sets.
     void decode_fields(const value::DecodedValue& record, const N::Object& node, const Ref& fields);
+    void decode_fields(const value::DecodedValue& record, const N::Object& node, const ShapeKeys::ObjectKeys& keys,
+                       const ShapeKeys::LinkPlan* plan, const Ref& fields);
     Ref decode_tuple(const value::DecodedValue& value, const N::Tuple& node);
     Ref decode_array(const value::DecodedValue& value, const N::Array& node);
     Ref decode_group(const value::DecodedValue& value, const N::Group& node);
@@ -59,7 +63,7 @@ private:
     // The converted value passed to the enum class of `enum_type`, or as it is.
     Ref enum_value(const value::DecodedValue& value, const std::string& enum_type);
     Ref instance_of(const ClassInfo& info, PyObject* type_text, const value::DecodedValue& record,
-                    const N::Object& node);
+                    const N::Object& node, const ShapeKeys::ObjectKeys& keys, const ShapeKeys::LinkPlan* plan);
     // object.__new__(cls); a class it refuses is a TypeError naming the class.
     Ref new_instance(const ClassInfo& info);
     // The instance's __dict__ attribute.
@@ -79,10 +83,17 @@ private:
     // A scalar of the rows as a Python value. Uuids and decimals, immutable
     // and the dearest to make, are made once per call for each value and
     // shared by every row that repeats it (the same product in many orders).
+    // `value` is one of the rows', which outlive the hydrator.
     Ref scalar(const value::DecodedValue& value);
 
     Ref make_set(const Ref& items);
     Ref make_link_set(PyObject* items, PyObject* configuration, PyObject* owner);
+    // LinkSet(items, pointer=configuration) of a list no one else holds,
+    // which becomes the link set's own; only with LinkSet's slots found.
+    Ref link_set_owning(Ref list, PyObject* configuration);
+    // The items of an array as a new list, or null for an absent array of
+    // values (as decode_array reads it).
+    Ref array_items(const value::DecodedValue& value, const N::Array& node);
 
     const Registry& r_;
     ShapeKeys& keys_;
@@ -92,8 +103,12 @@ private:
     struct UuidHash {
         std::size_t operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept;
     };
-    std::unordered_map<std::array<std::uint8_t, 16>, Ref, UuidHash> uuids_;
-    TextMap<Ref> decimals_;
+    struct TextViewHash {
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    ValueMemo<std::array<std::uint8_t, 16>, UuidHash> uuids_;
+    // Keyed by the decimal's text in the rows, which outlive the hydration.
+    ValueMemo<std::string_view, TextViewHash> decimals_;
 };
 
 }  // namespace zorva::py::hydration

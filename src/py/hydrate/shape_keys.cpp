@@ -38,7 +38,43 @@ ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
             made.keys.push_back(pointer_name != nullptr ? name(*pointer_name) : empty_name());
         }
     }
+    for (std::size_t i = 0; i < made.keys.size() && made.distinct_keys; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (made.keys[i] != nullptr && made.keys[i] == made.keys[j]) {
+                made.distinct_keys = false;
+                break;
+            }
+        }
+    }
     return objects_.try_emplace(&node, std::move(made)).first->second;
+}
+
+const ShapeKeys::LinkPlan* ShapeKeys::link_plan(ObjectKeys& keys, const N::Object& node, const ClassInfo* info) {
+    if (info == nullptr || info->multilinks.empty() || !keys.distinct_keys) return nullptr;
+    for (const auto& plan : keys.plans) {
+        if (plan->info == info) return plan.get();
+    }
+    auto plan = std::make_unique<LinkPlan>();
+    plan->info = info;
+    plan->link_of.assign(keys.keys.size(), -1);
+    plan->direct.assign(info->multilinks.size(), false);
+    for (std::size_t i = 0; i < keys.keys.size(); ++i) {
+        if (keys.keys[i] == nullptr || !node.pointers[i].is<N::Array>()) continue;
+        for (std::size_t l = 0; l < info->multilinks.size(); ++l) {
+            // The registry's names need not be interned, as the keys are:
+            // compared by value, and only names that hash as a str does.
+            if (!PyUnicode_CheckExact(info->multilinks[l].first.get())) continue;
+            const int same = PyUnicode_Compare(keys.keys[i], info->multilinks[l].first.get());
+            if (same == -1 && PyErr_Occurred()) throw Raised{};
+            if (same == 0) {
+                plan->link_of[i] = static_cast<int>(l);
+                plan->direct[l] = true;
+                break;
+            }
+        }
+    }
+    keys.plans.push_back(std::move(plan));
+    return keys.plans.back().get();
 }
 
 PyObject* ShapeKeys::name(const std::string& text) {

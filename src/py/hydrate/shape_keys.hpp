@@ -37,21 +37,44 @@ PyObject* empty_name();
 
 class ShapeKeys {
 public:
+    // Which pointers of an object node are multi-links of one class: those
+    // are decoded straight into the link set the instance keeps, without the
+    // set the decoded value would be and the copy the link set makes of it.
+    struct LinkPlan {
+        const ClassInfo* info = nullptr;
+        // One per pointer: the index of its multi-link in info->multilinks,
+        // or -1.
+        std::vector<int> link_of;
+        // One per multi-link of the class: whether a pointer is decoded
+        // straight into it.
+        std::vector<bool> direct;
+    };
+
     struct ObjectKeys {
         // One per pointer: its key, or null for the type marker in slot 0,
         // which is skipped.
         std::vector<PyObject*> keys;
+        // No two pointers share a key, so that no value of a name gives way
+        // to a later one (Hydrator::decode_fields).
+        bool distinct_keys = true;
         // The type text last read for the node, which nearly every row
         // repeats, with its Python string and the class it names (none: a
         // type of no registered class).
         std::string last_text;
         PyObject* last_type = nullptr;
         const ClassInfo* last_info = nullptr;
+        const LinkPlan* last_plan = nullptr;
         bool seen_text = false;
+        // The plans made for the classes the node's rows named; kept while
+        // the keys are, so that a plan read into a local stays valid.
+        std::vector<std::unique_ptr<LinkPlan>> plans;
     };
 
     // The keys of an object node of the shape.
     ObjectKeys& object(const sql::ShapeNode::Object& node);
+    // The link plan of `info` for the node whose keys are `keys`; null when
+    // the class has no multi-link or the node's keys repeat.
+    static const LinkPlan* link_plan(ObjectKeys& keys, const sql::ShapeNode::Object& node, const ClassInfo* info);
     // An interned Python string for a text of the shape (dict keys then
     // compare by identity).
     PyObject* name(const std::string& text);
