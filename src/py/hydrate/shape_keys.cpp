@@ -24,7 +24,7 @@ PyObject* empty_name() {
     return made;
 }
 
-ShapeKeys::ObjectKeys& ShapeKeys::object(const N::Object& node) {
+ShapeKeys::ObjectKeys& ShapeKeys::object_slow(const N::Object& node) {
     if (const auto it = objects_.find(&node); it != objects_.end()) return it->second;
     ObjectKeys made;
     made.keys.reserve(node.pointers.size());

@@ -11,7 +11,9 @@
 // map that keeps it is touched, so that Python code the allocation may run
 // (another thread's, with the lock dropped) never finds a half-made entry;
 // references to entries stay valid while others are added.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +73,13 @@ public:
     };
 
     // The keys of an object node of the shape.
-    ObjectKeys& object(const sql::ShapeNode::Object& node);
+    ObjectKeys& object(const sql::ShapeNode::Object& node) {
+        Recent& r = recent_[(reinterpret_cast<std::uintptr_t>(&node) >> 4) % recent_.size()];
+        if (r.node == &node) return *r.keys;
+        ObjectKeys& found = object_slow(node);
+        r = Recent{&node, &found};
+        return found;
+    }
     // The link plan of `info` for the node whose keys are `keys`; null when
     // the class has no multi-link or the node's keys repeat.
     static const LinkPlan* link_plan(ObjectKeys& keys, const sql::ShapeNode::Object& node, const ClassInfo* info);
@@ -82,7 +90,16 @@ public:
     PyObject* type_text(std::string_view text);
 
 private:
+    ObjectKeys& object_slow(const sql::ShapeNode::Object& node);
+
     std::unordered_map<const sql::ShapeNode::Object*, ObjectKeys> objects_;
+    // The entries last found, by a few bits of the node's address: the map's
+    // lookup, a division and a chase, ran once for every object of a result.
+    struct Recent {
+        const sql::ShapeNode::Object* node = nullptr;
+        ObjectKeys* keys = nullptr;
+    };
+    std::array<Recent, 16> recent_{};
     std::unordered_map<const std::string*, Ref> names_;
     TextMap<Ref> type_texts_;
 };
