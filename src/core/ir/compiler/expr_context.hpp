@@ -8,6 +8,8 @@
 // a slot in the frame of every level of nesting.
 #include <string_view>
 
+#include "core/ir/compiler/shape_scope.hpp"
+
 namespace zorva::schema {
 struct TypeDescriptor;
 }
@@ -25,15 +27,30 @@ struct ExprContext {
     // set-returning call a set of values. A clause inside it (a filter, a
     // statement's own clauses) compiles in a context of its own, without it.
     bool in_shape_expr = false;
+    // What the shapes compiled under the expression take from the constructs
+    // around it; never null. Carried into every context made inside, a
+    // clause's too.
+    const ShapeScope* shape = nullptr;
 
-    static ExprContext free() noexcept { return {}; }
-    static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias) noexcept {
-        return {.subject_type = &type, .alias = alias};
+    static ExprContext free(const ShapeScope& shape) noexcept {
+        return {.subject_type = nullptr, .alias = {}, .in_shape_expr = false, .shape = &shape};
+    }
+    static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias,
+                             const ShapeScope& shape) noexcept {
+        return {.subject_type = &type, .alias = alias, .in_shape_expr = false, .shape = &shape};
     }
     bool is_free() const noexcept { return subject_type == nullptr; }
     // The same subject for a clause of its own (a filter): where the
     // expression around it stands is not carried in.
-    ExprContext clause() const noexcept { return {.subject_type = subject_type, .alias = alias}; }
+    ExprContext clause() const noexcept {
+        return {.subject_type = subject_type, .alias = alias, .in_shape_expr = false, .shape = shape};
+    }
+    // The same context under another shape scope.
+    ExprContext under(const ShapeScope& inner) const noexcept {
+        ExprContext out = *this;
+        out.shape = &inner;
+        return out;
+    }
 };
 
 }  // namespace zorva::compiler

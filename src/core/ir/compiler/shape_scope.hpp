@@ -1,0 +1,24 @@
+#pragma once
+// What the shapes compiled under a construct take from the constructs around
+// it, however deep they are nested: a statement nested in a written value, a
+// walk in the clauses of a select. Whoever changes one of them makes a local
+// ShapeScope from its parent's and hands that down; the entry makes the root.
+// Borrowed by reference (a parameter) or by pointer (ExprContext::shape): a
+// scope lives in the frame of the construct that opened it.
+
+namespace zorva::compiler {
+
+struct ShapeScope {
+    // Whether a shape of an object type starts with its key as the implicit
+    // `id`: not in the values a statement writes.
+    bool implicit_id = true;
+
+    // The same scope, the implicit `id` left out.
+    ShapeScope without_implicit_id() const noexcept {
+        ShapeScope inner = *this;
+        inner.implicit_id = false;
+        return inner;
+    }
+};
+
+}  // namespace zorva::compiler
