@@ -747,7 +747,7 @@ public:
     std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
     // Whether the path's first name is a computed element of the shape in scope.
-    bool shadowed_by_shape(const parse::Path& path) const;
+    bool shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const;
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
@@ -975,7 +975,8 @@ public:
     // type: the property's column of the last target, the links joined to
     // the group's rows (added to `links`, shared with keys of the same
     // links); none for any other key.
-    std::optional<ir::IrExpr> try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+    std::optional<ir::IrExpr> try_group_key_join(const ShapeScope& shape_scope, const parse::Expr& written,
+                                                 const schema::TypeDescriptor& subject,
                                                  const ir::IrSource& source,
                                                  std::vector<ir::IrPathJoin::Single>& links);
     bool bind_group(const ShapeScope& shape_scope, std::string_view name, const parse::Expr& expr);
@@ -1250,13 +1251,6 @@ private:
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
-    // The declared shape of the binding or select being read, whose computed
-    // elements its clauses and paths may name. A field, not a parameter: it
-    // reaches the paths of walks and of statements nested in the select, at any
-    // depth of the compiler's one recursion (an expression, a statement nested
-    // in it, a select form, a shape element's value, an expression again), whose
-    // statements, select forms and walks take no expression context.
-    std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
     NameSet cte_namespace;

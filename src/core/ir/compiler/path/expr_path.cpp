@@ -32,7 +32,7 @@ parse::Path relative_rest(const parse::Path& path) {
 }
 
 // The first shape element in scope named by exactly the one name step `name`.
-const parse::ShapeElement* shape_element_named(const std::vector<parse::ShapeElement>& scope, std::string_view name) {
+const parse::ShapeElement* shape_element_named(std::span<const parse::ShapeElement> scope, std::string_view name) {
     for (const auto& e : scope) {
         if (e.path.steps.size() != 1) continue;
         const std::string* n = name_of(e.path.steps[0]);
@@ -125,7 +125,7 @@ ir::IrExpr Compiler::compile_path(const ShapeScope& shape_scope, const parse::Pa
         if (first != nullptr) {
             // A computed element of the shape that is a conditional: the rest of
             // the path continues each branch.
-            const auto* element = shape_element_named(declared_shape, *first);
+            const auto* element = shape_element_named(shape_scope.declared_shape, *first);
             const auto* ie = element && element->compexpr ? element->compexpr->get_if<parse::Box<parse::IfElse>>()
                                                           : nullptr;
             if (ie != nullptr) {
@@ -248,9 +248,8 @@ ir::IrExpr Compiler::compile_relative_name(const ShapeScope& shape_scope, const 
     if (resolve_multilink(subject, name) != nullptr) {
         return compile_partial_path_as_subquery(shape_scope, parse::Path::relative(name), subject, alias);
     }
-    if (const auto* element = shape_element_named(declared_shape, name); element && element->compexpr) {
-        const parse::Expr value = *element->compexpr;
-        return compile_expr_ctx(value, ExprContext::bound(subject, alias, shape_scope));
+    if (const auto* element = shape_element_named(shape_scope.declared_shape, name); element && element->compexpr) {
+        return compile_expr_ctx(*element->compexpr, ExprContext::bound(subject, alias, shape_scope));
     }
     fail(field_err(name, schema::qualified_name(subject)));
 }

@@ -142,7 +142,7 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
     if (ctx.is_free() || !strict_comparison(b.op) || !filter_conditions.contains(&b)) return std::nullopt;
     auto chain_of = [&](const parse::Expr& side) -> std::optional<LinkChain> {
         const auto* path = side.get_if<parse::Path>();
-        if (!path || !path->partial || shadowed_by_shape(*path)) return std::nullopt;
+        if (!path || !path->partial || shadowed_by_shape(*ctx.shape, *path)) return std::nullopt;
         return link_chain(*ctx.subject_type, path->steps);
     };
     bool swapped = false;
@@ -163,7 +163,7 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
 }
 
 std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& path, const ExprContext& ctx) {
-    if (ctx.is_free() || !path.partial || shadowed_by_shape(path)) return std::nullopt;
+    if (ctx.is_free() || !path.partial || shadowed_by_shape(*ctx.shape, path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(*ctx.subject_type, path.steps);
     if (!chain) return std::nullopt;
     // A required property is there whenever its row is.
@@ -175,10 +175,10 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& pat
                                 });
 }
 
-bool Compiler::shadowed_by_shape(const parse::Path& path) const {
+bool Compiler::shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const {
     const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps.front().node);
     if (!first) return false;
-    for (const auto& element : declared_shape) {
+    for (const auto& element : shape_scope.declared_shape) {
         const auto& steps = element.path.steps;
         const auto* name = steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&steps.front().node) : nullptr;
         if (name && name->name == first->name && element.compexpr) return true;

@@ -46,21 +46,21 @@ PathModifiers Compiler::compile_path_modifiers_scoped(const ShapeScope& shape_sc
     std::optional<Pushed<LinkPropScope>> scope;
     if (link_scope) scope.emplace(link_prop_scopes, *link_scope);
     // The clauses may name the walk's computed shape elements (exists .n).
-    std::vector<parse::ShapeElement> in_scope = declared_shape;
+    std::vector<parse::ShapeElement> in_scope(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
     for (const auto& e : shape) {
         if (e.compexpr) in_scope.push_back(e);
     }
-    Scoped with_shape(declared_shape, std::move(in_scope));
+    const ShapeScope with_shape = shape_scope.with_declared_shape(in_scope);
 
     const auto order = std::exchange(pending_order_by, {});
     PathModifiers out = [&] {
-        if (!tail_object) return compile_path_modifiers(shape_scope, select, type, alias);
-        return compile_path_modifiers(shape_scope, select, resolve_type(tail_object->first), tail_object->second);
+        if (!tail_object) return compile_path_modifiers(with_shape, select, type, alias);
+        return compile_path_modifiers(with_shape, select, resolve_type(tail_object->first), tail_object->second);
     }();
     if (!order.empty()) {
         parse::SelectStmt extra;
         extra.order_by = order;
-        out.order_by = compile_path_modifiers(shape_scope, extra, type, alias).order_by;
+        out.order_by = compile_path_modifiers(with_shape, extra, type, alias).order_by;
     }
     return out;
 }

@@ -371,7 +371,7 @@ private:
     }
 
     const parse::ShapeElement* shape_element(std::string_view name) const {
-        for (const auto& e : c_.declared_shape) {
+        for (const auto& e : shape_scope_.declared_shape) {
             const auto* n = e.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&e.path.steps[0].node)
                                                      : nullptr;
             if (n != nullptr && n->name == name) return &e;

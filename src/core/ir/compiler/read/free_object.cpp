@@ -40,10 +40,8 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
     if (cte_object_type(first->name)) {
         if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;
     }
-    std::vector<ir::IrShapePointer> pointers = [&] {
-        Scoped in_scope(declared_shape, std::move(declared));
-        return compile_shape(shape_scope, (*shape)->elements, type, source.alias, type.module);
-    }();
+    std::vector<ir::IrShapePointer> pointers =
+        compile_shape(shape_scope.with_declared_shape(declared), (*shape)->elements, type, source.alias, type.module);
     // A loop variable stands for the loop's one object, not every row of its type.
     std::optional<ir::IrExpr> filter;
     if (loop_object_type(first->name)) {

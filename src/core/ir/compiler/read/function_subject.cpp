@@ -86,12 +86,12 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(const
     out.shape = compile_shape(shape_scope, elements, type, out.alias, type.module);
     {
         // The clauses may name the shape's computed elements.
-        std::vector<parse::ShapeElement> scope = declared_shape;
+        std::vector<parse::ShapeElement> scope(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
         for (const auto& e : elements) {
             if (e.compexpr) scope.push_back(e);
         }
-        Scoped in_scope(declared_shape, std::move(scope));
-        take_clauses(out, compile_path_modifiers(shape_scope, select, type, out.alias));
+        const ShapeScope in_clauses = shape_scope.with_declared_shape(scope);
+        take_clauses(out, compile_path_modifiers(in_clauses, select, type, out.alias));
     }
     out.fn_module = fn->module;
     out.fn_name = fn->name;

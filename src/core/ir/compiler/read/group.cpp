@@ -171,7 +171,7 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
             output.global_ctes.resize(globals);
             continue;
         }
-        std::optional<ir::IrExpr> joined = try_group_key_join(expr, type, out.source, out.key_links);
+        std::optional<ir::IrExpr> joined = try_group_key_join(shape_scope, expr, type, out.source, out.key_links);
         ir::IrExpr value = joined ? std::move(*joined) : compile_expr_ctx(expr, row);
         auto same = std::ranges::find(using_values, name, &UsingValue::name);
         if (same != using_values.end()) {
@@ -246,11 +246,12 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
 // PostgreSQL groups a join by hashing both sides once, where a sub-select for
 // the key of every row is run again for every row (and written twice, in the
 // select list and in GROUP BY).
-std::optional<ir::IrExpr> Compiler::try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_scope, const parse::Expr& written,
+                                                       const schema::TypeDescriptor& subject,
                                                        const ir::IrSource& source,
                                                        std::vector<ir::IrPathJoin::Single>& links) {
     const auto* path = written.get_if<parse::Path>();
-    if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(*path)) return std::nullopt;
+    if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(shape_scope, *path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(subject, path->steps);
     if (!chain) return std::nullopt;
     if (std::ranges::any_of(chain->links, [](const LinkChain::Level& level) { return level.link == nullptr; })) {

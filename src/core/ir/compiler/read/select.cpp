@@ -134,13 +134,13 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
         }
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
                                             .declaring = std::nullopt, .detached = std::exchange(detached, false)});
-        Scoped in_scope(declared_shape, std::move(declared));
-        const ExprContext ctx = ExprContext::bound(type, alias, shape_scope);
-        shape = compile_shape(shape_scope, elements, type, alias, type.module);
+        shape = compile_shape(shape_scope.with_declared_shape(declared), elements, type, alias, type.module);
         // The clauses may read the select's computed elements by name.
         for (const auto& e : parts.elements) {
-            if (e.compexpr) declared_shape.push_back(e);
+            if (e.compexpr) declared.push_back(e);
         }
+        const ShapeScope in_clauses = shape_scope.with_declared_shape(declared);
+        const ExprContext ctx = ExprContext::bound(type, alias, in_clauses);
         if (select.filter) out.filter = compile_filter(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);

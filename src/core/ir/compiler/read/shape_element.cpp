@@ -89,13 +89,14 @@ ir::IrShapePointer Compiler::compile_shape_name(const ShapeScope& shape_scope, c
     if (const auto computed = resolve_computed(type, name)) {
         return compile_declared_computed(shape_scope, *computed, element, type, alias, module);
     }
-    for (const auto& d : declared_shape) {
+    for (const auto& d : shape_scope.declared_shape) {
         const std::string* n = single_step_name(d.path);
         if (n == nullptr || *n != name) continue;
         if (!d.compexpr) break;
         // A computed element of the subject's declared shape, computed on this
-        // row; copied, since the compile may grow the declared shape.
-        const parse::Expr value = *d.compexpr;
+        // row. The shape is borrowed from the construct that declared it, which
+        // changes it only once this compile is over.
+        const parse::Expr& value = *d.compexpr;
         parse::ShapeElement with_nested = element;
         if (!element.nested || element.nested->empty()) with_nested.nested = d.nested;
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
@@ -151,19 +152,20 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
     }
     // The elements a value walks from may name each other's computed values.
     {
-        std::optional<Scoped<std::vector<parse::ShapeElement>>> in_scope;
+        std::vector<parse::ShapeElement> scope;
+        ShapeScope in_scope = shape_scope;
         const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
         const auto subject = shape != nullptr && !(*shape)->elements.empty() && (*shape)->expr
                                  ? pointer_subject(*(*shape)->expr)
                                  : std::nullopt;
         if (subject && std::ranges::any_of(subject->elements, [](const auto& e) { return e.compexpr.has_value(); })) {
-            std::vector<parse::ShapeElement> scope = declared_shape;
+            scope.assign(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
             for (const auto& e : subject->elements) {
                 if (e.compexpr) scope.push_back(e);
             }
-            in_scope.emplace(declared_shape, std::move(scope));
+            in_scope.declared_shape = scope;
         }
-        if (auto pointer = try_compile_pointer_expr(shape_scope, name, value, type, alias, module,
+        if (auto pointer = try_compile_pointer_expr(in_scope, name, value, type, alias, module,
                                                     element.marker_offset,
                                                     nested_of(element))) {
             return std::move(*pointer);
