@@ -20,7 +20,7 @@ TEST(CompilerState, FreshCompilerIsEmpty) {
     EXPECT_TRUE(Probe::output(c).param_names.empty());
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
     EXPECT_TRUE(Probe::output(c).warnings.empty());
-    EXPECT_FALSE(Probe::detached(c) || Probe::in_function_body(c) || Probe::output(c).reads_globals);
+    EXPECT_FALSE(Probe::in_function_body(c) || Probe::output(c).reads_globals);
     EXPECT_TRUE(Probe::allow_user_specified_id(c));
     EXPECT_FALSE(Probe::has_globals_fns(c));
 }

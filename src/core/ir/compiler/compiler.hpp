@@ -634,8 +634,9 @@ public:
     };
     [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
                                                        const schema::MultiLinkDescriptor& m);
-    [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(const ShapeScope& shape_scope, 
-        std::string_view name, const schema::TypeDescriptor& owner, const parse::ShapeElement& element,
+    [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
+        const ShapeScope& shape_scope, std::string_view name, const schema::TypeDescriptor& owner,
+        const parse::ShapeElement& element,
         const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
         std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
     // path/junction.cpp
@@ -880,8 +881,8 @@ public:
     // element list that applies to the value.
     static std::optional<AssertedValue> asserted_pointer_expr(const parse::Expr& value,
                                                               std::span<const parse::ShapeElement> shape);
-    [[gnu::noinline]] std::optional<ir::IrShapePointer> try_asserted_shape_value(const ShapeScope& shape_scope, 
-        const parse::Expr& value, const parse::ShapeElement& element,
+    [[gnu::noinline]] std::optional<ir::IrShapePointer> try_asserted_shape_value(
+        const ShapeScope& shape_scope, const parse::Expr& value, const parse::ShapeElement& element,
         const schema::TypeDescriptor& type, std::string_view alias, std::string_view module);
     // read/free_select.cpp
     bool is_free_result(const parse::Expr& expr) const;
@@ -1242,7 +1243,9 @@ private:
     // Private: the construct files are members of the class; the helper
     // classes of two of them and the compiler's own tests are its friends.
     // What is handed on is one member (output); where an expression stands is
-    // in its ExprContext.
+    // in its ExprContext; what the shapes and clauses under a construct take
+    // from the constructs around it (the declared shape, the implicit `id`, the
+    // `detached` mark) is in the ShapeScope passed down (shape_scope.hpp).
 
     // What the compile hands on: parameters, CTEs, globals, warnings.
     CompileOutput output;
@@ -1286,13 +1289,6 @@ private:
     std::uint64_t all_depth = 0;
     // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
     std::uint32_t nesting_depth = 0;
-    // A select's result is marked `detached`: the next select anchor takes it,
-    // and a mark none took ends with the select statement (compile_select_stmt).
-    // A field: the anchor is pushed by whichever form the select compiles as,
-    // or by the first of its sub-expressions to push one, through calls that
-    // take no context; and it is taken once, so as a parameter it would be a
-    // cell the first anchor clears, not a value each sub-expression copies.
-    bool detached = false;
     bool in_function_body = false;
     bool allow_user_specified_id = false;
     // The row an insert makes while its values compile: no value can read it.

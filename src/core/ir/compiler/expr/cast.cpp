@@ -10,7 +10,6 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {

@@ -28,7 +28,7 @@ PathModifiers Compiler::compile_path_modifiers(const ShapeScope& shape_scope, co
                                                std::string_view alias) {
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias), .declaring = std::nullopt,
-                                        .detached = std::exchange(detached, false)});
+                                        .detached = shape_scope.take_detached()});
     const ExprContext ctx = ExprContext::bound(type, alias, shape_scope);
     PathModifiers out;
     if (select.filter) out.filter = compile_filter(*select.filter, ctx);

@@ -3,7 +3,6 @@
 // select of them; any other field is an expression of the free context.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {

@@ -6,7 +6,6 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -61,9 +60,9 @@ std::optional<ObjectCall> Compiler::object_call_with_shape(const parse::Expr& ex
     return std::nullopt;
 }
 
-std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(const ShapeScope& shape_scope, 
-    const parse::FunctionCall& call, std::span<const parse::ShapeElement> elements, const parse::SelectStmt& select,
-    bool distinct) {
+std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
+    const ShapeScope& shape_scope, const parse::FunctionCall& call, std::span<const parse::ShapeElement> elements,
+    const parse::SelectStmt& select, bool distinct) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
     check_object_call(call, *fn);
@@ -101,8 +100,8 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(const
     return out;
 }
 
-std::optional<ir::IrStmt> Compiler::try_compile_asserted_fn_select(const ShapeScope& shape_scope, 
-    const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
+std::optional<ir::IrStmt> Compiler::try_compile_asserted_fn_select(
+    const ShapeScope& shape_scope, const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
     const parse::SelectStmt& select, bool distinct) {
     const auto& call = *assertion.args.front().get_if<parse::FunctionCall>();
     auto out = try_compile_fn_object_select(shape_scope, call, elements, select, distinct);

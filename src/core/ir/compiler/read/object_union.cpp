@@ -196,7 +196,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
         const ReadingWrites reading(*this, ir::build::source(qualified, type.table, alias), written,
                                     written.size() == branches->size());
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
-                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
+                                            .declaring = std::nullopt, .detached = shape_scope.take_detached()});
         const ExprContext ctx = ExprContext::bound(type, alias, shape_scope);
         pointers = compile_shape(shape_scope, shape ? std::span<const parse::ShapeElement>(shape->elements)
                                        : std::span<const parse::ShapeElement>(),

@@ -155,7 +155,7 @@ SearchRows Compiler::compile_search_rows(const ShapeScope& shape_scope, const Se
                               .poly = std::nullopt};
     const std::string& alias = out.source.alias;
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = subject.qualified, .alias = alias,
-                                        .declaring = std::nullopt, .detached = std::exchange(detached, false)});
+                                        .declaring = std::nullopt, .detached = shape_scope.take_detached()});
     const ExprContext row = ExprContext::bound(type, alias, shape_scope);
     std::vector<ir::IrExpr> filters;
     if (subject.inner_filter != nullptr) filters.push_back(compile_expr_ctx(*subject.inner_filter, row));

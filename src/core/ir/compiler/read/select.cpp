@@ -133,7 +133,7 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
             reading.emplace(*this, source);
         }
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
-                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
+                                            .declaring = std::nullopt, .detached = shape_scope.take_detached()});
         shape = compile_shape(shape_scope.with_declared_shape(declared), elements, type, alias, type.module);
         // The clauses may read the select's computed elements by name.
         for (const auto& e : parts.elements) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/conflict.hpp"
 #include "core/schema/descriptors.hpp"

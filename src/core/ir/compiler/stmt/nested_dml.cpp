@@ -24,7 +24,7 @@ struct TrackedCompile {
 };
 
 // `scopes` is the compiler's chain, whose loop reads the compile records.
-TrackedCompile compile_tracking_loops(const ShapeScope& shape_scope, Compiler& c, Scopes& scopes,
+TrackedCompile compile_tracking_loops(Compiler& c, const ShapeScope& shape_scope, Scopes& scopes,
                                       const parse::Stmt& stmt) {
     TrackedCompile out;
     const Scopes::LoopReads reads(scopes);
@@ -223,7 +223,7 @@ std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string
 
 std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(shape_scope, *this, scopes, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     for (const auto& loop : loop_ctes) {
         if (compiled.used.contains(loop) && loop != loop_ctes.back()) {
             fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
@@ -240,7 +240,7 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
 
 std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(shape_scope, *this, scopes, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
@@ -298,7 +298,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const ShapeScope&
         return std::nullopt;
     }
     // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
-    TrackedCompile compiled = compile_tracking_loops(shape_scope, *this, scopes, *sub->stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, *sub->stmt);
     std::optional<std::string> outer = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
