@@ -1,11 +1,11 @@
 #pragma once
 // The context an expression compiles in: the object whose pointers a relative
-// path reads, the SQL alias of its row, and where the expression stands. A
-// fact of the place is a field here rather than a flag of the compiler set
-// and restored around calls. Passed by value; each sub-expression of the same
-// scope gets a copy. The compilers of the expression kinds that
-// compile_expr_ctx calls take it by reference instead: a copy there would be
-// a slot in the frame of every level of nesting.
+// path reads, the SQL alias of its row, where the expression stands and the
+// shape scope it compiles under. A fact of the place is a field here rather
+// than a flag of the compiler set and restored around calls. Passed by value;
+// each sub-expression of the same scope gets a copy. The compilers of the
+// expression kinds that compile_expr_ctx calls take it by reference instead: a
+// copy there would be a slot in the frame of every level of nesting.
 #include <string_view>
 
 #include "core/ir/compiler/shape_scope.hpp"
@@ -27,9 +27,9 @@ struct ExprContext {
     // set-returning call a set of values. A clause inside it (a filter, a
     // statement's own clauses) compiles in a context of its own, without it.
     bool in_shape_expr = false;
-    // What the shapes compiled under the expression take from the constructs
-    // around it; never null. Carried into every context made inside, a
-    // clause's too.
+    // What the shapes and clauses compiled under the expression take from the
+    // constructs around it (shape_scope.hpp); never null. Carried into every
+    // context made inside, a clause's too.
     const ShapeScope* shape = nullptr;
 
     static ExprContext free(const ShapeScope& shape) noexcept {
@@ -51,6 +51,10 @@ struct ExprContext {
         out.shape = &inner;
         return out;
     }
+    // A context keeps a pointer to its scope: never to a temporary one.
+    static ExprContext free(ShapeScope&&) = delete;
+    static ExprContext bound(const schema::TypeDescriptor&, std::string_view, ShapeScope&&) = delete;
+    ExprContext under(ShapeScope&&) const = delete;
 };
 
 }  // namespace zorva::compiler
