@@ -17,6 +17,8 @@ using Probe = zorva::compiler::CompilerProbe;
 
 namespace b = zorva::ir::build;
 using zorva::compiler::Compiler;
+// The scope a statement starts in: no construct around it.
+const zorva::compiler::ShapeScope root_scope;
 
 const zorva::schema::SchemaDescriptor& fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("update");
@@ -34,7 +36,7 @@ TEST(DmlGuard, AnUpdateEndsItsFilterWithTheGuard) {
     Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update User filter .name = 'a' set { age := 3 }");
     ASSERT_TRUE(stmt);
-    const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
+    const auto update = c.compile_update(root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
     ASSERT_TRUE(update.filter);
     EXPECT_EQ(zorva::ir::debug_text(*update.filter), filter_and_guard());
     EXPECT_FALSE(Probe::update_guard(c));
@@ -45,7 +47,7 @@ TEST(DmlGuard, ADeleteEndsItsFilterWithTheGuard) {
     Probe::delete_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("delete User filter .name = 'a'");
     ASSERT_TRUE(stmt);
-    const auto del = c.compile_delete(*stmt->get_if<zorva::parse::DeleteStmt>());
+    const auto del = c.compile_delete(root_scope, *stmt->get_if<zorva::parse::DeleteStmt>());
     ASSERT_TRUE(del.filter);
     EXPECT_EQ(zorva::ir::debug_text(*del.filter), filter_and_guard());
     EXPECT_FALSE(Probe::delete_guard(c));
@@ -58,7 +60,7 @@ TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
     Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update Post.author set { age := 3 }");
     ASSERT_TRUE(stmt);
-    const auto update = c.compile_update(*stmt->get_if<zorva::parse::UpdateStmt>());
+    const auto update = c.compile_update(root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
     const auto* conjunction = update.filter ? update.filter->get_if<zorva::ir::Box<zorva::ir::IrBinOp>>() : nullptr;
     ASSERT_TRUE(conjunction);
     EXPECT_EQ(zorva::ir::debug_text((*conjunction)->left),

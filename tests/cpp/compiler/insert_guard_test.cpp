@@ -17,6 +17,8 @@ namespace {
 using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
+// The scope a statement starts in: no construct around it.
+const zorva::compiler::ShapeScope root_scope;
 namespace ir = zorva::ir;
 namespace parse = zorva::parse;
 
@@ -42,7 +44,7 @@ const ir::IrInsert& insert_of(const ir::IrStmt& stmt) {
 TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
     Compiler c = Compiler::with_config(fixture(), false);
     Probe::insert_guard(c) = guard_condition();
-    const ir::IrStmt compiled = c.compile_stmt(statement(
+    const ir::IrStmt compiled = c.compile_stmt(root_scope, statement(
         "insert User { name := 'a', best_friend := (insert User { name := 'b' }),"
         " friends := (insert User { name := 'c' }) }"));
     const auto& outer = insert_of(compiled);
@@ -60,7 +62,8 @@ TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
 TEST(InsertGuard, WithoutOneNoInsertIsGuarded) {
     Compiler c = Compiler::with_config(fixture(), false);
     const ir::IrStmt compiled =
-        c.compile_stmt(statement("insert User { name := 'a', best_friend := (insert User { name := 'b' }) }"));
+        c.compile_stmt(root_scope,
+                       statement("insert User { name := 'a', best_friend := (insert User { name := 'b' }) }"));
     const auto& outer = insert_of(compiled);
     EXPECT_FALSE(outer.guard.has_value());
     ASSERT_EQ(outer.nested_ctes.size(), 1u);

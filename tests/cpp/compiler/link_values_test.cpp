@@ -22,6 +22,8 @@ namespace {
 using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
+// The scope a statement starts in: no construct around it.
+const zorva::compiler::ShapeScope root_scope;
 using zorva::compiler::CompileFailure;
 using Source = zorva::ir::IrMultiLinkValueSource;
 namespace ir = zorva::ir;
@@ -49,7 +51,7 @@ parse::Expr value_of(const std::string& text) {
 // Values of User.friends (no link properties) or of User.tags (through Tagging).
 ir::IrMultiLinkValues multi(Compiler& c, const std::string& text, bool tags = false) {
     const auto* through = tags ? &type("Tagging") : nullptr;
-    return c.compile_multilink_values_inner(value_of(text), type("User"), "t9", through);
+    return c.compile_multilink_values_inner(root_scope, value_of(text), type("User"), "t9", through);
 }
 
 std::string failure(const std::function<void()>& f) {
@@ -96,7 +98,6 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
         } catch (const CompileFailure& f) {
             ADD_FAILURE() << c.text << ": " << f.error.message();
         }
-        EXPECT_TRUE(Probe::implicit_id_in_shapes(compiler)) << c.text;
     }
 }
 
@@ -171,20 +172,21 @@ TEST(LinkValues, MultiLinkRefusals) {
 
 TEST(LinkValues, SingleLinkKeys) {
     Compiler c = Compiler::with_config(fixture(), false);
-    auto key = c.compile_link_key(value_of("(select User filter .name = 'bob')"), type("Post"), "t9");
+    auto key = c.compile_link_key(root_scope, value_of("(select User filter .name = 'bob')"), type("Post"), "t9");
     ASSERT_TRUE(key);
     const auto& select = *key->get_if<ir::IrExpr::Subquery>()->select;
     EXPECT_TRUE(select.filter.has_value());
-    EXPECT_TRUE(c.compile_link_key(value_of("{(select User limit 1)}"), type("Post"), "t9").has_value());
+    EXPECT_TRUE(c.compile_link_key(root_scope, value_of("{(select User limit 1)}"), type("Post"), "t9").has_value());
     // Ordinary expressions are the caller's.
-    EXPECT_FALSE(c.compile_link_key(value_of("<uuid>$id"), type("Post"), "t9").has_value());
-    EXPECT_FALSE(c.compile_link_key(value_of("{User, User}"), type("Post"), "t9").has_value());
+    EXPECT_FALSE(c.compile_link_key(root_scope, value_of("<uuid>$id"), type("Post"), "t9").has_value());
+    EXPECT_FALSE(c.compile_link_key(root_scope, value_of("{User, User}"), type("Post"), "t9").has_value());
 
-    EXPECT_EQ(failure([&] { c.compile_link_key(value_of("(group User by .name)"), type("Post"), "t9"); }),
+    EXPECT_EQ(failure([&] { c.compile_link_key(root_scope, value_of("(group User by .name)"), type("Post"), "t9"); }),
               "only SELECT is valid as a link assignment value; use SELECT (INSERT …) { id } to assign from a DML "
               "result");
     EXPECT_EQ(failure([&] {
-                  c.compile_link_key(value_of("(select (insert User { name := 'x' }) order by .name)"), type("Post"),
+                  c.compile_link_key(root_scope, value_of("(select (insert User { name := 'x' }) order by .name)"),
+                                     type("Post"),
                                      "t9");
               }),
               "a filter or a page over nested DML is not a link value; bind the statement with `with` and narrow "
@@ -200,14 +202,14 @@ parse::Stmt statement(const std::string& text) {
 TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
     Compiler c = Compiler::with_config(fixture(), false);
     Probe::cte_namespace(c).insert("_nested_dml_0");
-    EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'a' }")), "_nested_dml_0__1");
-    EXPECT_EQ(c.hoist_nested_dml(statement("insert User { name := 'b' }")), "_nested_dml_1");
+    EXPECT_EQ(c.hoist_nested_dml(root_scope, statement("insert User { name := 'a' }")), "_nested_dml_0__1");
+    EXPECT_EQ(c.hoist_nested_dml(root_scope, statement("insert User { name := 'b' }")), "_nested_dml_1");
     ASSERT_EQ(Probe::output(c).nested_dml_ctes.size(), 2u);
     EXPECT_EQ(Probe::output(c).nested_dml_ctes[0].type_name, "default::User");
     EXPECT_FALSE(Probe::output(c).nested_dml_ctes[0].correlated_to.has_value());
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 
-    auto [name, type] = c.hoist_dml_as_cte(statement("insert User { name := 'c' }"));
+    auto [name, type] = c.hoist_dml_as_cte(root_scope, statement("insert User { name := 'c' }"));
     EXPECT_EQ(name, "_nested_dml_2");
     EXPECT_EQ(type, "default::User");
     ASSERT_EQ(Probe::output(c).cte_defs.size(), 1u);
@@ -217,9 +219,9 @@ TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
 TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
     Compiler c = Compiler::with_config(fixture(), false);
     const auto failing = statement("insert User { name := 'a', nosuch := 1 }");
-    EXPECT_NE(failure([&] { c.hoist_nested_dml(failing); }), "(no error)");
+    EXPECT_NE(failure([&] { c.hoist_nested_dml(root_scope, failing); }), "(no error)");
     EXPECT_EQ(Probe::nested_cte_counter(c), 0u);
-    EXPECT_NE(failure([&] { c.hoist_dml_as_cte(failing); }), "(no error)");
+    EXPECT_NE(failure([&] { c.hoist_dml_as_cte(root_scope, failing); }), "(no error)");
     EXPECT_EQ(Probe::nested_cte_counter(c), 1u);
     EXPECT_TRUE(Probe::cte_namespace(c).contains("_nested_dml_0"));
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
@@ -227,7 +229,7 @@ TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
 
 TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
     Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrExpr value = c.dml_as_value(statement("insert User { name := 'a' }"));
+    ir::IrExpr value = c.dml_as_value(root_scope, statement("insert User { name := 'a' }"));
     const auto& select = *value.get_if<ir::IrExpr::Subquery>()->select;
     const auto& bound = *select.rows[0].get_if<ir::IrRowSource::Bound>();
     ASSERT_NE(bound.source.cte(), nullptr);

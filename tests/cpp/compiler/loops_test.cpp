@@ -21,6 +21,8 @@ using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::CompileFailure;
 using zorva::compiler::Compiler;
+// The scope a statement starts in: no construct around it.
+const zorva::compiler::ShapeScope root_scope;
 namespace ir = zorva::ir;
 namespace parse = zorva::parse;
 
@@ -37,7 +39,7 @@ parse::Stmt statement(const std::string& text) {
 
 ir::IrFor loop_of(const std::string& text) {
     Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrStmt compiled = c.compile_stmt(statement(text));
+    ir::IrStmt compiled = c.compile_stmt(root_scope, statement(text));
     auto* loop = compiled.get_if<ir::IrFor>();
     if (loop == nullptr) throw std::runtime_error("not a loop: " + text);
     return std::move(*loop);
@@ -96,7 +98,8 @@ TEST(LoopCompile, InnerLoopOverTheSameNameReadsItsOwnSource) {
 
 TEST(LoopCompile, ScopesArePutBackWhenTheBodyFails) {
     Compiler c = Compiler::with_config(fixture(), false);
-    EXPECT_THROW(c.compile_stmt(statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
+    EXPECT_THROW(c.compile_stmt(root_scope,
+                                statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
     EXPECT_TRUE(Probe::scopes(c).empty());
     EXPECT_TRUE(Probe::loop_ctes(c).empty());
 }
@@ -138,7 +141,7 @@ TEST(LoopCompile, DebugSwitchAcceptsEveryUpdateBody) {
 
 ir::IrConflict conflict_of(const std::string& text) {
     Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrStmt compiled = c.compile_stmt(statement(text));
+    ir::IrStmt compiled = c.compile_stmt(root_scope, statement(text));
     auto* insert = compiled.get_if<ir::IrInsert>();
     if (insert == nullptr || !insert->unless_conflict) throw std::runtime_error("no conflict clause: " + text);
     return std::move(*insert->unless_conflict);

@@ -17,6 +17,8 @@ namespace {
 using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
+// The scope a statement starts in: no construct around it.
+const zorva::compiler::ShapeScope root_scope;
 using zorva::compiler::CompileFailure;
 using zorva::compiler::ExprContext;
 
@@ -35,7 +37,7 @@ std::string in_handler(std::string_view text, bool with_old) {
     auto parsed = zorva::parse::parse_expr(text);
     if (!parsed) return "syntax";
     try {
-        return zorva::sql::emit_expr(c.compile_expr_ctx(*parsed, ExprContext::free()));
+        return zorva::sql::emit_expr(c.compile_expr_ctx(*parsed, ExprContext::free(root_scope)));
     } catch (const CompileFailure& f) {
         return f.error.message();
     }

@@ -20,8 +20,7 @@ TEST(CompilerState, FreshCompilerIsEmpty) {
     EXPECT_TRUE(Probe::output(c).param_names.empty());
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
     EXPECT_TRUE(Probe::output(c).warnings.empty());
-    EXPECT_TRUE(Probe::implicit_id_in_shapes(c));
-    EXPECT_FALSE(Probe::detached(c) || Probe::in_function_body(c) || Probe::output(c).reads_globals);
+    EXPECT_FALSE(Probe::in_function_body(c) || Probe::output(c).reads_globals);
     EXPECT_TRUE(Probe::allow_user_specified_id(c));
     EXPECT_FALSE(Probe::has_globals_fns(c));
 }
@@ -46,15 +45,15 @@ TEST(CompilerState, AliasesCountFromZeroPerCompiler) {
 TEST(CompilerState, ScopedFieldsComeBackWhenACompileFails) {
     Compiler c = Compiler::with_config(kEmpty, false);
     try {
-        zorva::compiler::Scoped flag(Probe::implicit_id_in_shapes(c), false);
+        zorva::compiler::Scoped flag(Probe::output(c).reads_globals, true);
         zorva::compiler::Pushed anchor(Probe::anchors(c), zorva::compiler::SelectAnchor{.type_name = "User", .qualified_name = "default::User", .alias = "t0", .declaring = std::nullopt, .detached = false});
-        EXPECT_FALSE(Probe::implicit_id_in_shapes(c));
+        EXPECT_TRUE(Probe::output(c).reads_globals);
         EXPECT_EQ(Probe::anchors(c).size(), 1u);
         zorva::compiler::fail(Compiler::type_err("boom"));
     } catch (const zorva::compiler::CompileFailure& f) {
         EXPECT_EQ(f.error.message(), "boom");
     }
-    EXPECT_TRUE(Probe::implicit_id_in_shapes(c));
+    EXPECT_FALSE(Probe::output(c).reads_globals);
     EXPECT_TRUE(Probe::anchors(c).empty());
 }
 

@@ -23,8 +23,6 @@ struct CompilerProbe {
     static bool in_function_body(const Compiler& c) { return c.in_function_body; }
     static bool allow_user_specified_id(const Compiler& c) { return c.allow_user_specified_id; }
     static bool has_globals_fns(const Compiler& c) { return c.globals_fns.has_value(); }
-    static bool& implicit_id_in_shapes(Compiler& c) { return c.implicit_id_in_shapes; }
-    static bool detached(const Compiler& c) { return c.detached; }
 };
 
 }  // namespace zorva::compiler

@@ -306,7 +306,8 @@ public:
     void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
     // `N in R` over every object of the set N: one result per object.
-    ir::IrExpr membership_of_every_object(const parse::BinOp& binop, const std::string& set_name);
+    ir::IrExpr membership_of_every_object(const ShapeScope& shape_scope, const parse::BinOp& binop,
+                                          const std::string& set_name);
     bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
@@ -386,7 +387,8 @@ public:
     // every object of a type gives one boolean per object.
     ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     ir::IrExpr compile_type_is_set(const parse::Expr& operand, const parse::TypeExpr& type, const ExprContext& ctx);
-    ir::IrExpr compile_type_is_inner(const parse::Expr& operand, const parse::TypeExpr& type,
+    ir::IrExpr compile_type_is_inner(const ShapeScope& shape_scope, const parse::Expr& operand,
+                                     const parse::TypeExpr& type,
                                      const schema::TypeDescriptor& subject, std::string_view alias, bool as_set);
     ir::IrExpr type_check_bool_expr(std::string_view name, std::string_view target,
                                     const schema::TypeDescriptor& type, std::string_view alias) const;
@@ -400,10 +402,11 @@ public:
                                                                  const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx);
     // Replaces the compiled operand with the cast of it.
-    void cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& value);
+    void cast_compiled_operand(const ShapeScope& shape_scope, const parse::TypeCast& cast, ir::IrExpr& value);
     std::string resolve_cast_pg_type(const parse::TypeExpr& type);
     // A free select whose result is a cast, typed `pg_type` by the caller.
-    ir::IrStmt scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct);
+    ir::IrStmt scalar_cast_free_select(const ShapeScope& shape_scope, const parse::TypeCast& cast, std::string pg_type,
+                                       bool distinct);
     // expr/tuple.cpp: tuple layouts, tuple literals as rows, tuple-typed parameters.
     sql::JsonMember tuple_member_to_json_member(const schema::TupleMemberDescriptor& member) const;
     sql::JsonMember ast_tuple_element_to_json_member(const parse::TupleTypeElement& element) const;
@@ -446,53 +449,64 @@ public:
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
-    ir::IrExpr aggregate_over_shape_field(const parse::FunctionCall& call, ir::IrPathSelect walk);
+    ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                          ir::IrPathSelect walk);
     std::optional<ir::IrExpr> try_aggregate_over_set_op(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> aggregate_over_subselect(std::string_view name, std::string_view sql_name,
                                                        const parse::Stmt& statement, const ExprContext& ctx);
     ir::IrExpr aggregate_over_path_rows(std::string_view name, std::string_view sql_name, ir::IrPathSelect&& path);
     ir::IrExpr aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path, const ExprContext& ctx);
-    std::optional<ir::IrExpr> aggregate_through_root(const parse::FunctionCall& call);
-    std::optional<ir::IrExpr> try_free_aggregate(const parse::FunctionCall& call);
+    std::optional<ir::IrExpr> aggregate_through_root(const ShapeScope& shape_scope, const parse::FunctionCall& call);
+    std::optional<ir::IrExpr> try_free_aggregate(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     bool names_schema_type(const parse::Expr& expr) const;
     // expr/path_aggregate.cpp: an expression over an absolute path as one path
     // select whose result is the expression's value.
     const schema::TypeDescriptor& path_root_type(std::string_view root);
-    ir::IrPathSelect compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
+    ir::IrPathSelect compile_expr_as_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                 const parse::Expr& expr,
                                                  std::string_view root, bool distinct);
-    ir::IrPathSelect compile_binop_over_path(const parse::SelectStmt& select, const parse::BinOp& binop,
+    ir::IrPathSelect compile_binop_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                             const parse::BinOp& binop,
                                              bool path_left, std::string_view root, bool distinct);
-    ir::IrPathSelect compile_aggregate_over_path(const parse::SelectStmt& select, const parse::FunctionCall& call,
+    ir::IrPathSelect compile_aggregate_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                 const parse::FunctionCall& call,
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
-    ir::IrPathSelect compile_expr_as_path_select_fallback(const parse::SelectStmt& select, const parse::Expr& expr,
+    ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
+                                                          const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
     // The value of `expr` for the row `alias` of the root `type`: every path of
     // the root reads that row; paths of other types read one by one range over
     // each object of those types (the value is then the set over each
     // combination).
-    ir::IrExpr compile_over_root_row(const parse::Expr& expr, std::string_view root, const schema::TypeDescriptor& type,
+    ir::IrExpr compile_over_root_row(const ShapeScope& shape_scope, const parse::Expr& expr, std::string_view root,
+                                     const schema::TypeDescriptor& type,
                                      const std::string& alias);
     ir::IrExpr compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
                                         std::span<const std::string> others);
     // agg(e) where e reads a path from `root` through a multi-valued step and is
     // no bare path: the aggregate over all of e's values, of every row of the
     // root; none for any other expression.
-    std::optional<ir::IrExpr> aggregate_over_root_values(const parse::SelectStmt& select, const parse::Expr& expr,
+    std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                         const parse::Expr& expr,
                                                          std::string_view root);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
-    std::optional<ir::IrExpr> aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
+    std::optional<ir::IrExpr> aggregate_over_unpacked(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                      const parse::Expr& expr,
                                                       bool distinct);
     // expr/resolve_call.cpp: a call over compiled arguments, against the
     // standard library, then the schema's functions.
-    ir::IrExpr resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
+    ir::IrExpr resolve_fn_call(const ShapeScope& shape_scope, const std::optional<std::string>& ns,
+                               std::string_view name,
                                std::vector<ir::IrExpr> args);
-    std::optional<ir::IrExpr> try_call_over_sets(const stdlib::FnDescriptor& fn, const std::optional<std::string>& ns,
+    std::optional<ir::IrExpr> try_call_over_sets(const ShapeScope& shape_scope, const stdlib::FnDescriptor& fn,
+                                                 const std::optional<std::string>& ns,
                                                  std::string_view name, std::vector<ir::IrExpr>& args,
                                                  std::span<const ir::IrExpr> standins);
     ir::IrExpr aggregate_over_values(const stdlib::FnDescriptor& fn, std::string_view name, ir::IrExpr set,
                                      std::optional<std::string> result_type);
-    ir::IrExpr resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
+    ir::IrExpr resolve_schema_fn_call(const ShapeScope& shape_scope, const std::optional<std::string>& ns,
+                                      std::string_view name,
                                       std::vector<ir::IrExpr> args,
                                       const std::vector<const stdlib::FnDescriptor*>& overloads,
                                       const std::vector<const stdlib::FnDescriptor*>& candidates);
@@ -511,15 +525,15 @@ public:
     ir::IrExpr compile_notify_raw(const parse::FunctionCall& call, const ExprContext& ctx);
     static error::VexlError notify_type_payload_err(std::string_view channel_name, std::string_view type_ref);
     // expr/sequence.cpp, expr/range.cpp
-    ir::IrExpr compile_sequence_fn(const parse::FunctionCall& call);
+    ir::IrExpr compile_sequence_fn(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     ir::IrExpr compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                        std::vector<ir::IrExpr> args);
     // expr/global.cpp: `global name`; the globals argument a schema function
     // that reads globals takes first (none for any other function); the type a
     // global's value is read in.
-    ir::IrExpr compile_global(std::string_view name);
+    ir::IrExpr compile_global(const ShapeScope& shape_scope, std::string_view name);
     ir::IrExpr computed_global_value(const std::string& cte_name);
-    std::optional<ir::IrExpr> globals_arg_for_call(std::string_view function);
+    std::optional<ir::IrExpr> globals_arg_for_call(const ShapeScope& shape_scope, std::string_view function);
     std::string resolve_global_pg_type(std::string_view type_name) const;
 
     // ------------------------------------------------------------------------
@@ -541,12 +555,14 @@ public:
     bool is_scalar_walk(const parse::Expr& expr);
     bool is_value_subselect(const parse::Expr& expr);
     // path/select_entry.cpp: the one entry that turns a path into a path select.
-    ir::IrPathSelect compile_path_select_with_tail(const parse::SelectStmt& tail, const parse::Path& path,
+    ir::IrPathSelect compile_path_select_with_tail(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
+                                                   const parse::Path& path,
                                                    std::span<const parse::ShapeElement> shape, bool distinct,
                                                    std::size_t tail_steps, const std::vector<parse::SortExpr>& order);
     bool needs_not_null_guard(const ir::IrPathSelect& select, const ir::IrExpr& value);
     // path/walker.cpp
-    ir::IrPathSelect compile_path_select_inner(const parse::SelectStmt& tail, const parse::Path& path,
+    ir::IrPathSelect compile_path_select_inner(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
+                                               const parse::Path& path,
                                                std::span<const parse::ShapeElement> shape, bool distinct,
                                                std::size_t tail_steps);
     // path/anchors.cpp: the outer row a type name denotes inside a detached
@@ -554,12 +570,15 @@ public:
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
     void correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const;
     // path/expr_path.cpp: paths as values of the current object.
-    ir::IrExpr compile_path(const parse::Path& path, const schema::TypeDescriptor& subject, std::string_view alias);
-    ir::IrExpr compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
+    ir::IrExpr compile_path(const ShapeScope& shape_scope, const parse::Path& path,
+                            const schema::TypeDescriptor& subject, std::string_view alias);
+    ir::IrExpr compile_relative_name(const ShapeScope& shape_scope, const std::string& name,
+                                     const schema::TypeDescriptor& subject,
                                      std::string_view alias);
     // An absolute path of two or more steps from an object loop variable.
-    ir::IrExpr loop_object_path(const parse::Path& path);
-    ir::IrExpr compile_path_2step(const parse::Path& path, const schema::TypeDescriptor& subject,
+    ir::IrExpr loop_object_path(const ShapeScope& shape_scope, const parse::Path& path);
+    ir::IrExpr compile_path_2step(const ShapeScope& shape_scope, const parse::Path& path,
+                                  const schema::TypeDescriptor& subject,
                                   std::string_view alias);
     ir::IrExpr compile_type_intersection_expr_steps(const parse::ObjectRef& type, std::span<const parse::PathStep> steps,
                                                     std::string_view alias);
@@ -571,31 +590,38 @@ public:
     // several types.
     ir::IrExpr type_name_value(const schema::TypeDescriptor& subject, std::string_view alias) const;
     // path/modifiers.cpp
-    PathModifiers compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+    PathModifiers compile_path_modifiers(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                         const schema::TypeDescriptor& type,
                                          std::string_view alias);
     // A walk's clauses: `tail_object` is the object (qualified type name, row
     // alias) its trailing clauses refer to; none: the object the walk ends on.
-    PathModifiers compile_path_modifiers_scoped(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+    PathModifiers compile_path_modifiers_scoped(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                const schema::TypeDescriptor& type,
                                                 std::string_view alias, const std::optional<LinkPropScope>& link_scope,
                                                 std::span<const parse::ShapeElement> shape,
                                                 const std::optional<std::pair<std::string, std::string>>& tail_object);
-    ir::IrExpr compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
+    ir::IrExpr compile_partial_path_as_subquery(const ShapeScope& shape_scope, const parse::Path& path,
+                                                const schema::TypeDescriptor& subject,
                                                 std::string_view alias);
-    ir::IrShapePointer compile_chained_link_pointer(std::string name, const parse::Path& path,
+    ir::IrShapePointer compile_chained_link_pointer(const ShapeScope& shape_scope, std::string name,
+                                                    const parse::Path& path,
                                                     const schema::TypeDescriptor& owner, std::string_view alias,
                                                     std::span<const parse::ShapeElement> shape,
                                                     const parse::SelectStmt* select, bool many, std::size_t tail_steps);
     // path/link_pointer.cpp: shape outputs reached through links; none when the
     // value is no pointer path.
-    std::optional<ir::IrShapePointer> try_compile_pointer_expr(std::string_view name, const parse::Expr& value,
+    std::optional<ir::IrShapePointer> try_compile_pointer_expr(const ShapeScope& shape_scope, std::string_view name,
+                                                               const parse::Expr& value,
                                                                const schema::TypeDescriptor& owner,
                                                                std::string_view alias, std::string_view module,
                                                                std::optional<std::uint64_t> marker,
                                                                std::span<const parse::ShapeElement> nested);
-    ir::IrShapePointer compile_multilink_pointer(std::string_view name, std::string_view link,
+    ir::IrShapePointer compile_multilink_pointer(const ShapeScope& shape_scope, std::string_view name,
+                                                 std::string_view link,
                                                  const schema::TypeDescriptor& owner,
                                                  const parse::ShapeElement& element);
-    ir::IrShapePointer compile_backlink_pointer(std::string_view name, const parse::Path& path,
+    ir::IrShapePointer compile_backlink_pointer(const ShapeScope& shape_scope, std::string_view name,
+                                                const parse::Path& path,
                                                 const schema::TypeDescriptor& owner,
                                                 std::span<const parse::ShapeElement> elements,
                                                 const parse::SelectStmt* select, std::optional<std::uint64_t> marker);
@@ -609,7 +635,8 @@ public:
     [[gnu::noinline]] LinkElements split_link_elements(const parse::ShapeElement& element,
                                                        const schema::MultiLinkDescriptor& m);
     [[gnu::noinline]] ir::IrShapePointer finish_multilink_pointer(
-        std::string_view name, const schema::TypeDescriptor& owner, const parse::ShapeElement& element,
+        const ShapeScope& shape_scope, std::string_view name, const schema::TypeDescriptor& owner,
+        const parse::ShapeElement& element,
         const schema::MultiLinkDescriptor& m, const schema::TypeDescriptor& target,
         std::string alias, std::vector<ir::IrLinkProp> link_props, std::vector<ir::IrShapePointer> shape);
     // path/junction.cpp
@@ -647,20 +674,24 @@ public:
                                                  std::string_view current);
     bool backlink_is_single(const schema::TypeDescriptor& narrowed, std::string_view link, std::string_view current);
     // path/backlink_exists.cpp: existence tests over backlinks.
-    std::optional<ir::IrExpr> try_backlink_exists(const parse::BinOp& comparison, const schema::TypeDescriptor& subject,
+    std::optional<ir::IrExpr> try_backlink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,
+                                                  const schema::TypeDescriptor& subject,
                                                   std::string_view alias);
-    ir::IrExpr compile_backlink_as_exists(std::span<const parse::PathStep> steps,
+    ir::IrExpr compile_backlink_as_exists(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
                                           std::optional<PathComparison> comparison, std::string_view current,
                                           std::string_view alias);
-    ir::IrExpr backlink_exists_over_owners(std::optional<std::string_view> filter, std::string_view link,
+    ir::IrExpr backlink_exists_over_owners(const ShapeScope& shape_scope, std::optional<std::string_view> filter,
+                                           std::string_view link,
                                            std::span<const parse::PathStep> rest,
                                            std::optional<PathComparison> comparison, std::string_view current,
                                            std::string_view alias);
-    ir::IrExpr backlink_exists_for_owner(const schema::TypeDescriptor& owner, std::string_view link,
+    ir::IrExpr backlink_exists_for_owner(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                         std::string_view link,
                                          std::span<const parse::PathStep> rest,
                                          std::optional<PathComparison> comparison, std::string_view current,
                                          std::string_view alias);
-    std::optional<ir::IrExpr> tail_condition(const schema::TypeDescriptor& owner, const std::string& alias,
+    std::optional<ir::IrExpr> tail_condition(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                             const std::string& alias,
                                              std::span<const parse::PathStep> rest,
                                              std::optional<PathComparison> comparison);
     // path/comparison_value.cpp: the value side of a comparison over a path.
@@ -672,9 +703,11 @@ public:
     static std::optional<Branches> coalesce_of_relative_paths(const parse::Expr& expr);
     static std::optional<Branches> coalesce_of_relative_paths(const parse::BinOp& binop);
     bool relative_paths_reach_many(const schema::TypeDescriptor& subject, const Branches& branches);
-    ir::IrPathSelect relative_branch_select(const schema::TypeDescriptor& subject, std::string_view alias,
+    ir::IrPathSelect relative_branch_select(const ShapeScope& shape_scope, const schema::TypeDescriptor& subject,
+                                            std::string_view alias,
                                             const parse::Path& branch, std::span<const parse::ShapeElement> elements);
-    std::vector<ir::IrPathSelect> coalesce_path_branches(const schema::TypeDescriptor& subject, std::string_view alias,
+    std::vector<ir::IrPathSelect> coalesce_path_branches(const ShapeScope& shape_scope,
+                                                         const schema::TypeDescriptor& subject, std::string_view alias,
                                                          const Branches& branches,
                                                          std::span<const parse::ShapeElement> elements);
     // path/root_in_expr.cpp
@@ -697,24 +730,25 @@ public:
     parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
-    std::optional<ir::IrExpr> try_multilink_exists(const parse::BinOp& comparison,
+    std::optional<ir::IrExpr> try_multilink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,
                                                    const schema::TypeDescriptor& subject, std::string_view alias);
     // The condition that the object whose id `column` of `alias` holds meets
     // the comparison at the end of `steps`, read from the type `type_name`.
-    ir::IrExpr compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
+    ir::IrExpr compile_path_tail_filter(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
+                                        PathComparison comparison,
                                         std::string_view type_name, std::string_view alias, std::string_view column);
     // path/link_chain.cpp: paths through links as existence tests over the
     // links' targets; `at_end` gives the condition on the property's column
     // (none: the row of the last target is enough).
     std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
                                         std::span<const parse::PathStep> steps) const;
-    ir::IrExpr link_chain_condition(const LinkChain& chain, std::string_view alias,
+    ir::IrExpr link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
                                     const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
     // A comparison over such a path that is a condition of a filter; none otherwise.
     std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
     // Whether the path's first name is a computed element of the shape in scope.
-    bool shadowed_by_shape(const parse::Path& path) const;
+    bool shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const;
     // path/exists.cpp: `exists`.
     ir::IrExpr compile_exists_ctx(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_backlink_exists(const parse::Path& path, const ExprContext& ctx);
@@ -723,7 +757,7 @@ public:
     ir::IrExpr value_exists(ir::IrExpr value);
     ir::IrExpr compile_step_exists(const parse::PathStep& step, const ExprContext& ctx);
     ir::IrExpr compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx);
-    ir::IrExpr compile_subquery_exists(const parse::Stmt& statement);
+    ir::IrExpr compile_subquery_exists(const ShapeScope& shape_scope, const parse::Stmt& statement);
     ir::IrExpr compile_multilink_exists_check(std::string_view name, const schema::TypeDescriptor& subject,
                                               std::string_view alias);
     ir::IrExpr compile_junction_link_exists_check(const schema::LinkDescriptor& link,
@@ -747,13 +781,15 @@ public:
     // read/computed.cpp
     std::optional<std::pair<std::string, std::string>> computed_declared_on(const schema::TypeDescriptor& type,
                                                                             std::string_view name);
-    ir::IrShapePointer compile_declared_computed(const schema::ComputedDescriptor& computed,
+    ir::IrShapePointer compile_declared_computed(const ShapeScope& shape_scope,
+                                                 const schema::ComputedDescriptor& computed,
                                                  const parse::ShapeElement& element,
                                                  const schema::TypeDescriptor& type, std::string_view alias,
                                                  std::string_view module);
     bool computed_is_object_valued(std::string_view expression, const schema::TypeDescriptor& type);
     // read/splat.cpp: `*` and `**`.
-    std::vector<ir::IrShapePointer> compile_splat(parse::Splat kind, const schema::TypeDescriptor& type,
+    std::vector<ir::IrShapePointer> compile_splat(const ShapeScope& shape_scope, parse::Splat kind,
+                                                  const schema::TypeDescriptor& type,
                                                   std::string_view alias, std::string_view module);
     // read/shape_field.cpp
     std::optional<ir::IrPathSelect> compile_shape_field_select(const parse::Expr& expr, ExprContext ctx);
@@ -773,9 +809,10 @@ public:
                                      std::span<const std::string> fields, const ExprContext& ctx,
                                      std::span<const parse::ShapeElement> shape,
                                      std::span<const parse::PathStep> field_steps = {});
-    ir::IrExpr compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
+    ir::IrExpr compile_subquery_object_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                              const std::string& name,
                                               const parse::Expr& shaped);
-    ir::IrArraySource compile_subquery_to_array_source(const parse::Stmt& stmt);
+    ir::IrArraySource compile_subquery_to_array_source(const ShapeScope& shape_scope, const parse::Stmt& stmt);
     // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
     // from the sub-select computed once as a CTE; none when every step is a name.
     std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);
@@ -783,7 +820,7 @@ public:
     // names appended (2); none for any other expression.
     static std::optional<std::pair<parse::SelectStmt, std::size_t>> field_access_over_select(const parse::Expr& expr);
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
-    std::optional<ir::IrExpr> shape_over_subquery(const parse::Stmt& stmt,
+    std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
     // read/order_by.cpp: every `order by` list of the compiler.
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
@@ -791,7 +828,8 @@ public:
     std::optional<ir::TupleCastShape> resolve_property_tuple_shape(const schema::PropertyDescriptor& property);
     // read/select.cpp: the schema-bound select.
     static std::optional<std::string> subject_name(const parse::Expr& subject);
-    ir::IrSelect compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
+    ir::IrSelect compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                const parse::Expr& subject, bool distinct);
     // read/at_most_one.cpp: whether a compiled filter pins an exclusive or key
     // property to one value; the guard the next insert, update or delete of
     // the subject's kind takes.
@@ -799,35 +837,43 @@ public:
     void set_mutation_guard(const parse::Expr& subject, const parse::Expr& guard);
     // read/shape.cpp
     static std::vector<ir::IrShapePointer> pk_returning(const std::vector<schema::PropertyDescriptor>& properties);
-    std::vector<ir::IrShapePointer> compile_shape(std::span<const parse::ShapeElement> elements,
+    std::vector<ir::IrShapePointer> compile_shape(const ShapeScope& shape_scope,
+                                                  std::span<const parse::ShapeElement> elements,
                                                   const schema::TypeDescriptor& type, std::string_view alias,
                                                   std::string_view module);
-    std::vector<ir::IrShapePointer> compile_shape_anchored(std::span<const parse::ShapeElement> elements,
+    std::vector<ir::IrShapePointer> compile_shape_anchored(const ShapeScope& shape_scope,
+                                                           std::span<const parse::ShapeElement> elements,
                                                            const schema::TypeDescriptor& type, std::string_view alias,
                                                            std::string_view module);
     ir::IrSelect link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,
                                     std::vector<ir::IrShapePointer> shape) const;
     SubjectParts extract_type_and_shape(const parse::Expr& subject);
     // read/intersection_splat.cpp: `[is T].*` and `[is T].**`.
-    std::vector<ir::IrShapePointer> compile_intersection_splat(const parse::ShapeElement& element,
+    std::vector<ir::IrShapePointer> compile_intersection_splat(const ShapeScope& shape_scope,
+                                                               const parse::ShapeElement& element,
                                                                const schema::TypeDescriptor& type,
                                                                std::string_view alias);
     // read/shape_element.cpp
-    ir::IrShapePointer compile_shape_element(const parse::ShapeElement& element, const schema::TypeDescriptor& type,
+    ir::IrShapePointer compile_shape_element(const ShapeScope& shape_scope, const parse::ShapeElement& element,
+                                             const schema::TypeDescriptor& type,
                                              std::string_view alias, std::string_view module);
-    ir::IrShapePointer compile_shape_name(const std::string& name, const parse::ShapeElement& element,
+    ir::IrShapePointer compile_shape_name(const ShapeScope& shape_scope, const std::string& name,
+                                          const parse::ShapeElement& element,
                                           const schema::TypeDescriptor& type, std::string_view alias,
                                           std::string_view module);
-    [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const std::string& name,
+    [[gnu::noinline]] ir::IrShapePointer compile_single_link_pointer(const ShapeScope& shape_scope,
+                                                                     const std::string& name,
                                                                      const schema::LinkDescriptor& link,
                                                                      const parse::ShapeElement& element,
                                                                      const schema::TypeDescriptor& type,
                                                                      std::string_view alias);
-    [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const parse::ShapeElement& element,
+    [[gnu::noinline]] ir::IrShapePointer compile_intersection_element(const ShapeScope& shape_scope,
+                                                                      const parse::ShapeElement& element,
                                                                       const parse::ObjectRef& intersected,
                                                                       const schema::TypeDescriptor& type,
                                                                       std::string_view alias, std::string_view module);
-    ir::IrShapePointer compile_shape_value(const std::string& name, const parse::Expr& value,
+    ir::IrShapePointer compile_shape_value(const ShapeScope& shape_scope, const std::string& name,
+                                           const parse::Expr& value,
                                            const parse::ShapeElement& element, const schema::TypeDescriptor& type,
                                            std::string_view alias, std::string_view module);
     // read/asserted_pointer.cpp
@@ -836,31 +882,33 @@ public:
     static std::optional<AssertedValue> asserted_pointer_expr(const parse::Expr& value,
                                                               std::span<const parse::ShapeElement> shape);
     [[gnu::noinline]] std::optional<ir::IrShapePointer> try_asserted_shape_value(
-        const parse::Expr& value, const parse::ShapeElement& element,
+        const ShapeScope& shape_scope, const parse::Expr& value, const parse::ShapeElement& element,
         const schema::TypeDescriptor& type, std::string_view alias, std::string_view module);
     // read/free_select.cpp
     bool is_free_result(const parse::Expr& expr) const;
-    ir::IrSelect compile_free_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);
-    std::vector<ir::IrRowSource> free_rows(const parse::Expr& result);
+    ir::IrSelect compile_free_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                     const parse::Expr& result, bool distinct);
+    std::vector<ir::IrRowSource> free_rows(const ShapeScope& shape_scope, const parse::Expr& result);
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
     static void check_union_value_types(std::span<const ir::IrExpr* const> values);
-    ir::IrExpr compile_free_filter(const parse::Expr& filter);
+    ir::IrExpr compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter);
     static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
     // read/free_object.cpp
-    ir::IrExpr free_object_field(const parse::Expr& value);
-    std::optional<ir::IrExpr> free_object_link_field(const parse::Expr& value);
+    ir::IrExpr free_object_field(const ShapeScope& shape_scope, const parse::Expr& value);
+    std::optional<ir::IrExpr> free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value);
     static ir::IrExpr free_object_row(std::vector<ir::NamedIrExpr> fields);
     static ir::IrExpr project_free_object_field(ir::IrExpr value, std::string_view field);
     std::optional<std::string> object_set_name(const parse::Expr& expr);
     // read/free_path.cpp
-    ir::IrExpr compile_free_path(const parse::Path& path);
+    ir::IrExpr compile_free_path(const ShapeScope& shape_scope, const parse::Path& path);
     // read/object_union.cpp: a select of a union of object sets; none when its
     // result is no such union. The branches are (type, rows) pairs.
-    std::optional<ir::IrSelect> try_compile_object_union_select(const parse::SelectStmt& select,
+    std::optional<ir::IrSelect> try_compile_object_union_select(const ShapeScope& shape_scope,
+                                                                const parse::SelectStmt& select,
                                                                 const parse::Expr& result, bool distinct);
-    std::optional<parse::Expr> name_union_operands(const parse::Expr& union_expr);
+    std::optional<parse::Expr> name_union_operands(const ShapeScope& shape_scope, const parse::Expr& union_expr);
     std::optional<std::vector<std::pair<std::string, ir::IrSource::From>>> object_union_branches(
         const parse::Expr& union_expr);
     std::optional<std::string> common_union_type(
@@ -873,21 +921,25 @@ public:
     // sets of values, as the rows of the chosen set.
     ValueSetLeaf value_set_leaf(const parse::Expr& e);
     bool is_value_set_conditional(const parse::Expr& result);
-    ir::IrExpr compile_value_set(const parse::Expr& e);
-    ir::IrExpr value_set_rows(const parse::Expr& result);
+    ir::IrExpr compile_value_set(const ShapeScope& shape_scope, const parse::Expr& e);
+    ir::IrExpr value_set_rows(const ShapeScope& shape_scope, const parse::Expr& result);
     // read/scalar_union.cpp
-    ir::IrStmt compile_scalar_union(const parse::Expr& union_expr);
+    ir::IrStmt compile_scalar_union(const ShapeScope& shape_scope, const parse::Expr& union_expr);
     void check_union_type_compat(const parse::Expr& expr);
     std::string union_operand_type_display(const parse::Expr& expr);
-    void collect_union_items(const parse::Expr& expr, std::vector<ir::IrFreeExpr>& items);
+    void collect_union_items(const ShapeScope& shape_scope, const parse::Expr& expr,
+                             std::vector<ir::IrFreeExpr>& items);
     static std::optional<std::vector<parse::Expr>> set_operands(const parse::Expr& expr);
     // read/cast_subject.cpp
-    ir::IrSelect compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast);
+    ir::IrSelect compile_schema_cast_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                            const parse::TypeCast& cast);
     std::string expr_as_type_name(const parse::Expr& subject);
     // read/alias_subject.cpp: aliases and computed globals as select subjects;
     // a global's select is none when its text holds no select.
-    ir::IrStmt compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct);
-    std::optional<ir::IrStmt> try_compile_global_select(const parse::SelectStmt& select, const parse::Expr& subject,
+    ir::IrStmt compile_alias_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                    const parse::Expr& subject, bool distinct);
+    std::optional<ir::IrStmt> try_compile_global_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                        const parse::Expr& subject,
                                                         bool distinct);
     // read/function_subject.cpp: schema functions that return objects, as a
     // select's subject, a shape element's source and a property read off a call.
@@ -898,15 +950,18 @@ public:
     // The written arguments of such a call, after the globals argument when its body reads globals.
     std::vector<ir::IrExpr> compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
                                           const ExprContext& ctx);
-    std::optional<ir::IrFunctionSelect> try_compile_fn_object_select(const parse::FunctionCall& call,
+    std::optional<ir::IrFunctionSelect> try_compile_fn_object_select(const ShapeScope& shape_scope,
+                                                                     const parse::FunctionCall& call,
                                                                      std::span<const parse::ShapeElement> elements,
                                                                      const parse::SelectStmt& select, bool distinct);
     // `assert_exists(f(…)) { … }` or `assert_distinct(…)` over such a call: the
     // call's select, which raises the assertion's error when it does not hold.
-    std::optional<ir::IrStmt> try_compile_asserted_fn_select(const parse::FunctionCall& assertion,
+    std::optional<ir::IrStmt> try_compile_asserted_fn_select(const ShapeScope& shape_scope,
+                                                             const parse::FunctionCall& assertion,
                                                              std::span<const parse::ShapeElement> elements,
                                                              const parse::SelectStmt& select, bool distinct);
-    std::optional<ir::IrFunctionSelect> compile_fn_object_source(const parse::FunctionCall& call,
+    std::optional<ir::IrFunctionSelect> compile_fn_object_source(const ShapeScope& shape_scope,
+                                                                 const parse::FunctionCall& call,
                                                                  std::span<const parse::ShapeElement> elements);
     std::optional<ir::IrExpr> try_compile_fn_scalar_subquery(const parse::FunctionCall& call,
                                                              std::span<const std::string> fields,
@@ -914,24 +969,26 @@ public:
 
     // read/group.cpp: `group`, a group bound in a `with`, and what a shape
     // read through a group says of its keys and elements.
-    ir::IrGroup compile_group(const parse::GroupStmt& group);
+    ir::IrGroup compile_group(const ShapeScope& shape_scope, const parse::GroupStmt& group);
     ir::IrExpr group_key_value(std::string_view name, const parse::Expr& written, ir::IrExpr value,
                                const schema::TypeDescriptor& subject);
     // A key written as a path through single links to a property of a plain
     // type: the property's column of the last target, the links joined to
     // the group's rows (added to `links`, shared with keys of the same
     // links); none for any other key.
-    std::optional<ir::IrExpr> try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+    std::optional<ir::IrExpr> try_group_key_join(const ShapeScope& shape_scope, const parse::Expr& written,
+                                                 const schema::TypeDescriptor& subject,
                                                  const ir::IrSource& source,
                                                  std::vector<ir::IrPathJoin::Single>& links);
-    bool bind_group(std::string_view name, const parse::Expr& expr);
+    bool bind_group(const ShapeScope& shape_scope, std::string_view name, const parse::Expr& expr);
     static parse::Expr rewrite_group_refs(const parse::Expr& expr, const std::vector<std::string>& keys,
                                           const schema::TypeDescriptor& subject);
     // read/group_projection.cpp: a shape over a group sub-query; a `for` over a
     // group's elements (none: an ordinary loop).
-    ir::IrGroup compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
+    ir::IrGroup compile_group_projection(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                         const parse::GroupStmt& group,
                                          std::span<const parse::ShapeElement> shape);
-    std::optional<ir::IrGroup> compile_group_elements(const parse::ForStmt& stmt);
+    std::optional<ir::IrGroup> compile_group_elements(const ShapeScope& shape_scope, const parse::ForStmt& stmt);
     // The value of the key `name` of the projection that compiles.
     ir::IrExpr compile_group_key(std::string_view name) const;
     // An aggregate of a projection over one property of the grouped rows;
@@ -940,20 +997,22 @@ public:
     // read/search_call.cpp: what vector and full-text searches share; `call` is
     // the call's name for messages, `measure` the name of its distance or score.
     SearchSubject resolve_search_subject(const parse::Expr& subject, std::string_view call);
-    std::vector<ir::IrShapePointer> compile_search_shape(std::span<const parse::ShapeElement> shape,
+    std::vector<ir::IrShapePointer> compile_search_shape(const ShapeScope& shape_scope,
+                                                         std::span<const parse::ShapeElement> shape,
                                                          std::string_view call, std::string_view measure,
                                                          const schema::TypeDescriptor& type, std::string_view alias);
-    SearchRows compile_search_rows(const SearchSubject& subject, std::span<const parse::ShapeElement> shape,
+    SearchRows compile_search_rows(const ShapeScope& shape_scope, const SearchSubject& subject,
+                                   std::span<const parse::ShapeElement> shape,
                                    const parse::SelectStmt& select, std::string_view call, std::string_view measure);
     // A top-level `with` of one search read whole by the select after it: the
     // search itself, with no CTE.
-    std::optional<ir::IrStmt> try_compile_search_binding(const parse::WithStmt& with);
+    std::optional<ir::IrStmt> try_compile_search_binding(const ShapeScope& shape_scope, const parse::WithStmt& with);
     // read/vector_search.cpp, read/fts_search.cpp: none when the call is not
     // `vector::search` / `fts::search`; `shape` is empty for the bare call.
-    std::optional<ir::IrStmt> try_compile_vector_search(const parse::FunctionCall& call,
+    std::optional<ir::IrStmt> try_compile_vector_search(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                                         std::span<const parse::ShapeElement> shape,
                                                         const parse::SelectStmt& select);
-    std::optional<ir::IrStmt> try_compile_fts_search(const parse::FunctionCall& call,
+    std::optional<ir::IrStmt> try_compile_fts_search(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                                      std::span<const parse::ShapeElement> shape,
                                                      const parse::SelectStmt& select);
 
@@ -961,32 +1020,40 @@ public:
     // stmt/: statements, bindings and the entry
 
     // The statement switch (stmt/dispatch.cpp).
-    ir::IrStmt compile_stmt(const parse::Stmt& stmt);
+    ir::IrStmt compile_stmt(const ShapeScope& shape_scope, const parse::Stmt& stmt);
     // A select: classified once into its form (stmt/classify_select.cpp,
     // stmt/select_form.hpp), then compiled by that form (stmt/select.cpp). A
     // form that can tell only by compiling returns none to send the statement
     // on to the forms after it.
-    ir::IrStmt compile_select_stmt(const parse::SelectStmt& select);
+    ir::IrStmt compile_select_stmt(const ShapeScope& shape_scope, const parse::SelectStmt& select);
     SelectForm classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
                                SelectForm from);
-    [[gnu::noinline]] std::optional<ir::IrStmt> compile_select_form(SelectForm form, const parse::SelectStmt& select,
+    [[gnu::noinline]] std::optional<ir::IrStmt> compile_select_form(const ShapeScope& shape_scope, SelectForm form,
+                                                                    const parse::SelectStmt& select,
                                                                     const parse::Expr& result, bool distinct);
     // The forms compiled in files of their own.
-    ir::IrStmt compile_statement_assertion_select(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_statement_assertion_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                  const parse::Expr& result,
                                                   bool distinct);
-    ir::IrStmt compile_object_set_membership_select(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_object_set_membership_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                    const parse::Expr& result,
                                                     bool distinct);
-    ir::IrStmt compile_expression_over_path_select(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_expression_over_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                   const parse::Expr& result,
                                                    bool distinct);
-    ir::IrStmt compile_type_test_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct);
-    ir::IrStmt compile_statement_subject_select(const parse::SelectStmt& select, const parse::Expr& result,
+    ir::IrStmt compile_type_test_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                        const parse::Expr& result, bool distinct);
+    ir::IrStmt compile_statement_subject_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                const parse::Expr& result,
                                                 bool distinct);
-    std::optional<ir::IrStmt> try_compile_statement_field_select(const parse::SelectStmt& select,
+    std::optional<ir::IrStmt> try_compile_statement_field_select(const ShapeScope& shape_scope,
+                                                                 const parse::SelectStmt& select,
                                                                  const parse::Expr& result, bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);
-    ir::IrExpr compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias);
+    ir::IrExpr compile_subject_path_rows(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
+                                         std::string_view alias);
     // stmt/binding_lookup.cpp
     std::string cte_sql_name(std::string_view name) const;
     ir::IrSource::Cte cte_rows(std::string_view name) const;
@@ -1023,97 +1090,112 @@ public:
     void bind_cte(std::string_view name, std::string cte, std::string type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
-    ir::IrStmt compile_cte_binding_stmt(const parse::Expr& expr);
+    ir::IrStmt compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     // A nested binding's statement, and the innermost loop it reads, if any.
-    std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const parse::Expr& expr);
+    std::pair<ir::IrStmt, std::optional<std::string>> compile_binding_in_scope(const ShapeScope& shape_scope,
+                                                                               const parse::Expr& expr);
     bool bind_inline_if_correlated(std::string_view name, const parse::Expr& expr, ExprContext ctx);
-    bool bind_empty_set(std::string_view name, const parse::Expr& expr);
+    bool bind_empty_set(const ShapeScope& shape_scope, std::string_view name, const parse::Expr& expr);
     // A `with` inside the statement: its CTEs stay in output.cte_defs.
-    ir::IrStmt compile_nested_with(const parse::WithStmt& with);
+    ir::IrStmt compile_nested_with(const ShapeScope& shape_scope, const parse::WithStmt& with);
     // The top-level bindings: their CTEs in written order, each after those it reads.
-    std::vector<ir::IrCteDef> compile_top_with(const parse::WithStmt& with);
+    std::vector<ir::IrCteDef> compile_top_with(const ShapeScope& shape_scope, const parse::WithStmt& with);
     // One binding of a statement's top level appended to `out` under the SQL name
     // it claims, after the CTEs its compile hoisted (it reads them); its index in `out`.
-    std::size_t append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out);
+    std::size_t append_top_binding(const ShapeScope& shape_scope, const parse::CteDef& binding,
+                                   std::vector<ir::IrCteDef>& out);
     // stmt/entry.cpp: the fan-out of every schema type read through other tables.
     const std::shared_ptr<const ir::FanoutMap>& subtype_fanouts() const;
     // The output of a compiled statement: the CTEs given, then those the
     // compile created, with what the compiler collected on the way moved out.
     ir::IrOutput take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ctes);
     // The rows of an update or delete and their search-index jobs (stmt/dml_rows.cpp).
-    DmlRows compile_dml_rows(const parse::Expr& subject, const std::optional<parse::Expr>& filter,
+    DmlRows compile_dml_rows(const ShapeScope& shape_scope, const parse::Expr& subject,
+                             const std::optional<parse::Expr>& filter,
                              std::optional<parse::Expr> guard);
     std::vector<ir::SearchEnqueueInfo> dml_search_jobs(const schema::TypeDescriptor& type,
                                                        const std::vector<ir::IrPolyImplementor>& implementors,
                                                        std::string_view operation);
     // Delete (stmt/delete.cpp).
-    ir::IrDelete compile_delete(const parse::DeleteStmt& stmt);
+    ir::IrDelete compile_delete(const ShapeScope& shape_scope, const parse::DeleteStmt& stmt);
     // Update (stmt/update.cpp). The junction step fills the clears and link
     // mutations and leaves the elements that write columns in `remaining`.
-    ir::IrUpdate compile_update(const parse::UpdateStmt& stmt);
-    std::optional<ir::IrUpdate> try_update_over_path(const parse::UpdateStmt& stmt);
-    std::optional<ir::IrUpdate> try_update_over_field_access(const parse::UpdateStmt& stmt);
-    void compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
+    ir::IrUpdate compile_update(const ShapeScope& shape_scope, const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_path(const ShapeScope& shape_scope, const parse::UpdateStmt& stmt);
+    std::optional<ir::IrUpdate> try_update_over_field_access(const ShapeScope& shape_scope,
+                                                             const parse::UpdateStmt& stmt);
+    void compile_update_junctions(const ShapeScope& shape_scope, const parse::UpdateStmt& stmt,
+                                  const schema::TypeDescriptor& type,
                                   std::string_view alias, ir::IrUpdate& out,
                                   std::vector<parse::ShapeElement>& remaining);
     // Loops (stmt/for.cpp): a loop, and the value of its variable inside its body.
-    ir::IrFor compile_for(const parse::ForStmt& stmt);
+    ir::IrFor compile_for(const ShapeScope& shape_scope, const parse::ForStmt& stmt);
     ir::IrExpr for_var_ref(std::string_view name);
     // Insert (stmt/insert.cpp).
-    ir::IrInsert compile_insert(const parse::InsertStmt& stmt);
+    ir::IrInsert compile_insert(const ShapeScope& shape_scope, const parse::InsertStmt& stmt);
     // The junction rows a link value adds for the new row.
-    ir::IrMultiLinkMutation junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+    ir::IrMultiLinkMutation junction_write(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                           std::string_view link,
                                            std::string_view target, const std::optional<std::string>& through,
                                            const parse::Expr& value, std::string_view alias, bool single);
     // Assignment rows: one (column, value) per element, for inserts, updates and
     // a conflict's `else` branch (stmt/assignments.cpp).
-    std::vector<ir::NamedIrExpr> compile_assignments_rows(std::span<const parse::ShapeElement> elements,
+    std::vector<ir::NamedIrExpr> compile_assignments_rows(const ShapeScope& shape_scope,
+                                                          std::span<const parse::ShapeElement> elements,
                                                           const schema::TypeDescriptor& owner, bool for_update,
                                                           std::string_view alias);
     ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                   std::string_view owner_module);
     // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and
     // the `else` branch as the existing row's updates and their condition.
-    ir::IrConflict compile_unless_conflict(const parse::UnlessConflict& clause, const schema::TypeDescriptor& type);
-    std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(const parse::Expr& else_);
-    std::vector<ir::NamedIrExpr> compile_assignments_for_update(std::span<const parse::ShapeElement> elements,
+    ir::IrConflict compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
+                                           const schema::TypeDescriptor& type);
+    std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
+        const ShapeScope& shape_scope, const parse::Expr& else_);
+    std::vector<ir::NamedIrExpr> compile_assignments_for_update(const ShapeScope& shape_scope,
+                                                                std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner,
                                                                 std::string_view alias);
     // Inlined defaults: the row of one, reading the insert's `assigned` values
     // in place of the new row (stmt/inlined_defaults.cpp).
-    ir::NamedIrExpr compile_inlined_default_row(const parse::ShapeElement& element,
+    ir::NamedIrExpr compile_inlined_default_row(const ShapeScope& shape_scope, const parse::ShapeElement& element,
                                                 std::span<const AssignedValue> assigned,
                                                 const schema::TypeDescriptor& owner, std::string_view alias);
     // stmt/link_values.cpp: link values. A multi-link value as the rows a
-    // junction write takes (callers clear implicit_id_in_shapes around it); a
+    // junction write takes (its shapes without the implicit `id`); a
     // single-link value as the key stored in its column, none when the value is
     // an ordinary expression.
-    ir::IrMultiLinkValues compile_multilink_values_inner(const parse::Expr& value, const schema::TypeDescriptor& owner,
+    ir::IrMultiLinkValues compile_multilink_values_inner(const ShapeScope& shape_scope, const parse::Expr& value,
+                                                         const schema::TypeDescriptor& owner,
                                                          std::string_view owner_alias,
                                                          const schema::TypeDescriptor* through);
-    std::optional<ir::IrExpr> compile_link_key(const parse::Expr& value, const schema::TypeDescriptor& owner,
+    std::optional<ir::IrExpr> compile_link_key(const ShapeScope& shape_scope, const parse::Expr& value,
+                                               const schema::TypeDescriptor& owner,
                                                std::string_view owner_alias);
-    ir::IrMultiLinkValues compile_multilink_shape(const parse::ShapeExpr& shape, const schema::TypeDescriptor& owner,
+    ir::IrMultiLinkValues compile_multilink_shape(const ShapeScope& shape_scope, const parse::ShapeExpr& shape,
+                                                  const schema::TypeDescriptor& owner,
                                                   std::string_view owner_alias, const schema::TypeDescriptor* through);
-    ir::IrMultiLinkValues compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
+    ir::IrMultiLinkValues compile_multilink_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
+                                                     const schema::TypeDescriptor& owner,
                                                      std::string_view owner_alias,
                                                      const schema::TypeDescriptor* through);
-    ir::IrMultiLinkValues compile_multilink_path(const parse::Path& path);
-    ir::IrExpr compile_link_subquery(const parse::Stmt& stmt);
-    ir::IrExpr compile_link_branch(const parse::Expr& branch, const schema::TypeDescriptor& owner,
+    ir::IrMultiLinkValues compile_multilink_path(const ShapeScope& shape_scope, const parse::Path& path);
+    ir::IrExpr compile_link_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt);
+    ir::IrExpr compile_link_branch(const ShapeScope& shape_scope, const parse::Expr& branch,
+                                   const schema::TypeDescriptor& owner,
                                    std::string_view owner_alias);
     // stmt/nested_dml.cpp: data-modifying statements nested in values, hoisted
     // into CTEs, and the reads redirected to the rows they wrote.
-    std::string hoist_nested_dml(const parse::Stmt& stmt);
-    std::pair<std::string, std::string> hoist_dml_as_cte(const parse::Stmt& stmt);
-    ir::IrExpr dml_as_value(const parse::Stmt& stmt);
+    std::string hoist_nested_dml(const ShapeScope& shape_scope, const parse::Stmt& stmt);
+    std::pair<std::string, std::string> hoist_dml_as_cte(const ShapeScope& shape_scope, const parse::Stmt& stmt);
+    ir::IrExpr dml_as_value(const ShapeScope& shape_scope, const parse::Stmt& stmt);
     // A statement whose rows a select reads, hoisted: inside a loop, run once per
     // iteration; its rows noted as written (note_written_binding). The CTE's name.
-    std::string hoist_selected_dml(const parse::Stmt& stmt);
+    std::string hoist_selected_dml(const ShapeScope& shape_scope, const parse::Stmt& stmt);
     // `select (for … union (insert …))`: the loop as a CTE, and the subject that
     // reads it; none for any other subject.
-    std::optional<parse::Expr> bind_mutating_loop_source(const parse::Expr& subject);
+    std::optional<parse::Expr> bind_mutating_loop_source(const ShapeScope& shape_scope, const parse::Expr& subject);
     JunctionOverrides junction_overrides_for(ir::IrStmt& stmt, std::string_view cte_name);
     // Foreign-key column of the rows of `stmt` -> the step of the rows a
     // statement nested in it made for that column.
@@ -1161,7 +1243,9 @@ private:
     // Private: the construct files are members of the class; the helper
     // classes of two of them and the compiler's own tests are its friends.
     // What is handed on is one member (output); where an expression stands is
-    // in its ExprContext.
+    // in its ExprContext; what the shapes and clauses under a construct take
+    // from the constructs around it (the declared shape, the implicit `id`, the
+    // `detached` mark) is in the ShapeScope passed down (shape_scope.hpp).
 
     // What the compile hands on: parameters, CTEs, globals, warnings.
     CompileOutput output;
@@ -1170,13 +1254,6 @@ private:
     std::optional<parse::Expr> insert_guard;
     std::optional<parse::Expr> update_guard;
     std::optional<parse::Expr> delete_guard;
-    // The declared shape of the binding or select being read, whose computed
-    // elements its clauses and paths may name. A field, not a parameter: it
-    // reaches the paths of walks and of statements nested in the select, at any
-    // depth of the compiler's one recursion (an expression, a statement nested
-    // in it, a select form, a shape element's value, an expression again), whose
-    // statements, select forms and walks take no expression context.
-    std::vector<parse::ShapeElement> declared_shape;
     std::vector<std::string> computed_stack;
     std::vector<SelectAnchor> anchors;
     NameSet cte_namespace;
@@ -1212,20 +1289,8 @@ private:
     std::uint64_t all_depth = 0;
     // Levels of compile_stmt and compile_expr_ctx under way (nesting.hpp).
     std::uint32_t nesting_depth = 0;
-    // A select's result is marked `detached`: the next select anchor takes it,
-    // and a mark none took ends with the select statement (compile_select_stmt).
-    // A field: the anchor is pushed by whichever form the select compiles as,
-    // or by the first of its sub-expressions to push one, through calls that
-    // take no context; and it is taken once, so as a parameter it would be a
-    // cell the first anchor clears, not a value each sub-expression copies.
-    bool detached = false;
     bool in_function_body = false;
     bool allow_user_specified_id = false;
-    // Whether a shape of an object type starts with its key as the implicit
-    // `id`; cleared while the values written by a statement compile. A field:
-    // those values' shapes are those of the statements nested in them, at any
-    // depth, as for declared_shape.
-    bool implicit_id_in_shapes = true;
     // The row an insert makes while its values compile: no value can read it.
     std::string inserting_alias;
     // Read once, when the compiler is made.

@@ -1,12 +1,14 @@
 #pragma once
 // The context an expression compiles in: the object whose pointers a relative
-// path reads, the SQL alias of its row, and where the expression stands. A
-// fact of the place is a field here rather than a flag of the compiler set
-// and restored around calls. Passed by value; each sub-expression of the same
-// scope gets a copy. The compilers of the expression kinds that
-// compile_expr_ctx calls take it by reference instead: a copy there would be
-// a slot in the frame of every level of nesting.
+// path reads, the SQL alias of its row, where the expression stands and the
+// shape scope it compiles under. A fact of the place is a field here rather
+// than a flag of the compiler set and restored around calls. Passed by value;
+// each sub-expression of the same scope gets a copy. The compilers of the
+// expression kinds that compile_expr_ctx calls take it by reference instead: a
+// copy there would be a slot in the frame of every level of nesting.
 #include <string_view>
+
+#include "core/ir/compiler/shape_scope.hpp"
 
 namespace zorva::schema {
 struct TypeDescriptor;
@@ -25,15 +27,34 @@ struct ExprContext {
     // set-returning call a set of values. A clause inside it (a filter, a
     // statement's own clauses) compiles in a context of its own, without it.
     bool in_shape_expr = false;
+    // What the shapes and clauses compiled under the expression take from the
+    // constructs around it (shape_scope.hpp); never null. Carried into every
+    // context made inside, a clause's too.
+    const ShapeScope* shape = nullptr;
 
-    static ExprContext free() noexcept { return {}; }
-    static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias) noexcept {
-        return {.subject_type = &type, .alias = alias};
+    static ExprContext free(const ShapeScope& shape) noexcept {
+        return {.subject_type = nullptr, .alias = {}, .in_shape_expr = false, .shape = &shape};
+    }
+    static ExprContext bound(const schema::TypeDescriptor& type, std::string_view alias,
+                             const ShapeScope& shape) noexcept {
+        return {.subject_type = &type, .alias = alias, .in_shape_expr = false, .shape = &shape};
     }
     bool is_free() const noexcept { return subject_type == nullptr; }
     // The same subject for a clause of its own (a filter): where the
     // expression around it stands is not carried in.
-    ExprContext clause() const noexcept { return {.subject_type = subject_type, .alias = alias}; }
+    ExprContext clause() const noexcept {
+        return {.subject_type = subject_type, .alias = alias, .in_shape_expr = false, .shape = shape};
+    }
+    // The same context under another shape scope.
+    ExprContext under(const ShapeScope& inner) const noexcept {
+        ExprContext out = *this;
+        out.shape = &inner;
+        return out;
+    }
+    // A context keeps a pointer to its scope: never to a temporary one.
+    static ExprContext free(ShapeScope&&) = delete;
+    static ExprContext bound(const schema::TypeDescriptor&, std::string_view, ShapeScope&&) = delete;
+    ExprContext under(ShapeScope&&) const = delete;
 };
 
 }  // namespace zorva::compiler

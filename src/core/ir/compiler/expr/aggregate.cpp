@@ -100,13 +100,15 @@ bool reads_objects(const ir::IrExpr& value) {
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_one_arg_aggregate(const parse::FunctionCall& call,
                                                                            const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (auto grouped = try_group_aggregate(call, ctx)) return grouped;
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
 
     if (call.kwargs.empty()) {
-        if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(call, std::move(*walk));
+        if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(shape_scope, call,
+                                                                                                std::move(*walk));
     }
     // `count(assert_distinct(.tags))`: the aggregate over the checked values.
     if (const auto* checked = arg.get_if<parse::FunctionCall>(); sql_name && checked && is_std_call(*checked) &&
@@ -125,7 +127,7 @@ bool reads_objects(const ir::IrExpr& value) {
     // object, as without a subject.
     if (const auto* detached = arg.get_if<parse::Expr::Detached>(); detached && sql_name) {
         const parse::Expr apart = call_over(call, *detached->expr);
-        return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free());
+        return try_one_arg_aggregate(*apart.get_if<parse::FunctionCall>(), ExprContext::free(shape_scope));
     }
 
     // A computed global whose query yields several rows is the set of them.
@@ -158,14 +160,14 @@ bool reads_objects(const ir::IrExpr& value) {
     }
     // `sum(A ?? B)`, `count(A if C else B)` over sets of values: the chosen set.
     if (sql_name && ctx.is_free() && is_value_set_conditional(arg)) {
-        return aggregate_over_array(*sql_name, call.name, compile_value_set(arg));
+        return aggregate_over_array(*sql_name, call.name, compile_value_set(shape_scope, arg));
     }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
         if (sql_name && yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));
-        return resolve_fn_call(call.module, call.name, std::move(args));
+        return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
@@ -180,13 +182,14 @@ bool reads_objects(const ir::IrExpr& value) {
             }
         }
     }
-    if (ctx.is_free()) return try_free_aggregate(call);
+    if (ctx.is_free()) return try_free_aggregate(shape_scope, call);
     return try_bound_aggregate(call, ctx);
 }
 
 // `sum((Order { t := .qty * .price }).t)`: the element's value on each row of
 // the walk, aggregated over all of them.
-ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call, ir::IrPathSelect walk) {
+ir::IrExpr Compiler::aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                                ir::IrPathSelect walk) {
     auto& read = std::get<ir::IrPathResult::Scalar>(walk.result.node);
     if (reads_objects(read.value)) fail(type_err("a shape's pointer read off a walk is a value"));
     const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
@@ -205,7 +208,7 @@ ir::IrExpr Compiler::aggregate_over_shape_field(const parse::FunctionCall& call,
     if (const auto type = infer_ir_type(read.value); type && call.name != "any" && call.name != "all") {
         std::vector<ir::IrExpr> typed;
         typed.push_back(ir::build::col("", "v", std::string(*type)));
-        resolve_fn_call(call.module, call.name, std::move(typed));
+        resolve_fn_call(shape_scope, call.module, call.name, std::move(typed));
     }
     read.value = aggregate_call(*sql_name, std::move(read.value));
     return aggregate_over_nothing(call.name, ir::IrExpr::PathSubquery{std::move(walk)});
@@ -225,6 +228,7 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_op(const parse::Funct
 // The argument read from the current object: a sub-select, a path through a
 // root, a walk from the subject, the subject's multi-link.
 std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const schema::TypeDescriptor& subject = *ctx.subject_type;
@@ -239,7 +243,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         }
         // A sub-select that does not walk from the current object has the same
         // rows for every object: aggregated as it is without a subject.
-        return try_free_aggregate(call);
+        return try_free_aggregate(shape_scope, call);
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
         // A path from the row a statement ranges over reads that row.
@@ -254,9 +258,10 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
             rest.steps.assign(path->steps.begin() + 1, path->steps.end());
             from_row.args.front() = parse::Expr(std::move(rest));
             const std::string alias = row->alias;
-            return compile_function_call(from_row, ExprContext::bound(resolve_type(row->qualified_name), alias));
+            return compile_function_call(from_row,
+                                         ExprContext::bound(resolve_type(row->qualified_name), alias, shape_scope));
         }
-        return aggregate_through_root(call);
+        return aggregate_through_root(shape_scope, call);
     }
     const parse::Path* path = walk_path(arg, true);
     if (!path || path->steps.empty()) return std::nullopt;
@@ -311,12 +316,13 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 // sum(.friends.age): the aggregate inside a path select from the current row.
 [[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path,
                                                           const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const std::string root = schema::qualified_name(*ctx.subject_type);
     parse::Path absolute = parse::Path::absolute(root);
     absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
     // Held off the stack: this frame is one of every level of nesting.
     const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(absolute))));
-    ir::IrPathSelect walk = compile_expr_as_path_select(*select, select->result, root, false);
+    ir::IrPathSelect walk = compile_expr_as_path_select(shape_scope, *select, select->result, root, false);
     correlate_path_select(walk, ctx.alias);
     // A function of one value applies to each value the walk reads: one result
     // per value, not one of them.
@@ -328,7 +334,8 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 }
 
 // sum(Order.total): the aggregate inside a path select over the root's rows.
-std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::FunctionCall& call) {
+std::optional<ir::IrExpr> Compiler::aggregate_through_root(const ShapeScope& shape_scope,
+                                                           const parse::FunctionCall& call) {
     auto root = find_path_root_in_expr(call.args.front());
     // count(u.friends) in a loop over objects: the walk from the loop's object.
     if (const auto* path = walk_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
@@ -337,8 +344,8 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
-    if (auto aggregate = aggregate_over_root_values(select, select.result, *root)) return aggregate;
-    ir::IrPathSelect rows = compile_expr_as_path_select(select, select.result, *root, false);
+    if (auto aggregate = aggregate_over_root_values(shape_scope, select, select.result, *root)) return aggregate;
+    ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, select.result, *root, false);
     // A function of one value applies to each value of the root's rows.
     const std::string_view ns = effective_namespace(call.module);
     const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
@@ -351,10 +358,10 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const parse::Function
 
 // The argument read without a subject: a path through a root, the rows of a
 // data-modifying statement, the rows of a type or of a sub-select.
-std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall& call) {
+std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_scope, const parse::FunctionCall& call) {
     const parse::Expr& arg = call.args.front();
     if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
-        if (auto aggregate = aggregate_through_root(call)) return aggregate;
+        if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
     const parse::Stmt* statement = sub_statement(arg);
     const std::string_view ns = effective_namespace(call.module);
@@ -363,7 +370,7 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall
         (statement->is<parse::InsertStmt>() || statement->is<parse::UpdateStmt>() ||
          statement->is<parse::DeleteStmt>())) {
         // One row per object the statement wrote, read from its CTE.
-        auto [cte, type_name] = hoist_dml_as_cte(*statement);
+        auto [cte, type_name] = hoist_dml_as_cte(shape_scope, *statement);
         const schema::TypeDescriptor& type = resolve_type(type_name);
         ir::IrSource source{.type_name = schema::qualified_name(type), .from = cte_rows(cte),
                             .alias = fresh_alias(), .poly = std::nullopt};
@@ -394,12 +401,13 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const parse::FunctionCall
             if (distinct) inner = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(inner)});
             parse::SelectStmt select = *rows;
             select.result = call_over(call, std::move(inner));
-            return ir::build::path_subquery(compile_expr_as_path_select(select, select.result, root->name, false));
+            return ir::build::path_subquery(compile_expr_as_path_select(shape_scope, select, select.result, root->name,
+                                                                        false));
         }
     }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;
-    ir::IrSelect compiled = compile_select(*rows, result, false);
+    ir::IrSelect compiled = compile_select(shape_scope, *rows, result, false);
     if (fn->implementation.text == "array_agg" && compiled.rows.size() == 1 &&
         compiled.rows.front().is<ir::IrRowSource::Bound>()) {
         return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(compiled)});

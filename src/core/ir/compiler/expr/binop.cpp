@@ -102,6 +102,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 // The forms that compile a whole operator otherwise than from its two compiled
 // operands, in their fixed order; none when the operator is an ordinary one.
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const BinOpKind op = b.op;
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
@@ -109,7 +110,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (auto branches = coalesce_of_relative_paths(b);
             branches && coalesce_reads_objects(*ctx.subject_type, *branches)) {
             return ir::IrExpr(ir::IrExpr::ObjectPathUnion{
-                .branches = coalesce_path_branches(*ctx.subject_type, ctx.alias, *branches, {}), .limit = std::nullopt,
+                .branches = coalesce_path_branches(shape_scope, *ctx.subject_type, ctx.alias, *branches,
+                                                   {}), .limit = std::nullopt,
                 .multi = true});
         }
     }
@@ -119,8 +121,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 
     // 3. Comparisons over backlinks and multi-links become existence tests.
     if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
-        if (auto exists = try_backlink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
-        if (auto exists = try_multilink_exists(b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
+        if (auto exists = try_backlink_exists(shape_scope, b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
+        if (auto exists = try_multilink_exists(shape_scope, b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         // Over a path through single links, as a condition of a filter.
         if (auto exists = try_link_chain_comparison(b, ctx)) return std::move(*exists);
     }
@@ -200,25 +202,27 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled
 // against that object's row.
-[[gnu::noinline]] ir::IrExpr Compiler::membership_of_every_object(const parse::BinOp& b, const std::string& set_name) {
+[[gnu::noinline]] ir::IrExpr Compiler::membership_of_every_object(const ShapeScope& shape_scope, const parse::BinOp& b,
+                                                                  const std::string& set_name) {
     // Held off the stack: this frame is one of every level of nesting.
     auto select = std::make_unique<parse::SelectStmt>();
     parse::Path ids = parse::Path::absolute(set_name);
     const parse::Path id = parse::Path::absolute("id");
     ids.steps.insert(ids.steps.end(), id.steps.begin(), id.steps.end());
     select->result = parse::Expr(parse::BinOp{parse::Expr(std::move(ids)), b.op, b.right});
-    ir::IrPathSelect rows = compile_expr_as_path_select(*select, select->result, set_name, false);
+    ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, *select, select->result, set_name, false);
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 
 std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, ExprContext ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const BinOpKind op = b.op;
     const bool membership = op == BinOpKind::In || op == BinOpKind::NotIn;
     if (!membership && op != BinOpKind::Eq && op != BinOpKind::Ne) return std::nullopt;
 
     // Over a named set of objects: `User in ...` tests each of them.
     if (membership && (ctx.in_shape_expr || any_or_all_depth > 0)) {
-        if (auto name = object_set_name(b.left)) return membership_of_every_object(b, *name);
+        if (auto name = object_set_name(b.left)) return membership_of_every_object(shape_scope, b, *name);
     }
 
     // Over a relative path through a multi-valued step: one result per value.

@@ -90,11 +90,12 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_special_call(const parse::FunctionCall& call,
                                                                               const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const bool in_std = is_std_call(call);
     if (in_std && call.name == "notify") return compile_notify(call, ctx);
     if (in_std && call.name == "notify_raw") return compile_notify_raw(call, ctx);
     if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
-        return compile_sequence_fn(call);
+        return compile_sequence_fn(shape_scope, call);
     }
     if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
@@ -120,13 +121,14 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
 }
 
 ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const parse::Stmt& statement = *call.args[0].get_if<parse::Expr::SubQuery>()->stmt;
     auto path = relative_subselect(statement, ctx);
     std::vector<ir::IrExpr> args;
     if (path) {
         args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*path)}));
     } else {
-        args.push_back(ir::build::array_from(compile_subquery_to_array_source(statement)));
+        args.push_back(ir::build::array_from(compile_subquery_to_array_source(shape_scope, statement)));
     }
     if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
     ir::IrFunctionCall out;
@@ -142,6 +144,7 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
 // (objects by id), and one value as the array of it when it is present, whose
 // element the assertion then gives back (`as_set`: the checked array itself).
 ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, const ExprContext& ctx, bool as_set) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const parse::Expr& arg = call.args.front();
     const auto* path = arg.get_if<parse::Path>();
     ir::IrExpr value = [&] {
@@ -149,7 +152,8 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
             parse::SelectStmt rows;
             rows.result = arg;
             return ir::build::array_from(
-                ir::IrArraySource::PathSelect{compile_path_select_with_tail(rows, *path, {}, false, 0, {})});
+                ir::IrArraySource::PathSelect{compile_path_select_with_tail(shape_scope, rows, *path, {}, false, 0,
+                                                                            {})});
         }
         return compile_expr_ctx(arg, ctx);
     }();
@@ -213,6 +217,7 @@ std::optional<ir::IrExpr> Compiler::assert_message(const parse::FunctionCall& ca
 // contains(.tags.name, x): some linked object has that value.
 std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::FunctionCall& call,
                                                                 const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto* path = call.args[0].get_if<parse::Path>();
     if (!path || !path->partial || path->steps.size() < 2) return std::nullopt;
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
@@ -231,7 +236,7 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
         if (type == "text" || type == "varchar" || type == "bytea") return std::nullopt;
     }
     const parse::BinOp comparison{call.args[0], parse::BinOpKind::Eq, call.args[1]};
-    return try_multilink_exists(comparison, *ctx.subject_type, ctx.alias);
+    return try_multilink_exists(shape_scope, comparison, *ctx.subject_type, ctx.alias);
 }
 
 // sum({1, 2, 3}): the aggregate over the literal's elements as rows.
@@ -288,6 +293,7 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
 // or the rows of a set (a sub-select, a type, a path over a type's rows, a
 // walk through a multi-valued step), objects by their ids.
 ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto rows_of = [](ir::IrExpr array) {
         objects_by_id(array);
         std::optional<std::string> type = ir_value_type(array);
@@ -313,7 +319,7 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
             select.result = operand;
             statement = &rows.emplace(std::move(select));
         }
-        return rows_of(ir::build::array_from(compile_subquery_to_array_source(*statement)));
+        return rows_of(ir::build::array_from(compile_subquery_to_array_source(shape_scope, *statement)));
     }
     ir::IrExpr value = compile_expr_ctx(operand, ctx);
     if (yields_array(value)) return rows_of(std::move(value));
@@ -350,7 +356,9 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_call_args_resolved(const parse::FunctionCall& call,
                                                                  const ExprContext& ctx) {
-    if (auto args = compile_named_call_args(call, ctx)) return resolve_fn_call(call.module, call.name, std::move(*args));
+    const ShapeScope& shape_scope = *ctx.shape;
+    if (auto args = compile_named_call_args(call, ctx)) return resolve_fn_call(shape_scope, call.module, call.name,
+                                                                               std::move(*args));
     std::vector<ir::IrExpr> args;
     if (is_quantifier(call)) {
         // The argument's comparisons over multi-links read each element.
@@ -374,11 +382,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 args.front() = value_as_set(std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
                 // Over the rows of the query: what it gives where there are none.
-                return aggregate_over_nothing(call.name, resolve_fn_call(call.module, call.name, std::move(args)));
+                return aggregate_over_nothing(call.name, resolve_fn_call(shape_scope, call.module, call.name,
+                                                                         std::move(args)));
             }
         }
     }
-    return resolve_fn_call(call.module, call.name, std::move(args));
+    return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
 }
 
 }  // namespace zorva::compiler

@@ -10,7 +10,6 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -109,11 +108,12 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
     if (!casts_to_json(cast.ty)) return compile_expr_ctx(cast.expr, ctx);
-    Scoped no_implicit_id(implicit_id_in_shapes, false);
-    return compile_expr_ctx(cast.expr, ctx);
+    const ShapeScope in_json = ctx.shape->without_implicit_id();
+    return compile_expr_ctx(cast.expr, ctx.under(in_json));
 }
 
-[[gnu::noinline]] void Compiler::cast_compiled_operand(const parse::TypeCast& cast, ir::IrExpr& x) {
+[[gnu::noinline]] void Compiler::cast_compiled_operand(const ShapeScope& shape_scope, const parse::TypeCast& cast,
+                                                       ir::IrExpr& x) {
     const parse::TypeExpr& target = cast.ty;
     std::string pg = resolve_cast_pg_type(target);
     if (pg == "jsonb") x = as_jsonb_tuple(std::move(x));
@@ -143,7 +143,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         const auto parse_with = [&](std::string ns, std::string_view fn) {
             std::vector<ir::IrExpr> args;
             args.push_back(std::move(x));
-            x = resolve_fn_call(std::move(ns), fn, std::move(args));
+            x = resolve_fn_call(shape_scope, std::move(ns), fn, std::move(args));
         };
         if (names(target, std::nullopt, "datetime")) return parse_with("std", "to_datetime");
         if (names(target, "cal", "local_date")) return parse_with("cal", "to_local_date");
@@ -161,7 +161,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
     if (pg == "text" && t && one_of(*t, {"date", "time", "interval", "timestamp", "timestamptz"})) {
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(x));
-        x = resolve_fn_call(std::string("std"), "to_str", std::move(args));
+        x = resolve_fn_call(shape_scope, std::string("std"), "to_str", std::move(args));
         return;
     }
     if (t == "boolean" && (pg == "int2" || pg == "int8")) {
@@ -177,6 +177,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 // their own: a chain of casts as deep as the parser allows recurses through
 // compile_type_cast alone, whose frame must stay small.
 ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (const auto* set = cast.expr.get_if<parse::Expr::Set>(); set && set->elements.empty()) {
         // No value of the cast's type: what it is given to (an aggregate, an
         // operator, a function) is chosen by that type. Objects have none.
@@ -197,7 +198,7 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
         std::vector<ir::IrExpr> operands;
         operands.push_back(std::move(x));
         return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {
-            cast_compiled_operand(cast, v[0]);
+            cast_compiled_operand(shape_scope, cast, v[0]);
             return std::move(v[0]);
         });
     }
@@ -210,15 +211,16 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
             x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
         }
     }
-    cast_compiled_operand(cast, x);
+    cast_compiled_operand(shape_scope, cast, x);
     return x;
 }
 
 // A free select whose whole result is a cast to a tuple, a named tuple, an enum
 // or a scalar of the schema: the value as the statement compiler typed it,
 // without the conversions of casts inside expressions.
-ir::IrStmt Compiler::scalar_cast_free_select(const parse::TypeCast& cast, std::string pg_type, bool distinct) {
-    const ExprContext free = ExprContext::free();
+ir::IrStmt Compiler::scalar_cast_free_select(const ShapeScope& shape_scope, const parse::TypeCast& cast,
+                                             std::string pg_type, bool distinct) {
+    const ExprContext free = ExprContext::free(shape_scope);
     auto shape = resolve_tuple_cast_shape(cast.ty);
     std::optional<ir::IrExpr> value;
     if (const auto* t = std::get_if<parse::TypeExpr::Tuple>(&cast.ty.node)) {

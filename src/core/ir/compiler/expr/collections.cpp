@@ -78,6 +78,7 @@ ir::IrExpr Compiler::compile_set_op(ir::SetOpKind op, const parse::Expr& left, c
 }
 
 ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (!shape.expr) return compile_free_object_value(shape, ctx);
     const parse::Expr& source = *shape.expr;
     const std::string* head = absolute_head(source);
@@ -92,7 +93,7 @@ ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const Exp
     while (const auto* field = innermost->get_if<parse::Expr::FieldAccess>()) innermost = field->expr.get();
     if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
         if (innermost == &source) {
-            if (auto value = shape_over_subquery(*sub->stmt, shape.elements)) return std::move(*value);
+            if (auto value = shape_over_subquery(shape_scope, *sub->stmt, shape.elements)) return std::move(*value);
         } else {
             std::vector<std::string> fields;
             for (const auto* x = &source; const auto* f = x->get_if<parse::Expr::FieldAccess>(); x = f->expr.get()) {
@@ -103,22 +104,23 @@ ir::IrExpr Compiler::compile_shape_expr(const parse::ShapeExpr& shape, const Exp
         }
     }
     if (head && (cte_object_type(*head) || loop_object_type(*head))) {
-        if (auto value = free_object_link_field(parse::Expr(shape))) return std::move(*value);
+        if (auto value = free_object_link_field(shape_scope, parse::Expr(shape))) return std::move(*value);
     }
     not_valid_here();
 }
 
 ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     std::vector<ir::NamedIrExpr> fields;
     for (const auto& element : shape.elements) {
         const std::string& name = simple_pointer_name(element);
         if (!element.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
         const parse::Expr& value = *element.compexpr;
         if (is_dml(value)) {
-            fields.emplace_back(name, dml_as_value(*value.get_if<parse::Expr::SubQuery>()->stmt));
+            fields.emplace_back(name, dml_as_value(shape_scope, *value.get_if<parse::Expr::SubQuery>()->stmt));
             continue;
         }
-        auto link = free_object_link_field(value);
+        auto link = free_object_link_field(shape_scope, value);
         fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
     }
     return free_object_row(std::move(fields));
@@ -144,20 +146,22 @@ ir::IrExpr Compiler::compile_value_binding_shape(const std::string& binding, con
 
 std::optional<ir::IrExpr> Compiler::try_compile_relative_paths_shape(const parse::ShapeExpr& shape,
                                                                      const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     if (auto branches = union_of_relative_paths(*shape.expr)) {
         // Two branches of one object each are already two objects.
         ir::IrExpr::ObjectPathUnion out{.branches = {}, .limit = std::nullopt,
                                         .multi = branches->size() > 1 || relative_paths_reach_many(subject, *branches)};
         for (const parse::Path* branch : *branches) {
-            out.branches.push_back(relative_branch_select(subject, ctx.alias, *branch, shape.elements));
+            out.branches.push_back(relative_branch_select(shape_scope, subject, ctx.alias, *branch, shape.elements));
         }
         return ir::IrExpr(std::move(out));
     }
     if (auto branches = coalesce_of_relative_paths(*shape.expr)) {
         const bool multi = relative_paths_reach_many(subject, *branches);
         return ir::IrExpr(ir::IrExpr::ObjectPathUnion{
-            .branches = coalesce_path_branches(subject, ctx.alias, *branches, shape.elements), .limit = std::nullopt,
+            .branches = coalesce_path_branches(shape_scope, subject, ctx.alias, *branches,
+                                               shape.elements), .limit = std::nullopt,
             .multi = multi});
     }
     return std::nullopt;

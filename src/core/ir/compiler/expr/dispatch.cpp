@@ -27,6 +27,7 @@ namespace {
 }  // namespace
 
 ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     NestingGuard level(nesting_depth);
     using K = parse::ExprKind;
     switch (expr.kind()) {
@@ -59,11 +60,12 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::FieldAccess: return compile_field_access(*expr.get_if<parse::Expr::FieldAccess>(), ctx);
         case K::TupleIndex: return compile_tuple_index(*expr.get_if<parse::Expr::TupleIndex>(), ctx);
         case K::FunctionCall: return compile_function_call(*expr.get_if<parse::FunctionCall>(), ctx);
-        case K::Global: return compile_global(expr.get_if<parse::Expr::Global>()->name);
+        case K::Global: return compile_global(shape_scope, expr.get_if<parse::Expr::Global>()->name);
         case K::GroupKey: return compile_group_key(expr.get_if<parse::Expr::GroupKey>()->name);
         case K::Path: {
             const auto& path = *expr.get_if<parse::Path>();
-            return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+            return ctx.is_free() ? compile_free_path(shape_scope, path)
+                                 : compile_path(shape_scope, path, *ctx.subject_type, ctx.alias);
         }
         default: not_built_kind();
     }
@@ -106,15 +108,19 @@ ir::IrExpr Compiler::compile_step_on(const parse::Expr& expr, const ExprContext&
 
 // `detached e` reads nothing of the current subject: its paths start afresh.
 ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto root = ctx.is_free() ? std::nullopt : find_path_root_in_expr(operand);
-    if (!root) return compile_expr_ctx(operand, ExprContext::free());
+    if (!root) return compile_expr_ctx(operand, ExprContext::free(shape_scope));
     // Held off the stack: this frame is one of every level of nesting.
     auto select = std::make_unique<parse::SelectStmt>();
     select->result = operand;
-    if (auto aggregate = aggregate_over_root_values(*select, select->result, *root)) return std::move(*aggregate);
+    if (auto aggregate = aggregate_over_root_values(shape_scope, *select, select->result,
+                                                    *root)) return std::move(*aggregate);
     const auto* path = operand.get_if<parse::Path>();
-    ir::IrPathSelect rows = path != nullptr ? compile_path_select_with_tail(*select, *path, {}, false, 0, {})
-                                            : compile_expr_as_path_select(*select, select->result, *root, false);
+    ir::IrPathSelect rows = path != nullptr ? compile_path_select_with_tail(shape_scope, *select, *path, {}, false, 0,
+                                                                            {})
+                                            : compile_expr_as_path_select(shape_scope, *select, select->result, *root,
+                                                                          false);
     // The values (or objects) of every row of the root are a set; an aggregate
     // of them, one value.
     const auto* call = operand.get_if<parse::FunctionCall>();

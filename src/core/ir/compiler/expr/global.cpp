@@ -78,7 +78,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kScalarP
 
 }  // namespace
 
-ir::IrExpr Compiler::compile_global(std::string_view name) {
+ir::IrExpr Compiler::compile_global(const ShapeScope& shape_scope, std::string_view name) {
     const schema::GlobalDescriptor* global = find_global(schema, name);
     if (global == nullptr) {
         fail(error::VexlError::unknown(error::UnknownKind::Link,
@@ -101,7 +101,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
         } done{computed_globals_in_progress, cte_name};
         auto parsed = parse::parse(*global->computed_expr);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
-        ir::IrStmt stmt = compile_stmt(*parsed);
+        ir::IrStmt stmt = compile_stmt(shape_scope, *parsed);
         output.global_ctes.emplace_back(ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt)});
         return computed_global_value(cte_name);
     }
@@ -118,7 +118,7 @@ ir::IrExpr Compiler::compile_global(std::string_view name) {
     return ir::IrExpr(ir::IrExpr::GlobalParam{index, std::move(pg_type)});
 }
 
-std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view function) {
+std::optional<ir::IrExpr> Compiler::globals_arg_for_call(const ShapeScope& shape_scope, std::string_view function) {
     if (!globals_fns) globals_fns.emplace(functions_needing_globals(schema));
     if (!globals_fns->get().contains(function)) return std::nullopt;
     if (in_function_body) {
@@ -132,7 +132,7 @@ std::optional<ir::IrExpr> Compiler::globals_arg_for_call(std::string_view functi
     for (const auto& g : schema.globals) {
         if (g.computed_expr) continue;
         std::string qualified = schema::qualified_name(g);
-        ir::IrExpr value = compile_global(qualified);
+        ir::IrExpr value = compile_global(shape_scope, qualified);
         args.push_back(ir::build::str(std::move(qualified)));
         args.push_back(std::move(value));
     }

@@ -78,6 +78,7 @@ error::VexlError Compiler::notify_type_payload_err(std::string_view channel_name
 }
 
 ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (call.args.size() != 2) fail(type_err("notify() takes exactly 2 arguments: (Channel, payload)"));
     const std::string* channel_name = one_plain_name(call.args[0]);
     if (channel_name == nullptr) {
@@ -92,7 +93,7 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
     if (ctx.is_free()) {
         for (std::string_view row : {"__new__", "__old__"}) {
             if (const auto* var = scopes.find_as<Binding::RowVar>(row)) {
-                payload_ctx = ExprContext::bound(*var->type, var->row);
+                payload_ctx = ExprContext::bound(*var->type, var->row, shape_scope);
                 break;
             }
         }

@@ -65,7 +65,8 @@ const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
     return resolve_type(root);
 }
 
-ir::IrPathSelect Compiler::compile_expr_as_path_select(const parse::SelectStmt& select, const parse::Expr& expr,
+ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                       const parse::Expr& expr,
                                                        std::string_view root, bool distinct) {
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
         // A path of another type beside it is read over every object of that type.
@@ -75,24 +76,26 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const parse::SelectStmt& 
             return first != nullptr && first->name == root;
         };
         const bool path_left = from_root((*b)->left);
-        if (path_left || from_root((*b)->right)) return compile_binop_over_path(select, **b, path_left, root, distinct);
+        if (path_left || from_root((*b)->right)) return compile_binop_over_path(shape_scope, select, **b, path_left,
+                                                                                root, distinct);
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
-            return compile_aggregate_over_path(select, *call, *path, distinct_arg, distinct);
+            return compile_aggregate_over_path(shape_scope, select, *call, *path, distinct_arg, distinct);
         }
     }
-    return compile_expr_as_path_select_fallback(select, expr, root, distinct);
+    return compile_expr_as_path_select_fallback(shape_scope, select, expr, root, distinct);
 }
 
-ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& select, const parse::BinOp& b,
+ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                   const parse::BinOp& b,
                                                    bool path_left, std::string_view root, bool distinct) {
     const schema::TypeDescriptor& type = path_root_type(root);
     const parse::Path& path = *absolute_path(path_left ? b.left : b.right);
-    ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, select, path, {}, distinct, 0, {});
     // The other operand reads the path's root off the same row, also inside an
     // aggregate.
-    ir::IrExpr other = compile_over_root_row(path_left ? b.right : b.left, root, type, out.root.alias);
+    ir::IrExpr other = compile_over_root_row(shape_scope, path_left ? b.right : b.left, root, type, out.root.alias);
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
         const auto t = infer_ir_type(other);
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
@@ -114,9 +117,10 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const parse::SelectStmt& sele
     return out;
 }
 
-ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& select, const parse::FunctionCall& call,
+ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                       const parse::FunctionCall& call,
                                                        const parse::Path& path, bool distinct_arg, bool distinct) {
-    ir::IrPathSelect out = compile_path_select_with_tail(select, path, {}, distinct, 0, {});
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, select, path, {}, distinct, 0, {});
     std::vector<ir::IrExpr> args;
     args.push_back(path_value(out));
     if (!call.kwargs.empty()) {
@@ -124,14 +128,14 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
             fail(type_err(fmt::format("function '{}' does not take named arguments, got '{}'", call.name,
                                       call.kwargs.front().first)));
         }
-        if (auto message = assert_message(call, ExprContext::free())) args.push_back(std::move(*message));
+        if (auto message = assert_message(call, ExprContext::free(shape_scope))) args.push_back(std::move(*message));
     }
     // any and all of one value are that value, but here they aggregate the rows.
     const bool quantifier =
         !distinct_arg && is_std_call(call) && (call.name == "any" || call.name == "all") && args.size() == 1;
     ir::IrExpr aggregate = quantifier
                                ? aggregate_call(call.name == "any" ? "bool_or" : "bool_and", std::move(args.front()))
-                               : resolve_fn_call(call.module, call.name, std::move(args));
+                               : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
     if (distinct_arg) {
         auto* c = aggregate.get_if<ir::IrFunctionCall>();
         if (!c) {
@@ -155,7 +159,8 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const parse::SelectStmt& 
     return out;
 }
 
-ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::SelectStmt& select,
+ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
+                                                                const parse::SelectStmt& select,
                                                                 const parse::Expr& expr, std::string_view root,
                                                                 bool distinct) {
     const schema::TypeDescriptor& type = path_root_type(root);
@@ -169,9 +174,9 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
         std::optional<std::string> rows_aggregated;
         if (std::ranges::find(each, root) == each.end()) rows_aggregated = alias;
         Scoped grouped(grouped_alias, std::move(rows_aggregated));
-        return compile_over_root_row(expr, root, type, alias);
+        return compile_over_root_row(shape_scope, expr, root, type, alias);
     }();
-    PathModifiers modifiers = compile_path_modifiers(select, type, alias);
+    PathModifiers modifiers = compile_path_modifiers(shape_scope, select, type, alias);
     ir::IrPathSelect out;
     out.root = ir::build::source(schema::qualified_name(type), std::move(rows), std::move(alias));
     out.result = scalar_result(std::move(value));
@@ -183,7 +188,8 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const parse::Sel
     return out;
 }
 
-ir::IrExpr Compiler::compile_over_root_row(const parse::Expr& expr, std::string_view root,
+ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const parse::Expr& expr,
+                                           std::string_view root,
                                            const schema::TypeDescriptor& type, const std::string& alias) {
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
     std::vector<std::string> others;
@@ -191,7 +197,7 @@ ir::IrExpr Compiler::compile_over_root_row(const parse::Expr& expr, std::string_
         const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
         if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
     }
-    return compile_over_other_roots(per_row, ExprContext::bound(type, alias), others);
+    return compile_over_other_roots(per_row, ExprContext::bound(type, alias, shape_scope), others);
 }
 
 ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,
@@ -219,7 +225,8 @@ ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const Exp
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
 }
 
-std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::SelectStmt& select,
+std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope& shape_scope,
+                                                               const parse::SelectStmt& select,
                                                               const parse::Expr& expr, std::string_view root) {
     const auto* call = expr.get_if<parse::FunctionCall>();
     if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
@@ -234,7 +241,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::Sele
     }
     if (!root_path_reads_many(*arg, root)) return std::nullopt;
     // The values of every row of the root, one row each, then aggregated.
-    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(select, *arg, root, distinct_arg);
+    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
     auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
     std::optional<std::string> element = set_element_type(read.value);
     if (!element) element = ir_value_type(read.value);
@@ -248,14 +255,15 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const parse::Sele
     args.push_back(std::move(value));
     const bool quantifier = is_std_call(*call) && (call->name == "any" || call->name == "all");
     ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
-                                      : resolve_fn_call(call->module, call->name, std::move(args));
+                                      : resolve_fn_call(shape_scope, call->module, call->name, std::move(args));
     const auto type = infer_ir_type(aggregate);
     return aggregate_over_elements(call->name, std::move(aggregate),
                                    ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
                                    type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
-std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectStmt& select, const parse::Expr& expr,
+std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& shape_scope,
+                                                            const parse::SelectStmt& select, const parse::Expr& expr,
                                                             bool distinct) {
     const auto* call = expr.get_if<parse::FunctionCall>();
     if (!call || call->args.size() != 1 || !call->kwargs.empty()) return std::nullopt;
@@ -269,7 +277,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectS
     const parse::Expr& array = unpack->args[0];
     ir::IrExpr rows;
     if (const auto* path = absolute_path(array); path && path->steps.size() >= 2) {
-        ir::IrPathSelect walk = compile_path_select_with_tail(select, *path, {}, distinct, 0, {});
+        ir::IrPathSelect walk = compile_path_select_with_tail(shape_scope, select, *path, {}, distinct, 0, {});
         auto* scalar = walk.result.get_if<ir::IrPathResult::Scalar>();
         if (!scalar) return std::nullopt;
         std::vector<ir::IrExpr> args;
@@ -277,7 +285,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const parse::SelectS
         walk.result = scalar_result(ir::build::call("unnest", std::move(args)));
         rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
     } else if (!select.filter && select.order_by.empty() && !select.offset && !select.limit && !distinct) {
-        rows = compile_expr_ctx(array, ExprContext::free());
+        rows = compile_expr_ctx(array, ExprContext::free(shape_scope));
     } else {
         return std::nullopt;
     }

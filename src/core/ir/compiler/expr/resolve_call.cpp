@@ -184,7 +184,8 @@ std::optional<std::vector<ir::IrExpr>> value_standins(std::span<const ir::IrExpr
 
 }  // namespace
 
-ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::string_view name,
+ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::optional<std::string>& ns,
+                                     std::string_view name,
                                      std::vector<ir::IrExpr> args) {
     const std::string_view effective = effective_namespace(ns);
     if (effective == "std" && (name == "any" || name == "all") && args.size() == 1 && !is_array_expr(args[0])) {
@@ -200,11 +201,12 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
     const auto standins = value_standins(args);
     const stdlib::FnDescriptor* chosen = standins ? choose_overload(candidates, *standins) : nullptr;
     if (chosen) {
-        if (auto over_sets = try_call_over_sets(*chosen, ns, name, args, *standins)) return std::move(*over_sets);
+        if (auto over_sets = try_call_over_sets(shape_scope, *chosen, ns, name, args,
+                                                *standins)) return std::move(*over_sets);
     } else {
         chosen = choose_overload(candidates, args);
     }
-    if (!chosen) return resolve_schema_fn_call(ns, name, std::move(args), overloads, candidates);
+    if (!chosen) return resolve_schema_fn_call(shape_scope, ns, name, std::move(args), overloads, candidates);
 
     ir::IrFunctionCall call;
     call.args = rewrite_args(*chosen, std::move(args));
@@ -242,7 +244,7 @@ ir::IrExpr Compiler::resolve_fn_call(const std::optional<std::string>& ns, std::
 
 // A call whose arguments hold sets: a function of one value applies to each
 // value (each combination of values), an aggregate to the values of its set.
-std::optional<ir::IrExpr> Compiler::try_call_over_sets(const stdlib::FnDescriptor& fn,
+std::optional<ir::IrExpr> Compiler::try_call_over_sets(const ShapeScope& shape_scope, const stdlib::FnDescriptor& fn,
                                                        const std::optional<std::string>& ns, std::string_view name,
                                                        std::vector<ir::IrExpr>& args,
                                                        std::span<const ir::IrExpr> standins) {
@@ -255,8 +257,8 @@ std::optional<ir::IrExpr> Compiler::try_call_over_sets(const stdlib::FnDescripto
         (p != nullptr && p->type.kind() == Kind::Set ? whole : each) = true;
     }
     if (each && !whole) {
-        return per_value(std::move(args), [this, &ns, name](std::vector<ir::IrExpr> values) {
-            return resolve_fn_call(ns, name, std::move(values));
+        return per_value(std::move(args), [this, &shape_scope, &ns, name](std::vector<ir::IrExpr> values) {
+            return resolve_fn_call(shape_scope, ns, name, std::move(values));
         });
     }
     const auto kind = fn.implementation.kind;
@@ -303,7 +305,8 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
 
 // Functions of the schema that return values, after the standard library
 // declined: an unqualified call finds them in any module.
-ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns, std::string_view name,
+ir::IrExpr Compiler::resolve_schema_fn_call(const ShapeScope& shape_scope, const std::optional<std::string>& ns,
+                                            std::string_view name,
                                             std::vector<ir::IrExpr> args, const Overloads& overloads,
                                             const Overloads& candidates) {
     const schema::FunctionDescriptor* first = nullptr;
@@ -325,13 +328,13 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const std::optional<std::string>& ns
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (!yields_array(args[i]) || chosen->params[i].pg_type.ends_with("[]")) continue;
         return per_value(std::move(args), [&](std::vector<ir::IrExpr> values) {
-            return resolve_schema_fn_call(ns, name, std::move(values), overloads, candidates);
+            return resolve_schema_fn_call(shape_scope, ns, name, std::move(values), overloads, candidates);
         });
     }
     ir::IrFunctionCall call;
     call.name = chosen->name;
     call.schema = chosen->module;
-    if (auto globals = globals_arg_for_call(schema::qualified_name(*chosen))) {
+    if (auto globals = globals_arg_for_call(shape_scope, schema::qualified_name(*chosen))) {
         call.args.push_back(std::move(*globals));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -10,7 +10,7 @@
 
 namespace zorva::compiler {
 
-ir::IrExpr Compiler::compile_sequence_fn(const parse::FunctionCall& call) {
+ir::IrExpr Compiler::compile_sequence_fn(const ShapeScope& shape_scope, const parse::FunctionCall& call) {
     if (call.args.empty()) {
         fail(type_err(fmt::format("{}() requires a sequence scalar type as its first argument", call.name)));
     }
@@ -49,7 +49,7 @@ ir::IrExpr Compiler::compile_sequence_fn(const parse::FunctionCall& call) {
     } else if (call.args.size() == 1) {
         sql = "setval($1, 1, false)";
     } else if (call.args.size() == 2) {
-        args.push_back(compile_expr_ctx(call.args[1], ExprContext::free()));
+        args.push_back(compile_expr_ctx(call.args[1], ExprContext::free(shape_scope)));
         sql = "setval($1, $2, true)";
     } else {
         fail(type_err("sequence_reset takes 1 or 2 arguments"));

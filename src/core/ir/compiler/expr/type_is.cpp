@@ -48,7 +48,9 @@ std::vector<std::string> Compiler::concrete_implementors(std::string_view qualif
 }
 
 ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
-    if (!ctx.is_free()) return compile_type_is_inner(*type_is.expr, type_is.ty, *ctx.subject_type, ctx.alias, false);
+    const ShapeScope& shape_scope = *ctx.shape;
+    if (!ctx.is_free()) return compile_type_is_inner(shape_scope, *type_is.expr, type_is.ty, *ctx.subject_type,
+                                                     ctx.alias, false);
     const auto* path = type_is.expr->get_if<parse::Path>();
     if (!path) fail(type_err("'is' type check is not valid in free SELECT context"));
     return compile_path_type_is(*path, type_is.ty, ctx);
@@ -56,13 +58,15 @@ ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const E
 
 ir::IrExpr Compiler::compile_type_is_set(const parse::Expr& operand, const parse::TypeExpr& type,
                                          const ExprContext& ctx) {
-    if (!ctx.is_free()) return compile_type_is_inner(operand, type, *ctx.subject_type, ctx.alias, true);
+    const ShapeScope& shape_scope = *ctx.shape;
+    if (!ctx.is_free()) return compile_type_is_inner(shape_scope, operand, type, *ctx.subject_type, ctx.alias, true);
     const auto* path = operand.get_if<parse::Path>();
     if (!path) fail(type_err("'is' type check is not valid in free SELECT context"));
     return compile_path_type_is(*path, type, ctx);
 }
 
-ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const parse::TypeExpr& type,
+ir::IrExpr Compiler::compile_type_is_inner(const ShapeScope& shape_scope, const parse::Expr& operand,
+                                           const parse::TypeExpr& type,
                                            const schema::TypeDescriptor& subject, std::string_view alias,
                                            bool as_set) {
     const std::string s = schema::qualified_name(subject);
@@ -72,7 +76,7 @@ ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const par
     if (const auto* path = operand.get_if<parse::Path>(); path && !ends_with_type_column(*path)) {
         const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         if (path->partial || path->steps.size() >= 2) {
-            return compile_path_type_is(*path, type, ExprContext::bound(subject, alias));
+            return compile_path_type_is(*path, type, ExprContext::bound(subject, alias, shape_scope));
         }
         const bool the_subject =
             !first || first->name == subject.name || first->name == s ||
@@ -80,7 +84,7 @@ ir::IrExpr Compiler::compile_type_is_inner(const parse::Expr& operand, const par
         if (!the_subject) {
             other = unless_failed([&] { return &resolve_type(first->name); }).value_or(nullptr);
             if (!other && resolve_name_ref(first->name)) {
-                return compile_path_type_is(*path, type, ExprContext::bound(subject, alias));
+                return compile_path_type_is(*path, type, ExprContext::bound(subject, alias, shape_scope));
             }
         }
     }

@@ -30,7 +30,7 @@ ir::IrExpr uuid_col(std::string alias, std::string column) {
 
 }  // namespace
 
-std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comparison,
+std::optional<ir::IrExpr> Compiler::try_backlink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,
                                                         const schema::TypeDescriptor& subject,
                                                         std::string_view alias) {
     const parse::Path* path = nullptr;
@@ -51,24 +51,24 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const parse::BinOp& comp
                                        "(backlink '{}'); wrap with any() to make intent explicit",
                                        render_pointer_path(path->steps)));
     }
-    ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias));
+    ir::IrExpr value = compile_comparison_value(*other, comparison.op, ExprContext::bound(subject, alias, shape_scope));
     // The path's values compared by the rule for sets, as over a multi-link.
     const bool value_is_set = yields_array(value);
     const ir::IrExpr compared = value;
     const SetComparison rule = set_comparison(comparison.op, !swapped || value_is_set, swapped || value_is_set);
     if (swapped && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
-        ir::IrExpr values = compile_path(*path, subject, alias);
+        ir::IrExpr values = compile_path(shape_scope, *path, subject, alias);
         return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
     const parse::BinOpKind per_value = swapped && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
-    ir::IrExpr some = compile_backlink_as_exists(path->steps,
+    ir::IrExpr some = compile_backlink_as_exists(shape_scope, path->steps,
                                                  PathComparison{std::move(value), per_value, swapped, comparison.op},
                                                  schema::qualified_name(subject), alias);
     return guard_missing(compared, rule.negated ? ir::build::not_(std::move(some)) : std::move(some),
                          missing_value(comparison), rule.negated);
 }
 
-ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep> steps,
+ir::IrExpr Compiler::compile_backlink_as_exists(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
                                                 std::optional<PathComparison> comparison, std::string_view current,
                                                 std::string_view alias) {
     const auto* back = steps.empty() ? nullptr : std::get_if<parse::PathStep::Backlink>(&steps.front().node);
@@ -76,18 +76,22 @@ ir::IrExpr Compiler::compile_backlink_as_exists(std::span<const parse::PathStep>
     const auto* narrowed =
         steps.size() > 1 ? std::get_if<parse::PathStep::TypeIntersection>(&steps[1].node) : nullptr;
     if (narrowed == nullptr) {
-        return backlink_exists_over_owners(std::nullopt, back->name, steps.subspan(1), std::move(comparison), current,
+        return backlink_exists_over_owners(shape_scope, std::nullopt, back->name, steps.subspan(1),
+                                           std::move(comparison), current,
                                            alias);
     }
     const schema::TypeDescriptor& t = resolve_type(narrowed->type.qualified_name());
     if (declares_backlink(t, back->name, current)) {
-        return backlink_exists_for_owner(t, back->name, steps.subspan(2), std::move(comparison), current, alias);
+        return backlink_exists_for_owner(shape_scope, t, back->name, steps.subspan(2), std::move(comparison), current,
+                                         alias);
     }
-    return backlink_exists_over_owners(schema::qualified_name(t), back->name, steps.subspan(2), std::move(comparison), current,
+    return backlink_exists_over_owners(shape_scope, schema::qualified_name(t), back->name, steps.subspan(2),
+                                       std::move(comparison), current,
                                        alias);
 }
 
-ir::IrExpr Compiler::backlink_exists_over_owners(std::optional<std::string_view> filter, std::string_view link,
+ir::IrExpr Compiler::backlink_exists_over_owners(const ShapeScope& shape_scope, std::optional<std::string_view> filter,
+                                                 std::string_view link,
                                                  std::span<const parse::PathStep> rest,
                                                  std::optional<PathComparison> comparison, std::string_view current,
                                                  std::string_view alias) {
@@ -100,13 +104,14 @@ ir::IrExpr Compiler::backlink_exists_over_owners(std::optional<std::string_view>
     }
     std::optional<ir::IrExpr> out;
     for (const auto* owner : owners) {
-        ir::IrExpr test = backlink_exists_for_owner(*owner, link, rest, comparison, current, alias);
+        ir::IrExpr test = backlink_exists_for_owner(shape_scope, *owner, link, rest, comparison, current, alias);
         out = out ? ir::build::bin(std::move(*out), ir::BinOpKind::Or, std::move(test)) : std::move(test);
     }
     return std::move(*out);
 }
 
-ir::IrExpr Compiler::backlink_exists_for_owner(const schema::TypeDescriptor& owner, std::string_view link,
+ir::IrExpr Compiler::backlink_exists_for_owner(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                               std::string_view link,
                                                std::span<const parse::PathStep> rest,
                                                std::optional<PathComparison> comparison, std::string_view current,
                                                std::string_view alias) {
@@ -132,13 +137,14 @@ ir::IrExpr Compiler::backlink_exists_for_owner(const schema::TypeDescriptor& own
             fmt::format("type {} has no link or multi-link '{}' pointing to {}", schema::qualified_name(owner), link, current)));
     }();
 
-    std::optional<ir::IrExpr> tail = tail_condition(owner, n, rest, std::move(comparison));
+    std::optional<ir::IrExpr> tail = tail_condition(shape_scope, owner, n, rest, std::move(comparison));
     ir::IrExpr filter = tail ? ir::build::and_(std::move(link_condition), std::move(*tail)) : std::move(link_condition);
     return exists(ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(owner), owner.table, std::move(n)), {},
                                              std::move(filter)));
 }
 
-std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor& owner, const std::string& n,
+std::optional<ir::IrExpr> Compiler::tail_condition(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                                   const std::string& n,
                                                    std::span<const parse::PathStep> rest,
                                                    std::optional<PathComparison> comparison) {
     if (rest.empty()) {
@@ -146,7 +152,7 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
         return apply_comparison(uuid_col(n, "id"), std::move(comparison));
     }
     if (std::holds_alternative<parse::PathStep::Backlink>(rest.front().node)) {
-        return compile_backlink_as_exists(rest, std::move(comparison), schema::qualified_name(owner), n);
+        return compile_backlink_as_exists(shape_scope, rest, std::move(comparison), schema::qualified_name(owner), n);
     }
     const auto* first = std::get_if<parse::PathStep::Name>(&rest.front().node);
     if (rest.size() == 1 && first != nullptr) {
@@ -176,14 +182,15 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const schema::TypeDescriptor&
     // In the test's filter, a null is a row not found: the path through
     // single links may be a test of its own.
     if (auto chain = link_chain(owner, rest)) {
-        return link_chain_condition(*chain, n, [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
+        return link_chain_condition(shape_scope, *chain, n,
+                                    [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
             return apply_comparison(std::move(column), std::move(comparison));
         });
     }
     parse::Path relative;
     relative.steps.assign(rest.begin(), rest.end());
     relative.partial = true;
-    return apply_comparison(compile_path(relative, owner, n), std::move(comparison));
+    return apply_comparison(compile_path(shape_scope, relative, owner, n), std::move(comparison));
 }
 
 }  // namespace zorva::compiler

@@ -42,7 +42,9 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_backlink_exists(const parse::Path& path, const ExprContext& ctx) {
-    return compile_backlink_as_exists(path.steps, std::nullopt, schema::qualified_name(*ctx.subject_type), ctx.alias);
+    const ShapeScope& shape_scope = *ctx.shape;
+    return compile_backlink_as_exists(shape_scope, path.steps, std::nullopt, schema::qualified_name(*ctx.subject_type),
+                                      ctx.alias);
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_binding_exists(const std::string& name) {
@@ -91,6 +93,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 
 // `exists .p`, one step from the current object.
 [[gnu::noinline]] ir::IrExpr Compiler::compile_step_exists(const parse::PathStep& step, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     const std::string alias(ctx.alias);
     if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&step.node)) {
@@ -112,12 +115,14 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         // A pointer reached again while its own expression compiles fails on
         // the same guard as a path through it.
         const std::string key = fmt::format("{}.{}", schema::qualified_name(subject), n);
-        if (std::ranges::find(computed_stack, key) != computed_stack.end()) return compile_relative_name(n, subject, alias);
+        if (std::ranges::find(computed_stack, key) != computed_stack.end()) return compile_relative_name(shape_scope, n,
+                                                                                                         subject,
+                                                                                                         alias);
         auto parsed = parse::parse_pointer_expr(computed->expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         // Whether the function gives any object for this row.
         if (computed_object_fn(*parsed) != nullptr) {
-            return exists(compile_partial_path_as_subquery(parse::Path::relative(n), subject, alias));
+            return exists(compile_partial_path_as_subquery(shape_scope, parse::Path::relative(n), subject, alias));
         }
         Pushed expanding(computed_stack, key);
         return compile_exists_ctx(*parsed, ctx);
@@ -125,15 +130,16 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     // What is left is a computed element of the shape being compiled, or an
     // unknown name.
     if (n == "__type__") fail(field_err(n, schema::qualified_name(subject)));
-    return ir_is_not_null(compile_relative_name(n, subject, alias));
+    return ir_is_not_null(compile_relative_name(shape_scope, n, subject, alias));
 }
 
 // `exists (select .friends filter …)` walks from the current object; any
 // other statement is compiled on its own.
 [[gnu::noinline]] ir::IrExpr Compiler::compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto* select = statement.get_if<parse::SelectStmt>();
     const auto* path = select ? select->result.get_if<parse::Path>() : nullptr;
-    if (ctx.is_free() || !path || !path->partial) return compile_subquery_exists(statement);
+    if (ctx.is_free() || !path || !path->partial) return compile_subquery_exists(shape_scope, statement);
     // Held off the stack: this frame is one of every level of nesting.
     auto walk = std::make_unique<parse::SelectStmt>();
     parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
@@ -144,15 +150,16 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     walk->offset = select->offset;
     walk->limit = select->limit;
     ir::IrExpr out = ir::build::path_subquery(
-        compile_path_select_with_tail(*walk, *walk->result.get_if<parse::Path>(), {}, false, 0, {}));
+        compile_path_select_with_tail(shape_scope, *walk, *walk->result.get_if<parse::Path>(), {}, false, 0, {}));
     correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
     return exists(std::move(out));
 }
 
-[[gnu::noinline]] ir::IrExpr Compiler::compile_subquery_exists(const parse::Stmt& statement) {
+[[gnu::noinline]] ir::IrExpr Compiler::compile_subquery_exists(const ShapeScope& shape_scope,
+                                                               const parse::Stmt& statement) {
     // Held off the stack, and built in place: this frame is one of every
     // level of nesting.
-    const std::unique_ptr<ir::IrStmt> compiled(new ir::IrStmt(compile_stmt(statement)));
+    const std::unique_ptr<ir::IrStmt> compiled(new ir::IrStmt(compile_stmt(shape_scope, statement)));
     if (auto* select = compiled->get_if<ir::IrSelect>()) {
         auto* bound = select->rows.size() == 1 ? select->rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
         if (!bound) fail(type_err("exists requires a schema-bound SELECT expression"));

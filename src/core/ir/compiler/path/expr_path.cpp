@@ -32,7 +32,7 @@ parse::Path relative_rest(const parse::Path& path) {
 }
 
 // The first shape element in scope named by exactly the one name step `name`.
-const parse::ShapeElement* shape_element_named(const std::vector<parse::ShapeElement>& scope, std::string_view name) {
+const parse::ShapeElement* shape_element_named(std::span<const parse::ShapeElement> scope, std::string_view name) {
     for (const auto& e : scope) {
         if (e.path.steps.size() != 1) continue;
         const std::string* n = name_of(e.path.steps[0]);
@@ -93,9 +93,10 @@ ir::IrExpr Compiler::type_name_value(const schema::TypeDescriptor& subject, std:
     return ir::build::str(schema::qualified_name(subject));
 }
 
-ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDescriptor& subject,
+ir::IrExpr Compiler::compile_path(const ShapeScope& shape_scope, const parse::Path& path,
+                                  const schema::TypeDescriptor& subject,
                                   std::string_view alias) {
-    const ExprContext ctx = ExprContext::bound(subject, alias);
+    const ExprContext ctx = ExprContext::bound(subject, alias, shape_scope);
     const std::size_t g = path.steps.size();
     const std::string* first = g > 0 ? name_of(path.steps[0]) : nullptr;
     if (!inserting_alias.empty() && alias == inserting_alias &&
@@ -107,24 +108,24 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
     }
 
     if (path.partial) {
-        if (g == 0) return compile_partial_path_as_subquery(path, subject, alias);
+        if (g == 0) return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
         const parse::PathStep& step = path.steps[0];
         if (const auto* prop = std::get_if<parse::PathStep::LinkProp>(&step.node); prop && g == 1) {
             return compile_link_prop_ref(prop->name);
         }
         if (std::holds_alternative<parse::PathStep::Backlink>(step.node)) {
-            return compile_partial_path_as_subquery(path, subject, alias);
+            return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
         }
         if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&step.node)) {
             return or_else(
                 [&] { return compile_type_intersection_expr_steps(is->type, std::span(path.steps).subspan(1), alias); },
-                [&] { return compile_partial_path_as_subquery(path, subject, alias); });
+                [&] { return compile_partial_path_as_subquery(shape_scope, path, subject, alias); });
         }
-        if (g == 1 && first != nullptr) return compile_relative_name(*first, subject, alias);
+        if (g == 1 && first != nullptr) return compile_relative_name(shape_scope, *first, subject, alias);
         if (first != nullptr) {
             // A computed element of the shape that is a conditional: the rest of
             // the path continues each branch.
-            const auto* element = shape_element_named(declared_shape, *first);
+            const auto* element = shape_element_named(shape_scope.declared_shape, *first);
             const auto* ie = element && element->compexpr ? element->compexpr->get_if<parse::Box<parse::IfElse>>()
                                                           : nullptr;
             if (ie != nullptr) {
@@ -138,9 +139,9 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
             }
         }
         if (g == 2 && !std::holds_alternative<parse::PathStep::TypeIntersection>(path.steps[1].node)) {
-            return compile_path_2step(path, subject, alias);
+            return compile_path_2step(shape_scope, path, subject, alias);
         }
-        return compile_partial_path_as_subquery(path, subject, alias);
+        return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
     }
 
     if (g == 1 && first != nullptr) {
@@ -159,44 +160,47 @@ ir::IrExpr Compiler::compile_path(const parse::Path& path, const schema::TypeDes
     if (g >= 2 && first != nullptr) {
         const std::string& n = *first;
         if (cte_object_type(n)) {
-            return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
+            return ir::build::path_subquery(compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {},
+                                                                          false, 0, {}));
         }
         if (n == "__new__" || n == "__old__") {
             const Binding::RowVar& var = row_var(scopes, n);
-            return compile_path(relative_rest(path), *var.type, var.row);
+            return compile_path(shape_scope, relative_rest(path), *var.type, var.row);
         }
-        if (n == "__subject__") return compile_path(relative_rest(path), subject, alias);
+        if (n == "__subject__") return compile_path(shape_scope, relative_rest(path), subject, alias);
         if (n == subject.name || n == schema::qualified_name(subject)) {
             if (auto outer = enclosing_anchor(n)) {
                 const schema::TypeDescriptor& type = resolve_type(outer->first);
-                return compile_path(relative_rest(path), type, outer->second);
+                return compile_path(shape_scope, relative_rest(path), type, outer->second);
             }
-            return compile_path(relative_rest(path), subject, alias);
+            return compile_path(shape_scope, relative_rest(path), subject, alias);
         }
         for (auto it = anchors.rbegin(); it != anchors.rend(); ++it) {
             if (!it->answers_to(n)) continue;
             // The anchor stack may change while the rest compiles: keep the alias.
             const std::string anchor_alias = it->alias;
             const schema::TypeDescriptor& type = resolve_type(it->qualified_name);
-            return compile_path(relative_rest(path), type, anchor_alias);
+            return compile_path(shape_scope, relative_rest(path), type, anchor_alias);
         }
-        if (loop_object_type(n)) return loop_object_path(path);
+        if (loop_object_type(n)) return loop_object_path(shape_scope, path);
     }
     fail(type_err("absolute paths are not valid in expression context; use .name"));
 }
 
-ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
+ir::IrExpr Compiler::loop_object_path(const ShapeScope& shape_scope, const parse::Path& path) {
     const std::string& n = std::get<parse::PathStep::Name>(path.steps[0].node).name;
     const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&path.steps[1].node);
     if (is == nullptr) {
-        return ir::build::path_subquery(compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {}));
+        return ir::build::path_subquery(compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {}, false,
+                                                                      0, {}));
     }
     // `x[is T]…`: the rows of T, narrowed to the loop's object.
     const schema::TypeDescriptor& narrowed = resolve_type(is->type.qualified_name());
     if (path.steps.size() >= 3) {
         parse::Path from_type = parse::Path::absolute(schema::qualified_name(narrowed));
         from_type.steps.insert(from_type.steps.end(), path.steps.begin() + 2, path.steps.end());
-        ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, from_type, {}, false, 0, {});
+        ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, from_type, {}, false,
+                                                                0, {});
         std::vector<ir::IrExpr> conditions;
         if (select.filter) conditions.push_back(std::move(*select.filter));
         conditions.push_back(ir::build::eq(ir::build::col(select.root.alias, "id", "uuid"), for_var_ref(n)));
@@ -210,7 +214,8 @@ ir::IrExpr Compiler::loop_object_path(const parse::Path& path) {
         ir::IrSelect::schema_bound(std::move(source), pk_returning(narrowed.properties), std::move(filter)));
 }
 
-ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema::TypeDescriptor& subject,
+ir::IrExpr Compiler::compile_relative_name(const ShapeScope& shape_scope, const std::string& name,
+                                           const schema::TypeDescriptor& subject,
                                            std::string_view alias) {
     if (name == "__type__") return type_name_value(subject, alias);
     if (const auto* p = resolve_property(subject, name)) {
@@ -235,28 +240,28 @@ ir::IrExpr Compiler::compile_relative_name(const std::string& name, const schema
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         // The objects a function gives for this row, read by id like a link's.
         if (computed_object_fn(*parsed) != nullptr) {
-            return compile_partial_path_as_subquery(parse::Path::relative(name), subject, alias);
+            return compile_partial_path_as_subquery(shape_scope, parse::Path::relative(name), subject, alias);
         }
         Pushed expanding(computed_stack, std::move(key));
-        return compile_expr_ctx(*parsed, ExprContext::bound(subject, alias));
+        return compile_expr_ctx(*parsed, ExprContext::bound(subject, alias, shape_scope));
     }
     if (resolve_multilink(subject, name) != nullptr) {
-        return compile_partial_path_as_subquery(parse::Path::relative(name), subject, alias);
+        return compile_partial_path_as_subquery(shape_scope, parse::Path::relative(name), subject, alias);
     }
-    if (const auto* element = shape_element_named(declared_shape, name); element && element->compexpr) {
-        const parse::Expr value = *element->compexpr;
-        return compile_expr_ctx(value, ExprContext::bound(subject, alias));
+    if (const auto* element = shape_element_named(shape_scope.declared_shape, name); element && element->compexpr) {
+        return compile_expr_ctx(*element->compexpr, ExprContext::bound(subject, alias, shape_scope));
     }
     fail(field_err(name, schema::qualified_name(subject)));
 }
 
-ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::TypeDescriptor& subject,
+ir::IrExpr Compiler::compile_path_2step(const ShapeScope& shape_scope, const parse::Path& path,
+                                        const schema::TypeDescriptor& subject,
                                         std::string_view alias) {
     const std::string* a = name_of(path.steps[0]);
     const std::string* b = name_of(path.steps[1]);
     if (a == nullptr || b == nullptr) fail(type_err("type intersections are not valid in expression context"));
     const auto* link = resolve_link(subject, *a);
-    if (link == nullptr) return compile_partial_path_as_subquery(path, subject, alias);
+    if (link == nullptr) return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
     auto target_id = [&] {
         if (link->through) return junction_target_id_expr(subject, *link, alias);
         return ir::build::col(std::string(alias), *a + "_id", "uuid");
@@ -264,7 +269,7 @@ ir::IrExpr Compiler::compile_path_2step(const parse::Path& path, const schema::T
     if (*b == "id") return target_id();
     const schema::TypeDescriptor& target = resolve_type(link->target);
     const auto* property = resolve_property(target, *b);
-    if (property == nullptr) return compile_partial_path_as_subquery(path, subject, alias);
+    if (property == nullptr) return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
     std::string x = fresh_alias();
     ir::IrExpr filter = ir::build::eq(ir::build::col(x, "id", "uuid"), target_id());
     std::vector<ir::IrShapePointer> shape;
@@ -311,6 +316,7 @@ ir::IrExpr Compiler::compile_link_prop_ref(std::string_view name) {
 }
 
 std::optional<ir::IrPathSelect> Compiler::relative_subselect(const parse::Stmt& stmt, ExprContext ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto* select = stmt.get_if<parse::SelectStmt>();
     if (ctx.is_free() || select == nullptr) return std::nullopt;
     const parse::Path* path = select->result.get_if<parse::Path>();
@@ -327,7 +333,7 @@ std::optional<ir::IrPathSelect> Compiler::relative_subselect(const parse::Stmt& 
     clauses.order_by = select->order_by;
     clauses.offset = select->offset;
     clauses.limit = select->limit;
-    ir::IrPathSelect out = compile_path_select_with_tail(clauses, absolute, elements, false, 0, {});
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, clauses, absolute, elements, false, 0, {});
     correlate_path_select(out, ctx.alias);
     return out;
 }

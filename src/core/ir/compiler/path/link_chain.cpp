@@ -101,7 +101,7 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
     return chain;
 }
 
-ir::IrExpr Compiler::link_chain_condition(const LinkChain& chain, std::string_view alias,
+ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
                                           const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end) {
     // Aliases from the outside in: a junction's before its target's.
     std::vector<std::string> junctions(chain.links.size());
@@ -118,7 +118,7 @@ ir::IrExpr Compiler::link_chain_condition(const LinkChain& chain, std::string_vi
     };
     const schema::TypeDescriptor& last = *chain.links.back().target;
     std::optional<ir::IrExpr> condition = at_end(ir::build::col(targets.back(), chain.property->name, chain.property->pg_type),
-                                  ExprContext::bound(last, targets.back()));
+                                  ExprContext::bound(last, targets.back(), shape_scope));
     for (std::size_t i = chain.links.size(); i-- > 0;) {
         const LinkChain::Level& level = chain.links[i];
         const std::string owner = i == 0 ? std::string(alias) : targets[i - 1];
@@ -142,7 +142,7 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
     if (ctx.is_free() || !strict_comparison(b.op) || !filter_conditions.contains(&b)) return std::nullopt;
     auto chain_of = [&](const parse::Expr& side) -> std::optional<LinkChain> {
         const auto* path = side.get_if<parse::Path>();
-        if (!path || !path->partial || shadowed_by_shape(*path)) return std::nullopt;
+        if (!path || !path->partial || shadowed_by_shape(*ctx.shape, *path)) return std::nullopt;
         return link_chain(*ctx.subject_type, path->steps);
     };
     bool swapped = false;
@@ -153,7 +153,8 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
     }
     if (!chain) return std::nullopt;
     ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, b.op, ctx);
-    return link_chain_condition(*chain, ctx.alias, [&](ir::IrExpr column, const ExprContext& end) -> std::optional<ir::IrExpr> {
+    return link_chain_condition(*ctx.shape, *chain, ctx.alias,
+                                [&](ir::IrExpr column, const ExprContext& end) -> std::optional<ir::IrExpr> {
         ir::IrExpr left = swapped ? std::move(value) : std::move(column);
         ir::IrExpr right = swapped ? std::move(column) : std::move(value);
         compile_binop_operands(b, left, right, end);
@@ -162,22 +163,22 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
 }
 
 std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& path, const ExprContext& ctx) {
-    if (ctx.is_free() || !path.partial || shadowed_by_shape(path)) return std::nullopt;
+    if (ctx.is_free() || !path.partial || shadowed_by_shape(*ctx.shape, path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(*ctx.subject_type, path.steps);
     if (!chain) return std::nullopt;
     // A required property is there whenever its row is.
     const bool required = !chain->property->nullable;
-    return link_chain_condition(*chain, ctx.alias,
+    return link_chain_condition(*ctx.shape, *chain, ctx.alias,
                                 [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
                                     if (required) return std::nullopt;
                                     return ir_is_not_null(std::move(column));
                                 });
 }
 
-bool Compiler::shadowed_by_shape(const parse::Path& path) const {
+bool Compiler::shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const {
     const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps.front().node);
     if (!first) return false;
-    for (const auto& element : declared_shape) {
+    for (const auto& element : shape_scope.declared_shape) {
         const auto& steps = element.path.steps;
         const auto* name = steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&steps.front().node) : nullptr;
         if (name && name->name == first->name && element.compexpr) return true;

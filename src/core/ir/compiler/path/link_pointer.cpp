@@ -50,7 +50,8 @@ ir::IrSelect target_select(ir::IrSource source, std::vector<ir::IrShapePointer> 
 
 }  // namespace
 
-std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string_view name, const parse::Expr& value,
+std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(const ShapeScope& shape_scope,
+                                                                     std::string_view name, const parse::Expr& value,
                                                                      const schema::TypeDescriptor& owner,
                                                                      std::string_view alias, std::string_view module,
                                                                      std::optional<std::uint64_t> marker,
@@ -59,7 +60,8 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
     // objects the names reach.
     if (const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
         shape != nullptr && nested.empty() && (*shape)->expr && field_access_over_select(*(*shape)->expr)) {
-        return try_compile_pointer_expr(name, *(*shape)->expr, owner, alias, module, marker, (*shape)->elements);
+        return try_compile_pointer_expr(shape_scope, name, *(*shape)->expr, owner, alias, module, marker,
+                                        (*shape)->elements);
     }
     // `(select .friends filter …).best_friend`: the select's clauses apply to the
     // objects its own path reaches, the names walk on from each of them.
@@ -74,7 +76,8 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
         if (tail.reached == nullptr) return std::nullopt;
         const bool many = tail.many || (head.many && !limit_is_one(&select));
         if (!many && nested.empty()) return std::nullopt;
-        return compile_chained_link_pointer(std::string(name), path, owner, alias, nested, &select, many, names);
+        return compile_chained_link_pointer(shape_scope, std::string(name), path, owner, alias, nested, &select, many,
+                                            names);
     }
     const auto subject = pointer_subject(value);
     if (!subject || !subject->path->partial || subject->path->steps.empty()) return std::nullopt;
@@ -95,7 +98,7 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
             element.limit = select->limit;
         }
         element.marker_offset = marker;
-        ir::IrShapePointer out = compile_multilink_pointer(name, m->name, owner, element);
+        ir::IrShapePointer out = compile_multilink_pointer(shape_scope, name, m->name, owner, element);
         out.get_if<ir::IrMultiLinkPointer>()->single = limit_is_one(select);
         return out;
     }
@@ -103,16 +106,17 @@ std::optional<ir::IrShapePointer> Compiler::try_compile_pointer_expr(std::string
         const bool narrowed = path.steps.size() == 2 &&
                               std::holds_alternative<parse::PathStep::TypeIntersection>(path.steps[1].node);
         if (path.steps.size() != 1 && !narrowed) return std::nullopt;
-        return compile_backlink_pointer(name, path, owner, elements, select, marker);
+        return compile_backlink_pointer(shape_scope, name, path, owner, elements, select, marker);
     }
     if (std::holds_alternative<parse::PathStep::LinkProp>(first.node)) return std::nullopt;
     const PathWalk walk = walk_path_types(owner, path.steps, 32);
     if (walk.reached == nullptr || (!walk.many && elements.empty())) return std::nullopt;
-    return compile_chained_link_pointer(std::string(name), path, owner, alias, elements, select,
+    return compile_chained_link_pointer(shape_scope, std::string(name), path, owner, alias, elements, select,
                                         walk.many && !limit_is_one(select), 0);
 }
 
-ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, std::string_view link,
+ir::IrShapePointer Compiler::compile_multilink_pointer(const ShapeScope& shape_scope, std::string_view name,
+                                                       std::string_view link,
                                                        const schema::TypeDescriptor& owner,
                                                        const parse::ShapeElement& element) {
     // Nested shapes recurse through here: only what the nested shape needs stays
@@ -121,8 +125,9 @@ ir::IrShapePointer Compiler::compile_multilink_pointer(std::string_view name, st
     const schema::TypeDescriptor& target = resolve_type(m.target);
     std::string x = fresh_alias();
     LinkElements parts = split_link_elements(element, m);
-    std::vector<ir::IrShapePointer> shape = compile_shape(parts.shape, target, x, target.module);
-    return finish_multilink_pointer(name, owner, element, m, target, std::move(x), std::move(parts.link_props),
+    std::vector<ir::IrShapePointer> shape = compile_shape(shape_scope, parts.shape, target, x, target.module);
+    return finish_multilink_pointer(shape_scope, name, owner, element, m, target, std::move(x),
+                                    std::move(parts.link_props),
                                     std::move(shape));
 }
 
@@ -157,7 +162,8 @@ Compiler::LinkElements Compiler::split_link_elements(const parse::ShapeElement& 
     return out;
 }
 
-ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, const schema::TypeDescriptor& owner,
+ir::IrShapePointer Compiler::finish_multilink_pointer(const ShapeScope& shape_scope, std::string_view name,
+                                                      const schema::TypeDescriptor& owner,
                                                       const parse::ShapeElement& element,
                                                       const schema::MultiLinkDescriptor& m,
                                                       const schema::TypeDescriptor& target, std::string alias,
@@ -193,7 +199,7 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
         // The writer names a link's junction row "jt".
         Pushed scope(link_prop_scopes, m.through ? LinkPropScope{std::pair{*m.through, std::string("jt")}}
                                                  : LinkPropScope{});
-        const ExprContext ctx = ExprContext::bound(target, source.alias);
+        const ExprContext ctx = ExprContext::bound(target, source.alias, shape_scope);
         if (element.filter) clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
         clauses.order_by = compile_order_by(element.order_by, ctx);
         if (element.offset) clauses.offset = compile_expr_ctx(*element.offset, ctx);
@@ -206,7 +212,8 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(std::string_view name, con
                                   .single = false};
 }
 
-ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, const parse::Path& path,
+ir::IrShapePointer Compiler::compile_backlink_pointer(const ShapeScope& shape_scope, std::string_view name,
+                                                      const parse::Path& path,
                                                       const schema::TypeDescriptor& owner,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const parse::SelectStmt* select,
@@ -237,9 +244,9 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(std::string_view name, con
     }();
 
     std::string x = fresh_alias();
-    std::vector<ir::IrShapePointer> shape = compile_shape(elements, source_type, x, source_type.module);
+    std::vector<ir::IrShapePointer> shape = compile_shape(shape_scope, elements, source_type, x, source_type.module);
     PathModifiers clauses;
-    if (select != nullptr) clauses = compile_path_modifiers(*select, source_type, x);
+    if (select != nullptr) clauses = compile_path_modifiers(shape_scope, *select, source_type, x);
     ir::IrSource source{.type_name = schema::qualified_name(source_type), .from = table_of(source_type),
                         .alias = std::move(x),
                         .poly = poly_fanout_for(schema::qualified_name(source_type))};

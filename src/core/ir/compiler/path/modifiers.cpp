@@ -23,12 +23,13 @@ parse::Path absolute_path(std::string root, std::span<const parse::PathStep> ste
 
 }  // namespace
 
-PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, const schema::TypeDescriptor& type,
+PathModifiers Compiler::compile_path_modifiers(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                               const schema::TypeDescriptor& type,
                                                std::string_view alias) {
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias), .declaring = std::nullopt,
-                                        .detached = std::exchange(detached, false)});
-    const ExprContext ctx = ExprContext::bound(type, alias);
+                                        .detached = shape_scope.take_detached()});
+    const ExprContext ctx = ExprContext::bound(type, alias, shape_scope);
     PathModifiers out;
     if (select.filter) out.filter = compile_filter(*select.filter, ctx);
     out.order_by = compile_order_by(select.order_by, ctx);
@@ -37,7 +38,7 @@ PathModifiers Compiler::compile_path_modifiers(const parse::SelectStmt& select, 
     return out;
 }
 
-PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& select,
+PathModifiers Compiler::compile_path_modifiers_scoped(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                       const schema::TypeDescriptor& type, std::string_view alias,
                                                       const std::optional<LinkPropScope>& link_scope,
                                                       std::span<const parse::ShapeElement> shape,
@@ -45,26 +46,27 @@ PathModifiers Compiler::compile_path_modifiers_scoped(const parse::SelectStmt& s
     std::optional<Pushed<LinkPropScope>> scope;
     if (link_scope) scope.emplace(link_prop_scopes, *link_scope);
     // The clauses may name the walk's computed shape elements (exists .n).
-    std::vector<parse::ShapeElement> in_scope = declared_shape;
+    std::vector<parse::ShapeElement> in_scope(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
     for (const auto& e : shape) {
         if (e.compexpr) in_scope.push_back(e);
     }
-    Scoped shape_scope(declared_shape, std::move(in_scope));
+    const ShapeScope with_shape = shape_scope.with_declared_shape(in_scope);
 
     const auto order = std::exchange(pending_order_by, {});
     PathModifiers out = [&] {
-        if (!tail_object) return compile_path_modifiers(select, type, alias);
-        return compile_path_modifiers(select, resolve_type(tail_object->first), tail_object->second);
+        if (!tail_object) return compile_path_modifiers(with_shape, select, type, alias);
+        return compile_path_modifiers(with_shape, select, resolve_type(tail_object->first), tail_object->second);
     }();
     if (!order.empty()) {
         parse::SelectStmt extra;
         extra.order_by = order;
-        out.order_by = compile_path_modifiers(extra, type, alias).order_by;
+        out.order_by = compile_path_modifiers(with_shape, extra, type, alias).order_by;
     }
     return out;
 }
 
-ir::IrExpr Compiler::compile_partial_path_as_subquery(const parse::Path& path, const schema::TypeDescriptor& subject,
+ir::IrExpr Compiler::compile_partial_path_as_subquery(const ShapeScope& shape_scope, const parse::Path& path,
+                                                      const schema::TypeDescriptor& subject,
                                                       std::string_view alias) {
     std::string root = schema::qualified_name(subject);
     std::span<const parse::PathStep> rest = path.steps;
@@ -77,7 +79,8 @@ ir::IrExpr Compiler::compile_partial_path_as_subquery(const parse::Path& path, c
     const schema::TypeDescriptor& root_type = resolve_type(root);
     const bool many = walk_path_types(root_type, rest, 32).many;
     const parse::Path absolute = absolute_path(std::move(root), rest);
-    ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, absolute, {}, false, 0, {});
+    ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, absolute, {}, false, 0,
+                                                            {});
     correlate_path_select(select, alias);
     if (many && select.result.is<ir::IrPathResult::Scalar>()) {
         return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(select)});
@@ -85,7 +88,8 @@ ir::IrExpr Compiler::compile_partial_path_as_subquery(const parse::Path& path, c
     return ir::build::path_subquery(std::move(select));
 }
 
-ir::IrShapePointer Compiler::compile_chained_link_pointer(std::string name, const parse::Path& path,
+ir::IrShapePointer Compiler::compile_chained_link_pointer(const ShapeScope& shape_scope, std::string name,
+                                                          const parse::Path& path,
                                                           const schema::TypeDescriptor& owner, std::string_view alias,
                                                           std::span<const parse::ShapeElement> shape,
                                                           const parse::SelectStmt* select, bool many,
@@ -98,7 +102,8 @@ ir::IrShapePointer Compiler::compile_chained_link_pointer(std::string name, cons
         clauses.offset = select->offset;
         clauses.limit = select->limit;
     }
-    ir::IrPathSelect target = compile_path_select_with_tail(clauses, absolute, shape, false, tail_steps, {});
+    ir::IrPathSelect target = compile_path_select_with_tail(shape_scope, clauses, absolute, shape, false, tail_steps,
+                                                            {});
     correlate_path_select(target, alias);
     ir::IrExpr value = many ? ir::build::array_from(ir::IrArraySource::PathSelect{std::move(target)})
                             : ir::build::object_path_subquery(std::move(target));

@@ -41,7 +41,7 @@ bool has_link_to(const schema::TypeDescriptor& type, std::string_view target) {
 
 }  // namespace
 
-std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& comparison,
+std::optional<ir::IrExpr> Compiler::try_multilink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,
                                                          const schema::TypeDescriptor& subject,
                                                          std::string_view alias) {
     // A path on the left is the only one considered, multi-link or not.
@@ -53,7 +53,7 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     if (!m || reading_writes()) return std::nullopt;
 
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
-                                                ExprContext::bound(subject, alias));
+                                                ExprContext::bound(subject, alias, shape_scope));
     if (any_or_all_depth == 0) {
         output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                        "(multi-link '{}'); wrap with any() to make intent explicit",
@@ -74,14 +74,14 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
     const ir::IrExpr compared = value;
     const SetComparison rule = set_comparison(comparison.op, left || value_is_set, !left || value_is_set);
     if (!left && rule.right_whole && comparison.op == parse::BinOpKind::NotIn) {
-        ir::IrExpr values = compile_path(*path, subject, alias);
+        ir::IrExpr values = compile_path(shape_scope, *path, subject, alias);
         return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
     const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
     const JunctionInfo junction = own_junction_info_for(subject, m->name, m->target, m->through);
     std::string j = fresh_alias();
     ir::IrExpr key = ir::build::eq(uuid_col(j, junction.source_col), uuid_col(std::string(alias), "id"));
-    ir::IrExpr tail = compile_path_tail_filter(std::span(path->steps).subspan(1),
+    ir::IrExpr tail = compile_path_tail_filter(shape_scope, std::span(path->steps).subspan(1),
                                                PathComparison{std::move(value), per_value, !left, comparison.op},
                                                m->target, j, junction.target_col);
     ir::IrExpr some = exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
@@ -89,13 +89,15 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const parse::BinOp& com
                          missing_value(comparison), rule.negated);
 }
 
-ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> steps, PathComparison comparison,
+ir::IrExpr Compiler::compile_path_tail_filter(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
+                                              PathComparison comparison,
                                               std::string_view type_name, std::string_view alias,
                                               std::string_view column) {
     if (steps.empty()) return apply_comparison(uuid_col(std::string(alias), std::string(column)), std::move(comparison));
     if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&steps.front().node)) {
         const schema::TypeDescriptor& t = resolve_type(is->type.qualified_name());
-        return compile_path_tail_filter(steps.subspan(1), std::move(comparison), schema::qualified_name(t), alias, column);
+        return compile_path_tail_filter(shape_scope, steps.subspan(1), std::move(comparison), schema::qualified_name(t),
+                                        alias, column);
     }
     const auto* step = std::get_if<parse::PathStep::Name>(&steps.front().node);
     if (!step) fail(type_err("expected a property or link name in path"));
@@ -111,7 +113,8 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
     auto compared = [&](ir::IrExpr target) { return apply_comparison(std::move(target), std::move(comparison)); };
 
     if (steps.size() == 1) {
-        if (n == "id") return compile_path_tail_filter({}, std::move(comparison), type_name, alias, column);
+        if (n == "id") return compile_path_tail_filter(shape_scope, {}, std::move(comparison), type_name, alias,
+                                                       column);
         bool foreign_key = false;
         for (const auto& l : x.links) {
             if (l.name == n && !l.through) {
@@ -128,7 +131,7 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
         if (!foreign_key && !p && !computed) fail(field_err(n, type_name));
         std::string a = fresh_alias();
         // A computed pointer is compiled over the target's row, as anywhere else.
-        ir::IrExpr target = computed ? compile_relative_name(n, x, a)
+        ir::IrExpr target = computed ? compile_relative_name(shape_scope, n, x, a)
                             : p      ? ir::build::col(a, p->name, p->pg_type)
                                      : uuid_col(a, n + "_id");
         return level(a, compared(std::move(target)));
@@ -145,7 +148,8 @@ ir::IrExpr Compiler::compile_path_tail_filter(std::span<const parse::PathStep> s
     std::string a = fresh_alias();
     const auto* next = std::get_if<parse::PathStep::Name>(&steps[1].node);
     if (steps.size() == 2 && next && next->name == "id") return level(a, compared(uuid_col(a, n + "_id")));
-    ir::IrExpr nested = compile_path_tail_filter(steps.subspan(1), std::move(comparison), link->target, a, n + "_id");
+    ir::IrExpr nested = compile_path_tail_filter(shape_scope, steps.subspan(1), std::move(comparison), link->target, a,
+                                                 n + "_id");
     return level(a, std::move(nested));
 }
 

@@ -50,13 +50,14 @@ bool Compiler::needs_not_null_guard(const ir::IrPathSelect& select, const ir::Ir
     return property == nullptr || property->nullable;
 }
 
-ir::IrPathSelect Compiler::compile_path_select_with_tail(const parse::SelectStmt& tail, const parse::Path& path,
+ir::IrPathSelect Compiler::compile_path_select_with_tail(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
+                                                         const parse::Path& path,
                                                          std::span<const parse::ShapeElement> shape, bool distinct,
                                                          std::size_t tail_steps,
                                                          const std::vector<parse::SortExpr>& order) {
     ir::IrPathSelect out = [&] {
         Scoped extra_order(pending_order_by, order);
-        return compile_path_select_inner(tail, path, shape, distinct, tail_steps);
+        return compile_path_select_inner(shape_scope, tail, path, shape, distinct, tail_steps);
     }();
 
     for (auto& join : out.joins) {

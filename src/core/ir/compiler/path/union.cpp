@@ -92,25 +92,27 @@ bool Compiler::relative_paths_reach_many(const schema::TypeDescriptor& subject, 
 }
 
 // The branch read as the objects it reaches from the subject's row.
-ir::IrPathSelect Compiler::relative_branch_select(const schema::TypeDescriptor& subject, std::string_view alias,
+ir::IrPathSelect Compiler::relative_branch_select(const ShapeScope& shape_scope, const schema::TypeDescriptor& subject,
+                                                  std::string_view alias,
                                                   const parse::Path& branch,
                                                   std::span<const parse::ShapeElement> elements) {
     parse::Path path = parse::Path::absolute(schema::qualified_name(subject));
     path.steps.insert(path.steps.end(), branch.steps.begin(), branch.steps.end());
     parse::SelectStmt tail;
     tail.result = parse::Expr(path);
-    ir::IrPathSelect out = compile_path_select_with_tail(tail, path, elements, false, 0, {});
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, tail, path, elements, false, 0, {});
     correlate_path_select(out, alias);
     return out;
 }
 
-std::vector<ir::IrPathSelect> Compiler::coalesce_path_branches(const schema::TypeDescriptor& subject,
+std::vector<ir::IrPathSelect> Compiler::coalesce_path_branches(const ShapeScope& shape_scope,
+                                                               const schema::TypeDescriptor& subject,
                                                                std::string_view alias,
                                                                const Branches& branches,
                                                                std::span<const parse::ShapeElement> elements) {
     std::vector<ir::IrPathSelect> out;
     for (const parse::Path* branch : branches) {
-        ir::IrPathSelect select = relative_branch_select(subject, alias, *branch, elements);
+        ir::IrPathSelect select = relative_branch_select(shape_scope, subject, alias, *branch, elements);
         if (!out.empty()) {
             std::vector<ir::IrExpr> conditions;
             if (select.filter) conditions.push_back(std::move(*select.filter));

@@ -37,9 +37,9 @@ bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
 // Out of the anonymous namespace: a friend of Compiler, whose state it walks with.
 class PathWalker {
 public:
-    PathWalker(Compiler& c, const parse::SelectStmt& tail, std::span<const parse::ShapeElement> shape, bool distinct,
-               std::size_t tail_steps)
-        : c_(c), tail_(tail), shape_(shape), distinct_(distinct), tail_steps_(tail_steps) {}
+    PathWalker(Compiler& c, const ShapeScope& shape_scope, const parse::SelectStmt& tail,
+               std::span<const parse::ShapeElement> shape, bool distinct, std::size_t tail_steps)
+        : c_(c), shape_scope_(shape_scope), tail_(tail), shape_(shape), distinct_(distinct), tail_steps_(tail_steps) {}
 
     ir::IrPathSelect walk(const parse::Path& path) {
         const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps[0].node);
@@ -295,7 +295,7 @@ private:
         // the same pointer again (`User.shout order by .shout`).
         ir::IrExpr compiled = [&] {
             Pushed expanding(c_.computed_stack, std::move(key));
-            return c_.compile_expr_ctx(value, ExprContext::bound(*current_, alias_));
+            return c_.compile_expr_ctx(value, ExprContext::bound(*current_, alias_, shape_scope_));
         }();
         return scalar_result(std::move(compiled), std::nullopt);
     }
@@ -317,7 +317,7 @@ private:
                                                 "'{}::{}', which a path cannot walk through",
                                                 name, fn.module, fn.name)));
         }
-        std::vector<ir::IrExpr> args = c_.compiled_args(call, fn, ExprContext::bound(*current_, alias_));
+        std::vector<ir::IrExpr> args = c_.compiled_args(call, fn, ExprContext::bound(*current_, alias_, shape_scope_));
         const schema::TypeDescriptor& target = c_.resolve_type(fn.return_pg_type);
         std::string a = c_.fresh_alias();
         ir::IrSource rows = object_source(target, a);
@@ -325,7 +325,7 @@ private:
         if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
         joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
         if (around != nullptr && around->filter) {
-            filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a)));
+            filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a, shape_scope_)));
         }
         return move_to(target, std::move(a), last);
     }
@@ -357,7 +357,7 @@ private:
         tail.order_by = s.order_by;
         tail.offset = s.offset;
         tail.limit = s.limit;
-        ir::IrPathSelect inner = c_.compile_path_select_with_tail(tail, path, {}, false, names, {});
+        ir::IrPathSelect inner = c_.compile_path_select_with_tail(shape_scope_, tail, path, {}, false, names, {});
         c_.correlate_path_select(inner, alias_);
         const auto* object = inner.result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) {
@@ -371,7 +371,7 @@ private:
     }
 
     const parse::ShapeElement* shape_element(std::string_view name) const {
-        for (const auto& e : c_.declared_shape) {
+        for (const auto& e : shape_scope_.declared_shape) {
             const auto* n = e.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&e.path.steps[0].node)
                                                      : nullptr;
             if (n != nullptr && n->name == name) return &e;
@@ -399,7 +399,7 @@ private:
     }
 
     ir::IrExpr compile_filter(const parse::Expr& filter) {
-        return c_.compile_expr_ctx(filter, ExprContext::bound(*current_, alias_));
+        return c_.compile_expr_ctx(filter, ExprContext::bound(*current_, alias_, shape_scope_));
     }
 
     ir::IrPathSelect object_result() {
@@ -417,7 +417,8 @@ private:
                 pointers.push_back(e);
             }
         }
-        std::vector<ir::IrShapePointer> shape = c_.compile_shape_anchored(pointers, *current_, alias_, current_->module);
+        std::vector<ir::IrShapePointer> shape =
+            c_.compile_shape_anchored(shape_scope_, pointers, *current_, alias_, current_->module);
         if (!link_props.empty()) {
             Pushed scope(c_.link_prop_scopes, *link_props_);
             for (const auto& name : link_props) {
@@ -433,7 +434,8 @@ private:
     }
 
     ir::IrPathSelect finish(ir::IrPathResult result) {
-        PathModifiers modifiers = c_.compile_path_modifiers_scoped(tail_, *current_, alias_, link_props_, shape_, tail_object_);
+        PathModifiers modifiers =
+            c_.compile_path_modifiers_scoped(shape_scope_, tail_, *current_, alias_, link_props_, shape_, tail_object_);
         for (auto& [index, filter] : pending_filters_) filters_.push_back(compile_filter(filter));
 
         std::vector<ir::IrExpr> conditions;
@@ -454,6 +456,8 @@ private:
     }
 
     Compiler& c_;
+    // The scope the walk's shapes and clauses compile in.
+    const ShapeScope& shape_scope_;
     const parse::SelectStmt& tail_;
     std::span<const parse::ShapeElement> shape_;
     bool distinct_;
@@ -480,11 +484,12 @@ private:
     bool respliced_ = false;
 };
 
-ir::IrPathSelect Compiler::compile_path_select_inner(const parse::SelectStmt& tail, const parse::Path& path,
+ir::IrPathSelect Compiler::compile_path_select_inner(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
+                                                     const parse::Path& path,
                                                      std::span<const parse::ShapeElement> shape, bool distinct,
                                                      std::size_t tail_steps) {
     NestingGuard level(nesting_depth, kPathSelectLevels);
-    return PathWalker(*this, tail, shape, distinct, tail_steps).walk(path);
+    return PathWalker(*this, shape_scope, tail, shape, distinct, tail_steps).walk(path);
 }
 
 }  // namespace zorva::compiler

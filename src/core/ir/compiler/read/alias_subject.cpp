@@ -83,7 +83,8 @@ parse::SelectStmt merge_clauses(parse::SelectStmt stored, const parse::SelectStm
 
 }  // namespace
 
-ir::IrStmt Compiler::compile_alias_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct) {
+ir::IrStmt Compiler::compile_alias_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                          const parse::Expr& subject, bool distinct) {
     const auto [base, elements] = split_subject(subject);
     const std::string* name = base ? one_plain_name(*base) : nullptr;
     const schema::AliasDescriptor* alias = name ? find_by_name(schema.aliases, *name) : nullptr;
@@ -105,10 +106,11 @@ ir::IrStmt Compiler::compile_alias_select(const parse::SelectStmt& select, const
         fail(type_err(fmt::format("alias '{}' selects from itself — its query cannot be expanded", alias->name)));
     }
     Pushed expanding(expanding_subjects, std::move(key));
-    return compile_stmt(merge_clauses(std::move(*stored_select), select, std::move(result), distinct));
+    return compile_stmt(shape_scope, merge_clauses(std::move(*stored_select), select, std::move(result), distinct));
 }
 
-std::optional<ir::IrStmt> Compiler::try_compile_global_select(const parse::SelectStmt& select,
+std::optional<ir::IrStmt> Compiler::try_compile_global_select(const ShapeScope& shape_scope,
+                                                              const parse::SelectStmt& select,
                                                               const parse::Expr& subject, bool distinct) {
     const auto [base, elements] = split_subject(subject);
     const auto* ref = base ? base->get_if<parse::Expr::Global>() : nullptr;
@@ -133,7 +135,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_global_select(const parse::Selec
         fail(type_err(fmt::format("global '{}' reads itself — its query cannot be expanded", global->name)));
     }
     Pushed expanding(expanding_subjects, std::move(key));
-    return compile_stmt(merge_clauses(std::move(*stored_select), select, std::move(result), distinct));
+    return compile_stmt(shape_scope, merge_clauses(std::move(*stored_select), select, std::move(result), distinct));
 }
 
 }  // namespace zorva::compiler

@@ -46,7 +46,8 @@ bool yields_objects(const ir::IrShapePointer& pointer) {
 
 }  // namespace
 
-std::optional<ir::IrShapePointer> Compiler::try_asserted_shape_value(const parse::Expr& value,
+std::optional<ir::IrShapePointer> Compiler::try_asserted_shape_value(const ShapeScope& shape_scope,
+                                                                     const parse::Expr& value,
                                                                      const parse::ShapeElement& element,
                                                                      const schema::TypeDescriptor& type,
                                                                      std::string_view alias, std::string_view module) {
@@ -56,7 +57,7 @@ std::optional<ir::IrShapePointer> Compiler::try_asserted_shape_value(const parse
         parse::ShapeElement plain = element;
         plain.compexpr = v;
         plain.nested.reset();
-        return unless_failed([&] { return compile_shape_element(plain, type, alias, module); });
+        return unless_failed([&] { return compile_shape_element(shape_scope, plain, type, alias, module); });
     };
     // A value that is no object set compiles again below as the plain call; the
     // aliases of this attempt are given back so that its SQL does not shift.
@@ -76,7 +77,7 @@ std::optional<ir::IrShapePointer> Compiler::try_asserted_shape_value(const parse
             return std::nullopt;
         }
     }
-    auto message = assert_message(found->call, ExprContext::bound(type, alias));
+    auto message = assert_message(found->call, ExprContext::bound(type, alias, shape_scope));
     return ir::IrShapePointer(ir::IrAssertedPointer{.fn_name = found->call.name, .inner = std::move(*inner),
                                                     .check = std::move(check), .message = std::move(message)});
 }

@@ -27,7 +27,8 @@ void print_subject(const parse::Expr& subject) {
 
 }  // namespace
 
-ir::IrSelect Compiler::compile_schema_cast_select(const parse::SelectStmt& select, const parse::TypeCast& cast) {
+ir::IrSelect Compiler::compile_schema_cast_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                  const parse::TypeCast& cast) {
     parse::Expr condition(parse::BinOp{parse::Path::relative("id"), parse::BinOpKind::Eq, cast.expr});
     if (select.filter) condition = parse::Expr(parse::BinOp{std::move(condition), parse::BinOpKind::And, *select.filter});
     const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
@@ -39,7 +40,7 @@ ir::IrSelect Compiler::compile_schema_cast_select(const parse::SelectStmt& selec
     built.offset = select.offset;
     built.limit = select.limit;
     built.lock = select.lock;
-    return compile_select(built, built.result, false);
+    return compile_select(shape_scope, built, built.result, false);
 }
 
 std::string Compiler::expr_as_type_name(const parse::Expr& subject) {

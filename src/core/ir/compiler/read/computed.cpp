@@ -27,7 +27,8 @@ std::optional<std::pair<std::string, std::string>> Compiler::computed_declared_o
     return std::nullopt;
 }
 
-ir::IrShapePointer Compiler::compile_declared_computed(const schema::ComputedDescriptor& computed,
+ir::IrShapePointer Compiler::compile_declared_computed(const ShapeScope& shape_scope,
+                                                       const schema::ComputedDescriptor& computed,
                                                        const parse::ShapeElement& element,
                                                        const schema::TypeDescriptor& type, std::string_view alias,
                                                        std::string_view module) {
@@ -46,7 +47,7 @@ ir::IrShapePointer Compiler::compile_declared_computed(const schema::ComputedDes
                                         .alias = std::string(alias),
                                         .declaring = computed_declared_on(type, computed.name),
                                         .detached = false});
-    return compile_shape_value(computed.name, *parsed, element, type, alias, module);
+    return compile_shape_value(shape_scope, computed.name, *parsed, element, type, alias, module);
 }
 
 }  // namespace zorva::compiler

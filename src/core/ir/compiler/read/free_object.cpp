@@ -3,23 +3,22 @@
 // select of them; any other field is an expression of the free context.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
 
-ir::IrExpr Compiler::free_object_field(const parse::Expr& value) {
-    if (auto link = free_object_link_field(value)) return std::move(*link);
+ir::IrExpr Compiler::free_object_field(const ShapeScope& shape_scope, const parse::Expr& value) {
+    if (auto link = free_object_link_field(shape_scope, value)) return std::move(*link);
     if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) {
         const auto kind = sub->stmt->kind();
         if (kind == parse::StmtKind::Insert || kind == parse::StmtKind::Update || kind == parse::StmtKind::Delete) {
-            return dml_as_value(*sub->stmt);
+            return dml_as_value(shape_scope, *sub->stmt);
         }
     }
-    return compile_expr_ctx(value, ExprContext::free());
+    return compile_expr_ctx(value, ExprContext::free(shape_scope));
 }
 
-std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& value) {
+std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value) {
     const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
     const auto* path = shape && (*shape)->expr ? (*shape)->expr->get_if<parse::Path>() : nullptr;
     if (path == nullptr || path->partial || path->steps.empty()) return std::nullopt;
@@ -31,7 +30,7 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
 
     if (path->steps.size() > 1) {
         return ir::build::object_path_subquery(
-            compile_path_select_with_tail(parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
+            compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
     }
     ir::IrSource source{.type_name = schema::qualified_name(type), .from = row_source_from(first->name, type),
                         .alias = fresh_alias(), .poly = std::nullopt};
@@ -40,10 +39,8 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const parse::Expr& va
     if (cte_object_type(first->name)) {
         if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;
     }
-    std::vector<ir::IrShapePointer> pointers = [&] {
-        Scoped in_scope(declared_shape, std::move(declared));
-        return compile_shape((*shape)->elements, type, source.alias, type.module);
-    }();
+    std::vector<ir::IrShapePointer> pointers =
+        compile_shape(shape_scope.with_declared_shape(declared), (*shape)->elements, type, source.alias, type.module);
     // A loop variable stands for the loop's one object, not every row of its type.
     std::optional<ir::IrExpr> filter;
     if (loop_object_type(first->name)) {

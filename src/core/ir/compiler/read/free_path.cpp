@@ -9,14 +9,14 @@
 
 namespace zorva::compiler {
 
-ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
+ir::IrExpr Compiler::compile_free_path(const ShapeScope& shape_scope, const parse::Path& path) {
     if (path.partial) {
         if (anchors.empty()) {
             fail(type_err("property reference (.name) is not valid in free SELECT; use a schema-bound SELECT instead"));
         }
         const std::string alias = anchors.back().alias;
         const schema::TypeDescriptor& type = resolve_type(anchors.back().qualified_name);
-        return compile_path(path, type, alias);
+        return compile_path(shape_scope, path, type, alias);
     }
     const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps[0].node);
     if (path.steps.size() == 2 && first != nullptr) {
@@ -30,7 +30,8 @@ ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
         if (auto bound = resolve_name_ref(first->name)) return std::move(*bound);
     }
     if (path.steps.size() >= 2 && first != nullptr && cte_object_type(first->name)) {
-        ir::IrPathSelect select = compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {});
+        ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {}, false, 0,
+                                                                {});
         const bool scalar = select.result.is<ir::IrPathResult::Scalar>();
         const bool many = scopes.find(first->name)->cte()->many ||
                           std::ranges::any_of(select.joins, [](const ir::IrPathJoin& j) {
@@ -41,7 +42,7 @@ ir::IrExpr Compiler::compile_free_path(const parse::Path& path) {
     }
     // `u.name` of a loop over objects, read where no object is being selected.
     if (path.steps.size() >= 2 && first != nullptr && loop_object_type(first->name)) {
-        return loop_object_path(path);
+        return loop_object_path(shape_scope, path);
     }
     fail(type_err("expression is not valid in free SELECT context"));
 }

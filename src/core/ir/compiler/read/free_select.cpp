@@ -52,25 +52,26 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
     return true;
 }
 
-ir::IrSelect Compiler::compile_free_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct) {
+ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                           const parse::Expr& result, bool distinct) {
     if (const auto* ie = result.get_if<parse::Box<parse::IfElse>>()) {
         const parse::Expr& x = (*ie)->if_expr;
         const parse::Expr& y = (*ie)->else_expr;
         if ((is_empty_set(x) && is_free_object(y)) || (is_empty_set(y) && is_free_object(x))) {
-            ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::free());
+            ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::free(shape_scope));
             if (is_empty_set(x)) condition = ir::build::not_(std::move(condition));
-            ir::IrSelect out = compile_free_select(select, is_empty_set(x) ? y : x, distinct);
+            ir::IrSelect out = compile_free_select(shape_scope, select, is_empty_set(x) ? y : x, distinct);
             out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(condition)) : std::move(condition);
             return out;
         }
     }
 
     ir::IrSelect out;
-    out.rows = free_rows(result);
-    out.order_by = compile_order_by(select.order_by, ExprContext::free());
-    if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free());
-    if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    if (select.filter) out.filter = compile_free_filter(*select.filter);
+    out.rows = free_rows(shape_scope, result);
+    out.order_by = compile_order_by(select.order_by, ExprContext::free(shape_scope));
+    if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
+    if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
+    if (select.filter) out.filter = compile_free_filter(shape_scope, *select.filter);
     // The rows are made distinct as a whole, below the ordering: PostgreSQL then
     // takes no ordering by an expression of its own.
     if (distinct && !out.order_by.empty()) {
@@ -80,10 +81,10 @@ ir::IrSelect Compiler::compile_free_select(const parse::SelectStmt& select, cons
     return out;
 }
 
-std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
+std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, const parse::Expr& result) {
     std::vector<ir::IrRowSource> rows;
     auto row = [&](ir::IrFreeExpr free) { rows.emplace_back(std::move(free)); };
-    const ExprContext free = ExprContext::free();
+    const ExprContext free = ExprContext::free(shape_scope);
 
     if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && !(*shape)->expr) {
         std::vector<ir::NamedIrExpr> fields;
@@ -92,20 +93,22 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
                                                      : nullptr;
             if (n == nullptr) fail(type_err("expected a simple pointer name in shape element"));
             if (!e.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
-            fields.emplace_back(n->name, free_object_field(*e.compexpr));
+            fields.emplace_back(n->name, free_object_field(shape_scope, *e.compexpr));
         }
         row(ir::IrFreeExpr::FreeObject{std::move(fields)});
     } else if (const auto* named = result.get_if<parse::Expr::NamedTuple>()) {
         std::vector<ir::NamedIrExpr> fields;
-        for (const auto& [name, value] : named->elements) fields.emplace_back(name, free_object_field(value));
+        for (const auto& [name, value] : named->elements) {
+            fields.emplace_back(name, free_object_field(shape_scope, value));
+        }
         row(ir::IrFreeExpr::NamedTupleRow{std::move(fields)});
     } else if (const auto* tuple = result.get_if<parse::Expr::Tuple>()) {
         std::vector<ir::IrExpr> elements;
-        for (const auto& value : tuple->elements) elements.push_back(free_object_field(value));
+        for (const auto& value : tuple->elements) elements.push_back(free_object_field(shape_scope, value));
         row(ir::IrFreeExpr::Tuple{std::move(elements)});
     } else if (result.is<parse::Expr::Set>() || result.is<parse::Expr::Union>()) {
         std::vector<ir::IrFreeExpr> items;
-        collect_union_items(result, items);
+        collect_union_items(shape_scope, result, items);
         check_union_member_types(items);
         if (auto one = plain_rows_as_one(items)) {
             row(std::move(*one));
@@ -113,7 +116,7 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const parse::Expr& result) {
             for (auto& item : items) row(std::move(item));
         }
     } else if (is_value_set_conditional(result)) {
-        row(ir::IrFreeExpr::Scalar{value_set_rows(result)});
+        row(ir::IrFreeExpr::Scalar{value_set_rows(shape_scope, result)});
     } else if (const auto* name = value_binding_name(result)) {
         // The binding's rows are passed through as they are.
         row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
@@ -165,14 +168,14 @@ void Compiler::check_union_value_types(std::span<const ir::IrExpr* const> values
     }
 }
 
-ir::IrExpr Compiler::compile_free_filter(const parse::Expr& filter) {
+ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter) {
     const auto root = find_path_root_in_expr(filter);
-    if (!root) return compile_expr_ctx(filter, ExprContext::free());
+    if (!root) return compile_expr_ctx(filter, ExprContext::free(shape_scope));
     const schema::TypeDescriptor& type = resolve_path_root(*root);
     ir::IrSource::From rows = row_source_from(*root, type);
     std::string alias = fresh_alias();
     const parse::Expr relative = rewrite_abs_to_partial(filter, *root);
-    ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias));
+    ir::IrExpr condition = compile_expr_ctx(relative, ExprContext::bound(type, alias, shape_scope));
     output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));

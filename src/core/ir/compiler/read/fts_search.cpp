@@ -19,7 +19,8 @@ constexpr std::string_view kCall = "fts::search";
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_compile_fts_search(const parse::FunctionCall& call,
+std::optional<ir::IrStmt> Compiler::try_compile_fts_search(const ShapeScope& shape_scope,
+                                                           const parse::FunctionCall& call,
                                                            std::span<const parse::ShapeElement> shape,
                                                            const parse::SelectStmt& select) {
     if (!is_call_of(call, "fts", "search")) return std::nullopt;
@@ -43,7 +44,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_fts_search(const parse::Function
     out.search_col = index->column_name();
     out.tsquery_fn = phrase ? "phraseto_tsquery" : "websearch_to_tsquery";
     if (index->backend == schema::SearchBackend::Postgres) {
-        out.query_expr = compile_expr_ctx(call.args[1], ExprContext::free());
+        out.query_expr = compile_expr_ctx(call.args[1], ExprContext::free(shape_scope));
     } else {
         // The runtime asks the engine and binds its hits; the text is not part of the statement.
         out.deferred_index_name = index->deferred_index_name(type.module, type.name);
@@ -55,7 +56,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_fts_search(const parse::Function
         out.query_expr = ir::build::str("");
     }
 
-    SearchRows rows = compile_search_rows(subject, shape, select, kCall, "score");
+    SearchRows rows = compile_search_rows(shape_scope, subject, shape, select, kCall, "score");
     out.source = std::move(rows.source);
     out.object_shape = std::move(rows.object_shape);
     out.filter = std::move(rows.filter);

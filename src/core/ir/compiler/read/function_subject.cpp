@@ -6,7 +6,6 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -41,9 +40,12 @@ void Compiler::check_object_call(const parse::FunctionCall& call, const schema::
 
 std::vector<ir::IrExpr> Compiler::compiled_args(const parse::FunctionCall& call, const schema::FunctionDescriptor& fn,
                                                 const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     std::vector<ir::IrExpr> args = compile_expr_list(call.args, ctx);
     // A function whose body reads globals takes them first.
-    if (auto globals = globals_arg_for_call(schema::qualified_name(fn))) args.insert(args.begin(), std::move(*globals));
+    if (auto globals = globals_arg_for_call(shape_scope, schema::qualified_name(fn))) {
+        args.insert(args.begin(), std::move(*globals));
+    }
     return args;
 }
 
@@ -59,8 +61,8 @@ std::optional<ObjectCall> Compiler::object_call_with_shape(const parse::Expr& ex
 }
 
 std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
-    const parse::FunctionCall& call, std::span<const parse::ShapeElement> elements, const parse::SelectStmt& select,
-    bool distinct) {
+    const ShapeScope& shape_scope, const parse::FunctionCall& call, std::span<const parse::ShapeElement> elements,
+    const parse::SelectStmt& select, bool distinct) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
     check_object_call(call, *fn);
@@ -72,7 +74,7 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
     }
 
     ir::IrFunctionSelect out;
-    out.fn_args = compiled_args(call, *fn, ExprContext::free());
+    out.fn_args = compiled_args(call, *fn, ExprContext::free(shape_scope));
     out.alias = fresh_alias();
     const schema::TypeDescriptor& type = resolve_type(fn->return_pg_type);
     if (fn->return_is_polymorphic) {
@@ -80,15 +82,15 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
         out.poly_implementors = std::move(fanout.implementors);
         out.poly_columns = std::move(fanout.columns);
     }
-    out.shape = compile_shape(elements, type, out.alias, type.module);
+    out.shape = compile_shape(shape_scope, elements, type, out.alias, type.module);
     {
         // The clauses may name the shape's computed elements.
-        std::vector<parse::ShapeElement> scope = declared_shape;
+        std::vector<parse::ShapeElement> scope(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
         for (const auto& e : elements) {
             if (e.compexpr) scope.push_back(e);
         }
-        Scoped in_scope(declared_shape, std::move(scope));
-        take_clauses(out, compile_path_modifiers(select, type, out.alias));
+        const ShapeScope in_clauses = shape_scope.with_declared_shape(scope);
+        take_clauses(out, compile_path_modifiers(in_clauses, select, type, out.alias));
     }
     out.fn_module = fn->module;
     out.fn_name = fn->name;
@@ -99,15 +101,15 @@ std::optional<ir::IrFunctionSelect> Compiler::try_compile_fn_object_select(
 }
 
 std::optional<ir::IrStmt> Compiler::try_compile_asserted_fn_select(
-    const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
+    const ShapeScope& shape_scope, const parse::FunctionCall& assertion, std::span<const parse::ShapeElement> elements,
     const parse::SelectStmt& select, bool distinct) {
     const auto& call = *assertion.args.front().get_if<parse::FunctionCall>();
-    auto out = try_compile_fn_object_select(call, elements, select, distinct);
+    auto out = try_compile_fn_object_select(shape_scope, call, elements, select, distinct);
     if (!out) return std::nullopt;
-    std::optional<ir::IrExpr> message = assert_message(assertion, ExprContext::free());
+    std::optional<ir::IrExpr> message = assert_message(assertion, ExprContext::free(shape_scope));
     // The assertion reads the ids of every object the call gives, before the
     // clauses narrow them.
-    auto all = try_compile_fn_object_select(call, {}, parse::SelectStmt{}, false);
+    auto all = try_compile_fn_object_select(shape_scope, call, {}, parse::SelectStmt{}, false);
     if (!all) fail(type_err("assert subject is not an object-returning function"));
     ir::IrFunctionCall check;
     check.schema = "_zorva";
@@ -122,7 +124,8 @@ std::optional<ir::IrStmt> Compiler::try_compile_asserted_fn_select(
     return ir::IrStmt(std::move(*out));
 }
 
-std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const parse::FunctionCall& call,
+std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const ShapeScope& shape_scope,
+                                                                       const parse::FunctionCall& call,
                                                                        std::span<const parse::ShapeElement> elements) {
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
@@ -131,8 +134,8 @@ std::optional<ir::IrFunctionSelect> Compiler::compile_fn_object_source(const par
     ir::IrFunctionSelect out;
     out.alias = fresh_alias();
     // Without elements the objects are read by their keys alone.
-    out.shape = compile_shape(elements, type, out.alias, type.module);
-    out.fn_args = compiled_args(call, *fn, ExprContext::free());
+    out.shape = compile_shape(shape_scope, elements, type, out.alias, type.module);
+    out.fn_args = compiled_args(call, *fn, ExprContext::free(shape_scope));
     out.fn_module = fn->module;
     out.fn_name = fn->name;
     out.type_name = schema::qualified_name(type);
@@ -143,6 +146,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
                                                                    std::span<const std::string> fields,
                                                                    const parse::SelectStmt* select,
                                                                    const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const schema::FunctionDescriptor* fn = resolve_object_fn(call);
     if (fn == nullptr) return std::nullopt;
     const std::string name = schema::qualified_name(*fn);
@@ -170,7 +174,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
         out->poly_columns = std::move(fanout.columns);
     }
     if (select != nullptr) {
-        take_clauses(*out, compile_path_modifiers(*select, type, out->alias));
+        take_clauses(*out, compile_path_modifiers(shape_scope, *select, type, out->alias));
     }
     out->fn_module = fn->module;
     out->fn_name = fn->name;

@@ -114,7 +114,7 @@ parse::Expr rewrite_call(const parse::FunctionCall& call, const std::vector<std:
 
 }  // namespace
 
-ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
+ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::GroupStmt& group) {
     const auto* path = group.subject.get_if<parse::Path>();
     if (path == nullptr || path->partial) fail(type_err("group subject must be a type name"));
     const std::string* first = path->steps.empty() ? nullptr : step_name(path->steps.front());
@@ -146,11 +146,11 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
                                               : ir::IrSource::From(table_of(type)),
                               .alias = alias,
                               .poly = poly_fanout_for(qualified)};
-    out.shape = compile_shape(group.shape ? std::span<const parse::ShapeElement>(*group.shape)
+    out.shape = compile_shape(shape_scope, group.shape ? std::span<const parse::ShapeElement>(*group.shape)
                                           : std::span<const parse::ShapeElement>(),
                               type, alias, type.module);
 
-    const ExprContext row = ExprContext::bound(type, alias);
+    const ExprContext row = ExprContext::bound(type, alias, shape_scope);
     struct UsingValue {
         std::string name;
         const parse::Expr* written;
@@ -171,7 +171,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
             output.global_ctes.resize(globals);
             continue;
         }
-        std::optional<ir::IrExpr> joined = try_group_key_join(expr, type, out.source, out.key_links);
+        std::optional<ir::IrExpr> joined = try_group_key_join(shape_scope, expr, type, out.source, out.key_links);
         ir::IrExpr value = joined ? std::move(*joined) : compile_expr_ctx(expr, row);
         auto same = std::ranges::find(using_values, name, &UsingValue::name);
         if (same != using_values.end()) {
@@ -206,7 +206,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     clauses.order_by = group.order_by;
     clauses.offset = group.offset;
     clauses.limit = group.limit;
-    PathModifiers modifiers = compile_path_modifiers(clauses, type, alias);
+    PathModifiers modifiers = compile_path_modifiers(shape_scope, clauses, type, alias);
     out.filter = std::move(modifiers.filter);
     out.order_by = std::move(modifiers.order_by);
     out.offset = std::move(modifiers.offset);
@@ -214,7 +214,7 @@ ir::IrGroup Compiler::compile_group(const parse::GroupStmt& group) {
     if (path->steps.size() >= 2) {
         std::vector<ir::IrExpr> conditions;
         if (out.filter) conditions.push_back(std::move(*out.filter));
-        conditions.push_back(compile_subject_path_rows(path->steps, alias));
+        conditions.push_back(compile_subject_path_rows(shape_scope, path->steps, alias));
         out.filter = and_conditions(std::move(conditions));
     }
     out.output.node = ir::IrGroupOutput::Groups{};
@@ -246,11 +246,12 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
 // PostgreSQL groups a join by hashing both sides once, where a sub-select for
 // the key of every row is run again for every row (and written twice, in the
 // select list and in GROUP BY).
-std::optional<ir::IrExpr> Compiler::try_group_key_join(const parse::Expr& written, const schema::TypeDescriptor& subject,
+std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_scope, const parse::Expr& written,
+                                                       const schema::TypeDescriptor& subject,
                                                        const ir::IrSource& source,
                                                        std::vector<ir::IrPathJoin::Single>& links) {
     const auto* path = written.get_if<parse::Path>();
-    if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(*path)) return std::nullopt;
+    if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(shape_scope, *path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(subject, path->steps);
     if (!chain) return std::nullopt;
     if (std::ranges::any_of(chain->links, [](const LinkChain::Level& level) { return level.link == nullptr; })) {
@@ -277,11 +278,11 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const parse::Expr& writte
     return ir::build::col(std::move(owner), property.name, property.pg_type);
 }
 
-bool Compiler::bind_group(std::string_view name, const parse::Expr& expr) {
+bool Compiler::bind_group(const ShapeScope& shape_scope, std::string_view name, const parse::Expr& expr) {
     const auto* sub = expr.get_if<parse::Expr::SubQuery>();
     const auto* group = sub ? sub->stmt->get_if<parse::GroupStmt>() : nullptr;
     if (group == nullptr) return false;
-    ir::IrGroup compiled = compile_group(*group);
+    ir::IrGroup compiled = compile_group(shape_scope, *group);
     scopes.bind(name, Binding::Group{std::move(compiled)});
     return true;
 }

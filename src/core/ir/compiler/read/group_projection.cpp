@@ -46,13 +46,14 @@ const parse::GroupStmt* group_of(const parse::Expr& e) {
 
 }  // namespace
 
-ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, const parse::GroupStmt& group,
+ir::IrGroup Compiler::compile_group_projection(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                               const parse::GroupStmt& group,
                                                std::span<const parse::ShapeElement> shape) {
     if (select.filter) fail(type_err("a shape over a `group` does not support filter"));
     if (!group.order_by.empty() || group.offset || group.limit) {
         fail(type_err("a `group` read through a shape does not support order by, offset or limit on its elements"));
     }
-    ir::IrGroup out = compile_group(group);
+    ir::IrGroup out = compile_group(shape_scope, group);
     std::vector<std::string> keys;
     keys.reserve(out.keys.size());
     for (const auto& key : out.keys) keys.push_back(key.first);
@@ -75,8 +76,8 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
     Scoped grouped(grouped_alias, std::optional<std::string>(out.source.alias));
     ir::IrGroupProjection projection;
     {
-        Scoped no_implicit_id(implicit_id_in_shapes, false);
-        projection.pointers = compile_shape(elements, type, out.source.alias, type.module);
+        const ShapeScope in_values = shape_scope.without_implicit_id();
+        projection.pointers = compile_shape(in_values, elements, type, out.source.alias, type.module);
     }
 
     parse::SelectStmt clauses;
@@ -88,7 +89,7 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
     }
     clauses.offset = select.offset;
     clauses.limit = select.limit;
-    PathModifiers modifiers = compile_path_modifiers(clauses, type, out.source.alias);
+    PathModifiers modifiers = compile_path_modifiers(shape_scope, clauses, type, out.source.alias);
     projection.order_by = std::move(modifiers.order_by);
     projection.offset = std::move(modifiers.offset);
     projection.limit = std::move(modifiers.limit);
@@ -102,6 +103,7 @@ ir::IrGroup Compiler::compile_group_projection(const parse::SelectStmt& select, 
 // no value: array_agg leaves it out, and an aggregate over none has the value
 // it has over an empty set.
 std::optional<ir::IrExpr> Compiler::try_group_aggregate(const parse::FunctionCall& call, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (!grouped_alias || ctx.is_free() || ctx.alias != *grouped_alias) return std::nullopt;
     if (!is_std_call(call) || call.args.size() != 1 || !call.kwargs.empty()) return std::nullopt;
     const auto* path = call.args.front().get_if<parse::Path>();
@@ -127,7 +129,7 @@ std::optional<ir::IrExpr> Compiler::try_group_aggregate(const parse::FunctionCal
         }
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));
-        ir::IrExpr resolved = resolve_fn_call(call.module, call.name, std::move(args));
+        ir::IrExpr resolved = resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
         if (call.name == "array_agg") {
             if (auto* collect = resolved.get_if<ir::IrFunctionCall>(); collect && !collect->sql_template) {
                 collect->sql_template = collect->name + "($1) FILTER (WHERE $1 IS NOT NULL)";
@@ -138,7 +140,7 @@ std::optional<ir::IrExpr> Compiler::try_group_aggregate(const parse::FunctionCal
     return aggregate_over_nothing(call.name, std::move(aggregate));
 }
 
-std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt& stmt) {
+std::optional<ir::IrGroup> Compiler::compile_group_elements(const ShapeScope& shape_scope, const parse::ForStmt& stmt) {
     const auto* body = stmt.body->get_if<parse::SelectStmt>();
     if (body == nullptr) return std::nullopt;
     std::span<const parse::ShapeElement> element_shape;
@@ -163,7 +165,7 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt
         if (bound == nullptr) return std::nullopt;
         out = bound->group;
     } else if (const auto* group = group_of(stmt.iterator)) {
-        out = compile_group(*group);
+        out = compile_group(shape_scope, *group);
     } else {
         return std::nullopt;
     }
@@ -176,7 +178,7 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt
     const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
     parse::SelectStmt clauses = *body;
     clauses.result = parse::Path::absolute(out.source.type_name);
-    PathModifiers modifiers = compile_path_modifiers(clauses, type, out.source.alias);
+    PathModifiers modifiers = compile_path_modifiers(shape_scope, clauses, type, out.source.alias);
 
     std::vector<ir::IrExpr> conditions;
     if (out.filter) conditions.push_back(std::move(*out.filter));
@@ -187,7 +189,7 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const parse::ForStmt
         out.offset = std::move(modifiers.offset);
         out.limit = std::move(modifiers.limit);
     }
-    if (shaped) out.shape = compile_shape(element_shape, type, out.source.alias, type.module);
+    if (shaped) out.shape = compile_shape(shape_scope, element_shape, type, out.source.alias, type.module);
     out.output.node = ir::IrGroupOutput::Elements{};
     return out;
 }

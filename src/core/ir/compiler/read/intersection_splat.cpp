@@ -30,7 +30,8 @@ ir::IrExpr same_id(const std::string& inner, std::string_view outer) {
 
 }  // namespace
 
-std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse::ShapeElement& element,
+std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const ShapeScope& shape_scope,
+                                                                     const parse::ShapeElement& element,
                                                                      const schema::TypeDescriptor& type,
                                                                      std::string_view alias) {
     const auto& ref = std::get<parse::PathStep::TypeIntersection>(element.path.steps[0].node).type;
@@ -60,7 +61,9 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const parse
         auto parsed = parse::parse_pointer_expr(c.expression);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         ir::IrShapePointer value = ir::IrComputedPointer{
-            .alias = c.name, .expr = compile_expr_ctx(*parsed, ExprContext::bound(sub, b)), .marker_offset = std::nullopt};
+            .alias = c.name,
+            .expr = compile_expr_ctx(*parsed, ExprContext::bound(sub, b, shape_scope)),
+            .marker_offset = std::nullopt};
         from_subtype_row(c.name, std::move(value), std::move(b));
     }
     if (!deep) return out;

@@ -64,7 +64,7 @@ parse::Expr shape_over(parse::Expr subject, std::vector<parse::ShapeElement> ele
 
 }  // namespace
 
-std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& union_expr) {
+std::optional<parse::Expr> Compiler::name_union_operands(const ShapeScope& shape_scope, const parse::Expr& union_expr) {
     bool replaced = false;
     std::vector<parse::Expr> named;
     for (const parse::Expr* leaf : union_leaves(union_expr)) {
@@ -78,7 +78,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
         };
         std::optional<parse::Expr> name;
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
-            auto [cte, type] = hoist_dml_as_cte(*sub->stmt);
+            auto [cte, type] = hoist_dml_as_cte(shape_scope, *sub->stmt);
             refuse_as_step(output.cte_defs.back().stmt);
             note_written_binding(cte, output.cte_defs.back().stmt);
             name = as_name(cte, type);
@@ -86,7 +86,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const parse::Expr& unio
             parse::SelectStmt select;
             select.result = *leaf;
             const parse::Stmt stmt(std::move(select));
-            if (auto hoisted = unless_failed([&] { return hoist_dml_as_cte(stmt); })) {
+            if (auto hoisted = unless_failed([&] { return hoist_dml_as_cte(shape_scope, stmt); })) {
                 name = as_name(hoisted->first, hoisted->second);
             }
         }
@@ -137,7 +137,8 @@ std::optional<std::string> Compiler::common_union_type(
     return std::nullopt;
 }
 
-std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const parse::SelectStmt& select,
+std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const ShapeScope& shape_scope,
+                                                                      const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {
     const parse::ShapeExpr* shape = nullptr;
     const parse::Expr* r = &result;
@@ -160,12 +161,12 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         if (!rewritten) return std::nullopt;
         if (!rewritten->is<parse::Expr::Union>()) {
             const parse::Expr subject = shape ? shape_over(std::move(*rewritten), shape->elements) : std::move(*rewritten);
-            return compile_select(select, subject, distinct);
+            return compile_select(shape_scope, select, subject, distinct);
         }
         r = &*rewritten;
     }
 
-    std::optional<parse::Expr> named = name_union_operands(*r);
+    std::optional<parse::Expr> named = name_union_operands(shape_scope, *r);
     const auto branches = object_union_branches(named ? *named : *r);
     if (!branches) return std::nullopt;
     const auto common = common_union_type(*branches);
@@ -195,9 +196,9 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const pars
         const ReadingWrites reading(*this, ir::build::source(qualified, type.table, alias), written,
                                     written.size() == branches->size());
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
-                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
-        const ExprContext ctx = ExprContext::bound(type, alias);
-        pointers = compile_shape(shape ? std::span<const parse::ShapeElement>(shape->elements)
+                                            .declaring = std::nullopt, .detached = shape_scope.take_detached()});
+        const ExprContext ctx = ExprContext::bound(type, alias, shape_scope);
+        pointers = compile_shape(shape_scope, shape ? std::span<const parse::ShapeElement>(shape->elements)
                                        : std::span<const parse::ShapeElement>(),
                                  type, alias, type.module);
         if (select.filter) out.filter = compile_expr_ctx(*select.filter, ctx);

@@ -53,18 +53,18 @@ void refuse_search_operand(const parse::Expr& operand) {
 
 }  // namespace
 
-ir::IrStmt Compiler::compile_scalar_union(const parse::Expr& union_expr) {
+ir::IrStmt Compiler::compile_scalar_union(const ShapeScope& shape_scope, const parse::Expr& union_expr) {
     std::vector<const parse::Expr*> leaves;
     union_leaves(union_expr, leaves);
     ir::IrStmt::ScalarUnion out;
     std::vector<std::string> types;
     for (const parse::Expr* leaf : leaves) {
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
-            out.operands.push_back(compile_stmt(*sub->stmt));
+            out.operands.push_back(compile_stmt(shape_scope, *sub->stmt));
         } else {
             parse::SelectStmt select;
             select.result = *leaf;
-            out.operands.push_back(compile_stmt(parse::Stmt(std::move(select))));
+            out.operands.push_back(compile_stmt(shape_scope, parse::Stmt(std::move(select))));
         }
         types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
     }
@@ -108,18 +108,19 @@ std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
     return "unknown";
 }
 
-void Compiler::collect_union_items(const parse::Expr& expr, std::vector<ir::IrFreeExpr>& items) {
+void Compiler::collect_union_items(const ShapeScope& shape_scope, const parse::Expr& expr,
+                                   std::vector<ir::IrFreeExpr>& items) {
     if (const auto* set = expr.get_if<parse::Expr::Set>()) {
-        for (const auto& e : set->elements) collect_union_items(e, items);
+        for (const auto& e : set->elements) collect_union_items(shape_scope, e, items);
     } else if (const auto* u = expr.get_if<parse::Expr::Union>()) {
-        collect_union_items(*u->left, items);
-        collect_union_items(*u->right, items);
+        collect_union_items(shape_scope, *u->left, items);
+        collect_union_items(shape_scope, *u->right, items);
     } else if (const auto* sub = expr.get_if<parse::Expr::SubQuery>();
                sub && (sub->stmt->is<parse::InsertStmt>() || sub->stmt->is<parse::UpdateStmt>() ||
                        sub->stmt->is<parse::DeleteStmt>())) {
-        items.emplace_back(ir::IrFreeExpr::Scalar{dml_as_value(*sub->stmt)});
+        items.emplace_back(ir::IrFreeExpr::Scalar{dml_as_value(shape_scope, *sub->stmt)});
     } else {
-        items.emplace_back(ir::IrFreeExpr::Scalar{compile_expr_ctx(expr, ExprContext::free())});
+        items.emplace_back(ir::IrFreeExpr::Scalar{compile_expr_ctx(expr, ExprContext::free(shape_scope))});
     }
 }
 

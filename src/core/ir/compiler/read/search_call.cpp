@@ -122,7 +122,8 @@ SearchSubject Compiler::resolve_search_subject(const parse::Expr& subject, std::
     return out;
 }
 
-std::vector<ir::IrShapePointer> Compiler::compile_search_shape(std::span<const parse::ShapeElement> shape,
+std::vector<ir::IrShapePointer> Compiler::compile_search_shape(const ShapeScope& shape_scope,
+                                                               std::span<const parse::ShapeElement> shape,
                                                                std::string_view call, std::string_view measure,
                                                                const schema::TypeDescriptor& type,
                                                                std::string_view alias) {
@@ -133,7 +134,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_search_shape(std::span<const p
                                 : std::get_if<parse::PathStep::Name>(&element.path.steps.front().node);
         if (first == nullptr) continue;
         if (first->name == "object") {
-            object = compile_shape(element.nested ? std::span<const parse::ShapeElement>(*element.nested)
+            object = compile_shape(shape_scope, element.nested ? std::span<const parse::ShapeElement>(*element.nested)
                                                   : std::span<const parse::ShapeElement>(),
                                    type, alias, type.module);
         } else if (first->name != measure) {
@@ -144,7 +145,8 @@ std::vector<ir::IrShapePointer> Compiler::compile_search_shape(std::span<const p
     return object;
 }
 
-SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span<const parse::ShapeElement> shape,
+SearchRows Compiler::compile_search_rows(const ShapeScope& shape_scope, const SearchSubject& subject,
+                                         std::span<const parse::ShapeElement> shape,
                                          const parse::SelectStmt& select, std::string_view call,
                                          std::string_view measure) {
     const schema::TypeDescriptor& type = *subject.type;
@@ -153,11 +155,11 @@ SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span
                               .poly = std::nullopt};
     const std::string& alias = out.source.alias;
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = subject.qualified, .alias = alias,
-                                        .declaring = std::nullopt, .detached = std::exchange(detached, false)});
-    const ExprContext row = ExprContext::bound(type, alias);
+                                        .declaring = std::nullopt, .detached = shape_scope.take_detached()});
+    const ExprContext row = ExprContext::bound(type, alias, shape_scope);
     std::vector<ir::IrExpr> filters;
     if (subject.inner_filter != nullptr) filters.push_back(compile_expr_ctx(*subject.inner_filter, row));
-    out.object_shape = compile_search_shape(shape, call, measure, type, alias);
+    out.object_shape = compile_search_shape(shape_scope, shape, call, measure, type, alias);
 
     for (const auto& item : select.order_by) {
         const auto* path = item.expr.get_if<parse::Path>();
@@ -172,16 +174,17 @@ SearchRows Compiler::compile_search_rows(const SearchSubject& subject, std::span
     // The enclosing filter reads the searched object's row, like the filter of a select of it.
     if (select.filter) filters.push_back(compile_expr_ctx(*select.filter, row));
     out.filter = and_conditions(std::move(filters));
-    if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free());
-    if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free());
+    if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
+    if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
     return out;
 }
 
-std::optional<ir::IrStmt> Compiler::try_compile_search_binding(const parse::WithStmt& with) {
+std::optional<ir::IrStmt> Compiler::try_compile_search_binding(const ShapeScope& shape_scope,
+                                                               const parse::WithStmt& with) {
     const auto bound = bound_search(with);
     if (!bound) return std::nullopt;
-    if (auto vector = try_compile_vector_search(*bound->call, bound->shape, *bound->select)) return vector;
-    return try_compile_fts_search(*bound->call, bound->shape, *bound->select);
+    if (auto vector = try_compile_vector_search(shape_scope, *bound->call, bound->shape, *bound->select)) return vector;
+    return try_compile_fts_search(shape_scope, *bound->call, bound->shape, *bound->select);
 }
 
 }  // namespace zorva::compiler

@@ -64,9 +64,13 @@ std::optional<std::string> Compiler::subject_name(const parse::Expr& subject) {
     return std::get<parse::PathStep::Name>(path->steps[0].node).name;
 }
 
-ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const parse::Expr& subject, bool distinct) {
-    if (auto united = try_compile_object_union_select(select, subject, distinct)) return std::move(*united);
-    if (auto loop = bind_mutating_loop_source(subject)) return compile_select(select, *loop, distinct);
+ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                      const parse::Expr& subject, bool distinct) {
+    if (auto united = try_compile_object_union_select(shape_scope, select, subject,
+                                                      distinct)) return std::move(*united);
+    if (auto loop = bind_mutating_loop_source(shape_scope, subject)) {
+        return compile_select(shape_scope, select, *loop, distinct);
+    }
     const SubjectParts parts = extract_type_and_shape(subject);
     const schema::TypeDescriptor& type = resolve_type(parts.type_name);
     std::string alias = fresh_alias();
@@ -74,11 +78,11 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
     // A statement selected inside a loop is a step of the whole statement (the
     // only place PostgreSQL writes), run once per iteration and read by it.
     std::optional<std::string> hoisted;
-    if (parts.dml != nullptr && !loop_ctes.empty()) hoisted = hoist_selected_dml(*parts.dml);
+    if (parts.dml != nullptr && !loop_ctes.empty()) hoisted = hoist_selected_dml(shape_scope, *parts.dml);
     // Any other statement selected is written before its rows are read: what it
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
-    if (parts.dml != nullptr && !hoisted) dml = compile_stmt(*parts.dml);
+    if (parts.dml != nullptr && !hoisted) dml = compile_stmt(shape_scope, *parts.dml);
     ir::IrSource::From rows = hoisted         ? cte_rows(*hoisted)
                               : parts.binding ? cte_rows(cte_sql_name(*parts.binding))
                               : name          ? row_source_from(*name, type)
@@ -129,14 +133,14 @@ ir::IrSelect Compiler::compile_select(const parse::SelectStmt& select, const par
             reading.emplace(*this, source);
         }
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = qualified, .alias = alias,
-                                            .declaring = std::nullopt, .detached = std::exchange(detached, false)});
-        Scoped in_scope(declared_shape, std::move(declared));
-        const ExprContext ctx = ExprContext::bound(type, alias);
-        shape = compile_shape(elements, type, alias, type.module);
+                                            .declaring = std::nullopt, .detached = shape_scope.take_detached()});
+        shape = compile_shape(shape_scope.with_declared_shape(declared), elements, type, alias, type.module);
         // The clauses may read the select's computed elements by name.
         for (const auto& e : parts.elements) {
-            if (e.compexpr) declared_shape.push_back(e);
+            if (e.compexpr) declared.push_back(e);
         }
+        const ShapeScope in_clauses = shape_scope.with_declared_shape(declared);
+        const ExprContext ctx = ExprContext::bound(type, alias, in_clauses);
         if (select.filter) out.filter = compile_filter(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);

@@ -37,7 +37,8 @@ std::vector<ir::IrShapePointer> Compiler::pk_returning(const std::vector<schema:
     return out;
 }
 
-std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::ShapeElement> elements,
+std::vector<ir::IrShapePointer> Compiler::compile_shape(const ShapeScope& shape_scope,
+                                                        std::span<const parse::ShapeElement> elements,
                                                         const schema::TypeDescriptor& type, std::string_view alias,
                                                         std::string_view module) {
     if (elements.empty()) return pk_returning(type.properties);
@@ -48,15 +49,15 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::S
     out.reserve(elements.size() + 1);
     for (const auto& e : elements) {
         if (!e.splat) {
-            out.push_back(compile_shape_element(e, type, alias, module));
+            out.push_back(compile_shape_element(shape_scope, e, type, alias, module));
         } else if (e.path.steps.empty() ||
                    !std::holds_alternative<parse::PathStep::TypeIntersection>(e.path.steps[0].node)) {
-            for (auto& p : compile_splat(*e.splat, type, alias, module)) out.push_back(std::move(p));
+            for (auto& p : compile_splat(shape_scope, *e.splat, type, alias, module)) out.push_back(std::move(p));
         } else {
-            for (auto& p : compile_intersection_splat(e, type, alias)) out.push_back(std::move(p));
+            for (auto& p : compile_intersection_splat(shape_scope, e, type, alias)) out.push_back(std::move(p));
         }
     }
-    if (implicit_id_in_shapes) {
+    if (shape_scope.implicit_id) {
         const auto key = std::ranges::find_if(type.properties, &schema::PropertyDescriptor::is_pk);
         if (key != type.properties.end() &&
             std::ranges::none_of(out, [&](const ir::IrShapePointer& p) { return output_name(p) == key->name; })) {
@@ -66,12 +67,13 @@ std::vector<ir::IrShapePointer> Compiler::compile_shape(std::span<const parse::S
     return out;
 }
 
-std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(std::span<const parse::ShapeElement> elements,
+std::vector<ir::IrShapePointer> Compiler::compile_shape_anchored(const ShapeScope& shape_scope,
+                                                                 std::span<const parse::ShapeElement> elements,
                                                                  const schema::TypeDescriptor& type,
                                                                  std::string_view alias, std::string_view module) {
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                         .alias = std::string(alias), .declaring = std::nullopt, .detached = false});
-    return compile_shape(elements, type, alias, module);
+    return compile_shape(shape_scope, elements, type, alias, module);
 }
 
 ir::IrSelect Compiler::link_target_select(const schema::TypeDescriptor& target, ir::IrSource source,

@@ -33,22 +33,24 @@ std::span<const parse::ShapeElement> nested_of(const parse::ShapeElement& e) {
 
 }  // namespace
 
-ir::IrShapePointer Compiler::compile_shape_element(const parse::ShapeElement& element,
+ir::IrShapePointer Compiler::compile_shape_element(const ShapeScope& shape_scope, const parse::ShapeElement& element,
                                                    const schema::TypeDescriptor& type, std::string_view alias,
                                                    std::string_view module) {
     const parse::Path& path = element.path;
     if (const std::string* name = single_step_name(path)) {
-        if (element.compexpr) return compile_shape_value(*name, *element.compexpr, element, type, alias, module);
-        return compile_shape_name(*name, element, type, alias, module);
+        if (element.compexpr) return compile_shape_value(shape_scope, *name, *element.compexpr, element, type, alias,
+                                                         module);
+        return compile_shape_name(shape_scope, *name, element, type, alias, module);
     }
     const auto* is = path.steps.empty() ? nullptr
                                         : std::get_if<parse::PathStep::TypeIntersection>(&path.steps[0].node);
     if (is == nullptr || element.compexpr || path.steps.size() == 1) not_a_simple_name();
 
-    return compile_intersection_element(element, is->type, type, alias, module);
+    return compile_intersection_element(shape_scope, element, is->type, type, alias, module);
 }
 
-ir::IrShapePointer Compiler::compile_intersection_element(const parse::ShapeElement& element,
+ir::IrShapePointer Compiler::compile_intersection_element(const ShapeScope& shape_scope,
+                                                          const parse::ShapeElement& element,
                                                           const parse::ObjectRef& intersected,
                                                           const schema::TypeDescriptor& type, std::string_view alias,
                                                           std::string_view module) {
@@ -56,7 +58,8 @@ ir::IrShapePointer Compiler::compile_intersection_element(const parse::ShapeElem
     const auto* last = std::get_if<parse::PathStep::Name>(&path.steps.back().node);
     if (element.nested && !element.nested->empty() && last != nullptr) {
         const parse::Expr as_value{path};
-        if (auto pointer = try_compile_pointer_expr(last->name, as_value, type, alias, module, element.marker_offset,
+        if (auto pointer = try_compile_pointer_expr(shape_scope, last->name, as_value, type, alias, module,
+                                                    element.marker_offset,
                                                     *element.nested)) {
             return std::move(*pointer);
         }
@@ -66,7 +69,8 @@ ir::IrShapePointer Compiler::compile_intersection_element(const parse::ShapeElem
     return ir::IrComputedPointer{.alias = last->name, .expr = std::move(value), .marker_offset = element.marker_offset};
 }
 
-ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const parse::ShapeElement& element,
+ir::IrShapePointer Compiler::compile_shape_name(const ShapeScope& shape_scope, const std::string& name,
+                                                const parse::ShapeElement& element,
                                                 const schema::TypeDescriptor& type, std::string_view alias,
                                                 std::string_view module) {
     if (name == "__type__") {
@@ -78,28 +82,32 @@ ir::IrShapePointer Compiler::compile_shape_name(const std::string& name, const p
                                    .tuple_shape = resolve_property_tuple_shape(*p),
                                    .marker_offset = element.marker_offset, .implicit_id = false};
     }
-    if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(name, *l, element, type, alias);
-    if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(name, name, type, element);
+    if (const auto* l = resolve_link(type, name)) return compile_single_link_pointer(shape_scope, name, *l, element,
+                                                                                     type, alias);
+    if (resolve_multilink(type, name) != nullptr) return compile_multilink_pointer(shape_scope, name, name, type,
+                                                                                   element);
     if (const auto computed = resolve_computed(type, name)) {
-        return compile_declared_computed(*computed, element, type, alias, module);
+        return compile_declared_computed(shape_scope, *computed, element, type, alias, module);
     }
-    for (const auto& d : declared_shape) {
+    for (const auto& d : shape_scope.declared_shape) {
         const std::string* n = single_step_name(d.path);
         if (n == nullptr || *n != name) continue;
         if (!d.compexpr) break;
         // A computed element of the subject's declared shape, computed on this
-        // row; copied, since the compile may grow the declared shape.
-        const parse::Expr value = *d.compexpr;
+        // row. The shape is borrowed from the construct that declared it, which
+        // changes it only once this compile is over.
+        const parse::Expr& value = *d.compexpr;
         parse::ShapeElement with_nested = element;
         if (!element.nested || element.nested->empty()) with_nested.nested = d.nested;
         Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = schema::qualified_name(type),
                                             .alias = std::string(alias), .declaring = std::nullopt, .detached = false});
-        return compile_shape_value(name, value, with_nested, type, alias, module);
+        return compile_shape_value(shape_scope, name, value, with_nested, type, alias, module);
     }
     fail(field_err(name, schema::qualified_name(type)));
 }
 
-ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name, const schema::LinkDescriptor& link,
+ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape_scope, const std::string& name,
+                                                         const schema::LinkDescriptor& link,
                                                          const parse::ShapeElement& element,
                                                          const schema::TypeDescriptor& type, std::string_view alias) {
     const schema::TypeDescriptor& target = resolve_type(link.target);
@@ -116,7 +124,7 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name
             target_elements.push_back(e);
         }
     }
-    std::vector<ir::IrShapePointer> shape = compile_shape(target_elements, target, b, target.module);
+    std::vector<ir::IrShapePointer> shape = compile_shape(shape_scope, target_elements, target, b, target.module);
     ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(b));
     ir::IrSingleLinkCorrelation correlation =
         link.through ? ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Junction{
@@ -129,38 +137,42 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const std::string& name
                                    .marker_offset = element.marker_offset};
 }
 
-ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const parse::Expr& value,
+ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, const std::string& name,
+                                                 const parse::Expr& value,
                                                  const parse::ShapeElement& element,
                                                  const schema::TypeDescriptor& type, std::string_view alias,
                                                  std::string_view module) {
-    if (auto asserted = try_asserted_shape_value(value, element, type, alias, module)) return std::move(*asserted);
+    if (auto asserted = try_asserted_shape_value(shape_scope, value, element, type, alias,
+                                                 module)) return std::move(*asserted);
     // `.link if <condition> else {}`: the link's rows filtered on the condition.
     if (auto guarded = guarded_object_branch(value)) {
         parse::ShapeElement rewritten = element;
         rewritten.compexpr = std::move(*guarded);
-        return compile_shape_value(name, *rewritten.compexpr, rewritten, type, alias, module);
+        return compile_shape_value(shape_scope, name, *rewritten.compexpr, rewritten, type, alias, module);
     }
     // The elements a value walks from may name each other's computed values.
     {
-        std::optional<Scoped<std::vector<parse::ShapeElement>>> in_scope;
+        std::vector<parse::ShapeElement> scope;
+        ShapeScope in_scope = shape_scope;
         const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
         const auto subject = shape != nullptr && !(*shape)->elements.empty() && (*shape)->expr
                                  ? pointer_subject(*(*shape)->expr)
                                  : std::nullopt;
         if (subject && std::ranges::any_of(subject->elements, [](const auto& e) { return e.compexpr.has_value(); })) {
-            std::vector<parse::ShapeElement> scope = declared_shape;
+            scope.assign(shape_scope.declared_shape.begin(), shape_scope.declared_shape.end());
             for (const auto& e : subject->elements) {
                 if (e.compexpr) scope.push_back(e);
             }
-            in_scope.emplace(declared_shape, std::move(scope));
+            in_scope.declared_shape = scope;
         }
-        if (auto pointer = try_compile_pointer_expr(name, value, type, alias, module, element.marker_offset,
+        if (auto pointer = try_compile_pointer_expr(in_scope, name, value, type, alias, module,
+                                                    element.marker_offset,
                                                     nested_of(element))) {
             return std::move(*pointer);
         }
     }
     if (const auto call = object_call_with_shape(value, nested_of(element))) {
-        if (auto source = compile_fn_object_source(*call->call, call->elements)) {
+        if (auto source = compile_fn_object_source(shape_scope, *call->call, call->elements)) {
             return ir::IrComputedPointer{
                 .alias = name,
                 .expr = ir::build::array_from(ir::IrArraySource::ObjectFunction{std::move(*source)}),
@@ -169,9 +181,9 @@ ir::IrShapePointer Compiler::compile_shape_value(const std::string& name, const 
     }
     ir::IrExpr x = [&] {
         if (const auto* is = value.get_if<parse::Expr::TypeIs>()) {
-            return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias));
+            return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias, shape_scope));
         }
-        ExprContext in_value = ExprContext::bound(type, alias);
+        ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
         return compile_expr_ctx(value, in_value);
     }();

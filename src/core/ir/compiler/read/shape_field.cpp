@@ -11,6 +11,7 @@
 namespace zorva::compiler {
 
 std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse::Expr& expr, ExprContext ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     const auto* access = expr.get_if<parse::Expr::FieldAccess>();
     const auto* shape = access ? access->expr->get_if<parse::Box<parse::ShapeExpr>>() : nullptr;
     if (shape == nullptr || !(*shape)->expr || (*shape)->elements.empty()) return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
     }
     parse::SelectStmt tail;
     tail.result = parse::Expr(path);
-    ir::IrPathSelect s = compile_path_select_with_tail(tail, path, {}, false, 0, {});
+    ir::IrPathSelect s = compile_path_select_with_tail(shape_scope, tail, path, {}, false, 0, {});
     if (p->partial) correlate_path_select(s, ctx.alias);
     const auto* object = s.result.get_if<ir::IrPathResult::Object>();
     if (object == nullptr) {
@@ -55,7 +56,7 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
     }
     const std::string row_alias = object->alias;
     const schema::TypeDescriptor& type = resolve_type(object->type_name);
-    ir::IrExpr x = compile_expr_ctx(element_value, ExprContext::bound(type, row_alias));
+    ir::IrExpr x = compile_expr_ctx(element_value, ExprContext::bound(type, row_alias, shape_scope));
     if (yields_array(x)) {
         ir::IrFunctionCall unnest;
         unnest.name = "unnest";

@@ -24,7 +24,8 @@ parse::ShapeElement link_with_shallow_splat(const std::string& name) {
 
 }  // namespace
 
-std::vector<ir::IrShapePointer> Compiler::compile_splat(parse::Splat kind, const schema::TypeDescriptor& type,
+std::vector<ir::IrShapePointer> Compiler::compile_splat(const ShapeScope& shape_scope, parse::Splat kind,
+                                                        const schema::TypeDescriptor& type,
                                                         std::string_view alias, std::string_view module) {
     const bool deep = kind == parse::Splat::Deep;
     std::vector<ir::IrShapePointer> out;
@@ -35,14 +36,15 @@ std::vector<ir::IrShapePointer> Compiler::compile_splat(parse::Splat kind, const
     }
     for (const auto& c : type.computed) {
         if (!deep && computed_is_object_valued(c.expression, type)) continue;
-        out.push_back(compile_declared_computed(c, named(c.name), type, alias, module));
+        out.push_back(compile_declared_computed(shape_scope, c, named(c.name), type, alias, module));
     }
     if (!deep) return out;
     for (const auto& l : type.links) {
-        out.push_back(compile_single_link_pointer(l.name, l, link_with_shallow_splat(l.name), type, alias));
+        out.push_back(compile_single_link_pointer(shape_scope, l.name, l, link_with_shallow_splat(l.name), type,
+                                                  alias));
     }
     for (const auto& m : type.multilinks) {
-        out.push_back(compile_multilink_pointer(m.name, m.name, type, link_with_shallow_splat(m.name)));
+        out.push_back(compile_multilink_pointer(shape_scope, m.name, m.name, type, link_with_shallow_splat(m.name)));
     }
     return out;
 }

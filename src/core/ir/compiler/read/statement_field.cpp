@@ -38,7 +38,8 @@ std::optional<parse::Expr> stored_global_select(const schema::SchemaDescriptor& 
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const parse::SelectStmt& select,
+std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const ShapeScope& shape_scope,
+                                                                       const parse::SelectStmt& select,
                                                                       const parse::Expr& result, bool distinct) {
     const parse::Expr* subject = &result;
     std::span<const parse::ShapeElement> elements;
@@ -104,14 +105,15 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const par
             built.result = shaped(std::move(path), elements, distinct);
             built.filter = std::move(filter);
             if (built.order_by.empty()) built.order_by = inner->order_by;
-            return compile_stmt(parse::Stmt(std::move(built)));
+            return compile_stmt(shape_scope, parse::Stmt(std::move(built)));
         }
         built.result = parse::Expr(path);
         built.order_by = inner->order_by;
-        return compile_path_select_with_tail(built, path, elements, distinct, names.size(), select.order_by);
+        return compile_path_select_with_tail(shape_scope, built, path, elements, distinct, names.size(),
+                                             select.order_by);
     }
 
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*subject));
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *subject));
     std::string name = fresh_nested_cte_name();
     std::string tag = register_cte(name, name, stmt);
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
@@ -122,7 +124,7 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const par
     built.offset = select.offset;
     built.limit = select.limit;
     built.lock = select.lock;
-    return compile_stmt(parse::Stmt(std::move(built)));
+    return compile_stmt(shape_scope, parse::Stmt(std::move(built)));
 }
 
 std::optional<std::pair<parse::SelectStmt, std::size_t>> Compiler::field_access_over_select(const parse::Expr& expr) {
@@ -143,6 +145,7 @@ std::optional<std::pair<parse::SelectStmt, std::size_t>> Compiler::field_access_
 }
 
 std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     std::vector<parse::PathStep> steps;
     const parse::Expr* inner = &expr;
     for (;;) {
@@ -161,13 +164,14 @@ std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::E
         steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
     if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
 
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(*inner));
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
     std::string name = fresh_nested_cte_name();
     std::string tag = register_cte(name, name, stmt);
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
     parse::Path path = parse::Path::absolute(name);
     path.steps.insert(path.steps.end(), steps.begin(), steps.end());
-    return ctx.is_free() ? compile_free_path(path) : compile_path(path, *ctx.subject_type, ctx.alias);
+    return ctx.is_free() ? compile_free_path(shape_scope, path)
+                         : compile_path(shape_scope, path, *ctx.subject_type, ctx.alias);
 }
 
 }  // namespace zorva::compiler

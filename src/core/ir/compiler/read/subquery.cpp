@@ -69,9 +69,10 @@ error::VexlError Compiler::subquery_expr_err(parse::StmtKind kind) {
 }
 
 void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprContext& ctx) {
+    const ShapeScope& shape_scope = *ctx.shape;
     for (const auto& binding : with.aliases) {
         if (bind_inline_if_correlated(binding.name, binding.expr, ctx)) continue;
-        if (bind_group(binding.name, binding.expr)) continue;
+        if (bind_group(shape_scope, binding.name, binding.expr)) continue;
         const Binding* bound = scopes.find(binding.name);
         const Binding::Cte* met = bound != nullptr ? bound->cte() : nullptr;
         if (met != nullptr && met->written) {
@@ -80,7 +81,7 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
             fail(type_err(fmt::format(
                 "two different `with` bindings named '{}' end up in one statement; rename one of them", binding.name)));
         }
-        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
+        auto [stmt, loop] = compile_binding_in_scope(shape_scope, binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         std::optional<std::string> correlation = correlate(cte, loop);
         std::string tag = register_cte(binding.name, cte, stmt);
@@ -91,6 +92,7 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
 
 ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<const std::string> fields,
                                            const ExprContext& ctx, std::span<const parse::ShapeElement> shape) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (const auto* with = stmt.get_if<parse::WithStmt>()) {
         hoist_subquery_bindings(*with, ctx);
         return compile_subquery_expr(*with->stmt, fields, ctx, shape);
@@ -101,21 +103,21 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         if (!dml || fields.empty() || !ctx.is_free()) fail(subquery_expr_err(stmt.kind()));
         // `(insert …).id`: the statement's rows, read from its CTE.
         std::string type = dml_subject_type(stmt);
-        ir::IrStmt compiled = compile_stmt(stmt);
+        ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
         std::string name = fresh_nested_cte_name();
         register_cte(name, name, compiled);
         note_written_binding(name, compiled);
         output.cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));
         for (const auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{f}});
-        return compile_free_path(path);
+        return compile_free_path(shape_scope, path);
     }
     const parse::Expr& result = select->result;
     if (fields.empty()) {
         if (const auto* s = result.get_if<parse::Box<parse::ShapeExpr>>();
             s && (*s)->expr && (*s)->expr->is<parse::Expr::SubQuery>() &&
             (*s)->expr->get_if<parse::Expr::SubQuery>()->stmt->is<parse::GroupStmt>()) {
-            ir::IrStmt compiled = compile_stmt(stmt);
+            ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
             if (auto* group = compiled.get_if<ir::IrGroup>()) {
                 return ir::build::array_from(ir::IrArraySource::Group{std::move(*group)});
             }
@@ -156,7 +158,8 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
                 return compile_subquery_path(through, *p, {}, ctx, shape, steps);
             }
             if (!fields.empty()) return compile_subquery_path(*select, *p, fields, ctx, shape);
-            if (const std::string* n = one_plain_name(*p)) return compile_subquery_object_select(*select, *n, r);
+            if (const std::string* n = one_plain_name(*p)) return compile_subquery_object_select(shape_scope, *select,
+                                                                                                 *n, r);
             shape_not_valid();
         }
     }
@@ -170,7 +173,7 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         for (const auto& f : fields) value = project_free_object_field(std::move(value), f);
         return value;
     }
-    ir::IrStmt compiled = compile_stmt(stmt);
+    ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
     auto* s = compiled.get_if<ir::IrSelect>();
     const bool scalar_rows = s != nullptr && std::ranges::all_of(s->rows, [](const ir::IrRowSource& row) {
         const auto* free = row.get_if<ir::IrFreeExpr>();
@@ -186,6 +189,7 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
                                             std::span<const parse::ShapeElement> elements,
                                             std::span<const std::string> fields, const ExprContext& ctx,
                                             std::span<const parse::ShapeElement> shape) {
+    const ShapeScope& shape_scope = *ctx.shape;
     constexpr std::string_view form = "a sub-select over a union of paths";
     if (!select.order_by.empty()) clause_not_supported("order by", form);
     if (select.offset) clause_not_supported("offset", form);
@@ -199,12 +203,12 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
         parse::SelectStmt tail;
         tail.result = parse::Expr(path);
         tail.filter = select.filter;
-        ir::IrPathSelect branch = compile_path_select_with_tail(tail, path, elements, false, 0, {});
+        ir::IrPathSelect branch = compile_path_select_with_tail(shape_scope, tail, path, elements, false, 0, {});
         correlate_path_select(branch, ctx.alias);
         out.branches.push_back(std::move(branch));
     }
     std::optional<ir::IrExpr> limit;
-    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
+    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
     // Two branches of one object each are already two objects.
     out.multi = !is_literal_one(limit) && (paths.size() > 1 || relative_paths_reach_many(subject, paths));
     if (limit) out.limit = std::move(*limit);
@@ -215,6 +219,7 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
                                            std::span<const std::string> fields, const ExprContext& ctx,
                                            std::span<const parse::ShapeElement> shape,
                                            std::span<const parse::PathStep> field_steps) {
+    const ShapeScope& shape_scope = *ctx.shape;
     if (const std::string* n = one_plain_name(p)) {
         if (is_value_binding(*n)) {
             constexpr std::string_view form = "a sub-select of a bound value";
@@ -228,7 +233,7 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
         }
         if (fields.empty() && field_steps.empty() && !cte_object_type(*n)) {
             if (const auto type = unless_failed([&] { return &resolve_type(*n); })) {
-                ir::IrSelect key = compile_select(select, parse::Expr(p), false);
+                ir::IrSelect key = compile_select(shape_scope, select, parse::Expr(p), false);
                 // A type without a declared key is still read by its `id`.
                 for (auto& row : key.rows) {
                     auto* bound = row.get_if<ir::IrRowSource::Bound>();
@@ -255,7 +260,7 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
     for (const auto& f : fields) path.steps.push_back(parse::Path::relative(f).steps.front());
     path.steps.insert(path.steps.end(), field_steps.begin(), field_steps.end());
     const std::size_t appended = fields.size() + field_steps.size();
-    ir::IrPathSelect compiled = compile_path_select_with_tail(select, path, shape, false, appended, {});
+    ir::IrPathSelect compiled = compile_path_select_with_tail(shape_scope, select, path, shape, false, appended, {});
     if (p.partial) correlate_path_select(compiled, ctx.alias);
 
     const bool object = compiled.result.is<ir::IrPathResult::Object>();
@@ -280,7 +285,8 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(compiled)});
 }
 
-ir::IrExpr Compiler::compile_subquery_object_select(const parse::SelectStmt& select, const std::string& name,
+ir::IrExpr Compiler::compile_subquery_object_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                    const std::string& name,
                                                     const parse::Expr& shaped) {
     const schema::TypeDescriptor* type = nullptr;
     if (cte_object_type(name)) {
@@ -289,12 +295,12 @@ ir::IrExpr Compiler::compile_subquery_object_select(const parse::SelectStmt& sel
         type = unless_failed([&] { return &resolve_type(name); }).value_or(nullptr);
     }
     if (type == nullptr) shape_not_valid();
-    ir::IrSelect out = compile_select(select, shaped, false);
+    ir::IrSelect out = compile_select(shape_scope, select, shaped, false);
     if (selects_at_most_one(select, *type)) return ir::IrExpr::ObjectSubquery{std::move(out)};
     return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(out)});
 }
 
-std::optional<ir::IrExpr> Compiler::shape_over_subquery(const parse::Stmt& stmt,
+std::optional<ir::IrExpr> Compiler::shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                         std::span<const parse::ShapeElement> elements) {
     // The shape goes onto the innermost select's result, through `with` blocks.
     parse::Stmt shaped = stmt;
@@ -310,15 +316,15 @@ std::optional<ir::IrExpr> Compiler::shape_over_subquery(const parse::Stmt& stmt,
     select->result = parse::Expr(parse::ShapeExpr{.expr = std::move(select->result),
                                                   .elements = {elements.begin(), elements.end()},
                                                   .marker_offset = std::nullopt});
-    ir::IrStmt compiled = compile_stmt(shaped);
+    ir::IrStmt compiled = compile_stmt(shape_scope, shaped);
     auto* s = compiled.get_if<ir::IrSelect>();
     if (s == nullptr || s->rows.size() != 1 || !s->rows.front().is<ir::IrRowSource::Bound>()) return std::nullopt;
     if (one) return ir::IrExpr(ir::IrExpr::ObjectSubquery{std::move(*s)});
     return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(*s)});
 }
 
-ir::IrArraySource Compiler::compile_subquery_to_array_source(const parse::Stmt& stmt) {
-    ir::IrStmt compiled = compile_stmt(stmt);
+ir::IrArraySource Compiler::compile_subquery_to_array_source(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
+    ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
     if (auto* s = compiled.get_if<ir::IrSelect>(); s && s->rows.size() == 1 && s->rows.front().is<ir::IrRowSource::Bound>()) {
         return ir::IrArraySource::Select{std::move(*s)};
     }

@@ -139,17 +139,17 @@ bool Compiler::is_value_set_conditional(const parse::Expr& result) {
 }
 
 // The set as an array of its values, without empty ones; null for the empty set.
-ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
-    const ExprContext free = ExprContext::free();
+ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const parse::Expr& e) {
+    const ExprContext free = ExprContext::free(shape_scope);
     if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
         ir::IrExpr condition = any_true(compile_expr_ctx((*ie)->condition, free));
-        ir::IrExpr a = compile_value_set((*ie)->if_expr);
-        ir::IrExpr b = compile_value_set((*ie)->else_expr);
+        ir::IrExpr a = compile_value_set(shape_scope, (*ie)->if_expr);
+        ir::IrExpr b = compile_value_set(shape_scope, (*ie)->else_expr);
         return ir::build::if_else(std::move(condition), std::move(a), std::move(b));
     }
     if (const parse::BinOp* c = coalesce_of(e)) {
-        ir::IrExpr a = compile_value_set(c->left);
-        ir::IrExpr b = compile_value_set(c->right);
+        ir::IrExpr a = compile_value_set(shape_scope, c->left);
+        ir::IrExpr b = compile_value_set(shape_scope, c->right);
         check_same_values("??", a, b);
         if (is_no_value(a)) return b;
         if (is_no_value(b)) return a;
@@ -168,15 +168,15 @@ ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
         }
         ir::IrExpr out(ir::IrExpr::Null{});
         for (const auto& element : set->elements) {
-            ir::IrExpr next = compile_value_set(element);
+            ir::IrExpr next = compile_value_set(shape_scope, element);
             check_same_values("UNION", out, next);
             out = concatenated(std::move(out), std::move(next));
         }
         return out;
     }
     if (const auto* u = e.get_if<parse::Expr::Union>()) {
-        ir::IrExpr a = compile_value_set(*u->left);
-        ir::IrExpr b = compile_value_set(*u->right);
+        ir::IrExpr a = compile_value_set(shape_scope, *u->left);
+        ir::IrExpr b = compile_value_set(shape_scope, *u->right);
         check_same_values("UNION", a, b);
         return concatenated(std::move(a), std::move(b));
     }
@@ -185,7 +185,8 @@ ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
         // The values the path reaches over all of its root's rows.
         parse::SelectStmt walk;
         walk.result = e;
-        return compile_value_set(parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(walk)))}));
+        return compile_value_set(
+            shape_scope, parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(walk)))}));
     }
     ir::IrExpr value = compile_expr_ctx(e, free);
     if (is_no_value(value) || yields_array(value)) return value;
@@ -194,8 +195,8 @@ ir::IrExpr Compiler::compile_value_set(const parse::Expr& e) {
     return values_array(std::move(one));
 }
 
-ir::IrExpr Compiler::value_set_rows(const parse::Expr& result) {
-    ir::IrExpr values = compile_value_set(result);
+ir::IrExpr Compiler::value_set_rows(const ShapeScope& shape_scope, const parse::Expr& result) {
+    ir::IrExpr values = compile_value_set(shape_scope, result);
     std::optional<std::string> type = element_type(values);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(values));

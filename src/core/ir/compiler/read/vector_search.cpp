@@ -24,7 +24,8 @@ std::string distance_operator(std::string_view metric) {
 
 }  // namespace
 
-std::optional<ir::IrStmt> Compiler::try_compile_vector_search(const parse::FunctionCall& call,
+std::optional<ir::IrStmt> Compiler::try_compile_vector_search(const ShapeScope& shape_scope,
+                                                              const parse::FunctionCall& call,
                                                               std::span<const parse::ShapeElement> shape,
                                                               const parse::SelectStmt& select) {
     if (!is_call_of(call, "vector", "search")) return std::nullopt;
@@ -63,10 +64,10 @@ std::optional<ir::IrStmt> Compiler::try_compile_vector_search(const parse::Funct
         out.inference_type_name = subject.qualified;
         out.inference_index_name = index->index_name;
     } else {
-        out.query_expr = ir::build::cast(compile_expr_ctx(call.args[1], ExprContext::free()), "vector");
+        out.query_expr = ir::build::cast(compile_expr_ctx(call.args[1], ExprContext::free(shape_scope)), "vector");
     }
 
-    SearchRows rows = compile_search_rows(subject, shape, select, kCall, "distance");
+    SearchRows rows = compile_search_rows(shape_scope, subject, shape, select, kCall, "distance");
     out.source = std::move(rows.source);
     out.object_shape = std::move(rows.object_shape);
     out.filter = std::move(rows.filter);

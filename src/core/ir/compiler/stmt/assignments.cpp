@@ -9,7 +9,6 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -68,11 +67,12 @@ const std::string* assigned_pointer_name(const parse::ShapeElement& element) {
     return name ? &name->name : nullptr;
 }
 
-std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const parse::ShapeElement> elements,
+std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope& shape_scope,
+                                                                std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner, bool for_update,
                                                                 std::string_view alias) {
     // A value written into a column holds no implicit key of its own.
-    Scoped no_implicit_id(implicit_id_in_shapes, false);
+    const ShapeScope in_values = shape_scope.without_implicit_id();
     std::vector<ir::NamedIrExpr> rows;
     rows.reserve(elements.size());
     for (const auto& element : elements) {
@@ -100,7 +100,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
                 rows.emplace_back(*name, ir::build::null());
                 continue;
             }
-            ir::IrExpr compiled = compile_expr_ctx(value, ExprContext::bound(owner, alias));
+            ir::IrExpr compiled = compile_expr_ctx(value, ExprContext::bound(owner, alias, in_values));
             // A column holds one value: the values of a multi-valued path would
             // have to be cut to one, silently.
             if (yields_array(compiled) && !property->pg_type.ends_with("[]")) {
@@ -128,8 +128,9 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(std::span<const 
                 rows.emplace_back(std::move(column), ir::build::null());
                 continue;
             }
-            auto key = compile_link_key(value, owner, alias);
-            ir::IrExpr target = key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias));
+            auto key = compile_link_key(in_values, value, owner, alias);
+            ir::IrExpr target =
+                key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias, in_values));
             // The row of a nested statement that may write none (a conflict it
             // skips, an update that matches nothing) or several is read as one
             // value, never joined: the missing row must not take this one along.

@@ -10,11 +10,13 @@ std::expected<std::optional<ir::IrExpr>, error::VexlError> compile_computed_in_t
     const schema::ComputedDescriptor& computed, std::string_view type_name, const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         const auto& type = c.resolve_type(type_name);
         const std::string alias = c.fresh_alias();
         parse::ShapeElement element;
         element.path = parse::Path::relative(computed.name);
-        ir::IrShapePointer pointer = c.compile_declared_computed(computed, element, type, alias, type.module);
+        ir::IrShapePointer pointer = c.compile_declared_computed(shape_scope, computed, element, type, alias,
+                                                                 type.module);
         auto* column = pointer.get_if<ir::IrComputedPointer>();
         if (column == nullptr) return std::optional<ir::IrExpr>();
         return std::optional<ir::IrExpr>(std::move(column->expr));

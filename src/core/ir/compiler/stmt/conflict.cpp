@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
-#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/conflict.hpp"
 #include "core/schema/descriptors.hpp"
@@ -97,16 +96,16 @@ void refuse_links_beside_conflict_else(const parse::InsertStmt& insert, std::str
                                         link)));
 }
 
-ir::IrConflict Compiler::compile_unless_conflict(const parse::UnlessConflict& clause,
+ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
                                                  const schema::TypeDescriptor& type) {
     ir::IrConflict out;
     // The target's columns carry no table qualifier: ON CONFLICT names them bare.
     if (clause.on) {
-        out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, ""));
+        out.on = compile_expr_ctx(*clause.on, ExprContext::bound(type, "", shape_scope));
         refuse_undetectable_target(*clause.on, type);
     }
     if (clause.else_) {
-        auto [updates, where] = compile_conflict_else(*clause.else_);
+        auto [updates, where] = compile_conflict_else(shape_scope, *clause.else_);
         // PostgreSQL updates the existing row only on a named conflict.
         if (!out.on && !updates.empty()) {
             fail(type_err("UNLESS CONFLICT ELSE needs the conflict it answers: write `unless conflict on .<property> "
@@ -122,7 +121,7 @@ ir::IrConflict Compiler::compile_unless_conflict(const parse::UnlessConflict& cl
 }
 
 std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::compile_conflict_else(
-    const parse::Expr& else_) {
+    const ShapeScope& shape_scope, const parse::Expr& else_) {
     const auto* sub = else_.get_if<parse::Expr::SubQuery>();
     if (sub == nullptr) fail(type_err("UNLESS CONFLICT ELSE must be an UPDATE expression, e.g. ELSE (UPDATE …)"));
 
@@ -149,7 +148,7 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(update->subject));
     const std::string alias = type.table;
     std::optional<ir::IrExpr> where;
-    if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias));
+    if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias, shape_scope));
     std::vector<parse::ShapeElement> kept;
     for (const auto& element : update->shape) {
         const std::string* name = assigned_pointer_name(element);
@@ -170,14 +169,15 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
                                   "would also be linked to the new row when nothing conflicts",
                                   *name)));
     }
-    return {compile_assignments_for_update(kept, type, alias), std::move(where)};
+    return {compile_assignments_for_update(shape_scope, kept, type, alias), std::move(where)};
 }
 
-std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(std::span<const parse::ShapeElement> elements,
+std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(const ShapeScope& shape_scope,
+                                                                      std::span<const parse::ShapeElement> elements,
                                                                       const schema::TypeDescriptor& owner,
                                                                       std::string_view alias) {
-    Scoped no_implicit_id(implicit_id_in_shapes, false);
-    return compile_assignments_rows(elements, owner, true, alias);
+    const ShapeScope in_values = shape_scope.without_implicit_id();
+    return compile_assignments_rows(in_values, elements, owner, true, alias);
 }
 
 }  // namespace zorva::compiler

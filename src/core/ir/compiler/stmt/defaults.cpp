@@ -58,7 +58,8 @@ std::expected<ir::IrExpr, std::string> compile_scalar_default(std::string_view d
     if (select == nullptr) return std::unexpected(std::string("default expression must be a select statement"));
     try {
         Compiler c = Compiler::with_config(schema, false);
-        return c.compile_expr_ctx(select->result, ExprContext::free());
+        const ShapeScope shape_scope;
+        return c.compile_expr_ctx(select->result, ExprContext::free(shape_scope));
     } catch (CompileFailure& failure) {
         return std::unexpected(failure.error.message());
     }
@@ -75,6 +76,7 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
                                                                          const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         const auto& type = c.resolve_type(type_name);
         const std::string alias = c.fresh_alias();
         auto parsed = parse::parse_pointer_expr(default_text);
@@ -82,7 +84,7 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
         parse::ShapeElement element;
         element.path = parse::Path::relative(std::string(pointer_name));
         element.compexpr = std::move(*parsed);
-        auto rows = c.compile_assignments_rows(std::span(&element, 1), type, false, alias);
+        auto rows = c.compile_assignments_rows(shape_scope, std::span(&element, 1), type, false, alias);
         // One pointer that is a property or a column-stored link gives one row.
         if (rows.size() != 1) error::unreachable("an inlined default compiles to exactly one assignment row");
         return std::move(rows.front());

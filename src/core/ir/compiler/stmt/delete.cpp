@@ -8,9 +8,9 @@
 
 namespace zorva::compiler {
 
-ir::IrDelete Compiler::compile_delete(const parse::DeleteStmt& stmt) {
+ir::IrDelete Compiler::compile_delete(const ShapeScope& shape_scope, const parse::DeleteStmt& stmt) {
     std::optional<parse::Expr> guard = std::exchange(delete_guard, std::nullopt);
-    DmlRows rows = compile_dml_rows(stmt.subject, stmt.filter, std::move(guard));
+    DmlRows rows = compile_dml_rows(shape_scope, stmt.subject, stmt.filter, std::move(guard));
     const schema::TypeDescriptor& type = *rows.type;
 
     ir::IrDelete out;

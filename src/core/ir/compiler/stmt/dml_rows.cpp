@@ -14,7 +14,8 @@
 
 namespace zorva::compiler {
 
-DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::optional<parse::Expr>& filter,
+DmlRows Compiler::compile_dml_rows(const ShapeScope& shape_scope, const parse::Expr& subject,
+                                   const std::optional<parse::Expr>& filter,
                                    std::optional<parse::Expr> guard) {
     const std::string name = expr_as_type_name(subject);
     const bool binding = cte_object_type(name).has_value();
@@ -22,7 +23,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
     const schema::TypeDescriptor& type = resolve_path_root(name);
     const std::string qualified = schema::qualified_name(type);
     DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};
-    const ExprContext ctx = ExprContext::bound(type, out.target.alias);
+    const ExprContext ctx = ExprContext::bound(type, out.target.alias, shape_scope);
 
     std::vector<ir::IrExpr> conditions;
     if (filter) conditions.push_back(compile_filter(*filter, ctx));
@@ -42,7 +43,7 @@ DmlRows Compiler::compile_dml_rows(const parse::Expr& subject, const std::option
     const parse::Expr* written = &subject;
     if (const auto* d = written->get_if<parse::Expr::Detached>()) written = d->expr.get();
     if (const auto* path = written->get_if<parse::Path>(); path != nullptr && path->steps.size() >= 2) {
-        conditions.push_back(compile_subject_path_rows(path->steps, out.target.alias));
+        conditions.push_back(compile_subject_path_rows(shape_scope, path->steps, out.target.alias));
     }
     out.filter = and_conditions(std::move(conditions));
     return out;

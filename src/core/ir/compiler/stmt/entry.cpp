@@ -35,14 +35,17 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
                                                                   bool allow_user_specified_id) {
     try {
         Compiler c = Compiler::with_config(schema, allow_user_specified_id);
+        const ShapeScope shape_scope;  // the root: no construct around the statement
         std::vector<ir::IrCteDef> ctes;
         const parse::Stmt* body = &stmt;
         if (const auto* with = stmt.get_if<parse::WithStmt>()) {
-            if (auto search = c.try_compile_search_binding(*with)) return c.take_output(std::move(*search), {});
-            ctes = c.compile_top_with(*with);
+            if (auto search = c.try_compile_search_binding(shape_scope, *with)) {
+                return c.take_output(std::move(*search), {});
+            }
+            ctes = c.compile_top_with(shape_scope, *with);
             body = with->stmt.get();
         }
-        ir::IrStmt compiled = c.compile_stmt(*body);
+        ir::IrStmt compiled = c.compile_stmt(shape_scope, *body);
         return c.take_output(std::move(compiled), std::move(ctes));
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));

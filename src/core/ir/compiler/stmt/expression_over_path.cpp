@@ -9,10 +9,11 @@
 
 namespace zorva::compiler {
 
-ir::IrStmt Compiler::compile_expression_over_path_select(const parse::SelectStmt& select, const parse::Expr& result,
+ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                         const parse::Expr& result,
                                                          bool distinct) {
     auto root = find_path_root_in_expr(result);
-    if (auto aggregate = aggregate_over_root_values(select, result, *root)) {
+    if (auto aggregate = aggregate_over_root_values(shape_scope, select, result, *root)) {
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
         out.distinct = distinct;
@@ -21,11 +22,11 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const parse::SelectStmt
     const RootReads reads = root_reads(result);
     // A filter or an ordering ranges over the root's objects.
     if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
-        return compile_free_select(select, whole_sets_as_subselects(result, {}), distinct);
+        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
     }
     if (!reads.each.empty()) root = reads.each.front();
     const parse::Expr over = whole_sets_as_subselects(result, reads.each);
-    ir::IrPathSelect rows = compile_expr_as_path_select(select, over, *root, distinct);
+    ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(read->value));

@@ -133,7 +133,7 @@ ir::IrExpr Compiler::for_var_ref(std::string_view name) {
     return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
 }
 
-ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
+ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForStmt& stmt) {
     // A bare name that no binding or variable takes: an object type's rows.
     auto names_object_type = [&](const parse::Path& path) {
         const std::string_view name = path_name(path);
@@ -163,17 +163,17 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             if (path->steps.size() >= 2 || names_object_type(*path)) {
                 parse::SelectStmt select;
                 select.result = it;
-                return query_rows(compile_stmt(parse::Stmt(std::move(select))), std::nullopt);
+                return query_rows(compile_stmt(shape_scope, parse::Stmt(std::move(select))), std::nullopt);
             }
         }
         if (const auto* set = it.get_if<parse::Expr::Set>()) {
-            std::vector<ir::IrExpr> values = compile_expr_list(set->elements, ExprContext::free());
+            std::vector<ir::IrExpr> values = compile_expr_list(set->elements, ExprContext::free(shape_scope));
             std::string type = value_type(values.empty() ? std::nullopt : infer_ir_type(values.front()));
             return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(values), type}},
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
         if (const auto* sub = it.get_if<parse::Expr::SubQuery>()) {
-            ir::IrStmt compiled = compile_stmt(*sub->stmt);
+            ir::IrStmt compiled = compile_stmt(shape_scope, *sub->stmt);
             if (!compiled.is<ir::IrSelect>() && !compiled.is<ir::IrPathSelect>()) {
                 fail(type_err("for-loop iterator: only a select can be iterated over — bind the statement in a "
                               "`with` first"));
@@ -187,7 +187,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             return LoopRows{.iterator = {ir::IrForIterator::Values{{}, type}},
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
-        ir::IrExpr value = compile_expr_ctx(it, ExprContext::free());
+        ir::IrExpr value = compile_expr_ctx(it, ExprContext::free(shape_scope));
         if (!expr_returns_set(it)) {
             std::string type = value_type(infer_ir_type(value));
             std::vector<ir::IrExpr> one;
@@ -201,7 +201,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
             // The argument's own type: an array of integer literals is typed by
             // its first element, where the general inference tells nothing; a
             // range (unpacked with or without a step) by its element type.
-            const auto first = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free()));
+            const auto first = ir_value_type(compile_expr_ctx(call.args.front(), ExprContext::free(shape_scope)));
             if (first && first->ends_with("[]") && call.args.size() == 1) {
                 type = std::string(literal_sentinel_to_pg(std::string_view(*first).substr(0, first->size() - 2)));
             } else if (const auto element = first ? range_element_type(*first) : std::nullopt) {
@@ -223,7 +223,7 @@ ir::IrFor Compiler::compile_for(const parse::ForStmt& stmt) {
                                                .object_type = std::move(rows.object_type),
                                                .row_source = std::move(rows.row_source)});
         Pushed in_loop(loop_ctes, loop);
-        return compile_stmt(*stmt.body);
+        return compile_stmt(shape_scope, *stmt.body);
     }();
     std::vector<ir::IrCteDef> body_ctes(std::make_move_iterator(output.cte_defs.begin() + static_cast<long>(outer_ctes)),
                                         std::make_move_iterator(output.cte_defs.end()));

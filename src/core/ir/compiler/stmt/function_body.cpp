@@ -51,6 +51,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
 
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         c.enter_function_body(&needing_globals);
         // Read by place: the globals JSON comes first when the function takes it.
         std::uint32_t position = needing_globals.contains(schema::qualified_name(function)) ? 1 : 0;
@@ -64,7 +65,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
             // The body is the whole SQL function: a binding's CTE keeps the
             // binding's own name, which nothing else can claim.
             for (const auto& binding : with->aliases) {
-                ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(binding.expr));
+                ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(shape_scope, binding.expr));
                 std::string type = Compiler::cte_stmt_type(stmt);
                 c.bind_cte(binding.name, binding.name, type);
                 c.note_cte_cardinality(binding.name, stmt);
@@ -74,7 +75,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
             }
             statement = with->stmt.get();
         }
-        ir::IrStmt stmt = c.compile_stmt(*statement);
+        ir::IrStmt stmt = c.compile_stmt(shape_scope, *statement);
         return c.take_output(std::move(stmt), std::move(ctes));
     } catch (CompileFailure& failure) {
         return std::unexpected(std::move(failure.error));

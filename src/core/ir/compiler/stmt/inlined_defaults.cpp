@@ -110,7 +110,7 @@ std::string copied_value_name(std::string_view pointer) { return fmt::format("<i
 
 }  // namespace
 
-ir::NamedIrExpr Compiler::compile_inlined_default_row(const parse::ShapeElement& element,
+ir::NamedIrExpr Compiler::compile_inlined_default_row(const ShapeScope& shape_scope, const parse::ShapeElement& element,
                                                       std::span<const AssignedValue> assigned,
                                                       const schema::TypeDescriptor& owner, std::string_view alias) {
     const std::string* pointer = assigned_pointer_name(element);
@@ -138,7 +138,7 @@ ir::NamedIrExpr Compiler::compile_inlined_default_row(const parse::ShapeElement&
         if (!scopes.find_as<Binding::Value>(name)) scopes.bind(name, Binding::Value{*source->value});
         read = parse::Expr(parse::Path::absolute(std::move(name)));
     });
-    auto rows = compile_assignments_rows(std::span(&substituted, 1), owner, false, alias);
+    auto rows = compile_assignments_rows(shape_scope, std::span(&substituted, 1), owner, false, alias);
     return std::move(rows.front());
 }
 

@@ -83,11 +83,12 @@ void carry_guard(ir::IrStmt& stmt, const ir::IrExpr& guard, std::vector<std::str
 
 }  // namespace
 
-ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& owner, std::string_view link,
+ir::IrMultiLinkMutation Compiler::junction_write(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,
+                                                 std::string_view link,
                                                  std::string_view target, const std::optional<std::string>& through,
                                                  const parse::Expr& value, std::string_view alias, bool single) {
     JunctionInfo info = own_junction_info_for(owner, link, target, through);
-    ir::IrMultiLinkValues values = compile_multilink_values_inner(value, owner, alias, info.through);
+    ir::IrMultiLinkValues values = compile_multilink_values_inner(shape_scope, value, owner, alias, info.through);
     return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
                                    .module = std::move(info.module),
                                    .source_col = std::move(info.source_col),
@@ -96,7 +97,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const schema::TypeDescriptor& o
                                    .single = single};
 }
 
-ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
+ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse::InsertStmt& stmt) {
     const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
     const std::string qualified = schema::qualified_name(type);
     if (type.abstract_ && type.materialized) {
@@ -143,7 +144,8 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                 if (!element.compexpr) continue;
                 refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
-                    junction_write(type, multilink->name, multilink->target, multilink->through, *element.compexpr,
+                    junction_write(shape_scope, type, multilink->name, multilink->target, multilink->through,
+                                   *element.compexpr,
                                    alias, false));
                 continue;
             }
@@ -156,7 +158,8 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
                 if (!element.compexpr || is_empty_set_or_cast(*element.compexpr)) continue;
                 refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
-                    junction_write(type, link->name, link->target, link->through, *element.compexpr, alias, true));
+                    junction_write(shape_scope, type, link->name, link->target, link->through, *element.compexpr, alias,
+                                   true));
                 continue;
             }
         }
@@ -164,13 +167,14 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     }
 
     {
-        Scoped no_implicit_id(implicit_id_in_shapes, false);
+        const ShapeScope in_values = shape_scope.without_implicit_id();
         const std::span<const parse::ShapeElement> all(remaining);
         {
             // The row is made from its columns' values, so none of them can read it (the
             // values of its links, written after it, can).
             Scoped unreadable(inserting_alias, std::string(alias));
-            insert.assignments = compile_assignments_rows(all.first(all.size() - inlined), type, false, alias);
+            insert.assignments = compile_assignments_rows(in_values, all.first(all.size() - inlined), type, false,
+                                                          alias);
         }
         std::vector<AssignedValue> assigned;
         for (const auto& element : all.last(inlined)) {
@@ -178,12 +182,13 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
             for (std::size_t i = 0; i < insert.assignments.size(); ++i) {
                 assigned.push_back(AssignedValue{*assigned_pointer_name(remaining[i]), &insert.assignments[i].second});
             }
-            auto row = compile_inlined_default_row(element, assigned, type, alias);
+            auto row = compile_inlined_default_row(in_values, element, assigned, type, alias);
             insert.assignments.push_back(std::move(row));
         }
     }
 
-    if (stmt.unless_conflict) insert.unless_conflict = compile_unless_conflict(*stmt.unless_conflict, type);
+    if (stmt.unless_conflict) insert.unless_conflict = compile_unless_conflict(shape_scope, *stmt.unless_conflict,
+                                                                               type);
 
     insert.returning = pk_returning(type.properties);
     for (const auto& index : type.vector_indexes) {
@@ -193,7 +198,7 @@ ir::IrInsert Compiler::compile_insert(const parse::InsertStmt& stmt) {
     insert.nested_ctes = std::move(output.nested_dml_ctes);
 
     if (guard) {
-        insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias));
+        insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias, shape_scope));
         std::vector<std::string> refs = cte_refs(insert.multi_link_appends);
         for (auto& cte : insert.nested_ctes) carry_guard(cte.stmt, *insert.guard, refs);
         std::set<std::string> seen;

@@ -96,13 +96,14 @@ bool has_any_link_props(const ir::IrMultiLinkValues& values) {
     }
 }
 
-ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr& value,
+ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const ShapeScope& shape_scope, const parse::Expr& value,
                                                                const schema::TypeDescriptor& owner,
                                                                std::string_view owner_alias,
                                                                const schema::TypeDescriptor* through) {
     NestingGuard level(nesting_depth);
-    Scoped no_implicit_id(implicit_id_in_shapes, false);
-    auto inner = [&](const parse::Expr& e) { return compile_multilink_values_inner(e, owner, owner_alias, through); };
+    const ShapeScope in_values = shape_scope.without_implicit_id();
+    auto inner = [&](const parse::Expr& e) { return compile_multilink_values_inner(in_values, e, owner, owner_alias,
+                                                                                   through); };
 
     if (value.is<parse::Box<parse::IfElse>>()) {
         // The branches become a union, each filtered on its side of the condition.
@@ -123,12 +124,12 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
     }
     if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) {
         if (auto lifted = lifted_link_props(*sub->stmt)) {
-            return compile_multilink_shape(*lifted, owner, owner_alias, through);
+            return compile_multilink_shape(in_values, *lifted, owner, owner_alias, through);
         }
-        return compile_multilink_subquery(*sub->stmt, owner, owner_alias, through);
+        return compile_multilink_subquery(in_values, *sub->stmt, owner, owner_alias, through);
     }
     if (const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>()) {
-        return compile_multilink_shape(**shape, owner, owner_alias, through);
+        return compile_multilink_shape(in_values, **shape, owner, owner_alias, through);
     }
     if (const auto* call = value.get_if<parse::FunctionCall>()) {
         if (is_assertion(*call)) {
@@ -142,26 +143,26 @@ ir::IrMultiLinkValues Compiler::compile_multilink_values_inner(const parse::Expr
                                           "check reads the targets alone",
                                           call->name, list, std::string(22, ' '))));
             }
-            auto message = assert_message(*call, ExprContext::bound(owner, owner_alias));
+            auto message = assert_message(*call, ExprContext::bound(owner, owner_alias, in_values));
             return values(Source::Asserted{call->name, std::move(checked), std::move(message)});
         }
-        if (auto rows = try_compile_fn_object_select(*call, {}, parse::SelectStmt{}, false)) {
+        if (auto rows = try_compile_fn_object_select(in_values, *call, {}, parse::SelectStmt{}, false)) {
             return values(Source::Function{std::move(*rows)});
         }
         fail_catch_all();
     }
     if (const auto* path = value.get_if<parse::Path>(); path && !path->partial && !path->steps.empty()) {
-        return compile_multilink_path(*path);
+        return compile_multilink_path(in_values, *path);
     }
     fail_catch_all();
 }
 
-ir::IrMultiLinkValues Compiler::compile_multilink_shape(const parse::ShapeExpr& shape,
+ir::IrMultiLinkValues Compiler::compile_multilink_shape(const ShapeScope& shape_scope, const parse::ShapeExpr& shape,
                                                         const schema::TypeDescriptor& owner,
                                                         std::string_view owner_alias,
                                                         const schema::TypeDescriptor* through) {
     if (!shape.expr) fail(type_err("multilink value shape must have a base expression"));
-    ir::IrMultiLinkValues out = compile_multilink_values_inner(*shape.expr, owner, owner_alias, through);
+    ir::IrMultiLinkValues out = compile_multilink_values_inner(shape_scope, *shape.expr, owner, owner_alias, through);
 
     // `(select .link) { @p := @p + 1 }` reads the link row each target came by.
     LinkPropScope scope;
@@ -195,38 +196,39 @@ ir::IrMultiLinkValues Compiler::compile_multilink_shape(const parse::ShapeExpr& 
         ir::IrExpr v = [&] {
             std::optional<Pushed<LinkPropScope>> in_scope;
             if (scope) in_scope.emplace(link_prop_scopes, scope);
-            return compile_expr_ctx(*e.compexpr, ExprContext::bound(owner, owner_alias));
+            return compile_expr_ctx(*e.compexpr, ExprContext::bound(owner, owner_alias, shape_scope));
         }();
         out.link_props.emplace_back(name, std::move(v));
     }
     return out;
 }
 
-ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& stmt, const schema::TypeDescriptor& owner,
+ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
+                                                           const schema::TypeDescriptor& owner,
                                                            std::string_view owner_alias,
                                                            const schema::TypeDescriptor* through) {
-    if (stmt.is<parse::ForStmt>()) return values(Source::CteRef{hoist_dml_as_cte(stmt).first});
-    if (is_dml(stmt)) return values(Source::CteRef{hoist_nested_dml(stmt)});
+    if (stmt.is<parse::ForStmt>()) return values(Source::CteRef{hoist_dml_as_cte(shape_scope, stmt).first});
+    if (is_dml(stmt)) return values(Source::CteRef{hoist_nested_dml(shape_scope, stmt)});
     if (const auto* select = stmt.get_if<parse::SelectStmt>()) {
         const parse::Expr& result = select->result;
         if (!has_modifiers(*select) && (result.is<parse::Expr::Set>() || result.is<parse::Expr::Union>())) {
-            return compile_multilink_values_inner(result, owner, owner_alias, through);
+            return compile_multilink_values_inner(shape_scope, result, owner, owner_alias, through);
         }
         if (const parse::Stmt* dml = dml_result(result)) {
             if (has_modifiers(*select)) {
                 fail(type_err("a filter or a page over nested DML is not a multilink value; bind the statement with "
                               "`with` and narrow that instead"));
             }
-            return values(Source::CteRef{hoist_nested_dml(*dml)});
+            return values(Source::CteRef{hoist_nested_dml(shape_scope, *dml)});
         }
         if (const auto* path = result.get_if<parse::Path>(); path && path->partial) {
             // The owner's own links, read from the owner row.
-            if (auto rows = relative_subselect(stmt, ExprContext::bound(owner, owner_alias))) {
+            if (auto rows = relative_subselect(stmt, ExprContext::bound(owner, owner_alias, shape_scope))) {
                 return values(Source::PathSelect{std::move(*rows)});
             }
         }
     }
-    ir::IrStmt compiled = compile_stmt(stmt);
+    ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
     if (auto* select = compiled.get_if<ir::IrSelect>()) {
         if (select->dml_source) {
             fail(type_err("nested DML cannot be read as a multilink value here; bind the statement with `with` and use "
@@ -238,7 +240,7 @@ ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const parse::Stmt& st
     fail(type_err("multilink value must resolve to a SELECT or path query"));
 }
 
-ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) {
+ir::IrMultiLinkValues Compiler::compile_multilink_path(const ShapeScope& shape_scope, const parse::Path& path) {
     if (path.steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
         // The CTE the binding compiled into, which a rebinding may have renamed.
@@ -248,7 +250,7 @@ ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) 
     }
     parse::SelectStmt select;
     select.result = path;
-    ir::IrStmt compiled = compile_stmt(parse::Stmt(std::move(select)));
+    ir::IrStmt compiled = compile_stmt(shape_scope, parse::Stmt(std::move(select)));
     if (auto* s = compiled.get_if<ir::IrSelect>(); s && only_bound_row(*s) != nullptr) {
         return values(Source::Select{std::move(*s)});
     }
@@ -256,7 +258,8 @@ ir::IrMultiLinkValues Compiler::compile_multilink_path(const parse::Path& path) 
     fail(type_err("expected a path expression for multilink value"));
 }
 
-std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, const schema::TypeDescriptor& owner,
+std::optional<ir::IrExpr> Compiler::compile_link_key(const ShapeScope& shape_scope, const parse::Expr& value,
+                                                     const schema::TypeDescriptor& owner,
                                                      std::string_view owner_alias) {
     NestingGuard level(nesting_depth);
     const parse::Expr* v = &value;
@@ -266,13 +269,13 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
     }
     if (const auto* call = v->get_if<parse::FunctionCall>()) {
         static const std::string kId[] = {"id"};
-        return try_compile_fn_scalar_subquery(*call, kId, nullptr, ExprContext::bound(owner, owner_alias));
+        return try_compile_fn_scalar_subquery(*call, kId, nullptr, ExprContext::bound(owner, owner_alias, shape_scope));
     }
     if (const auto* ie = v->get_if<parse::Box<parse::IfElse>>()) {
         if (is_dml_value((*ie)->if_expr) || is_dml_value((*ie)->else_expr)) {
             auto united = object_if_else_as_union(*v);
             if (!united) return std::nullopt;
-            auto key = compile_link_key(*united, owner, owner_alias);
+            auto key = compile_link_key(shape_scope, *united, owner, owner_alias);
             // A guarded statement may write no row: its key is then no object,
             // not a reason to drop the row this value belongs to.
             const auto* col = key ? key->get_if<ir::IrExpr::ColumnRef>() : nullptr;
@@ -282,15 +285,15 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
         if (!(*ie)->if_expr.is<parse::FunctionCall>() && !(*ie)->else_expr.is<parse::FunctionCall>()) {
             return std::nullopt;
         }
-        ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::bound(owner, owner_alias));
-        ir::IrExpr if_ = compile_link_branch((*ie)->if_expr, owner, owner_alias);
-        ir::IrExpr else_ = compile_link_branch((*ie)->else_expr, owner, owner_alias);
+        ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::bound(owner, owner_alias, shape_scope));
+        ir::IrExpr if_ = compile_link_branch(shape_scope, (*ie)->if_expr, owner, owner_alias);
+        ir::IrExpr else_ = compile_link_branch(shape_scope, (*ie)->else_expr, owner, owner_alias);
         return ir::build::if_else(std::move(condition), std::move(if_), std::move(else_));
     }
     if (const parse::Stmt* s = sub_stmt(*v)) {
         const auto* select = s->get_if<parse::SelectStmt>();
         if (select != nullptr && select->result.is<parse::Expr::Set>()) {
-            ir::IrStmt compiled = compile_stmt(*s);
+            ir::IrStmt compiled = compile_stmt(shape_scope, *s);
             auto* rows = compiled.get_if<ir::IrSelect>();
             if (rows == nullptr || rows->rows.empty()) return std::nullopt;
             for (const auto& row : rows->rows) {
@@ -299,11 +302,11 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
             }
             return ir::build::scalar_subquery(std::move(*rows));
         }
-        return compile_link_subquery(*s);
+        return compile_link_subquery(shape_scope, *s);
     }
     if (const auto* u = v->get_if<parse::Expr::Union>()) {
-        auto left = compile_link_key(*u->left, owner, owner_alias);
-        auto right = compile_link_key(*u->right, owner, owner_alias);
+        auto left = compile_link_key(shape_scope, *u->left, owner, owner_alias);
+        auto right = compile_link_key(shape_scope, *u->right, owner, owner_alias);
         if (!left || !right) return std::nullopt;
         // A hoisted statement's key stands for the whole CTE: the first of its rows.
         auto as_cte = [](ir::IrExpr key) {
@@ -316,9 +319,9 @@ std::optional<ir::IrExpr> Compiler::compile_link_key(const parse::Expr& value, c
     return std::nullopt;
 }
 
-ir::IrExpr Compiler::compile_link_subquery(const parse::Stmt& stmt) {
+ir::IrExpr Compiler::compile_link_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     auto key_of = [](std::string cte) { return ir::build::col(std::move(cte), "id", "uuid"); };
-    if (is_dml(stmt)) return key_of(hoist_nested_dml(stmt));
+    if (is_dml(stmt)) return key_of(hoist_nested_dml(shape_scope, stmt));
     const auto* select = stmt.get_if<parse::SelectStmt>();
     if (select == nullptr) {
         fail(type_err("only SELECT is valid as a link assignment value; use SELECT (INSERT …) { id } to assign from a "
@@ -329,13 +332,13 @@ ir::IrExpr Compiler::compile_link_subquery(const parse::Stmt& stmt) {
             fail(type_err("a filter or a page over nested DML is not a link value; bind the statement with `with` and "
                           "narrow that instead"));
         }
-        return key_of(hoist_nested_dml(*dml));
+        return key_of(hoist_nested_dml(shape_scope, *dml));
     }
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(select->result));
     const std::string type_name = schema::qualified_name(type);
     ir::IrSource source{.type_name = type_name, .from = table_of(type), .alias = fresh_alias(),
                         .poly = poly_fanout_for(type_name)};
-    PathModifiers clauses = compile_path_modifiers(*select, type, source.alias);
+    PathModifiers clauses = compile_path_modifiers(shape_scope, *select, type, source.alias);
     ir::IrSelect key = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties),
                                                   std::move(clauses.filter));
     key.order_by = std::move(clauses.order_by);
@@ -344,11 +347,12 @@ ir::IrExpr Compiler::compile_link_subquery(const parse::Stmt& stmt) {
     return ir::build::subquery(std::move(key));
 }
 
-ir::IrExpr Compiler::compile_link_branch(const parse::Expr& branch, const schema::TypeDescriptor& owner,
+ir::IrExpr Compiler::compile_link_branch(const ShapeScope& shape_scope, const parse::Expr& branch,
+                                         const schema::TypeDescriptor& owner,
                                          std::string_view owner_alias) {
     if (const auto* set = branch.get_if<parse::Expr::Set>(); set && set->elements.empty()) return ir::build::null();
-    if (auto key = compile_link_key(branch, owner, owner_alias)) return std::move(*key);
-    return compile_expr_ctx(branch, ExprContext::bound(owner, owner_alias));
+    if (auto key = compile_link_key(shape_scope, branch, owner, owner_alias)) return std::move(*key);
+    return compile_expr_ctx(branch, ExprContext::bound(owner, owner_alias, shape_scope));
 }
 
 }  // namespace zorva::compiler

@@ -5,7 +5,8 @@
 
 namespace zorva::compiler {
 
-ir::IrStmt Compiler::compile_object_set_membership_select(const parse::SelectStmt& select, const parse::Expr& result,
+ir::IrStmt Compiler::compile_object_set_membership_select(const ShapeScope& shape_scope,
+                                                          const parse::SelectStmt& select, const parse::Expr& result,
                                                           bool distinct) {
     const auto& b = *result.get_if<parse::Box<parse::BinOp>>();
     const auto name = object_set_name(b->left);
@@ -13,7 +14,7 @@ ir::IrStmt Compiler::compile_object_set_membership_select(const parse::SelectStm
     parse::Path ids = parse::Path::absolute(*name);
     ids.steps.push_back(parse::Path::relative("id").steps.front());
     const parse::Expr test(parse::BinOp{parse::Expr(std::move(ids)), b->op, b->right});
-    return ir::IrStmt(compile_expr_as_path_select(select, test, *name, distinct));
+    return ir::IrStmt(compile_expr_as_path_select(shape_scope, select, test, *name, distinct));
 }
 
 }  // namespace zorva::compiler

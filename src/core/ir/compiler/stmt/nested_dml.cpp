@@ -24,11 +24,12 @@ struct TrackedCompile {
 };
 
 // `scopes` is the compiler's chain, whose loop reads the compile records.
-TrackedCompile compile_tracking_loops(Compiler& c, Scopes& scopes, const parse::Stmt& stmt) {
+TrackedCompile compile_tracking_loops(Compiler& c, const ShapeScope& shape_scope, Scopes& scopes,
+                                      const parse::Stmt& stmt) {
     TrackedCompile out;
     const Scopes::LoopReads reads(scopes);
     try {
-        out.stmt = c.compile_stmt(stmt);
+        out.stmt = c.compile_stmt(shape_scope, stmt);
     } catch (CompileFailure& f) {
         out.failure = std::move(f);
     }
@@ -220,9 +221,9 @@ std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string
 
 }  // namespace
 
-std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
+std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, scopes, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     for (const auto& loop : loop_ctes) {
         if (compiled.used.contains(loop) && loop != loop_ctes.back()) {
             fail(type_err("nested DML in a value may read the loop variable it is written under, not one further "
@@ -237,9 +238,9 @@ std::string Compiler::hoist_nested_dml(const parse::Stmt& stmt) {
     return name;
 }
 
-std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt& stmt) {
+std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
-    TrackedCompile compiled = compile_tracking_loops(*this, scopes, stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
@@ -249,8 +250,8 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const parse::Stmt
     return {std::move(name), std::move(type)};
 }
 
-std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
-    std::string name = hoist_dml_as_cte(stmt).first;
+std::string Compiler::hoist_selected_dml(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
+    std::string name = hoist_dml_as_cte(shape_scope, stmt).first;
     ir::IrCteDef& def = output.cte_defs.back();
     // Selected inside a loop, it runs once per iteration, whatever it reads.
     if (!def.correlated_to && !loop_ctes.empty()) {
@@ -260,8 +261,8 @@ std::string Compiler::hoist_selected_dml(const parse::Stmt& stmt) {
     return name;
 }
 
-ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
-    auto [name, type] = hoist_dml_as_cte(stmt);
+ir::IrExpr Compiler::dml_as_value(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
+    auto [name, type] = hoist_dml_as_cte(shape_scope, stmt);
     ir::IrSource source{.type_name = std::move(type), .from = cte_rows(name), .alias = fresh_alias(),
                         .poly = std::nullopt};
     std::vector<ir::IrShapePointer> id;
@@ -270,7 +271,8 @@ ir::IrExpr Compiler::dml_as_value(const parse::Stmt& stmt) {
     return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(id), std::nullopt));
 }
 
-std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr& subject) {
+std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const ShapeScope& shape_scope,
+                                                               const parse::Expr& subject) {
     const parse::ShapeExpr* shape = nullptr;
     const parse::Expr* base = &subject;
     if (const auto* s = subject.get_if<parse::Box<parse::ShapeExpr>>()) {
@@ -296,7 +298,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const parse::Expr
         return std::nullopt;
     }
     // A loop that writes runs once, as a CTE; the select reads the rows it wrote.
-    TrackedCompile compiled = compile_tracking_loops(*this, scopes, *sub->stmt);
+    TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, *sub->stmt);
     std::optional<std::string> outer = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();

@@ -35,6 +35,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
                                                                    const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         c.enter_function_body();
         const auto& type = c.resolve_type(type_name);
         c.bind("__new__", Binding::RowVar{&type, "NEW"});
@@ -47,7 +48,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
                 if (events == schema::kOnInsert && subject_default_insert(rule.handler, pointer)) continue;
                 auto parsed = parse::parse_pointer_expr(rule.handler);
                 if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
-                ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW"));
+                ir::IrExpr value = c.compile_expr_ctx(*parsed, ExprContext::bound(type, "NEW", shape_scope));
                 if (const CompileOutput& got = c.collected();
                     !got.param_names.empty() || !got.cte_defs.empty() || !got.global_ctes.empty()) {
                     fail(Compiler::type_err(fmt::format(

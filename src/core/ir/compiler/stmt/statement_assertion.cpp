@@ -22,22 +22,24 @@ ir::IrExpr assertion_over(const parse::FunctionCall& call, ir::IrExpr array, std
 
 }  // namespace
 
-ir::IrStmt Compiler::compile_statement_assertion_select(const parse::SelectStmt& select, const parse::Expr& result,
+ir::IrStmt Compiler::compile_statement_assertion_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                        const parse::Expr& result,
                                                         bool distinct) {
     const auto* call = result.get_if<parse::FunctionCall>();
     const parse::Stmt& statement = *call->args.front().get_if<parse::Expr::SubQuery>()->stmt;
 
     std::optional<ir::IrExpr> offset;
     std::optional<ir::IrExpr> limit;
-    if (select.offset) offset = compile_expr_ctx(*select.offset, ExprContext::free());
-    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free());
-    std::optional<ir::IrExpr> message = assert_message(*call, ExprContext::free());
+    if (select.offset) offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
+    if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
+    std::optional<ir::IrExpr> message = assert_message(*call, ExprContext::free(shape_scope));
 
     const auto type_name = unless_failed([&] { return dml_subject_type(statement); });
     if (!type_name) {
         // Values: the checked array's elements are the rows.
         ir::IrExpr checked =
-            assertion_over(*call, ir::build::array_from(compile_subquery_to_array_source(statement)), std::move(message));
+            assertion_over(*call, ir::build::array_from(compile_subquery_to_array_source(shape_scope, statement)),
+                           std::move(message));
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{ir::build::call("unnest", {std::move(checked)})}));
         out.offset = std::move(offset);
@@ -51,7 +53,7 @@ ir::IrStmt Compiler::compile_statement_assertion_select(const parse::SelectStmt&
     const auto key = std::ranges::find_if(type.properties, &schema::PropertyDescriptor::is_pk);
     const std::string key_column = key == type.properties.end() ? "id" : key->name;
     const std::string key_type = key == type.properties.end() ? "uuid" : key->pg_type;
-    ir::IrStmt rows = compile_stmt(statement);
+    ir::IrStmt rows = compile_stmt(shape_scope, statement);
     const std::string alias = fresh_alias();
     ir::IrExpr checked = assertion_over(
         *call, ir::build::array_from(ir::IrArraySource::StmtColumn{.stmt = std::move(rows), .column = key_column}),
@@ -62,13 +64,14 @@ ir::IrStmt Compiler::compile_statement_assertion_select(const parse::SelectStmt&
     parse::SelectStmt clauses;
     clauses.filter = select.filter;
     clauses.order_by = select.order_by;
-    PathModifiers written = compile_path_modifiers(clauses, type, alias);
+    PathModifiers written = compile_path_modifiers(shape_scope, clauses, type, alias);
     if (written.filter) filter = ir::build::and_(std::move(filter), std::move(*written.filter));
 
     const std::string qualified = schema::qualified_name(type);
     ir::IrSource source = ir::build::source(qualified, type.table, alias);
     source.poly = poly_fanout_for(qualified);
-    ir::IrSelect out = ir::IrSelect::schema_bound(std::move(source), compile_shape({}, type, alias, type.module),
+    ir::IrSelect out = ir::IrSelect::schema_bound(std::move(source), compile_shape(shape_scope, {}, type, alias,
+                                                                                   type.module),
                                                   std::move(filter));
     out.order_by = std::move(written.order_by);
     out.offset = std::move(offset);

@@ -10,7 +10,8 @@ namespace zorva::compiler {
 // classify_select sends here a shape straight over a select whose rows are of
 // no type a name gives (a free object, a global, a function's objects), and
 // fields of a data-modifying statement, with a shape or not.
-ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& select, const parse::Expr& result,
+ir::IrStmt Compiler::compile_statement_subject_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                                      const parse::Expr& result,
                                                       bool distinct) {
     const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
     std::vector<std::string> fields;
@@ -18,12 +19,12 @@ ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& s
 
     std::string name;
     if (fields.empty()) {
-        ir::IrStmt rows = compile_stmt(*sub.stmt);
+        ir::IrStmt rows = compile_stmt(shape_scope, *sub.stmt);
         name = fresh_nested_cte_name();
         std::string type = register_cte(name, name, rows);
         output.cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
     } else {
-        name = hoist_selected_dml(*sub.stmt);
+        name = hoist_selected_dml(shape_scope, *sub.stmt);
         ir::IrCteDef& def = output.cte_defs.back();
         def.type_name = register_cte(name, name, def.stmt);
     }
@@ -47,7 +48,7 @@ ir::IrStmt Compiler::compile_statement_subject_select(const parse::SelectStmt& s
     rewritten.lock = select.lock;
 
     // The walk from the statement's rows sees what it wrote (stmt/written_reads.cpp).
-    return compile_stmt(parse::Stmt(std::move(rewritten)));
+    return compile_stmt(shape_scope, parse::Stmt(std::move(rewritten)));
 }
 
 }  // namespace zorva::compiler

@@ -68,10 +68,11 @@ std::string Compiler::subject_type_name(const parse::Expr& subject) {
     return expr_as_type_name(subject);
 }
 
-ir::IrExpr Compiler::compile_subject_path_rows(std::span<const parse::PathStep> steps, std::string_view alias) {
+ir::IrExpr Compiler::compile_subject_path_rows(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
+                                               std::string_view alias) {
     parse::Path path = parse::Path::absolute("id");
     path.steps.insert(path.steps.begin(), steps.begin(), steps.end());
-    ir::IrPathSelect rows = compile_path_select_with_tail(parse::SelectStmt{}, path, {}, false, 0, {});
+    ir::IrPathSelect rows = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {}, false, 0, {});
     return ir::build::bin(ir::build::col(std::string(alias), "id", "uuid"), ir::BinOpKind::In,
                           ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}));
 }

@@ -55,6 +55,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
     if (!parsed) return std::unexpected(error::VexlError::syntax(std::move(parsed.error())));
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         c.enter_function_body();
         const auto& type = c.resolve_type(type_name);
         // The trigger rows PostgreSQL gives the function: no NEW on delete, no OLD on insert.
@@ -68,14 +69,15 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
             const std::string_view row = (events & schema::kOnDelete) != 0 ? "OLD" : "NEW";
             for (const auto& binding : with->aliases) {
                 if (!is_subquery(binding.expr)) {
-                    c.bind(binding.name, Binding::Value{c.compile_expr_ctx(binding.expr, ExprContext::bound(type, row))});
+                    c.bind(binding.name, Binding::Value{c.compile_expr_ctx(
+                                             binding.expr, ExprContext::bound(type, row, shape_scope))});
                     continue;
                 }
-                binding_ctes.push_back(c.append_top_binding(binding, ctes));
+                binding_ctes.push_back(c.append_top_binding(shape_scope, binding, ctes));
             }
             body = with->stmt.get();
         }
-        ir::IrStmt stmt = c.compile_stmt(*body);
+        ir::IrStmt stmt = c.compile_stmt(shape_scope, *body);
 
         // Writes the compiler hoisted out of expressions are not examined.
         auto event = recursive_dml_event(stmt, type_name);

@@ -8,7 +8,8 @@
 
 namespace zorva::compiler {
 
-ir::IrStmt Compiler::compile_type_test_select(const parse::SelectStmt& select, const parse::Expr& result,
+ir::IrStmt Compiler::compile_type_test_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                              const parse::Expr& result,
                                               bool distinct) {
     const auto* test = result.get_if<parse::Expr::TypeIs>();
     const auto& path = *test->expr->get_if<parse::Path>();
@@ -27,7 +28,7 @@ ir::IrStmt Compiler::compile_type_test_select(const parse::SelectStmt& select, c
     out.root.poly = poly_fanout_for(qualified);
     out.result = ir::IrPathResult::Scalar{
         type_check_bool_expr(qualified, schema::qualified_name(tested), type, out.root.alias), std::nullopt};
-    PathModifiers clauses = compile_path_modifiers(select, type, out.root.alias);
+    PathModifiers clauses = compile_path_modifiers(shape_scope, select, type, out.root.alias);
     out.order_by = std::move(clauses.order_by);
     out.offset = std::move(clauses.offset);
     out.limit = std::move(clauses.limit);

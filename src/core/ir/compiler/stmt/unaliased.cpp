@@ -11,8 +11,10 @@ std::expected<UnaliasedExpr, error::VexlError> compile_expr_unaliased(const pars
                                                                       const schema::SchemaDescriptor& schema) {
     try {
         Compiler c = Compiler::with_config(schema, false);
+        const ShapeScope shape_scope;
         const auto& type = c.resolve_type(type_name);
-        UnaliasedExpr out{.expr = c.compile_expr_ctx(expr, ExprContext::bound(type, "")), .param_names = {}};
+        UnaliasedExpr out{.expr = c.compile_expr_ctx(expr, ExprContext::bound(type, "", shape_scope)),
+                          .param_names = {}};
         out.param_names = c.take_collected().param_names;
         return out;
     } catch (CompileFailure& failure) {

@@ -29,7 +29,8 @@ parse::UpdateStmt with_subject(const parse::UpdateStmt& stmt, parse::Path subjec
 
 }  // namespace
 
-std::optional<ir::IrUpdate> Compiler::try_update_over_path(const parse::UpdateStmt& stmt) {
+std::optional<ir::IrUpdate> Compiler::try_update_over_path(const ShapeScope& shape_scope,
+                                                           const parse::UpdateStmt& stmt) {
     const auto* path = stmt.subject.get_if<parse::Path>();
     if (path == nullptr || path->partial || path->steps.size() < 2) return std::nullopt;
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
@@ -39,13 +40,15 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_path(const parse::UpdateSt
     const schema::TypeDescriptor* reached = walk_path_types(**root, std::span(path->steps).subspan(1), 32).reached;
     if (reached == nullptr) return std::nullopt;
 
-    ir::IrUpdate out = compile_update(with_subject(stmt, parse::Path::absolute(schema::qualified_name(*reached))));
-    ir::IrExpr rows = compile_subject_path_rows(path->steps, out.target.alias);
+    ir::IrUpdate out = compile_update(shape_scope,
+                                      with_subject(stmt, parse::Path::absolute(schema::qualified_name(*reached))));
+    ir::IrExpr rows = compile_subject_path_rows(shape_scope, path->steps, out.target.alias);
     out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(rows)) : std::move(rows);
     return out;
 }
 
-std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::UpdateStmt& stmt) {
+std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const ShapeScope& shape_scope,
+                                                                   const parse::UpdateStmt& stmt) {
     std::vector<std::string> fields;
     const auto* sub = peel_fields(stmt.subject, fields).get_if<parse::Expr::SubQuery>();
     if (fields.empty() || sub == nullptr || !sub->stmt->is<parse::SelectStmt>()) return std::nullopt;
@@ -55,7 +58,7 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
         // wait for the update that follows.
         Scoped aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
         Scoped no_guard(update_guard, std::nullopt);
-        return compile_stmt(*sub->stmt);
+        return compile_stmt(shape_scope, *sub->stmt);
     }();
     refuse_as_step(select);
     std::string name = fresh_nested_cte_name();
@@ -64,15 +67,17 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const parse::
 
     parse::Path subject = parse::Path::absolute(std::move(name));
     for (auto& f : fields) subject.steps.push_back(parse::Path::relative(std::move(f)).steps.front());
-    return compile_update(with_subject(stmt, std::move(subject)));
+    return compile_update(shape_scope, with_subject(stmt, std::move(subject)));
 }
 
-void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const schema::TypeDescriptor& type,
+void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const parse::UpdateStmt& stmt,
+                                        const schema::TypeDescriptor& type,
                                         std::string_view alias, ir::IrUpdate& out,
                                         std::vector<parse::ShapeElement>& remaining) {
     auto mutation = [&](const JunctionInfo& info, const parse::Expr& value, bool single) {
         return ir::IrMultiLinkMutation{info.table, info.module, info.source_col, info.target_col,
-                                       compile_multilink_values_inner(value, type, alias, info.through), single};
+                                       compile_multilink_values_inner(shape_scope, value, type, alias,
+                                                                      info.through), single};
     };
     auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
     for (const auto& e : stmt.shape) {
@@ -113,13 +118,13 @@ void Compiler::compile_update_junctions(const parse::UpdateStmt& stmt, const sch
     }
 }
 
-ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
-    if (auto via_path = try_update_over_path(stmt)) return std::move(*via_path);
-    if (auto via_select = try_update_over_field_access(stmt)) return std::move(*via_select);
+ir::IrUpdate Compiler::compile_update(const ShapeScope& shape_scope, const parse::UpdateStmt& stmt) {
+    if (auto via_path = try_update_over_path(shape_scope, stmt)) return std::move(*via_path);
+    if (auto via_select = try_update_over_field_access(shape_scope, stmt)) return std::move(*via_select);
 
     Scoped aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(update_guard, std::nullopt);
-    DmlRows rows = compile_dml_rows(stmt.subject, stmt.filter, std::move(guard));
+    DmlRows rows = compile_dml_rows(shape_scope, stmt.subject, stmt.filter, std::move(guard));
     const schema::TypeDescriptor& type = *rows.type;
 
     ir::IrUpdate out;
@@ -127,9 +132,9 @@ ir::IrUpdate Compiler::compile_update(const parse::UpdateStmt& stmt) {
     out.filter = std::move(rows.filter);
     std::vector<parse::ShapeElement> remaining;
     {
-        Scoped no_implicit_id(implicit_id_in_shapes, false);
-        compile_update_junctions(stmt, type, out.target.alias, out, remaining);
-        out.assignments = compile_assignments_rows(remaining, type, true, out.target.alias);
+        const ShapeScope in_values = shape_scope.without_implicit_id();
+        compile_update_junctions(in_values, stmt, type, out.target.alias, out, remaining);
+        out.assignments = compile_assignments_rows(in_values, remaining, type, true, out.target.alias);
     }
     out.returning = pk_returning(type.properties);
     if (type.abstract_ || has_subtypes(type)) {

@@ -203,7 +203,7 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     return result;
 }
 
-ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
+ir::IrStmt Compiler::compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr) {
     // `found ?? (insert …)`: the statement runs only when `found` has no rows,
     // as a conditional whose write carries the guard.
     std::optional<parse::Expr> conditional;
@@ -212,13 +212,13 @@ ir::IrStmt Compiler::compile_cte_binding_stmt(const parse::Expr& expr) {
         conditional = coalesce_as_if_else(**bin);
     }
     if (const auto* s = conditional ? nullptr : sub_stmt(expr)) {
-        ir::IrStmt stmt = compile_stmt(*s);
+        ir::IrStmt stmt = compile_stmt(shape_scope, *s);
         refuse_as_step(stmt);
         return stmt;
     }
     parse::SelectStmt select;
     select.result = conditional ? std::move(*conditional) : expr;
-    ir::IrStmt stmt = compile_stmt(parse::Stmt(std::move(select)));
+    ir::IrStmt stmt = compile_stmt(shape_scope, parse::Stmt(std::move(select)));
     refuse_as_step(stmt);
     return stmt;
 }
@@ -243,9 +243,10 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
     return stmt;
 }
 
-std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_scope(const parse::Expr& expr) {
+std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_scope(const ShapeScope& shape_scope,
+                                                                                     const parse::Expr& expr) {
     const Scopes::LoopReads reads(scopes);
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(expr));
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, expr));
     // The innermost loop it read: it runs once per iteration of that one.
     const auto loop = std::ranges::find_if(loop_ctes.rbegin(), loop_ctes.rend(),
                                            [&](const std::string& l) { return reads.read(l); });
@@ -254,9 +255,9 @@ std::pair<ir::IrStmt, std::optional<std::string>> Compiler::compile_binding_in_s
 
 // `{}` or `<T>{}` is no value, not a statement's row holding a null: the name
 // stands for that value itself.
-bool Compiler::bind_empty_set(std::string_view name, const parse::Expr& expr) {
+bool Compiler::bind_empty_set(const ShapeScope& shape_scope, std::string_view name, const parse::Expr& expr) {
     if (!is_empty_set_or_cast(expr)) return false;
-    scopes.bind(name, Binding::Value{compile_expr_ctx(expr, ExprContext::free())});
+    scopes.bind(name, Binding::Value{compile_expr_ctx(expr, ExprContext::free(shape_scope))});
     return true;
 }
 
@@ -268,12 +269,12 @@ bool Compiler::bind_inline_if_correlated(std::string_view name, const parse::Exp
     return true;
 }
 
-ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
+ir::IrStmt Compiler::compile_nested_with(const ShapeScope& shape_scope, const parse::WithStmt& with) {
     for (const auto& binding : with.aliases) {
-        if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free())) continue;
-        if (bind_group(binding.name, binding.expr)) continue;
-        if (bind_empty_set(binding.name, binding.expr)) continue;
-        auto [stmt, loop] = compile_binding_in_scope(binding.expr);
+        if (bind_inline_if_correlated(binding.name, binding.expr, ExprContext::free(shape_scope))) continue;
+        if (bind_group(shape_scope, binding.name, binding.expr)) continue;
+        if (bind_empty_set(shape_scope, binding.name, binding.expr)) continue;
+        auto [stmt, loop] = compile_binding_in_scope(shape_scope, binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         std::optional<std::string> correlation = correlate(cte, loop);
         std::string type = register_cte(binding.name, cte, stmt);
@@ -281,15 +282,15 @@ ir::IrStmt Compiler::compile_nested_with(const parse::WithStmt& with) {
         note_written_binding(cte, stmt);
         output.cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
     }
-    return compile_stmt(*with.stmt);
+    return compile_stmt(shape_scope, *with.stmt);
 }
 
-std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with) {
+std::vector<ir::IrCteDef> Compiler::compile_top_with(const ShapeScope& shape_scope, const parse::WithStmt& with) {
     std::vector<ir::IrCteDef> out;
     for (const auto& binding : with.aliases) {
-        if (bind_group(binding.name, binding.expr)) continue;
-        if (bind_empty_set(binding.name, binding.expr)) continue;
-        append_top_binding(binding, out);
+        if (bind_group(shape_scope, binding.name, binding.expr)) continue;
+        if (bind_empty_set(shape_scope, binding.name, binding.expr)) continue;
+        append_top_binding(shape_scope, binding, out);
         // Later selects of the binding can read the computed elements its shape declares.
         if (auto declared = declared_pointers_of(binding.expr)) {
             if (auto* shape = scopes.find(binding.name)->declared_shape()) *shape = std::move(*declared);
@@ -298,8 +299,9 @@ std::vector<ir::IrCteDef> Compiler::compile_top_with(const parse::WithStmt& with
     return out;
 }
 
-std::size_t Compiler::append_top_binding(const parse::CteDef& binding, std::vector<ir::IrCteDef>& out) {
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(binding.expr));
+std::size_t Compiler::append_top_binding(const ShapeScope& shape_scope, const parse::CteDef& binding,
+                                         std::vector<ir::IrCteDef>& out) {
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, binding.expr));
     std::string cte = claim_cte_sql_name(binding.name);
     std::string type = register_cte(binding.name, cte, stmt);
     std::ranges::move(output.cte_defs, std::back_inserter(out));
