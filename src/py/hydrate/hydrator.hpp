@@ -10,6 +10,7 @@
 // name is decided by None or length 0, decimal members go through str().
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,12 +104,9 @@ private:
     struct UuidHash {
         std::size_t operator()(const std::array<std::uint8_t, 16>& uuid) const noexcept;
     };
-    struct TextViewHash {
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-    };
     ValueMemo<std::array<std::uint8_t, 16>, UuidHash> uuids_;
     // Keyed by the decimal's text in the rows, which outlive the hydration.
-    ValueMemo<std::string_view, TextViewHash> decimals_;
+    ValueMemo<std::string_view, std::hash<std::string_view>> decimals_;
 };
 
 }  // namespace zorva::py::hydration

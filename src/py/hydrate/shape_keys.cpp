@@ -1,5 +1,7 @@
 #include "py/hydrate/shape_keys.hpp"
 
+#include <algorithm>
+
 #include "core/query/compiled_query.hpp"
 
 namespace zorva::py::hydration {
@@ -38,13 +40,8 @@ ShapeKeys::ObjectKeys& ShapeKeys::object_slow(const N::Object& node) {
             made.keys.push_back(pointer_name != nullptr ? name(*pointer_name) : empty_name());
         }
     }
-    for (std::size_t i = 0; i < made.keys.size() && made.distinct_keys; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (made.keys[i] != nullptr && made.keys[i] == made.keys[j]) {
-                made.distinct_keys = false;
-                break;
-            }
-        }
+    for (auto key = made.keys.begin(); key != made.keys.end() && made.distinct_keys; ++key) {
+        made.distinct_keys = *key == nullptr || std::find(made.keys.begin(), key, *key) == key;
     }
     return objects_.try_emplace(&node, std::move(made)).first->second;
 }

@@ -6,7 +6,7 @@
 // runs for every uuid and decimal of a result, where a node-based map's
 // division by a prime, its allocation per entry and its pointer chase cost as
 // much as making the value.
-#include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
