@@ -123,6 +123,10 @@ unsigned long socket_inode(int fd) noexcept {
     return ::fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
 }
 
+// A command of the caller's that closed every prepared statement of the
+// session, the cached ones among them.
+bool closes_all_statements(std::string_view tag) noexcept { return tag == "DEALLOCATE ALL" || tag == "DISCARD ALL"; }
+
 }  // namespace
 
 Connection::Connection(asio::any_io_executor executor, pg_conn* conn) : descriptor_(std::move(executor)), conn_(conn) {
@@ -359,6 +363,12 @@ Connection::Progress Connection::advance(bool readable) {
         }
         switch (PQresultStatus(r.get())) {
             case PGRES_COMMAND_OK:
+                if (closes_all_statements(PQcmdStatus(r.get()))) {
+                    caches.statements.clear();
+                    caches.stale.clear();
+                }
+                c.results.push_back(std::move(r));
+                break;
             case PGRES_TUPLES_OK:
             case PGRES_EMPTY_QUERY: c.results.push_back(std::move(r)); break;
             case PGRES_SINGLE_TUPLE:

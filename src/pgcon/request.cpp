@@ -24,15 +24,18 @@ namespace {
 
 // The server's refusals of a prepared statement that a schema change made
 // stale: a type it reads was dropped (and perhaps created again under a new
-// OID), or a column it returns changed its type. Both come when the
-// statement is bound, before it runs.
-enum class Stale { No, Plan, Type };
+// OID), or a column it returns changed its type; or of one the session no
+// longer holds, since a user closed it (DEALLOCATE of its name, or of all,
+// inside a function too). All come when the statement is bound, before it
+// runs.
+enum class Stale { No, Plan, Type, Gone };
 
 Stale stale_kind(const Error& error) {
     const DbError* db = error.db_error();
     if (db == nullptr) return Stale::No;
     if (db->code == "0A000" && db->message == "cached plan must not change result type") return Stale::Plan;
     if (db->code == "XX000" && db->message.starts_with("cache lookup failed for type ")) return Stale::Type;
+    if (db->code == "26000" && db->message.starts_with("prepared statement \"zorva_s")) return Stale::Gone;
     return Stale::No;
 }
 
@@ -119,7 +122,12 @@ Rerun forget_stale_statement(Connection& client, const Request& request, Error& 
     const Stale stale = stale_kind(error);
     if (stale == Stale::No) return Rerun::No;
     auto& caches = client.caches;
-    if (const auto it = caches.statements.find(statement_text(request)); it != caches.statements.end()) {
+    if (stale == Stale::Gone) {
+        // What closed one statement may have closed the others: none is
+        // trusted again, and none is closed by name, which could fail.
+        caches.statements.clear();
+        caches.stale.clear();
+    } else if (const auto it = caches.statements.find(statement_text(request)); it != caches.statements.end()) {
         caches.stale.push_back(it->second->name);
         caches.statements.erase(it);
     }

@@ -81,3 +81,41 @@ async def test_the_migration_lock_outlives_other_users_resets(pg_dsn):
     await lock.unlock()
     with psycopg.connect(pg_dsn, autocommit=True) as other:
         assert other.execute("SELECT pg_try_advisory_lock(7461999)").fetchone() == (True,)
+
+
+async def _discard_all(pool):
+    await pool.batch_execute("DISCARD ALL")
+
+
+async def _deallocate_all(pool):
+    await pool.execute("DEALLOCATE ALL", [])
+
+
+async def _deallocate_one_by_name(pool):
+    [name] = await pool.query("SELECT name FROM pg_prepared_statements WHERE statement = 'SELECT count(*) FROM t'", [])
+    await pool.batch_execute(f'DEALLOCATE "{name}"')
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("close", [_discard_all, _deallocate_all, _deallocate_one_by_name])
+async def test_statements_the_user_closed_are_prepared_again(pg_dsn, close):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE t (a int); INSERT INTO t VALUES (1)")
+    for _ in range(2):
+        assert await pool.query("SELECT count(*) FROM t", []) == [1]
+    await close(pool)
+    for _ in range(2):
+        assert await pool.query("SELECT count(*) FROM t", []) == [1]
+        assert await pool.query_named("SELECT count(*) AS n FROM t", []) == [{"n": 1}]
+
+
+@pytest.mark.asyncio
+async def test_statements_closed_inside_a_transaction_are_prepared_again_there(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE t (a int); INSERT INTO t VALUES (1)")
+    tx = await pool.transaction("read_committed")
+    assert await tx.query("SELECT count(*) FROM t", []) == [1]
+    await tx.execute("DEALLOCATE ALL", [])
+    assert await tx.query("SELECT count(*) FROM t", []) == [1]
+    await tx.commit()
+    assert await pool.query("SELECT count(*) FROM t", []) == [1]
