@@ -107,3 +107,27 @@ async def test_a_transaction_whose_connection_the_server_ended(pg_dsn, ending):
         assert await tx.rollback() is None
     # The pool serves the next user on a fresh connection; nothing was kept.
     assert await pool.query("SELECT count(*) FROM k", []) == [0]
+
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "backend_pid",
+    [
+        lambda pool: pool.query("SELECT pg_backend_pid()", []),
+        lambda pool: pool.query_named("SELECT pg_backend_pid() AS pid", []),
+    ],
+)
+async def test_a_connection_ended_while_the_loop_was_busy_is_never_sent_a_statement(pg_dsn, backend_pid):
+    # The kill runs without giving the loop a turn, so the connection the loop
+    # keeps for this pool is picked for the next call before the loop has seen
+    # the server's farewell; the statement, prepared already, is only bound.
+    pool = await pgcon_connect(pg_dsn, 1)
+    [before] = await backend_pid(pool)
+    for _ in range(3):
+        pid = before["pid"] if isinstance(before, dict) else before
+        with psycopg.connect(pg_dsn, autocommit=True) as other:
+            assert other.execute("SELECT pg_terminate_backend(%s, 10000)", [pid]).fetchone() == (True,)
+        [after] = await backend_pid(pool)
+        assert after != before
+        before = after

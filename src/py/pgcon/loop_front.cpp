@@ -322,7 +322,11 @@ public:
             std::lock_guard lock(mutex);
             for (auto& p : parked) {
                 if (p->busy) continue;
-                if (!p->stolen && p->lease && p->lease->usable()) {
+                // A server that ended the session while the loop was busy
+                // elsewhere (its reader never ran) has left its farewell in
+                // the socket: read now, not taken for the answer to the
+                // statement about to be sent.
+                if (!p->stolen && p->lease && p->lease->check_alive()) {
                     p->busy = true;
                     found = p;
                     break;
