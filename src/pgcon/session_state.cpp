@@ -32,6 +32,23 @@ bool opens_statement(std::string_view word) noexcept {
     return false;
 }
 
+// Where the block comment opening at `i` ends; comments nest.
+std::size_t past_block_comment(std::string_view sql, std::size_t i) noexcept {
+    std::size_t depth = 0;
+    while (i + 1 < sql.size()) {
+        if (sql[i] == '/' && sql[i + 1] == '*') {
+            ++depth;
+            i += 2;
+        } else if (sql[i] == '*' && sql[i + 1] == '/') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else {
+            ++i;
+        }
+    }
+    return sql.size();
+}
+
 }  // namespace
 
 bool may_change_session(std::string_view sql) noexcept {
@@ -39,14 +56,27 @@ bool may_change_session(std::string_view sql) noexcept {
     // part of a word, and the word before it: SET opens a statement after a
     // semicolon, at the start, after a quote (EXECUTE 'SET ...') or a dollar
     // quote, or after BEGIN, THEN, ELSE or LOOP; elsewhere (UPDATE t SET,
-    // ALTER ... SET) it changes no session.
+    // ALTER ... SET) it changes no session. Comments count as blanks, so
+    // that a SET after one still opens its statement; inside a quoted
+    // literal there are none, but its words are read all the same.
     char before = ';';
     std::string_view previous;
     bool pending_set = false;  // SET seen; the next word tells whether it is LOCAL
+    bool quoted = false;
     std::size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
+        if (!quoted && c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos) break;
+            continue;
+        }
+        if (!quoted && c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            i = past_block_comment(sql, i);
+            continue;
+        }
         if (!word_start(c)) {
+            if (c == '\'') quoted = !quoted;
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 if (pending_set) return true;
                 before = c;

@@ -23,6 +23,14 @@ TEST(SessionState, StatementsThatMayChangeTheSession) {
              "DO $$ BEGIN EXECUTE 'SET work_mem = ''1MB'''; END $$",
              "DO $$ BEGIN IF true THEN SET work_mem = '1MB'; END IF; END $$",
              "SET",
+             "-- a short timeout\nSET statement_timeout = 1234",
+             "/* a short timeout */ SET statement_timeout = 1234",
+             "/* outer /* inner */ still a comment */SET statement_timeout = 1234",
+             "DO $$ BEGIN -- a comment\n SET work_mem = '1MB'; END $$",
+             "DO $$ BEGIN /* a comment */ SET work_mem = '1MB'; END $$",
+             "SET /* a comment */ statement_timeout = 1234",
+             "SELECT '--'; SET work_mem = '1MB'",
+             "SELECT '/*'; SET work_mem = '1MB'",
          }) {
         EXPECT_TRUE(may_change_session(sql)) << sql;
     }
@@ -41,6 +49,9 @@ TEST(SessionState, StatementsThatLeaveItAlone) {
              "SELECT pg_advisory_xact_lock(1)",
              "SELECT settings, listener FROM t",
              "SELECT set_config_x FROM t",
+             "UPDATE t /* a comment */ SET a = 1",
+             "UPDATE t -- a comment\nSET a = 1",
+             "SET -- a comment\nLOCAL statement_timeout = '1s'",
              "",
          }) {
         EXPECT_FALSE(may_change_session(sql)) << sql;
