@@ -264,13 +264,14 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
     return result;
 }
 
-std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) const {
-    Txn txn;
-    if (const int rc = txn.begin(s_->env, 0); rc != 0) return lmdb_error(rc);
+namespace {
+
+// Removes the tags, and every entry that carries one of them, inside `txn`; LMDB's code.
+int evict_tagged(MDB_txn* txn, MDB_dbi entries, MDB_dbi tag_index, MDB_dbi meta, std::span<const std::string> tags) {
     std::vector<std::string> keys;
     {
         MDB_cursor* raw = nullptr;
-        if (const int rc = mdb_cursor_open(txn.get(), s_->tags, &raw); rc != 0) return lmdb_error(rc);
+        if (const int rc = mdb_cursor_open(txn, tag_index, &raw); rc != 0) return rc;
         const Cursor cursor(raw);
         for (const auto& tag : tags) {
             MDB_val k = as_val(tag);
@@ -280,25 +281,41 @@ std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) 
                 keys.emplace_back(as_view(v));
                 rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_DUP);
             }
-            if (rc != MDB_NOTFOUND) return lmdb_error(rc);
+            if (rc != MDB_NOTFOUND) return rc;
         }
     }
     for (const auto& tag : tags) {
         MDB_val k = as_val(tag);
-        if (const int rc = mdb_del(txn.get(), s_->tags, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) {
-            return lmdb_error(rc);
-        }
+        if (const int rc = mdb_del(txn, tag_index, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) return rc;
     }
-    if (const int rc = generations::evict_tags(txn.get(), s_->meta, tags); rc != 0) return lmdb_error(rc);
+    if (const int rc = generations::evict_tags(txn, meta, tags); rc != 0) return rc;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const auto& key : keys) {
         MDB_val k = as_val(key);
-        if (const int rc = mdb_del(txn.get(), s_->entries, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) {
+        if (const int rc = mdb_del(txn, entries, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) const {
+    {
+        Txn txn;
+        int rc = txn.begin(s_->env, 0);
+        if (rc == 0) rc = evict_tagged(txn.get(), s_->entries, s_->tags, s_->meta, tags);
+        if (rc == 0) {
+            auto committed = s_->commit_synced(txn);
+            if (committed || committed.error().lmdb_code() != MDB_MAP_FULL) return committed;
+        } else if (rc != MDB_MAP_FULL) {
             return lmdb_error(rc);
         }
     }
-    return s_->commit_synced(txn);
+    // Deleting needs fresh pages, which a store filled to its map size may
+    // not have; the entries would then stay and be served stale. Emptying
+    // the whole store frees its pages instead.
+    return clear();
 }
 
 std::expected<CacheStat, Error> Cache::stat() const {

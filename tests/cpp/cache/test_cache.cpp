@@ -232,6 +232,27 @@ TEST_F(CacheTest, AFullMapRefusesThePutAndKeepsTheStore) {
     EXPECT_EQ(rows_at(c, "small"), "I64(1);");
 }
 
+TEST_F(CacheTest, AnEvictionThatDoesNotFitAFullStoreEmptiesIt) {
+    const Cache c = open(1);
+    std::size_t n = 0;
+    for (;; ++n) {
+        std::vector<DecodedValue> rows;
+        rows.emplace_back(Str{std::string(200, 'x')});
+        const auto put = c.put(fmt::format("k{}", n), std::move(rows), {"all", fmt::format("u{}", n % 7)});
+        if (!put) {
+            ASSERT_EQ(put.error().lmdb_code(), MDB_MAP_FULL);
+            break;
+        }
+    }
+    ASSERT_GT(n, 100u);
+    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"u3"}).has_value());
+    EXPECT_EQ(rows_at(c, "k3"), std::nullopt);
+    EXPECT_EQ(c.stat()->entry_count, 0u);
+    // The emptied store takes writes again.
+    ASSERT_TRUE(c.put("k0", rows_of({1}), {"u0"}).has_value());
+    EXPECT_EQ(rows_at(c, "k0"), "I64(1);");
+}
+
 // A reader misses, reads the database and puts what it read; a writer's eviction may come in
 // between. Rows read before an eviction of one of their tags are not stored.
 TEST_F(CacheTest, APutAfterAnEvictionOfItsTagsSinceTheMissStoresNothing) {
