@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -60,7 +61,24 @@ struct Applying {
     const MigrationRun& run;
     bool dev_mode;
     bool several_steps;
+    // How far this run has seen the migration go, as kReachedSql tells it: a step runs only
+    // where it finds the migration still there, so that a second run (one that took the
+    // migration lock this run lost) never runs a step again.
+    std::int64_t reached;
 };
+
+constexpr std::int64_t kApplied = -2;
+
+std::int64_t reached_after(std::size_t index, bool completing) {
+    return completing ? kApplied : static_cast<std::int64_t>(index);
+}
+
+// Whether the migration is where this run left it; `rows` are kReachedSql's.
+Done still_there(const Applying& a, const pgcon::Rows& rows) {
+    const auto* reached = rows.empty() ? nullptr : rows.front().get_if<I64>();
+    if (reached != nullptr && reached->value != a.reached) return std::unexpected(MigrateError::moved_on(a.run.id));
+    return Done();
+}
 
 // Each statement under a savepoint; one that fails because its object exists is undone
 // and passed over.
@@ -95,9 +113,24 @@ asio::awaitable<std::expected<void, Error>> track_in_tx(const Applying& a, PgTra
     co_return co_await calls::execute(tx, std::string(kDeleteProgressSql), id_param(a.run.id));
 }
 
-asio::awaitable<Done> run_transactional(const Applying& a, const RunStep& step, std::size_t index, bool completing) {
+// Takes the migration's step lock in `tx`, then checks that the migration is where this run
+// left it.
+asio::awaitable<Done> hold_steps(const Applying& a, PgTransaction& tx) {
+    if (auto locked = co_await calls::execute(tx, std::string(kLockStepsSql), id_param(a.run.id)); !locked) {
+        co_return failed(std::move(locked.error()));
+    }
+    auto reached = co_await calls::query(tx, std::string(kReachedSql), id_param(a.run.id));
+    if (!reached) co_return failed(std::move(reached.error()));
+    co_return still_there(a, *reached);
+}
+
+asio::awaitable<Done> run_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
     auto tx = co_await calls::begin(a.pool);
     if (!tx) co_return failed(std::move(tx.error()));
+    if (auto held = co_await hold_steps(a, *tx); !held) {
+        co_await calls::rollback(std::move(*tx));
+        co_return held;
+    }
     std::expected<void, Error> ran;
     if (a.dev_mode) {
         ran = co_await run_dev_statements(*tx, step);
@@ -110,6 +143,7 @@ asio::awaitable<Done> run_transactional(const Applying& a, const RunStep& step, 
         co_return failed(std::move(ran.error()));
     }
     if (auto committed = co_await calls::commit(std::move(*tx)); !committed) co_return failed(std::move(committed.error()));
+    a.reached = reached_after(index, completing);
     co_return Done();
 }
 
@@ -147,8 +181,12 @@ asio::awaitable<Done> check_index_valid(const Applying& a, const ConcurrentIndex
     co_return Done();
 }
 
-asio::awaitable<Done> run_non_transactional(const Applying& a, const RunStep& step, std::size_t index,
-                                            bool completing) {
+asio::awaitable<Done> run_non_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
+    // Outside a transaction nothing holds another run off for the whole step; one that moved
+    // the migration on already is seen.
+    auto reached = co_await calls::query(a.pool, std::string(kReachedSql), id_param(a.run.id));
+    if (!reached) co_return failed(std::move(reached.error()));
+    if (auto there = still_there(a, *reached); !there) co_return there;
     for (const RunStatement& statement : step.statements) {
         if (statement.concurrent_index) {
             auto dropped = co_await drop_leftover_index(a.pool, *statement.concurrent_index);
@@ -163,6 +201,7 @@ asio::awaitable<Done> run_non_transactional(const Applying& a, const RunStep& st
         auto progressed = co_await calls::execute(a.pool, std::string(kRecordProgressSql),
                                                   progress_params(a.run.id, index));
         if (!progressed) co_return failed(std::move(progressed.error()));
+        a.reached = reached_after(index, completing);
         co_return Done();
     }
     if (auto recorded = co_await record_applied(a.pool, a.run.id, a.run.onto, a.run.filename); !recorded) {
@@ -172,6 +211,7 @@ asio::awaitable<Done> run_non_transactional(const Applying& a, const RunStep& st
         auto deleted = co_await calls::execute(a.pool, std::string(kDeleteProgressSql), id_param(a.run.id));
         if (!deleted) co_return failed(std::move(deleted.error()));
     }
+    a.reached = kApplied;
     co_return Done();
 }
 
@@ -240,7 +280,7 @@ asio::awaitable<Done> apply_one(PgPool pool, MigrationRun run, bool dev_mode) {
     auto resume = co_await resume_point(pool, run.id);
     if (!resume) co_return std::unexpected(std::move(resume.error()));
 
-    const Applying a{pool, run, dev_mode, run.steps.size() > 1};
+    Applying a{pool, run, dev_mode, run.steps.size() > 1, static_cast<std::int64_t>(*resume) - 1};
     const auto last_runnable =
         std::ranges::find_if(run.steps.rbegin(), run.steps.rend(), [](const RunStep& s) { return !s.sql.empty(); });
     if (last_runnable == run.steps.rend()) {

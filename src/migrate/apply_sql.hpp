@@ -34,6 +34,16 @@ inline constexpr std::string_view kRecordedOntoSql =
 inline constexpr std::string_view kRecordedAppliedSql =
     R"sql(SELECT (applied_at IS NOT NULL) AS result FROM _zorva."Migrations" WHERE id = $1)sql";
 
+// Taken first in each transactional step, and held until it ends: one step of a migration at a
+// time, whatever runs hold the migration lock; $1 the migration ID. Keys of two integers are
+// apart from the migration lock's single one.
+inline constexpr std::string_view kLockStepsSql = R"sql(SELECT pg_advisory_xact_lock(7461999, hashtext($1)))sql";
+
+// How far the migration is, read under that lock: -2 applied, -1 nothing recorded, else the
+// last completed step; $1 the migration ID.
+inline constexpr std::string_view kReachedSql =
+    R"sql(SELECT (CASE WHEN EXISTS (SELECT 1 FROM _zorva."Migrations" WHERE id = $1 AND applied_at IS NOT NULL) THEN -2 ELSE coalesce((SELECT step_index FROM _zorva."Progress" WHERE id = $1), -1) END)::int8 AS result)sql";
+
 // An invalid index of that name on that table (a CREATE INDEX CONCURRENTLY that failed), by
 // its qualified name; $1 the index name, $2 the table as the statement names it, quoted.
 inline constexpr std::string_view kLeftoverIndexSql =

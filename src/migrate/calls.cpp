@@ -75,6 +75,10 @@ asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::P
     co_return co_await pool.begin_default();
 }
 
+asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgTransaction& tx, std::string sql, Params params) {
+    co_return co_await rows_on(tx, std::move(sql), std::move(params));
+}
+
 asio::awaitable<std::expected<void, Error>> execute(pgcon::PgTransaction& tx, std::string sql, Params params) {
     co_return co_await run_on(tx, std::move(sql), std::move(params), RowForm::Count);
 }

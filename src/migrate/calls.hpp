@@ -35,6 +35,7 @@ asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connectio
 
 // A transaction at the server's default isolation level.
 asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool);
+asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgTransaction& tx, std::string sql, Params params);
 asio::awaitable<std::expected<void, Error>> execute(pgcon::PgTransaction& tx, std::string sql, Params params);
 asio::awaitable<std::expected<void, Error>> batch(pgcon::PgTransaction& tx, std::string sql);
 asio::awaitable<std::expected<void, Error>> commit(pgcon::PgTransaction tx);

@@ -30,6 +30,11 @@ std::string MigrateError::display() const {
                 "drop that index, then apply the migration again",
                 i.index, i.id);
         }
+        case Kind::MovedOn:
+            return fmt::format(
+                "migration {} was moved on by another run while this one applied it (this run's migration lock "
+                "was lost); this run stops before its next step: apply the pending migrations again",
+                std::get<MovedOn>(payload_).id);
     }
     return {};
 }

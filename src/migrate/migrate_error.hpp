@@ -38,8 +38,14 @@ public:
         std::string id;
     };
 
+    // Another run moved the migration on while this one applied it (a run whose migration
+    // lock was lost meanwhile): this run's step is not run over it.
+    struct MovedOn {
+        std::string id;
+    };
+
     // In the order of the payload's alternatives.
-    enum class Kind : std::uint8_t { Migration, Db, IdCollision, AlreadyApplied, InvalidIndex };
+    enum class Kind : std::uint8_t { Migration, Db, IdCollision, AlreadyApplied, InvalidIndex, MovedOn };
 
     MigrateError(pgcon::Error error) : payload_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: a conversion
     static MigrateError migration(std::string text) { return MigrateError(Migration{std::move(text)}); }
@@ -52,6 +58,7 @@ public:
     static MigrateError invalid_index(std::string index, std::string id) {
         return MigrateError(InvalidIndex{std::move(index), std::move(id)});
     }
+    static MigrateError moved_on(std::string id) { return MigrateError(MovedOn{std::move(id)}); }
 
     Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
     // The database error of the Db kind; null for the others.
@@ -67,7 +74,8 @@ private:
     explicit MigrateError(IdCollision payload) : payload_(std::in_place_index<2>, std::move(payload)) {}
     explicit MigrateError(AlreadyApplied payload) : payload_(std::in_place_index<3>, std::move(payload)) {}
     explicit MigrateError(InvalidIndex payload) : payload_(std::in_place_index<4>, std::move(payload)) {}
-    std::variant<Migration, pgcon::Error, IdCollision, AlreadyApplied, InvalidIndex> payload_;
+    explicit MigrateError(MovedOn payload) : payload_(std::in_place_index<5>, std::move(payload)) {}
+    std::variant<Migration, pgcon::Error, IdCollision, AlreadyApplied, InvalidIndex, MovedOn> payload_;
 };
 
 }  // namespace zorva::migrate

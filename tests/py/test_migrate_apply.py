@@ -393,3 +393,48 @@ async def test_an_abandoned_step_never_commits_nor_reaches_another_user(pg_dsn, 
     await migration_apply_one(pool, m, False)
     assert relation_exists(pg_dsn, "before_gate")
     assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "body, ledger",
+    [
+        # The second run waits for the first's step and finds it applied.
+        ("INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n", [(1,)]),
+        # ... or finds its step completed, and runs none of the steps after it either.
+        (
+            "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n"
+            "-- zorva:step\nINSERT INTO ledger VALUES (2);\n",
+            [(1,), (2,)],
+        ),
+    ],
+    ids=["one step", "two steps"],
+)
+async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, body, ledger):
+    # As when a run's migration lock was lost (its connection ended) and a second run took it:
+    # both apply the same migration at once.
+    execute(pg_dsn, "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)")
+    m = migration(body)
+    other = await pgcon_connect(pg_dsn, 4)
+    holder = await psycopg.AsyncConnection.connect(pg_dsn)
+    await holder.execute("LOCK TABLE gate IN ACCESS EXCLUSIVE MODE")
+    waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"
+    try:
+        first = asyncio.ensure_future(migration_apply_one(pool, m, False))
+        await eventually(lambda: scalar(pg_dsn, waiting) == 1)
+        second = asyncio.ensure_future(migration_apply_one(other, m, False))
+        await eventually(lambda: scalar(pg_dsn, waiting) == 2)
+    finally:
+        await holder.rollback()
+        await holder.close()
+    assert await first is None
+    with pytest.raises(ValueError) as moved:
+        await second
+    assert str(moved.value) == (
+        f"migration {m.id} was moved on by another run while this one applied it (this run's migration lock was "
+        "lost); this run stops before its next step: apply the pending migrations again"
+    )
+    assert rows(pg_dsn, "SELECT n FROM ledger ORDER BY n") == ledger
+    assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+    assert progress(pg_dsn) == []
