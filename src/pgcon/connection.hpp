@@ -67,6 +67,9 @@ struct Statement {
     // Microseconds from sending it on an event loop to the first of its
     // answer there, last time (0: not known).
     mutable std::uint32_t last_loop_wait_us = 0;
+    // When the connection's cache last handed it out, by the cache's own
+    // count: the least recently used goes first when the cache is full.
+    mutable std::uint64_t last_used = 0;
 };
 using StatementPtr = std::shared_ptr<const Statement>;
 
@@ -172,13 +175,17 @@ public:
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
-    // shared epoch; a connection notices at its next prepare.
+    // shared epoch; a connection notices at its next prepare. The statements
+    // are bounded (kMaxCachedStatements, statements.hpp): every one holds memory in its
+    // server session, and SQL texts that differ by a literal would otherwise
+    // pile up without end.
     struct Caches {
         std::unordered_map<std::string, StatementPtr> statements;
         std::unordered_map<std::uint32_t, PgTypePtr> types;
         std::vector<std::string> stale;  // server-side statements still to close
         std::uint64_t epoch = 0;
         std::uint64_t next_statement = 0;
+        std::uint64_t uses = 0;  // the count that stamps last_used
     };
     Caches caches;
     std::shared_ptr<const std::atomic<std::uint64_t>> cache_epoch;

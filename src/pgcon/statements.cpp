@@ -415,14 +415,36 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+namespace {
+
+const StatementPtr& note_use(Connection::Caches& caches, const StatementPtr& st) {
+    st->last_used = ++caches.uses;
+    return st;
+}
+
+// Makes room for one more statement: the least recently used is closed on
+// the server at the next prepare outside a transaction.
+void make_room(Connection::Caches& caches) {
+    if (caches.statements.size() < kMaxCachedStatements) return;
+    const auto oldest = std::ranges::min_element(
+        caches.statements, {}, [](const auto& entry) { return entry.second->last_used; });
+    caches.stale.push_back(oldest->second->name);
+    caches.statements.erase(oldest);
+}
+
+}  // namespace
+
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql) {
     auto synced = co_await sync_caches(client);
     if (!synced) co_return std::unexpected(std::move(synced.error()));
     auto& caches = client.caches;
-    if (const auto it = caches.statements.find(std::string(sql)); it != caches.statements.end()) co_return it->second;
+    if (const auto it = caches.statements.find(std::string(sql)); it != caches.statements.end()) {
+        co_return note_use(caches, it->second);
+    }
     auto st = co_await prepare_named(client, fmt::format("zorva_s{}", caches.next_statement++), sql);
     if (!st) co_return std::unexpected(std::move(st.error()));
-    caches.statements.emplace(std::string(sql), *st);
+    make_room(caches);
+    caches.statements.emplace(std::string(sql), note_use(caches, *st));
     co_return std::move(*st);
 }
 
@@ -439,11 +461,11 @@ std::expected<void, Error> check_param_count(std::size_t n) {
 }
 
 StatementPtr find_cached(Connection& client, std::string_view sql) {
-    const auto& caches = client.caches;
+    auto& caches = client.caches;
     if (!caches.stale.empty()) return nullptr;
     if (client.cache_epoch && client.cache_epoch->load(std::memory_order_acquire) != caches.epoch) return nullptr;
     const auto it = caches.statements.find(std::string(sql));
-    return it != caches.statements.end() ? it->second : nullptr;
+    return it != caches.statements.end() ? note_use(caches, it->second) : nullptr;
 }
 
 namespace {

@@ -39,8 +39,13 @@ inline constexpr std::string_view kExplainPrefix = "EXPLAIN (ANALYZE, FORMAT JSO
 // anything is sent.
 std::expected<void, Error> check_param_count(std::size_t n);
 
+// How many statements a connection keeps prepared for reuse, as asyncpg and
+// psycopg bound theirs.
+inline constexpr std::size_t kMaxCachedStatements = 256;
+
 // Prepares through the connection's cache: once per connection and SQL text,
-// until the caches are cleared.
+// until the caches are cleared or the statement is the least recently used of
+// a full cache.
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_cached(Connection& client, std::string_view sql);
 // Prepares the unnamed statement, kept nowhere.
 asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& client, std::string_view sql);

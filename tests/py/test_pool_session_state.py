@@ -119,3 +119,21 @@ async def test_statements_closed_inside_a_transaction_are_prepared_again_there(p
     assert await tx.query("SELECT count(*) FROM t", []) == [1]
     await tx.commit()
     assert await pool.query("SELECT count(*) FROM t", []) == [1]
+
+
+@pytest.mark.asyncio
+async def test_a_connection_keeps_a_bounded_number_of_statements_and_the_busy_ones(pg_dsn):
+    # SQL texts that differ by a literal each prepare a statement of their own; every one
+    # holds memory in the server's session.
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    busy = "SELECT count(*) FROM pg_prepared_statements"
+    named = "SELECT name FROM pg_prepared_statements WHERE statement = $1"
+    counts = []
+    for i in range(700):
+        assert await pool.query(f"SELECT {i}", []) == [i]
+        counts.append((await pool.query(busy, []))[0])
+        if i == 0:
+            first_name = await pool.query(named, [busy])
+    assert counts[-1] == counts[-300] < 400
+    # The statement used all along was never closed and prepared again.
+    assert await pool.query(named, [busy]) == first_name
