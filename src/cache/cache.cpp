@@ -166,7 +166,11 @@ std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::
     }
     if (const int rc = mdb_env_set_mapsize(s->env, max_size_mb << 20); rc != 0) return lmdb_error(rc);
     if (const int rc = mdb_env_set_maxdbs(s->env, 3); rc != 0) return lmdb_error(rc);
-    if (const int rc = mdb_env_open(s->env, path.c_str(), MDB_NOSYNC, kFileMode); rc != 0) return lmdb_error(rc);
+    // A reader slot per read transaction rather than per thread: a thread that ever read kept
+    // its slot while it lived, and the 127th such thread could not read at all.
+    if (const int rc = mdb_env_open(s->env, path.c_str(), MDB_NOSYNC | MDB_NOTLS, kFileMode); rc != 0) {
+        return lmdb_error(rc);
+    }
     s->env_open = true;
 
     // One write transaction creates the databases and checks the format

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -251,6 +253,30 @@ TEST_F(CacheTest, AnEvictionThatDoesNotFitAFullStoreEmptiesIt) {
     // The emptied store takes writes again.
     ASSERT_TRUE(c.put("k0", rows_of({1}), {"u0"}).has_value());
     EXPECT_EQ(rows_at(c, "k0"), "I64(1);");
+}
+
+// More live threads than LMDB has reader slots (126), each reading once, one at a time as
+// Python's threads do under the interpreter lock, and still alive when the last one reads.
+TEST_F(CacheTest, ThreadsThatReadOnceDoNotKeepReaderSlots) {
+    const Cache c = open();
+    ASSERT_TRUE(c.put("k", rows_of({1}), {"t"}).has_value());
+    constexpr std::ptrdiff_t kThreads = 200;
+    std::mutex one_at_a_time;
+    std::barrier all_read(kThreads);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (std::ptrdiff_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            {
+                const std::lock_guard lock(one_at_a_time);
+                const auto got = c.get("k");
+                if (!got || !*got) ++failed;
+            }
+            all_read.arrive_and_wait();
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 // A reader misses, reads the database and puts what it read; a writer's eviction may come in
