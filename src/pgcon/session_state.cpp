@@ -95,7 +95,7 @@ bool may_change_session(std::string_view sql) noexcept {
             if (!is(word, "local") && !is(word, "transaction") && !is(word, "constraints")) return true;
             pending_set = false;
         } else if (starts(word, "pg_advisory_lock") || starts(word, "pg_try_advisory_lock") ||
-                   is(word, "set_config") || is(word, "listen")) {
+                   is(word, "set_config") || is(word, "listen") || is(word, "hold")) {
             return true;
         } else if (is(word, "set") && (previous.empty() ? before == ';' || before == '\'' || before == '$'
                                                         : opens_statement(previous))) {

@@ -35,6 +35,16 @@ async def _listen(pool):
     await pool.batch_execute("LISTEN ch")
 
 
+async def _session_authorization(pool):
+    await pool.batch_execute("SET SESSION AUTHORIZATION pg_monitor")
+
+
+async def _holdable_cursor(pool):
+    tx = await pool.transaction("read_committed")
+    await tx.batch_execute("DECLARE kept CURSOR WITH HOLD FOR SELECT 1")
+    await tx.commit()
+
+
 async def _lock_in_a_transaction(pool):
     tx = await pool.transaction("read_committed")
     await tx.query("SELECT pg_advisory_lock(43)::text", [])
@@ -43,11 +53,21 @@ async def _lock_in_a_transaction(pool):
 
 @pytest.mark.asyncio
 @pytest.mark.parametrize(
-    "leave", [_advisory_lock, _statement_timeout, _search_path, _listen, _lock_in_a_transaction]
+    "leave",
+    [
+        _advisory_lock,
+        _statement_timeout,
+        _search_path,
+        _listen,
+        _lock_in_a_transaction,
+        _session_authorization,
+        _holdable_cursor,
+    ],
 )
 async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
     pool = await core.pgcon_connect(pg_dsn, 1)
     [pid] = await pool.query("SELECT pg_backend_pid()", [])
+    [who] = await pool.query("SELECT session_user::text", [])
     await leave(pool)
     # The same connection, reset.
     assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
@@ -55,6 +75,8 @@ async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
     assert await pool.query("SELECT current_setting('statement_timeout')", []) == ["0"]
     assert await pool.query("SELECT current_setting('search_path')", []) == [DEFAULT_PATH]
     assert await pool.query("SELECT pg_listening_channels()", []) == []
+    assert await pool.query("SELECT current_user || ' ' || session_user", []) == [f"{who} {who}"]
+    assert await pool.query("SELECT count(*) FROM pg_cursors WHERE is_holdable", []) == [0]
     # The settings the connection was opened with stay.
     assert await pool.query("SELECT current_setting('TimeZone')", []) == ["UTC"]
     with psycopg.connect(pg_dsn, autocommit=True) as other:

@@ -31,6 +31,7 @@ TEST(SessionState, StatementsThatMayChangeTheSession) {
              "SET /* a comment */ statement_timeout = 1234",
              "SELECT '--'; SET work_mem = '1MB'",
              "SELECT '/*'; SET work_mem = '1MB'",
+             "DECLARE c CURSOR WITH HOLD FOR SELECT 1",
          }) {
         EXPECT_TRUE(may_change_session(sql)) << sql;
     }
