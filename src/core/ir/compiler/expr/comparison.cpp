@@ -87,7 +87,10 @@ ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, Mis
 }
 
 ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
-    // Objects compare by their ids.
+    // Objects compare by their ids; the objects a walk may reach several of, as
+    // a set of them.
+    object_walk_as_set(left);
+    object_walk_as_set(right);
     objects_by_id(left);
     objects_by_id(right);
     // `in` no value: in the empty set, of the value's type (of the tested

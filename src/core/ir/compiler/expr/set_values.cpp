@@ -144,6 +144,21 @@ void objects_by_id(ir::IrExpr& array) {
     walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
 }
 
+void object_walk_as_set(ir::IrExpr& expr) {
+    auto* sub = expr.get_if<ir::IrExpr::PathSubquery>();
+    if (sub == nullptr || !sub->path->result.is<ir::IrPathResult::Object>()) return;
+    const ir::IrPathSelect& walk = *sub->path;
+    const auto* limit = walk.limit ? walk.limit->get_if<ir::IrLiteral>() : nullptr;
+    const auto* n = limit != nullptr ? std::get_if<std::int64_t>(&limit->value) : nullptr;
+    if (n != nullptr && *n <= 1) return;
+    const bool many = std::ranges::any_of(walk.joins, [](const ir::IrPathJoin& join) {
+        return !join.is<ir::IrPathJoin::Single>();
+    });
+    if (!many) return;
+    ir::IrExpr set = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(sub->path)});
+    expr = std::move(set);
+}
+
 ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
     auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;

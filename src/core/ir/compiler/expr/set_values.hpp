@@ -41,6 +41,12 @@ ir::IrExpr* unpacked_array(ir::IrExpr& expr);
 // expression unchanged.
 void objects_by_id(ir::IrExpr& array);
 
+// A scalar sub-select of the objects of a walk that may reach several (through
+// a multi-link, a backlink, a function or a lateral step, with no limit of
+// one) as the array of those objects, the form a set takes in a comparison;
+// any other expression unchanged.
+void object_walk_as_set(ir::IrExpr& expr);
+
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.
 ir::IrPathSelect* values_walk(ir::IrExpr& expr);
