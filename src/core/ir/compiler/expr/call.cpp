@@ -41,6 +41,27 @@ bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
 }
 
+// Whether an argument gives rows of its own: a set-returning call, or a cast,
+// an operator or a one-value call over one (`<int64>json_array_unpack(j)`,
+// `str_upper(array_unpack(a))`), which PostgreSQL runs once per row it gives.
+bool holds_row_call(const parse::Expr& e) {
+    if (const auto* call = e.get_if<parse::FunctionCall>()) {
+        if (returns_rows(*call)) return true;
+        return !takes_set_first(*call) && std::ranges::any_of(call->args, holds_row_call);
+    }
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return holds_row_call((*cast)->expr);
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
+        return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) &&
+               holds_row_call((*u)->operand);
+    }
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        // The right operand of `in` is a set tested whole.
+        const bool membership = (*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn;
+        return holds_row_call((*b)->left) || (!membership && holds_row_call((*b)->right));
+    }
+    return false;
+}
+
 // A literal or a parameter, cast or negated or not: one value whatever the rows.
 bool is_one_value(const parse::Expr& e) {
     if (e.is<parse::Literal>() || e.is<parse::Expr::Parameter>()) return true;
@@ -371,9 +392,8 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
     } else {
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
-            const auto* inner = call.args.front().get_if<parse::FunctionCall>();
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
-            if (inner != nullptr && returns_rows(*inner)) {
+            if (holds_row_call(call.args.front())) {
                 args.front() = rows_as_set(std::move(args.front()));
             } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,
