@@ -9,6 +9,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -194,10 +195,20 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = compare_values(std::move(l), op, std::move(r), missing_value(b));
         return;
     }
+    // Two operands that give rows of their own at statement level, which
+    // PostgreSQL would pair up row by row: each is made a set, and the rows are
+    // those of every combination of their values.
+    const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && !yields_array(l) && !yields_array(r) &&
+                              holds_row_call(b.left) && holds_row_call(b.right);
+    if (rows_of_both) {
+        l = rows_as_set(std::move(l));
+        r = rows_as_set(std::move(r));
+    }
     left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     });
+    if (rows_of_both) left = unnest_set(std::move(left));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

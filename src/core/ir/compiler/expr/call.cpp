@@ -21,45 +21,8 @@
 namespace zorva::compiler {
 namespace {
 
-// A standard-library function every overload of which returns rows.
-bool returns_rows(const parse::FunctionCall& call) {
-    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
-    return !overloads.empty() && std::ranges::all_of(overloads, [](const auto* fn) {
-        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
-    });
-}
-
-// A standard-library function whose first parameter takes a set: an aggregate.
-bool takes_set_first(const parse::FunctionCall& call) {
-    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
-    return std::ranges::any_of(overloads, [](const auto* fn) {
-        return !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
-    });
-}
-
 bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
-}
-
-// Whether an argument gives rows of its own: a set-returning call, or a cast,
-// an operator or a one-value call over one (`<int64>json_array_unpack(j)`,
-// `str_upper(array_unpack(a))`), which PostgreSQL runs once per row it gives.
-bool holds_row_call(const parse::Expr& e) {
-    if (const auto* call = e.get_if<parse::FunctionCall>()) {
-        if (returns_rows(*call)) return true;
-        return !takes_set_first(*call) && std::ranges::any_of(call->args, holds_row_call);
-    }
-    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return holds_row_call((*cast)->expr);
-    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
-        return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) &&
-               holds_row_call((*u)->operand);
-    }
-    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        // The right operand of `in` is a set tested whole.
-        const bool membership = (*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn;
-        return holds_row_call((*b)->left) || (!membership && holds_row_call((*b)->right));
-    }
-    return false;
 }
 
 // A literal or a parameter, cast or negated or not: one value whatever the rows.

@@ -128,6 +128,14 @@ ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b) {
     return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
 }
 
+ir::IrExpr unnest_set(ir::IrExpr set) {
+    ir::IrFunctionCall call;
+    call.name = "unnest";
+    call.return_pg_type = set_element_type(set);
+    call.args.push_back(std::move(set));
+    return ir::IrExpr(std::move(call));
+}
+
 ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
     auto* call = expr.get_if<ir::IrFunctionCall>();
     if (call == nullptr || call->name != "unnest" || call->schema || call->sql_template || call->args.size() != 1) {

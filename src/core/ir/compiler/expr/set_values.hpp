@@ -33,6 +33,10 @@ ir::IrExpr elements_array(ir::IrExpr set);
 // `a ?? b` over two sets held as arrays: a when it has a value, else b.
 ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
 
+// The values of a set held in an array as rows again, as a set-returning call
+// gives them.
+ir::IrExpr unnest_set(ir::IrExpr set);
+
 // The array an `array_unpack` call unnests, taken out of the call; null when
 // the expression is no such call.
 ir::IrExpr* unpacked_array(ir::IrExpr& expr);
