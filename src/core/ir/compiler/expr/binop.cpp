@@ -189,20 +189,22 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     if (!tuple_valued) check_operand_types(op, l, r);
+    // Two operands that give rows of their own at statement level, which
+    // PostgreSQL would pair up row by row: each is made a set, so that a
+    // comparison holds by the rule for sets, and an operator gives a row for
+    // every combination of their values.
+    const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
+                              !yields_array(l) && !yields_array(r) && holds_row_call(b.left) &&
+                              holds_row_call(b.right);
+    if (rows_of_both) {
+        l = rows_as_set(std::move(l));
+        r = rows_as_set(std::move(r));
+    }
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
     if (compares_values(op)) {
         left = compare_values(std::move(l), op, std::move(r), missing_value(b));
         return;
-    }
-    // Two operands that give rows of their own at statement level, which
-    // PostgreSQL would pair up row by row: each is made a set, and the rows are
-    // those of every combination of their values.
-    const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && !yields_array(l) && !yields_array(r) &&
-                              holds_row_call(b.left) && holds_row_call(b.right);
-    if (rows_of_both) {
-        l = rows_as_set(std::move(l));
-        r = rows_as_set(std::move(r));
     }
     left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);

@@ -186,6 +186,11 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return false;
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
+    // The rows of an unpacked array: a set holds no empty value.
+    if (const auto* call = value.get_if<ir::IrFunctionCall>();
+        call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
+        return false;
+    }
     if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
     if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);
