@@ -86,9 +86,28 @@ bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr
     return true;
 }
 
+// Whether a float literal would go to an integer parameter, which drops its
+// fraction (math::floor(2.7) is 2, not 2.7 passed through as an integer).
+bool float_literal_as_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
+        if (scalar && (*scalar == "int2" || *scalar == "int4" || *scalar == "int8") &&
+            infer_ir_type(args[i]) == kFloatLiteral) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
     for (const auto* fn : candidates) {
         if (exact_match(*fn, args)) return fn;
+    }
+    // An overload that takes a float literal as what it is comes before one
+    // listed earlier that would take it as an integer.
+    for (const auto* fn : candidates) {
+        if (compatible_match(*fn, args) && !float_literal_as_integer(*fn, args)) return fn;
     }
     for (const auto* fn : candidates) {
         if (compatible_match(*fn, args)) return fn;
