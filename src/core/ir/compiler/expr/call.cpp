@@ -329,6 +329,11 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         array.push_back(std::move(*unpacked));
         *unpacked = ir::build::template_call("ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
                                              std::move(array));
+        // The rows are of the array's element type, which the calls and
+        // operators over them are chosen by.
+        if (type && type->ends_with("[]") && !out.get_if<ir::IrFunctionCall>()->return_pg_type) {
+            out.get_if<ir::IrFunctionCall>()->return_pg_type = type->substr(0, type->size() - 2);
+        }
         unpacked->get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
     }
     // The rows of a select's own values (a statement's result over a type's
