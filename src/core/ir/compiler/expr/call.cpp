@@ -255,6 +255,10 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         std::ranges::copy_if(overloads, std::back_inserter(by_count),
                              [&](const auto* fn) { return fn->params.size() == call.args.size(); });
         if (const auto* typed = set_overload_for(by_count, element)) chosen = typed;
+        // A function of one value at statement level applies to each element:
+        // the literal's rows, as its values are anywhere else there.
+        const bool one_value = chosen->params.empty() || chosen->params.front().type.kind() != stdlib::ZorvaType::Kind::Set;
+        if (one_value && ctx.is_free() && !ctx.in_shape_expr) return std::nullopt;
         if (auto rows = plain_values_as_rows(elems)) {
             elems.clear();
             elems.push_back(std::move(*rows));
