@@ -4,6 +4,7 @@
 // constructs that compile them, in a fixed order.
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ir/build.hpp"
@@ -37,6 +38,44 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
 ir::IrExpr coalesced_set(ir::IrExpr operand) {
     if (ir::IrExpr* array = unpacked_array(operand)) return std::move(*array);
     return as_array(std::move(operand));
+}
+
+// A condition of a filter, marked so while a form of it written otherwise
+// compiles in its place.
+class [[nodiscard]] MarkedCondition {
+public:
+    MarkedCondition(std::unordered_set<const parse::BinOp*>& marked, const parse::BinOp& b) : marked_(marked), b_(&b) {
+        marked_.insert(b_);
+    }
+    ~MarkedCondition() { marked_.erase(b_); }
+    MarkedCondition(const MarkedCondition&) = delete;
+    MarkedCondition& operator=(const MarkedCondition&) = delete;
+
+private:
+    std::unordered_set<const parse::BinOp*>& marked_;
+    const parse::BinOp* b_;
+};
+
+// A sub-select of a type's objects that may give several of them (no limit of
+// one): the select, with its result read as the objects alone when it is
+// shaped. None for any other expression.
+std::optional<parse::Expr> object_rows_select(const parse::Expr& e, const Compiler& c) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    if (select == nullptr) return std::nullopt;
+    if (select->limit) {
+        const auto* lit = select->limit->get_if<parse::Literal>();
+        const auto* n = lit != nullptr ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+        if (n == nullptr || *n <= 1) return std::nullopt;
+    }
+    const parse::Expr* objects = &select->result;
+    if (const auto* shape = objects->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        objects = &*(*shape)->expr;
+    }
+    if (!c.names_schema_type(*objects)) return std::nullopt;
+    parse::SelectStmt rows = *select;
+    rows.result = *objects;
+    return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
 }
 
 }  // namespace
@@ -105,6 +144,20 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
     const BinOpKind op = b.op;
+    // 0. One object compared with a sub-select of objects that may give several:
+    //    `=` is membership in its rows, `!=` the absence from them.
+    if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
+        std::optional<parse::Expr> rows = object_rows_select(b.right, *this);
+        const bool on_right = rows.has_value();
+        if (!on_right) rows = object_rows_select(b.left, *this);
+        if (rows && !object_rows_select(on_right ? b.left : b.right, *this)) {
+            const parse::BinOp membership{on_right ? b.left : b.right,
+                                          op == BinOpKind::Eq ? BinOpKind::In : BinOpKind::NotIn, std::move(*rows)};
+            std::optional<MarkedCondition> in_filter;
+            if (filter_conditions.contains(&b)) in_filter.emplace(filter_conditions, membership);
+            return compile_binop(membership, ctx);
+        }
+    }
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
     if (op == BinOpKind::Coalesce && !ctx.is_free()) {
