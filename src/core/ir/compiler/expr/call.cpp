@@ -331,7 +331,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         std::optional<std::string> type = ir_value_type(*unpacked);
         std::vector<ir::IrExpr> array;
         array.push_back(std::move(*unpacked));
-        *unpacked = ir::build::template_call("ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
+        // An element of a type of the schema may be a composite, which unnest
+        // in FROM spreads over its columns: its nulls are removed in place.
+        const bool schema_type = type && type->find('"') != std::string::npos;
+        *unpacked = ir::build::template_call(schema_type
+                                                 ? "array_remove($1, NULL)"
+                                                 : "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
                                              std::move(array));
         // The rows are of the array's element type, which the calls and
         // operators over them are chosen by.
