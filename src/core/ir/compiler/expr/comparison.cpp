@@ -62,10 +62,7 @@ parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& 
     // A sub-select may yield several rows: ANY and ALL read them all.
     if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
     // The rows of an unpacked array, typed as one of its elements.
-    if (const auto* call = right.get_if<ir::IrFunctionCall>();
-        call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
-        return op;
-    }
+    if (unpacks_array(right)) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;

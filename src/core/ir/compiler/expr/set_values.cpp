@@ -136,12 +136,13 @@ ir::IrExpr unnest_set(ir::IrExpr set) {
     return ir::IrExpr(std::move(call));
 }
 
+bool unpacks_array(const ir::IrExpr& expr) {
+    const auto* call = expr.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1;
+}
+
 ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
-    auto* call = expr.get_if<ir::IrFunctionCall>();
-    if (call == nullptr || call->name != "unnest" || call->schema || call->sql_template || call->args.size() != 1) {
-        return nullptr;
-    }
-    return &call->args.front();
+    return unpacks_array(expr) ? &expr.get_if<ir::IrFunctionCall>()->args.front() : nullptr;
 }
 
 void objects_by_id(ir::IrExpr& array) {
@@ -187,10 +188,7 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
     // The rows of an unpacked array: a set holds no empty value.
-    if (const auto* call = value.get_if<ir::IrFunctionCall>();
-        call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
-        return false;
-    }
+    if (unpacks_array(value)) return false;
     if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
     if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);

@@ -37,6 +37,9 @@ ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
 // gives them.
 ir::IrExpr unnest_set(ir::IrExpr set);
 
+// Whether the expression is the rows of an unpacked array, `unnest(a)`.
+bool unpacks_array(const ir::IrExpr& expr);
+
 // The array an `array_unpack` call unnests, taken out of the call; null when
 // the expression is no such call.
 ir::IrExpr* unpacked_array(ir::IrExpr& expr);
