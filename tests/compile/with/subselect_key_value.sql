@@ -3,6 +3,6 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ("t0"."best_friend_id" = (SELECT "t1"."id"
+WHERE ("t0"."best_friend_id" = ANY((SELECT "t1"."id"
 FROM "public"."User" AS "t1"
-WHERE ("t1"."name" = 'bob')))
+WHERE ("t1"."name" = 'bob'))))

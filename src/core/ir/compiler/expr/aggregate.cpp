@@ -91,6 +91,23 @@ bool reads_objects(const ir::IrExpr& value) {
     return array->source->is<ir::IrArraySource::ObjectSelect>() || array->source->is<ir::IrArraySource::ObjectFunction>();
 }
 
+// The ids of the objects of a union of walks, in one array; none for any other
+// value, and for a union with a limit of its own.
+std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
+    auto* u = value.get_if<ir::IrExpr::ObjectPathUnion>();
+    if (u == nullptr || u->limit || u->branches.empty()) return std::nullopt;
+    std::optional<ir::IrExpr> ids;
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) return std::nullopt;
+        branch.result = ir::IrPathResult(
+            ir::IrPathResult::Scalar{.value = ir::build::col(object->alias, "id", "uuid"), .tuple_shape = std::nullopt});
+        ir::IrExpr these = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(branch)});
+        ids = ids ? ir::build::bin(std::move(*ids), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
+    }
+    return ids;
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -162,9 +179,21 @@ bool reads_objects(const ir::IrExpr& value) {
     if (sql_name && ctx.is_free() && is_value_set_conditional(arg)) {
         return aggregate_over_array(*sql_name, call.name, compile_value_set(shape_scope, arg));
     }
+    // `count(.friends ?? .best_friend)`, `count((.a union .b) { x })`: the
+    // objects of the branches, counted by their ids.
+    if (const auto* shape = arg.get_if<parse::Box<parse::ShapeExpr>>();
+        sql_name && call.name == "count" && call.kwargs.empty() && shape && (*shape)->expr &&
+        ((*shape)->expr->is<parse::Box<parse::BinOp>>() || (*shape)->expr->is<parse::Expr::Union>())) {
+        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        if (auto ids = object_union_ids(value)) return aggregate_over_array(*sql_name, call.name, std::move(*ids));
+        return resolve_fn_call(shape_scope, call.module, call.name, {std::move(value)});
+    }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
         if (sql_name && yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
+        if (auto ids = sql_name && call.name == "count" ? object_union_ids(value) : std::nullopt) {
+            return aggregate_over_array(*sql_name, call.name, std::move(*ids));
+        }
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));
         return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));

@@ -4,11 +4,13 @@
 // constructs that compile them, in a fixed order.
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -36,6 +38,44 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
 ir::IrExpr coalesced_set(ir::IrExpr operand) {
     if (ir::IrExpr* array = unpacked_array(operand)) return std::move(*array);
     return as_array(std::move(operand));
+}
+
+// A condition of a filter, marked so while a form of it written otherwise
+// compiles in its place.
+class [[nodiscard]] MarkedCondition {
+public:
+    MarkedCondition(std::unordered_set<const parse::BinOp*>& marked, const parse::BinOp& b) : marked_(marked), b_(&b) {
+        marked_.insert(b_);
+    }
+    ~MarkedCondition() { marked_.erase(b_); }
+    MarkedCondition(const MarkedCondition&) = delete;
+    MarkedCondition& operator=(const MarkedCondition&) = delete;
+
+private:
+    std::unordered_set<const parse::BinOp*>& marked_;
+    const parse::BinOp* b_;
+};
+
+// A sub-select of a type's objects that may give several of them (no limit of
+// one): the select, with its result read as the objects alone when it is
+// shaped. None for any other expression.
+std::optional<parse::Expr> object_rows_select(const parse::Expr& e, const Compiler& c) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
+    if (select == nullptr) return std::nullopt;
+    if (select->limit) {
+        const auto* lit = select->limit->get_if<parse::Literal>();
+        const auto* n = lit != nullptr ? std::get_if<std::int64_t>(&lit->value) : nullptr;
+        if (n == nullptr || *n <= 1) return std::nullopt;
+    }
+    const parse::Expr* objects = &select->result;
+    if (const auto* shape = objects->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+        objects = &*(*shape)->expr;
+    }
+    if (!c.names_schema_type(*objects)) return std::nullopt;
+    parse::SelectStmt rows = *select;
+    rows.result = *objects;
+    return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
 }
 
 }  // namespace
@@ -104,6 +144,20 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_binop_form(const parse::BinOp& b, ExprContext ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
     const BinOpKind op = b.op;
+    // 0. One object compared with a sub-select of objects that may give several:
+    //    `=` is membership in its rows, `!=` the absence from them.
+    if (op == BinOpKind::Eq || op == BinOpKind::Ne) {
+        std::optional<parse::Expr> rows = object_rows_select(b.right, *this);
+        const bool on_right = rows.has_value();
+        if (!on_right) rows = object_rows_select(b.left, *this);
+        if (rows && !object_rows_select(on_right ? b.left : b.right, *this)) {
+            const parse::BinOp membership{on_right ? b.left : b.right,
+                                          op == BinOpKind::Eq ? BinOpKind::In : BinOpKind::NotIn, std::move(*rows)};
+            std::optional<MarkedCondition> in_filter;
+            if (filter_conditions.contains(&b)) in_filter.emplace(filter_conditions, membership);
+            return compile_binop(membership, ctx);
+        }
+    }
     // 1. `??` over relative paths to objects reads the objects of the first path
     //    that reaches any.
     if (op == BinOpKind::Coalesce && !ctx.is_free()) {
@@ -188,6 +242,17 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     if (!tuple_valued) check_operand_types(op, l, r);
+    // Two operands that give rows of their own at statement level, which
+    // PostgreSQL would pair up row by row: each is made a set, so that a
+    // comparison holds by the rule for sets, and an operator gives a row for
+    // every combination of their values.
+    const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
+                              !yields_array(l) && !yields_array(r) && holds_row_call(b.left) &&
+                              holds_row_call(b.right);
+    if (rows_of_both) {
+        l = rows_as_set(std::move(l));
+        r = rows_as_set(std::move(r));
+    }
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
     if (compares_values(op)) {
@@ -198,6 +263,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     });
+    if (rows_of_both) left = unnest_set(std::move(left));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

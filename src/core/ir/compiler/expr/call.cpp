@@ -21,22 +21,6 @@
 namespace zorva::compiler {
 namespace {
 
-// A standard-library function every overload of which returns rows.
-bool returns_rows(const parse::FunctionCall& call) {
-    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
-    return !overloads.empty() && std::ranges::all_of(overloads, [](const auto* fn) {
-        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
-    });
-}
-
-// A standard-library function whose first parameter takes a set: an aggregate.
-bool takes_set_first(const parse::FunctionCall& call) {
-    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
-    return std::ranges::any_of(overloads, [](const auto* fn) {
-        return !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
-    });
-}
-
 bool is_quantifier(const parse::FunctionCall& call) noexcept {
     return is_std_call(call) && (call.name == "any" || call.name == "all") && call.args.size() == 1;
 }
@@ -271,6 +255,10 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         std::ranges::copy_if(overloads, std::back_inserter(by_count),
                              [&](const auto* fn) { return fn->params.size() == call.args.size(); });
         if (const auto* typed = set_overload_for(by_count, element)) chosen = typed;
+        // A function of one value at statement level applies to each element:
+        // the literal's rows, as its values are anywhere else there.
+        const bool one_value = chosen->params.empty() || chosen->params.front().type.kind() != stdlib::ZorvaType::Kind::Set;
+        if (one_value && ctx.is_free() && !ctx.in_shape_expr) return std::nullopt;
         if (auto rows = plain_values_as_rows(elems)) {
             elems.clear();
             elems.push_back(std::move(*rows));
@@ -343,8 +331,18 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         std::optional<std::string> type = ir_value_type(*unpacked);
         std::vector<ir::IrExpr> array;
         array.push_back(std::move(*unpacked));
-        *unpacked = ir::build::template_call("ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
+        // An element of a type of the schema may be a composite, which unnest
+        // in FROM spreads over its columns: its nulls are removed in place.
+        const bool schema_type = type && type->find('"') != std::string::npos;
+        *unpacked = ir::build::template_call(schema_type
+                                                 ? "array_remove($1, NULL)"
+                                                 : "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
                                              std::move(array));
+        // The rows are of the array's element type, which the calls and
+        // operators over them are chosen by.
+        if (type && type->ends_with("[]") && !out.get_if<ir::IrFunctionCall>()->return_pg_type) {
+            out.get_if<ir::IrFunctionCall>()->return_pg_type = type->substr(0, type->size() - 2);
+        }
         unpacked->get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
     }
     // The rows of a select's own values (a statement's result over a type's
@@ -371,9 +369,8 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
     } else {
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
-            const auto* inner = call.args.front().get_if<parse::FunctionCall>();
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
-            if (inner != nullptr && returns_rows(*inner)) {
+            if (holds_row_call(call.args.front())) {
                 args.front() = rows_as_set(std::move(args.front()));
             } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,

@@ -74,6 +74,12 @@ ir::IrExpr Compiler::compile_set_op(ir::SetOpKind op, const parse::Expr& left, c
                                     const ExprContext& ctx) {
     ir::IrExpr l = compile_expr_ctx(left, ctx);
     ir::IrExpr r = compile_expr_ctx(right, ctx);
+    // The objects of a walk that may reach several are the rows of the
+    // operand, by their ids, not one value of a scalar sub-select.
+    for (ir::IrExpr* operand : {&l, &r}) {
+        object_walk_as_set(*operand);
+        objects_by_id(*operand);
+    }
     return ir::IrExpr::SetOp{.op = op, .left = std::move(l), .right = std::move(r), .mode = {ir::SetOpMode::Array{}}};
 }
 

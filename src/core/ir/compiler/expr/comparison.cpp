@@ -61,6 +61,8 @@ parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& 
     if (op != parse::BinOpKind::In && op != parse::BinOpKind::NotIn) return op;
     // A sub-select may yield several rows: ANY and ALL read them all.
     if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
+    // The rows of an unpacked array, typed as one of its elements.
+    if (unpacks_array(right)) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;
@@ -87,7 +89,10 @@ ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, Mis
 }
 
 ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
-    // Objects compare by their ids.
+    // Objects compare by their ids; the objects a walk may reach several of, as
+    // a set of them.
+    object_walk_as_set(left);
+    object_walk_as_set(right);
     objects_by_id(left);
     objects_by_id(right);
     // `in` no value: in the empty set, of the value's type (of the tested

@@ -9,6 +9,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
@@ -126,6 +127,13 @@ ir::IrExpr Compiler::compile_detached(const parse::Expr& operand, const ExprCont
     const auto* call = operand.get_if<parse::FunctionCall>();
     const bool aggregated = call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name);
     if (aggregated) return ir::IrExpr::PathSubquery{std::move(rows)};
+    // A type test of the objects a path reaches: a row that reaches none adds
+    // no value to the set.
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+        read != nullptr && operand.is<parse::Expr::TypeIs>() && !yields_array(read->value)) {
+        ir::IrExpr present = ir_is_not_null(read->value);
+        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
+    }
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(read->value));

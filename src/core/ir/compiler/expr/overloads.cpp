@@ -109,4 +109,36 @@ std::vector<std::string> describe_args(std::span<const ir::IrExpr> args) {
     return out;
 }
 
+bool returns_rows(const parse::FunctionCall& call) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    return !overloads.empty() && std::ranges::all_of(overloads, [](const auto* fn) {
+        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
+    });
+}
+
+bool takes_set_first(const parse::FunctionCall& call) {
+    const auto overloads = stdlib::lookup(effective_namespace(call.module), call.name);
+    return std::ranges::any_of(overloads, [](const auto* fn) {
+        return !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    });
+}
+
+bool holds_row_call(const parse::Expr& e) {
+    if (const auto* call = e.get_if<parse::FunctionCall>()) {
+        if (returns_rows(*call)) return true;
+        return !takes_set_first(*call) && std::ranges::any_of(call->args, holds_row_call);
+    }
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return holds_row_call((*cast)->expr);
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
+        return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) &&
+               holds_row_call((*u)->operand);
+    }
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        // The right operand of `in` is a set tested whole.
+        const bool membership = (*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn;
+        return holds_row_call((*b)->left) || (!membership && holds_row_call((*b)->right));
+    }
+    return false;
+}
+
 }  // namespace zorva::compiler

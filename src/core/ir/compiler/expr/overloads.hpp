@@ -45,6 +45,15 @@ const stdlib::FnDescriptor* one_param_overload(std::string_view ns, std::string_
 const stdlib::FnDescriptor* set_overload_for(std::span<const stdlib::FnDescriptor* const> overloads,
                                              std::optional<std::string_view> element);
 
+// A standard-library function every overload of which returns rows.
+bool returns_rows(const parse::FunctionCall& call);
+// A standard-library function whose first parameter takes a set: an aggregate.
+bool takes_set_first(const parse::FunctionCall& call);
+// Whether an expression gives rows of its own: a set-returning call, or a cast,
+// an operator or a one-value call over one (`<int64>json_array_unpack(j)`,
+// `str_upper(array_unpack(a))`), which PostgreSQL runs once per row it gives.
+bool holds_row_call(const parse::Expr& e);
+
 // "1 or 2 argument(s)", or "at least N argument(s)" when one is variadic.
 std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads);
 // "(str)", "(array<any>, inc_lower := bool)": one per overload.

@@ -86,9 +86,31 @@ bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr
     return true;
 }
 
+// Whether a float (a literal, a float4 value) would go to an integer parameter,
+// which takes it as it is: math::floor(2.7) would be 2.7 passed through as an
+// integer.
+bool float_as_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    const auto is_float = [](std::optional<std::string_view> t) {
+        return t == kFloatLiteral || t == "float4" || t == "float8";
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
+        if (scalar && (*scalar == "int2" || *scalar == "int4" || *scalar == "int8") && is_float(infer_ir_type(args[i]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
     for (const auto* fn : candidates) {
         if (exact_match(*fn, args)) return fn;
+    }
+    // An overload that takes a float as what it is comes before one listed
+    // earlier that would take it as an integer.
+    for (const auto* fn : candidates) {
+        if (compatible_match(*fn, args) && !float_as_integer(*fn, args)) return fn;
     }
     for (const auto* fn : candidates) {
         if (compatible_match(*fn, args)) return fn;

@@ -128,12 +128,21 @@ ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b) {
     return ir::IrExpr(ir::IrIfElse{.condition = ir::IrExpr(std::move(nonempty)), .if_ = std::move(a), .else_ = std::move(b)});
 }
 
+ir::IrExpr unnest_set(ir::IrExpr set) {
+    ir::IrFunctionCall call;
+    call.name = "unnest";
+    call.return_pg_type = set_element_type(set);
+    call.args.push_back(std::move(set));
+    return ir::IrExpr(std::move(call));
+}
+
+bool unpacks_array(const ir::IrExpr& expr) {
+    const auto* call = expr.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1;
+}
+
 ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
-    auto* call = expr.get_if<ir::IrFunctionCall>();
-    if (call == nullptr || call->name != "unnest" || call->schema || call->sql_template || call->args.size() != 1) {
-        return nullptr;
-    }
-    return &call->args.front();
+    return unpacks_array(expr) ? &expr.get_if<ir::IrFunctionCall>()->args.front() : nullptr;
 }
 
 void objects_by_id(ir::IrExpr& array) {
@@ -142,6 +151,21 @@ void objects_by_id(ir::IrExpr& array) {
     const auto* object = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Object>() : nullptr;
     if (object == nullptr) return;
     walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
+}
+
+void object_walk_as_set(ir::IrExpr& expr) {
+    auto* sub = expr.get_if<ir::IrExpr::PathSubquery>();
+    if (sub == nullptr || !sub->path->result.is<ir::IrPathResult::Object>()) return;
+    const ir::IrPathSelect& walk = *sub->path;
+    const auto* limit = walk.limit ? walk.limit->get_if<ir::IrLiteral>() : nullptr;
+    const auto* n = limit != nullptr ? std::get_if<std::int64_t>(&limit->value) : nullptr;
+    if (n != nullptr && *n <= 1) return;
+    const bool many = std::ranges::any_of(walk.joins, [](const ir::IrPathJoin& join) {
+        return !join.is<ir::IrPathJoin::Single>();
+    });
+    if (!many) return;
+    ir::IrExpr set = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(sub->path)});
+    expr = std::move(set);
 }
 
 ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
@@ -163,6 +187,8 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return false;
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
+    // The rows of an unpacked array: a set holds no empty value.
+    if (unpacks_array(value)) return false;
     if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
     if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);

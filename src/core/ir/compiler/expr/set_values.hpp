@@ -33,6 +33,13 @@ ir::IrExpr elements_array(ir::IrExpr set);
 // `a ?? b` over two sets held as arrays: a when it has a value, else b.
 ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
 
+// The values of a set held in an array as rows again, as a set-returning call
+// gives them.
+ir::IrExpr unnest_set(ir::IrExpr set);
+
+// Whether the expression is the rows of an unpacked array, `unnest(a)`.
+bool unpacks_array(const ir::IrExpr& expr);
+
 // The array an `array_unpack` call unnests, taken out of the call; null when
 // the expression is no such call.
 ir::IrExpr* unpacked_array(ir::IrExpr& expr);
@@ -40,6 +47,12 @@ ir::IrExpr* unpacked_array(ir::IrExpr& expr);
 // The array of a walk to objects as the array of their ids; any other
 // expression unchanged.
 void objects_by_id(ir::IrExpr& array);
+
+// A scalar sub-select of the objects of a walk that may reach several (through
+// a multi-link, a backlink, a function or a lateral step, with no limit of
+// one) as the array of those objects, the form a set takes in a comparison;
+// any other expression unchanged.
+void object_walk_as_set(ir::IrExpr& expr);
 
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.

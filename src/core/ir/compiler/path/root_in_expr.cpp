@@ -22,6 +22,8 @@ bool is_aggregate_call(const parse::Expr& e) {
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
     const parse::Expr* e = &expr;
     while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    // `Content.author is User` tests the objects its path reads.
+    if (const auto* is = e->get_if<parse::Expr::TypeIs>()) return find_path_root_in_expr(*is->expr);
     if (const auto* path = e->get_if<parse::Path>()) {
         if (path->partial || path->steps.size() < 2) return std::nullopt;
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);

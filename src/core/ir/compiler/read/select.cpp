@@ -66,6 +66,14 @@ std::optional<std::string> Compiler::subject_name(const parse::Expr& subject) {
 
 ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                       const parse::Expr& subject, bool distinct) {
+    // A select written over detached objects (`count((select detached User
+    // filter .age > User.age))`) reads them apart: its own anchor takes the mark,
+    // and the type's name in its clauses is the enclosing select's row.
+    if (const auto* d = subject.get_if<parse::Expr::Detached>()) {
+        bool mark = true;
+        const ShapeScope marked = shape_scope.marked_detached(mark);
+        return compile_select(marked, select, *d->expr, distinct);
+    }
     if (auto united = try_compile_object_union_select(shape_scope, select, subject,
                                                       distinct)) return std::move(*united);
     if (auto loop = bind_mutating_loop_source(shape_scope, subject)) {

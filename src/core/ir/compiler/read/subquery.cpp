@@ -98,6 +98,15 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         return compile_subquery_expr(*with->stmt, fields, ctx, shape);
     }
     const auto* select = stmt.get_if<parse::SelectStmt>();
+    // A sub-select over detached objects reads them apart, as a select
+    // statement does: its own anchor takes the mark. Once set, the mark is left
+    // for that anchor.
+    if (select != nullptr && select->result.is<parse::Expr::Detached>() &&
+        (shape_scope.detached == nullptr || !*shape_scope.detached)) {
+        bool mark = true;
+        const ShapeScope marked = shape_scope.marked_detached(mark);
+        return compile_subquery_expr(stmt, fields, ctx.under(marked), shape);
+    }
     if (select == nullptr) {
         const bool dml = stmt.is<parse::InsertStmt>() || stmt.is<parse::UpdateStmt>() || stmt.is<parse::DeleteStmt>();
         if (!dml || fields.empty() || !ctx.is_free()) fail(subquery_expr_err(stmt.kind()));
@@ -313,9 +322,16 @@ std::optional<ir::IrExpr> Compiler::shape_over_subquery(const ShapeScope& shape_
         const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
         return n != nullptr && *n == 1;
     }();
+    // A select over detached objects stays one with the shape inside the mark.
+    const bool detached = select->result.is<parse::Expr::Detached>();
+    if (detached) {
+        parse::Expr objects = std::move(*select->result.get_if<parse::Expr::Detached>()->expr);
+        select->result = std::move(objects);
+    }
     select->result = parse::Expr(parse::ShapeExpr{.expr = std::move(select->result),
                                                   .elements = {elements.begin(), elements.end()},
                                                   .marker_offset = std::nullopt});
+    if (detached) select->result = parse::Expr(parse::Expr::Detached{parse::Box<parse::Expr>(std::move(select->result))});
     ir::IrStmt compiled = compile_stmt(shape_scope, shaped);
     auto* s = compiled.get_if<ir::IrSelect>();
     if (s == nullptr || s->rows.size() != 1 || !s->rows.front().is<ir::IrRowSource::Bound>()) return std::nullopt;

@@ -165,8 +165,13 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
 ir::IrExpr Compiler::column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                         std::string_view owner_module) {
     auto composite = schema::tuple_type::property_column_type(property, owner_module);
-    if (!composite || is_no_value(value)) return value;
+    if (!composite) return value;
+    // No value is the null of the column's own type, not of the JSON form a
+    // tuple cast gives it.
+    if (is_no_value(value)) return ir::build::cast(ir::build::null(), *composite);
     const bool array = composite->ends_with("[]");
+    // A set of values already of the composite type is compared value by value.
+    if (!array && yields_array(value) && set_element_type(value) == *composite) return value;
     if (!array) {
         const auto members = property_tuple_members(property);
         if (auto row = tuple_literal_as_row(value, members.value_or(std::vector<schema::TupleMemberDescriptor>{}),

@@ -4,6 +4,7 @@
 // whose paths are only sets it tests against (`in`, `exists`) is read whole.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 
@@ -27,6 +28,13 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     if (!reads.each.empty()) root = reads.each.front();
     const parse::Expr over = whole_sets_as_subselects(result, reads.each);
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
+    // `Comment.parent is Comment` asks of the objects the path reaches: an
+    // object that reaches none gives no row, not a null.
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+        read != nullptr && result.is<parse::Expr::TypeIs>() && !yields_array(read->value)) {
+        ir::IrExpr present = ir_is_not_null(read->value);
+        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
+    }
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(read->value));

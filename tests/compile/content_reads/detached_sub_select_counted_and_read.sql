@@ -1,0 +1,16 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT count(*) FROM (SELECT ROW(
+    "t1"."id"::uuid
+) AS result
+FROM "public"."User" AS "t1"
+WHERE ("t1"."age" > "t0"."age")) _agg),
+    (SELECT "t2"."name"
+FROM "public"."User" AS "t2"
+WHERE ("t2"."age" > "t0"."age")
+ORDER BY "t2"."age" ASC NULLS LAST
+LIMIT 1)
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC
