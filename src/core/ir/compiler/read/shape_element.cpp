@@ -185,7 +185,7 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
         }
         ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
-        return compile_expr_ctx(value, in_value);
+        return keys_listed_if_many(value, compile_expr_ctx(value, in_value));
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);
