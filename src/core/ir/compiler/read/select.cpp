@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
@@ -82,7 +83,10 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     // Any other statement selected is written before its rows are read: what it
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
-    if (parts.dml != nullptr && !hoisted) dml = compile_stmt(shape_scope, *parts.dml);
+    if (parts.dml != nullptr && !hoisted) {
+        dml = compile_stmt(shape_scope, *parts.dml);
+        refuse_as_step(*dml);
+    }
     ir::IrSource::From rows = hoisted         ? cte_rows(*hoisted)
                               : parts.binding ? cte_rows(cte_sql_name(*parts.binding))
                               : name          ? row_source_from(*name, type)
