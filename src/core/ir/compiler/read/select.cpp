@@ -95,6 +95,10 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     // A binding's rows carry their own type only when its statement gave it them
     // (an insert's rows are all of the type it wrote).
     bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));
+    // So do the rows of a loop over a binding, which a loop variable reads.
+    if (const auto* cte = std::get_if<ir::IrSource::Cte>(&rows); cte != nullptr && !parts.binding && !hoisted) {
+        typed_rows = cte_rows_carry_type(cte->name);
+    }
     ir::IrSource source{.type_name = qualified, .from = std::move(rows), .alias = alias,
                         .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 
