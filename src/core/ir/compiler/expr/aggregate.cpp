@@ -375,6 +375,10 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         ir::IrSource source{.type_name = schema::qualified_name(type), .from = cte_rows(cte),
                             .alias = fresh_alias(), .poly = std::nullopt};
         ir::IrSelect written = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties), std::nullopt);
+        // The objects as an array of their records, as for a select's objects.
+        if (fn->implementation.text == "array_agg") {
+            return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(written)});
+        }
         return ir::IrExpr(
             ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text), .inner = std::move(written)});
     }
