@@ -78,7 +78,8 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const ShapeScope& shape
         return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
     const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
-    const JunctionInfo junction = own_junction_info_for(subject, m->name, m->target, m->through);
+    // A type with subtypes reads the junctions of all its implementors.
+    const JunctionInfo junction = junction_info_for(subject, m->name, m->target, m->through);
     std::string j = fresh_alias();
     ir::IrExpr key = ir::build::eq(uuid_col(j, junction.source_col), uuid_col(std::string(alias), "id"));
     ir::IrExpr tail = compile_path_tail_filter(shape_scope, std::span(path->steps).subspan(1),
