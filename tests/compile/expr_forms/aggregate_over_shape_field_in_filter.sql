@@ -4,4 +4,5 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."age" < (SELECT max("t1"."age")
-FROM "public"."User" AS "t1"))
+FROM "public"."User" AS "t1"
+WHERE ("t1"."age" IS DISTINCT FROM NULL)))

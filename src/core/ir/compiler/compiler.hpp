@@ -813,6 +813,9 @@ public:
                                               const std::string& name,
                                               const parse::Expr& shaped);
     ir::IrArraySource compile_subquery_to_array_source(const ShapeScope& shape_scope, const parse::Stmt& stmt);
+    // A whole value (a shape element's, a free object field's) written as a
+    // sub-select of a type's keys: the list of them when it may give several rows.
+    ir::IrExpr keys_listed_if_many(const parse::Expr& written, ir::IrExpr value);
     // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
     // from the sub-select computed once as a CTE; none when every step is a name.
     std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);

@@ -404,6 +404,10 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         ir::IrSource source{.type_name = schema::qualified_name(type), .from = cte_rows(cte),
                             .alias = fresh_alias(), .poly = std::nullopt};
         ir::IrSelect written = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties), std::nullopt);
+        // The objects as an array of their records, as for a select's objects.
+        if (fn->implementation.text == "array_agg") {
+            return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(written)});
+        }
         return ir::IrExpr(
             ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text), .inner = std::move(written)});
     }
@@ -436,7 +440,10 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
     }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;
-    ir::IrSelect compiled = compile_select(shape_scope, *rows, result, false);
+    // A select over `detached` reads its rows apart: its anchor takes the mark.
+    bool mark = result.is<parse::Expr::Detached>();
+    const ShapeScope marked = mark ? shape_scope.marked_detached(mark) : shape_scope;
+    ir::IrSelect compiled = compile_select(marked, *rows, result, false);
     if (fn->implementation.text == "array_agg" && compiled.rows.size() == 1 &&
         compiled.rows.front().is<ir::IrRowSource::Bound>()) {
         return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(compiled)});

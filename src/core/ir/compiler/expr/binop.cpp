@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -288,7 +289,15 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
 
     // Over a named set of objects: `User in ...` tests each of them.
     if (membership && (ctx.in_shape_expr || any_or_all_depth > 0)) {
-        if (auto name = object_set_name(b.left)) return membership_of_every_object(shape_scope, b, *name);
+        if (auto name = object_set_name(b.left)) {
+            // The object's own type names the object itself there, as it does
+            // in `User.name`: its membership, not every object's.
+            if (!ctx.is_free() && !cte_object_type(*name) && !enclosing_anchor(*name) &&
+                (*name == ctx.subject_type->name || *name == schema::qualified_name(*ctx.subject_type))) {
+                return compile_expr_ctx(parse::Expr(parse::BinOp{parse::Path::relative("id"), b.op, b.right}), ctx);
+            }
+            return membership_of_every_object(shape_scope, b, *name);
+        }
     }
 
     // Over a relative path through a multi-valued step: one result per value.

@@ -160,8 +160,17 @@ ir::IrExpr Compiler::compile_path(const ShapeScope& shape_scope, const parse::Pa
     if (g >= 2 && first != nullptr) {
         const std::string& n = *first;
         if (cte_object_type(n)) {
-            return ir::build::path_subquery(compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {},
-                                                                          false, 0, {}));
+            // The values of a binding that may hold several objects, or of a walk
+            // through a multi-link, are a set, as in a free object's field.
+            ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {}, false,
+                                                                    0, {});
+            const bool many = scopes.find(n)->cte()->many || std::ranges::any_of(select.joins, [](const auto& j) {
+                                  return !j.template is<ir::IrPathJoin::Single>();
+                              });
+            if (many && select.result.is<ir::IrPathResult::Scalar>()) {
+                return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(select)});
+            }
+            return ir::build::path_subquery(std::move(select));
         }
         if (n == "__new__" || n == "__old__") {
             const Binding::RowVar& var = row_var(scopes, n);

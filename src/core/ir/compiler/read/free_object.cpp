@@ -15,7 +15,7 @@ ir::IrExpr Compiler::free_object_field(const ShapeScope& shape_scope, const pars
             return dml_as_value(shape_scope, *sub->stmt);
         }
     }
-    return compile_expr_ctx(value, ExprContext::free(shape_scope));
+    return keys_listed_if_many(value, compile_expr_ctx(value, ExprContext::free(shape_scope)));
 }
 
 std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value) {
@@ -29,8 +29,13 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
     const schema::TypeDescriptor& type = **root;
 
     if (path->steps.size() > 1) {
-        return ir::build::object_path_subquery(
-            compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {}));
+        ir::IrPathSelect walk =
+            compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {});
+        // A walk that crosses a multi-link reaches several objects from one: a list of them.
+        if (walk_path_types(type, std::span(path->steps).subspan(1), 32).many) {
+            return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
+        }
+        return ir::build::object_path_subquery(std::move(walk));
     }
     ir::IrSource source{.type_name = schema::qualified_name(type), .from = row_source_from(first->name, type),
                         .alias = fresh_alias(), .poly = std::nullopt};

@@ -146,6 +146,9 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
                                               : ir::IrSource::From(table_of(type)),
                               .alias = alias,
                               .poly = poly_fanout_for(qualified)};
+    // A binding's rows carry their type only when its statement gave it them
+    // (an insert's rows are all of the type it wrote).
+    if (binding && !cte_rows_carry_type(cte_sql_name(*binding))) out.source.poly.reset();
     out.shape = compile_shape(shape_scope, group.shape ? std::span<const parse::ShapeElement>(*group.shape)
                                           : std::span<const parse::ShapeElement>(),
                               type, alias, type.module);

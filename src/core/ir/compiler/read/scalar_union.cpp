@@ -7,6 +7,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/search_call.hpp"
 #include "core/ir/cte_type.hpp"
@@ -120,7 +121,15 @@ void Compiler::collect_union_items(const ShapeScope& shape_scope, const parse::E
                        sub->stmt->is<parse::DeleteStmt>())) {
         items.emplace_back(ir::IrFreeExpr::Scalar{dml_as_value(shape_scope, *sub->stmt)});
     } else {
-        items.emplace_back(ir::IrFreeExpr::Scalar{compile_expr_ctx(expr, ExprContext::free(shape_scope))});
+        ir::IrExpr value = compile_expr_ctx(expr, ExprContext::free(shape_scope));
+        // A set of values held as an array is one item per value, not one array.
+        if (yields_array(value)) {
+            ir::IrFunctionCall unnest;
+            unnest.name = "unnest";
+            unnest.args.push_back(std::move(value));
+            value = ir::IrExpr(std::move(unnest));
+        }
+        items.emplace_back(ir::IrFreeExpr::Scalar{std::move(value)});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
@@ -90,7 +91,10 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     // Any other statement selected is written before its rows are read: what it
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
-    if (parts.dml != nullptr && !hoisted) dml = compile_stmt(shape_scope, *parts.dml);
+    if (parts.dml != nullptr && !hoisted) {
+        dml = compile_stmt(shape_scope, *parts.dml);
+        refuse_as_step(*dml);
+    }
     ir::IrSource::From rows = hoisted         ? cte_rows(*hoisted)
                               : parts.binding ? cte_rows(cte_sql_name(*parts.binding))
                               : name          ? row_source_from(*name, type)
@@ -99,6 +103,10 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     // A binding's rows carry their own type only when its statement gave it them
     // (an insert's rows are all of the type it wrote).
     bool typed_rows = !parts.binding || cte_rows_carry_type(cte_sql_name(*parts.binding));
+    // So do the rows of a loop over a binding, which a loop variable reads.
+    if (const auto* cte = std::get_if<ir::IrSource::Cte>(&rows); cte != nullptr && !parts.binding && !hoisted) {
+        typed_rows = cte_rows_carry_type(cte->name);
+    }
     ir::IrSource source{.type_name = qualified, .from = std::move(rows), .alias = alias,
                         .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 

@@ -144,6 +144,32 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
                                                  std::string_view module) {
     if (auto asserted = try_asserted_shape_value(shape_scope, value, element, type, alias,
                                                  module)) return std::move(*asserted);
+    // `T.p` with T the shape's own type is this object's `.p`, as `T.name` reads
+    // this object's name: a link there is read as the link, not as one value.
+    {
+        const auto* shaped = value.get_if<parse::Box<parse::ShapeExpr>>();
+        const parse::Expr* walked = shaped != nullptr && (*shaped)->expr ? &*(*shaped)->expr : &value;
+        const auto* p = walked->get_if<parse::Path>();
+        const auto* root = p != nullptr && !p->partial && p->steps.size() >= 2
+                               ? std::get_if<parse::PathStep::Name>(&p->steps.front().node)
+                               : nullptr;
+        if (root != nullptr && (root->name == type.name || root->name == schema::qualified_name(type)) &&
+            !cte_object_type(root->name) && loop_object_type(root->name) == nullptr &&
+            !enclosing_anchor(root->name)) {
+            parse::Path own;
+            own.partial = true;
+            own.steps.assign(p->steps.begin() + 1, p->steps.end());
+            parse::ShapeElement rewritten = element;
+            if (shaped != nullptr) {
+                rewritten.compexpr = parse::Expr(parse::ShapeExpr{.expr = parse::Expr(std::move(own)),
+                                                                  .elements = (*shaped)->elements,
+                                                                  .marker_offset = (*shaped)->marker_offset});
+            } else {
+                rewritten.compexpr = parse::Expr(std::move(own));
+            }
+            return compile_shape_value(shape_scope, name, *rewritten.compexpr, rewritten, type, alias, module);
+        }
+    }
     // `.link if <condition> else {}`: the link's rows filtered on the condition.
     if (auto guarded = guarded_object_branch(value)) {
         parse::ShapeElement rewritten = element;
@@ -185,7 +211,7 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
         }
         ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
-        return compile_expr_ctx(value, in_value);
+        return keys_listed_if_many(value, compile_expr_ctx(value, in_value));
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -62,6 +63,16 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
         unnest.name = "unnest";
         unnest.args.push_back(std::move(x));
         x = ir::IrExpr(std::move(unnest));
+    } else if (!x.is<ir::IrLiteral>() && (!x.is<ir::IrExpr::ColumnRef>() || needs_not_null_guard(s, x))) {
+        // A row whose value is empty gives none, as a walk's value does
+        // (`select User.email`); a composite with empty fields is still a value.
+        ir::IrFunctionCall present;
+        present.args.push_back(x);
+        present.sql_template = "($1 IS DISTINCT FROM NULL)";
+        std::vector<ir::IrExpr> conditions;
+        if (s.filter) conditions.push_back(std::move(*s.filter));
+        conditions.emplace_back(std::move(present));
+        s.filter = and_conditions(std::move(conditions));
     }
     s.result = ir::IrPathResult::Scalar{std::move(x), std::nullopt};
     return s;

@@ -134,6 +134,14 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
     }
 
     const parse::Expr& r = without_detached(result);
+    // A select over `detached` reads its rows apart from the object around it,
+    // as the same select written as a statement does: its anchor takes the mark.
+    if (&r != &result && (r.is<parse::Path>() || r.is<parse::Box<parse::ShapeExpr>>()) &&
+        (ctx.shape->detached == nullptr || !*ctx.shape->detached)) {
+        bool mark = true;
+        const ShapeScope marked = ctx.shape->marked_detached(mark);
+        return compile_subquery_expr(stmt, fields, ctx.under(marked), shape);
+    }
     if (const auto* s = r.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) {
         if (auto paths = union_of_relative_paths(*(*s)->expr); paths && !ctx.is_free()) {
             return compile_subquery_union(*select, *paths, (*s)->elements, fields, ctx, shape);
@@ -337,6 +345,12 @@ std::optional<ir::IrExpr> Compiler::shape_over_subquery(const ShapeScope& shape_
     if (s == nullptr || s->rows.size() != 1 || !s->rows.front().is<ir::IrRowSource::Bound>()) return std::nullopt;
     if (one) return ir::IrExpr(ir::IrExpr::ObjectSubquery{std::move(*s)});
     return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(*s)});
+}
+
+ir::IrExpr Compiler::keys_listed_if_many(const parse::Expr& written, ir::IrExpr value) {
+    auto* keys = written.is<parse::Expr::SubQuery>() ? value.get_if<ir::IrExpr::Subquery>() : nullptr;
+    if (keys == nullptr || yields_at_most_one_row(ir::IrStmt(*keys->select))) return value;
+    return ir::build::array_from(ir::IrArraySource::Select{std::move(*keys->select)});
 }
 
 ir::IrArraySource Compiler::compile_subquery_to_array_source(const ShapeScope& shape_scope, const parse::Stmt& stmt) {

@@ -199,7 +199,9 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         }
     }
     if (tested(Loop) && plain) {
-        if (const auto* sub = result.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::ForStmt>()) {
+        // A parenthesised loop or group selected as it is: the statement itself.
+        if (const auto* sub = result.get_if<parse::Expr::SubQuery>();
+            sub && (sub->stmt->is<parse::ForStmt>() || sub->stmt->is<parse::GroupStmt>())) {
             return Loop;
         }
     }

@@ -130,12 +130,26 @@ ir::NamedIrExpr Compiler::compile_inlined_default_row(const ShapeScope& shape_sc
                 }
             }
         }
-        if (source == nullptr || !is_plain_value(*source->value)) {
+        // An optional property the insert leaves unset, with no default of its
+        // own, is empty in the new row: the default reads no value there.
+        const schema::PropertyDescriptor* unset =
+            source == nullptr && steps.size() == 1 && std::holds_alternative<parse::PathStep::Name>(steps.front().node)
+                ? resolve_property(owner, read_name)
+                : nullptr;
+        if (unset != nullptr && (!unset->nullable || unset->is_pk || unset->default_sql || unset->default_vexl)) {
+            unset = nullptr;
+        }
+        if (unset == nullptr && (source == nullptr || !is_plain_value(*source->value))) {
             fail(type_err(fmt::format("default of '{}' reads '{}', which this insert does not set to a plain value",
                                       *pointer, read_name)));
         }
         std::string name = copied_value_name(read_name);
-        if (!scopes.find_as<Binding::Value>(name)) scopes.bind(name, Binding::Value{*source->value});
+        if (!scopes.find_as<Binding::Value>(name)) {
+            scopes.bind(name, Binding::Value{source != nullptr ? *source->value
+                                                               : ir::IrExpr(ir::IrTypeCast{.expr = ir::IrExpr::Null{},
+                                                                                           .pg_type = unset->pg_type,
+                                                                                           .tuple_shape = std::nullopt})});
+        }
         read = parse::Expr(parse::Path::absolute(std::move(name)));
     });
     auto rows = compile_assignments_rows(shape_scope, std::span(&substituted, 1), owner, false, alias);

@@ -100,7 +100,8 @@ ir::IrMultiLinkMutation Compiler::junction_write(const ShapeScope& shape_scope, 
 ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse::InsertStmt& stmt) {
     const schema::TypeDescriptor& type = resolve_type(stmt.subject.qualified_name());
     const std::string qualified = schema::qualified_name(type);
-    if (type.abstract_ && type.materialized) {
+    // An abstract type has no rows of its own: no table, or a view over its implementors'.
+    if (type.abstract_) {
         fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
                                   qualified)));
     }

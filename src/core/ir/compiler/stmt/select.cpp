@@ -178,6 +178,18 @@ ir::IrStmt Compiler::compile_select_stmt(const ShapeScope& shape_scope, const pa
         result = d->expr.get();
     }
 
+    // `<T>e { E }` with T an object type of the schema is the shape over the
+    // cast, as the parser's shape over `e` alone could never be cast to T.
+    std::optional<parse::Expr> shaped_cast;
+    if (const auto* cast = result->get_if<parse::Box<parse::TypeCast>>(); cast && schema_cast_target(**cast)) {
+        if (const auto* shape = (*cast)->expr.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+            parse::TypeCast over{.expr = *(*shape)->expr, .ty = (*cast)->ty};
+            shaped_cast = parse::Expr(parse::ShapeExpr{.expr = parse::Expr(std::move(over)),
+                                                       .elements = (*shape)->elements,
+                                                       .marker_offset = (*shape)->marker_offset});
+            result = &*shaped_cast;
+        }
+    }
     SelectForm form = classify_select(select, *result, distinct, SelectForm{});
     for (;;) {
         if (auto compiled = compile_select_form(*scope, form, select, *result, distinct)) return std::move(*compiled);

@@ -1,0 +1,9 @@
+WITH
+"_nested_dml_0" AS (
+    DELETE FROM "public"."Post" AS "t0"
+WHERE ("t0"."title" = 'nope')
+    RETURNING *
+)
+SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT ROW(
+    "t1"."id"::uuid
+) FROM "_nested_dml_0" AS "t1") AS v) AS _scalar

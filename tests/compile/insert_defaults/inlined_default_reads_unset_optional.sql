@@ -1,0 +1,4 @@
+INSERT INTO "public"."Note" ("id", "slug", "tail", "key") VALUES (($1)::uuid, ((NULL)::text || '-'), (((NULL)::text || '-') || '+'), (($1)::uuid)::text)
+RETURNING ROW(
+    "id"::uuid
+) AS result

@@ -1,0 +1,13 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT count(*) FROM (SELECT ROW(
+    "t1"."id"::uuid
+) AS result
+FROM "public"."User" AS "t1"
+WHERE ("t1"."age" > "t0"."age")) _agg),
+    (SELECT coalesce(max("_s"."v"), NULL) FROM unnest(ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t2"
+WHERE (("t2"."age" < "t0"."age") AND ("t2"."age" IS NOT NULL)))) AS "_s"("v"))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

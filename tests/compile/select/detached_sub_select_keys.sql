@@ -1,0 +1,8 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE ("t1"."age" = "t0"."age"))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

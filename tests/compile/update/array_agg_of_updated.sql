@@ -1,0 +1,11 @@
+WITH
+"_nested_dml_0" AS (
+    UPDATE "public"."User" AS "t0"
+    SET
+    "age" = 5
+WHERE ("t0"."age" > 1)
+    RETURNING "t0".*
+)
+SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT ROW(
+    "t1"."id"::uuid
+) FROM "_nested_dml_0" AS "t1") AS v) AS _scalar
