@@ -440,10 +440,8 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
     }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;
-    // A select over `detached` reads its rows apart: its anchor takes the mark.
-    bool mark = result.is<parse::Expr::Detached>();
-    const ShapeScope marked = mark ? shape_scope.marked_detached(mark) : shape_scope;
-    ir::IrSelect compiled = compile_select(marked, *rows, result, false);
+    // compile_select gives a select over `detached` its own mark.
+    ir::IrSelect compiled = compile_select(shape_scope, *rows, result, false);
     if (fn->implementation.text == "array_agg" && compiled.rows.size() == 1 &&
         compiled.rows.front().is<ir::IrRowSource::Bound>()) {
         return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(compiled)});

@@ -134,14 +134,6 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
     }
 
     const parse::Expr& r = without_detached(result);
-    // A select over `detached` reads its rows apart from the object around it,
-    // as the same select written as a statement does: its anchor takes the mark.
-    if (&r != &result && (r.is<parse::Path>() || r.is<parse::Box<parse::ShapeExpr>>()) &&
-        (ctx.shape->detached == nullptr || !*ctx.shape->detached)) {
-        bool mark = true;
-        const ShapeScope marked = ctx.shape->marked_detached(mark);
-        return compile_subquery_expr(stmt, fields, ctx.under(marked), shape);
-    }
     if (const auto* s = r.get_if<parse::Box<parse::ShapeExpr>>(); s && (*s)->expr) {
         if (auto paths = union_of_relative_paths(*(*s)->expr); paths && !ctx.is_free()) {
             return compile_subquery_union(*select, *paths, (*s)->elements, fields, ctx, shape);
