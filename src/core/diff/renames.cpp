@@ -252,9 +252,19 @@ std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target,
 void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& type_renames,
                    const std::vector<ColRename>& col_renames, const schema::SchemaDescriptor& target) {
     const auto rename_table = [&](const TypeRename& r) {
-        if (DbTable* t = find_table(tables, r.old_module, r.old_table)) {
-            t->schema = r.new_module;
-            t->name = r.new_table;
+        DbTable* t = find_table(tables, r.old_module, r.old_table);
+        if (t == nullptr) return;
+        t->schema = r.new_module;
+        t->name = r.new_table;
+        // A key follows the table it refers to when that is renamed, as in the database; read
+        // with the old name, it would seem to refer elsewhere and be written again.
+        for (auto& table : tables) {
+            for (auto& key : table.foreign_keys) {
+                if (key.ref_schema == r.old_module && key.ref_table == r.old_table) {
+                    key.ref_schema = r.new_module;
+                    key.ref_table = r.new_table;
+                }
+            }
         }
     };
     for (const auto& r : type_renames) {

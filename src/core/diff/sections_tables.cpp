@@ -33,6 +33,12 @@ bool deletes_otherwise(const DbForeignKey& key, std::string_view suffix) {
     return key.on_delete && wanted && *key.on_delete != *wanted;
 }
 
+// Whether a key that exists refers to another table than `target`, as a link whose target
+// changed leaves it.
+bool refers_elsewhere(const DbForeignKey& key, const export_::TableRef& target) {
+    return key.ref_schema != target.module || key.ref_table != target.table;
+}
+
 std::string drop_key(std::string_view table, std::string_view constraint) {
     return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table, sql::qi(constraint));
 }
@@ -70,10 +76,12 @@ void diff_link_keys(DiffRun& run) {
             const std::string constraint = fmt::format("{}_{}_fkey", t.table, l.name);
             const std::string_view suffix = export_::fk_on_delete_suffix(l.on_delete);
             const DbForeignKey* existing = key_named(table, constraint);
-            if (existing != nullptr && !deletes_otherwise(*existing, suffix)) continue;
             const auto target = run.tables.find(l.target);
             if (target == run.tables.end()) continue;
-            // A key's deletion clause cannot be altered: it is written again.
+            if (existing != nullptr && !deletes_otherwise(*existing, suffix) && !refers_elsewhere(*existing, target->second)) {
+                continue;
+            }
+            // A key's deletion clause and table cannot be altered: it is written again.
             if (existing != nullptr) ops.push_back(DiffOp{drop_key(sql::qn(t.module, t.table), constraint)});
             ops.push_back(DiffOp{fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}(id){};",
                                              sql::qn(t.module, t.table), sql::qi(constraint),
@@ -87,18 +95,28 @@ void diff_link_keys(DiffRun& run) {
 }
 
 void diff_junction_keys(DiffRun& run) {
-    // The suffix of each junction's target key, by (module, junction table).
-    NameMap<std::string_view> suffixes;
+    // The suffix and the target table of each junction's target key, by (module, junction table).
+    struct Wanted {
+        std::string_view suffix;
+        const export_::TableRef* target;
+    };
+    NameMap<Wanted> wanted;
     export_::for_each_junction_link(run.schema, [&](const export_::JunctionLink& link) {
-        suffixes.try_emplace(NameKey{link.owner->module, export_::junction_name(link.owner->table, link.name)},
-                             export_::junction_fk_on_delete_suffix(*link.on_delete));
+        const auto target = run.tables.find(std::string(link.target));
+        wanted.try_emplace(NameKey{link.owner->module, export_::junction_name(link.owner->table, link.name)},
+                           Wanted{export_::junction_fk_on_delete_suffix(*link.on_delete),
+                                  target == run.tables.end() ? nullptr : &target->second});
     });
     for (auto& key : export_::junction_fk_constraints(run.schema, run.tables)) {
         const DbTable* table = run.current_table(key.module, key.junction);
         const DbForeignKey* existing = key_named(table, key.constraint);
         if (existing != nullptr) {
-            const auto suffix = suffixes.find(NameKey{key.module, key.junction});
-            if (suffix == suffixes.end() || !deletes_otherwise(*existing, suffix->second)) continue;
+            const auto found = wanted.find(NameKey{key.module, key.junction});
+            if (found == wanted.end()) continue;
+            const Wanted& w = found->second;
+            if (!deletes_otherwise(*existing, w.suffix) && (w.target == nullptr || !refers_elsewhere(*existing, *w.target))) {
+                continue;
+            }
         }
         std::string description = fmt::format("link table '{}.{}'", key.module, key.junction);
         const OpKey op_key = OpKey::ForeignKey{key.module, key.junction};
