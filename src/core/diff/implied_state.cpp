@@ -155,11 +155,12 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
     if (through) {
         for (const auto& j : schema.types) {
             if (!j.junction || !schema::is_qualified_name(*through, j.module, j.name)) continue;
+            // Without defaults: the junction table the export writes has none.
             for (const auto& p : j.properties) {
                 if (p.name == "id") continue;
                 table.columns.push_back(DbColumn{.name = p.name,
                                                  .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, j.module)),
-                                                 .nullable = p.nullable, .column_default = p.default_sql});
+                                                 .nullable = p.nullable});
             }
             break;
         }

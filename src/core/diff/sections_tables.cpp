@@ -13,6 +13,8 @@
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
+#include "core/schema/qualified_name.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -41,6 +43,44 @@ bool refers_elsewhere(const DbForeignKey& key, const export_::TableRef& target) 
 
 std::string drop_key(std::string_view table, std::string_view constraint) {
     return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table, sql::qi(constraint));
+}
+
+// The junction type `through` names (module::Name), or null.
+const schema::TypeDescriptor* junction_type(const schema::SchemaDescriptor& schema, const std::optional<std::string>& through) {
+    if (!through) return nullptr;
+    for (const auto& j : schema.types) {
+        if (j.junction && schema::is_qualified_name(*through, j.module, j.name)) return &j;
+    }
+    return nullptr;
+}
+
+// The link properties of a junction table that exists: its columns are brought in line with the
+// junction type's properties as an object table's are with its type (added, retyped, made
+// optional or required, dropped), the table seen as a type of "source", "target" and those
+// properties but "id". They carry no defaults, as the table the export writes has none.
+void link_property_columns(DiffRun& run, const schema::TypeDescriptor& owner, const std::string& name,
+                           const std::optional<std::string>& through, const DbTable& table) {
+    schema::TypeDescriptor as_type{.name = name, .module = owner.module, .table = name};
+    as_type.properties.push_back(schema::PropertyDescriptor{.name = "source", .pg_type = "uuid"});
+    as_type.properties.push_back(schema::PropertyDescriptor{.name = "target", .pg_type = "uuid"});
+    if (const auto* junction = junction_type(run.schema, through)) {
+        for (const auto& p : junction->properties) {
+            if (p.name == "id") continue;
+            auto column = p;
+            column.column_type = schema::column_ddl_type(p, junction->module);
+            column.tuple_members.reset();
+            column.default_sql.reset();
+            column.default_vexl.reset();
+            as_type.properties.push_back(std::move(column));
+        }
+    }
+    FillSet fills;
+    if (const auto found = run.fills.find(NameKey{owner.module, name}); found != run.fills.end()) fills = found->second;
+    std::vector<DiffOp> ops;
+    std::vector<RequiredInput> inputs;
+    emit_column_diff(as_type, table.columns, ops, run.migration, fills, run.schema, inputs, run.views, run.compiler);
+    run.steps.extend_with_input(OpKey::Table{owner.module, owner.table}, Verb::Alter, DiffRun::type_description(owner),
+                                std::move(ops), std::move(inputs));
 }
 
 }  // namespace
@@ -151,7 +191,10 @@ void diff_junction_tables(DiffRun& run) {
         const Verb verb = run.created_tables.contains(NameKey{t.module, t.table}) ? Verb::Create : Verb::Alter;
         const auto junction = [&](const std::string& link, const std::optional<std::string>& through, bool single) {
             std::string name = export_::junction_name(t.table, link);
-            if (run.current_table(t.module, name) != nullptr) return;
+            if (const DbTable* table = run.current_table(t.module, name)) {
+                link_property_columns(run, t, name, through, *table);
+                return;
+            }
             std::vector<DiffOp> ops;
             emit_junction_table(t, link, through, run.schema, single, ops);
             run.steps.extend_with_input(OpKey::Table{t.module, t.table}, verb, DiffRun::type_description(t), std::move(ops), {});
