@@ -136,10 +136,14 @@ TEST(DiffTables, JunctionTablesJoinTheirOwnersStepAndComeBeforeTheirKeys) {
     EXPECT_TRUE(sqls(*create)[0].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post\" ("));
     EXPECT_TRUE(sqls(*create)[1].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post.tags\" ("));
 
-    // A junction table that exists is left as it is, whatever its columns.
+    // A junction table that exists is never created again: its columns are brought in line.
     DbState current = schema_to_db_state(after);
-    current.tables[2].columns.clear();
     EXPECT_TRUE(steps_of(after, current).empty());
+    current.tables[2].columns.pop_back();
+    const auto repaired = steps_of(after, current);
+    ASSERT_EQ(repaired.size(), 1u);
+    EXPECT_EQ(sqls(repaired[0]),
+              (std::vector<std::string>{"ALTER TABLE \"public\".\"Post.tags\" ADD COLUMN IF NOT EXISTS \"target\" uuid NOT NULL;"}));
 }
 
 }  // namespace

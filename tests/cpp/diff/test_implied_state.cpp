@@ -218,7 +218,8 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
     EXPECT_EQ(tags.triggers, (std::vector<std::string>{"zorva_cache_invalidate"}));
     EXPECT_TRUE(table_named(state, "default", "post.loose")->indexes.empty());
     EXPECT_EQ(column_names(*table_named(state, "default", "post.top")), (std::vector<std::string>{"source", "target", "stars", "note"}));
-    EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, "''");
+    // The junction table the export writes gives link properties no default.
+    EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, std::nullopt);
 }
 
 // As the export makes them: the interface's triggers check across its implementors, the index
