@@ -41,6 +41,25 @@ def link(name, target="default::Author"):
     return core.LinkDescriptor(name, target, True)
 
 
+def moved(module):
+    """A book whose state, price and place are of an enum, a scalar and a named tuple of `module`."""
+    schema = "public" if module == "default" else module
+    book = _type(
+        "Book",
+        [
+            _prop("state", f'"{schema}"."State"'),
+            _prop("price", f'"{schema}"."Price"', True),
+            _prop("place", f"__nt__:{module}::Point", True),
+        ],
+    )
+    return core.SchemaDescriptor(
+        types=[book],
+        enums=[core.EnumDescriptor("State", module, ["draft", "live"])],
+        scalars=[core.ScalarDescriptor("Price", module, "int64", "bigint", check_constraints=["VALUE >= 0"])],
+        named_tuples=[core.NamedTupleDescriptor("Point", module, members=[core.TupleMember("x", "scalar", pg_type="int8")])],
+    )
+
+
 BOOKS = """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Tag" ("name") VALUES ('x');
            INSERT INTO "Book" ("title") VALUES ('a'), ('a')"""
 BOOKS_WITH_AUTHOR = """INSERT INTO "Author" ("name") VALUES ('ann');
@@ -121,6 +140,26 @@ CASES = [
         [],
         'SELECT count("writer_id") FROM "Book"',
         [(1,)],
+    ),
+    (
+        "an enum, a scalar and a tuple moved to another module",
+        moved("default"),
+        moved("lib"),
+        """INSERT INTO "Book" ("state", "price", "place") VALUES ('live', 5, ROW(7))""",
+        [],
+        [],
+        'SELECT "state"::text, "price", ("place")."x" FROM "Book"',
+        [("live", 5, 7)],
+    ),
+    (
+        "and back",
+        moved("lib"),
+        moved("default"),
+        """INSERT INTO "Book" ("state", "price", "place") VALUES ('live', 5, ROW(7))""",
+        [],
+        [],
+        'SELECT "state"::text, "price", ("place")."x" FROM "Book"',
+        [("live", 5, 7)],
     ),
 ]
 

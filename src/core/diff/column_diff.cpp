@@ -33,6 +33,17 @@ std::string_view bare_name(std::string_view type) {
     return type;
 }
 
+// The schema before the last dot, without the double quotes at its ends; empty when there is
+// no dot.
+std::string_view schema_part(std::string_view type) {
+    const auto dot = type.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    type = type.substr(0, dot);
+    if (type.starts_with('"')) type.remove_prefix(1);
+    if (type.ends_with('"')) type.remove_suffix(1);
+    return type;
+}
+
 bool is_enum_type(const SchemaDescriptor& schema, std::string_view type) {
     const std::string_view element = without_array(type);
     for (const auto& e : schema.enums) {
@@ -244,8 +255,13 @@ std::string pg_type_identity(std::string_view type) {
     std::string canonical = canonical_pg_type(type);
     if (canonical.find_first_of("\".") == std::string::npos) return canonical;
     // The catalogue quotes a name only where it must, and names its schema only when it is not
-    // on the search path: "public"."addr_t"[] is addr_t[] there.
-    std::string out(bare_name(without_array(canonical)));
+    // on the search path: "public"."addr_t"[] is addr_t[] there, "lib"."St" is lib."St". The
+    // schema stays part of the identity: an enum moved to another module is another type, whose
+    // column must be converted before the old type is dropped (with CASCADE, which would drop
+    // the column).
+    const std::string_view element = without_array(canonical);
+    std::string out(bare_name(element));
+    if (const auto schema = schema_part(element); !schema.empty() && schema != "public") out = fmt::format("{}.{}", schema, out);
     if (canonical.ends_with(kArray)) out += kArray;
     return out;
 }
