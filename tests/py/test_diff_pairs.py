@@ -201,6 +201,8 @@ async def test_a_migration_ends_as_a_fresh_export(
         if against == "live"
         else core.db_state_from_json(core.schema_to_db_state_json(first))
     )
+    # The fills asked for are the ones the detection names.
+    assert [r[:3] for r in core.detect_fill_required(second, current, [], col_renames)] == [f[:3] for f in fills]
     ops = core.diff_schema_ops_with_renames_and_fills(second, current, [], col_renames, fills)
     await run(pool, [*ops, *core.index_amendment_ops(second, first, True)])
     with fresh_database(server_dsn, pg_dsn) as fresh:

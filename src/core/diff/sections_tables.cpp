@@ -13,7 +13,6 @@
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
-#include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
@@ -45,15 +44,6 @@ std::string drop_key(std::string_view table, std::string_view constraint) {
     return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table, sql::qi(constraint));
 }
 
-// The junction type `through` names (module::Name), or null.
-const schema::TypeDescriptor* junction_type(const schema::SchemaDescriptor& schema, const std::optional<std::string>& through) {
-    if (!through) return nullptr;
-    for (const auto& j : schema.types) {
-        if (j.junction && schema::is_qualified_name(*through, j.module, j.name)) return &j;
-    }
-    return nullptr;
-}
-
 // The link properties of a junction table that exists: its columns are brought in line with the
 // junction type's properties as an object table's are with its type (added, retyped, made
 // optional or required, dropped), the table seen as a type of "source", "target" and those
@@ -63,7 +53,7 @@ void link_property_columns(DiffRun& run, const schema::TypeDescriptor& owner, co
     schema::TypeDescriptor as_type{.name = name, .module = owner.module, .table = name};
     as_type.properties.push_back(schema::PropertyDescriptor{.name = "source", .pg_type = "uuid"});
     as_type.properties.push_back(schema::PropertyDescriptor{.name = "target", .pg_type = "uuid"});
-    if (const auto* junction = junction_type(run.schema, through)) {
+    if (const auto* junction = find_junction_type(run.schema, through)) {
         for (const auto& p : junction->properties) {
             if (p.name == "id") continue;
             auto column = p;
