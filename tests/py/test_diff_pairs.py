@@ -60,6 +60,21 @@ def moved(module):
     )
 
 
+LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
+
+
+def long_names(more=()):
+    """A type whose table, link key, junction table and check names PostgreSQL keeps cut."""
+    shelf = _type(
+        LONG,
+        [_prop("label"), *more],
+        [core.LinkDescriptor("owner_of_this_shelf", "default::Author", True)],
+        [core.MultiLinkDescriptor("authors_on_this_shelf", "default::Author")],
+        expression_constraints=[core.ExpressionConstraint("len(.label) > 0")],
+    )
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
+
+
 BOOKS = """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Tag" ("name") VALUES ('x');
            INSERT INTO "Book" ("title") VALUES ('a'), ('a')"""
 BOOKS_WITH_AUTHOR = """INSERT INTO "Author" ("name") VALUES ('ann');
@@ -160,6 +175,18 @@ CASES = [
         [],
         'SELECT "state"::text, "price", ("place")."x" FROM "Book"',
         [("live", 5, 7)],
+    ),
+    (
+        "names longer than PostgreSQL keeps",
+        long_names(),
+        long_names([_prop("note", nullable=True)]),
+        f"""INSERT INTO "Author" ("name") VALUES ('ann');
+            INSERT INTO "{LONG}" ("label", "owner_of_this_shelf_id") SELECT 'top', "id" FROM "Author";
+            INSERT INTO "{LONG}.authors_on_this_shelf" ("source", "target") SELECT s."id", a."id" FROM "{LONG}" s, "Author" a""",
+        [],
+        [],
+        f'SELECT count(*) FROM "{LONG}.authors_on_this_shelf"',
+        [(1,)],
     ),
 ]
 

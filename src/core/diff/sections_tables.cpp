@@ -7,6 +7,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/create_table.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/junction_table.hpp"
 #include "core/export/checks.hpp"
@@ -20,10 +21,14 @@ namespace {
 
 bool takes_part(const schema::TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
 
-// The key of `table` named `constraint`, or null.
+// The key of `table` named `constraint`, else the one named as PostgreSQL keeps that name (a
+// long one cut, which two names may share in a snapshot that holds them whole), or null.
 const DbForeignKey* key_named(const DbTable* table, std::string_view constraint) {
     if (table == nullptr) return nullptr;
-    const auto found = std::ranges::find(table->foreign_keys, constraint, &DbForeignKey::constraint_name);
+    auto found = std::ranges::find(table->foreign_keys, constraint, &DbForeignKey::constraint_name);
+    if (found != table->foreign_keys.end()) return &*found;
+    const std::string held = pg_identifier(constraint);
+    found = std::ranges::find_if(table->foreign_keys, [&](const DbForeignKey& k) { return k.constraint_name == held; });
     return found == table->foreign_keys.end() ? nullptr : &*found;
 }
 
@@ -163,8 +168,9 @@ SectionResult diff_checks(DiffRun& run) {
     if (!checks) return std::unexpected(checks.error().display());
     for (auto& check : *checks) {
         const DbTable* table = run.current_table(check.module, check.table);
-        if (table != nullptr &&
-            std::ranges::any_of(table->checks, [&](const DbCheck& c) { return c.constraint_name == check.name; })) {
+        if (table != nullptr && std::ranges::any_of(table->checks, [&](const DbCheck& c) {
+                return pg_identifier(c.constraint_name) == pg_identifier(check.name);
+            })) {
             continue;
         }
         std::string description = fmt::format("object type '{}::{}'", check.module, check.table);

@@ -8,6 +8,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/deletion_triggers.hpp"
 #include "core/export/exclusive_triggers.hpp"
 #include "core/export/junctions.hpp"
@@ -22,7 +23,7 @@ constexpr std::string_view kCacheTrigger = "zorva_cache_invalidate";
 const std::unordered_set<std::string>* current_triggers(DiffRun& run, const std::string& schema_name,
                                                         const std::string& table) {
     const auto& map = run.current_trigger_map();
-    const auto found = map.find(NameKey{schema_name, table});
+    const auto found = map.find(NameKey{schema_name, pg_identifier(table)});
     return found == map.end() ? nullptr : &found->second;
 }
 
@@ -101,12 +102,17 @@ void diff_cache_triggers(DiffRun& run) {
 }
 
 void diff_removed_triggers(DiffRun& run) {
-    const TriggerMap& expected = run.expected_trigger_map();
+    // By the names PostgreSQL keeps of the tables: a table held under a cut name would otherwise
+    // expect no trigger, and lose the ones just written.
+    NameMap<const std::set<std::string>*> expected;
+    for (const auto& [key, names] : run.expected_trigger_map()) {
+        expected.try_emplace(NameKey{key.first, pg_identifier(key.second)}, &names);
+    }
     static const std::set<std::string> kNone;
     for (const auto& table : run.current.tables) {
-        if (!run.expected_tables.contains(NameKey{table.schema, table.name})) continue;
-        const auto found = expected.find(NameKey{table.schema, table.name});
-        const auto& names = found == expected.end() ? kNone : found->second;
+        if (!run.expects_table(table.schema, table.name)) continue;
+        const auto found = expected.find(NameKey{table.schema, pg_identifier(table.name)});
+        const auto& names = found == expected.end() ? kNone : *found->second;
         std::vector<DiffOp> ops;
         for (const auto& trigger : table.triggers) {
             if (names.contains(trigger)) continue;
