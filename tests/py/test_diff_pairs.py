@@ -61,13 +61,14 @@ def moved(module):
 
 
 LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
+LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
 
 
 def long_names(more=()):
-    """A type whose table, link key, junction table and check names PostgreSQL keeps cut."""
+    """A type whose column, link key, junction table and check names PostgreSQL keeps cut."""
     shelf = _type(
         LONG,
-        [_prop("label"), *more],
+        [_prop("label"), _prop(LONG_COLUMN, nullable=True), *more],
         [core.LinkDescriptor("owner_of_this_shelf", "default::Author", True)],
         [core.MultiLinkDescriptor("authors_on_this_shelf", "default::Author")],
         expression_constraints=[core.ExpressionConstraint("len(.label) > 0")],
@@ -181,12 +182,12 @@ CASES = [
         long_names(),
         long_names([_prop("note", nullable=True)]),
         f"""INSERT INTO "Author" ("name") VALUES ('ann');
-            INSERT INTO "{LONG}" ("label", "owner_of_this_shelf_id") SELECT 'top', "id" FROM "Author";
+            INSERT INTO "{LONG}" ("label", "{LONG_COLUMN}", "owner_of_this_shelf_id") SELECT 'top', 'kept', "id" FROM "Author";
             INSERT INTO "{LONG}.authors_on_this_shelf" ("source", "target") SELECT s."id", a."id" FROM "{LONG}" s, "Author" a""",
         [],
         [],
-        f'SELECT count(*) FROM "{LONG}.authors_on_this_shelf"',
-        [(1,)],
+        f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
+        [(1, "kept")],
     ),
 ]
 

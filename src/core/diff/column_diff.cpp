@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/default_text.hpp"
 #include "core/diff/implied_columns.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/names.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -65,7 +66,8 @@ public:
                const TargetViews& views, const export_::SchemaCompiler& compiler)
         : type_(type), ops_(ops), migration_(migration), fills_(fills), schema_(schema), inputs_(inputs), views_(views),
           compiler_(compiler), table_(sql::qn(type.module, type.table)) {
-        for (const auto& c : current) columns_.insert_or_assign(c.name, &c);
+        // By the names PostgreSQL keeps: a database read back holds a long column name cut.
+        for (const auto& c : current) columns_.insert_or_assign(pg_identifier(c.name), &c);
         current_ = &current;
     }
 
@@ -80,7 +82,7 @@ public:
 
 private:
     const DbColumn* column(std::string_view name) const {
-        const auto found = columns_.find(std::string(name));
+        const auto found = columns_.find(pg_identifier(name));
         return found == columns_.end() ? nullptr : found->second;
     }
 
@@ -210,10 +212,10 @@ private:
 
     void dropped_columns() {
         std::vector<std::string> expected;
-        for (auto& c : implied_columns(type_)) expected.push_back(std::move(c.name));
+        for (auto& c : implied_columns(type_)) expected.push_back(pg_identifier(c.name));
         bool views_dropped = false;
         for (const auto& c : *current_) {
-            if (std::ranges::find(expected, c.name) != expected.end()) continue;
+            if (std::ranges::find(expected, pg_identifier(c.name)) != expected.end()) continue;
             if (c.name.starts_with("__") && c.name.ends_with("__")) continue;
             // Only a view whose text changes can select a column the type no longer has.
             if (!views_dropped) drop_views(true);
