@@ -256,3 +256,34 @@ def test_states_diff_writes_a_retargeted_key_again():
             False,
         ),
     ]
+
+
+def events(*more):
+    partition = core.PartitionDescriptor("at", "monthly", 4)
+    return core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz"), *more], partition=partition)])
+
+
+# A partitioned type's table is read back from the database and migrated like any other; the
+# pg_partman registration (no pg_partman here) is left out.
+@pytest.mark.asyncio
+async def test_a_partitioned_table_is_migrated(pg_dsn):
+    def without_partman(ops):
+        return [(sql, outside) for sql, outside in ops if "partman." not in sql]
+
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    nothing = core.db_state_from_json("{}")
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(events(), nothing, [], [], [])))
+    assert rows(pg_dsn, """SELECT relkind FROM pg_class WHERE relname = 'Event'""") == [("p",)]
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""CREATE TABLE "Event_all" PARTITION OF "Event" DEFAULT;
+                        INSERT INTO "Event" ("at") VALUES ('2026-01-01')""")
+
+    second = events(_prop("note", nullable=True))
+    live = await core.introspect_db_state(pool)
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(second, live, [], [], [])))
+    live_left, stored_left = await left_to_do(pool, second)
+    assert [s for s in live_left if "partman." not in s] == []
+    assert stored_left == []
+    assert rows(pg_dsn, 'SELECT "at"::date::text, "note" FROM "Event"') == [("2026-01-01", None)]

@@ -14,6 +14,7 @@
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
+#include "core/export/partman.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
@@ -96,6 +97,10 @@ void diff_object_tables(DiffRun& run) {
         }
         run.steps.push(OpKey::Table{t.module, t.table}, Verb::Create, DiffRun::type_description(t),
                        DiffOp{emit_create_table(t, run.schema, run.compiler)});
+        if (t.partition) {
+            run.steps.push(OpKey::Table{t.module, t.table}, Verb::Create, DiffRun::type_description(t),
+                           DiffOp{export_::partman_block(t)});
+        }
         run.created_tables.emplace(t.module, t.table);
     }
 }
