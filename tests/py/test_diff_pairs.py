@@ -7,7 +7,7 @@ import psycopg
 import pytest
 
 import zorva._core as core
-from diff_support import catalogue, create, fresh_database, run
+from diff_support import USER, catalogue, create, fresh_database, run
 from migrate_support import rows
 
 
@@ -74,6 +74,13 @@ def long_names(more=()):
         expression_constraints=[core.ExpressionConstraint("len(.label) > 0")],
     )
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
+
+
+def named(exclusive):
+    """Users and organisations that implement Named, whose name may be exclusive across both."""
+    interface = _type("Named", [_prop("name", is_exclusive=exclusive)], abstract_=True)
+    user = _type("User", [_prop("name")], interfaces=["default::Named"])
+    return core.SchemaDescriptor(types=[interface, user, _type("Org", [_prop("name")], interfaces=["default::Named"])])
 
 
 BOOKS = """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Tag" ("name") VALUES ('x');
@@ -189,7 +196,29 @@ CASES = [
         f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
         [(1, "kept")],
     ),
+    (
+        "an interface's exclusive pointer dropped",
+        named(True),
+        named(False),
+        """INSERT INTO "User" ("name") VALUES ('ann')""",
+        [],
+        [],
+        """INSERT INTO "Org" ("name") VALUES ('ann') RETURNING "name" """,
+        [("ann",)],
+    ),
 ]
+
+
+def functions(dsn):
+    """The functions of the user's schemas, as names with their arguments."""
+    return sorted(
+        r[0]
+        for r in rows(
+            dsn,
+            "SELECT n.nspname || '.' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
+            f" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE {USER}",
+        )
+    )
 
 
 def statements(steps):
@@ -236,6 +265,7 @@ async def test_a_migration_ends_as_a_fresh_export(
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
+        assert functions(pg_dsn) == functions(fresh)
     live_left, stored_left = await left_to_do(pool, second)
     # (Against the database, the interface's view and functions are written again.)
     assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []

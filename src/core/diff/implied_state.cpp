@@ -16,6 +16,7 @@
 #include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/checks.hpp"
+#include "core/export/exclusive_triggers.hpp"
 #include "core/export/functions.hpp"
 #include "core/export/index_names.hpp"
 #include "core/export/interface_views.hpp"
@@ -239,6 +240,13 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     add_views(export_::interface_junction_view_ddl_with_names(schema));
     if (auto functions = export_::function_ddl_with_names(schema, compiler)) {
         for (auto& f : *functions) out.functions.push_back(DbFunction{std::move(f.module), std::move(f.name), ddl_hash(f.ddl)});
+    }
+    // The check functions of interfaces' exclusive pointers, once each, as the database holds
+    // them: a diff drops the one no trigger calls any longer.
+    NameSet exclusive_checks;
+    for (auto& info : export_::interface_exclusive_trigger_infos(schema)) {
+        if (!exclusive_checks.emplace(info.module, info.function).second) continue;
+        out.functions.push_back(DbFunction{std::move(info.module), std::move(info.function), ddl_hash(info.function_ddl)});
     }
     out.extensions = required_extensions(schema);
 

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_run.hpp"
@@ -33,6 +34,9 @@ struct PendingExclTrigger {
     bool insert_missing;
     bool update_missing;
 };
+
+// The names the export gives the check functions of interfaces' exclusive pointers.
+constexpr std::string_view kExclusiveCheckPrefix = "_excl_";
 
 void record(DiffRun& run, StepPlace place, std::vector<DiffOp> ops) {
     run.steps.extend_with_input(std::move(place.key), place.verb, std::move(place.description), std::move(ops), {});
@@ -121,6 +125,17 @@ void diff_removed_triggers(DiffRun& run) {
             ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(table.schema, trigger))});
         }
         if (!ops.empty()) record(run, run.owner_of(table.schema, table.name), std::move(ops));
+    }
+    // An interface's exclusive check is one function that its implementors' triggers share, not
+    // named after any of them: once no trigger the schema implies calls it, it goes too.
+    std::set<NameKey> checks_in_use;
+    for (const auto& info : export_::interface_exclusive_trigger_infos(run.schema)) checks_in_use.emplace(info.module, info.function);
+    std::set<NameKey> dropped;
+    for (const auto& f : run.current.functions) {
+        if (!f.name.starts_with(kExclusiveCheckPrefix) || checks_in_use.contains(NameKey{f.schema, f.name})) continue;
+        if (!dropped.emplace(f.schema, f.name).second) continue;
+        run.steps.push(OpKey::Function{f.schema, f.name}, Verb::Drop, fmt::format("function '{}::{}'", f.schema, f.name),
+                       DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(f.schema, f.name))});
     }
 }
 
