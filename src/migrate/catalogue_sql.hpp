@@ -78,13 +78,13 @@ inline constexpr std::string_view kDomainChecksSql = R"sql(
     ORDER BY n.nspname, t.typname, c.conname
 )sql";
 
-// 6. Ordinary tables; $1 = the object exclusions. Row: (schema, table). Each table then gets
-//    its own queries 8, 9, 10 and the check query.
+// 6. Ordinary and partitioned tables (a partitioned type's); $1 = the object exclusions. Row:
+//    (schema, table). Each table then gets its own queries 8, 9, 10 and the check query.
 inline constexpr std::string_view kTablesSql = R"sql(
     SELECT (n.nspname, c.relname) AS result
     FROM pg_class c
     JOIN pg_namespace n ON n.oid = c.relnamespace
-    WHERE c.relkind = 'r'
+    WHERE c.relkind IN ('r', 'p')
       AND n.nspname NOT LIKE 'pg_%'
       AND n.nspname <> ALL($1::text[])
     ORDER BY n.nspname, c.relname
@@ -222,7 +222,7 @@ inline constexpr std::string_view kLeftOutSql = R"sql(
         SELECT 'table' AS kind, n.nspname AS schema_name, c.relname AS object_name, NULL::text AS definition
         FROM pg_class c
         JOIN pg_namespace n ON n.oid = c.relnamespace
-        WHERE c.relkind = 'r' AND c.relispartition
+        WHERE c.relkind IN ('r', 'p') AND c.relispartition
         UNION ALL
         SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'c' THEN 'type' ELSE 'table' END,
                n.nspname, c.relname, NULL

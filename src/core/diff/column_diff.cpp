@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/default_text.hpp"
 #include "core/diff/implied_columns.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/names.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -28,6 +29,17 @@ std::string_view without_array(std::string_view type) {
 // The part after the last dot, without the double quotes at its ends.
 std::string_view bare_name(std::string_view type) {
     if (const auto dot = type.rfind('.'); dot != std::string_view::npos) type.remove_prefix(dot + 1);
+    if (type.starts_with('"')) type.remove_prefix(1);
+    if (type.ends_with('"')) type.remove_suffix(1);
+    return type;
+}
+
+// The schema before the last dot, without the double quotes at its ends; empty when there is
+// no dot.
+std::string_view schema_part(std::string_view type) {
+    const auto dot = type.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    type = type.substr(0, dot);
     if (type.starts_with('"')) type.remove_prefix(1);
     if (type.ends_with('"')) type.remove_suffix(1);
     return type;
@@ -54,7 +66,8 @@ public:
                const TargetViews& views, const export_::SchemaCompiler& compiler)
         : type_(type), ops_(ops), migration_(migration), fills_(fills), schema_(schema), inputs_(inputs), views_(views),
           compiler_(compiler), table_(sql::qn(type.module, type.table)) {
-        for (const auto& c : current) columns_.insert_or_assign(c.name, &c);
+        // By the names PostgreSQL keeps: a database read back holds a long column name cut.
+        for (const auto& c : current) columns_.insert_or_assign(pg_identifier(c.name), &c);
         current_ = &current;
     }
 
@@ -69,7 +82,7 @@ public:
 
 private:
     const DbColumn* column(std::string_view name) const {
-        const auto found = columns_.find(std::string(name));
+        const auto found = columns_.find(pg_identifier(name));
         return found == columns_.end() ? nullptr : found->second;
     }
 
@@ -199,10 +212,10 @@ private:
 
     void dropped_columns() {
         std::vector<std::string> expected;
-        for (auto& c : implied_columns(type_)) expected.push_back(std::move(c.name));
+        for (auto& c : implied_columns(type_)) expected.push_back(pg_identifier(c.name));
         bool views_dropped = false;
         for (const auto& c : *current_) {
-            if (std::ranges::find(expected, c.name) != expected.end()) continue;
+            if (std::ranges::find(expected, pg_identifier(c.name)) != expected.end()) continue;
             if (c.name.starts_with("__") && c.name.ends_with("__")) continue;
             // Only a view whose text changes can select a column the type no longer has.
             if (!views_dropped) drop_views(true);
@@ -244,8 +257,13 @@ std::string pg_type_identity(std::string_view type) {
     std::string canonical = canonical_pg_type(type);
     if (canonical.find_first_of("\".") == std::string::npos) return canonical;
     // The catalogue quotes a name only where it must, and names its schema only when it is not
-    // on the search path: "public"."addr_t"[] is addr_t[] there.
-    std::string out(bare_name(without_array(canonical)));
+    // on the search path: "public"."addr_t"[] is addr_t[] there, "lib"."St" is lib."St". The
+    // schema stays part of the identity: an enum moved to another module is another type, whose
+    // column must be converted before the old type is dropped (with CASCADE, which would drop
+    // the column).
+    const std::string_view element = without_array(canonical);
+    std::string out(bare_name(element));
+    if (const auto schema = schema_part(element); !schema.empty() && schema != "public") out = fmt::format("{}.{}", schema, out);
     if (canonical.ends_with(kArray)) out += kArray;
     return out;
 }

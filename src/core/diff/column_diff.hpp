@@ -39,7 +39,8 @@ void emit_column_diff(const schema::TypeDescriptor& type, const std::vector<DbCo
 bool pg_type_changed(std::string_view target, std::string_view current);
 
 // A type text reduced to what two snapshots can agree on: its canonical form, and for a type
-// named with quotes or a schema, its bare name (with "[]" for an array of it).
+// named with quotes or a schema, its bare name (with "[]" for an array of it), after its schema
+// and a dot where that schema is not public.
 std::string pg_type_identity(std::string_view type);
 
 // The catalogue's spelling of a type name, shared with whoever else compares type names.

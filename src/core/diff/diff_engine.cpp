@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/type_order.hpp"
 #include "core/export/junctions.hpp"
 
@@ -22,7 +23,7 @@ DiffRun::DiffRun(const schema::SchemaDescriptor& schema_, const DbState& current
       type_order(topo_sort_types(schema_.types, polymorphic)),
       views(schema_, current_.views, migration_) {
     current_schemas.insert(current.schemas.begin(), current.schemas.end());
-    for (const auto& t : current.tables) current_tables.insert_or_assign(NameKey{t.schema, t.name}, &t);
+    for (const auto& t : current.tables) current_tables.insert_or_assign(NameKey{t.schema, pg_identifier(t.name)}, &t);
     for (const auto& e : current.enums) current_enums.insert_or_assign(NameKey{e.schema, e.name}, &e);
     for (const auto& d : current.domains) current_domains.emplace(d.schema, d.name);
     for (const auto& c : current.composites) current_composites.insert_or_assign(NameKey{c.schema, c.name}, &c);
@@ -45,18 +46,22 @@ DiffRun::DiffRun(const schema::SchemaDescriptor& schema_, const DbState& current
 
     for (const auto& t : schema.types) {
         if (t.abstract_) continue;
-        expected_tables.emplace(t.module, t.table);
+        expected_tables.emplace(t.module, pg_identifier(t.table));
         if (t.junction) continue;
-        for (const auto& m : t.multilinks) expected_tables.emplace(t.module, export_::junction_name(t.table, m.name));
+        for (const auto& m : t.multilinks) expected_tables.emplace(t.module, pg_identifier(export_::junction_name(t.table, m.name)));
         for (const auto& l : t.links) {
-            if (l.through) expected_tables.emplace(t.module, export_::junction_name(t.table, l.name));
+            if (l.through) expected_tables.emplace(t.module, pg_identifier(export_::junction_name(t.table, l.name)));
         }
     }
 }
 
 const DbTable* DiffRun::current_table(const std::string& schema_name, const std::string& table) const {
-    const auto found = current_tables.find(NameKey{schema_name, table});
+    const auto found = current_tables.find(NameKey{schema_name, pg_identifier(table)});
     return found == current_tables.end() ? nullptr : found->second;
+}
+
+bool DiffRun::expects_table(const std::string& schema_name, const std::string& table) const {
+    return expected_tables.contains(NameKey{schema_name, pg_identifier(table)});
 }
 
 std::string DiffRun::type_description(const schema::TypeDescriptor& type) {
@@ -94,7 +99,7 @@ const NameMap<std::unordered_set<std::string>>& DiffRun::current_trigger_map() {
     if (!current_triggers_) {
         current_triggers_.emplace();
         for (const auto& t : current.tables) {
-            current_triggers_->insert_or_assign(NameKey{t.schema, t.name},
+            current_triggers_->insert_or_assign(NameKey{t.schema, pg_identifier(t.name)},
                                                 std::unordered_set<std::string>(t.triggers.begin(), t.triggers.end()));
         }
     }

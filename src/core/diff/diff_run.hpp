@@ -59,7 +59,8 @@ struct DiffRun {
     std::vector<std::size_t> type_order;
     TargetViews views;
 
-    // Every table and junction table the schema implies (junction types' own names included).
+    // Every table and junction table the schema implies (junction types' own names included),
+    // under the names PostgreSQL keeps (see pg_identifier); ask expects_table.
     NameSet expected_tables;
 
     // Filled as the sections go.
@@ -67,7 +68,10 @@ struct DiffRun {
     // (reference, composite) of the composites the schema needs, in dependency order.
     std::vector<std::pair<std::string, schema::TupleType>> composites;
 
+    // Tables are found by the name PostgreSQL keeps of theirs: a name of 64 bytes or more is
+    // held cut, in a database read back and in a snapshot alike.
     const DbTable* current_table(const std::string& schema_name, const std::string& table) const;
+    bool expects_table(const std::string& schema_name, const std::string& table) const;
 
     // "object type '{module}::{Name}'".
     static std::string type_description(const schema::TypeDescriptor& type);

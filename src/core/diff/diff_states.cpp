@@ -225,7 +225,8 @@ private:
     }
 
     // Keys of tables created above are left out: those tables have no primary key to refer to. A
-    // key whose deletion clause changed (both states knowing it) is written again.
+    // key whose deletion clause changed (both states knowing it), or that refers to another table,
+    // is written again.
     void foreign_keys() {
         for (const auto& t : after_.tables) {
             const DbTable* old = lookup(before_tables_, t);
@@ -233,7 +234,8 @@ private:
             for (const auto& k : t.foreign_keys) {
                 const auto was = std::ranges::find(old->foreign_keys, k.constraint_name, &DbForeignKey::constraint_name);
                 if (was != old->foreign_keys.end()) {
-                    if (!was->on_delete || !k.on_delete || *was->on_delete == *k.on_delete) continue;
+                    const bool same_table = was->ref_schema == k.ref_schema && was->ref_table == k.ref_table;
+                    if (same_table && (!was->on_delete || !k.on_delete || *was->on_delete == *k.on_delete)) continue;
                     emit(fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table_ref(t), sql::qi(k.constraint_name)));
                 }
                 emit(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}.{}(id){};", table_ref(t),

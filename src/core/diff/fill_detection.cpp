@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/diff/junction_table.hpp"
 #include "core/diff/name_key.hpp"
+#include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/schema/tuple_type.hpp"
 
@@ -49,6 +51,27 @@ std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& t
             std::string name = export_::link_column(l.name);
             const DbColumn* c = column(name);
             if (c == nullptr || c->nullable) emit(std::move(name), "uuid", c == nullptr, std::nullopt);
+        }
+
+        // The required link properties of a junction table that holds links already: its
+        // columns have no default, so each new or once optional one needs a fill.
+        const auto junction = [&](const std::string& link, const std::optional<std::string>& through) {
+            const auto* junction_type = find_junction_type(target, through);
+            std::string name = export_::junction_name(type.table, link);
+            const auto held = tables.find(NameKey{type.module, name});
+            if (junction_type == nullptr || held == tables.end()) return;
+            for (const auto& p : junction_type->properties) {
+                if (p.nullable || p.name == "id") continue;
+                const auto& held_columns = held->second->columns;
+                const auto c = std::ranges::find(held_columns, p.name, &DbColumn::name);
+                if (c != held_columns.end() && !c->nullable) continue;
+                out.push_back({type.module, name, p.name, schema::column_ddl_type(p, junction_type->module),
+                               junction_type->name, c == held_columns.end(), std::nullopt});
+            }
+        };
+        for (const auto& m : type.multilinks) junction(m.name, m.through);
+        for (const auto& l : type.links) {
+            if (l.through) junction(l.name, l.through);
         }
     }
     return out;

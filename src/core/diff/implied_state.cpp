@@ -16,6 +16,7 @@
 #include "core/diff/pg_object_name.hpp"
 #include "core/diff/pointer_defaults.hpp"
 #include "core/export/checks.hpp"
+#include "core/export/exclusive_triggers.hpp"
 #include "core/export/functions.hpp"
 #include "core/export/index_names.hpp"
 #include "core/export/interface_views.hpp"
@@ -155,11 +156,12 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
     if (through) {
         for (const auto& j : schema.types) {
             if (!j.junction || !schema::is_qualified_name(*through, j.module, j.name)) continue;
+            // Without defaults: the junction table the export writes has none.
             for (const auto& p : j.properties) {
                 if (p.name == "id") continue;
                 table.columns.push_back(DbColumn{.name = p.name,
                                                  .pg_type = schema::canonical_pg_type(schema::column_ddl_type(p, j.module)),
-                                                 .nullable = p.nullable, .column_default = p.default_sql});
+                                                 .nullable = p.nullable});
             }
             break;
         }
@@ -238,6 +240,13 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     add_views(export_::interface_junction_view_ddl_with_names(schema));
     if (auto functions = export_::function_ddl_with_names(schema, compiler)) {
         for (auto& f : *functions) out.functions.push_back(DbFunction{std::move(f.module), std::move(f.name), ddl_hash(f.ddl)});
+    }
+    // The check functions of interfaces' exclusive pointers, once each, as the database holds
+    // them: a diff drops the one no trigger calls any longer.
+    NameSet exclusive_checks;
+    for (auto& info : export_::interface_exclusive_trigger_infos(schema)) {
+        if (!exclusive_checks.emplace(info.module, info.function).second) continue;
+        out.functions.push_back(DbFunction{std::move(info.module), std::move(info.function), ddl_hash(info.function_ddl)});
     }
     out.extensions = required_extensions(schema);
 

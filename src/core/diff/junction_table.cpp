@@ -7,16 +7,15 @@
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
-namespace {
 
-const schema::TypeDescriptor* find_junction_type(const schema::SchemaDescriptor& schema, std::string_view name) {
+const schema::TypeDescriptor* find_junction_type(const schema::SchemaDescriptor& schema,
+                                                 const std::optional<std::string>& through) {
+    if (!through) return nullptr;
     for (const auto& t : schema.types) {
-        if (t.junction && schema::is_qualified_name(name, t.module, t.name)) return &t;
+        if (t.junction && schema::is_qualified_name(*through, t.module, t.name)) return &t;
     }
     return nullptr;
 }
-
-}  // namespace
 
 void emit_junction_table(const schema::TypeDescriptor& owner, std::string_view link,
                          const std::optional<std::string>& through, const schema::SchemaDescriptor& schema,
@@ -24,7 +23,7 @@ void emit_junction_table(const schema::TypeDescriptor& owner, std::string_view l
     std::string columns = fmt::format("    source uuid NOT NULL REFERENCES {}(id) ON DELETE CASCADE,\n    target uuid NOT NULL",
                                       sql::qn(owner.module, owner.table));
     if (through) {
-        if (const auto* junction = find_junction_type(schema, *through)) {
+        if (const auto* junction = find_junction_type(schema, through)) {
             for (const auto& p : junction->properties) {
                 if (p.name == "id") continue;
                 fmt::format_to(std::back_inserter(columns), ",\n    {} {}{}", sql::qi(p.name),

@@ -11,6 +11,11 @@
 
 namespace zorva::diff {
 
+// The junction type `through` names (module::Name), the first of that name; null for none, or
+// for a type of that name that is no junction type.
+const schema::TypeDescriptor* find_junction_type(const schema::SchemaDescriptor& schema,
+                                                 const std::optional<std::string>& through);
+
 // Appends the CREATE TABLE IF NOT EXISTS of the junction table "{table}.{link}" (one quoted
 // identifier, in the owner's module). `through` names the junction type (module::Name) whose
 // properties other than `id` become columns; a name that is no junction type of the schema adds

@@ -15,6 +15,8 @@ std::size_t clipped(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
+std::string pg_identifier(std::string_view name) { return std::string(name.substr(0, clipped(name, kNameDataLen - 1))); }
+
 std::string pg_object_name(std::string_view name1, std::optional<std::string_view> name2, std::string_view label) {
     std::size_t overhead = label.size() + 1;
     std::size_t name1_chars = name1.size();

@@ -10,6 +10,12 @@
 
 namespace zorva::diff {
 
+// The name PostgreSQL keeps of `name`: its first 63 bytes, without splitting a character. A
+// table, junction table or key the schema names longer is held under that name, and a diff
+// that looked it up by the whole name would create it again, or drop it as one no longer
+// declared.
+std::string pg_identifier(std::string_view name);
+
 // "{name1}_{name2}_{label}" (or "{name1}_{label}" without name2), the longer of the two names
 // shortened first, without splitting a character, until the whole fits in 63 bytes.
 std::string pg_object_name(std::string_view name1, std::optional<std::string_view> name2, std::string_view label);

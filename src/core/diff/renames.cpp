@@ -95,6 +95,18 @@ public:
         if (column != table_.columns.end() && !column->nullable) {
             rename_key(pg_object_name(table_.name, from, "not_null"), pg_object_name(table_.name, to, "not_null"), out);
         }
+        // A link's key is named after the link ("{table}_{link}_fkey"): renamed with its column,
+        // or the diff adds the key of the new name beside it.
+        for (auto& key : table_.foreign_keys) {
+            if (key.local_column != from && key.local_column != to) continue;
+            key.local_column = to;
+            const auto old_link = link_of_column(from);
+            const auto new_link = link_of_column(to);
+            if (!old_link || !new_link || key.constraint_name != fmt::format("{}_{}_fkey", table_.name, *old_link)) continue;
+            std::string name = fmt::format("{}_{}_fkey", table_.name, *new_link);
+            rename_key(key.constraint_name, name, out);
+            key.constraint_name = std::move(name);
+        }
         for (auto& index : table_.indexes) {
             if (std::ranges::find(index.columns, from) == index.columns.end()) continue;
             const std::string old_name = pg_index_name(table_.name, index.columns);
@@ -146,6 +158,13 @@ public:
     }
 
 private:
+    // The link whose column `column` is ("{}_id"), or none.
+    static std::optional<std::string> link_of_column(std::string_view column) {
+        constexpr std::string_view kLinkSuffix = "_id";
+        if (!column.ends_with(kLinkSuffix) || column.size() == kLinkSuffix.size()) return std::nullopt;
+        return std::string(column.substr(0, column.size() - kLinkSuffix.size()));
+    }
+
     // The name `pointer` had before its column was renamed: the old column for a property, the
     // old column without "_id" for a link; none when its column was not renamed.
     static std::optional<std::string> old_pointer(const schema::TypeDescriptor& type, const std::string& pointer,
@@ -252,9 +271,19 @@ std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target,
 void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& type_renames,
                    const std::vector<ColRename>& col_renames, const schema::SchemaDescriptor& target) {
     const auto rename_table = [&](const TypeRename& r) {
-        if (DbTable* t = find_table(tables, r.old_module, r.old_table)) {
-            t->schema = r.new_module;
-            t->name = r.new_table;
+        DbTable* t = find_table(tables, r.old_module, r.old_table);
+        if (t == nullptr) return;
+        t->schema = r.new_module;
+        t->name = r.new_table;
+        // A key follows the table it refers to when that is renamed, as in the database; read
+        // with the old name, it would seem to refer elsewhere and be written again.
+        for (auto& table : tables) {
+            for (auto& key : table.foreign_keys) {
+                if (key.ref_schema == r.old_module && key.ref_table == r.old_table) {
+                    key.ref_schema = r.new_module;
+                    key.ref_table = r.new_table;
+                }
+            }
         }
     };
     for (const auto& r : type_renames) {

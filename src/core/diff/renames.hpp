@@ -41,7 +41,8 @@ std::vector<TypeRename> junction_renames(const schema::SchemaDescriptor& target,
 // Renames, in order, the first table each type rename names together with its junction tables (as
 // `junction_renames` finds them in `target`), then in the first table each column rename names the
 // first column of the old name. Renames that name nothing do nothing; types, defaults and
-// nullability stay, and the foreign keys, indexes, checks and triggers keep their old texts.
+// nullability stay, and the foreign keys, indexes, checks and triggers keep their old names,
+// save that a key refers to a renamed table by its new name.
 void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& type_renames,
                    const std::vector<ColRename>& col_renames, const schema::SchemaDescriptor& target);
 

@@ -2,6 +2,7 @@
 // outside a transaction: in a migration an index on a table that exists already is built
 // CONCURRENTLY, so that writers are not locked out while it builds.
 #include <algorithm>
+#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,6 +11,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/diff/implied_state.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/index_names.hpp"
 
 namespace zorva::diff {
@@ -89,12 +91,33 @@ void diff_search_indexes(DiffRun& run) {
     }
 }
 
+// Whether `index` is one the export leaves for PostgreSQL to name, the unique index of an
+// exclusive pointer or constraint, that `expected` (the table the schema implies) no longer
+// holds. Those the schema declares by name (plain and hidden indexes) are the amendments' to
+// drop; a key of a junction table ("…_target_key") goes with its table.
+bool stale_exclusive_index(const DbIndex& index, const DbTable& expected) {
+    if (!index.is_unique || index.columns.empty() || index.key) return false;
+    if (index.name != pg_index_name(expected.name, index.columns)) return false;
+    return std::ranges::none_of(expected.indexes, [&](const DbIndex& e) {
+        return !e.key && e.is_unique && e.columns == index.columns && e.predicate.has_value() == index.predicate.has_value();
+    });
+}
+
 void diff_plain_indexes(DiffRun& run) {
     const DbState expected = schema_to_db_state(run.schema, run.compiler);
     for (const auto& table : expected.tables) {
         const DbTable* current = run.current_table(table.schema, table.name);
         const bool concurrent = run.migration && current != nullptr;
         const std::string qualified = sql::qn(table.schema, table.name);
+        // An exclusive pointer or constraint dropped or changed leaves its unique index behind,
+        // refusing rows the schema now allows: it goes, before an index of its name is built.
+        for (const auto& index : current != nullptr ? std::span(current->indexes) : std::span<const DbIndex>{}) {
+            if (!stale_exclusive_index(index, table)) continue;
+            run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Alter,
+                           fmt::format("object type '{}::{}'", table.schema, table.name),
+                           DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema),
+                                              sql::qi(index.name))});
+        }
         for (const auto& index : table.indexes) {
             if (index.columns.empty() && !index.key) continue;  // vector and search indexes, done above
             if (current != nullptr) {

@@ -10,6 +10,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/junctions.hpp"
 
@@ -42,14 +43,14 @@ SectionResult diff_removed_checks(DiffRun& run) {
     auto checks = export_::check_constraints(run.schema, run.compiler);
     if (!checks) return std::unexpected(checks.error().display());
     NameMap<std::unordered_set<std::string>> implied;
-    for (auto& c : *checks) implied[NameKey{std::move(c.module), std::move(c.table)}].insert(std::move(c.name));
+    // Tables and checks by the names PostgreSQL keeps of theirs.
+    for (auto& c : *checks) implied[NameKey{std::move(c.module), pg_identifier(c.table)}].insert(pg_identifier(c.name));
     for (const auto& table : run.current.tables) {
-        const NameKey key{table.schema, table.name};
-        if (!run.expected_tables.contains(key)) continue;
-        const auto found = implied.find(key);
+        if (!run.expects_table(table.schema, table.name)) continue;
+        const auto found = implied.find(NameKey{table.schema, pg_identifier(table.name)});
         for (const auto& check : table.checks) {
             if (!generated_check_name(check.constraint_name)) continue;
-            if (found != implied.end() && found->second.contains(check.constraint_name)) continue;
+            if (found != implied.end() && found->second.contains(pg_identifier(check.constraint_name))) continue;
             run.steps.push(OpKey::ForeignKey{table.schema, table.name + "#checks"}, Verb::Alter,
                            table_description(table.schema, table.name),
                            DiffOp{drop_constraint(table.schema, table.name, check.constraint_name)});
@@ -90,7 +91,7 @@ void diff_polymorphic_keys(DiffRun& run) {
 
 void diff_removed_tables(DiffRun& run) {
     for (const auto& table : run.current.tables) {
-        if (run.expected_tables.contains(NameKey{table.schema, table.name})) continue;
+        if (run.expects_table(table.schema, table.name)) continue;
         run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
                        DiffOp{fmt::format("DROP TABLE IF EXISTS {} CASCADE;", sql::qn(table.schema, table.name))});
     }

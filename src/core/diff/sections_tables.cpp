@@ -7,22 +7,29 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/create_table.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/junction_table.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
+#include "core/export/partman.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
 namespace {
 
 bool takes_part(const schema::TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
 
-// The key of `table` named `constraint`, or null.
+// The key of `table` named `constraint`, else the one named as PostgreSQL keeps that name (a
+// long one cut, which two names may share in a snapshot that holds them whole), or null.
 const DbForeignKey* key_named(const DbTable* table, std::string_view constraint) {
     if (table == nullptr) return nullptr;
-    const auto found = std::ranges::find(table->foreign_keys, constraint, &DbForeignKey::constraint_name);
+    auto found = std::ranges::find(table->foreign_keys, constraint, &DbForeignKey::constraint_name);
+    if (found != table->foreign_keys.end()) return &*found;
+    const std::string held = pg_identifier(constraint);
+    found = std::ranges::find_if(table->foreign_keys, [&](const DbForeignKey& k) { return k.constraint_name == held; });
     return found == table->foreign_keys.end() ? nullptr : &*found;
 }
 
@@ -33,8 +40,43 @@ bool deletes_otherwise(const DbForeignKey& key, std::string_view suffix) {
     return key.on_delete && wanted && *key.on_delete != *wanted;
 }
 
+// Whether a key that exists refers to another table than `target`, as a link whose target
+// changed leaves it.
+bool refers_elsewhere(const DbForeignKey& key, const export_::TableRef& target) {
+    return key.ref_schema != target.module || key.ref_table != target.table;
+}
+
 std::string drop_key(std::string_view table, std::string_view constraint) {
     return fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {};", table, sql::qi(constraint));
+}
+
+// The link properties of a junction table that exists: its columns are brought in line with the
+// junction type's properties as an object table's are with its type (added, retyped, made
+// optional or required, dropped), the table seen as a type of "source", "target" and those
+// properties but "id". They carry no defaults, as the table the export writes has none.
+void link_property_columns(DiffRun& run, const schema::TypeDescriptor& owner, const std::string& name,
+                           const std::optional<std::string>& through, const DbTable& table) {
+    schema::TypeDescriptor as_type{.name = name, .module = owner.module, .table = name};
+    as_type.properties.push_back(schema::PropertyDescriptor{.name = "source", .pg_type = "uuid"});
+    as_type.properties.push_back(schema::PropertyDescriptor{.name = "target", .pg_type = "uuid"});
+    if (const auto* junction = find_junction_type(run.schema, through)) {
+        for (const auto& p : junction->properties) {
+            if (p.name == "id") continue;
+            auto column = p;
+            column.column_type = schema::column_ddl_type(p, junction->module);
+            column.tuple_members.reset();
+            column.default_sql.reset();
+            column.default_vexl.reset();
+            as_type.properties.push_back(std::move(column));
+        }
+    }
+    FillSet fills;
+    if (const auto found = run.fills.find(NameKey{owner.module, name}); found != run.fills.end()) fills = found->second;
+    std::vector<DiffOp> ops;
+    std::vector<RequiredInput> inputs;
+    emit_column_diff(as_type, table.columns, ops, run.migration, fills, run.schema, inputs, run.views, run.compiler);
+    run.steps.extend_with_input(OpKey::Table{owner.module, owner.table}, Verb::Alter, DiffRun::type_description(owner),
+                                std::move(ops), std::move(inputs));
 }
 
 }  // namespace
@@ -55,6 +97,10 @@ void diff_object_tables(DiffRun& run) {
         }
         run.steps.push(OpKey::Table{t.module, t.table}, Verb::Create, DiffRun::type_description(t),
                        DiffOp{emit_create_table(t, run.schema, run.compiler)});
+        if (t.partition) {
+            run.steps.push(OpKey::Table{t.module, t.table}, Verb::Create, DiffRun::type_description(t),
+                           DiffOp{export_::partman_block(t)});
+        }
         run.created_tables.emplace(t.module, t.table);
     }
 }
@@ -70,10 +116,12 @@ void diff_link_keys(DiffRun& run) {
             const std::string constraint = fmt::format("{}_{}_fkey", t.table, l.name);
             const std::string_view suffix = export_::fk_on_delete_suffix(l.on_delete);
             const DbForeignKey* existing = key_named(table, constraint);
-            if (existing != nullptr && !deletes_otherwise(*existing, suffix)) continue;
             const auto target = run.tables.find(l.target);
             if (target == run.tables.end()) continue;
-            // A key's deletion clause cannot be altered: it is written again.
+            if (existing != nullptr && !deletes_otherwise(*existing, suffix) && !refers_elsewhere(*existing, target->second)) {
+                continue;
+            }
+            // A key's deletion clause and table cannot be altered: it is written again.
             if (existing != nullptr) ops.push_back(DiffOp{drop_key(sql::qn(t.module, t.table), constraint)});
             ops.push_back(DiffOp{fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {}(id){};",
                                              sql::qn(t.module, t.table), sql::qi(constraint),
@@ -87,18 +135,28 @@ void diff_link_keys(DiffRun& run) {
 }
 
 void diff_junction_keys(DiffRun& run) {
-    // The suffix of each junction's target key, by (module, junction table).
-    NameMap<std::string_view> suffixes;
+    // The suffix and the target table of each junction's target key, by (module, junction table).
+    struct Wanted {
+        std::string_view suffix;
+        const export_::TableRef* target;
+    };
+    NameMap<Wanted> wanted;
     export_::for_each_junction_link(run.schema, [&](const export_::JunctionLink& link) {
-        suffixes.try_emplace(NameKey{link.owner->module, export_::junction_name(link.owner->table, link.name)},
-                             export_::junction_fk_on_delete_suffix(*link.on_delete));
+        const auto target = run.tables.find(std::string(link.target));
+        wanted.try_emplace(NameKey{link.owner->module, export_::junction_name(link.owner->table, link.name)},
+                           Wanted{export_::junction_fk_on_delete_suffix(*link.on_delete),
+                                  target == run.tables.end() ? nullptr : &target->second});
     });
     for (auto& key : export_::junction_fk_constraints(run.schema, run.tables)) {
         const DbTable* table = run.current_table(key.module, key.junction);
         const DbForeignKey* existing = key_named(table, key.constraint);
         if (existing != nullptr) {
-            const auto suffix = suffixes.find(NameKey{key.module, key.junction});
-            if (suffix == suffixes.end() || !deletes_otherwise(*existing, suffix->second)) continue;
+            const auto found = wanted.find(NameKey{key.module, key.junction});
+            if (found == wanted.end()) continue;
+            const Wanted& w = found->second;
+            if (!deletes_otherwise(*existing, w.suffix) && (w.target == nullptr || !refers_elsewhere(*existing, *w.target))) {
+                continue;
+            }
         }
         std::string description = fmt::format("link table '{}.{}'", key.module, key.junction);
         const OpKey op_key = OpKey::ForeignKey{key.module, key.junction};
@@ -115,8 +173,9 @@ SectionResult diff_checks(DiffRun& run) {
     if (!checks) return std::unexpected(checks.error().display());
     for (auto& check : *checks) {
         const DbTable* table = run.current_table(check.module, check.table);
-        if (table != nullptr &&
-            std::ranges::any_of(table->checks, [&](const DbCheck& c) { return c.constraint_name == check.name; })) {
+        if (table != nullptr && std::ranges::any_of(table->checks, [&](const DbCheck& c) {
+                return pg_identifier(c.constraint_name) == pg_identifier(check.name);
+            })) {
             continue;
         }
         std::string description = fmt::format("object type '{}::{}'", check.module, check.table);
@@ -133,7 +192,10 @@ void diff_junction_tables(DiffRun& run) {
         const Verb verb = run.created_tables.contains(NameKey{t.module, t.table}) ? Verb::Create : Verb::Alter;
         const auto junction = [&](const std::string& link, const std::optional<std::string>& through, bool single) {
             std::string name = export_::junction_name(t.table, link);
-            if (run.current_table(t.module, name) != nullptr) return;
+            if (const DbTable* table = run.current_table(t.module, name)) {
+                link_property_columns(run, t, name, through, *table);
+                return;
+            }
             std::vector<DiffOp> ops;
             emit_junction_table(t, link, through, run.schema, single, ops);
             run.steps.extend_with_input(OpKey::Table{t.module, t.table}, verb, DiffRun::type_description(t), std::move(ops), {});

@@ -5,9 +5,11 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 #include "common/sql_quote.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/deletion_triggers.hpp"
 #include "core/export/exclusive_triggers.hpp"
 #include "core/export/junctions.hpp"
@@ -22,7 +24,7 @@ constexpr std::string_view kCacheTrigger = "zorva_cache_invalidate";
 const std::unordered_set<std::string>* current_triggers(DiffRun& run, const std::string& schema_name,
                                                         const std::string& table) {
     const auto& map = run.current_trigger_map();
-    const auto found = map.find(NameKey{schema_name, table});
+    const auto found = map.find(NameKey{schema_name, pg_identifier(table)});
     return found == map.end() ? nullptr : &found->second;
 }
 
@@ -32,6 +34,9 @@ struct PendingExclTrigger {
     bool insert_missing;
     bool update_missing;
 };
+
+// The names the export gives the check functions of interfaces' exclusive pointers.
+constexpr std::string_view kExclusiveCheckPrefix = "_excl_";
 
 void record(DiffRun& run, StepPlace place, std::vector<DiffOp> ops) {
     run.steps.extend_with_input(std::move(place.key), place.verb, std::move(place.description), std::move(ops), {});
@@ -101,12 +106,17 @@ void diff_cache_triggers(DiffRun& run) {
 }
 
 void diff_removed_triggers(DiffRun& run) {
-    const TriggerMap& expected = run.expected_trigger_map();
+    // By the names PostgreSQL keeps of the tables: a table held under a cut name would otherwise
+    // expect no trigger, and lose the ones just written.
+    NameMap<const std::set<std::string>*> expected;
+    for (const auto& [key, names] : run.expected_trigger_map()) {
+        expected.try_emplace(NameKey{key.first, pg_identifier(key.second)}, &names);
+    }
     static const std::set<std::string> kNone;
     for (const auto& table : run.current.tables) {
-        if (!run.expected_tables.contains(NameKey{table.schema, table.name})) continue;
-        const auto found = expected.find(NameKey{table.schema, table.name});
-        const auto& names = found == expected.end() ? kNone : found->second;
+        if (!run.expects_table(table.schema, table.name)) continue;
+        const auto found = expected.find(NameKey{table.schema, pg_identifier(table.name)});
+        const auto& names = found == expected.end() ? kNone : *found->second;
         std::vector<DiffOp> ops;
         for (const auto& trigger : table.triggers) {
             if (names.contains(trigger)) continue;
@@ -115,6 +125,17 @@ void diff_removed_triggers(DiffRun& run) {
             ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(table.schema, trigger))});
         }
         if (!ops.empty()) record(run, run.owner_of(table.schema, table.name), std::move(ops));
+    }
+    // An interface's exclusive check is one function that its implementors' triggers share, not
+    // named after any of them: once no trigger the schema implies calls it, it goes too.
+    std::set<NameKey> checks_in_use;
+    for (const auto& info : export_::interface_exclusive_trigger_infos(run.schema)) checks_in_use.emplace(info.module, info.function);
+    std::set<NameKey> dropped;
+    for (const auto& f : run.current.functions) {
+        if (!f.name.starts_with(kExclusiveCheckPrefix) || checks_in_use.contains(NameKey{f.schema, f.name})) continue;
+        if (!dropped.emplace(f.schema, f.name).second) continue;
+        run.steps.push(OpKey::Function{f.schema, f.name}, Verb::Drop, fmt::format("function '{}::{}'", f.schema, f.name),
+                       DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(f.schema, f.name))});
     }
 }
 

@@ -22,6 +22,7 @@
 #include "core/export/link_targets.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
+#include "core/export/partman.hpp"
 #include "core/export/signal_triggers.hpp"
 #include "core/export/user_triggers.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -124,39 +125,6 @@ std::expected<void, error::VexlError> functions(const SchemaDescriptor& schema, 
     return {};
 }
 
-std::string_view interval_text(schema::PartitionInterval interval) {
-    switch (interval) {
-        case schema::PartitionInterval::Daily: return "1 day";
-        case schema::PartitionInterval::Weekly: return "1 week";
-        case schema::PartitionInterval::Monthly: return "1 month";
-        case schema::PartitionInterval::Yearly: return "1 year";
-    }
-    return "1 day";
-}
-
-void partman_block(const TypeDescriptor& t, std::string& out) {
-    const auto& p = *t.partition;
-    const std::string parent =
-        in_literal(fmt::format("{}.{}", t.module == "default" ? std::string_view("public") : t.module, t.table));
-    std::string block = " BEGIN\n";
-    block += fmt::format("    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE parent_table = '{}') THEN\n", parent);
-    block += fmt::format(
-        "        PERFORM partman.create_parent(\n            p_parent_table := '{}',\n            p_control := '{}',\n"
-        "            p_interval := '{}',\n            p_premake := {}\n        );\n",
-        parent, in_literal(p.pointer), interval_text(p.interval), p.premake);
-    block += "    END IF;\nEND ";
-    out += fmt::format("DO {};\n", sql::dollar_quote(block));
-    if (const auto retention = p.retention_interval()) {
-        out += fmt::format(
-            "UPDATE partman.part_config\n    SET retention = '{}', retention_keep_table = false\n    WHERE parent_table = "
-            "'{}';",
-            *retention, parent);
-    } else {
-        out += fmt::format("UPDATE partman.part_config\n    SET retention = NULL\n    WHERE parent_table = '{}';", parent);
-    }
-    out += "\n\n";
-}
-
 void table(const SchemaDescriptor& schema, const SchemaCompiler& compiler, const TypeDescriptor& t, std::string& out) {
     const std::string qualified = sql::qn(t.module, t.table);
     std::vector<std::string> lines;
@@ -185,7 +153,7 @@ void table(const SchemaDescriptor& schema, const SchemaCompiler& compiler, const
     out += fmt::format("CREATE TABLE {} (\n{}\n)", qualified, fmt::join(lines, ",\n"));
     if (t.partition) out += fmt::format(" PARTITION BY RANGE ({})", sql::qi(t.partition->pointer));
     out += ";\n\n";
-    if (t.partition) partman_block(t, out);
+    if (t.partition) out += partman_block(t) + "\n\n";
     out += cache_trigger_ddl(qualified);
     out += "\n\n";
 }

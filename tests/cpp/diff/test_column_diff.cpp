@@ -237,10 +237,15 @@ TEST(PgTypeChanged, CanonicalNamesAndQuotedReferences) {
         {"int4[][]", "integer[]", false},
         {"\"public\".\"address_t\"", "address_t", false},
         {"\"shop\".\"Dims_t\"", "shop.\"Dims_t\"", false},
-        {"\"shop\".\"Dims_t\"[]", "\"Dims_t\"[]", false},
+        // The catalogue names a schema only when it is not on the search path (public): a type
+        // of another schema that it prints bare is another type, moved there from public.
+        {"\"shop\".\"Dims_t\"[]", "shop.\"Dims_t\"[]", false},
+        {"\"shop\".\"Dims_t\"[]", "\"Dims_t\"[]", true},
+        {"\"public\".\"Dims_t\"[]", "\"Dims_t\"[]", false},
         {"\"public\".\"address_t\"[]", "address_t[]", false},
         {"\"public\".\"address_t\"[]", "address_t", true},
-        {"\"public\".\"status\"", "\"other\".status", false},  // the schema is not compared
+        {"\"public\".\"status\"", "\"other\".status", true},  // an enum moved to another module
+        {"\"lib\".\"status\"", "\"public\".\"status\"", true},
         {"\"public\".\"status\"", "text", true},
     };
     for (const auto& c : cases) EXPECT_EQ(pg_type_changed(c.target, c.current), c.changed) << c.target << " / " << c.current;

@@ -92,8 +92,11 @@ TEST(DiffIndexes, UniqueIndexesMatchByColumnsAndKeyedOnesByName) {
     const auto steps = steps_of(schema, current, true, {}, compiler);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].object_desc, "object type 'default::T'");
+    // The exclusive constraint's index without its predicate goes first: the index of its name
+    // would otherwise pass for the one wanted.
     EXPECT_EQ(steps[0].ops,
               (std::vector<DiffOp>{
+                  {"DROP INDEX IF EXISTS \"public\".\"T_a_idx\";", false},
                   {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T_a_idx\" ON \"public\".\"T\" (\"a\") WHERE NOT ((\"b\" = ''));",
                    true},
                   {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"T__a_b_idx\" ON \"public\".\"T\" (\"a\", \"b\");", true},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/export/checks.hpp"
+#include "core/export/export_schema.hpp"
 #include "diff_support.hpp"
 
 namespace {
@@ -43,6 +44,31 @@ TEST(DiffTables, NewTableWithItsColumnsDefaultsAndKey) {
     // Without key properties there is no key line.
     const auto keyless = steps_of(schema_of({type("m", "K", {prop("a", "int4", true)})}), current);
     EXPECT_EQ(sqls(keyless[0])[0], "CREATE TABLE IF NOT EXISTS \"m\".\"K\" (\n    \"a\" int4\n);");
+}
+
+// A partitioned type's new table is partitioned and registered with pg_partman as the export
+// does it, with the partition pointer in its key.
+TEST(DiffTables, NewPartitionedTableAsTheExportWritesIt) {
+    TypeDescriptor t = type("default", "Ev", {id_prop(), prop("at", "timestamptz")});
+    t.partition = zorva::schema::PartitionDescriptor{.pointer = "at", .interval = zorva::schema::PartitionInterval::Monthly,
+                                                     .premake = 4, .retention = 3};
+    const auto schema = schema_of({t});
+    const auto steps = steps_of(schema, DbState{});
+    ASSERT_FALSE(steps.empty());
+    const auto statements = sqls(steps[0]);
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[0],
+              "CREATE TABLE IF NOT EXISTS \"public\".\"Ev\" (\n"
+              "    \"id\" uuid NOT NULL DEFAULT uuidv7(),\n"
+              "    \"at\" timestamptz NOT NULL,\n"
+              "    PRIMARY KEY (\"id\", \"at\")\n"
+              ") PARTITION BY RANGE (\"at\");");
+    EXPECT_TRUE(statements[1].starts_with("DO $$ BEGIN\n    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE "
+                                          "parent_table = 'public.Ev') THEN\n"))
+        << statements[1];
+    const auto exported = zorva::export_::export_schema(schema);
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_NE(exported->find(statements[1] + "\n\n"), std::string::npos);
 }
 
 TEST(DiffTables, KeysOnlyForKnownPlainTargetsNotYetThere) {
@@ -136,10 +162,14 @@ TEST(DiffTables, JunctionTablesJoinTheirOwnersStepAndComeBeforeTheirKeys) {
     EXPECT_TRUE(sqls(*create)[0].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post\" ("));
     EXPECT_TRUE(sqls(*create)[1].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post.tags\" ("));
 
-    // A junction table that exists is left as it is, whatever its columns.
+    // A junction table that exists is never created again: its columns are brought in line.
     DbState current = schema_to_db_state(after);
-    current.tables[2].columns.clear();
     EXPECT_TRUE(steps_of(after, current).empty());
+    current.tables[2].columns.pop_back();
+    const auto repaired = steps_of(after, current);
+    ASSERT_EQ(repaired.size(), 1u);
+    EXPECT_EQ(sqls(repaired[0]),
+              (std::vector<std::string>{"ALTER TABLE \"public\".\"Post.tags\" ADD COLUMN IF NOT EXISTS \"target\" uuid NOT NULL;"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/diff/extensions.hpp"
 #include "core/diff/implied_state.hpp"
 #include "core/diff/schema_changed.hpp"
+#include "core/export/exclusive_triggers.hpp"
 #include "core/export/functions.hpp"
 #include "core/export/link_targets.hpp"
 #include "diff_support.hpp"
@@ -218,7 +219,8 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
     EXPECT_EQ(tags.triggers, (std::vector<std::string>{"zorva_cache_invalidate"}));
     EXPECT_TRUE(table_named(state, "default", "post.loose")->indexes.empty());
     EXPECT_EQ(column_names(*table_named(state, "default", "post.top")), (std::vector<std::string>{"source", "target", "stars", "note"}));
-    EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, "''");
+    // The junction table the export writes gives link properties no default.
+    EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, std::nullopt);
 }
 
 // As the export makes them: the interface's triggers check across its implementors, the index
@@ -275,16 +277,21 @@ TEST(ImpliedState, KitchenSinkTriggersChecksAndFunctions) {
     EXPECT_NE(std::ranges::find(product.triggers, "zorva_cache_invalidate"), product.triggers.end());
     EXPECT_EQ(product.checks.size(), 2u);
     const auto functions = zorva::export_::function_ddl_with_names(schema, compiler).value();
-    ASSERT_EQ(state.functions.size(), 2u);
+    // The schema's two, then the check function the exclusive triggers share, once.
+    const auto checks = zorva::export_::interface_exclusive_trigger_infos(schema);
+    ASSERT_FALSE(checks.empty());
+    const DbFunction check{checks[0].module, checks[0].function, ddl_hash(checks[0].function_ddl)};
+    ASSERT_EQ(state.functions.size(), 3u);
     EXPECT_EQ(state.functions[0], (DbFunction{"shop", "product_count", ddl_hash(functions[0].ddl)}));
+    EXPECT_EQ(state.functions[2], check);
     EXPECT_EQ(state.views.size(), 3u);  // Na'med, Pet and Na'med's tags
     EXPECT_EQ(state.composites.size(), 2u);
 
-    // A body that does not compile leaves every function out, and nothing else.
+    // A body that does not compile leaves every function of the schema out, and nothing else.
     auto broken = compiler;
     broken.bodies.erase("shop::all_products");
     const DbState without = schema_to_db_state(schema, broken);
-    EXPECT_TRUE(without.functions.empty());
+    EXPECT_EQ(without.functions, std::vector<DbFunction>{check});
     EXPECT_EQ(without.tables, state.tables);
 }
 

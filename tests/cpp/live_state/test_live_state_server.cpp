@@ -105,10 +105,11 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
     using diff::ddl_hash;
     diff::DbState expected;
     // pgdata matches 'pg_%'; pg does not. Nothing of _zorva, nothing pgcrypto installed in
-    // public, no partition.
+    // public, no partition; the partitioned table itself is a table.
     expected.schemas = {"default", "pg", "shop"};
     expected.tables = {
         {"pg", "t", {{"x", "integer", true, false, {}}}, {}, {}, {}, {}},
+        {"default", "events", {{"id", "integer", true, false, {}}, {"at", "date", true, false, {}}}, {}, {}, {}, {}},
         {"default",
          "users",
          {{"id", "integer", false, false, "nextval('users_id_seq'::regclass)"},

@@ -138,7 +138,7 @@ TEST(MigrationStatements, CatalogueQueries) {
         "    SELECT (n.nspname, c.relname) AS result\n"
         "    FROM pg_class c\n"
         "    JOIN pg_namespace n ON n.oid = c.relnamespace\n"
-        "    WHERE c.relkind = 'r'\n"
+        "    WHERE c.relkind IN ('r', 'p')\n"  // a partitioned type's table too
         "      AND n.nspname NOT LIKE 'pg_%'\n"
         "      AND n.nspname <> ALL($1::text[])\n"
         "    ORDER BY n.nspname, c.relname\n"},

@@ -1,0 +1,319 @@
+"""Pairs of schema versions a user migrates between, on PostgreSQL 18: the first exported and
+filled with rows, the second reached by the migration diff against the live database and
+against the first version's stored snapshot. Either way the database ends as a fresh export of
+the second version builds it, the rows are kept, and nothing is left to do."""
+
+import psycopg
+import pytest
+
+import zorva._core as core
+from diff_support import USER, catalogue, create, fresh_database, run
+from migrate_support import rows
+
+
+def _prop(name, pg_type="text", nullable=False, **kwargs):
+    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
+
+
+def _type(name, properties=(), links=(), multilinks=(), **kwargs):
+    id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+    return core.TypeDescriptor(name, "default", name, [id_, *properties], list(links), list(multilinks), [], **kwargs)
+
+
+def books(properties=(), links=(), **kwargs):
+    """Authors, tags and books, the book's pointers as given (a required title by default)."""
+    book = _type("Book", list(properties) or [_prop("title")], links, **kwargs)
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), _type("Tag", [_prop("name")]), book])
+
+
+def orders(line_properties=(), exclusive=False):
+    """Orders whose items carry the link properties of the junction type Line."""
+    line = core.TypeDescriptor("Line", "default", "Line", list(line_properties), [], [], [], junction=True)
+    order = _type(
+        "Order",
+        [_prop("code")],
+        multilinks=[core.MultiLinkDescriptor("items", "default::Product", through="default::Line", is_exclusive=exclusive)],
+    )
+    return core.SchemaDescriptor(types=[_type("Product", [_prop("name")]), line, order])
+
+
+def link(name, target="default::Author"):
+    return core.LinkDescriptor(name, target, True)
+
+
+def moved(module):
+    """A book whose state, price and place are of an enum, a scalar and a named tuple of `module`."""
+    schema = "public" if module == "default" else module
+    book = _type(
+        "Book",
+        [
+            _prop("state", f'"{schema}"."State"'),
+            _prop("price", f'"{schema}"."Price"', True),
+            _prop("place", f"__nt__:{module}::Point", True),
+        ],
+    )
+    return core.SchemaDescriptor(
+        types=[book],
+        enums=[core.EnumDescriptor("State", module, ["draft", "live"])],
+        scalars=[core.ScalarDescriptor("Price", module, "int64", "bigint", check_constraints=["VALUE >= 0"])],
+        named_tuples=[core.NamedTupleDescriptor("Point", module, members=[core.TupleMember("x", "scalar", pg_type="int8")])],
+    )
+
+
+LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
+LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
+
+
+def long_names(more=()):
+    """A type whose column, link key, junction table and check names PostgreSQL keeps cut."""
+    shelf = _type(
+        LONG,
+        [_prop("label"), _prop(LONG_COLUMN, nullable=True), *more],
+        [core.LinkDescriptor("owner_of_this_shelf", "default::Author", True)],
+        [core.MultiLinkDescriptor("authors_on_this_shelf", "default::Author")],
+        expression_constraints=[core.ExpressionConstraint("len(.label) > 0")],
+    )
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
+
+
+def named(exclusive):
+    """Users and organisations that implement Named, whose name may be exclusive across both."""
+    interface = _type("Named", [_prop("name", is_exclusive=exclusive)], abstract_=True)
+    user = _type("User", [_prop("name")], interfaces=["default::Named"])
+    return core.SchemaDescriptor(types=[interface, user, _type("Org", [_prop("name")], interfaces=["default::Named"])])
+
+
+BOOKS = """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Tag" ("name") VALUES ('x');
+           INSERT INTO "Book" ("title") VALUES ('a'), ('a')"""
+BOOKS_WITH_AUTHOR = """INSERT INTO "Author" ("name") VALUES ('ann');
+                       INSERT INTO "Book" ("title", "author_id") SELECT 'a', "id" FROM "Author" """
+ORDERS = """INSERT INTO "Product" ("name") VALUES ('p1'), ('p2'); INSERT INTO "Order" ("code") VALUES ('o1');
+            INSERT INTO "Order.items" ("source", "target", "qty") SELECT o."id", p."id", 3 FROM "Order" o, "Product" p"""
+QTY = _prop("qty", "int4")
+ED = _prop("ed", "int4", True)
+
+# (case, first, second, rows, column renames, fills, query, its rows after the migration)
+CASES = [
+    (
+        "a link whose target changes refers to the new target",
+        books(links=[link("author")]),
+        books(links=[link("author", "default::Tag")]),
+        BOOKS,
+        [],
+        [],
+        'SELECT count(*) FROM "Book"',
+        [(2,)],
+    ),
+    (
+        "a property no longer exclusive takes duplicates",
+        books([_prop("title", is_exclusive=True)]),
+        books(),
+        BOOKS.replace("('a'), ('a')", "('a'), ('b')"),
+        [],
+        [],
+        """INSERT INTO "Book" ("title") VALUES ('a') RETURNING "title" """,
+        [("a",)],
+    ),
+    (
+        "an exclusive constraint over other pointers",
+        books([_prop("title"), ED], exclusive_constraints=[core.ExclusiveConstraint(["title", "ed"])]),
+        books([_prop("title"), ED], exclusive_constraints=[core.ExclusiveConstraint(["ed"])]),
+        """INSERT INTO "Book" ("title", "ed") VALUES ('a', 1), ('a', 2)""",
+        [],
+        [],
+        """INSERT INTO "Book" ("title", "ed") VALUES ('a', 3) RETURNING "title" """,
+        [("a",)],
+    ),
+    (
+        "a link property added to items that exist",
+        orders([QTY]),
+        orders([QTY, _prop("note", nullable=True)]),
+        ORDERS,
+        [],
+        [],
+        'SELECT sum("qty"), count("note") FROM "Order.items"',
+        [(6, 0)],
+    ),
+    (
+        "a required link property filled",
+        orders([QTY, _prop("note", nullable=True)]),
+        orders([_prop("qty", "int8"), _prop("note")]),
+        ORDERS,
+        [],
+        [("default", "Order.items", "note", "'n'")],
+        'SELECT sum("qty"), count("note") FROM "Order.items" WHERE "note" = \'n\'',
+        [(6, 2)],
+    ),
+    (
+        "a link property dropped, another with a default",
+        orders([QTY, _prop("note", nullable=True)]),
+        orders([_prop("qty", "int4", default_sql="1")], exclusive=True),
+        ORDERS.replace(", \"Product\" p", ", \"Product\" p WHERE p.\"name\" = 'p1'"),
+        [],
+        [],
+        'SELECT sum("qty") FROM "Order.items"',
+        [(3,)],
+    ),
+    (
+        "a link renamed with its column",
+        books(links=[link("author")]),
+        books(links=[link("writer")]),
+        BOOKS_WITH_AUTHOR,
+        [("default", "Book", "author_id", "writer_id")],
+        [],
+        'SELECT count("writer_id") FROM "Book"',
+        [(1,)],
+    ),
+    (
+        "an enum, a scalar and a tuple moved to another module",
+        moved("default"),
+        moved("lib"),
+        """INSERT INTO "Book" ("state", "price", "place") VALUES ('live', 5, ROW(7))""",
+        [],
+        [],
+        'SELECT "state"::text, "price", ("place")."x" FROM "Book"',
+        [("live", 5, 7)],
+    ),
+    (
+        "and back",
+        moved("lib"),
+        moved("default"),
+        """INSERT INTO "Book" ("state", "price", "place") VALUES ('live', 5, ROW(7))""",
+        [],
+        [],
+        'SELECT "state"::text, "price", ("place")."x" FROM "Book"',
+        [("live", 5, 7)],
+    ),
+    (
+        "names longer than PostgreSQL keeps",
+        long_names(),
+        long_names([_prop("note", nullable=True)]),
+        f"""INSERT INTO "Author" ("name") VALUES ('ann');
+            INSERT INTO "{LONG}" ("label", "{LONG_COLUMN}", "owner_of_this_shelf_id") SELECT 'top', 'kept', "id" FROM "Author";
+            INSERT INTO "{LONG}.authors_on_this_shelf" ("source", "target") SELECT s."id", a."id" FROM "{LONG}" s, "Author" a""",
+        [],
+        [],
+        f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
+        [(1, "kept")],
+    ),
+    (
+        "an interface's exclusive pointer dropped",
+        named(True),
+        named(False),
+        """INSERT INTO "User" ("name") VALUES ('ann')""",
+        [],
+        [],
+        """INSERT INTO "Org" ("name") VALUES ('ann') RETURNING "name" """,
+        [("ann",)],
+    ),
+]
+
+
+def functions(dsn):
+    """The functions of the user's schemas, as names with their arguments."""
+    return sorted(
+        r[0]
+        for r in rows(
+            dsn,
+            "SELECT n.nspname || '.' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
+            f" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE {USER}",
+        )
+    )
+
+
+def statements(steps):
+    return [sql for step in steps for sql, _ in step.ddl]
+
+
+async def left_to_do(pool, schema):
+    live = await core.introspect_db_state(pool)
+    stored = core.db_state_from_json(core.schema_to_db_state_json(schema))
+    return (
+        statements(core.diff_schema_steps_with_renames_and_fills(schema, live, [], [], [])),
+        statements(core.diff_schema_steps_with_renames_and_fills(schema, stored, [], [], [])),
+    )
+
+
+def apply(dsn, ops):
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        with conn.transaction():
+            for sql, _ in ops:
+                conn.execute(sql)
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize(
+    "first, second, seed, col_renames, fills, query, expected", [c[1:] for c in CASES], ids=[c[0] for c in CASES]
+)
+async def test_a_migration_ends_as_a_fresh_export(
+    pg_dsn, server_dsn, against, first, second, seed, col_renames, fills, query, expected
+):
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(seed)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    # The fills asked for are the ones the detection names.
+    assert [r[:3] for r in core.detect_fill_required(second, current, [], col_renames)] == [f[:3] for f in fills]
+    ops = core.diff_schema_ops_with_renames_and_fills(second, current, [], col_renames, fills)
+    await run(pool, [*ops, *core.index_amendment_ops(second, first, True)])
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+        assert functions(pg_dsn) == functions(fresh)
+    live_left, stored_left = await left_to_do(pool, second)
+    # (Against the database, the interface's view and functions are written again.)
+    assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
+    assert stored_left == []
+    assert rows(pg_dsn, query) == expected
+
+
+# The state-to-state diff writes a key again when its link's target changes.
+def test_states_diff_writes_a_retargeted_key_again():
+    def state(target):
+        return core.db_state_from_json(core.schema_to_db_state_json(books(links=[link("author", target)])))
+
+    assert core.diff_states(state("default::Author"), state("default::Tag")) == [
+        ('ALTER TABLE "public"."Book" DROP CONSTRAINT IF EXISTS "Book_author_fkey";', False),
+        (
+            'ALTER TABLE "public"."Book" ADD CONSTRAINT "Book_author_fkey" FOREIGN KEY ("author_id") REFERENCES'
+            ' "public"."Tag"(id) ON DELETE RESTRICT;',
+            False,
+        ),
+    ]
+
+
+def events(*more):
+    partition = core.PartitionDescriptor("at", "monthly", 4)
+    return core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz"), *more], partition=partition)])
+
+
+# A partitioned type's table is read back from the database and migrated like any other; the
+# pg_partman registration (no pg_partman here) is left out.
+@pytest.mark.asyncio
+async def test_a_partitioned_table_is_migrated(pg_dsn):
+    def without_partman(ops):
+        return [(sql, outside) for sql, outside in ops if "partman." not in sql]
+
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    nothing = core.db_state_from_json("{}")
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(events(), nothing, [], [], [])))
+    assert rows(pg_dsn, """SELECT relkind FROM pg_class WHERE relname = 'Event'""") == [("p",)]
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""CREATE TABLE "Event_all" PARTITION OF "Event" DEFAULT;
+                        INSERT INTO "Event" ("at") VALUES ('2026-01-01')""")
+
+    second = events(_prop("note", nullable=True))
+    live = await core.introspect_db_state(pool)
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(second, live, [], [], [])))
+    live_left, stored_left = await left_to_do(pool, second)
+    assert [s for s in live_left if "partman." not in s] == []
+    assert stored_left == []
+    assert rows(pg_dsn, 'SELECT "at"::date::text, "note" FROM "Event"') == [("2026-01-01", None)]
