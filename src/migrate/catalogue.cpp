@@ -48,9 +48,9 @@ calls::Params table_params(const live_state::TableRows& table) {
 }
 
 // The query's rows as plain values.
-asio::awaitable<std::expected<std::vector<Row>, Error>> rows_of(const pgcon::PgPool& pool, std::string_view sql,
+asio::awaitable<std::expected<std::vector<Row>, Error>> rows_of(pgcon::PgTransaction& tx, std::string_view sql,
                                                                 calls::Params params) {
-    auto rows = co_await calls::query(pool, std::string(sql), std::move(params));
+    auto rows = co_await calls::query(tx, std::string(sql), std::move(params));
     if (!rows) co_return std::unexpected(std::move(rows.error()));
     std::vector<Row> out;
     out.reserve(rows->size());
@@ -60,11 +60,11 @@ asio::awaitable<std::expected<std::vector<Row>, Error>> rows_of(const pgcon::PgP
 
 // Runs the query into `into`; false (with the error kept) when it failed.
 struct Reader {
-    const pgcon::PgPool& pool;
+    pgcon::PgTransaction& tx;
     std::optional<Error> error{};
 
     asio::awaitable<bool> read(std::vector<Row>& into, std::string_view sql, calls::Params params) {
-        auto rows = co_await rows_of(pool, sql, std::move(params));
+        auto rows = co_await rows_of(tx, sql, std::move(params));
         if (!rows) {
             error = std::move(rows.error());
             co_return false;
@@ -88,11 +88,13 @@ Row catalogue_row(const DecodedValue& v) {
     return row;
 }
 
-asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_catalogue(pgcon::PgPool pool) {
+namespace {
+
+asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_all(pgcon::PgTransaction& tx) {
     const DecodedValue schema_list = names_param(kSchemaListExclusions);
     const DecodedValue objects = names_param(kObjectExclusions);
     live_state::CatalogueRows out;
-    Reader r{pool};
+    Reader r{tx};
     const auto fail = [&r] { return std::unexpected(std::move(*r.error)); };
 
     if (!co_await r.read(out.schemas, kSchemasSql, params_of(schema_list))) co_return fail();
@@ -122,6 +124,27 @@ asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_catalogue(
     if (!co_await r.read(out.triggers, kTriggersSql, params_of(objects))) co_return fail();
     if (!co_await r.read(out.extensions, kExtensionsSql, calls::Params())) co_return fail();
     if (!co_await r.read(out.left_out, kLeftOutSql, params_of(objects))) co_return fail();
+    co_return out;
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_catalogue(pgcon::PgPool pool) {
+    // The catalogue prints a type, a default or an index without its schema
+    // when the schema is on the search path, and the state compares them with
+    // the export's names, which leave out public alone. A role or database
+    // whose search path holds a module's schema would otherwise read as other
+    // types every time, and every diff would convert those columns again. One
+    // transaction also reads every table as of one moment.
+    auto tx = co_await calls::begin(pool);
+    if (!tx) co_return std::unexpected(std::move(tx.error()));
+    std::expected<live_state::CatalogueRows, Error> out;
+    if (auto set = co_await calls::execute(*tx, std::string(kCatalogueSearchPathSql), calls::Params()); !set) {
+        out = std::unexpected(std::move(set.error()));
+    } else {
+        out = co_await read_all(*tx);
+    }
+    co_await calls::rollback(std::move(*tx));
     co_return out;
 }
 

@@ -99,6 +99,10 @@ inline constexpr std::string_view kSequencesSql = R"sql(
     ORDER BY schemaname, sequencename
 )sql";
 
+// Set first, in the transaction the queries run in: the names the catalogue prints then leave
+// out public and pg_catalog alone, as the export's do, whatever the role's search path.
+inline constexpr std::string_view kCatalogueSearchPathSql = R"sql(SELECT set_config('search_path', 'public', true))sql";
+
 // 8. Columns of one table in attribute order; $1 schema, $2 table. Row: (name, type,
 //    nullable, generated, default or NULL).
 inline constexpr std::string_view kColumnsSql = R"sql(

@@ -317,3 +317,20 @@ async def test_a_partitioned_table_is_migrated(pg_dsn):
     assert [s for s in live_left if "partman." not in s] == []
     assert stored_left == []
     assert rows(pg_dsn, 'SELECT "at"::date::text, "note" FROM "Event"') == [("2026-01-01", None)]
+
+
+# A database whose search path holds a module's schema prints that module's types, defaults
+# and indexes without it; the live state reads them as the export names them, so a schema
+# just built leaves nothing to do.
+@pytest.mark.asyncio
+async def test_a_search_path_holding_a_module_leaves_nothing_to_do(pg_dsn):
+    schema = moved("lib")
+    create(pg_dsn, schema)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        name = conn.execute("SELECT current_database()").fetchone()[0]
+        conn.execute(f'ALTER DATABASE "{name}" SET search_path = lib, public')
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    assert (await pool.query("SHOW search_path", []))[0] == "lib, public"
+    live_left, stored_left = await left_to_do(pool, schema)
+    assert live_left == []
+    assert stored_left == []
