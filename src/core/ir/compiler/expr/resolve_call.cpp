@@ -103,9 +103,27 @@ bool float_as_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr
     return false;
 }
 
+// Whether an argument of a told type would go to a parameter of another scalar
+// type: an int4 value beside an integer literal (bit_lshift(<int32>x, 20)) is
+// not an int2, whose cast back would overflow.
+bool told_type_changed(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
+        const auto type = infer_ir_type(args[i]);
+        if (scalar && type && *type != kIntLiteral && *type != kFloatLiteral && *type != *scalar) return true;
+    }
+    return false;
+}
+
 const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
     for (const auto* fn : candidates) {
         if (exact_match(*fn, args)) return fn;
+    }
+    // With a literal among the arguments no overload is exact; one that takes
+    // every typed argument as its own type comes before one listed earlier.
+    for (const auto* fn : candidates) {
+        if (compatible_match(*fn, args) && !float_as_integer(*fn, args) && !told_type_changed(*fn, args)) return fn;
     }
     // An overload that takes a float as what it is comes before one listed
     // earlier that would take it as an integer.
@@ -139,6 +157,17 @@ void widen_integer_arrays(std::vector<ir::IrExpr>& args) {
     if (!array_type) return;
     for (auto& a : args) {
         if (is_untyped_integer_array(a)) a = ir::build::cast(std::move(a), *array_type);
+    }
+}
+
+// A helper of the internal schema declares its parameters' types, and the
+// server does not take an integer literal (an int4) as an int2 there: the
+// literal is cast to the parameter's type (to_bytes(7, 'Big')).
+void narrow_integer_literals(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr>& args) {
+    for (std::size_t i = 0; i < args.size() && i < fn.params.size(); ++i) {
+        if (scalar_kind_pg(fn.params[i].type.kind()) == "int2" && infer_ir_type(args[i]) == kIntLiteral) {
+            args[i] = ir::build::cast(std::move(args[i]), "int2");
+        }
     }
 }
 
@@ -254,6 +283,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Helper:
             call.name = std::string(impl.helper.name);
             call.schema = "_zorva";
+            if (!chosen->is_variadic()) narrow_integer_literals(*chosen, call.args);
             break;
         case stdlib::FnImpl::Kind::TranspilerIntrinsic:
             if (impl.text == "range" || impl.text == "multirange") {
