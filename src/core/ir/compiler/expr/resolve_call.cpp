@@ -193,6 +193,13 @@ std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector
     return args;
 }
 
+// The empty set literal `{}`: a set of one untyped null, which holds nothing.
+bool is_untyped_empty_set(const ir::IrExpr& e) {
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "array_remove" && call->args.size() == 1 &&
+           call->args.front().is<ir::IrExpr::Null>();
+}
+
 bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrderable || k == Kind::AnyPoint; }
 
 // The declared return type. A generic one (min's anyorderable, array_agg's
@@ -350,9 +357,18 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
         read.tuple_shape.reset();
         return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
     }
-    ir::IrExpr element = ir::build::col("_s", "v", set_element_type(set).value_or(""));
-    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), elements_array(std::move(set)),
-                                   result_type);
+    // The elements of an empty set literal have no type of their own (the server
+    // reads ARRAY[NULL] as text[], and has no sum of text): they take the type
+    // the chosen overload takes.
+    const auto known = set_element_type(set);
+    ir::IrExpr array = elements_array(std::move(set));
+    std::optional<std::string> taken;
+    if (!known && !fn.params.empty() && is_untyped_empty_set(array)) {
+        if (const auto pg = set_element_pg(fn.params.front().type)) taken = std::string(*pg);
+    }
+    ir::IrExpr element = ir::build::col("_s", "v", known ? *known : taken.value_or(""));
+    if (taken) array = ir::build::cast(std::move(array), *taken + "[]");
+    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), std::move(array), result_type);
 }
 
 // Functions of the schema that return values, after the standard library
