@@ -290,7 +290,14 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Helper:
             call.name = std::string(impl.helper.name);
             call.schema = "_zorva";
-            if (!chosen->is_variadic()) narrow_integer_literals(*chosen, call.args);
+            // A helper whose name several overloads share is told apart by the server, which takes the literal as
+            // an int4 (to_bool(100000)); one of its own name takes the literal as its own type.
+            if (!chosen->is_variadic() && std::ranges::count_if(overloads, [&](const auto* fn) {
+                    return fn->implementation.kind == stdlib::FnImpl::Kind::Helper &&
+                           fn->implementation.helper.name == impl.helper.name;
+                }) == 1) {
+                narrow_integer_literals(*chosen, call.args);
+            }
             break;
         case stdlib::FnImpl::Kind::TranspilerIntrinsic:
             if (impl.text == "range" || impl.text == "multirange") {
