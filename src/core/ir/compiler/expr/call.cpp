@@ -239,7 +239,9 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
                 break;
             }
         }
-        if (!is_pg_function(*chosen)) {
+        // An aggregate is asked whether it can be called once the elements' type has picked its
+        // overload (math::mean's first overload is a template, its float64 one is avg).
+        if (!chosen->is_aggregate() && !is_pg_function(*chosen)) {
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }

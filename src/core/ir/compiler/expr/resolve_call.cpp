@@ -103,9 +103,27 @@ bool float_as_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr
     return false;
 }
 
+// Whether an argument of a told type would go to a parameter of another scalar
+// type: an int4 value beside an integer literal (bit_lshift(<int32>x, 20)) is
+// not an int2, whose cast back would overflow.
+bool told_type_changed(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
+        const auto type = infer_ir_type(args[i]);
+        if (scalar && type && *type != kIntLiteral && *type != kFloatLiteral && *type != *scalar) return true;
+    }
+    return false;
+}
+
 const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
     for (const auto* fn : candidates) {
         if (exact_match(*fn, args)) return fn;
+    }
+    // With a literal among the arguments no overload is exact; one that takes
+    // every typed argument as its own type comes before one listed earlier.
+    for (const auto* fn : candidates) {
+        if (compatible_match(*fn, args) && !float_as_integer(*fn, args) && !told_type_changed(*fn, args)) return fn;
     }
     // An overload that takes a float as what it is comes before one listed
     // earlier that would take it as an integer.
@@ -142,6 +160,17 @@ void widen_integer_arrays(std::vector<ir::IrExpr>& args) {
     }
 }
 
+// A helper of the internal schema declares its parameters' types, and the
+// server does not take an integer literal (an int4) as an int2 there: the
+// literal is cast to the parameter's type (to_bytes(7, 'Big')).
+void narrow_integer_literals(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr>& args) {
+    for (std::size_t i = 0; i < args.size() && i < fn.params.size(); ++i) {
+        if (scalar_kind_pg(fn.params[i].type.kind()) == "int2" && infer_ir_type(args[i]) == kIntLiteral) {
+            args[i] = ir::build::cast(std::move(args[i]), "int2");
+        }
+    }
+}
+
 // Scalar forms of path walks where a parameter takes one value, and a
 // variadic parameter with parameters after it packed into one array.
 std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr> args) {
@@ -162,6 +191,13 @@ std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector
     const auto at = args.erase(first, last);
     args.insert(at, ir::build::array(std::move(packed)));
     return args;
+}
+
+// The empty set literal `{}`: a set of one untyped null, which holds nothing.
+bool is_untyped_empty_set(const ir::IrExpr& e) {
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "array_remove" && call->args.size() == 1 &&
+           call->args.front().is<ir::IrExpr::Null>();
 }
 
 bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrderable || k == Kind::AnyPoint; }
@@ -254,6 +290,14 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Helper:
             call.name = std::string(impl.helper.name);
             call.schema = "_zorva";
+            // A helper whose name several overloads share is told apart by the server, which takes the literal as
+            // an int4 (to_bool(100000)); one of its own name takes the literal as its own type.
+            if (!chosen->is_variadic() && std::ranges::count_if(overloads, [&](const auto* fn) {
+                    return fn->implementation.kind == stdlib::FnImpl::Kind::Helper &&
+                           fn->implementation.helper.name == impl.helper.name;
+                }) == 1) {
+                narrow_integer_literals(*chosen, call.args);
+            }
             break;
         case stdlib::FnImpl::Kind::TranspilerIntrinsic:
             if (impl.text == "range" || impl.text == "multirange") {
@@ -320,9 +364,18 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
         read.tuple_shape.reset();
         return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
     }
-    ir::IrExpr element = ir::build::col("_s", "v", set_element_type(set).value_or(""));
-    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), elements_array(std::move(set)),
-                                   result_type);
+    // The elements of an empty set literal have no type of their own (the server
+    // reads ARRAY[NULL] as text[], and has no sum of text): they take the type
+    // the chosen overload takes.
+    const auto known = set_element_type(set);
+    ir::IrExpr array = elements_array(std::move(set));
+    std::optional<std::string> taken;
+    if (!known && !fn.params.empty() && is_untyped_empty_set(array)) {
+        if (const auto pg = set_element_pg(fn.params.front().type)) taken = std::string(*pg);
+    }
+    ir::IrExpr element = ir::build::col("_s", "v", known ? *known : taken.value_or(""));
+    if (taken) array = ir::build::cast(std::move(array), *taken + "[]");
+    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), std::move(array), result_type);
 }
 
 // Functions of the schema that return values, after the standard library
