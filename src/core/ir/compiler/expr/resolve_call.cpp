@@ -116,24 +116,32 @@ bool told_type_changed(const stdlib::FnDescriptor& fn, std::span<const ir::IrExp
     return false;
 }
 
+// How well an overload fits, 0 best; kNoFit when it does not take the arguments.
+// With a literal among the arguments no overload is exact: one that takes every
+// typed argument as its own type comes next, then one that takes a float as
+// what it is rather than as an integer, then any compatible one.
+constexpr int kNoFit = 4;
+
+int fit(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    if (exact_match(fn, args)) return 0;
+    if (!compatible_match(fn, args)) return kNoFit;
+    if (float_as_integer(fn, args)) return 3;
+    return told_type_changed(fn, args) ? 2 : 1;
+}
+
 const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::span<const ir::IrExpr> args) {
+    // The first of the best fit, as the overloads are listed.
+    const stdlib::FnDescriptor* best = nullptr;
+    int best_fit = kNoFit;
     for (const auto* fn : candidates) {
-        if (exact_match(*fn, args)) return fn;
+        const int f = fit(*fn, args);
+        if (f < best_fit) {
+            best = fn;
+            best_fit = f;
+            if (f == 0) break;
+        }
     }
-    // With a literal among the arguments no overload is exact; one that takes
-    // every typed argument as its own type comes before one listed earlier.
-    for (const auto* fn : candidates) {
-        if (compatible_match(*fn, args) && !float_as_integer(*fn, args) && !told_type_changed(*fn, args)) return fn;
-    }
-    // An overload that takes a float as what it is comes before one listed
-    // earlier that would take it as an integer.
-    for (const auto* fn : candidates) {
-        if (compatible_match(*fn, args) && !float_as_integer(*fn, args)) return fn;
-    }
-    for (const auto* fn : candidates) {
-        if (compatible_match(*fn, args)) return fn;
-    }
-    return nullptr;
+    return best;
 }
 
 bool is_untyped_integer_array(const ir::IrExpr& e) {
