@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
@@ -155,10 +157,9 @@ Connection::~Connection() {
 
 void Connection::release_descriptor() noexcept {
     if (descriptor_.is_open()) {
-        try {
-            descriptor_.release();
-        } catch (...) {
-        }
+        // Our own duplicate: the reactor forgets it, then it is closed.
+        std::error_code ignored;
+        descriptor_.close(ignored);
     }
     fd_ = -1;
     fd_inode_ = 0;
@@ -175,13 +176,25 @@ void Connection::rewrap() {
     const auto inode = socket_inode(fd);
     if (fd == fd_ && inode == fd_inode_ && descriptor_.is_open()) return;
     release_descriptor();
+    // The reactor watches a duplicate of libpq's socket, never libpq's own
+    // number. libpq closes its socket by itself (when it reads the server's
+    // end of the connection); another connection may then get that number,
+    // and letting go of it here would take the other's socket out of the
+    // reactor, whose answers would never be heard. The duplicate's number
+    // stays ours until we close it.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return;
     std::error_code ec;
-    descriptor_.assign(fd, ec);
-    if (!ec) {
-        fd_ = fd;
-        fd_inode_ = inode;
+    descriptor_.assign(own, ec);
+    if (ec) {
+        ::close(own);
+        return;
     }
+    fd_ = fd;
+    fd_inode_ = inode;
 }
+
+int Connection::watched() noexcept { return descriptor_.is_open() ? descriptor_.native_handle() : -1; }
 
 bool Connection::usable() const noexcept {
     return conn_ != nullptr && !broken_ && !in_command_ && PQstatus(conn_) == CONNECTION_OK;
@@ -217,7 +230,7 @@ asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
     // asked at all (it would cost a re-arm and a turn). Every so often the
     // wait still goes through the reactor, so that a long stream of ready
     // input lets the worker's other tasks run in between.
-    if (++unqueued_waits_ < kUnqueuedWaits && ready_now(fd_, events)) co_return std::error_code();
+    if (++unqueued_waits_ < kUnqueuedWaits && ready_now(watched(), events)) co_return std::error_code();
     unqueued_waits_ = 0;
     // The reactor reports edges: readiness that arose before the wait was
     // queued might not be reported. So the socket is polled again once the
@@ -247,7 +260,7 @@ asio::awaitable<std::error_code> Connection::wait_ready(Wait wait) {
                     }
                     std::move(h)(ec);
                 })));
-        if (ready_now(fd_, events)) {
+        if (ready_now(watched(), events)) {
             outcome->woke = true;
             std::error_code ignored;
             descriptor_.cancel(ignored);
@@ -319,7 +332,7 @@ Connection::Progress Connection::advance(bool readable) {
             if (rc == 1) {
                 // The send buffer is full. Whatever the server sends meanwhile
                 // is read, so that neither side waits on the other.
-                if (ready_now(fd_ >= 0 ? fd_ : PQsocket(conn_), POLLIN) && PQconsumeInput(conn_) == 0) {
+                if (ready_now(fd_ >= 0 ? watched() : PQsocket(conn_), POLLIN) && PQconsumeInput(conn_) == 0) {
                     return fail(connection_error());
                 }
                 return Progress::Write;

@@ -201,10 +201,12 @@ private:
     static asio::awaitable<std::expected<std::unique_ptr<Connection>, Error>> attempt(
         const SessionConfig& config, const ConnectTarget& target, const std::string& hostaddr);
 
-    // Points the descriptor at libpq's current socket, which may change while
-    // connecting.
+    // Points the descriptor at (a duplicate of) libpq's current socket, which
+    // may change while connecting.
     void rewrap();
     void release_descriptor() noexcept;
+    // The number the reactor watches, -1 when none.
+    int watched() noexcept;
     // Moves the socket to the reactor of `executor`'s context, unless it is there.
     void follow(const asio::any_io_executor& executor);
     // Waits until the socket is ready; an error other than cancellation is

@@ -377,6 +377,32 @@ TEST_F(PoolServer, AKilledBackendIsReplaced) {
     EXPECT_EQ(p.open_connections(), 1u);
 }
 
+// libpq closes the socket of a connection the server ended as soon as it
+// reads the end, while the connection object lives on. A new connection then
+// gets that socket's number; the dead one going afterwards must not take the
+// new socket out of the reactor, or its answers are never heard.
+TEST_F(PoolServer, TheSocketNumberOfADeadConnectionTakenAgainIsStillHeard) {
+    auto p = pool(2);
+    const std::string admin = dsn();
+    const auto outcome = run([](PgPool& p, std::string admin) -> asio::awaitable<std::string> {
+        auto dead = ok(co_await p.checkout());
+        const int number = dead->socket();
+        query_scalar(admin, "SELECT pg_terminate_backend(" + std::to_string(dead->backend_pid()) + ", 5000)");
+        if (co_await query_typed_on(*dead, *p.types(), "SELECT 1", {})) co_return "the ended connection answered";
+        if (dead->socket() >= 0) co_return "libpq kept the ended connection's socket";
+        auto fresh = ok(co_await p.checkout());
+        const bool reused = fresh->socket() == number;
+        dead = PooledClient();
+        try {
+            auto rows = co_await zorva::runtime::with_timeout(query_typed_on(*fresh, *p.types(), "SELECT 2", {}), 5s);
+            co_return (reused ? "" : "(number not reused) ") + debug_rows(ok(std::move(rows)));
+        } catch (const zorva::runtime::TimeoutError&) {
+            co_return "no answer within 5 s";
+        }
+    }(p, admin));
+    EXPECT_EQ(outcome, "[I64(2)]");
+}
+
 TEST_F(PoolServer, SessionGlobalsDoNotReachTheNextQuery) {
     auto p = pool(1);
     const std::string read = "SELECT COALESCE(current_setting('zorva.globals', true), '')";
