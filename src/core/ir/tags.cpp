@@ -1,6 +1,8 @@
-// The walk looks at exactly the parts of the tree through which a statement
-// touches a table; parts the writer never turns into a table read (guards,
-// search-index jobs, loop CTEs) stay out, so their tables never evict results.
+// The walk looks at the parts of the tree through which a statement touches a
+// table; parts the writer never turns into a table read (guards, search-index
+// jobs) stay out, so their tables never evict results. The statements a write or
+// a loop's body hoists into CTEs of their own, and a group's clauses, are read
+// like any other: a result whose tags missed them was never evicted.
 #include "core/ir/tags.hpp"
 
 #include <set>
@@ -69,6 +71,10 @@ public:
                 for (const auto& operand : stmt.get_if<IrStmt::ScalarUnion>()->operands) collect_stmt(operand);
                 return;
         }
+    }
+
+    void ctes(const std::vector<IrCteDef>& list_of) {
+        for (const auto& cte : list_of) collect_stmt(cte.stmt);
     }
 
     void collect_select(const IrSelect& s) {
@@ -335,10 +341,12 @@ private:
         if (ins.unless_conflict) {
             opt(ins.unless_conflict->on);
             if (ins.unless_conflict->do_update) named(*ins.unless_conflict->do_update);
+            opt(ins.unless_conflict->do_update_where);
         }
         for (const auto& r : ins.rewrites) collect_expr(r.expr);
         shape(ins.returning);
         mutations(ins.multi_link_appends);
+        ctes(ins.nested_ctes);
     }
 
     void collect_update(const IrUpdate& upd) {
@@ -352,6 +360,7 @@ private:
         mutations(upd.multi_link_replaces);
         mutations(upd.multi_link_appends);
         mutations(upd.multi_link_removals);
+        ctes(upd.nested_ctes);
     }
 
     void collect_delete(const IrDelete& del) {
@@ -370,6 +379,7 @@ private:
             case I::kind_of<I::SetReturning>: collect_expr(it.get_if<I::SetReturning>()->expr); break;
         }
         collect_stmt(*loop.body);
+        ctes(loop.body_ctes);
     }
 
     void collect_group(const IrGroup& g) {
@@ -380,6 +390,7 @@ private:
         if (const auto* projection = g.output.get_if<IrGroupOutput::Projection>()) {
             shape(projection->projection->pointers);
         }
+        clauses(g.filter, g.order_by, g.offset, g.limit);
     }
 
     void collect_search(const IrSource& source, const IrExpr& query, const std::vector<IrShapePointer>& object_shape,
@@ -399,7 +410,7 @@ private:
 std::vector<std::string> collect_tags(const IrOutput& ir) {
     Collector c;
     c.collect_stmt(ir.stmt);
-    for (const auto& cte : ir.ctes) c.collect_stmt(cte.stmt);
+    c.ctes(ir.ctes);
     for (const auto& global : ir.global_ctes) {
         if (const auto* computed = global.get_if<Box<IrComputedGlobalCte>>()) c.collect_stmt((*computed)->stmt);
     }
