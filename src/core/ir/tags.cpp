@@ -5,6 +5,7 @@
 // like any other: a result whose tags missed them was never evicted.
 #include "core/ir/tags.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::string tag(std::string_view module, std::string_view table) {
 class Collector {
 public:
     std::vector<std::string> list;
+    std::vector<CalledFunction> calls;
+
+    void call(std::string_view module, std::string_view name) {
+        CalledFunction f{std::string(module), std::string(name)};
+        if (std::ranges::find(calls, f) == calls.end()) calls.push_back(std::move(f));
+    }
 
     // The tables rows are read from: a table, a junction as a statement leaves
     // it, every table of an inherited junction. A CTE's rows and the enclosing row
@@ -104,6 +111,7 @@ public:
     }
 
     void collect_function_select(const IrFunctionSelect& f) {
+        call(f.fn_module, f.fn_name);
         implementors(f.poly_implementors);
         exprs(f.fn_args);
         shape(f.shape);
@@ -161,7 +169,11 @@ public:
                 return collect_expr(b.right);
             }
             case E::kind_of<Box<IrUnaryOp>>: return collect_expr((*e.get_if<Box<IrUnaryOp>>())->operand);
-            case E::kind_of<IrFunctionCall>: return exprs(e.get_if<IrFunctionCall>()->args);
+            case E::kind_of<IrFunctionCall>: {
+                const auto& c = *e.get_if<IrFunctionCall>();
+                if (c.schema && !c.sql_template) call(*c.schema, c.name);
+                return exprs(c.args);
+            }
             case E::kind_of<Box<IrTypeCast>>: return collect_expr((*e.get_if<Box<IrTypeCast>>())->expr);
             case E::kind_of<Box<IrIfElse>>: {
                 const auto& c = **e.get_if<Box<IrIfElse>>();
@@ -214,7 +226,11 @@ public:
         using A = IrArraySource;
         switch (a.kind()) {
             case A::kind_of<A::Select>: return collect_select(a.get_if<A::Select>()->select);
-            case A::kind_of<A::ObjectFunction>: return exprs(a.get_if<A::ObjectFunction>()->select->fn_args);
+            case A::kind_of<A::ObjectFunction>: {
+                const auto& f = *a.get_if<A::ObjectFunction>()->select;
+                call(f.fn_module, f.fn_name);
+                return exprs(f.fn_args);
+            }
             case A::kind_of<A::ObjectSelect>: return collect_select(*a.get_if<A::ObjectSelect>()->select);
             case A::kind_of<A::PathSelect>: return collect_path_select(*a.get_if<A::PathSelect>()->path);
             case A::kind_of<A::Group>: return collect_group(*a.get_if<A::Group>()->group);
@@ -323,6 +339,7 @@ private:
             case J::kind_of<J::Function>: {
                 const auto& f = *join.get_if<J::Function>();
                 push_source_tags(f.target);
+                call(f.fn_module, f.fn_name);
                 return exprs(f.args);
             }
         }
@@ -407,7 +424,9 @@ private:
 
 }  // namespace
 
-std::vector<std::string> collect_tags(const IrOutput& ir) {
+std::vector<std::string> collect_tags(const IrOutput& ir) { return walk(ir).tags; }
+
+TagWalk walk(const IrOutput& ir) {
     Collector c;
     c.collect_stmt(ir.stmt);
     c.ctes(ir.ctes);
@@ -422,7 +441,7 @@ std::vector<std::string> collect_tags(const IrOutput& ir) {
         if (!present.contains(tag(key.first, key.second))) continue;
         for (const auto& imp : fanout.implementors) present.insert(tag(imp.table.module, imp.table.name));
     }
-    return {present.begin(), present.end()};
+    return {{present.begin(), present.end()}, std::move(c.calls)};
 }
 
 }  // namespace zorva::ir::tags

@@ -2,10 +2,10 @@
 
 #include "core/analyze/path_aliases.hpp"
 #include "core/ir/compiler/compile.hpp"
-#include "core/ir/tags.hpp"
 #include "core/parse/ast.hpp"
 #include "core/query/compile.hpp"
 #include "core/query/derive_shape_id.hpp"
+#include "core/query/statement_tags.hpp"
 #include "core/query/write_test.hpp"
 #include "core/sql/emit.hpp"
 
@@ -26,7 +26,7 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
             break;
         }
     }
-    auto tags = ir::tags::collect_tags(*ir);
+    auto tags = statement_tags(*ir, schema);
     const bool writes = mutates(*ir);
 
     sql::SqlOutput written = sql::emit(*ir);

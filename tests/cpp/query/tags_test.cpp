@@ -104,6 +104,8 @@ TEST(Tags, FromQueryText) {
          {"public.Post", "public.User"}},
         {"select", "group User { name } by .name filter exists .friends", {"public.User", "public.User.friends"}},
         {"select", "group User.friends by .name", {"public.User", "public.User.friends"}},
+        // A schema function's rows come from the tables its body reads.
+        {"fn_subject", "select adults() { name }", {"public.User"}},
     };
     for (const auto& c : cases) {
         const auto schema = testing::golden_schema(c.folder);
