@@ -33,7 +33,7 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
     // The descriptor takes the shape for the rendering and gives it back, so
     // the tree is never copied.
     sql::ShapeDescriptor descriptor{std::move(written.shape)};
-    auto shape_id = derive_shape_id(written.sql, descriptor);
+    auto shape_id = derive_shape_id(written.sql, descriptor, ir->param_tuple_types);
 
     return CompiledQuery{
         .sql = std::move(written.sql),
