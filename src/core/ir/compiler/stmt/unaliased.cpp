@@ -16,7 +16,10 @@ std::expected<UnaliasedExpr, error::VexlError> compile_on_row(const parse::Expr&
         Compiler c = Compiler::with_config(schema, false);
         const ShapeScope shape_scope;
         const auto& type = c.resolve_type(type_name);
-        const std::string alias = through_table ? type.table : std::string();
+        // A junction type's rows sit in the table of each link that names it, and an
+        // abstract type has none of its own: those stay unqualified.
+        const bool own_table = through_table && !type.junction && !type.abstract_;
+        const std::string alias = own_table ? type.table : std::string();
         UnaliasedExpr out{.expr = c.compile_expr_ctx(expr, ExprContext::bound(type, alias, shape_scope)),
                           .param_names = {}};
         out.param_names = c.take_collected().param_names;
