@@ -201,6 +201,20 @@ std::string shape_text(const ShapeNode& node) {
     return out;
 }
 
+std::string param_tuple_types_text(const std::vector<std::optional<ParamTupleType>>& types) {
+    std::string out;
+    list(out, types, [](std::string& o, const std::optional<ParamTupleType>& t) {
+        optional(o, t, [](std::string& o2, const ParamTupleType& p) {
+            Record r(o2, "ParamTupleType");
+            flag(r.member("is_array"), p.is_array);
+            optional(r.member("type_name"), p.type_name, text_item);
+            list(r.member("members"), p.members, json_member);
+            flag(r.member("positional"), p.positional);
+        });
+    });
+    return out;
+}
+
 std::string shape_text(const ShapeDescriptor& descriptor) {
     std::string out;
     {

@@ -186,4 +186,8 @@ std::string shape_text(const ShapeDescriptor& descriptor);
 std::string shape_text(const ShapeNode& node);
 void append_shape_text(std::string& out, const ShapeNode& node);
 
+// The parameters' tuple layouts in the same form, one item per parameter, None
+// for one without: `[None, Some(ParamTupleType { is_array: false, ... })]`.
+std::string param_tuple_types_text(const std::vector<std::optional<ParamTupleType>>& types);
+
 }  // namespace zorva::sql

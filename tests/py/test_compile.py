@@ -142,13 +142,53 @@ def test_fill_expression_syntax_error_points_inside_the_expression(schema):
 @pytest.mark.parametrize(
     ("text", "sql"),
     [
-        (".name ++ '!'", "(\"name\" || '!')"),
-        ("(.age ?? 0) + 1", '(COALESCE("age", 0) + 1)'),
+        (".name ++ '!'", "(\"User\".\"name\" || '!')"),
+        ("(.age ?? 0) + 1", '(COALESCE("User"."age", 0) + 1)'),
     ],
 )
-def test_fill_expression_reads_the_row_unqualified(schema, text, sql):
+def test_fill_expression_reads_the_row_through_its_table_name(schema, text, sql):
     got = core.compile_fill_expr("default::User", text, schema)
     assert got == sql
+
+
+def test_a_junction_types_fill_reads_its_link_properties_unqualified():
+    # Its rows sit in the table of each link that names it ("User.tags"), not
+    # in a table of its own name.
+    import pathlib
+
+    text = (pathlib.Path(__file__).parents[1] / "compile" / "links" / "schema.json").read_text()
+    links = core.SchemaDescriptor.from_json(text)
+    assert core.compile_fill_expr("default::Tagging", ".weight + 1", links) == '("weight" + 1)'
+
+
+@pytest.mark.parametrize(
+    ("text", "filled"),
+    [
+        (".name ++ '!'", [("ann", "ann!"), ("bob", "bob!"), ("cy", "cy!")]),
+        # Walks to the type itself: the sub-select reads the same table, and the
+        # row's own columns must not be taken for the sub-select's.
+        (".best_friend.name", [("ann", "bob"), ("bob", "cy"), ("cy", None)]),
+        ("<str>count(.<best_friend[is User])", [("ann", "0"), ("bob", "1"), ("cy", "1")]),
+        (".best_friend.best_friend.name ?? '-'", [("ann", "cy"), ("bob", "-"), ("cy", "-")]),
+    ],
+)
+def test_fill_expression_fills_each_row_in_an_update_of_its_table(schema, pg_dsn, text, filled):
+    import psycopg
+
+    sql = core.compile_fill_expr("default::User", text, schema)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(
+            'CREATE TABLE "User" (id uuid PRIMARY KEY, name text NOT NULL, age int8, best_friend_id uuid, filled text)'
+        )
+        conn.execute(
+            """INSERT INTO "User" (id, name, best_friend_id) VALUES
+            ('00000000-0000-0000-0000-000000000003', 'cy', NULL),
+            ('00000000-0000-0000-0000-000000000002', 'bob', '00000000-0000-0000-0000-000000000003'),
+            ('00000000-0000-0000-0000-000000000001', 'ann', '00000000-0000-0000-0000-000000000002')"""
+        )
+        # As the migration diff writes a fill.
+        conn.execute(f'UPDATE "public"."User" SET "filled" = {sql} WHERE "filled" IS NULL;')
+        assert conn.execute('SELECT name, filled FROM "User" ORDER BY name').fetchall() == filled
 
 
 @pytest.mark.parametrize(

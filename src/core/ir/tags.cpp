@@ -1,8 +1,11 @@
-// The walk looks at exactly the parts of the tree through which a statement
-// touches a table; parts the writer never turns into a table read (guards,
-// search-index jobs, loop CTEs) stay out, so their tables never evict results.
+// The walk looks at the parts of the tree through which a statement touches a
+// table; parts the writer never turns into a table read (guards, search-index
+// jobs) stay out, so their tables never evict results. The statements a write or
+// a loop's body hoists into CTEs of their own, and a group's clauses, are read
+// like any other: a result whose tags missed them was never evicted.
 #include "core/ir/tags.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 
@@ -21,6 +24,12 @@ std::string tag(std::string_view module, std::string_view table) {
 class Collector {
 public:
     std::vector<std::string> list;
+    std::vector<CalledFunction> calls;
+
+    void call(std::string_view module, std::string_view name) {
+        CalledFunction f{std::string(module), std::string(name)};
+        if (std::ranges::find(calls, f) == calls.end()) calls.push_back(std::move(f));
+    }
 
     // The tables rows are read from: a table, a junction as a statement leaves
     // it, every table of an inherited junction. A CTE's rows and the enclosing row
@@ -71,6 +80,10 @@ public:
         }
     }
 
+    void ctes(const std::vector<IrCteDef>& list_of) {
+        for (const auto& cte : list_of) collect_stmt(cte.stmt);
+    }
+
     void collect_select(const IrSelect& s) {
         for (const auto& row : s.rows) {
             if (const auto* bound = row.get_if<IrRowSource::Bound>()) {
@@ -98,6 +111,7 @@ public:
     }
 
     void collect_function_select(const IrFunctionSelect& f) {
+        call(f.fn_module, f.fn_name);
         implementors(f.poly_implementors);
         exprs(f.fn_args);
         shape(f.shape);
@@ -155,7 +169,11 @@ public:
                 return collect_expr(b.right);
             }
             case E::kind_of<Box<IrUnaryOp>>: return collect_expr((*e.get_if<Box<IrUnaryOp>>())->operand);
-            case E::kind_of<IrFunctionCall>: return exprs(e.get_if<IrFunctionCall>()->args);
+            case E::kind_of<IrFunctionCall>: {
+                const auto& c = *e.get_if<IrFunctionCall>();
+                if (c.schema && !c.sql_template) call(*c.schema, c.name);
+                return exprs(c.args);
+            }
             case E::kind_of<Box<IrTypeCast>>: return collect_expr((*e.get_if<Box<IrTypeCast>>())->expr);
             case E::kind_of<Box<IrIfElse>>: {
                 const auto& c = **e.get_if<Box<IrIfElse>>();
@@ -208,7 +226,11 @@ public:
         using A = IrArraySource;
         switch (a.kind()) {
             case A::kind_of<A::Select>: return collect_select(a.get_if<A::Select>()->select);
-            case A::kind_of<A::ObjectFunction>: return exprs(a.get_if<A::ObjectFunction>()->select->fn_args);
+            case A::kind_of<A::ObjectFunction>: {
+                const auto& f = *a.get_if<A::ObjectFunction>()->select;
+                call(f.fn_module, f.fn_name);
+                return exprs(f.fn_args);
+            }
             case A::kind_of<A::ObjectSelect>: return collect_select(*a.get_if<A::ObjectSelect>()->select);
             case A::kind_of<A::PathSelect>: return collect_path_select(*a.get_if<A::PathSelect>()->path);
             case A::kind_of<A::Group>: return collect_group(*a.get_if<A::Group>()->group);
@@ -317,6 +339,7 @@ private:
             case J::kind_of<J::Function>: {
                 const auto& f = *join.get_if<J::Function>();
                 push_source_tags(f.target);
+                call(f.fn_module, f.fn_name);
                 return exprs(f.args);
             }
         }
@@ -335,10 +358,12 @@ private:
         if (ins.unless_conflict) {
             opt(ins.unless_conflict->on);
             if (ins.unless_conflict->do_update) named(*ins.unless_conflict->do_update);
+            opt(ins.unless_conflict->do_update_where);
         }
         for (const auto& r : ins.rewrites) collect_expr(r.expr);
         shape(ins.returning);
         mutations(ins.multi_link_appends);
+        ctes(ins.nested_ctes);
     }
 
     void collect_update(const IrUpdate& upd) {
@@ -352,6 +377,7 @@ private:
         mutations(upd.multi_link_replaces);
         mutations(upd.multi_link_appends);
         mutations(upd.multi_link_removals);
+        ctes(upd.nested_ctes);
     }
 
     void collect_delete(const IrDelete& del) {
@@ -370,6 +396,7 @@ private:
             case I::kind_of<I::SetReturning>: collect_expr(it.get_if<I::SetReturning>()->expr); break;
         }
         collect_stmt(*loop.body);
+        ctes(loop.body_ctes);
     }
 
     void collect_group(const IrGroup& g) {
@@ -380,6 +407,7 @@ private:
         if (const auto* projection = g.output.get_if<IrGroupOutput::Projection>()) {
             shape(projection->projection->pointers);
         }
+        clauses(g.filter, g.order_by, g.offset, g.limit);
     }
 
     void collect_search(const IrSource& source, const IrExpr& query, const std::vector<IrShapePointer>& object_shape,
@@ -396,10 +424,12 @@ private:
 
 }  // namespace
 
-std::vector<std::string> collect_tags(const IrOutput& ir) {
+std::vector<std::string> collect_tags(const IrOutput& ir) { return walk(ir).tags; }
+
+TagWalk walk(const IrOutput& ir) {
     Collector c;
     c.collect_stmt(ir.stmt);
-    for (const auto& cte : ir.ctes) c.collect_stmt(cte.stmt);
+    c.ctes(ir.ctes);
     for (const auto& global : ir.global_ctes) {
         if (const auto* computed = global.get_if<Box<IrComputedGlobalCte>>()) c.collect_stmt((*computed)->stmt);
     }
@@ -411,7 +441,7 @@ std::vector<std::string> collect_tags(const IrOutput& ir) {
         if (!present.contains(tag(key.first, key.second))) continue;
         for (const auto& imp : fanout.implementors) present.insert(tag(imp.table.module, imp.table.name));
     }
-    return {present.begin(), present.end()};
+    return {{present.begin(), present.end()}, std::move(c.calls)};
 }
 
 }  // namespace zorva::ir::tags

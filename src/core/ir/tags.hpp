@@ -14,4 +14,20 @@ namespace zorva::ir::tags {
 // Sorted by bytes, without duplicates; the module `default` is the schema public.
 std::vector<std::string> collect_tags(const IrOutput& ir);
 
+// A function the statement calls by its module and name: a schema function's
+// body reads tables of its own, which the walk of the calling statement cannot
+// see (standard-library calls are listed too and name no schema function).
+struct CalledFunction {
+    std::string module;
+    std::string name;
+    friend bool operator==(const CalledFunction&, const CalledFunction&) = default;
+};
+
+struct TagWalk {
+    std::vector<std::string> tags;       // as collect_tags gives them
+    std::vector<CalledFunction> called;  // in the order first met, each once
+};
+
+TagWalk walk(const IrOutput& ir);
+
 }  // namespace zorva::ir::tags

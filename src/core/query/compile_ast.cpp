@@ -2,10 +2,10 @@
 
 #include "core/analyze/path_aliases.hpp"
 #include "core/ir/compiler/compile.hpp"
-#include "core/ir/tags.hpp"
 #include "core/parse/ast.hpp"
 #include "core/query/compile.hpp"
 #include "core/query/derive_shape_id.hpp"
+#include "core/query/statement_tags.hpp"
 #include "core/query/write_test.hpp"
 #include "core/sql/emit.hpp"
 
@@ -26,14 +26,14 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
             break;
         }
     }
-    auto tags = ir::tags::collect_tags(*ir);
+    auto tags = statement_tags(*ir, schema);
     const bool writes = mutates(*ir);
 
     sql::SqlOutput written = sql::emit(*ir);
     // The descriptor takes the shape for the rendering and gives it back, so
     // the tree is never copied.
     sql::ShapeDescriptor descriptor{std::move(written.shape)};
-    auto shape_id = derive_shape_id(written.sql, descriptor);
+    auto shape_id = derive_shape_id(written.sql, descriptor, ir->param_tuple_types);
 
     return CompiledQuery{
         .sql = std::move(written.sql),

@@ -18,7 +18,7 @@ std::expected<std::string, error::VexlError> compile_fill_expr(std::string_view 
                                                                const schema::SchemaDescriptor& schema) {
     auto expr = parse::parse_expr(expr_str);
     if (!expr) return std::unexpected(error::VexlError::syntax(std::move(expr.error())));
-    auto compiled = compiler::compile_expr_unaliased(*expr, type_name, schema);
+    auto compiled = compiler::compile_expr_on_own_table(*expr, type_name, schema);
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     return fill_expr_sql(compiled->expr, compiled->param_names);
 }

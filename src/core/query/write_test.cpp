@@ -4,6 +4,17 @@
 
 namespace zorva::query {
 
+namespace {
+
+bool any_writes(const std::vector<ir::IrCteDef>& ctes) noexcept {
+    for (const auto& cte : ctes) {
+        if (stmt_writes(cte.stmt)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool stmt_writes(const ir::IrStmt& stmt) noexcept {
     const ir::IrStmt* s = &stmt;
     while (true) {
@@ -11,6 +22,8 @@ bool stmt_writes(const ir::IrStmt& stmt) noexcept {
         if (const auto* select = s->get_if<ir::IrSelect>(); select != nullptr && select->dml_source) {
             s = select->dml_source->get();
         } else if (const auto* loop = s->get_if<ir::IrFor>()) {
+            // A body that selects what it writes keeps the write in a CTE of its own.
+            if (any_writes(loop->body_ctes)) return true;
             s = loop->body.get();
         } else {
             return false;
@@ -18,12 +31,6 @@ bool stmt_writes(const ir::IrStmt& stmt) noexcept {
     }
 }
 
-bool mutates(const ir::IrOutput& ir) noexcept {
-    if (stmt_writes(ir.stmt)) return true;
-    for (const auto& cte : ir.ctes) {
-        if (stmt_writes(cte.stmt)) return true;
-    }
-    return false;
-}
+bool mutates(const ir::IrOutput& ir) noexcept { return stmt_writes(ir.stmt) || any_writes(ir.ctes); }
 
 }  // namespace zorva::query

@@ -9,7 +9,8 @@ struct IrStmt;
 namespace zorva::query {
 
 // An insert, update or delete, reached through a select's DML source or a loop's
-// body. Unions, group sources and link sub-selects are not looked into.
+// body, or hoisted into the CTEs of a loop's body. Unions, group sources and link
+// sub-selects are not looked into.
 bool stmt_writes(const ir::IrStmt& stmt) noexcept;
 
 // The statement or any of its common table expressions writes.

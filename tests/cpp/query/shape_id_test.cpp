@@ -37,6 +37,24 @@ TEST(ShapeId, AnyDifferenceInTheShapeChangesTheId) {
     EXPECT_NE(*derive_shape_id("SELECT 2", sql::ShapeDescriptor{user_email_root()}), base);
 }
 
+TEST(ShapeId, TupleLayoutsOfTheParametersCountWhenThereAreAny) {
+    const auto schema = testing::golden_schema("select");
+    QueryCache cache;
+    // One SQL text and one shape; the tuple's members in the other order bind
+    // the same Python value as another JSON object, and read another member.
+    auto ab = compile_cached(cache, "select <str>(<tuple<a: str, b: str>>$x).b", schema, false);
+    auto ba = compile_cached(cache, "select <str>(<tuple<b: str, a: str>>$x).b", schema, false);
+    ASSERT_TRUE(ab && ba);
+    ASSERT_EQ((*ab)->sql, (*ba)->sql);
+    ASSERT_EQ(sql::shape_text((*ab)->shape), sql::shape_text((*ba)->shape));
+    EXPECT_NE(*(*ab)->shape_id, *(*ba)->shape_id);
+
+    // Without a tuple layout the id is the SQL text's and the shape's alone.
+    auto plain = compile_cached(cache, "select <str>$x", schema, false);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*(*plain)->shape_id, *derive_shape_id((*plain)->sql, sql::ShapeDescriptor{(*plain)->shape}));
+}
+
 TEST(ShapeId, TwoCompilesOfOneTextAgree) {
     const auto schema = testing::golden_schema("select");
     const char* text = "select User { name, best_friend: { name } } order by .name";

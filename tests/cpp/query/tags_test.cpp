@@ -72,14 +72,16 @@ TEST(Tags, WritesAddJunctionsOfTheirLinkMutations) {
     EXPECT_EQ(tags_of(std::move(upd)), (Tags{"public.User", "public.User.friends"}));
 }
 
-TEST(Tags, CtesAndComputedGlobalsButNotLoopCtes) {
+TEST(Tags, CtesComputedGlobalsAndLoopCtes) {
     IrOutput out = output(select(user(), {}));
     out.ctes.push_back(cte("c", IrStmt(delete_(source("default::Log", "Log", "t1"), std::nullopt)), "default::Log"));
     out.global_ctes.push_back(IrComputedGlobalCte{"__global__g", "default::g", select(source("m::G", "G", "t2"), {})});
     auto loop = for_values("x", {int64(1)}, "int8", select(source("default::Body", "Body", "t3"), {}));
     loop.body_ctes.push_back(cte("inner", IrStmt(select(source("default::Hidden", "Hidden", "t4"), {})), "default::Hidden"));
     out.ctes.push_back(cte("loop", IrStmt(std::move(loop)), "default::Body"));
-    EXPECT_EQ(tags::collect_tags(out), (Tags{"m.G", "public.Body", "public.Log", "public.User"}));
+    // A loop's body reads what it hoisted into its own CTEs: a result filed
+    // without their tables was never evicted by a write to them.
+    EXPECT_EQ(tags::collect_tags(out), (Tags{"m.G", "public.Body", "public.Hidden", "public.Log", "public.User"}));
 }
 
 TEST(Tags, FreeObjectOfLiteralsHasNone) {
@@ -97,6 +99,13 @@ TEST(Tags, FromQueryText) {
         {"select", "select User { name, friends: { name } }", {"public.User", "public.User.friends"}},
         {"select", "select Post { title, author: { name } }", {"public.Post", "public.User"}},
         {"fanout", "select Named { name }", {"public.Employee", "public.Named", "public.Person", "public.Pet"}},
+        // What a loop's body binds, and a group's filter, are read as well.
+        {"select", "for x in {'ann'} union (with p := (select Post filter .author.name = x) select count(p))",
+         {"public.Post", "public.User"}},
+        {"select", "group User { name } by .name filter exists .friends", {"public.User", "public.User.friends"}},
+        {"select", "group User.friends by .name", {"public.User", "public.User.friends"}},
+        // A schema function's rows come from the tables its body reads.
+        {"fn_subject", "select adults() { name }", {"public.User"}},
     };
     for (const auto& c : cases) {
         const auto schema = testing::golden_schema(c.folder);

@@ -25,6 +25,14 @@ TEST(Mutates, WritesFoundThroughSourcesBodiesAndBindings) {
 
     EXPECT_TRUE(mutates(output(for_values("x", {int64(1)}, "int8", update(note(), std::nullopt, {})))));
 
+    // A body that selects what it writes keeps the write in a CTE of the loop.
+    auto selecting = for_values("x", {int64(1)}, "int8", select(note(), {}));
+    selecting.body_ctes.push_back(cte("d", IrStmt(delete_(note("t1"), std::nullopt)), "default::Note"));
+    EXPECT_TRUE(mutates(output(std::move(selecting))));
+    auto reading = for_values("x", {int64(1)}, "int8", select(note(), {}));
+    reading.body_ctes.push_back(cte("r", IrStmt(select(note("t1"), {})), "default::Note"));
+    EXPECT_FALSE(mutates(output(std::move(reading))));
+
     auto over_dml = select(note(), {});
     over_dml.dml_source = IrStmt(delete_(note("t1"), std::nullopt));
     EXPECT_TRUE(mutates(output(std::move(over_dml))));

@@ -36,6 +36,15 @@ std::expected<UnaliasedExpr, error::VexlError> compile_expr_unaliased(const pars
                                                                       std::string_view type_name,
                                                                       const schema::SchemaDescriptor& schema);
 
+// The same, with the row's columns read through the name of the type's own table,
+// as an UPDATE of that table without an alias sees them: a sub-select over the
+// same table (a link to the type itself) reads its own columns unqualified, so
+// the row's must not be. A junction type (whose rows sit in each link's table)
+// and an abstract type keep the unqualified columns.
+std::expected<UnaliasedExpr, error::VexlError> compile_expr_on_own_table(const parse::Expr& expr,
+                                                                         std::string_view type_name,
+                                                                         const schema::SchemaDescriptor& schema);
+
 // A schema function's body as its SQL function runs it: the function's
 // parameters read by name, globals read from the JSON value the function takes
 // first (the output's `needs_globals` says whether it reads any), and the

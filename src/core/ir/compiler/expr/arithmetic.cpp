@@ -1,6 +1,8 @@
 #include "core/ir/compiler/expr/arithmetic.hpp"
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/integer_expr.hpp"
@@ -45,6 +47,74 @@ std::optional<std::string_view> number_result(BinOpKind op, std::string_view a, 
     return std::nullopt;
 }
 
+// An integer the server computes as an int4: a literal it reads as one, a value
+// of an int4 or int2 type, and +, - or * over two such integers, which the
+// server keeps in int4. `value` is known when the integer is made of literals.
+struct Int4 {
+    std::optional<std::int64_t> value;
+};
+
+constexpr std::int64_t kInt4Min = -2147483648LL;
+constexpr std::int64_t kInt4Max = 2147483647LL;
+
+std::optional<std::int64_t> apply(BinOpKind op, std::int64_t a, std::int64_t b) noexcept {
+    // Two int4 values: none of the three overflows an int64.
+    switch (op) {
+        case BinOpKind::Add: return a + b;
+        case BinOpKind::Sub: return a - b;
+        case BinOpKind::Mul: return a * b;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<Int4> int4_operand(const ir::IrExpr& e) {
+    if (const auto* literal = e.get_if<ir::IrLiteral>()) {
+        const auto* v = std::get_if<std::int64_t>(&literal->value);
+        if (v == nullptr || *v < kInt4Min || *v > kInt4Max) return std::nullopt;
+        return Int4{*v};
+    }
+    if (const auto* unary = e.get_if<ir::Box<ir::IrUnaryOp>>(); unary != nullptr && (*unary)->op == parse::UnaryOpKind::Minus) {
+        auto inner = int4_operand((*unary)->operand);
+        if (!inner || !inner->value) return inner;
+        return Int4{-*inner->value};
+    }
+    if (const auto* bin = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        const auto& b = **bin;
+        if (b.op != BinOpKind::Add && b.op != BinOpKind::Sub && b.op != BinOpKind::Mul) return std::nullopt;
+        // An operator over two int4 values was left in int4 only because its value fits.
+        auto l = int4_operand(b.left);
+        auto r = int4_operand(b.right);
+        if (!l || !r) return std::nullopt;
+        if (l->value && r->value) return Int4{apply(b.op, *l->value, *r->value)};
+        return Int4{};
+    }
+    if (e.get_if<ir::Box<ir::IrTypeCast>>() != nullptr) {
+        const auto& cast = **e.get_if<ir::Box<ir::IrTypeCast>>();
+        if (cast.pg_type == "int4" || cast.pg_type == "int2") return Int4{};
+        return std::nullopt;
+    }
+    const auto t = infer_ir_type(e);
+    if (t && (*t == "int4" || *t == "int2" || *t == kIntLiteral)) return Int4{};
+    return std::nullopt;
+}
+
+// Whether `left op right` (+, - or *) is computed by the server in int4 and may
+// leave it: an integer literal is an int64, but the server reads a small one as
+// an int4, so 2147483647 + 1, 60 * 60 * 24 * 365 * 100 or an int4 value times a
+// literal would overflow at 2^31 where the query language's int8 does not. An
+// operation of literals whose value fits is left as written.
+bool computed_past_int4(BinOpKind op, const ir::IrExpr& left, const ir::IrExpr& right) {
+    const auto l = int4_operand(left);
+    const auto r = int4_operand(right);
+    if (!l || !r) return false;
+    const auto tl = infer_ir_type(left);
+    const auto tr = infer_ir_type(right);
+    if (!tl || !tr || arithmetic_result_type(op, *tl, *tr) != std::optional<std::string_view>("int8")) return false;
+    if (!l->value || !r->value) return true;
+    const auto value = apply(op, *l->value, *r->value);
+    return !value || *value < kInt4Min || *value > kInt4Max;
+}
+
 }  // namespace
 
 bool is_arithmetic(BinOpKind op) noexcept {
@@ -81,6 +151,11 @@ ir::IrExpr true_division_operand(BinOpKind op, ir::IrExpr left, const ir::IrExpr
 }
 
 ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
+    if (op == BinOpKind::Add || op == BinOpKind::Sub || op == BinOpKind::Mul) {
+        if (computed_past_int4(op, left, right)) {
+            left = ir::IrExpr(ir::IrTypeCast{.expr = std::move(left), .pg_type = "int8", .tuple_shape = std::nullopt});
+        }
+    }
     // Integers whose type only inference knows (a sub-select's column) are
     // divided as floats by the writer: the quotient keeps the integer type.
     if (op == BinOpKind::FloorDiv) {

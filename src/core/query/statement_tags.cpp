@@ -1,0 +1,40 @@
+#include "core/query/statement_tags.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/ir/compiler/compile.hpp"
+#include "core/ir/ir.hpp"
+#include "core/ir/tags.hpp"
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::query {
+
+std::vector<std::string> statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema) {
+    auto first = ir::tags::walk(ir);
+    if (first.called.empty()) return std::move(first.tags);
+
+    std::set<std::string, std::less<>> tags(first.tags.begin(), first.tags.end());
+    std::vector<ir::tags::CalledFunction> pending = std::move(first.called);
+    std::vector<ir::tags::CalledFunction> seen;
+    while (!pending.empty()) {
+        auto called = std::move(pending.back());
+        pending.pop_back();
+        if (std::ranges::find(seen, called) != seen.end()) continue;
+        // Every overload of the name: the call's own is not recorded, and one more
+        // tag only evicts more often.
+        for (const auto& fn : schema.functions) {
+            if (fn.module != called.module || fn.name != called.name) continue;
+            auto body = compiler::compile_fn_body_with(fn, schema, compiler::functions_needing_globals(schema));
+            if (!body) continue;
+            auto inner = ir::tags::walk(*body);
+            tags.insert(inner.tags.begin(), inner.tags.end());
+            for (auto& next : inner.called) pending.push_back(std::move(next));
+        }
+        seen.push_back(std::move(called));
+    }
+    return {tags.begin(), tags.end()};
+}
+
+}  // namespace zorva::query

@@ -1,0 +1,23 @@
+#pragma once
+// The cache tags of a compiled statement together with those of the schema
+// functions it calls: a function's rows come from its body, whose tables the
+// walk of the calling statement cannot see, so a result filed without them was
+// never evicted by a write to them.
+#include <string>
+#include <vector>
+
+namespace zorva::ir {
+struct IrOutput;
+}
+namespace zorva::schema {
+struct SchemaDescriptor;
+}
+
+namespace zorva::query {
+
+// The statement's own tags and those of the body of every schema function it
+// calls, directly or through the functions those call; sorted by bytes, without
+// duplicates. A body that does not compile adds nothing.
+std::vector<std::string> statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema);
+
+}  // namespace zorva::query

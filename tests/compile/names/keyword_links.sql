@@ -1,0 +1,22 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."order"::text,
+    (SELECT (
+        "t1"."id"::uuid,
+        "t1"."order"::text
+    )
+    FROM "public"."Order" AS "t1"
+    WHERE "t0"."by_id" = "t1"."id"),
+    ARRAY(SELECT ROW(
+            "t2"."id"::uuid,
+            "t2"."order"::text
+        )::record
+    FROM "public"."Order.set" AS "jt"
+    INNER JOIN "public"."Order" AS "t2"
+    ON "t2".id = "jt".target
+    WHERE "jt".source = "t0".id
+ORDER BY "t2"."order" DESC
+LIMIT 1)
+) AS result
+FROM "public"."Order" AS "t0"
+ORDER BY "t0"."order" ASC

@@ -1,0 +1,6 @@
+UPDATE "public"."Order" AS "t0"
+SET "limit" = ("t0"."limit" + 1), "first" = ("t0"."first" || '!'), "with space" = 'w2'
+WHERE ("t0"."order" = 'b')
+RETURNING ROW(
+    "t0"."id"::uuid
+) AS result
