@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -343,8 +344,43 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
     return ir::IrExpr(ir::IrExpr::ArrayFromSelect{ir::IrArraySource(ir::IrArraySource::PathSelect{std::move(whole)})});
 }
 
+namespace {
+
+// A tuple parameter that travels as JSON, compared with a row: its members read
+// as the row's members' types make a row of their own, which compares with it
+// member by member, as the server compares no JSON with a record.
+std::optional<ir::IrExpr> json_param_as_row(const ir::IrExpr& param, const ir::IrExpr& other) {
+    const auto* cast = param.get_if<ir::Box<ir::IrTypeCast>>();
+    const auto* row = other.get_if<ir::IrExpr::Row>();
+    if (!cast || !row || (*cast)->pg_type != "jsonb" || !(*cast)->tuple_shape ||
+        !(*cast)->expr.is<ir::IrExpr::Param>()) {
+        return std::nullopt;
+    }
+    const auto& members = (*cast)->tuple_shape->members;
+    if (members.size() != row->elements.size()) return std::nullopt;
+    ir::IrExpr::Row out;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto inferred = infer_ir_type(row->elements[i]);
+        const std::optional<std::string_view> type =
+            inferred ? std::optional(literal_sentinel_to_pg(*inferred)) : std::nullopt;
+        if (!type || *type == "jsonb" || type->ends_with("[]") ||
+            std::holds_alternative<sql::JsonMemberKind::Tuple>(members[i].kind.node)) {
+            return std::nullopt;
+        }
+        ir::IrExpr member = members[i].key ? ir::IrExpr(ir::IrExpr::JsonbField{param, *members[i].key})
+                                           : ir::IrExpr(ir::IrExpr::JsonbIndex{param, i});
+        out.elements.push_back(ir::IrExpr(
+            ir::IrTypeCast{.expr = std::move(member), .pg_type = std::string(*type), .tuple_shape = std::nullopt}));
+    }
+    return ir::IrExpr(std::move(out));
+}
+
+}  // namespace
+
 std::tuple<ir::IrExpr, ir::IrExpr, bool> Compiler::reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                               const schema::TypeDescriptor* subject) {
+    if (auto row = json_param_as_row(left, right)) return {std::move(*row), std::move(right), true};
+    if (auto row = json_param_as_row(right, left)) return {std::move(left), std::move(*row), true};
     if (!subject) return {std::move(left), std::move(right), false};
     auto tuple_property = [&](const ir::IrExpr& e) -> const schema::PropertyDescriptor* {
         const auto* col = e.get_if<ir::IrExpr::ColumnRef>();
