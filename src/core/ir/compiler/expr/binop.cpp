@@ -360,9 +360,13 @@ std::optional<ir::IrExpr> json_param_as_row(const ir::IrExpr& param, const ir::I
     if (members.size() != row->elements.size()) return std::nullopt;
     ir::IrExpr::Row out;
     for (std::size_t i = 0; i < members.size(); ++i) {
+        // A decimal member is carried as a JSON string, which reads as no
+        // integer: it is read as a decimal, which compares with any number.
         const auto inferred = infer_ir_type(row->elements[i]);
+        const bool decimal = std::holds_alternative<sql::JsonMemberKind::Decimal>(members[i].kind.node);
         const std::optional<std::string_view> type =
-            inferred ? std::optional(literal_sentinel_to_pg(*inferred)) : std::nullopt;
+            decimal ? std::optional<std::string_view>("numeric")
+                    : inferred ? std::optional(literal_sentinel_to_pg(*inferred)) : std::nullopt;
         if (!type || *type == "jsonb" || type->ends_with("[]") ||
             std::holds_alternative<sql::JsonMemberKind::Tuple>(members[i].kind.node)) {
             return std::nullopt;
