@@ -4,6 +4,7 @@
 // constructs that compile them, in a fixed order.
 #include <memory>
 #include <span>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -203,7 +204,12 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         }
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
-            ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
+            std::vector<ir::IrExpr> elements = compile_expr_list(set->elements, ctx);
+            // Each tuple of the set meets the value as `=` would have it meet
+            // it: a tuple property's composite type, a tuple parameter's row.
+            for (auto& e : elements) std::tie(left, e, std::ignore) =
+                reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+            ir::IrExpr right(ir::IrExpr::Array{std::move(elements)});
             return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
