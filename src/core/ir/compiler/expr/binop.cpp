@@ -2,6 +2,8 @@
 // operand types may meet; before that, the forms whose operands hold several
 // values (sets, multi-links, backlinks, paths through them) are given to the
 // constructs that compile them, in a fixed order.
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -34,6 +36,26 @@ const parse::Path* relative_path(const parse::Expr& e) {
 
 ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+// An array written with integer literals is an array of int64, which the
+// server would read as int4[] and match with no other integer array, and an
+// empty one has no type of its own: beside an array of a known type (of
+// numbers, for the first) it is written as one of that type.
+void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
+    const auto* array = literal.get_if<ir::IrExpr::Array>();
+    if (!array) return;
+    const auto type = infer_ir_type(other);
+    if (!type || !type->ends_with("[]")) return;
+    if (!array->elements.empty()) {
+        constexpr std::array<std::string_view, 6> kNumberArrays{"int2[]", "int4[]", "int8[]",
+                                                                "numeric[]", "float4[]", "float8[]"};
+        const bool integers = std::ranges::all_of(
+            array->elements, [](const ir::IrExpr& e) { return infer_ir_type(e) == kIntLiteral; });
+        if (!integers || std::ranges::find(kNumberArrays, *type) == kNumberArrays.end()) return;
+    }
+    literal = ir::IrExpr(
+        ir::IrTypeCast{.expr = std::move(literal), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
 }
 
 // An operand of `??` as a set held in an array: an unpacked array is the
@@ -249,6 +271,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         return;
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
+    type_array_literal(l, r);
+    type_array_literal(r, l);
     if (!tuple_valued) check_operand_types(op, l, r);
     // Two operands that give rows of their own at statement level, which
     // PostgreSQL would pair up row by row: each is made a set, so that a
