@@ -464,6 +464,8 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
             return done();
         case value::Kind::Array: {
             const auto& items = v.get<value::Array>().items;
+            // A list for a JSON value is a JSON array, as a tuple is.
+            if (base.oid == kJsonb) return put_jsonb_value(v, out);
             if (type.name == "vector") {
                 if (auto ok = encode_vector(items, out); !ok) return std::unexpected(std::move(ok.error()));
                 return done();

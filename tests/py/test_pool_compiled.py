@@ -8,12 +8,14 @@ import asyncio
 import json
 from collections import namedtuple
 from dataclasses import dataclass
+from decimal import Decimal
 
 import psycopg
 import pytest
 import pytest_asyncio
 
 import zorva._core as core
+from zorva.datatypes import NamedTupleValue, Object
 from zorva.exceptions import InvalidParameterTypeError, QueryError
 
 native = pytest.importorskip("pgcon_native", reason="test-only modules not built (build/cpp/pytest_native)")
@@ -196,6 +198,30 @@ async def test_refused_tuple_parameters_send_nothing(pool):
 async def test_an_array_of_tuples_with_a_null(pool):
     q = compiled("select <array<Point>>$points")
     assert (await pool.query_compiled(q, [[(1, 2), None]])).to_list() == [([(1, 2), None],)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "query, value, hydrated, as_json",
+    [
+        ("select <Point>$p", (1, 2), [NamedTupleValue(x=1, y=2)], ['{"x": 1, "y": 2}']),
+        # Inside a free object or a tuple the value keeps its members' names.
+        ("select { p := <Point>$p, n := 1 }", (1, 2), [Object(p=NamedTupleValue(x=1, y=2), n=1)],
+         ['{"p": {"x": 1, "y": 2}, "n": 1}']),
+        ("select (<Point>$p, 1)", (1, 2), [(NamedTupleValue(x=1, y=2), 1)], ['[{"x": 1, "y": 2}, 1]']),
+        ("select { p := <tuple<x: int64, y: int64>>$p }", (1, 2), [Object(p=NamedTupleValue(x=1, y=2))],
+         ['{"p": {"x": 1, "y": 2}}']),
+        # A member of a tuple carried as JSON is read as the type its cast declares.
+        ("select (<tuple<a: int64, b: tuple<c: str, d: decimal>>>$p).b.d + 1n",
+         {"a": 1, "b": {"c": "x", "d": Decimal("2.50")}}, [Decimal("3.50")], ["3.50"]),
+        ("select (<tuple<int64, str>>$p).1 = 'x'", (1, "x"), [True], ["true"]),
+    ],
+)
+async def test_a_tuple_parameter_hydrates_with_its_names(pool, query, value, hydrated, as_json):
+    q = compiled(query)
+    rows = await pool.query_compiled(q, [value])
+    assert core.hydrate(rows, q, core.HydrationRegistry({}, {})) == hydrated
+    assert core.rows_to_json(rows, q) == as_json
 
 
 # ---- Globals --------------------------------------------------------------------

@@ -55,6 +55,9 @@ U = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
         ("text[]", [], []),
         ("uuid[]", [U], [U]),
         ("jsonb", {"b": [1, 2.5, None, "x", True], "a": {}}, {"a": {}, "b": [1, 2.5, None, "x", True]}),
+        # A list is a JSON array, as a tuple is.
+        ("jsonb", [1, {"a": None}, []], [1, {"a": None}, []]),
+        ("jsonb[]", [[1], {"a": 1}, None], [[1], {"a": 1}, None]),
         ("int4range", Range(1, 10), Range(1, 10)),
         # Discrete ranges come back in PostgreSQL's canonical [) form.
         ("int4range", Range(1, 10, inc_lower=False, inc_upper=True), Range(2, 11)),

@@ -1,4 +1,5 @@
 // The expression writer: one IR expression as one PostgreSQL value expression.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -199,6 +200,20 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
         case K::NotIn:
             out += '(';
             append_expr(out, b.left);
+            // A set of tuples is a list of rows: the server compares rows
+            // member by member, each member's literal taking the other's type,
+            // where an array of records compares only records of one type.
+            if (const auto* rows = b.right.get_if<E::Array>();
+                rows && !rows->elements.empty() &&
+                std::ranges::all_of(rows->elements, [](const ir::IrExpr& e) { return e.is<E::Row>(); })) {
+                out += b.op == K::In ? " IN (" : " NOT IN (";
+                for (std::size_t i = 0; i < rows->elements.size(); ++i) {
+                    if (i) out += ", ";
+                    append_expr(out, rows->elements[i]);
+                }
+                out += "))";
+                return;
+            }
             out += b.op == K::In ? " = ANY(" : " <> ALL(";
             append_any_operand(out, b.right);
             out += "))";

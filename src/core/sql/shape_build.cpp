@@ -207,6 +207,11 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
                            bound->shape);
     } else if (const auto* row = expr.get_if<E::Row>()) {
         return row_shape_node(std::move(name), position, row->elements, row->names, row->is_free_object);
+    } else if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>(); cast && (*cast)->tuple_shape) {
+        // A value cast to a tuple type keeps its members' names and types in a
+        // free object or a tuple as it does alone, where a plain field read
+        // the named tuple as an anonymous one.
+        return expr_shape_node(std::move(name), position, expr);
     } else if (const auto* lit = expr.get_if<E::EnumLiteral>()) {
         return enum_shape_node(QualifiedPgType{pg_quoted_to_zorva(lit->pg_type), false}, std::move(name), position);
     } else if (const auto* col = expr.get_if<E::ColumnRef>()) {

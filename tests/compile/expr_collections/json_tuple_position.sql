@@ -1,1 +1,1 @@
-SELECT v AS result, v FROM (SELECT (($1)::jsonb->'c') AS v) AS _raw
+SELECT ROW(v) AS result, v FROM (SELECT (((($1)::jsonb->'c')) #>> '{}')::text AS v) AS _scalar

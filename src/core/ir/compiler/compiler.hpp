@@ -383,6 +383,7 @@ public:
     ir::IrExpr compile_slice(const parse::Expr::Slice& slice, const ExprContext& ctx);
     ir::IrExpr compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx);
     ir::IrExpr compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx);
+    ir::IrExpr as_declared_member(ir::IrExpr read, const parse::TypeExpr* type);
     // expr/type_is.cpp: `x is T`. With `as_set`, an operand that stands for
     // every object of a type gives one boolean per object.
     ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);

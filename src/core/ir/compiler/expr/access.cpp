@@ -58,6 +58,35 @@ ir::IrExpr from_the_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_a
         std::move(args));
 }
 
+const parse::TypeExpr::Tuple* declared_tuple(const parse::Expr& written);
+
+// The type that a cast to a tuple type declares for a member of `container`
+// (`(<tuple<a: int64>>$v).a`, `.0`, and members of members), or null when
+// `container` is no such cast or member.
+const parse::TypeExpr* declared_field_type(const parse::Expr& container, std::string_view field) {
+    const auto* tuple = declared_tuple(container);
+    if (!tuple) return nullptr;
+    for (const auto& e : tuple->elements) {
+        if (e.name == field) return &*e.ty;
+    }
+    return nullptr;
+}
+const parse::TypeExpr* declared_index_type(const parse::Expr& container, std::uint64_t n) {
+    const auto* tuple = declared_tuple(container);
+    return tuple && n < tuple->elements.size() ? &*tuple->elements[n].ty : nullptr;
+}
+const parse::TypeExpr::Tuple* declared_tuple(const parse::Expr& written) {
+    const parse::TypeExpr* type = nullptr;
+    if (const auto* cast = written.get_if<parse::Box<parse::TypeCast>>()) type = &(*cast)->ty;
+    if (const auto* field = written.get_if<parse::Expr::FieldAccess>()) {
+        type = declared_field_type(*field->expr, field->field);
+    }
+    if (const auto* index = written.get_if<parse::Expr::TupleIndex>()) {
+        type = declared_index_type(*index->expr, index->index);
+    }
+    return type ? std::get_if<parse::TypeExpr::Tuple>(&type->node) : nullptr;
+}
+
 }  // namespace
 
 bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
@@ -161,7 +190,24 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             }
         }
     }
-    return project_free_object_field(std::move(container), access.field);
+    return as_declared_member(project_free_object_field(std::move(container), access.field),
+                              declared_field_type(*access.expr, access.field));
+}
+
+// A tuple that travels as JSON (a parameter no composite type declares) gives
+// its members as JSON: a member the cast declares a scalar type for is read as
+// that type, as the member of a composite value is, so that it compares and
+// computes as one and comes back as one (a decimal member, carried as a JSON
+// string, came back as text).
+ir::IrExpr Compiler::as_declared_member(ir::IrExpr read, const parse::TypeExpr* type) {
+    if (!read.is<ir::IrExpr::JsonbField>() && !read.is<ir::IrExpr::JsonbIndex>()) return read;
+    if (!type || std::holds_alternative<parse::TypeExpr::Tuple>(type->node) ||
+        std::holds_alternative<parse::TypeExpr::Array>(type->node)) {
+        return read;
+    }
+    std::string pg = resolve_cast_pg_type(*type);
+    if (pg == "jsonb" || pg.ends_with("[]")) return read;
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(read), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
 }
 
 ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx) {
@@ -202,11 +248,12 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         }
         if (n < members.size() && members[n].key) {
             std::string key = *members[n].key;
-            return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
+            return as_declared_member(ir::IrExpr::JsonbField{std::move(container), std::move(key)},
+                                      declared_index_type(*access.expr, n));
         }
     }
     // Tuple values outside literals are read as JSON arrays.
-    return ir::IrExpr::JsonbIndex{std::move(container), n};
+    return as_declared_member(ir::IrExpr::JsonbIndex{std::move(container), n}, declared_index_type(*access.expr, n));
 }
 
 }  // namespace zorva::compiler

@@ -2,14 +2,18 @@
 // operand types may meet; before that, the forms whose operands hold several
 // values (sets, multi-links, backlinks, paths through them) are given to the
 // constructs that compile them, in a fixed order.
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -32,6 +36,26 @@ const parse::Path* relative_path(const parse::Expr& e) {
 
 ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+// An array written with integer literals is an array of int64, which the
+// server would read as int4[] and match with no other integer array, and an
+// empty one has no type of its own: beside an array of a known type (of
+// numbers, for the first) it is written as one of that type.
+void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
+    const auto* array = literal.get_if<ir::IrExpr::Array>();
+    if (!array) return;
+    const auto type = infer_ir_type(other);
+    if (!type || !type->ends_with("[]")) return;
+    if (!array->elements.empty()) {
+        constexpr std::array<std::string_view, 6> kNumberArrays{"int2[]", "int4[]", "int8[]",
+                                                                "numeric[]", "float4[]", "float8[]"};
+        const bool integers = std::ranges::all_of(
+            array->elements, [](const ir::IrExpr& e) { return infer_ir_type(e) == kIntLiteral; });
+        if (!integers || std::ranges::find(kNumberArrays, *type) == kNumberArrays.end()) return;
+    }
+    literal = ir::IrExpr(
+        ir::IrTypeCast{.expr = std::move(literal), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
 }
 
 // An operand of `??` as a set held in an array: an unpacked array is the
@@ -202,7 +226,12 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         }
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
-            ir::IrExpr right(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
+            std::vector<ir::IrExpr> elements = compile_expr_list(set->elements, ctx);
+            // Each tuple of the set meets the value as `=` would have it meet
+            // it: a tuple property's composite type, a tuple parameter's row.
+            for (auto& e : elements) std::tie(left, e, std::ignore) =
+                reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+            ir::IrExpr right(ir::IrExpr::Array{std::move(elements)});
             return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
@@ -242,6 +271,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         return;
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
+    type_array_literal(l, r);
+    type_array_literal(r, l);
     if (!tuple_valued) check_operand_types(op, l, r);
     // Two operands that give rows of their own at statement level, which
     // PostgreSQL would pair up row by row: each is made a set, so that a
@@ -343,8 +374,47 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
     return ir::IrExpr(ir::IrExpr::ArrayFromSelect{ir::IrArraySource(ir::IrArraySource::PathSelect{std::move(whole)})});
 }
 
+namespace {
+
+// A tuple parameter that travels as JSON, compared with a row: its members read
+// as the row's members' types make a row of their own, which compares with it
+// member by member, as the server compares no JSON with a record.
+std::optional<ir::IrExpr> json_param_as_row(const ir::IrExpr& param, const ir::IrExpr& other) {
+    const auto* cast = param.get_if<ir::Box<ir::IrTypeCast>>();
+    const auto* row = other.get_if<ir::IrExpr::Row>();
+    if (!cast || !row || (*cast)->pg_type != "jsonb" || !(*cast)->tuple_shape ||
+        !(*cast)->expr.is<ir::IrExpr::Param>()) {
+        return std::nullopt;
+    }
+    const auto& members = (*cast)->tuple_shape->members;
+    if (members.size() != row->elements.size()) return std::nullopt;
+    ir::IrExpr::Row out;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        // A decimal member is carried as a JSON string, which reads as no
+        // integer: it is read as a decimal, which compares with any number.
+        const auto inferred = infer_ir_type(row->elements[i]);
+        const bool decimal = std::holds_alternative<sql::JsonMemberKind::Decimal>(members[i].kind.node);
+        const std::optional<std::string_view> type =
+            decimal ? std::optional<std::string_view>("numeric")
+                    : inferred ? std::optional(literal_sentinel_to_pg(*inferred)) : std::nullopt;
+        if (!type || *type == "jsonb" || type->ends_with("[]") ||
+            std::holds_alternative<sql::JsonMemberKind::Tuple>(members[i].kind.node)) {
+            return std::nullopt;
+        }
+        ir::IrExpr member = members[i].key ? ir::IrExpr(ir::IrExpr::JsonbField{param, *members[i].key})
+                                           : ir::IrExpr(ir::IrExpr::JsonbIndex{param, i});
+        out.elements.push_back(ir::IrExpr(
+            ir::IrTypeCast{.expr = std::move(member), .pg_type = std::string(*type), .tuple_shape = std::nullopt}));
+    }
+    return ir::IrExpr(std::move(out));
+}
+
+}  // namespace
+
 std::tuple<ir::IrExpr, ir::IrExpr, bool> Compiler::reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                               const schema::TypeDescriptor* subject) {
+    if (auto row = json_param_as_row(left, right)) return {std::move(*row), std::move(right), true};
+    if (auto row = json_param_as_row(right, left)) return {std::move(left), std::move(*row), true};
     if (!subject) return {std::move(left), std::move(right), false};
     auto tuple_property = [&](const ir::IrExpr& e) -> const schema::PropertyDescriptor* {
         const auto* col = e.get_if<ir::IrExpr::ColumnRef>();

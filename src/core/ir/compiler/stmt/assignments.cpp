@@ -108,6 +108,12 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
                                           "wrap the value with assert_single() or an aggregate",
                                           *name)));
             }
+            // An empty array literal has no type of its own: it takes the column's.
+            if (const auto* array = compiled.get_if<ir::IrExpr::Array>();
+                array && array->elements.empty() && property->pg_type.ends_with("[]") &&
+                !property->pg_type.starts_with("__nt__:")) {
+                compiled = ir::build::cast(std::move(compiled), property->pg_type);
+            }
             rows.emplace_back(*name, column_tuple_value(std::move(compiled), *property, owner.module));
             continue;
         }

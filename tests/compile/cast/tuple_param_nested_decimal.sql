@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT ((((($1)::jsonb->'b')->'d')) #>> '{}')::numeric AS v) AS _scalar

@@ -1,0 +1,6 @@
+UPDATE "public"."Item" AS "t0"
+SET "xs" = (ARRAY[]::text[])::int8[]
+WHERE ("t0"."name" = 'a')
+RETURNING ROW(
+    "t0"."id"::uuid
+) AS result
