@@ -148,8 +148,24 @@ async def test_the_road_against_the_live_database(pg_dsn, server_dsn):
     await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
 
 
+# The tool carries out the confirmed renames before the steps; the junction table of the renamed
+# type is the steps' to move when the tool does not know of it.
+TOOL_RENAMES = {
+    "with its junction table": [
+        'ALTER TABLE "public"."Book" RENAME TO "Novel";',
+        'ALTER TABLE "public"."Book.genres" RENAME TO "Novel.genres";',
+        'ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";',
+    ],
+    "the confirmed ones alone": [
+        'ALTER TABLE "public"."Book" RENAME TO "Novel";',
+        'ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";',
+    ],
+}
+
+
 @pytest.mark.asyncio
-async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
+@pytest.mark.parametrize("tool_renames", TOOL_RENAMES.values(), ids=TOOL_RENAMES.keys())
+async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn, tool_renames):
     load(pg_dsn)
     pool = await core.pgcon_connect(pg_dsn, 2)
     stored = core.db_state_from_json(core.schema_to_db_state_json(FIRST))
@@ -158,15 +174,7 @@ async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
         ("default", "Novel", "edition", "int4", "Novel", True, None)
     ]
     steps = core.diff_schema_steps_with_renames_and_fills(SECOND, stored, RENAMES, COLUMN_RENAMES, FILLS)
-    # The tool carries out the confirmed renames before the steps.
-    await run(
-        pool,
-        [
-            ('ALTER TABLE "public"."Book" RENAME TO "Novel";', False),
-            ('ALTER TABLE "public"."Book.genres" RENAME TO "Novel.genres";', False),
-            ('ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";', False),
-        ],
-    )
+    await run(pool, [(sql, False) for sql in tool_renames])
     for step in steps:
         await run(pool, step.resolved_ddl({}))
     await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
