@@ -60,6 +60,17 @@ def moved(module):
     )
 
 
+def named_by(interface):
+    """Users and organisations, at first under Named, whose name the user's table holds as a
+    varchar with a nickname beside it; then without it, the name a text and no nickname."""
+    if not interface:
+        return core.SchemaDescriptor(types=[_type("User", [_prop("name")]), _type("Org", [_prop("name")])])
+    named = _type("Named", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], abstract_=True)
+    user = _type("User", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], interfaces=["default::Named"])
+    org = _type("Org", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], interfaces=["default::Named"])
+    return core.SchemaDescriptor(types=[named, user, org])
+
+
 LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
 LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
 
@@ -195,6 +206,16 @@ CASES = [
         [],
         f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
         [(1, "kept")],
+    ),
+    (
+        "an interface dropped with the columns it selects retyped and dropped",
+        named_by(True),
+        named_by(False),
+        """INSERT INTO "User" ("name", "nick") VALUES ('ann', 'a'); INSERT INTO "Org" ("name") VALUES ('acme')""",
+        [],
+        [],
+        """SELECT "name" FROM "User" UNION ALL SELECT "name" FROM "Org" ORDER BY 1""",
+        [("acme",), ("ann",)],
     ),
     (
         "an interface's exclusive pointer dropped",
