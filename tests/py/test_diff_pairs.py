@@ -71,6 +71,17 @@ def named_by(interface):
     return core.SchemaDescriptor(types=[named, user, org])
 
 
+def placed(members, old_place):
+    """A book whose place is a named tuple of `members`, with an old place of it beside."""
+    point = core.NamedTupleDescriptor(
+        "Point", "default", members=[core.TupleMember(m, "scalar", pg_type="int8") for m in members]
+    )
+    properties = [_prop("place", "__nt__:default::Point", True)]
+    if old_place:
+        properties.append(_prop("old_place", "__nt__:default::Point", True))
+    return core.SchemaDescriptor(types=[_type("Book", properties)], named_tuples=[point])
+
+
 LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
 LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
 
@@ -206,6 +217,16 @@ CASES = [
         [],
         f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
         [(1, "kept")],
+    ),
+    (
+        "a named tuple grown as a property holding it is dropped",
+        placed(["x"], True),
+        placed(["x", "y"], False),
+        """INSERT INTO "Book" ("place", "old_place") VALUES (ROW(1), ROW(2))""",
+        [],
+        [],
+        'SELECT ("place")."x", ("place")."y" FROM "Book"',
+        [(1, None)],
     ),
     (
         "an interface dropped with the columns it selects retyped and dropped",
