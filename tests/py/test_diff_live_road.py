@@ -228,3 +228,47 @@ async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, se
     with pytest.raises(psycopg.errors.UniqueViolation):
         with psycopg.connect(pg_dsn, autocommit=True) as conn:
             conn.execute("""INSERT INTO "User" ("id", "name") VALUES (uuidv7(), 'x'), (uuidv7(), 'x')""")
+
+
+def as_body(ops):
+    """A migration body of `ops`, each statement that must run outside a transaction in a step
+    of its own."""
+    lines = []
+    for sql, non_transactional in ops:
+        lines += ["-- zorva:step non-transactional", sql, "-- zorva:step"] if non_transactional else [sql]
+    return "\n".join(lines) + "\n"
+
+
+# A unique index that the migration could not build over duplicates is left invalid by
+# PostgreSQL; once the duplicates are gone, the next diff against the database builds it, rather
+# than reading it as built and never enforcing the exclusive title.
+@pytest.mark.asyncio
+async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
+    def books(exclusive):
+        return core.SchemaDescriptor(types=[_type("Book", [_prop("title", is_exclusive=exclusive)])])
+
+    create(pg_dsn, books(False))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""INSERT INTO "Book" ("title") VALUES ('a'), ('a'), ('b')""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+
+    async def migrate(onto):
+        live = await core.introspect_db_state(pool)
+        ops = core.diff_schema_ops_with_renames_and_fills(books(True), live, [], [], [])
+        body = as_body(ops)
+        await core.migration_apply_one(pool, core.parse_migration(core.render_migration_file(onto, body), "m.sql"), False)
+        return ops
+
+    with pytest.raises(Exception, match="could not create unique index"):
+        await migrate("initial")
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book_title_idx"'::regclass""") == [(False,)]
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""DELETE FROM "Book" WHERE ctid = (SELECT min(ctid) FROM "Book" WHERE "title" = 'a')""")
+    assert [sql for sql, _ in await migrate("other")] == [
+        'CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS "Book_title_idx" ON "public"."Book" ("title");'
+    ]
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book_title_idx"'::regclass""") == [(True,)]
+    with pytest.raises(psycopg.errors.UniqueViolation):
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("""INSERT INTO "Book" ("title") VALUES ('b')""")
