@@ -82,6 +82,10 @@ def placed(members, old_place):
     return core.SchemaDescriptor(types=[_type("Book", properties)], named_tuples=[point])
 
 
+def priced(pg_type, check):
+    return books([_prop("title"), _prop("price", pg_type, check_constraints=[check])])
+
+
 LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
 LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
 
@@ -217,6 +221,16 @@ CASES = [
         [],
         f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
         [(1, "kept")],
+    ),
+    (
+        "a property retyped as its check changes",
+        priced("int4", "price >= 0"),
+        priced("text", "length(price) > 0"),
+        """INSERT INTO "Book" ("title", "price") VALUES ('a', 5)""",
+        [],
+        [],
+        'SELECT "price" FROM "Book"',
+        [("5",)],
     ),
     (
         "a named tuple grown as a property holding it is dropped",

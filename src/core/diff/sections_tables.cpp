@@ -91,6 +91,12 @@ void diff_object_tables(DiffRun& run) {
             std::vector<DiffOp> ops;
             std::vector<RequiredInput> inputs;
             emit_column_diff(t, table->columns, ops, run.migration, fills, run.schema, inputs, run.views, run.compiler);
+            // A retyped column (each asks for its conversion) may be read by a check the schema
+            // drops, which PostgreSQL would apply to the new type: it goes first.
+            if (!inputs.empty()) {
+                auto drops = drop_removed_checks(run, *table);
+                ops.insert(ops.begin(), std::make_move_iterator(drops.begin()), std::make_move_iterator(drops.end()));
+            }
             run.steps.extend_with_input(OpKey::Table{t.module, t.table}, Verb::Alter, DiffRun::type_description(t),
                                         std::move(ops), std::move(inputs));
             continue;
