@@ -223,6 +223,28 @@ CASES = [
         [(1, "kept")],
     ),
     (
+        "a single link become a multi-link keeps its target",
+        books(links=[link("author")]),
+        books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [],
+        'SELECT count(*) FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1,)],
+    ),
+    (
+        "a multi-link become a single link keeps its target",
+        books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]),
+        books(links=[link("author")]),
+        """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Book" ("title") VALUES ('a'), ('b');
+           INSERT INTO "Book.author" ("source", "target") SELECT b."id", a."id" FROM "Book" b, "Author" a
+           WHERE b."title" = 'a'""",
+        [],
+        [],
+        'SELECT "title", "author_id" IS NOT NULL FROM "Book" ORDER BY 1',
+        [("a", True), ("b", False)],
+    ),
+    (
         "a property retyped as its check changes",
         priced("int4", "price >= 0"),
         priced("text", "length(price) > 0"),
@@ -390,3 +412,21 @@ async def test_a_search_path_holding_a_module_leaves_nothing_to_do(pg_dsn):
     live_left, stored_left = await left_to_do(pool, schema)
     assert live_left == []
     assert stored_left == []
+
+
+# A multi-link become a single link refuses the migration where an object holds several targets,
+# of which the link could keep but one; the rows stay as they were.
+@pytest.mark.asyncio
+async def test_a_multi_link_holding_several_targets_is_not_made_single(pg_dsn):
+    create(pg_dsn, books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(
+            """INSERT INTO "Author" ("name") VALUES ('ann'), ('bob'); INSERT INTO "Book" ("title") VALUES ('a');
+               INSERT INTO "Book.author" ("source", "target") SELECT b."id", a."id" FROM "Book" b, "Author" a"""
+        )
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    live = await core.introspect_db_state(pool)
+    ops = core.diff_schema_ops_with_renames_and_fills(books(links=[link("author")]), live, [], [], [])
+    with pytest.raises(Exception, match="link author of default::Book holds several targets for one object"):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT count(*) FROM "Book.author"') == [(2,)]
