@@ -80,9 +80,10 @@ void link_property_columns(DiffRun& run, const schema::TypeDescriptor& owner, co
                                 std::move(ops), std::move(inputs));
 }
 
-bool has_column(const DbTable& table, std::string_view name) {
+const DbColumn* column_of(const DbTable& table, std::string_view name) {
     const std::string held = pg_identifier(name);
-    return std::ranges::any_of(table.columns, [&](const DbColumn& c) { return pg_identifier(c.name) == held; });
+    const auto found = std::ranges::find_if(table.columns, [&](const DbColumn& c) { return pg_identifier(c.name) == held; });
+    return found == table.columns.end() ? nullptr : &*found;
 }
 
 bool has_single_link(const schema::TypeDescriptor& t, std::string_view name) {
@@ -101,7 +102,10 @@ void single_links_into_junctions(DiffRun& run, const schema::TypeDescriptor& t, 
     for (const auto& m : t.multilinks) {
         const std::string column = export_::link_column(m.name);
         const std::string junction = export_::junction_name(t.table, m.name);
-        if (has_single_link(t, m.name) || !has_column(table, column) || run.current_table(t.module, junction) != nullptr) {
+        // A link's column holds ids; another column of that name is no link's.
+        const DbColumn* held = column_of(table, column);
+        if (has_single_link(t, m.name) || held == nullptr || held->pg_type != "uuid" ||
+            run.current_table(t.module, junction) != nullptr) {
             continue;
         }
         emit_junction_table(t, m.name, m.through, run.schema, false, ops);
@@ -120,7 +124,7 @@ void junctions_into_single_links(DiffRun& run, const schema::TypeDescriptor& t, 
     for (const auto& l : t.links) {
         const std::string column = export_::link_column(l.name);
         const std::string junction = export_::junction_name(t.table, l.name);
-        if (l.through || has_multi_link(t, l.name) || has_column(table, column) ||
+        if (l.through || has_multi_link(t, l.name) || column_of(table, column) != nullptr ||
             run.current_table(t.module, junction) == nullptr) {
             continue;
         }
