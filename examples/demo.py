@@ -86,9 +86,12 @@ def rename_statements(type_renames, col_renames):
     for old_module, old_table, new_module, new_table in type_renames:
         if old_module != new_module:
             schema_name = "public" if new_module == "default" else new_module
+            # The steps create a new module's schema only after these statements.
+            out.append(f"CREATE SCHEMA IF NOT EXISTS {_ident(schema_name)};")
             out.append(f"ALTER TABLE {_table(old_module, old_table)} SET SCHEMA {_ident(schema_name)};")
             old_module = new_module
-        out.append(f"ALTER TABLE {_table(old_module, old_table)} RENAME TO {_ident(new_table)};")
+        if old_table != new_table:
+            out.append(f"ALTER TABLE {_table(old_module, old_table)} RENAME TO {_ident(new_table)};")
     for module, table, old_col, new_col in col_renames:
         out.append(f"ALTER TABLE {_table(module, table)} RENAME COLUMN {_ident(old_col)} TO {_ident(new_col)};")
     return [(sql, False) for sql in out]

@@ -144,7 +144,9 @@ inline constexpr std::string_view kForeignKeysSql = R"sql(
 )sql";
 
 // 10. Indexes of one table but the primary key's; $1 schema, $2 table. Row: (name, unique,
-//    method, named key columns joined by commas, predicate or NULL).
+//    method, named key columns joined by commas, predicate or NULL). An invalid index (what a
+//    failed or cancelled CREATE INDEX CONCURRENTLY leaves) is not one: read as built, a diff
+//    would leave an exclusive pointer's unique index unbuilt for good.
 inline constexpr std::string_view kIndexesSql = R"sql(
     SELECT (i.relname, ix.indisunique, am.amname, COALESCE((
         SELECT string_agg(a.attname, ',' ORDER BY k.ord)
@@ -157,6 +159,7 @@ inline constexpr std::string_view kIndexesSql = R"sql(
     JOIN pg_class t ON t.oid = ix.indrelid
     JOIN pg_namespace n ON n.oid = t.relnamespace
     WHERE ix.indisprimary = false
+      AND ix.indisvalid
       AND n.nspname = $1
       AND t.relname = $2
 )sql";

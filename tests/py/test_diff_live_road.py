@@ -148,8 +148,24 @@ async def test_the_road_against_the_live_database(pg_dsn, server_dsn):
     await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
 
 
+# The tool carries out the confirmed renames before the steps; the junction table of the renamed
+# type is the steps' to move when the tool does not know of it.
+TOOL_RENAMES = {
+    "with its junction table": [
+        'ALTER TABLE "public"."Book" RENAME TO "Novel";',
+        'ALTER TABLE "public"."Book.genres" RENAME TO "Novel.genres";',
+        'ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";',
+    ],
+    "the confirmed ones alone": [
+        'ALTER TABLE "public"."Book" RENAME TO "Novel";',
+        'ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";',
+    ],
+}
+
+
 @pytest.mark.asyncio
-async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
+@pytest.mark.parametrize("tool_renames", TOOL_RENAMES.values(), ids=TOOL_RENAMES.keys())
+async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn, tool_renames):
     load(pg_dsn)
     pool = await core.pgcon_connect(pg_dsn, 2)
     stored = core.db_state_from_json(core.schema_to_db_state_json(FIRST))
@@ -158,15 +174,7 @@ async def test_the_road_against_the_stored_snapshot(pg_dsn, server_dsn):
         ("default", "Novel", "edition", "int4", "Novel", True, None)
     ]
     steps = core.diff_schema_steps_with_renames_and_fills(SECOND, stored, RENAMES, COLUMN_RENAMES, FILLS)
-    # The tool carries out the confirmed renames before the steps.
-    await run(
-        pool,
-        [
-            ('ALTER TABLE "public"."Book" RENAME TO "Novel";', False),
-            ('ALTER TABLE "public"."Book.genres" RENAME TO "Novel.genres";', False),
-            ('ALTER TABLE "public"."Novel" RENAME COLUMN "pages" TO "page_count";', False),
-        ],
-    )
+    await run(pool, [(sql, False) for sql in tool_renames])
     for step in steps:
         await run(pool, step.resolved_ddl({}))
     await assert_at_the_end_of_the_road(pool, pg_dsn, server_dsn)
@@ -220,3 +228,47 @@ async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, se
     with pytest.raises(psycopg.errors.UniqueViolation):
         with psycopg.connect(pg_dsn, autocommit=True) as conn:
             conn.execute("""INSERT INTO "User" ("id", "name") VALUES (uuidv7(), 'x'), (uuidv7(), 'x')""")
+
+
+def as_body(ops):
+    """A migration body of `ops`, each statement that must run outside a transaction in a step
+    of its own."""
+    lines = []
+    for sql, non_transactional in ops:
+        lines += ["-- zorva:step non-transactional", sql, "-- zorva:step"] if non_transactional else [sql]
+    return "\n".join(lines) + "\n"
+
+
+# A unique index that the migration could not build over duplicates is left invalid by
+# PostgreSQL; once the duplicates are gone, the next diff against the database builds it, rather
+# than reading it as built and never enforcing the exclusive title.
+@pytest.mark.asyncio
+async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
+    def books(exclusive):
+        return core.SchemaDescriptor(types=[_type("Book", [_prop("title", is_exclusive=exclusive)])])
+
+    create(pg_dsn, books(False))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""INSERT INTO "Book" ("title") VALUES ('a'), ('a'), ('b')""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+
+    async def migrate(onto):
+        live = await core.introspect_db_state(pool)
+        ops = core.diff_schema_ops_with_renames_and_fills(books(True), live, [], [], [])
+        body = as_body(ops)
+        await core.migration_apply_one(pool, core.parse_migration(core.render_migration_file(onto, body), "m.sql"), False)
+        return ops
+
+    with pytest.raises(Exception, match="could not create unique index"):
+        await migrate("initial")
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book_title_idx"'::regclass""") == [(False,)]
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute("""DELETE FROM "Book" WHERE ctid = (SELECT min(ctid) FROM "Book" WHERE "title" = 'a')""")
+    assert [sql for sql, _ in await migrate("other")] == [
+        'CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS "Book_title_idx" ON "public"."Book" ("title");'
+    ]
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book_title_idx"'::regclass""") == [(True,)]
+    with pytest.raises(psycopg.errors.UniqueViolation):
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("""INSERT INTO "Book" ("title") VALUES ('b')""")

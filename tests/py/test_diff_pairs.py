@@ -60,6 +60,32 @@ def moved(module):
     )
 
 
+def named_by(interface):
+    """Users and organisations, at first under Named, whose name the user's table holds as a
+    varchar with a nickname beside it; then without it, the name a text and no nickname."""
+    if not interface:
+        return core.SchemaDescriptor(types=[_type("User", [_prop("name")]), _type("Org", [_prop("name")])])
+    named = _type("Named", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], abstract_=True)
+    user = _type("User", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], interfaces=["default::Named"])
+    org = _type("Org", [_prop("name", "varchar(100)"), _prop("nick", nullable=True)], interfaces=["default::Named"])
+    return core.SchemaDescriptor(types=[named, user, org])
+
+
+def placed(members, old_place):
+    """A book whose place is a named tuple of `members`, with an old place of it beside."""
+    point = core.NamedTupleDescriptor(
+        "Point", "default", members=[core.TupleMember(m, "scalar", pg_type="int8") for m in members]
+    )
+    properties = [_prop("place", "__nt__:default::Point", True)]
+    if old_place:
+        properties.append(_prop("old_place", "__nt__:default::Point", True))
+    return core.SchemaDescriptor(types=[_type("Book", properties)], named_tuples=[point])
+
+
+def priced(pg_type, check):
+    return books([_prop("title"), _prop("price", pg_type, check_constraints=[check])])
+
+
 LONG = "Bookshelf" * 5  # 45 bytes: its key, junction and check names pass PostgreSQL's 63
 LONG_COLUMN = "shelf_label_" * 6  # 72 bytes
 
@@ -195,6 +221,58 @@ CASES = [
         [],
         f'SELECT count(*), (SELECT "{LONG_COLUMN}" FROM "{LONG}") FROM "{LONG}.authors_on_this_shelf"',
         [(1, "kept")],
+    ),
+    (
+        "a single link become a multi-link keeps its target",
+        books(links=[link("author")]),
+        books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [],
+        'SELECT count(*) FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1,)],
+    ),
+    (
+        "a multi-link become a single link keeps its target",
+        books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]),
+        books(links=[link("author")]),
+        """INSERT INTO "Author" ("name") VALUES ('ann'); INSERT INTO "Book" ("title") VALUES ('a'), ('b');
+           INSERT INTO "Book.author" ("source", "target") SELECT b."id", a."id" FROM "Book" b, "Author" a
+           WHERE b."title" = 'a'""",
+        [],
+        [],
+        'SELECT "title", "author_id" IS NOT NULL FROM "Book" ORDER BY 1',
+        [("a", True), ("b", False)],
+    ),
+    (
+        "a property retyped as its check changes",
+        priced("int4", "price >= 0"),
+        priced("text", "length(price) > 0"),
+        """INSERT INTO "Book" ("title", "price") VALUES ('a', 5)""",
+        [],
+        [],
+        'SELECT "price" FROM "Book"',
+        [("5",)],
+    ),
+    (
+        "a named tuple grown as a property holding it is dropped",
+        placed(["x"], True),
+        placed(["x", "y"], False),
+        """INSERT INTO "Book" ("place", "old_place") VALUES (ROW(1), ROW(2))""",
+        [],
+        [],
+        'SELECT ("place")."x", ("place")."y" FROM "Book"',
+        [(1, None)],
+    ),
+    (
+        "an interface dropped with the columns it selects retyped and dropped",
+        named_by(True),
+        named_by(False),
+        """INSERT INTO "User" ("name", "nick") VALUES ('ann', 'a'); INSERT INTO "Org" ("name") VALUES ('acme')""",
+        [],
+        [],
+        """SELECT "name" FROM "User" UNION ALL SELECT "name" FROM "Org" ORDER BY 1""",
+        [("acme",), ("ann",)],
     ),
     (
         "an interface's exclusive pointer dropped",
@@ -334,3 +412,21 @@ async def test_a_search_path_holding_a_module_leaves_nothing_to_do(pg_dsn):
     live_left, stored_left = await left_to_do(pool, schema)
     assert live_left == []
     assert stored_left == []
+
+
+# A multi-link become a single link refuses the migration where an object holds several targets,
+# of which the link could keep but one; the rows stay as they were.
+@pytest.mark.asyncio
+async def test_a_multi_link_holding_several_targets_is_not_made_single(pg_dsn):
+    create(pg_dsn, books(multilinks=[core.MultiLinkDescriptor("author", "default::Author")]))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(
+            """INSERT INTO "Author" ("name") VALUES ('ann'), ('bob'); INSERT INTO "Book" ("title") VALUES ('a');
+               INSERT INTO "Book.author" ("source", "target") SELECT b."id", a."id" FROM "Book" b, "Author" a"""
+        )
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    live = await core.introspect_db_state(pool)
+    ops = core.diff_schema_ops_with_renames_and_fills(books(links=[link("author")]), live, [], [], [])
+    with pytest.raises(Exception, match="link author of default::Book holds several targets for one object"):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT count(*) FROM "Book.author"') == [(2,)]

@@ -160,6 +160,13 @@ private:
     // Drops the views reading this table, but with `only_rewritten` those alone that the view
     // sections write again, and never one this diff already dropped.
     std::vector<const TargetView*> drop_views(bool only_rewritten) {
+        // A view the schema no longer implies may select the column too (an interface removed
+        // with it); it goes before the column changes instead of at the diff's end, which they
+        // would not reach.
+        if (!removed_views_dropped_) {
+            for (const auto& relation : views_.removed()) emit(fmt::format("DROP VIEW IF EXISTS {};", relation));
+            removed_views_dropped_ = true;
+        }
         std::vector<const TargetView*> dropped;
         for (const auto* view : views_.reading(table_)) {
             if (only_rewritten && !view->rewritten) continue;
@@ -237,6 +244,7 @@ private:
     std::unordered_map<std::string, const DbColumn*> columns_;
     std::vector<Changed> changed_;
     std::vector<const TargetView*> dropped_views_;
+    bool removed_views_dropped_ = false;
 };
 
 }  // namespace

@@ -65,6 +65,9 @@ struct DiffRun {
 
     // Filled as the sections go.
     NameSet created_tables;
+    // (table, check) of the generated checks dropped already, before a column they read was
+    // retyped.
+    NameSet dropped_checks;
     // (reference, composite) of the composites the schema needs, in dependency order.
     std::vector<std::pair<std::string, schema::TupleType>> composites;
 
@@ -126,6 +129,10 @@ void diff_cache_triggers(DiffRun& run);
 void diff_removed_triggers(DiffRun& run);
 
 // Sections 27 to 34: removals.
+// The statements that drop the generated checks of `table` the schema no longer implies (none
+// when the schema's checks do not compile: the section reports that), and which of them were
+// dropped so, for the section to pass over.
+std::vector<DiffOp> drop_removed_checks(DiffRun& run, const DbTable& table);
 SectionResult diff_removed_checks(DiffRun& run);
 void diff_polymorphic_keys(DiffRun& run);
 void diff_removed_tables(DiffRun& run);

@@ -27,13 +27,14 @@ std::vector<DiffOp> fill_ops(const Fill& f) {
 
 // PostgreSQL refuses to rename a table to its own name, so a table that only changes module is
 // only moved.
-void rename_table_ops(const TypeRename& r, std::vector<DiffOp>& out) {
+void rename_table_ops(const TypeRename& r, std::vector<DiffOp>& out, bool if_exists = false) {
+    const std::string_view alter = if_exists ? "ALTER TABLE IF EXISTS" : "ALTER TABLE";
     if (r.old_module != r.new_module) {
-        out.push_back(DiffOp{fmt::format("ALTER TABLE {} SET SCHEMA {};", sql::qn(r.old_module, r.old_table),
+        out.push_back(DiffOp{fmt::format("{} {} SET SCHEMA {};", alter, sql::qn(r.old_module, r.old_table),
                                          sql::pg_schema(r.new_module))});
     }
     if (r.old_table != r.new_table) {
-        out.push_back(DiffOp{fmt::format("ALTER TABLE {} RENAME TO {};", sql::qn(r.new_module, r.old_table),
+        out.push_back(DiffOp{fmt::format("{} {} RENAME TO {};", alter, sql::qn(r.new_module, r.old_table),
                                          sql::qi(r.new_table))});
     }
 }
@@ -92,6 +93,13 @@ std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_re
             found->second.insert(found->second.end(), ops.begin(), ops.end());
         }
     };
+    // The caller renames the tables it confirmed; their junction tables, which it need not know
+    // of, move with them here. IF EXISTS: a caller that moved them already loses nothing.
+    for (const auto& r : type_renames) {
+        std::vector<DiffOp> ops;
+        for (const auto& j : junction_renames(target, renamed.tables, r)) rename_table_ops(j, ops, true);
+        follow(r.new_module, r.new_table, std::move(ops));
+    }
     apply_renames(renamed.tables, type_renames, {}, target);
     for (const auto& r : type_renames) {
         follow(r.new_module, r.new_table, rename_table_objects(renamed.tables, current.tables, {r}, target));

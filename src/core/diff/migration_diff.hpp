@@ -36,11 +36,12 @@ std::expected<std::vector<DiffOp>, std::string> diff_schema_ops_with_renames_and
     const std::vector<ColRename>& col_renames, const std::vector<Fill>& fills,
     const export_::SchemaCompiler& compiler = export_::query_compiler());
 
-// The diff's steps with the renames taken as done: no step renames a table or a column, so the
-// caller carries out each confirmed rename before the steps run, the junction tables
-// "{old table}.{link}" of a renamed type included (see junction_renames). The renames of a
-// renamed table's keys and indexes (rename_table_objects) open the step of its table, or a first
-// step of their own. Each fill's two statements join the step of its table, or a last step of
+// The diff's steps with the renames taken as done: the caller carries out each confirmed rename
+// before the steps run. The junction tables "{old table}.{link}" of a renamed type (see
+// junction_renames), which the caller need not know of, are moved and renamed, where they are
+// still found under their old names, by the statements that open the step of their owner's
+// table, before the renames of the renamed table's keys and indexes (rename_table_objects); or
+// these open a first step of their own. Each fill's two statements join the step of its table, or a last step of
 // their own when the diff leaves that table alone.
 std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_renames_and_fills(
     const schema::SchemaDescriptor& target, const DbState& current, const std::vector<TypeRename>& type_renames,

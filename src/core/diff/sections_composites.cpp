@@ -121,6 +121,27 @@ void diff_composites(DiffRun& run) {
         }
     }
 
+    // Every other column that holds one today, of a table or a pointer the schema drops, of a
+    // junction table, or retyped by the column diff later: the old type is dropped without
+    // CASCADE, which such a column would refuse. Converted too, its values reach the later
+    // statements in the new shape.
+    for (const auto& table : run.current.tables) {
+        const std::string qualified = sql::qn(table.schema, table.name);
+        for (const auto& c : table.columns) {
+            if (std::ranges::any_of(conversions, [&](const Conversion& done) {
+                    return done.table == qualified && done.column == c.name;
+                })) {
+                continue;
+            }
+            const std::string_view element = without_array(c.pg_type);
+            const auto entry = std::ranges::find_if(entries, [&](const auto* e) { return !pg_type_changed(e->first, element); });
+            if (entry == entries.end()) continue;
+            std::string new_type = temporary((*entry)->second);
+            if (c.pg_type.ends_with(kArray)) new_type += kArray;
+            conversions.push_back({qualified, c.name, std::move(new_type)});
+        }
+    }
+
     std::vector<DiffOp> ops;
     for (const auto* e : entries) ops.push_back(DiffOp{create_composite_sql(temporary(e->second), e->second.attributes, rebuilt, composites)});
     std::vector<const TargetView*> dropped;

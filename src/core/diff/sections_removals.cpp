@@ -37,23 +37,52 @@ std::string table_description(std::string_view schema_name, std::string_view tab
     return fmt::format("object type '{}::{}'", schema_name, table);
 }
 
-}  // namespace
+using ImpliedChecks = NameMap<std::unordered_set<std::string>>;
 
-SectionResult diff_removed_checks(DiffRun& run) {
+std::expected<ImpliedChecks, std::string> implied_checks(const DiffRun& run) {
     auto checks = export_::check_constraints(run.schema, run.compiler);
     if (!checks) return std::unexpected(checks.error().display());
-    NameMap<std::unordered_set<std::string>> implied;
+    ImpliedChecks implied;
     // Tables and checks by the names PostgreSQL keeps of theirs.
     for (auto& c : *checks) implied[NameKey{std::move(c.module), pg_identifier(c.table)}].insert(pg_identifier(c.name));
+    return implied;
+}
+
+// The generated checks of `table` that `implied` does not hold, by name, in the table's order.
+std::vector<std::string> unimplied_checks(const ImpliedChecks& implied, const DbTable& table) {
+    std::vector<std::string> out;
+    const auto found = implied.find(NameKey{table.schema, pg_identifier(table.name)});
+    for (const auto& check : table.checks) {
+        if (!generated_check_name(check.constraint_name)) continue;
+        if (found != implied.end() && found->second.contains(pg_identifier(check.constraint_name))) continue;
+        out.push_back(check.constraint_name);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<DiffOp> drop_removed_checks(DiffRun& run, const DbTable& table) {
+    const auto implied = implied_checks(run);
+    if (!implied) return {};
+    std::vector<DiffOp> ops;
+    for (auto& name : unimplied_checks(*implied, table)) {
+        ops.push_back(DiffOp{drop_constraint(table.schema, table.name, name)});
+        run.dropped_checks.emplace(sql::qn(table.schema, table.name), std::move(name));
+    }
+    return ops;
+}
+
+SectionResult diff_removed_checks(DiffRun& run) {
+    const auto implied = implied_checks(run);
+    if (!implied) return std::unexpected(implied.error());
     for (const auto& table : run.current.tables) {
         if (!run.expects_table(table.schema, table.name)) continue;
-        const auto found = implied.find(NameKey{table.schema, pg_identifier(table.name)});
-        for (const auto& check : table.checks) {
-            if (!generated_check_name(check.constraint_name)) continue;
-            if (found != implied.end() && found->second.contains(pg_identifier(check.constraint_name))) continue;
+        for (const auto& name : unimplied_checks(*implied, table)) {
+            if (run.dropped_checks.contains(NameKey{sql::qn(table.schema, table.name), name})) continue;
             run.steps.push(OpKey::ForeignKey{table.schema, table.name + "#checks"}, Verb::Alter,
                            table_description(table.schema, table.name),
-                           DiffOp{drop_constraint(table.schema, table.name, check.constraint_name)});
+                           DiffOp{drop_constraint(table.schema, table.name, name)});
         }
     }
     return {};

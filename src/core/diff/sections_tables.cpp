@@ -15,6 +15,7 @@
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
 #include "core/export/partman.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::diff {
@@ -79,6 +80,67 @@ void link_property_columns(DiffRun& run, const schema::TypeDescriptor& owner, co
                                 std::move(ops), std::move(inputs));
 }
 
+const DbColumn* column_of(const DbTable& table, std::string_view name) {
+    const std::string held = pg_identifier(name);
+    const auto found = std::ranges::find_if(table.columns, [&](const DbColumn& c) { return pg_identifier(c.name) == held; });
+    return found == table.columns.end() ? nullptr : &*found;
+}
+
+bool has_single_link(const schema::TypeDescriptor& t, std::string_view name) {
+    return std::ranges::any_of(t.links, [&](const schema::LinkDescriptor& l) { return l.name == name && !l.through; });
+}
+
+bool has_multi_link(const schema::TypeDescriptor& t, std::string_view name) {
+    return std::ranges::any_of(t.multilinks, [&](const schema::MultiLinkDescriptor& m) { return m.name == name; });
+}
+
+// A single link become a multi-link of the same name: its junction table is created here, before
+// the column diff drops the link's column, and takes the column's targets, which the drop would
+// lose.
+void single_links_into_junctions(DiffRun& run, const schema::TypeDescriptor& t, const DbTable& table,
+                                 std::vector<DiffOp>& ops) {
+    for (const auto& m : t.multilinks) {
+        const std::string column = export_::link_column(m.name);
+        const std::string junction = export_::junction_name(t.table, m.name);
+        // A link's column holds ids; another column of that name is no link's.
+        const DbColumn* held = column_of(table, column);
+        if (has_single_link(t, m.name) || held == nullptr || held->pg_type != "uuid" ||
+            run.current_table(t.module, junction) != nullptr) {
+            continue;
+        }
+        emit_junction_table(t, m.name, m.through, run.schema, false, ops);
+        ops.push_back(DiffOp{fmt::format("INSERT INTO {} (source, target) SELECT id, {} FROM {} WHERE {} IS NOT NULL;",
+                                         sql::qn(t.module, junction), sql::qi(column), sql::qn(t.module, t.table),
+                                         sql::qi(column))});
+        run.created_tables.emplace(t.module, junction);
+    }
+}
+
+// A multi-link become a single link of the same name: after the column diff added the link's
+// column, it takes each object's target from the junction table that the removals drop; an object
+// with several targets refuses the migration rather than keep one of them.
+void junctions_into_single_links(DiffRun& run, const schema::TypeDescriptor& t, const DbTable& table,
+                                 std::vector<DiffOp>& ops) {
+    for (const auto& l : t.links) {
+        const std::string column = export_::link_column(l.name);
+        const std::string junction = export_::junction_name(t.table, l.name);
+        if (l.through || has_multi_link(t, l.name) || column_of(table, column) != nullptr ||
+            run.current_table(t.module, junction) == nullptr) {
+            continue;
+        }
+        const std::string from = sql::qn(t.module, junction);
+        const std::string message = fmt::format("link {} of {} holds several targets for one object, of which a "
+                                                "single link keeps one",
+                                                l.name, schema::qualified_name(t));
+        ops.push_back(DiffOp{fmt::format(
+            "DO {};", sql::dollar_quote(fmt::format(" BEGIN IF EXISTS (SELECT 1 FROM {} GROUP BY source HAVING count(*) > "
+                                                    "1) THEN RAISE EXCEPTION '%', {}; END IF; END ",
+                                                    from, sql::sql_str(message))))});
+        ops.push_back(DiffOp{fmt::format("UPDATE {} AS o SET {} = j.target FROM {} AS j WHERE j.source = o.id;",
+                                         sql::qn(t.module, t.table), sql::qi(column), from)});
+    }
+}
+
 }  // namespace
 
 void diff_object_tables(DiffRun& run) {
@@ -90,7 +152,15 @@ void diff_object_tables(DiffRun& run) {
             if (const auto found = run.fills.find(NameKey{t.module, t.table}); found != run.fills.end()) fills = found->second;
             std::vector<DiffOp> ops;
             std::vector<RequiredInput> inputs;
+            single_links_into_junctions(run, t, *table, ops);
             emit_column_diff(t, table->columns, ops, run.migration, fills, run.schema, inputs, run.views, run.compiler);
+            junctions_into_single_links(run, t, *table, ops);
+            // A retyped column (each asks for its conversion) may be read by a check the schema
+            // drops, which PostgreSQL would apply to the new type: it goes first.
+            if (!inputs.empty()) {
+                auto drops = drop_removed_checks(run, *table);
+                ops.insert(ops.begin(), std::make_move_iterator(drops.begin()), std::make_move_iterator(drops.end()));
+            }
             run.steps.extend_with_input(OpKey::Table{t.module, t.table}, Verb::Alter, DiffRun::type_description(t),
                                         std::move(ops), std::move(inputs));
             continue;
@@ -192,6 +262,7 @@ void diff_junction_tables(DiffRun& run) {
         const Verb verb = run.created_tables.contains(NameKey{t.module, t.table}) ? Verb::Create : Verb::Alter;
         const auto junction = [&](const std::string& link, const std::optional<std::string>& through, bool single) {
             std::string name = export_::junction_name(t.table, link);
+            if (run.created_tables.contains(NameKey{t.module, name})) return;
             if (const DbTable* table = run.current_table(t.module, name)) {
                 link_property_columns(run, t, name, through, *table);
                 return;

@@ -34,6 +34,11 @@ TargetViews::TargetViews(const schema::SchemaDescriptor& schema, const std::vect
         std::string relation = sql::qn(v.module, v.name);
         add(std::move(v), std::move(relation), true);
     }
+    NameSet implied;
+    for (const auto& view : views_) implied.emplace(view.module, view.name);
+    for (const auto& v : current) {
+        if (!implied.contains(NameKey{v.schema, v.name})) removed_.push_back(sql::qn(v.schema, v.name));
+    }
 }
 
 std::vector<const TargetView*> TargetViews::reading(std::string_view qualified) const {

@@ -35,8 +35,13 @@ public:
     // The views that select from the table `qualified` (quoted as qn quotes it), in order.
     std::vector<const TargetView*> reading(std::string_view qualified) const;
 
+    // The views of the current state that the schema no longer implies, qualified and quoted, in
+    // the state's order. What they select is not known; the diff drops them at its end.
+    const std::vector<std::string>& removed() const noexcept { return removed_; }
+
 private:
     std::vector<TargetView> views_;
+    std::vector<std::string> removed_;
 };
 
 }  // namespace zorva::diff

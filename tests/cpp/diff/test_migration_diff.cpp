@@ -112,17 +112,23 @@ TEST(MigrationSteps, NoRenamesAndFillsJoinTheirTablesStep) {
                                                                 kColRenames, fills);
     ASSERT_TRUE(steps.has_value()) << steps.error();
     const auto sql = all_sqls(*steps);
+    // The caller renames the tables it confirmed, and the columns.
     EXPECT_FALSE(mentions(sql, "RENAME TO \"Article\";"));
-    EXPECT_FALSE(mentions(sql, "RENAME TO \"Article.tags\";"));
     EXPECT_FALSE(mentions(sql, "RENAME COLUMN"));
-    EXPECT_FALSE(mentions(sql, "SET SCHEMA"));
+    EXPECT_FALSE(mentions(sql, "ALTER TABLE \"a\".\"Post\" SET SCHEMA"));
     EXPECT_FALSE(mentions(sql, "DROP TABLE"));
 
     const auto* article = find_step(*steps, OpKey::Table{"default", "Article"});
     ASSERT_NE(article, nullptr);
     const auto article_sql = sqls(*article);
-    // The renamed tables' keys and indexes follow them first: the caller renamed the tables.
-    EXPECT_EQ(article_sql.front(), "ALTER INDEX IF EXISTS \"public\".\"Post_pkey\" RENAME TO \"Article_pkey\";");
+    // The junction table, which the caller need not know of, follows its renamed owner first
+    // wherever it is still found; then the renamed tables' keys and indexes.
+    EXPECT_EQ(std::vector(article_sql.begin(), article_sql.begin() + 3),
+              (std::vector<std::string>{
+                  "ALTER TABLE IF EXISTS \"a\".\"Post.tags\" SET SCHEMA \"public\";",
+                  "ALTER TABLE IF EXISTS \"public\".\"Post.tags\" RENAME TO \"Article.tags\";",
+                  "ALTER INDEX IF EXISTS \"public\".\"Post_pkey\" RENAME TO \"Article_pkey\";",
+              }));
     EXPECT_EQ(std::vector(article_sql.end() - 2, article_sql.end()),
               (std::vector<std::string>{
                   "UPDATE \"public\".\"Article\" SET \"slug\" = lower(\"headline\") WHERE \"slug\" IS NULL;",

@@ -195,6 +195,7 @@ TEST(MigrationStatements, CatalogueQueries) {
         "    JOIN pg_class t ON t.oid = ix.indrelid\n"
         "    JOIN pg_namespace n ON n.oid = t.relnamespace\n"
         "    WHERE ix.indisprimary = false\n"
+        "      AND ix.indisvalid\n"
         "      AND n.nspname = $1\n"
         "      AND t.relname = $2\n"},
     {kViewsSql,
