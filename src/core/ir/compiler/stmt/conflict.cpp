@@ -147,6 +147,14 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
     if (update == nullptr) not_an_update();
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(update->subject));
     const std::string alias = type.table;
+    // A statement nested in the branch would be a step of the statement's WITH
+    // list, run whether or not the insert conflicts.
+    const std::size_t nested_before = output.nested_dml_ctes.size() + output.cte_defs.size();
+    const auto refuse_nested_writes = [&] {
+        if (output.nested_dml_ctes.size() + output.cte_defs.size() == nested_before) return;
+        fail(type_err("cannot write a nested insert, update or delete inside an UNLESS CONFLICT ELSE clause; it "
+                      "would also run when nothing conflicts — bind it with `with` first to run it in either case"));
+    };
     std::optional<ir::IrExpr> where;
     if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias, shape_scope));
     std::vector<parse::ShapeElement> kept;
@@ -169,7 +177,9 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
                                   "would also be linked to the new row when nothing conflicts",
                                   *name)));
     }
-    return {compile_assignments_for_update(shape_scope, kept, type, alias), std::move(where)};
+    std::vector<ir::NamedIrExpr> updates = compile_assignments_for_update(shape_scope, kept, type, alias);
+    refuse_nested_writes();
+    return {std::move(updates), std::move(where)};
 }
 
 std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(const ShapeScope& shape_scope,
