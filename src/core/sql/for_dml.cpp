@@ -314,8 +314,11 @@ std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_v
         cols.push_back(qi(column));
         vals.push_back(emit_expr(value));
     }
-    return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") + ")\nSELECT " +
-                               joined(vals, ", ") + " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
+    // One row per row of the update's ids: a loop over a value twice (`{'a', 'a'}`) joins
+    // each of them to both iterations, whose values are the same.
+    return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") +
+                               ")\nSELECT DISTINCT ON (" + r + "." + qi(new_id_column) + ") " + joined(vals, ", ") +
+                               " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
                                ".\"v\"\nRETURNING " + (whole_rows ? "*" : "\"id\""));
 }
 
