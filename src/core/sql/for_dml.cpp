@@ -225,7 +225,7 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
     const std::string source = ir::loop_rows_name(loop.var_name);
     std::vector<std::string> steps;
     steps.push_back(outer ? emit_nested_for_iterator(loop.iterator, source, *outer)
-                          : emit_for_iterator(loop.iterator, source).second);
+                          : emit_for_source(loop, source).second);
     append_all(steps, emit_user_cte_parts(loop.body_ctes));
     const auto& body = *loop.body;
     if (const auto* insert = body.get_if<ir::IrInsert>()) {
