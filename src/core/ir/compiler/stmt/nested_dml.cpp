@@ -368,8 +368,16 @@ NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const
     for (const auto& [column, value] : assignments) {
         const std::string* written = key_cte(value);
         if (written == nullptr) continue;
-        for (const auto& cte : nested) {
-            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
+        const auto made_here = std::ranges::find(nested, *written, &ir::IrCteDef::name);
+        if (made_here != nested.end()) {
+            out.insert_or_assign(column, written_rows(stmt, *written));
+            continue;
+        }
+        // The object an insert bound by `with` made is no more in the table than
+        // one a nested insert made.
+        const CteFacts* bound = scopes.ctes().find(*written);
+        if (bound != nullptr && bound->written && as_insert(*bound->written) != nullptr) {
+            out.insert_or_assign(column, *written);
         }
     }
     return out;
