@@ -93,6 +93,10 @@ struct WrittenRows {
     NameMap<std::vector<std::string>> made_by_key;
     // The rows read are those statements' alone (not also a table's, in a union).
     bool written_only = true;
+    // The steps holding the rows an insert or an update of one table wrote, with
+    // that table's type: a read of the type's own columns (`[is Post].views`)
+    // takes them there, as the table shows them before the statement.
+    std::vector<std::pair<std::string, std::string>> rows_steps{};
 };
 
 // ----------------------------------------------------------------------------
@@ -1223,6 +1227,10 @@ public:
     ir::IrSource::From junction_as_read(ir::IrSource::From junction, ir::IrSource* targets = nullptr);
     // The target of the single link kept in `fk_column` of the row `alias`.
     void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
+    // The rows of one type read beside the statement rows under `alias` (a type
+    // intersection's table): those statements' rows of that type in place of the
+    // table's of the same id.
+    void intersection_as_read(std::string_view alias, ir::IrSource& rows) const;
     // A walk tied to the row `alias` (correlate_path_select), or one whose root
     // is a CTE of written rows (`alias` its own): its root and first single
     // links read so.

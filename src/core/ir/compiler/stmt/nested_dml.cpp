@@ -376,7 +376,7 @@ NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const
         // The object an insert bound by `with` made is no more in the table than
         // one a nested insert made.
         const CteFacts* bound = scopes.ctes().find(*written);
-        if (bound != nullptr && bound->written && as_insert(*bound->written) != nullptr) {
+        if (bound != nullptr && bound->written && bound->written->is<ir::IrInsert>()) {
             out.insert_or_assign(column, *written);
         }
     }
