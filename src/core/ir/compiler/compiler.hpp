@@ -1158,8 +1158,9 @@ public:
     // the `else` branch as the existing row's updates and their condition.
     ir::IrConflict compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
                                            const schema::TypeDescriptor& type);
+    // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
-        const ShapeScope& shape_scope, const parse::Expr& else_);
+        const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted);
     std::vector<ir::NamedIrExpr> compile_assignments_for_update(const ShapeScope& shape_scope,
                                                                 std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner,
