@@ -178,11 +178,15 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
-    const auto cols = loop_insert_columns(*insert);
-    const std::string qs = qi(source);
+    // The enclosing loop's value is read from the row, which carries it: a join
+    // back to the enclosing loop's rows by that value would take each row once per
+    // enclosing iteration of the same value.
+    const auto cols = [&] {
+        const context::CarriedLoopScope carried(inner, qi_inner + ".\"_outer\"");
+        return loop_insert_columns(*insert);
+    }();
     std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
-                      joined(cols.values, ", ") + " FROM " + qi_inner + " JOIN " + qs + " ON " + qs +
-                      ".\"v\" = " + qi_inner + ".\"_outer\"";
+                      joined(cols.values, ", ") + " FROM " + qi_inner;
     insert_tail(sql, *insert);
     steps.push_back(step(ids, sql));
     steps.push_back(binding_step(name, ids, nullptr));
