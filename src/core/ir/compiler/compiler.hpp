@@ -1158,6 +1158,9 @@ public:
     // the `else` branch as the existing row's updates and their condition.
     ir::IrConflict compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
                                            const schema::TypeDescriptor& type);
+    // A statement that writes, run once per iteration of `loop`, where `loop` is
+    // a loop inside another: refused (stmt/with.cpp).
+    void refuse_write_in_inner_loop(const std::optional<std::string>& loop) const;
     // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
         const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted);

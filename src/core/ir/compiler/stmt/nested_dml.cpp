@@ -232,6 +232,7 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
     }
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
+    refuse_write_in_inner_loop(loop);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
     output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
