@@ -173,7 +173,7 @@ SqlOutput emit_delete_stmt(const ir::IrDelete& del) {
 SqlOutput emit_for_stmt(const ir::IrFor& loop, const std::vector<ir::IrCteDef>& ctes, const SelectWriter& select) {
     if (is_empty_values(loop.iterator)) return {"SELECT NULL AS result WHERE FALSE", std::nullopt, ShapeNode::Scalar{"", 0}};
     const std::string source = ir::loop_rows_name(loop.var_name);
-    auto [from, definition] = emit_for_iterator(loop.iterator, source);
+    auto [from, definition] = emit_for_source(loop, source);
     const auto& body = *loop.body;
     if (body.is<ir::IrSelect>() || body.is<ir::IrPathSelect>()) {
         return read_body(loop, from, source, definition, ctes, select);

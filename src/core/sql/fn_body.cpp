@@ -30,6 +30,11 @@ std::string emit_fn_body(const ir::IrOutput& output) {
         body = select.distinct ? "SELECT DISTINCT " : "SELECT ";
         append_expr(body, *value);
         append_clauses(body, select);
+    } else if (const auto* path = output.stmt.get_if<ir::IrPathSelect>();
+               path != nullptr && path->result.is<ir::IrPathResult::Scalar>()) {
+        // The step of a walk to values has two columns, the row and the value; a
+        // function returns the value alone.
+        body = "SELECT v FROM (\n" + emit_dml_as_cte_source(output.stmt) + "\n) AS _values";
     } else {
         body = emit_dml_as_cte_source(output.stmt);
     }

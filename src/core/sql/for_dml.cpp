@@ -178,11 +178,15 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
         append_all(steps, binding_enqueue_ctes(*loop.body, name));
         return;
     }
-    const auto cols = loop_insert_columns(*insert);
-    const std::string qs = qi(source);
+    // The enclosing loop's value is read from the row, which carries it: a join
+    // back to the enclosing loop's rows by that value would take each row once per
+    // enclosing iteration of the same value.
+    const auto cols = [&] {
+        const context::CarriedLoopScope carried(inner, qi_inner + ".\"_outer\"");
+        return loop_insert_columns(*insert);
+    }();
     std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
-                      joined(cols.values, ", ") + " FROM " + qi_inner + " JOIN " + qs + " ON " + qs +
-                      ".\"v\" = " + qi_inner + ".\"_outer\"";
+                      joined(cols.values, ", ") + " FROM " + qi_inner;
     insert_tail(sql, *insert);
     steps.push_back(step(ids, sql));
     steps.push_back(binding_step(name, ids, nullptr));
@@ -225,7 +229,7 @@ std::vector<std::string> emit_for_dml_ctes_within(const ir::IrFor& loop, std::st
     const std::string source = ir::loop_rows_name(loop.var_name);
     std::vector<std::string> steps;
     steps.push_back(outer ? emit_nested_for_iterator(loop.iterator, source, *outer)
-                          : emit_for_iterator(loop.iterator, source).second);
+                          : emit_for_source(loop, source).second);
     append_all(steps, emit_user_cte_parts(loop.body_ctes));
     const auto& body = *loop.body;
     if (const auto* insert = body.get_if<ir::IrInsert>()) {
@@ -314,8 +318,11 @@ std::string emit_for_nested_insert_cte(const ir::IrInsert& insert, std::string_v
         cols.push_back(qi(column));
         vals.push_back(emit_expr(value));
     }
-    return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") + ")\nSELECT " +
-                               joined(vals, ", ") + " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
+    // One row per row of the update's ids: a loop over a value twice (`{'a', 'a'}`) joins
+    // each of them to both iterations, whose values are the same.
+    return step(step_name, "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols, ", ") +
+                               ")\nSELECT DISTINCT ON (" + r + "." + qi(new_id_column) + ") " + joined(vals, ", ") +
+                               " FROM " + r + ", " + qs + "\nWHERE " + r + ".\"_iter\" = " + qs +
                                ".\"v\"\nRETURNING " + (whole_rows ? "*" : "\"id\""));
 }
 

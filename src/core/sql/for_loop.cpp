@@ -67,6 +67,43 @@ std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& i
     return {"(\n" + body + "\n) AS " + q, q + " AS (\n" + body + "\n)"};
 }
 
+namespace {
+
+bool correlated_to(const std::vector<ir::IrCteDef>& ctes, std::string_view source);
+
+bool correlated_to(const ir::IrStmt& stmt, std::string_view source) {
+    if (const auto* insert = stmt.get_if<ir::IrInsert>()) return correlated_to(insert->nested_ctes, source);
+    // An update's steps take the loop's rows one by one (a MERGE fails on a row met
+    // twice), so a repeated value is no matter of theirs.
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) {
+        return correlated_to(loop->body_ctes, source) || correlated_to(*loop->body, source);
+    }
+    return false;
+}
+
+bool correlated_to(const std::vector<ir::IrCteDef>& ctes, std::string_view source) {
+    for (const auto& cte : ctes) {
+        if (cte.correlated_to && *cte.correlated_to == source) return true;
+        if (correlated_to(cte.stmt, source)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> emit_for_source(const ir::IrFor& loop, std::string_view name) {
+    auto rows = emit_for_iterator(loop.iterator, name);
+    if (!correlated_to(loop.body_ctes, name) && !correlated_to(*loop.body, name)) return rows;
+    const std::string q = qi(name);
+    const std::string once =
+        "SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY \"v\") AS \"_times\" FROM " + rows.first + ") AS " + q +
+        "\nWHERE _zorva.assert(" + q + ".\"_times\" = 1, " +
+        sql_str("for-loop over a repeated value: its body nests a statement joined back to each iteration "
+                      "by the value, so each value may appear only once") +
+        ")";
+    return {"(" + once + ") AS " + q, q + " AS (\n" + once + "\n)"};
+}
+
 std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::string_view name,
                                      std::string_view outer) {
     const std::string q = qi(name);

@@ -16,6 +16,12 @@ namespace zorva::sql {
 // The loop rows under `name`: first as a FROM item, then as a step definition.
 std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& iterator, std::string_view name);
 
+// The rows of `loop` under `name`, as `emit_for_iterator` writes them; when a step
+// of its body runs once per iteration and is joined back to it by the loop value,
+// a value the rows hold twice fails the statement (the join would give each of its
+// iterations the rows of both).
+std::pair<std::string, std::string> emit_for_source(const ir::IrFor& loop, std::string_view name);
+
 // An inner loop's rows under `name`, one per pair of an outer value ("_outer") and
 // an inner value ("v"), `outer` being the outer loop's rows.
 std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::string_view name,

@@ -113,7 +113,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             // A read loop whose body's steps write: the loop's rows and those steps
             // at this level, the reads once per loop row.
             const std::string source = ir::loop_rows_name(loop->var_name);
-            steps.push_back(emit_for_iterator(loop->iterator, source).second);
+            steps.push_back(emit_for_source(*loop, source).second);
             append_all(steps, emit_user_cte_parts(writes));
             const std::string read =
                 prefix_body_ctes(emit_dml_as_cte_source(body), uncorrelated_body_ctes(reading_body_ctes(loop->body_ctes)));

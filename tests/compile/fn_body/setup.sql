@@ -70,3 +70,22 @@ LANGUAGE SQL STABLE
 AS $$
     SELECT (($2 || ' from ') || ((((__zorva_json_globals__ ->> 'default::current_user')::text)))::text)
 $$;
+CREATE OR REPLACE FUNCTION "public"."age_of"("n" text)
+RETURNS int8
+LANGUAGE SQL STABLE
+AS $$
+    SELECT v FROM (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."age" AS v
+    FROM "public"."User" AS "t0"
+WHERE (("t0"."name" = $1) AND ("t0"."age" IS NOT NULL))) AS _scalar
+) AS _values
+$$;
+CREATE OR REPLACE FUNCTION "public"."friend_count"("u" uuid)
+RETURNS int8
+LANGUAGE SQL STABLE
+AS $$
+    SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT "t1"."id" FROM "public"."User" AS "t0"
+JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
+JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
+WHERE ("t0"."id" = $1))) AS "_s"("v"))
+$$;

@@ -5,7 +5,7 @@ FROM "_for_x", (VALUES (10::int8), (20::int8)) AS "_vals"("v")
 ),
 "_for_dml__ids" AS (
 INSERT INTO "public"."User" ("name")
-SELECT ((("_for_x"."v")::text || '-') || ("_for_y"."v")::text) FROM "_for_y" JOIN "_for_x" ON "_for_x"."v" = "_for_y"."_outer"
+SELECT ((("_for_y"."_outer")::text || '-') || ("_for_y"."v")::text) FROM "_for_y"
 RETURNING *
 ),
 "_for_dml" AS (

@@ -1,4 +1,7 @@
-WITH "_for_x"("v") AS (VALUES (1::int8), (2::int8)),
+WITH "_for_x" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (VALUES (1::int8), (2::int8)) AS "_for_x"("v")) AS "_for_x"
+WHERE _zorva.assert("_for_x"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
+),
 "_nested_dml_0__rows" AS (
 SELECT uuidv7() AS "id", "_for_x"."v" AS "_outer", ('a' || ("_for_x"."v")::text) AS "name"
 FROM "_for_x"

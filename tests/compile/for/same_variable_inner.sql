@@ -5,7 +5,7 @@ FROM "_for_x", (VALUES (2::int8)) AS "_vals"("v")
 ),
 "_for_dml__ids" AS (
 INSERT INTO "public"."User" ("name")
-SELECT ("_for_x__1"."v")::text FROM "_for_x__1" JOIN "_for_x" ON "_for_x"."v" = "_for_x__1"."_outer"
+SELECT ("_for_x__1"."v")::text FROM "_for_x__1"
 RETURNING *
 ),
 "_for_dml" AS (

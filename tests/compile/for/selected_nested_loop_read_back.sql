@@ -1,4 +1,7 @@
-WITH "_for_a"("v") AS (VALUES ('ann'::text), ('cy'::text)),
+WITH "_for_a" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (VALUES ('ann'::text), ('cy'::text)) AS "_for_a"("v")) AS "_for_a"
+WHERE _zorva.assert("_for_a"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
+),
 "_for_b" AS (
 SELECT "_for_a"."v" AS "_outer", "_vals"."v" AS v
 FROM "_for_a", (VALUES (2::int8), (30::int8)) AS "_vals"("v")

@@ -6,7 +6,7 @@ WHERE ("t0"."name" = "_for_x"."v")
 ),
 "_nested_dml_1__ml_ins_0" AS (
 INSERT INTO "public"."User" ("id", "name")
-SELECT "_nested_dml_1__ids"."_new_0", ("_for_x"."v" || '?') FROM "_nested_dml_1__ids", "_for_x"
+SELECT DISTINCT ON ("_nested_dml_1__ids"."_new_0") "_nested_dml_1__ids"."_new_0", ("_for_x"."v" || '?') FROM "_nested_dml_1__ids", "_for_x"
 WHERE "_nested_dml_1__ids"."_iter" = "_for_x"."v"
 RETURNING *
 ),

@@ -1,4 +1,7 @@
-WITH "_for_x"("v") AS (VALUES ('a'::text), ('b'::text)),
+WITH "_for_x" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (VALUES ('a'::text), ('b'::text)) AS "_for_x"("v")) AS "_for_x"
+WHERE _zorva.assert("_for_x"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
+),
 "t__rows" AS (
 SELECT ((('00000000-0000-0000-0000-0000000000' || "_for_x"."v") || "_for_x"."v"))::uuid AS "id", "_for_x"."v" AS "_outer", "_for_x"."v" AS "name"
 FROM "_for_x"

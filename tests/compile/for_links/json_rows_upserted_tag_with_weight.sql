@@ -1,5 +1,8 @@
 WITH "_for_b" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (
     SELECT jsonb_array_elements(($1)::jsonb)::jsonb AS v
+) AS "_for_b") AS "_for_b"
+WHERE _zorva.assert("_for_b"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
 ),
 "_nested_dml_0__rows" AS (
 SELECT uuidv7() AS "id", "_for_b"."v" AS "_outer", ((("_for_b"."v"->'tag')) #>> '{}')::text AS "name"

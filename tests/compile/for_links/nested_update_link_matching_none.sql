@@ -1,4 +1,7 @@
-WITH "_for_a"("v") AS (VALUES ('Old Author'::text), ('Nobody'::text)),
+WITH "_for_a" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (VALUES ('Old Author'::text), ('Nobody'::text)) AS "_for_a"("v")) AS "_for_a"
+WHERE _zorva.assert("_for_a"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
+),
 "_nested_dml_0" AS (
 MERGE INTO "library"."Author" AS "t1"
 USING "_for_a"

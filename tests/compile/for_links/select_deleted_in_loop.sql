@@ -1,4 +1,7 @@
-WITH "_for_x"("v") AS (VALUES ('Dune'::text), ('Neuro'::text)),
+WITH "_for_x" AS (
+SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (VALUES ('Dune'::text), ('Neuro'::text)) AS "_for_x"("v")) AS "_for_x"
+WHERE _zorva.assert("_for_x"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
+),
 "_nested_dml_0__d0" AS (
 DELETE FROM "library"."Book" AS "t1"
 USING "_for_x"

@@ -229,8 +229,10 @@ TEST(ForLoop, LoopsBoundByWith) {
                              IrStmt(for_values("y", {int64(2)}, "int8", IrStmt(note_with_n(for_var("y"))))));
     const auto chain = emit_for_dml_ctes_within(nested, "w", std::nullopt);
     EXPECT_EQ(step_names("WITH\n" + joined_steps(chain)), (Names{"_for_x", "_for_y", "w__ids", "w"}));
-    EXPECT_NE(chain[2].find("FROM \"_for_y\" JOIN \"_for_x\" ON \"_for_x\".\"v\" = \"_for_y\".\"_outer\""),
-              std::string::npos);
+    // Its rows carry the outer value: no join back to the outer rows, which would
+    // take each row once per outer iteration of the same value.
+    EXPECT_NE(chain[2].find("FROM \"_for_y\"\nRETURNING"), std::string::npos) << chain[2];
+    EXPECT_EQ(chain[2].find("JOIN"), std::string::npos) << chain[2];
 
     // A binding in another loop's body reads the enclosing value it carries.
     auto within = for_values("y", {int64(2)}, "int8", IrStmt(note_with_n(for_var("x"))));

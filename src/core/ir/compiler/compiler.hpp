@@ -93,6 +93,10 @@ struct WrittenRows {
     NameMap<std::vector<std::string>> made_by_key;
     // The rows read are those statements' alone (not also a table's, in a union).
     bool written_only = true;
+    // The steps holding the rows an insert or an update of one table wrote, with
+    // that table's type: a read of the type's own columns (`[is Post].views`)
+    // takes them there, as the table shows them before the statement.
+    std::vector<std::pair<std::string, std::string>> rows_steps{};
 };
 
 // ----------------------------------------------------------------------------
@@ -1155,8 +1159,12 @@ public:
     // the `else` branch as the existing row's updates and their condition.
     ir::IrConflict compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
                                            const schema::TypeDescriptor& type);
+    // A statement that writes, run once per iteration of `loop`, where `loop` is
+    // a loop inside another: refused (stmt/with.cpp).
+    void refuse_write_in_inner_loop(const std::optional<std::string>& loop) const;
+    // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
-        const ShapeScope& shape_scope, const parse::Expr& else_);
+        const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted);
     std::vector<ir::NamedIrExpr> compile_assignments_for_update(const ShapeScope& shape_scope,
                                                                 std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner,
@@ -1224,6 +1232,10 @@ public:
     ir::IrSource::From junction_as_read(ir::IrSource::From junction, ir::IrSource* targets = nullptr);
     // The target of the single link kept in `fk_column` of the row `alias`.
     void link_target_as_read(std::string_view alias, std::string_view fk_column, ir::IrSource& target) const;
+    // The rows of one type read beside the statement rows under `alias` (a type
+    // intersection's table): those statements' rows of that type in place of the
+    // table's of the same id.
+    void intersection_as_read(std::string_view alias, ir::IrSource& rows) const;
     // A walk tied to the row `alias` (correlate_path_select), or one whose root
     // is a CTE of written rows (`alias` its own): its root and first single
     // links read so.

@@ -172,6 +172,15 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     }
     if (sql_name && arg.is<parse::Expr::FieldAccess>() && innermost_base(arg).is<parse::Expr::SubQuery>()) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
+        // The objects a walk off a sub-select reaches are a set, one or several
+        // as the rows go: aggregated by their ids, never as one scalar sub-select,
+        // which fails on a second row (and, in a shape, joins the outer rows to
+        // the aggregate).
+        if (auto* walk = value.get_if<ir::IrExpr::PathSubquery>();
+            walk != nullptr && walk->path->result.is<ir::IrPathResult::Object>()) {
+            value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk->path)});
+            objects_by_id(value);
+        }
         if (value.is<ir::IrExpr::ArrayFromSelect>()) return aggregate_over_array(*sql_name, call.name, std::move(value));
         return aggregate_call(*sql_name, std::move(value));
     }

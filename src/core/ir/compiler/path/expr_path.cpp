@@ -301,6 +301,7 @@ ir::IrExpr Compiler::compile_type_intersection_expr_steps(const parse::ObjectRef
     ir::IrExpr filter = ir::build::eq(ir::build::col(x, "id", "uuid"), ir::build::col(std::string(alias), "id", "uuid"));
     ir::IrSource source = ir::build::source(q, u.table, std::move(x));
     source.poly = poly_fanout_for(q);
+    intersection_as_read(alias, source);
     std::vector<ir::IrShapePointer> shape;
     shape.push_back(scalar_property_pointer(*property));
     return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter)));

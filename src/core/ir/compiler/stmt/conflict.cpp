@@ -105,7 +105,7 @@ ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, 
         refuse_undetectable_target(*clause.on, type);
     }
     if (clause.else_) {
-        auto [updates, where] = compile_conflict_else(shape_scope, *clause.else_);
+        auto [updates, where] = compile_conflict_else(shape_scope, *clause.else_, type);
         // PostgreSQL updates the existing row only on a named conflict.
         if (!out.on && !updates.empty()) {
             fail(type_err("UNLESS CONFLICT ELSE needs the conflict it answers: write `unless conflict on .<property> "
@@ -121,7 +121,15 @@ ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, 
 }
 
 std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::compile_conflict_else(
-    const ShapeScope& shape_scope, const parse::Expr& else_) {
+    const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted) {
+    // The conflicting row is a row of the inserted type's table, which ON CONFLICT
+    // names: a branch of that type, or of one it extends, reads and writes it there.
+    const auto conflicting_row = [&](const schema::TypeDescriptor& named) {
+        if (is_or_implements(inserted, schema::qualified_name(named))) return;
+        fail(type_err(fmt::format("UNLESS CONFLICT ELSE names '{}', but the conflicting row is a '{}': name the "
+                                  "inserted type, or a type it extends",
+                                  schema::qualified_name(named), schema::qualified_name(inserted))));
+    };
     const auto* sub = else_.get_if<parse::Expr::SubQuery>();
     if (sub == nullptr) fail(type_err("UNLESS CONFLICT ELSE must be an UPDATE expression, e.g. ELSE (UPDATE …)"));
 
@@ -138,15 +146,25 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
         const auto& properties = (*type)->properties;
         const auto key = std::ranges::find_if(properties, [](const auto& p) { return p.is_pk; });
         if (key == properties.end()) fail(type_err(fmt::format("type '{}' has no primary key to read back", name)));
+        conflicting_row(**type);
         std::vector<ir::NamedIrExpr> pairs;
-        pairs.emplace_back(key->name, ir::IrExpr(ir::IrExpr::ColumnRef{(*type)->table, key->name, key->pg_type}));
+        pairs.emplace_back(key->name, ir::IrExpr(ir::IrExpr::ColumnRef{inserted.table, key->name, key->pg_type}));
         return {std::move(pairs), std::nullopt};
     }
 
     const auto* update = sub->stmt->get_if<parse::UpdateStmt>();
     if (update == nullptr) not_an_update();
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(update->subject));
-    const std::string alias = type.table;
+    conflicting_row(type);
+    const std::string alias = inserted.table;
+    // A statement nested in the branch would be a step of the statement's WITH
+    // list, run whether or not the insert conflicts.
+    const std::size_t nested_before = output.nested_dml_ctes.size() + output.cte_defs.size();
+    const auto refuse_nested_writes = [&] {
+        if (output.nested_dml_ctes.size() + output.cte_defs.size() == nested_before) return;
+        fail(type_err("cannot write a nested insert, update or delete inside an UNLESS CONFLICT ELSE clause; it "
+                      "would also run when nothing conflicts — bind it with `with` first to run it in either case"));
+    };
     std::optional<ir::IrExpr> where;
     if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias, shape_scope));
     std::vector<parse::ShapeElement> kept;
@@ -169,7 +187,9 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
                                   "would also be linked to the new row when nothing conflicts",
                                   *name)));
     }
-    return {compile_assignments_for_update(shape_scope, kept, type, alias), std::move(where)};
+    std::vector<ir::NamedIrExpr> updates = compile_assignments_for_update(shape_scope, kept, type, alias);
+    refuse_nested_writes();
+    return {std::move(updates), std::move(where)};
 }
 
 std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(const ShapeScope& shape_scope,

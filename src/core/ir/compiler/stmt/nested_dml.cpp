@@ -232,6 +232,7 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
     }
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
+    refuse_write_in_inner_loop(loop);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
     output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
@@ -368,8 +369,16 @@ NameMap<std::string> Compiler::keys_made_by_nested(const ir::IrStmt& stmt) const
     for (const auto& [column, value] : assignments) {
         const std::string* written = key_cte(value);
         if (written == nullptr) continue;
-        for (const auto& cte : nested) {
-            if (cte.name == *written) out.insert_or_assign(column, written_rows(stmt, cte.name));
+        const auto made_here = std::ranges::find(nested, *written, &ir::IrCteDef::name);
+        if (made_here != nested.end()) {
+            out.insert_or_assign(column, written_rows(stmt, *written));
+            continue;
+        }
+        // The object an insert bound by `with` made is no more in the table than
+        // one a nested insert made.
+        const CteFacts* bound = scopes.ctes().find(*written);
+        if (bound != nullptr && bound->written && bound->written->is<ir::IrInsert>()) {
+            out.insert_or_assign(column, *written);
         }
     }
     return out;

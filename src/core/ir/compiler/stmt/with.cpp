@@ -79,6 +79,14 @@ std::string Compiler::claim_loop_name(std::string_view var) {
     return loop;
 }
 
+void Compiler::refuse_write_in_inner_loop(const std::optional<std::string>& loop) const {
+    // The statement's rows would be joined back to the inner loop's rows by the
+    // inner value alone, which each iteration of the outer loop repeats.
+    if (!loop || loop_ctes.empty() || *loop == loop_ctes.front()) return;
+    fail(type_err("a statement that writes, nested in the body of a loop inside a loop, may not read the inner loop's "
+                  "variable; nest it in a loop that no other loop encloses"));
+}
+
 std::optional<std::string> Compiler::correlate(std::string_view cte, const std::optional<std::string>& loop) {
     if (!loop) return std::nullopt;
     scopes.ctes().of(cte).loop = *loop;
@@ -275,6 +283,9 @@ ir::IrStmt Compiler::compile_nested_with(const ShapeScope& shape_scope, const pa
         if (bind_group(shape_scope, binding.name, binding.expr)) continue;
         if (bind_empty_set(shape_scope, binding.name, binding.expr)) continue;
         auto [stmt, loop] = compile_binding_in_scope(shape_scope, binding.expr);
+        if (stmt.is<ir::IrInsert>() || stmt.is<ir::IrUpdate>() || stmt.is<ir::IrDelete>() || stmt.is<ir::IrFor>()) {
+            refuse_write_in_inner_loop(loop);
+        }
         std::string cte = claim_cte_sql_name(binding.name);
         std::optional<std::string> correlation = correlate(cte, loop);
         std::string type = register_cte(binding.name, cte, stmt);

@@ -88,6 +88,10 @@ void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vecto
             }
         }
         for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
+        if (const auto* insert = stmt->get_if<ir::IrInsert>()) read.rows_steps.emplace_back(insert->target.type_name, name);
+        if (const auto* update = stmt->get_if<ir::IrUpdate>(); update != nullptr && update->poly_implementors.empty()) {
+            read.rows_steps.emplace_back(update->target.type_name, name);
+        }
     }
     JunctionOverrides junctions = c.junction_overrides;
     for (auto& [junction, override] : mine) {
@@ -178,6 +182,23 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
                                             .removed_steps = {}};
     }
     target.poly.reset();
+}
+
+void Compiler::intersection_as_read(std::string_view alias, ir::IrSource& rows) const {
+    const auto written = written_row_aliases.find(alias);
+    if (written == written_row_aliases.end() || rows.table() == nullptr || rows.poly) return;
+    std::vector<std::string> steps;
+    for (const auto& [type_name, step] : written->second.rows_steps) {
+        if (type_name == rows.type_name) steps.push_back(step);
+    }
+    if (steps.empty()) return;
+    rows.from = ir::IrSource::Written{.table = *rows.table(),
+                                      .source_col = "id",
+                                      .target_col = "id",
+                                      .rows_step = {},
+                                      .replaced = false,
+                                      .written_steps = std::move(steps),
+                                      .removed_steps = {}};
 }
 
 void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const {

@@ -1,0 +1,17 @@
+WITH "_for_x"("v") AS (VALUES ('q'::text), ('q'::text)),
+"_for_y" AS (
+SELECT "_for_x"."v" AS "_outer", "_vals"."v" AS v
+FROM "_for_x", (VALUES (1::int8), (2::int8)) AS "_vals"("v")
+),
+"_for_dml__ids" AS (
+INSERT INTO "public"."User" ("name")
+SELECT ("_for_y"."_outer" || ("_for_y"."v")::text) FROM "_for_y"
+RETURNING *
+),
+"_for_dml" AS (
+    SELECT * FROM "_for_dml__ids"
+)
+SELECT ROW(
+    "id"::uuid
+) AS result
+FROM "_for_dml"
