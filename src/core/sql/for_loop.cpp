@@ -191,7 +191,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                     body = emit_loop_update(update, table, sets, qs, qa + ".\"id\"");
                 }
                 list.push_back(step(u, body));
-                append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+                append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, implementor, u));
                 append_all(list, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
                 arms.push_back(poly_row_arm(implementor, u, i));
             }

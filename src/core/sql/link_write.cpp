@@ -293,7 +293,7 @@ std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& upd
         for (auto& s : emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), sub, false)) {
             steps.push_back(std::move(s));
         }
-        for (auto& s : poly_enqueue_vector_ctes(update.enqueue_vector, sub)) steps.push_back(std::move(s));
+        for (auto& s : poly_enqueue_vector_ctes(update.enqueue_vector, implementor, sub)) steps.push_back(std::move(s));
         for (auto& s : poly_enqueue_search_ctes(update.enqueue_search, implementor, sub)) steps.push_back(std::move(s));
         arms.push_back("SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " +
                        qi(sub));
