@@ -70,3 +70,22 @@ LANGUAGE SQL STABLE
 AS $$
     SELECT (($2 || ' from ') || ((((__zorva_json_globals__ ->> 'default::current_user')::text)))::text)
 $$;
+CREATE OR REPLACE FUNCTION "public"."user_names"()
+RETURNS SETOF text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "v" FROM (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."name" AS v
+    FROM "public"."User" AS "t0") AS _scalar
+) AS "_fn"
+$$;
+CREATE OR REPLACE FUNCTION "public"."shout"("n" text)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    WITH
+"y" AS (
+SELECT ROW(v) AS result, v FROM (SELECT ($1 || '!') AS v) AS _scalar
+)
+SELECT "v" FROM "y"
+$$;
