@@ -30,9 +30,10 @@ std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"
 
 ir::IrSource::From Compiler::owner_junction(const schema::TypeDescriptor& type, std::string_view link,
                                             const schema::TypeDescriptor* through) const {
-    // An abstract type has a junction table of its own name only as the view the export
-    // writes for a materialized one; otherwise its links are in its implementors' tables.
-    const bool spread = has_subtypes(type) || (type.abstract_ && !type.materialized);
+    // An abstract type's links are in its implementors' tables. The view the export writes
+    // under the type's own name for a materialized one holds them too, but a statement that
+    // writes them reads them back by the tables it writes.
+    const bool spread = has_subtypes(type) || type.abstract_;
     if (!spread) return ir::IrSource::Table{type.module, own_junction(type, link)};
     ir::IrSource::Inherited out;
     for (auto& impl : find_poly_implementors(schema::qualified_name(type))) {
