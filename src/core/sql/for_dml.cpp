@@ -129,7 +129,7 @@ void update_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
             }
             steps.push_back(step(u, body));
             // Each implementor's rows are queued for every index request.
-            append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+            append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, implementor, u));
             append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
             arms.push_back("SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " +
                            joined(cols, ", ") + " FROM " + qi(u));

@@ -1,5 +1,7 @@
 #include "core/sql/for_loop.hpp"
 
+#include <algorithm>
+
 #include "common/sql_quote.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
@@ -33,9 +35,29 @@ std::string values_list(const I::Values& values) {
 // No row at all, typed like the loop's values.
 std::string no_rows(const I::Values& values) { return "SELECT NULL::" + values.pg_type + " WHERE FALSE"; }
 
+// A literal always has its value; a parameter, a path or a sub-select may have none, and a loop
+// runs no iteration for a value that is not there, as a set holds none.
+bool always_present(const ir::IrExpr& e) {
+    if (e.is<ir::IrLiteral>() || e.is<ir::IrExpr::EnumLiteral>() || e.is<ir::IrExpr::Array>()) return true;
+    if (const auto* cast = e.get_if<Box<ir::IrTypeCast>>()) return always_present((*cast)->expr);
+    return false;
+}
+
+bool all_present(const I::Values& values) {
+    return std::ranges::all_of(values.exprs, [](const ir::IrExpr& e) { return always_present(e); });
+}
+
+// The loop's values without the missing ones, with the column "v".
+std::string present_values(const I::Values& values) {
+    return "SELECT \"v\" FROM (VALUES " + values_list(values) + ") AS \"_vals\"(\"v\")\nWHERE \"v\" IS DISTINCT FROM NULL";
+}
+
 std::string query_body(const I::Query& query) {
     std::string inner = emit_dml_as_cte_source(*query.stmt);
-    if (query.scalar) return inner;
+    if (query.scalar) {
+        // A statement of one value gives its row even when the value is missing.
+        return "    SELECT \"v\" FROM (\n" + inner + "\n    ) AS _src\n    WHERE \"v\" IS DISTINCT FROM NULL";
+    }
     return "    SELECT \"id\" AS v FROM (\n" + inner + "\n    ) AS _src";
 }
 
@@ -53,6 +75,10 @@ std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& i
     if (const auto* values = iterator.get_if<I::Values>()) {
         if (values->exprs.empty()) {
             return {"(" + no_rows(*values) + ") AS " + q + "(\"v\")", q + "(\"v\") AS (" + no_rows(*values) + ")"};
+        }
+        if (!all_present(*values)) {
+            const std::string rows = present_values(*values);
+            return {"(" + rows + ") AS " + q, q + " AS (\n" + rows + "\n)"};
         }
         const std::string list = values_list(*values);
         return {"(VALUES " + list + ") AS " + q + "(\"v\")", q + "(\"v\") AS (VALUES " + list + ")"};
@@ -111,12 +137,14 @@ std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::str
     const std::string head = q + " AS (\nSELECT " + qo + ".\"v\" AS \"_outer\", ";
     if (const auto* query = iterator.get_if<I::Query>()) {
         return head + (query->scalar ? "\"_src\".\"v\"" : "\"_src\".\"id\"") + " AS v\nFROM " + qo +
-               "\nCROSS JOIN LATERAL (\n" + emit_dml_as_cte_source(*query->stmt) + "\n) AS \"_src\"\n)";
+               "\nCROSS JOIN LATERAL (\n" + emit_dml_as_cte_source(*query->stmt) + "\n) AS \"_src\"" +
+               (query->scalar ? "\nWHERE \"_src\".\"v\" IS DISTINCT FROM NULL" : "") + "\n)";
     }
     if (const auto* values = iterator.get_if<I::Values>()) {
         const std::string rows =
             values->exprs.empty() ? "(" + no_rows(*values) + ")" : "(VALUES " + values_list(*values) + ")";
-        return head + "\"_vals\".\"v\" AS v\nFROM " + qo + ", " + rows + " AS \"_vals\"(\"v\")\n)";
+        const std::string present = all_present(*values) ? "" : "\nWHERE \"_vals\".\"v\" IS DISTINCT FROM NULL";
+        return head + "\"_vals\".\"v\" AS v\nFROM " + qo + ", " + rows + " AS \"_vals\"(\"v\")" + present + "\n)";
     }
     const auto& set = *iterator.get_if<I::SetReturning>();
     return head + "\"_vals\".\"v\" AS v\nFROM " + qo + ", LATERAL (SELECT " + emit_expr(set.expr) + "::" +
@@ -200,7 +228,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
                     body = emit_loop_update(update, table, sets, qs, qa + ".\"id\"");
                 }
                 list.push_back(step(u, body));
-                append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+                append_all(list, poly_enqueue_vector_ctes(update.enqueue_vector, implementor, u));
                 append_all(list, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
                 arms.push_back(poly_row_arm(implementor, u, i));
             }

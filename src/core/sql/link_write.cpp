@@ -82,12 +82,25 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
     }
 }
 
+namespace {
+
+// A select over one table names each of its objects once; a path, a union, a step or a
+// function may name one object twice.
+bool names_each_once(const ir::IrMultiLinkValues& values) {
+    const auto* select = values.source.get_if<ir::IrMultiLinkValueSource::Select>();
+    if (select == nullptr || select->select->rows.size() != 1) return false;
+    const auto* bound = select->select->rows.front().get_if<ir::IrRowSource::Bound>();
+    return bound != nullptr && bound->source.table() != nullptr;
+}
+
+}  // namespace
+
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name, bool returns_kept,
                                std::string_view joins) {
     std::vector<std::string> names;
     ir::collect_link_prop_names(mutation.values, names);
-    const std::string vals = emit_multilink_values_inner(mutation.values, names, true);
+    std::string vals = emit_multilink_values_inner(mutation.values, names, true);
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
 
@@ -110,6 +123,16 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
         conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET " + excluded(source_col);
     } else {
         conflict = "ON CONFLICT DO NOTHING";
+    }
+
+    if (conflict != "ON CONFLICT DO NOTHING" && !names_each_once(mutation.values)) {
+        // An update on conflict may touch a junction row once per statement: an object the
+        // values name twice with the same link properties is one link. Properties are compared
+        // by their text, which every type has; two different ones for one object stay, and the
+        // server refuses them.
+        std::string keys = "\"id\"";
+        for (const auto& n : names) keys += ", (" + qi(n) + ")::text";
+        vals = "(SELECT DISTINCT ON (" + keys + ") * FROM " + vals + " AS \"_d\")";
     }
 
     const std::string qa = qi(alias);
@@ -270,7 +293,7 @@ std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& upd
         for (auto& s : emit_update_multilink_cte_parts(concrete_poly_update(update, implementor), sub, false)) {
             steps.push_back(std::move(s));
         }
-        for (auto& s : poly_enqueue_vector_ctes(update.enqueue_vector, sub)) steps.push_back(std::move(s));
+        for (auto& s : poly_enqueue_vector_ctes(update.enqueue_vector, implementor, sub)) steps.push_back(std::move(s));
         for (auto& s : poly_enqueue_search_ctes(update.enqueue_search, implementor, sub)) steps.push_back(std::move(s));
         arms.push_back("SELECT " + sql_str(implementor.type_name) + "::text AS \"__type__\", " + cols + " FROM " +
                        qi(sub));

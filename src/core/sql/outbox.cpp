@@ -101,9 +101,13 @@ std::vector<std::string> poly_enqueue_search_ctes(const std::vector<ir::SearchEn
 }
 
 std::vector<std::string> poly_enqueue_vector_ctes(const std::vector<ir::VectorEnqueueInfo>& infos,
-                                                  std::string_view sub) {
+                                                  const ir::IrPolyImplementor& implementor, std::string_view sub) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < infos.size(); ++i) out.push_back(enqueue_cte_sql(infos[i], sub, numbered(sub, "_eq", i)));
+    std::size_t n = 0;
+    for (const auto& info : infos) {
+        if (info.type_name != implementor.type_name) continue;
+        out.push_back(enqueue_cte_sql(info, sub, numbered(sub, "_eq", n++)));
+    }
     return out;
 }
 

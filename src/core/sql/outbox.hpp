@@ -29,9 +29,9 @@ std::vector<std::string> binding_enqueue_ctes(const ir::IrStmt& stmt, std::strin
 std::vector<std::string> poly_enqueue_search_ctes(const std::vector<ir::SearchEnqueueInfo>& infos,
                                                   const ir::IrPolyImplementor& implementor, std::string_view sub);
 
-// Every vector request as "{sub}_eq{}", reading `sub`: an interface update's
-// implementor step, whose rows must be queued like any update's.
+// The vector steps of one implementor's step `sub`, as "{sub}_eq{}": its own type's
+// requests only, since its rows are queued under its own type and index.
 std::vector<std::string> poly_enqueue_vector_ctes(const std::vector<ir::VectorEnqueueInfo>& infos,
-                                                  std::string_view sub);
+                                                  const ir::IrPolyImplementor& implementor, std::string_view sub);
 
 }  // namespace zorva::sql

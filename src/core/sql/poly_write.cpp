@@ -96,7 +96,7 @@ std::vector<std::string> emit_poly_update_dml_ctes(const ir::IrUpdate& update, s
             body += "\nRETURNING " + (from.empty() ? cols : qualified_columns(update.poly_columns, qa));
         }
         steps.push_back(step(sub, body));
-        append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, sub));
+        append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, implementor, sub));
         append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, sub));
         arms.push_back(union_arm(implementor, cols + outer_name(loop, name), sub));
     }

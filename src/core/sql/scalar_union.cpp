@@ -14,7 +14,9 @@ std::string emit_scalar_union(const std::vector<ir::IrStmt>& stmts) {
         parts += std::to_string(i);
         parts += '"';
     }
-    return "SELECT ROW(v) AS result, v FROM (\n" + parts + "\n) AS _scalar";
+    // A statement of one value gives its row even when the value is missing, which a union
+    // of sets does not hold.
+    return "SELECT ROW(v) AS result, v FROM (\n" + parts + "\n) AS _scalar\nWHERE v IS DISTINCT FROM NULL";
 }
 
 }  // namespace zorva::sql

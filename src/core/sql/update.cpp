@@ -46,7 +46,7 @@ SqlOutput interface_form(const ir::IrUpdate& update, std::vector<std::string> st
         }
         // Each implementor's rows are queued for every index request, or its
         // indexes would go stale.
-        append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, u));
+        append_all(steps, poly_enqueue_vector_ctes(update.enqueue_vector, implementor, u));
         append_all(steps, poly_enqueue_search_ctes(update.enqueue_search, implementor, u));
         arms.push_back(poly_row_arm(implementor, u, i));
     }

@@ -11,3 +11,4 @@ ORDER BY "t0"."age" ASC NULLS LAST
 LIMIT 2) AS _scalar
 ) AS "_u1"
 ) AS _scalar
+WHERE v IS DISTINCT FROM NULL

@@ -9,3 +9,4 @@ SELECT "v" FROM (
 SELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar
 ) AS "_u1"
 ) AS _scalar
+WHERE v IS DISTINCT FROM NULL

@@ -9,3 +9,4 @@ SELECT "v" FROM (
     FROM "public"."User" AS "t1") AS _scalar
 ) AS "_u1"
 ) AS _scalar
+WHERE v IS DISTINCT FROM NULL

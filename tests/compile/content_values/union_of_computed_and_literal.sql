@@ -8,3 +8,4 @@ SELECT "v" FROM (
 SELECT ROW(v) AS result, v FROM (SELECT 'x' AS v) AS _scalar
 ) AS "_u1"
 ) AS _scalar
+WHERE v IS DISTINCT FROM NULL

@@ -74,11 +74,11 @@ CREATE OR REPLACE FUNCTION "public"."age_of"("n" text)
 RETURNS int8
 LANGUAGE SQL STABLE
 AS $$
-    SELECT v FROM (
+    SELECT "v" FROM (
     SELECT ROW(v) AS result, v FROM (SELECT "t0"."age" AS v
     FROM "public"."User" AS "t0"
 WHERE (("t0"."name" = $1) AND ("t0"."age" IS NOT NULL))) AS _scalar
-) AS _values
+) AS "_fn"
 $$;
 CREATE OR REPLACE FUNCTION "public"."friend_count"("u" uuid)
 RETURNS int8
@@ -88,4 +88,23 @@ AS $$
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
 JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
 WHERE ("t0"."id" = $1))) AS "_s"("v"))
+$$;
+CREATE OR REPLACE FUNCTION "public"."user_names"()
+RETURNS SETOF text
+LANGUAGE SQL STABLE
+AS $$
+    SELECT "v" FROM (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."name" AS v
+    FROM "public"."User" AS "t0") AS _scalar
+) AS "_fn"
+$$;
+CREATE OR REPLACE FUNCTION "public"."shout"("n" text)
+RETURNS text
+LANGUAGE SQL STABLE
+AS $$
+    WITH
+"y" AS (
+SELECT ROW(v) AS result, v FROM (SELECT ($1 || '!') AS v) AS _scalar
+)
+SELECT "v" FROM "y"
 $$;

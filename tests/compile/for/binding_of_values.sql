@@ -5,7 +5,10 @@ WITH
 )
 SELECT "_body".result
 FROM (
+    SELECT "v" FROM (
     SELECT * FROM "names" AS "t1"
+    ) AS _src
+    WHERE "v" IS DISTINCT FROM NULL
 ) AS "_for_n"
 CROSS JOIN LATERAL (
     SELECT ROW(v) AS result, v FROM (SELECT ("_for_n"."v" || '?') AS v) AS _scalar

@@ -1,7 +1,10 @@
 SELECT "_body".result
 FROM (
+    SELECT "v" FROM (
     SELECT ROW(v) AS result, v FROM (SELECT "t0"."name" AS v
     FROM "public"."User" AS "t0") AS _scalar
+    ) AS _src
+    WHERE "v" IS DISTINCT FROM NULL
 ) AS "_for_n"
 CROSS JOIN LATERAL (
     SELECT ROW(v) AS result, v FROM (SELECT ("_for_n"."v" || '!') AS v) AS _scalar

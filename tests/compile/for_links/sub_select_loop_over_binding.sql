@@ -3,7 +3,10 @@ WITH
 SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY['a', 'b']) AS v) AS _scalar
 ),
 "_for_x" AS (
+    SELECT "v" FROM (
     SELECT * FROM "ts" AS "t0"
+    ) AS _src
+    WHERE "v" IS DISTINCT FROM NULL
 ),
 "_nested_dml_0__ids" AS (
 INSERT INTO "library"."Tag" ("id", "name")

@@ -95,7 +95,7 @@ TEST(ScalarUnion, PartsNamedInListOrder) {
               "SELECT ROW(v) AS result, v FROM (\nSELECT \"v\" FROM (\nSELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS "
               "_scalar\n) AS \"_u0\"\nUNION ALL\nSELECT \"v\" FROM (\nSELECT ROW(v) AS result, v FROM (SELECT 2 AS v) AS "
               "_scalar\n) AS \"_u1\"\nUNION ALL\nSELECT \"v\" FROM (\nSELECT ROW(v) AS result, v FROM (SELECT 3 AS v) AS "
-              "_scalar\n) AS \"_u2\"\n) AS _scalar");
+              "_scalar\n) AS \"_u2\"\n) AS _scalar\nWHERE v IS DISTINCT FROM NULL");
     EXPECT_EQ(shape_text(out.shape), "Scalar { name: \"\", position: 0 }");
     EXPECT_FALSE(out.inference_plan.has_value());
 

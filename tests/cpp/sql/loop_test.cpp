@@ -170,11 +170,18 @@ TEST(ForLoop, UpdateBody) {
     loop.body = ir::Box<IrStmt>(IrStmt(set_n));
     EXPECT_EQ(step_names(emit(output(IrStmt(loop))).sql), (Names{"_for_x", "_w", "_eq0"}));
 
+    // Each implementor's rows are queued for its own type's requests only.
     auto shared = set_n;
     shared.poly_implementors = {implementor("default::Note", "Note", "default"),
                                 implementor("default::Memo", "Memo", "default")};
     loop.body = ir::Box<IrStmt>(IrStmt(shared));
-    EXPECT_EQ(step_names(emit(output(IrStmt(loop))).sql), (Names{"_for_x", "_u0", "_u0_eq0", "_u1", "_u1_eq0"}));
+    EXPECT_EQ(step_names(emit(output(IrStmt(loop))).sql), (Names{"_for_x", "_u0", "_u0_eq0", "_u1"}));
+    shared.enqueue_vector.push_back({"default::Memo", "by_name"});
+    loop.body = ir::Box<IrStmt>(IrStmt(shared));
+    const auto both = emit(output(IrStmt(loop))).sql;
+    EXPECT_EQ(step_names(both), (Names{"_for_x", "_u0", "_u0_eq0", "_u1", "_u1_eq0"}));
+    EXPECT_NE(both.find("SELECT \"id\", 'default::Memo', 'Vector'::_zorva.\"IndexKind\", 'by_name'\n    FROM \"_u1\""),
+              std::string::npos);
 
     auto made = insert(note("t1"), {{"n", for_var("x")}});
     made.id_default_sql = "uuidv7()";

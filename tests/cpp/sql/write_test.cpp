@@ -243,7 +243,8 @@ TEST(UpdateStatement, InterfaceFormQueuesPerImplementor) {
     shared.poly_implementors = {implementor("default::Note", "Note", "default"),
                                 implementor("default::Memo", "Memo", "default")};
     shared.poly_columns = {"id", "name"};
-    shared.enqueue_vector = {{"default::Named", std::nullopt}};
+    // Requests name the implementor whose rows they queue; a request of another type queues none.
+    shared.enqueue_vector = {{"default::Note", std::nullopt}, {"default::Memo", std::nullopt}, {"default::Named", std::nullopt}};
     shared.enqueue_search = {{"default::Memo", std::nullopt, "index", ir::SearchBackend::OpenSearch}};
     auto out = emit(output(IrStmt(shared)));
     EXPECT_EQ(step_names(out.sql), (Names{"_u0", "_u0_eq0", "_u1", "_u1_eq0", "_u1_es0"}));

@@ -30,7 +30,11 @@ std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"
 
 ir::IrSource::From Compiler::owner_junction(const schema::TypeDescriptor& type, std::string_view link,
                                             const schema::TypeDescriptor* through) const {
-    if (!has_subtypes(type)) return ir::IrSource::Table{type.module, own_junction(type, link)};
+    // An abstract type's links are in its implementors' tables. The view the export writes
+    // under the type's own name for a materialized one holds them too, but a statement that
+    // writes them reads them back by the tables it writes.
+    const bool spread = has_subtypes(type) || type.abstract_;
+    if (!spread) return ir::IrSource::Table{type.module, own_junction(type, link)};
     ir::IrSource::Inherited out;
     for (auto& impl : find_poly_implementors(schema::qualified_name(type))) {
         out.parts.emplace_back(ir::IrSource::Table{std::move(impl.table.module), fmt::format("{}.{}", impl.table.name, link)});

@@ -3,6 +3,7 @@
 // select of them; any other field is an expression of the free context.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -44,8 +45,13 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
     if (cte_object_type(first->name)) {
         if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;
     }
-    std::vector<ir::IrShapePointer> pointers =
-        compile_shape(shape_scope.with_declared_shape(declared), (*shape)->elements, type, source.alias, type.module);
+    std::vector<ir::IrShapePointer> pointers;
+    {
+        // A statement's own rows are read with the links it wrote.
+        const ReadingWrites reading(*this, source);
+        pointers = compile_shape(shape_scope.with_declared_shape(declared), (*shape)->elements, type, source.alias,
+                                 type.module);
+    }
     // A loop variable stands for the loop's one object, not every row of its type.
     std::optional<ir::IrExpr> filter;
     if (loop_object_type(first->name)) {

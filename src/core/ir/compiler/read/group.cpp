@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -149,6 +150,8 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
     // A binding's rows carry their type only when its statement gave it them
     // (an insert's rows are all of the type it wrote).
     if (binding && !cte_rows_carry_type(cte_sql_name(*binding))) out.source.poly.reset();
+    // A statement's own rows are grouped with the links it wrote.
+    const ReadingWrites reading(*this, out.source);
     out.shape = compile_shape(shape_scope, group.shape ? std::span<const parse::ShapeElement>(*group.shape)
                                           : std::span<const parse::ShapeElement>(),
                               type, alias, type.module);

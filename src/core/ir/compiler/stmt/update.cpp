@@ -141,11 +141,19 @@ ir::IrUpdate Compiler::compile_update(const ShapeScope& shape_scope, const parse
         out.poly_implementors = find_poly_implementors(out.target.type_name);
         out.poly_columns = poly_dml_columns(type);
     }
-    for (const auto& index : type.vector_indexes) {
-        const bool assigned = std::ranges::any_of(out.assignments, [&](const ir::NamedIrExpr& row) {
-            return std::ranges::find(index.pointers, row.first) != index.pointers.end();
-        });
-        if (assigned) out.enqueue_vector.push_back(ir::VectorEnqueueInfo{out.target.type_name, index.index_name});
+    // An object is queued under its own type, for the indexes its own type declares: over an
+    // interface or a type with subtypes, each implementor's.
+    auto queue_vectors = [&](const schema::TypeDescriptor& owner, const std::string& type_name) {
+        for (const auto& index : owner.vector_indexes) {
+            const bool assigned = std::ranges::any_of(out.assignments, [&](const ir::NamedIrExpr& row) {
+                return std::ranges::find(index.pointers, row.first) != index.pointers.end();
+            });
+            if (assigned) out.enqueue_vector.push_back(ir::VectorEnqueueInfo{type_name, index.index_name});
+        }
+    };
+    if (out.poly_implementors.empty()) queue_vectors(type, out.target.type_name);
+    for (const auto& implementor : out.poly_implementors) {
+        queue_vectors(resolve_type(implementor.type_name), implementor.type_name);
     }
     out.enqueue_search = dml_search_jobs(type, out.poly_implementors, "index");
     out.nested_ctes = std::exchange(output.nested_dml_ctes, {});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "common/text/utf8.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -33,6 +34,20 @@ bool is_dml_stmt(const parse::Stmt* s) {
            (s->is<parse::InsertStmt>() || s->is<parse::UpdateStmt>() || s->is<parse::DeleteStmt>());
 }
 
+// The steps the writer derives from a CTE's name ("{}__ids__u{}", "{}__ml_add_{}", "{}_es{}", ...)
+// must stay within PostgreSQL's 63-byte identifiers, which cut a longer name, so that two steps
+// of one long binding met under one cut name; a longer base is cut to leave them room, and its
+// claim tells two cut names apart.
+constexpr std::size_t kMaxBaseBytes = 40;
+
+std::string within_identifier_room(std::string base) {
+    if (base.size() <= kMaxBaseBytes) return base;
+    std::size_t cut = kMaxBaseBytes;
+    while (cut > 0 && text::is_utf8_continuation(base[cut])) --cut;
+    base.resize(cut);
+    return base;
+}
+
 // Whether `base` looks derived from a claimed name: no `__n` variant of it is
 // free, as each begins with that name and `__` too.
 bool derived_from_claimed(const NameSet& claimed, std::string_view base) {
@@ -51,7 +66,7 @@ bool Compiler::cte_name_taken(std::string_view candidate, std::string_view base)
 }
 
 std::string Compiler::claim_in_cte_namespace(std::string_view base_in) {
-    std::string base(base_in);
+    std::string base = within_identifier_room(std::string(base_in));
     // Prefixing `w` until no claimed name leads a derived-looking base lets the claim end.
     while (derived_from_claimed(cte_namespace, base)) base = fmt::format("w{}", base);
     std::string candidate = base;
@@ -68,7 +83,7 @@ std::string Compiler::claim_cte_sql_name(std::string_view name) {
 std::string Compiler::claim_loop_name(std::string_view var) {
     // As claim_in_cte_namespace claims the rows' name, with the loop's name
     // varied, so that the rows claimed are always the named loop's.
-    std::string base(var);
+    std::string base = within_identifier_room(std::string(var));
     while (derived_from_claimed(cte_namespace, ir::loop_rows_name(base))) base = fmt::format("w{}", base);
     const std::string rows_base = ir::loop_rows_name(base);
     std::string loop = base;

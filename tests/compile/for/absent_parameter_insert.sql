@@ -1,0 +1,9 @@
+WITH "_for_n" AS (
+SELECT "v" FROM (VALUES (($1)::text::text)) AS "_vals"("v")
+WHERE "v" IS DISTINCT FROM NULL
+)
+INSERT INTO "public"."User" ("name", "email")
+SELECT "_for_n"."v", ("_for_n"."v" || '@x') FROM "_for_n"
+RETURNING ROW(
+    "id"::uuid
+) AS result
