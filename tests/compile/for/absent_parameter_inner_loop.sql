@@ -7,7 +7,7 @@ WHERE "_vals"."v" IS DISTINCT FROM NULL
 ),
 "w__ids" AS (
 INSERT INTO "public"."User" ("name")
-SELECT ("_for_n"."v" || ("_for_a"."v")::text) FROM "_for_n" JOIN "_for_a" ON "_for_a"."v" = "_for_n"."_outer"
+SELECT ("_for_n"."v" || ("_for_n"."_outer")::text) FROM "_for_n"
 RETURNING *
 ),
 "w" AS (

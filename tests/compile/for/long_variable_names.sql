@@ -5,7 +5,7 @@ FROM "_for_a_loop_variable_whose_name_runs_well_pas", (VALUES ('1'::text), ('2':
 ),
 "_for_dml__ids" AS (
 INSERT INTO "public"."User" ("name")
-SELECT ("_for_a_loop_variable_whose_name_runs_well_pas"."v" || "_for_a_loop_variable_whose_name_runs_well_pas__1"."v") FROM "_for_a_loop_variable_whose_name_runs_well_pas__1" JOIN "_for_a_loop_variable_whose_name_runs_well_pas" ON "_for_a_loop_variable_whose_name_runs_well_pas"."v" = "_for_a_loop_variable_whose_name_runs_well_pas__1"."_outer"
+SELECT ("_for_a_loop_variable_whose_name_runs_well_pas__1"."_outer" || "_for_a_loop_variable_whose_name_runs_well_pas__1"."v") FROM "_for_a_loop_variable_whose_name_runs_well_pas__1"
 RETURNING *
 ),
 "_for_dml" AS (
