@@ -58,6 +58,54 @@ ir::IrExpr from_the_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_a
         std::move(args));
 }
 
+// The layout of a value cast to an array of a composite type (`<array<Address>>$p`),
+// through the removal of its empty elements; none for anything else.
+const ir::TupleCastShape* composite_array_layout(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) {
+        const auto& c = **cast;
+        const bool composite_array = c.tuple_shape && c.pg_type.ends_with("[]") && !c.pg_type.starts_with("jsonb");
+        return composite_array ? &*c.tuple_shape : nullptr;
+    }
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    const bool removes_nulls = call != nullptr && (call->name == "array_remove" ||
+                                                   call->sql_template == "array_remove($1, NULL)");
+    if (!removes_nulls || call->args.empty()) return nullptr;
+    return composite_array_layout(call->args.front());
+}
+
+// The layout of one element of such an array, indexed or unpacked: a composite
+// value, which has no JSON operators.
+const ir::TupleCastShape* composite_element_layout(const ir::IrExpr& e) {
+    if (const auto* sub = e.get_if<ir::IrExpr::Subscript>(); sub != nullptr && sub->is_array) {
+        return composite_array_layout(*sub->expr);
+    }
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || call->args.empty() || (call->name != "unnest" && call->name != "array_unpack")) {
+        return nullptr;
+    }
+    return composite_array_layout(call->args.front());
+}
+
+// An attribute of such an element, typed as its named tuple declares it.
+ir::IrExpr composite_attribute(const Compiler& compiler, ir::IrExpr element, const ir::TupleCastShape& layout,
+                               std::string field) {
+    std::optional<std::string> type;
+    if (const auto* tuple = layout.type_name ? compiler.resolve_named_tuple(*layout.type_name) : nullptr) {
+        for (const auto& member : tuple->members) {
+            if (member.name == field) type = compiler.tuple_member_pg_type(member);
+        }
+    }
+    return ir::IrExpr::CompositeField{std::move(element), std::move(field), std::move(type)};
+}
+
+// The loop variable a plain one-step name stands for; none for anything else.
+const Binding::LoopVar* loop_variable(const parse::Expr& written, const Scopes& scopes) {
+    const auto* path = written.get_if<parse::Path>();
+    if (!path || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return name != nullptr ? scopes.find_as<Binding::LoopVar>(name->name) : nullptr;
+}
+
 }  // namespace
 
 bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
@@ -157,9 +205,18 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         cast && (*cast)->tuple_shape && (*cast)->pg_type != "jsonb") {
         for (const auto& member : (*cast)->tuple_shape->members) {
             if (member.key == access.field) {
-                return ir::IrExpr::CompositeField{std::move(container), access.field, std::nullopt};
+                const ir::TupleCastShape layout = *(*cast)->tuple_shape;
+                return composite_attribute(*this, std::move(container), layout, access.field);
             }
         }
+    }
+    // An element of an array of a composite type: its attribute of that name.
+    if (const auto* element = composite_element_layout(container)) {
+        const ir::TupleCastShape layout = *element;
+        if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, layout.type_name.value_or("tuple"));
+        }
+        return composite_attribute(*this, std::move(container), layout, access.field);
     }
     return project_free_object_field(std::move(container), access.field);
 }
@@ -180,6 +237,19 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         }
     }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A variable of a loop over tuple literals holds their JSON form: a position
+    // is read by its name or place, as the type the literals told.
+    if (const auto* var = loop_variable(*access.expr, scopes); var != nullptr && n < var->tuple_positions.size()) {
+        const auto& [name, type] = var->tuple_positions[n];
+        ir::IrExpr json = name.empty() ? ir::IrExpr(ir::IrExpr::JsonbIndex{std::move(container), n})
+                                       : ir::IrExpr(ir::IrExpr::JsonbField{std::move(container), name});
+        if (type.empty()) return json;
+        ir::IrFunctionCall read;
+        read.args.push_back(std::move(json));
+        read.sql_template = type == "text" ? "($1 #>> '{}')" : fmt::format("($1 #>> '{{}}')::{}", type);
+        read.return_pg_type = type;
+        return ir::IrExpr(std::move(read));
+    }
     // A tuple-valued property is stored as a composite value, which has no JSON
     // operators: its member is read as the attribute at that position.
     if (const auto* col = container.get_if<ir::IrExpr::ColumnRef>(); col && !ctx.is_free() && col->alias == ctx.alias) {
@@ -204,6 +274,12 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             std::string key = *members[n].key;
             return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
         }
+    }
+    if (const auto* element = composite_element_layout(container)) {
+        const ir::TupleCastShape layout = *element;
+        if (n >= layout.members.size()) not_a_member(std::to_string(n), layout.type_name.value_or("tuple"));
+        std::string field = layout.members[n].key.value_or(std::to_string(n));
+        return composite_attribute(*this, std::move(container), layout, std::move(field));
     }
     // Tuple values outside literals are read as JSON arrays.
     return ir::IrExpr::JsonbIndex{std::move(container), n};

@@ -204,10 +204,12 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
             if (takes_set_first(fn)) {
                 const bool objects = type->contains("::");
-                return ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
-                                                         .cte = cte_sql_name(name->name),
-                                                         .column = objects ? std::nullopt
-                                                                           : std::optional<std::string>("v")});
+                return as_declared_statistic(
+                    fn->implementation.text, objects ? std::nullopt : std::optional<std::string_view>(*type),
+                    ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
+                                                      .cte = cte_sql_name(name->name),
+                                                      .column = objects ? std::nullopt
+                                                                        : std::optional<std::string>("v")}));
             }
         }
     }

@@ -19,11 +19,17 @@ ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::s
     return ir::IrExpr(std::move(call));
 }
 
+std::optional<std::string> array_element_type(const ir::IrExpr& array) {
+    auto type = ir_value_type(array);
+    if (!type || !type->ends_with("[]")) return std::nullopt;
+    type->resize(type->size() - 2);
+    return type;
+}
+
 // The aggregate over the elements of an array, by the elements' type.
 std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& array) {
-    const auto type = ir_value_type(array);
-    if (!type || !type->ends_with("[]")) return sql_name;
-    return aggregate_of_values(sql_name, std::string_view(*type).substr(0, type->size() - 2));
+    const auto type = array_element_type(array);
+    return type ? aggregate_of_values(sql_name, *type) : sql_name;
 }
 
 std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
@@ -48,27 +54,41 @@ ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr) {
     return ir::build::call("coalesce", std::move(args));
 }
 
+ir::IrExpr as_declared_statistic(std::string_view sql_name, std::optional<std::string_view> element, ir::IrExpr value) {
+    const bool statistic = sql_name == "var_samp" || sql_name == "var_pop" || sql_name == "stddev_samp" ||
+                           sql_name == "stddev_pop";
+    const bool integers = element && (*element == "int2" || *element == "int4" || *element == "int8" ||
+                                      *element == kIntLiteral);
+    return statistic && integers ? ir::build::cast(std::move(value), "float8") : value;
+}
+
 ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
+    const auto element = infer_ir_type(arg);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(arg));
-    return ir::build::call(std::string(sql_name), std::move(args));
+    return as_declared_statistic(sql_name, element, ir::build::call(std::string(sql_name), std::move(args)));
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
+    const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return templated(sql_name, std::move(args),
-                     fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
-                                 aggregate_over_nothing_sql(name).value_or("NULL")));
+    return as_declared_statistic(
+        sql_name, element,
+        templated(sql_name, std::move(args),
+                  fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
+                              aggregate_over_nothing_sql(name).value_or("NULL"))));
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
+    const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return templated(sql_name, std::move(args),
-                     fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name));
+    return as_declared_statistic(
+        sql_name, element,
+        templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name)));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
