@@ -236,6 +236,13 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             not_a_member(std::to_string(n), type_expr_to_display_str((*cast)->ty));
         }
     }
+    // A `with` binding of a tuple: its element.
+    if (const auto* path = access.expr->get_if<parse::Path>(); path && !path->partial && path->steps.size() == 1) {
+        if (const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node)) {
+            const std::string position = std::to_string(n);
+            if (auto element = resolve_cte_field_chain(name->name, std::span(&position, 1))) return std::move(*element);
+        }
+    }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
     // A variable of a loop over tuple literals holds their JSON form: a position
     // is read by its name or place, as the type the literals told.
