@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -104,6 +105,22 @@ const Binding::LoopVar* loop_variable(const parse::Expr& written, const Scopes& 
     if (!path || path->partial || path->steps.size() != 1) return nullptr;
     const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     return name != nullptr ? scopes.find_as<Binding::LoopVar>(name->name) : nullptr;
+}
+
+// The named tuple whose composite type `type` is; none for any other type.
+const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
+                                                   std::optional<std::string_view> type) {
+    if (!type) return nullptr;
+    // A property's type names the tuple ("__nt__:module::name"); a cast, its composite type.
+    std::string_view named = *type;
+    const bool by_name = named.starts_with(schema::tuple_type::kNamedTuplePrefix);
+    if (by_name) named.remove_prefix(schema::tuple_type::kNamedTuplePrefix.size());
+    if (!by_name && !named.contains('"')) return nullptr;
+    const auto found = std::ranges::find_if(schema.named_tuples, [&](const auto& t) {
+        if (by_name) return schema::qualified_name(t) == named || (!named.contains("::") && t.name == named && t.module == "default");
+        return schema::tuple_type::type_ref(t.module, fmt::format("{}_t", t.name)) == named;
+    });
+    return found != schema.named_tuples.end() ? &*found : nullptr;
 }
 
 }  // namespace
@@ -210,6 +227,21 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             }
         }
     }
+    // A row built here (a tuple literal cast to a tuple type): its element.
+    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && row->names) {
+        const auto at = std::ranges::find(*row->names, access.field);
+        if (at != row->names->end()) return std::move(row->elements[static_cast<std::size_t>(at - row->names->begin())]);
+    }
+    // A value of a named tuple's composite type (`.address ?? (city := …, street := …)`):
+    // its attribute of that name.
+    if (const auto* tuple = named_tuple_of(schema, infer_ir_type(container))) {
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, *layout.type_name);
+        }
+        return composite_attribute(*this, std::move(container), layout, access.field);
+    }
     // An element of an array of a composite type: its attribute of that name.
     if (const auto* element = composite_element_layout(container)) {
         const ir::TupleCastShape layout = *element;
@@ -244,6 +276,10 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         }
     }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A row built here (a tuple literal cast to a tuple type): its element.
+    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && n < row->elements.size()) {
+        return std::move(row->elements[n]);
+    }
     // A variable of a loop over tuple literals holds their JSON form: a position
     // is read by its name or place, as the type the literals told.
     if (const auto* var = loop_variable(*access.expr, scopes); var != nullptr && n < var->tuple_positions.size()) {
@@ -281,6 +317,13 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             std::string key = *members[n].key;
             return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
         }
+    }
+    if (const auto* tuple = named_tuple_of(schema, infer_ir_type(container))) {
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        if (n >= layout.members.size()) not_a_member(std::to_string(n), *layout.type_name);
+        std::string field = layout.members[n].key.value_or(std::to_string(n));
+        return composite_attribute(*this, std::move(container), layout, std::move(field));
     }
     if (const auto* element = composite_element_layout(container)) {
         const ir::TupleCastShape layout = *element;

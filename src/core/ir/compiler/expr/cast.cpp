@@ -116,7 +116,21 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
                                                        ir::IrExpr& x) {
     const parse::TypeExpr& target = cast.ty;
     std::string pg = resolve_cast_pg_type(target);
-    if (pg == "jsonb") x = as_jsonb_tuple(std::move(x));
+    if (pg == "jsonb") {
+        // A tuple literal cast to a tuple type with names takes the type's names,
+        // by position: its JSON form is the object whose keys the members are
+        // read by, not an array.
+        if (auto* row = x.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
+            if (const auto shape = resolve_tuple_cast_shape(target);
+                shape && !std::holds_alternative<parse::TypeExpr::Array>(target.node) &&
+                shape->members.size() == row->elements.size() &&
+                std::ranges::all_of(shape->members, [](const auto& m) { return m.key.has_value(); })) {
+                row->names.emplace();
+                for (const auto& m : shape->members) row->names->push_back(*m.key);
+            }
+        }
+        x = as_jsonb_tuple(std::move(x));
+    }
     // A copy: the operand moves into the result below.
     const auto inferred = infer_ir_type(x);
     const std::optional<std::string> t = inferred ? std::optional<std::string>(*inferred) : std::nullopt;
