@@ -204,7 +204,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
             if (takes_set_first(fn)) {
                 const bool objects = type->contains("::");
-                return as_declared_statistic(
+                return as_declared_aggregate(
                     fn->implementation.text, objects ? std::nullopt : std::optional<std::string_view>(*type),
                     ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
                                                       .cte = cte_sql_name(name->name),

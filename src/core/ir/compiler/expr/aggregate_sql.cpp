@@ -54,19 +54,21 @@ ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr) {
     return ir::build::call("coalesce", std::move(args));
 }
 
-ir::IrExpr as_declared_statistic(std::string_view sql_name, std::optional<std::string_view> element, ir::IrExpr value) {
+ir::IrExpr as_declared_aggregate(std::string_view sql_name, std::optional<std::string_view> element, ir::IrExpr value) {
+    if (!element) return value;
+    const bool integers = *element == "int2" || *element == "int4" || *element == "int8" || *element == kIntLiteral;
     const bool statistic = sql_name == "var_samp" || sql_name == "var_pop" || sql_name == "stddev_samp" ||
-                           sql_name == "stddev_pop";
-    const bool integers = element && (*element == "int2" || *element == "int4" || *element == "int8" ||
-                                      *element == kIntLiteral);
-    return statistic && integers ? ir::build::cast(std::move(value), "float8") : value;
+                           sql_name == "stddev_pop" || sql_name == "avg";
+    if (statistic && integers) return ir::build::cast(std::move(value), "float8");
+    if (sql_name == "sum" && (*element == "int8" || *element == kIntLiteral)) return ir::build::cast(std::move(value), "int8");
+    return value;
 }
 
 ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
     const auto element = infer_ir_type(arg);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(arg));
-    return as_declared_statistic(sql_name, element, ir::build::call(std::string(sql_name), std::move(args)));
+    return as_declared_aggregate(sql_name, element, ir::build::call(std::string(sql_name), std::move(args)));
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
@@ -74,7 +76,7 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return as_declared_statistic(
+    return as_declared_aggregate(
         sql_name, element,
         templated(sql_name, std::move(args),
                   fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
@@ -86,7 +88,7 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return as_declared_statistic(
+    return as_declared_aggregate(
         sql_name, element,
         templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name)));
 }

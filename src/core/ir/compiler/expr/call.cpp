@@ -273,7 +273,7 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
         const std::string_view sql_name = aggregate_of_values(chosen->implementation.text, element);
-        return as_declared_statistic(
+        return as_declared_aggregate(
             sql_name, element,
             ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(sql_name), .schema = std::nullopt, .elems = std::move(elems)}));
     }

@@ -288,7 +288,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
             if (call.args.size() == 1) {
                 const auto element = infer_ir_type(call.args.front());
                 std::string sql_name = call.name;
-                return as_declared_statistic(sql_name, element, ir::IrExpr(std::move(call)));
+                return as_declared_aggregate(sql_name, element, ir::IrExpr(std::move(call)));
             }
             break;
         case stdlib::FnImpl::Kind::Template:
@@ -383,8 +383,8 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
             walk->distinct = false;
         }
         const auto element = infer_ir_type(call.args.front());
-        const std::string sql_name = call.name;
-        read.value = as_declared_statistic(sql_name, element, ir::IrExpr(std::move(call)));
+        const std::string sql_name = is_pg_function(fn) ? std::string(fn.implementation.text) : std::string();
+        read.value = as_declared_aggregate(sql_name, element, ir::IrExpr(std::move(call)));
         read.tuple_shape.reset();
         return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
     }
@@ -400,9 +400,9 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
     ir::IrExpr element = ir::build::col("_s", "v", known ? *known : taken.value_or(""));
     if (taken) array = ir::build::cast(std::move(array), *taken + "[]");
     ir::IrFunctionCall call = aggregate(std::move(element));
-    const std::string sql_name = call.name;
+    const std::string sql_name = is_pg_function(fn) ? std::string(fn.implementation.text) : std::string();
     const auto element_type = infer_ir_type(call.args.front());
-    ir::IrExpr value = as_declared_statistic(sql_name, element_type, ir::IrExpr(std::move(call)));
+    ir::IrExpr value = as_declared_aggregate(sql_name, element_type, ir::IrExpr(std::move(call)));
     return aggregate_over_elements(name, std::move(value), std::move(array), result_type);
 }
 
