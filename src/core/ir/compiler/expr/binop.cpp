@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -240,6 +241,19 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
                                       unpacked_array(right) != nullptr)) {
         left = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         return;
+    }
+    // An empty array literal has no type of its own: beside another array it
+    // takes that array's type, as `[1, 2] ++ []` means.
+    if (op == BinOpKind::Concat) {
+        auto typed_empty = [](ir::IrExpr& empty, const ir::IrExpr& other) {
+            const auto* array = empty.get_if<ir::IrExpr::Array>();
+            const auto type = array != nullptr && array->elements.empty() ? ir_value_type(other) : std::nullopt;
+            if (!type || !type->ends_with("[]")) return;
+            const std::string_view element = std::string_view(*type).substr(0, type->size() - 2);
+            empty = ir::build::cast(std::move(empty), fmt::format("{}[]", literal_sentinel_to_pg(element)));
+        };
+        typed_empty(left, right);
+        typed_empty(right, left);
     }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     if (!tuple_valued) check_operand_types(op, l, r);
