@@ -108,6 +108,15 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
     if (!casts_to_json(cast.ty)) return compile_expr_ctx(cast.expr, ctx);
+    // The objects of a shaped sub-select are records whose JSON form names its
+    // elements f1, f2, …: refused rather than written under names not the shape's.
+    if (const auto* sub = cast.expr.get_if<parse::Expr::SubQuery>()) {
+        const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+        if (select != nullptr && select->result.is<parse::Box<parse::ShapeExpr>>()) {
+            fail(type_err("a sub-select with a shape cannot be cast to json — cast its properties instead, e.g. "
+                          "'<json>(select User.name)' or '<json>(name := …)'"));
+        }
+    }
     const ShapeScope in_json = ctx.shape->without_implicit_id();
     return compile_expr_ctx(cast.expr, ctx.under(in_json));
 }
