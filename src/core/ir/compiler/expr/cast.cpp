@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -231,6 +232,15 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
                                                             col->pg_type == "jsonb" && !casts_to_json(cast.ty)) {
         const auto* p = resolve_property(*ctx.subject_type, col->column);
         if (p != nullptr && p->tuple_members) {
+            x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
+        }
+    }
+    // So is a named tuple's: its text is the text of its JSON form too, not the
+    // record's.
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>();
+        col != nullptr && !ctx.is_free() && col->alias == ctx.alias && resolve_cast_pg_type(cast.ty) == "text") {
+        const auto* p = resolve_property(*ctx.subject_type, col->column);
+        if (p != nullptr && p->pg_type.starts_with(schema::tuple_type::kNamedTuplePrefix) && !p->pg_type.ends_with("[]")) {
             x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
         }
     }
