@@ -107,9 +107,21 @@ const Binding::LoopVar* loop_variable(const parse::Expr& written, const Scopes& 
     return name != nullptr ? scopes.find_as<Binding::LoopVar>(name->name) : nullptr;
 }
 
+// The type of a value, or of the element an array is indexed at.
+std::optional<std::string> composite_value_type(const ir::IrExpr& e) {
+    if (const auto* sub = e.get_if<ir::IrExpr::Subscript>(); sub != nullptr && sub->is_array) {
+        auto type = ir_value_type(*sub->expr);
+        if (!type || !type->ends_with("[]")) return std::nullopt;
+        type->resize(type->size() - 2);
+        return type;
+    }
+    const auto type = infer_ir_type(e);
+    return type ? std::optional<std::string>(*type) : std::nullopt;
+}
+
 // The named tuple whose composite type `type` is; none for any other type.
 const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
-                                                   std::optional<std::string_view> type) {
+                                                   const std::optional<std::string>& type) {
     if (!type) return nullptr;
     // A property's type names the tuple ("__nt__:module::name"); a cast, its composite type.
     std::string_view named = *type;
@@ -234,7 +246,7 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     }
     // A value of a named tuple's composite type (`.address ?? (city := …, street := …)`):
     // its attribute of that name.
-    if (const auto* tuple = named_tuple_of(schema, infer_ir_type(container))) {
+    if (const auto* tuple = named_tuple_of(schema, composite_value_type(container))) {
         ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
         for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
         if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
@@ -318,7 +330,7 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             return ir::IrExpr::JsonbField{std::move(container), std::move(key)};
         }
     }
-    if (const auto* tuple = named_tuple_of(schema, infer_ir_type(container))) {
+    if (const auto* tuple = named_tuple_of(schema, composite_value_type(container))) {
         ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
         for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
         if (n >= layout.members.size()) not_a_member(std::to_string(n), *layout.type_name);
