@@ -9,6 +9,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -120,6 +121,16 @@ std::optional<std::string> composite_value_type(const ir::IrExpr& e) {
 }
 
 // The named tuple whose composite type `type` is; none for any other type.
+const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
+                                                   const std::optional<std::string>& type);
+
+// The type of each value of a set (a multi-valued path, an unpacked array read
+// from an object).
+std::optional<std::string> set_value_type(const ir::IrExpr& e) {
+    return yields_array(e) ? set_element_type(e) : std::nullopt;
+}
+
+
 const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
                                                    const std::optional<std::string>& type) {
     if (!type) return nullptr;
@@ -253,6 +264,19 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             not_a_member(access.field, *layout.type_name);
         }
         return composite_attribute(*this, std::move(container), layout, access.field);
+    }
+    // Each value of a set of a named tuple's values: its attribute.
+    if (const auto* tuple = named_tuple_of(schema, set_value_type(container))) {
+        if (std::ranges::none_of(tuple->members, [&](const auto& m) { return m.name == access.field; })) {
+            not_a_member(access.field, schema::qualified_name(*tuple));
+        }
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        std::vector<ir::IrExpr> operands;
+        operands.push_back(std::move(container));
+        return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {
+            return composite_attribute(*this, std::move(v[0]), layout, access.field);
+        });
     }
     // An element of an array of a composite type: its attribute of that name.
     if (const auto* element = composite_element_layout(container)) {

@@ -26,6 +26,13 @@ std::optional<std::string> array_element_type(const ir::IrExpr& array) {
     return type;
 }
 
+// The rows "_s"("v") of the array $n: each element whole, also one of a type of
+// the schema, whose attributes unnest in FROM would make the columns.
+std::string unnested_s(const std::optional<std::string>& element, int n) {
+    if (element && element->contains('"')) return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
+    return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);
+}
+
 // The aggregate over the elements of an array, by the elements' type.
 std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& array) {
     const auto type = array_element_type(array);
@@ -79,8 +86,8 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     return as_declared_aggregate(
         sql_name, element,
         templated(sql_name, std::move(args),
-                  fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
-                              aggregate_over_nothing_sql(name).value_or("NULL"))));
+                  fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
+                              aggregate_over_nothing_sql(name).value_or("NULL"), unnested_s(element, 1))));
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
@@ -90,18 +97,20 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     args.push_back(std::move(array));
     return as_declared_aggregate(
         sql_name, element,
-        templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name)));
+        templated(sql_name, std::move(args),
+                  fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, unnested_s(element, 1))));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
                                    std::optional<std::string> result_type) {
+    const std::string rows = unnested_s(array_element_type(array), 2);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
     args.push_back(std::move(array));
     const auto none = aggregate_over_nothing_sql(name);
     ir::IrExpr out = templated(name, std::move(args),
-                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))", *none)
-                                    : std::string(R"((SELECT $1 FROM unnest($2) AS "_s"("v")))"));
+                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
+                                    : fmt::format(R"((SELECT $1 FROM {}))", rows));
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
     return out;
 }
