@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -232,6 +233,20 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
         const auto& call = *it.get_if<parse::FunctionCall>();
+        // `enumerate` gives (index, value) records: carried in their JSON form, as
+        // tuples are, and read by position as their types.
+        if (is_std_call(call) && call.name == "enumerate" && call.args.size() == 1) {
+            const auto* helper = value.get_if<ir::IrFunctionCall>();
+            auto array = helper != nullptr && !helper->args.empty() ? ir_value_type(helper->args.front()) : std::nullopt;
+            std::string element = array && array->ends_with("[]") ? array->substr(0, array->size() - 2) : std::string();
+            std::vector<ir::IrExpr> args;
+            args.push_back(std::move(value));
+            return LoopRows{
+                .iterator = {ir::IrForIterator::SetReturning{ir::build::template_call("to_jsonb($1)", std::move(args)),
+                                                             "jsonb"}},
+                .pg_type = "jsonb", .object_type = std::nullopt, .row_source = std::nullopt,
+                .tuple_positions = {{"index", "int8"}, {"value", std::string(literal_sentinel_to_pg(element))}}};
+        }
         std::optional<std::string> type = set_element_type(call);
         if (!type && !call.args.empty()) {
             // The argument's own type: an array of integer literals is typed by
