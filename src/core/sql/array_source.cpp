@@ -125,15 +125,32 @@ std::string raw_values(const S::RawExpr& r) {
     return sql;
 }
 
+// An array whose elements are of a type of the schema, as its SQL declares it:
+// a composite there, which unnest in FROM would spread over its columns.
+bool schema_typed_array(const ir::IrExpr& array) {
+    const std::string* type = nullptr;
+    if (const auto* call = array.get_if<ir::IrFunctionCall>(); call != nullptr && call->return_pg_type) {
+        type = &*call->return_pg_type;
+    } else if (const auto* cast = array.get_if<ir::Box<ir::IrTypeCast>>()) {
+        type = &(*cast)->pg_type;
+    } else if (const auto* col = array.get_if<ir::IrExpr::ColumnRef>()) {
+        type = &col->pg_type;
+    }
+    return type != nullptr && type->ends_with("[]") && type->contains('"');
+}
+
 std::string unnested_values(const S::Unnested& u) {
     std::string sql = "SELECT ";
     append_expr(sql, u.value);
     for (std::size_t i = 0; i < u.arrays.size(); ++i) {
-        sql += i == 0 ? " FROM unnest(" : " CROSS JOIN unnest(";
+        sql += i == 0 ? " FROM " : " CROSS JOIN ";
+        // Each element whole, one column: a composite's attributes are not the rows' columns.
+        const bool whole = schema_typed_array(u.arrays[i].second);
+        sql += whole ? "(SELECT unnest(" : "unnest(";
         append_expr(sql, u.arrays[i].second);
-        sql += ") AS ";
+        sql += whole ? ") AS \"v\") AS " : ") AS ";
         sql += qi(u.arrays[i].first);
-        sql += "(\"v\")";
+        if (!whole) sql += "(\"v\")";
     }
     return sql;
 }

@@ -11,6 +11,9 @@ std::string set_operand(const ir::IrExpr& expr) {
     }
     // An array's elements become the operand's rows.
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return "SELECT unnest(" + emit_expr(expr) + ")";
+    // A sub-select of objects is the operand itself, its rows their keys, not
+    // one value that the server refuses when there are two.
+    if (expr.is<ir::IrExpr::Subquery>()) return emit_expr(expr);
     return "SELECT " + emit_expr(expr);
 }
 

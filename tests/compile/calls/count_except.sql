@@ -4,7 +4,7 @@ SELECT (
     (SELECT count("_s"."v") FROM ((SELECT unnest(ARRAY(SELECT "t2"."name" FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE ("t1"."id" = "t0"."id")))) EXCEPT (SELECT (SELECT "t4"."name"
+WHERE ("t1"."id" = "t0"."id")))) EXCEPT ((SELECT "t4"."name"
 FROM "public"."User" AS "t4"
 WHERE ("t4"."id" = "t0"."best_friend_id")))) AS "_s"("v"))
 ) AS result

@@ -33,6 +33,10 @@ struct Binding : VariantAccess<Binding> {
         std::string pg_type;                     // the type of each element
         std::optional<std::string> object_type;  // an object loop: its "module::Type"
         std::optional<std::string> row_source;   // a loop over a with-binding: that binding's CTE
+        // A loop over tuple literals, carried in their JSON form: each position's
+        // name ("" in a tuple without names) and type ("" where it is not known),
+        // as its first literal has them.
+        std::vector<std::pair<std::string, std::string>> tuple_positions = {};
     };
 
     // A name bound straight to a compiled value instead of a CTE.

@@ -9,8 +9,10 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -85,6 +87,92 @@ const parse::TypeExpr::Tuple* declared_tuple(const parse::Expr& written) {
         type = declared_index_type(*index->expr, index->index);
     }
     return type ? std::get_if<parse::TypeExpr::Tuple>(&type->node) : nullptr;
+}
+
+// The layout of a value cast to an array of a composite type (`<array<Address>>$p`),
+// through the removal of its empty elements; none for anything else.
+const ir::TupleCastShape* composite_array_layout(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) {
+        const auto& c = **cast;
+        const bool composite_array = c.tuple_shape && c.pg_type.ends_with("[]") && !c.pg_type.starts_with("jsonb");
+        return composite_array ? &*c.tuple_shape : nullptr;
+    }
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    const bool removes_nulls = call != nullptr && (call->name == "array_remove" ||
+                                                   call->sql_template == "array_remove($1, NULL)");
+    if (!removes_nulls || call->args.empty()) return nullptr;
+    return composite_array_layout(call->args.front());
+}
+
+// The layout of one element of such an array, indexed or unpacked: a composite
+// value, which has no JSON operators.
+const ir::TupleCastShape* composite_element_layout(const ir::IrExpr& e) {
+    if (const auto* sub = e.get_if<ir::IrExpr::Subscript>(); sub != nullptr && sub->is_array) {
+        return composite_array_layout(*sub->expr);
+    }
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || call->args.empty() || (call->name != "unnest" && call->name != "array_unpack")) {
+        return nullptr;
+    }
+    return composite_array_layout(call->args.front());
+}
+
+// An attribute of such an element, typed as its named tuple declares it.
+ir::IrExpr composite_attribute(const Compiler& compiler, ir::IrExpr element, const ir::TupleCastShape& layout,
+                               std::string field) {
+    std::optional<std::string> type;
+    if (const auto* tuple = layout.type_name ? compiler.resolve_named_tuple(*layout.type_name) : nullptr) {
+        for (const auto& member : tuple->members) {
+            if (member.name == field) type = compiler.tuple_member_pg_type(member);
+        }
+    }
+    return ir::IrExpr::CompositeField{std::move(element), std::move(field), std::move(type)};
+}
+
+// The loop variable a plain one-step name stands for; none for anything else.
+const Binding::LoopVar* loop_variable(const parse::Expr& written, const Scopes& scopes) {
+    const auto* path = written.get_if<parse::Path>();
+    if (!path || path->partial || path->steps.size() != 1) return nullptr;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
+    return name != nullptr ? scopes.find_as<Binding::LoopVar>(name->name) : nullptr;
+}
+
+// The type of a value, or of the element an array is indexed at.
+std::optional<std::string> composite_value_type(const ir::IrExpr& e) {
+    if (const auto* sub = e.get_if<ir::IrExpr::Subscript>(); sub != nullptr && sub->is_array) {
+        auto type = ir_value_type(*sub->expr);
+        if (!type || !type->ends_with("[]")) return std::nullopt;
+        type->resize(type->size() - 2);
+        return type;
+    }
+    const auto type = infer_ir_type(e);
+    return type ? std::optional<std::string>(*type) : std::nullopt;
+}
+
+// The named tuple whose composite type `type` is; none for any other type.
+const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
+                                                   const std::optional<std::string>& type);
+
+// The type of each value of a set (a multi-valued path, an unpacked array read
+// from an object).
+std::optional<std::string> set_value_type(const ir::IrExpr& e) {
+    return yields_array(e) ? set_element_type(e) : std::nullopt;
+}
+
+
+const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
+                                                   const std::optional<std::string>& type) {
+    if (!type) return nullptr;
+    // A property's type names the tuple ("__nt__:module::name"); a cast, its composite type.
+    std::string_view named = *type;
+    const bool by_name = named.starts_with(schema::tuple_type::kNamedTuplePrefix);
+    if (by_name) named.remove_prefix(schema::tuple_type::kNamedTuplePrefix.size());
+    if (!by_name && !named.contains('"')) return nullptr;
+    const auto found = std::ranges::find_if(schema.named_tuples, [&](const auto& t) {
+        if (by_name) return schema::qualified_name(t) == named || (!named.contains("::") && t.name == named && t.module == "default");
+        return schema::tuple_type::type_ref(t.module, fmt::format("{}_t", t.name)) == named;
+    });
+    return found != schema.named_tuples.end() ? &*found : nullptr;
 }
 
 }  // namespace
@@ -186,9 +274,46 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         cast && (*cast)->tuple_shape && (*cast)->pg_type != "jsonb") {
         for (const auto& member : (*cast)->tuple_shape->members) {
             if (member.key == access.field) {
-                return ir::IrExpr::CompositeField{std::move(container), access.field, std::nullopt};
+                const ir::TupleCastShape layout = *(*cast)->tuple_shape;
+                return composite_attribute(*this, std::move(container), layout, access.field);
             }
         }
+    }
+    // A row built here (a tuple literal cast to a tuple type): its element.
+    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && row->names) {
+        const auto at = std::ranges::find(*row->names, access.field);
+        if (at != row->names->end()) return std::move(row->elements[static_cast<std::size_t>(at - row->names->begin())]);
+    }
+    // A value of a named tuple's composite type (`.address ?? (city := …, street := …)`):
+    // its attribute of that name.
+    if (const auto* tuple = named_tuple_of(schema, composite_value_type(container))) {
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, *layout.type_name);
+        }
+        return composite_attribute(*this, std::move(container), layout, access.field);
+    }
+    // Each value of a set of a named tuple's values: its attribute.
+    if (const auto* tuple = named_tuple_of(schema, set_value_type(container))) {
+        if (std::ranges::none_of(tuple->members, [&](const auto& m) { return m.name == access.field; })) {
+            not_a_member(access.field, schema::qualified_name(*tuple));
+        }
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        std::vector<ir::IrExpr> operands;
+        operands.push_back(std::move(container));
+        return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {
+            return composite_attribute(*this, std::move(v[0]), layout, access.field);
+        });
+    }
+    // An element of an array of a composite type: its attribute of that name.
+    if (const auto* element = composite_element_layout(container)) {
+        const ir::TupleCastShape layout = *element;
+        if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, layout.type_name.value_or("tuple"));
+        }
+        return composite_attribute(*this, std::move(container), layout, access.field);
     }
     return as_declared_member(project_free_object_field(std::move(container), access.field),
                               declared_field_type(*access.expr, access.field));
@@ -225,7 +350,31 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             not_a_member(std::to_string(n), type_expr_to_display_str((*cast)->ty));
         }
     }
+    // A `with` binding of a tuple: its element.
+    if (const auto* path = access.expr->get_if<parse::Path>(); path && !path->partial && path->steps.size() == 1) {
+        if (const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node)) {
+            const std::string position = std::to_string(n);
+            if (auto element = resolve_cte_field_chain(name->name, std::span(&position, 1))) return std::move(*element);
+        }
+    }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
+    // A row built here (a tuple literal cast to a tuple type): its element.
+    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && n < row->elements.size()) {
+        return std::move(row->elements[n]);
+    }
+    // A variable of a loop over tuple literals holds their JSON form: a position
+    // is read by its name or place, as the type the literals told.
+    if (const auto* var = loop_variable(*access.expr, scopes); var != nullptr && n < var->tuple_positions.size()) {
+        const auto& [name, type] = var->tuple_positions[n];
+        ir::IrExpr json = name.empty() ? ir::IrExpr(ir::IrExpr::JsonbIndex{std::move(container), n})
+                                       : ir::IrExpr(ir::IrExpr::JsonbField{std::move(container), name});
+        if (type.empty()) return json;
+        ir::IrFunctionCall read;
+        read.args.push_back(std::move(json));
+        read.sql_template = type == "text" ? "($1 #>> '{}')" : fmt::format("($1 #>> '{{}}')::{}", type);
+        read.return_pg_type = type;
+        return ir::IrExpr(std::move(read));
+    }
     // A tuple-valued property is stored as a composite value, which has no JSON
     // operators: its member is read as the attribute at that position.
     if (const auto* col = container.get_if<ir::IrExpr::ColumnRef>(); col && !ctx.is_free() && col->alias == ctx.alias) {
@@ -251,6 +400,19 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
             return as_declared_member(ir::IrExpr::JsonbField{std::move(container), std::move(key)},
                                       declared_index_type(*access.expr, n));
         }
+    }
+    if (const auto* tuple = named_tuple_of(schema, composite_value_type(container))) {
+        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
+        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        if (n >= layout.members.size()) not_a_member(std::to_string(n), *layout.type_name);
+        std::string field = layout.members[n].key.value_or(std::to_string(n));
+        return composite_attribute(*this, std::move(container), layout, std::move(field));
+    }
+    if (const auto* element = composite_element_layout(container)) {
+        const ir::TupleCastShape layout = *element;
+        if (n >= layout.members.size()) not_a_member(std::to_string(n), layout.type_name.value_or("tuple"));
+        std::string field = layout.members[n].key.value_or(std::to_string(n));
+        return composite_attribute(*this, std::move(container), layout, std::move(field));
     }
     // Tuple values outside literals are read as JSON arrays.
     return as_declared_member(ir::IrExpr::JsonbIndex{std::move(container), n}, declared_index_type(*access.expr, n));

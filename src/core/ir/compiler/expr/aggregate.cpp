@@ -122,6 +122,21 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
+    // A function of the internal schema that gives rows for a set (enumerate) is
+    // called once, with the set's values as one array, never once per value.
+    if (const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+        fn != nullptr && fn->implementation.kind == stdlib::FnImpl::Kind::Helper && !call.name.starts_with("assert") &&
+        fn->return_type.kind() == stdlib::ZorvaType::Kind::Set && !fn->params.empty() &&
+        fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set) {
+        // At statement level a path through a type's rows is the values of every object.
+        const auto root = ctx.is_free() && walk_path(arg, false) != nullptr ? find_path_root_in_expr(arg) : std::nullopt;
+        if (!root) return std::nullopt;
+        const parse::SelectStmt select = select_of(arg);
+        std::vector<ir::IrExpr> args;
+        args.push_back(ir::build::array_from(ir::IrArraySource::PathSelect{
+            compile_expr_as_path_select(shape_scope, select, select.result, *root, false)}));
+        return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    }
 
     if (call.kwargs.empty()) {
         if (auto walk = compile_shape_field_select(arg, ctx)) return aggregate_over_shape_field(shape_scope, call,
@@ -213,10 +228,12 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
             if (takes_set_first(fn)) {
                 const bool objects = type->contains("::");
-                return ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
-                                                         .cte = cte_sql_name(name->name),
-                                                         .column = objects ? std::nullopt
-                                                                           : std::optional<std::string>("v")});
+                return as_declared_aggregate(
+                    fn->implementation.text, objects ? std::nullopt : std::optional<std::string_view>(*type),
+                    ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
+                                                      .cte = cte_sql_name(name->name),
+                                                      .column = objects ? std::nullopt
+                                                                        : std::optional<std::string>("v")}));
             }
         }
     }

@@ -19,11 +19,24 @@ ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::s
     return ir::IrExpr(std::move(call));
 }
 
+std::optional<std::string> array_element_type(const ir::IrExpr& array) {
+    auto type = ir_value_type(array);
+    if (!type || !type->ends_with("[]")) return std::nullopt;
+    type->resize(type->size() - 2);
+    return type;
+}
+
+// The rows "_s"("v") of the array $n: each element whole, also one of a type of
+// the schema, whose attributes unnest in FROM would make the columns.
+std::string unnested_s(const std::optional<std::string>& element, int n) {
+    if (element && element->contains('"')) return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
+    return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);
+}
+
 // The aggregate over the elements of an array, by the elements' type.
 std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& array) {
-    const auto type = ir_value_type(array);
-    if (!type || !type->ends_with("[]")) return sql_name;
-    return aggregate_of_values(sql_name, std::string_view(*type).substr(0, type->size() - 2));
+    const auto type = array_element_type(array);
+    return type ? aggregate_of_values(sql_name, *type) : sql_name;
 }
 
 std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
@@ -48,38 +61,56 @@ ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr) {
     return ir::build::call("coalesce", std::move(args));
 }
 
+ir::IrExpr as_declared_aggregate(std::string_view sql_name, std::optional<std::string_view> element, ir::IrExpr value) {
+    if (!element) return value;
+    const bool integers = *element == "int2" || *element == "int4" || *element == "int8" || *element == kIntLiteral;
+    const bool statistic = sql_name == "var_samp" || sql_name == "var_pop" || sql_name == "stddev_samp" ||
+                           sql_name == "stddev_pop" || sql_name == "avg";
+    if (statistic && integers) return ir::build::cast(std::move(value), "float8");
+    if (sql_name == "sum" && (*element == "int8" || *element == kIntLiteral)) return ir::build::cast(std::move(value), "int8");
+    return value;
+}
+
 ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
+    const auto element = infer_ir_type(arg);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(arg));
-    return ir::build::call(std::string(sql_name), std::move(args));
+    return as_declared_aggregate(sql_name, element, ir::build::call(std::string(sql_name), std::move(args)));
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
+    const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return templated(sql_name, std::move(args),
-                     fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM unnest($1) AS "_s"("v")))", sql_name,
-                                 aggregate_over_nothing_sql(name).value_or("NULL")));
+    return as_declared_aggregate(
+        sql_name, element,
+        templated(sql_name, std::move(args),
+                  fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
+                              aggregate_over_nothing_sql(name).value_or("NULL"), unnested_s(element, 1))));
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
+    const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return templated(sql_name, std::move(args),
-                     fmt::format(R"((SELECT {}("_s"."v") FROM unnest($1) AS "_s"("v")))", sql_name));
+    return as_declared_aggregate(
+        sql_name, element,
+        templated(sql_name, std::move(args),
+                  fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, unnested_s(element, 1))));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
                                    std::optional<std::string> result_type) {
+    const std::string rows = unnested_s(array_element_type(array), 2);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
     args.push_back(std::move(array));
     const auto none = aggregate_over_nothing_sql(name);
     ir::IrExpr out = templated(name, std::move(args),
-                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM unnest($2) AS "_s"("v")))", *none)
-                                    : std::string(R"((SELECT $1 FROM unnest($2) AS "_s"("v")))"));
+                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
+                                    : fmt::format(R"((SELECT $1 FROM {}))", rows));
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
     return out;
 }

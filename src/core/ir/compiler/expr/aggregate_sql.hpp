@@ -16,6 +16,13 @@ std::optional<std::string_view> aggregate_over_nothing_sql(std::string_view name
 // coalesce(expr, default) when `name` has a value over no rows, else `expr`.
 ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr);
 
+// An aggregate of integers that PostgreSQL types otherwise than the language
+// declares: the mean and the sample or population statistics (avg, var_samp,
+// stddev_pop, …), numeric there, are float64; the sum of int8, numeric there,
+// is int64. `value`, that aggregate over elements of type `element`, cast to
+// the declared type then; else as it is.
+ir::IrExpr as_declared_aggregate(std::string_view sql_name, std::optional<std::string_view> element, ir::IrExpr value);
+
 // `sql_name(arg)`, a plain call of the aggregate.
 ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg);
 // The aggregate over the elements of an array value, with the default of

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -74,6 +75,12 @@ std::optional<Int4> int4_operand(const ir::IrExpr& e) {
         return Int4{*v};
     }
     if (const auto* unary = e.get_if<ir::Box<ir::IrUnaryOp>>(); unary != nullptr && (*unary)->op == parse::UnaryOpKind::Minus) {
+        // The server folds the minus into the literal: -2147483648 is an int4.
+        if (const auto* literal = (*unary)->operand.get_if<ir::IrLiteral>()) {
+            const auto* v = std::get_if<std::int64_t>(&literal->value);
+            if (v == nullptr || -*v < kInt4Min || -*v > kInt4Max) return std::nullopt;
+            return Int4{-*v};
+        }
         auto inner = int4_operand((*unary)->operand);
         if (!inner || !inner->value) return inner;
         return Int4{-*inner->value};
@@ -113,6 +120,42 @@ bool computed_past_int4(BinOpKind op, const ir::IrExpr& left, const ir::IrExpr& 
     if (!l->value || !r->value) return true;
     const auto value = apply(op, *l->value, *r->value);
     return !value || *value < kInt4Min || *value > kInt4Max;
+}
+
+bool is_literal_arithmetic(BinOpKind op) noexcept {
+    return op == BinOpKind::Add || op == BinOpKind::Sub || op == BinOpKind::Mul;
+}
+
+// Whether an expression is made of integer literals alone, by minus, +, - and *.
+bool of_integer_literals(const ir::IrExpr& e) {
+    if (const auto* lit = e.get_if<ir::IrLiteral>()) return std::holds_alternative<std::int64_t>(lit->value);
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
+        return (*u)->op == parse::UnaryOpKind::Minus && of_integer_literals((*u)->operand);
+    }
+    const auto* b = e.get_if<ir::Box<ir::IrBinOp>>();
+    return b != nullptr && is_literal_arithmetic((*b)->op) && of_integer_literals((*b)->left) &&
+           of_integer_literals((*b)->right);
+}
+
+// The value of such an expression in the language's int64 arithmetic; none
+// beyond int64.
+std::optional<std::int64_t> literal_integer(const ir::IrExpr& e) {
+    if (const auto* lit = e.get_if<ir::IrLiteral>()) return std::get<std::int64_t>(lit->value);
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
+        const auto n = literal_integer((*u)->operand);
+        if (!n || *n == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        return -*n;
+    }
+    const auto& b = *e.get_if<ir::Box<ir::IrBinOp>>();
+    const auto l = literal_integer(b->left);
+    const auto r = literal_integer(b->right);
+    std::int64_t out = 0;
+    if (!l || !r) return std::nullopt;
+    const bool overflow = b->op == BinOpKind::Add   ? __builtin_add_overflow(*l, *r, &out)
+                          : b->op == BinOpKind::Sub ? __builtin_sub_overflow(*l, *r, &out)
+                                                    : __builtin_mul_overflow(*l, *r, &out);
+    if (overflow) return std::nullopt;
+    return out;
 }
 
 }  // namespace
@@ -173,6 +216,13 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
     };
     ir::IrExpr remainder(ir::IrBinOp{.left = numeric(std::move(left)), .op = op, .right = numeric(std::move(right))});
     return ir::IrExpr(ir::IrTypeCast{.expr = std::move(remainder), .pg_type = "float8", .tuple_shape = std::nullopt});
+}
+
+ir::IrExpr least_int4_as_int8(ir::IrExpr argument) {
+    if (!of_integer_literals(argument) || literal_integer(argument) != std::numeric_limits<std::int32_t>::min()) {
+        return argument;
+    }
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(argument), .pg_type = "int8", .tuple_shape = std::nullopt});
 }
 
 }  // namespace zorva::compiler

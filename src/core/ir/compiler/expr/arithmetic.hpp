@@ -30,4 +30,9 @@ ir::IrExpr true_division_operand(parse::BinOpKind op, ir::IrExpr left, const ir:
 // the dividend's as with PostgreSQL's mod (2.5 % 2 is 0.5).
 ir::IrExpr operator_node(parse::BinOpKind op, ir::IrExpr left, ir::IrExpr right);
 
+// An argument made of integer literals whose value is -2147483648, cast to
+// int8: PostgreSQL keeps it an int4, whose abs overflows, where the language's
+// integer is an int64. Any other argument as it is.
+ir::IrExpr least_int4_as_int8(ir::IrExpr argument);
+
 }  // namespace zorva::compiler

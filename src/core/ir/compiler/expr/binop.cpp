@@ -270,6 +270,19 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         return;
     }
+    // An empty array literal has no type of its own: beside another array it
+    // takes that array's type, as `[1, 2] ++ []` means.
+    if (op == BinOpKind::Concat) {
+        auto typed_empty = [](ir::IrExpr& empty, const ir::IrExpr& other) {
+            const auto* array = empty.get_if<ir::IrExpr::Array>();
+            const auto type = array != nullptr && array->elements.empty() ? ir_value_type(other) : std::nullopt;
+            if (!type || !type->ends_with("[]")) return;
+            const std::string_view element = std::string_view(*type).substr(0, type->size() - 2);
+            empty = ir::build::cast(std::move(empty), fmt::format("{}[]", literal_sentinel_to_pg(element)));
+        };
+        typed_empty(left, right);
+        typed_empty(right, left);
+    }
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     type_array_literal(l, r);
     type_array_literal(r, l);

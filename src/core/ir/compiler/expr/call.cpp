@@ -272,9 +272,10 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
-        return ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(aggregate_of_values(chosen->implementation.text, element)),
-                                                 .schema = std::nullopt,
-                                                 .elems = std::move(elems)});
+        const std::string_view sql_name = aggregate_of_values(chosen->implementation.text, element);
+        return as_declared_aggregate(
+            sql_name, element,
+            ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(sql_name), .schema = std::nullopt, .elems = std::move(elems)}));
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -108,6 +109,15 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
     if (!casts_to_json(cast.ty)) return compile_expr_ctx(cast.expr, ctx);
+    // The objects of a shaped sub-select are records whose JSON form names its
+    // elements f1, f2, …: refused rather than written under names not the shape's.
+    if (const auto* sub = cast.expr.get_if<parse::Expr::SubQuery>()) {
+        const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+        if (select != nullptr && select->result.is<parse::Box<parse::ShapeExpr>>()) {
+            fail(type_err("a sub-select with a shape cannot be cast to json — cast its properties instead, e.g. "
+                          "'<json>(select User.name)' or '<json>(name := …)'"));
+        }
+    }
     const ShapeScope in_json = ctx.shape->without_implicit_id();
     return compile_expr_ctx(cast.expr, ctx.under(in_json));
 }
@@ -116,7 +126,21 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
                                                        ir::IrExpr& x) {
     const parse::TypeExpr& target = cast.ty;
     std::string pg = resolve_cast_pg_type(target);
-    if (pg == "jsonb") x = as_jsonb_tuple(std::move(x));
+    if (pg == "jsonb") {
+        // A tuple literal cast to a tuple type with names takes the type's names,
+        // by position: its JSON form is the object whose keys the members are
+        // read by, not an array.
+        if (auto* row = x.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
+            if (const auto shape = resolve_tuple_cast_shape(target);
+                shape && !std::holds_alternative<parse::TypeExpr::Array>(target.node) &&
+                shape->members.size() == row->elements.size() &&
+                std::ranges::all_of(shape->members, [](const auto& m) { return m.key.has_value(); })) {
+                row->names.emplace();
+                for (const auto& m : shape->members) row->names->push_back(*m.key);
+            }
+        }
+        x = as_jsonb_tuple(std::move(x));
+    }
     // A copy: the operand moves into the result below.
     const auto inferred = infer_ir_type(x);
     const std::optional<std::string> t = inferred ? std::optional<std::string>(*inferred) : std::nullopt;
@@ -208,6 +232,15 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
                                                             col->pg_type == "jsonb" && !casts_to_json(cast.ty)) {
         const auto* p = resolve_property(*ctx.subject_type, col->column);
         if (p != nullptr && p->tuple_members) {
+            x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
+        }
+    }
+    // So is a named tuple's: its text is the text of its JSON form too, not the
+    // record's.
+    if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>();
+        col != nullptr && !ctx.is_free() && col->alias == ctx.alias && resolve_cast_pg_type(cast.ty) == "text") {
+        const auto* p = resolve_property(*ctx.subject_type, col->column);
+        if (p != nullptr && p->pg_type.starts_with(schema::tuple_type::kNamedTuplePrefix) && !p->pg_type.ends_with("[]")) {
             x = ir::IrExpr(ir::IrTypeCast{.expr = std::move(x), .pg_type = "jsonb", .tuple_shape = std::nullopt});
         }
     }

@@ -50,8 +50,13 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
     ir::IrArraySource::Unnested unnested;
     for (const std::size_t i : sets) {
         std::string alias = fresh_alias();
-        ir::IrExpr value = ir::build::col(alias, "v", set_element_type(operands[i]).value_or(""));
-        unnested.arrays.emplace_back(std::move(alias), std::move(operands[i]));
+        const std::string element = set_element_type(operands[i]).value_or("");
+        ir::IrExpr value = ir::build::col(alias, "v", element);
+        // An element of a type of the schema (a composite) is told to the writer
+        // by the array's type, so that it unnests each element whole.
+        ir::IrExpr array = element.contains('"') ? ir::build::cast(std::move(operands[i]), element + "[]")
+                                                 : std::move(operands[i]);
+        unnested.arrays.emplace_back(std::move(alias), std::move(array));
         operands[i] = std::move(value);
     }
     unnested.value = build(std::move(operands));

@@ -58,6 +58,21 @@ std::optional<std::string_view> range_element_type(std::string_view range) noexc
     return std::nullopt;
 }
 
+std::optional<std::string> range_unpack_sql(std::string_view range, bool stepped) {
+    // PostgreSQL has a series of timestamps only: the dates' own, taken without
+    // a time zone, so that a day is always one day.
+    if (range == "daterange") {
+        return fmt::format("unnest(ARRAY(SELECT v::date FROM generate_series(lower($1)::timestamp, "
+                           "upper($1)::timestamp, {}) AS s(v) WHERE v::date <@ $1))",
+                           stepped ? "($2)::interval" : "'1 day'::interval");
+    }
+    if (range == "numrange" && stepped) {
+        return std::string(
+            "unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1), ($2)::numeric) AS s(v) WHERE v <@ $1))");
+    }
+    return std::nullopt;
+}
+
 ir::IrExpr Compiler::compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                              std::vector<ir::IrExpr> args) {
     if (intrinsic == "multirange") {

@@ -12,8 +12,10 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
@@ -280,12 +282,24 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     const stdlib::FnImpl& impl = chosen->implementation;
     switch (impl.kind) {
         case stdlib::FnImpl::Kind::Function:
+            for (auto& a : call.args) a = least_int4_as_int8(std::move(a));
             call.name = std::string(call.args.size() == 1 ? aggregate_of_values(impl.text, infer_ir_type(call.args[0]))
                                                           : impl.text);
+            if (call.args.size() == 1) {
+                const auto element = infer_ir_type(call.args.front());
+                std::string sql_name = call.name;
+                return as_declared_aggregate(sql_name, element, ir::IrExpr(std::move(call)));
+            }
             break;
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);
+            if (effective == "std" && name == "range_unpack" && !call.args.empty()) {
+                const auto range = infer_ir_type(call.args.front());
+                if (auto sql = range ? range_unpack_sql(*range, call.args.size() == 2) : std::nullopt) {
+                    call.sql_template = std::move(*sql);
+                }
+            }
             break;
         case stdlib::FnImpl::Kind::Operator:
             call.name = std::string(name);
@@ -368,7 +382,9 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
             call.sql_template = fmt::format("{}(DISTINCT $1)", call.name);
             walk->distinct = false;
         }
-        read.value = ir::IrExpr(std::move(call));
+        const auto element = infer_ir_type(call.args.front());
+        const std::string sql_name = is_pg_function(fn) ? std::string(fn.implementation.text) : std::string();
+        read.value = as_declared_aggregate(sql_name, element, ir::IrExpr(std::move(call)));
         read.tuple_shape.reset();
         return aggregate_over_nothing(name, set_walk_as_scalar(std::move(set)));
     }
@@ -383,7 +399,11 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
     }
     ir::IrExpr element = ir::build::col("_s", "v", known ? *known : taken.value_or(""));
     if (taken) array = ir::build::cast(std::move(array), *taken + "[]");
-    return aggregate_over_elements(name, ir::IrExpr(aggregate(std::move(element))), std::move(array), result_type);
+    ir::IrFunctionCall call = aggregate(std::move(element));
+    const std::string sql_name = is_pg_function(fn) ? std::string(fn.implementation.text) : std::string();
+    const auto element_type = infer_ir_type(call.args.front());
+    ir::IrExpr value = as_declared_aggregate(sql_name, element_type, ir::IrExpr(std::move(call)));
+    return aggregate_over_elements(name, std::move(value), std::move(array), result_type);
 }
 
 // Functions of the schema that return values, after the standard library

@@ -82,7 +82,14 @@ ir::IrExpr Compiler::compile_partial_path_as_subquery(const ShapeScope& shape_sc
     ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, absolute, {}, false, 0,
                                                             {});
     correlate_path_select(select, alias);
-    if (many && select.result.is<ir::IrPathResult::Scalar>()) {
+    // A step the schema does not know (a computed element of the shape, `b :=
+    // .friends` read as `.b.name`) may walk a multi-link or a backlink all the
+    // same: the values are a set, never one value of a sub-select.
+    const bool walks_many = std::ranges::any_of(select.joins, [](const ir::IrPathJoin& join) {
+        return join.is<ir::IrPathJoin::Multi>() || join.is<ir::IrPathJoin::BacklinkSingle>() ||
+               join.is<ir::IrPathJoin::BacklinkMulti>();
+    });
+    if ((many || walks_many) && select.result.is<ir::IrPathResult::Scalar>()) {
         return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(select)});
     }
     return ir::build::path_subquery(std::move(select));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -27,7 +28,34 @@ struct LoopRows {
     std::string pg_type;
     std::optional<std::string> object_type;  // an object loop: its "module::Type"
     std::optional<std::string> row_source;   // a loop over a with-binding: its CTE
+    std::vector<std::pair<std::string, std::string>> tuple_positions = {};  // a loop over tuple literals
 };
+
+// A tuple literal, compiled: a row, or a tuple or named tuple in JSON form.
+bool is_tuple_value(const ir::IrExpr& e) {
+    return e.is<ir::IrExpr::Row>() || e.is<ir::IrExpr::Tuple>() || e.is<ir::IrExpr::NamedTuple>();
+}
+
+// The name and type of each position of a tuple literal, "" where none is known.
+std::vector<std::pair<std::string, std::string>> tuple_positions(const ir::IrExpr& e) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto add = [&](std::string name, const ir::IrExpr& element) {
+        const auto t = infer_ir_type(element);
+        out.emplace_back(std::move(name), t && !is_tuple_value(element) ? literal_sentinel_to_pg(*t) : std::string_view());
+    };
+    if (const auto* row = e.get_if<ir::IrExpr::Row>()) {
+        for (std::size_t i = 0; i < row->elements.size(); ++i) {
+            add(row->names && i < row->names->size() ? (*row->names)[i] : std::string(), row->elements[i]);
+        }
+    }
+    if (const auto* tuple = e.get_if<ir::IrExpr::Tuple>()) {
+        for (const auto& element : tuple->elements) add("", element);
+    }
+    if (const auto* named = e.get_if<ir::IrExpr::NamedTuple>()) {
+        for (const auto& [name, element] : named->fields) add(name, element);
+    }
+    return out;
+}
 
 // The type of a value loop's element: literals as real types, none as text.
 std::string value_type(std::optional<std::string_view> type) {
@@ -168,6 +196,15 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
         }
         if (const auto* set = it.get_if<parse::Expr::Set>()) {
             std::vector<ir::IrExpr> values = compile_expr_list(set->elements, ExprContext::free(shape_scope));
+            // Tuples travel in their JSON form, whose positions the body reads;
+            // a row of no declared type could not be read apart.
+            if (!values.empty() && std::ranges::all_of(values, is_tuple_value)) {
+                auto positions = tuple_positions(values.front());
+                for (auto& v : values) v = as_jsonb_tuple(std::move(v));
+                return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(values), "jsonb"}},
+                                .pg_type = "jsonb", .object_type = std::nullopt, .row_source = std::nullopt,
+                                .tuple_positions = std::move(positions)};
+            }
             std::string type = value_type(values.empty() ? std::nullopt : infer_ir_type(values.front()));
             return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(values), type}},
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
@@ -196,6 +233,20 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
         const auto& call = *it.get_if<parse::FunctionCall>();
+        // `enumerate` gives (index, value) records: carried in their JSON form, as
+        // tuples are, and read by position as their types.
+        if (is_std_call(call) && call.name == "enumerate" && call.args.size() == 1) {
+            const auto* helper = value.get_if<ir::IrFunctionCall>();
+            auto array = helper != nullptr && !helper->args.empty() ? ir_value_type(helper->args.front()) : std::nullopt;
+            std::string element = array && array->ends_with("[]") ? array->substr(0, array->size() - 2) : std::string();
+            std::vector<ir::IrExpr> args;
+            args.push_back(std::move(value));
+            return LoopRows{
+                .iterator = {ir::IrForIterator::SetReturning{ir::build::template_call("to_jsonb($1)", std::move(args)),
+                                                             "jsonb"}},
+                .pg_type = "jsonb", .object_type = std::nullopt, .row_source = std::nullopt,
+                .tuple_positions = {{"index", "int8"}, {"value", std::string(literal_sentinel_to_pg(element))}}};
+        }
         std::optional<std::string> type = set_element_type(call);
         if (!type && !call.args.empty()) {
             // The argument's own type: an array of integer literals is typed by
@@ -221,7 +272,8 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
         auto scope = open_scope();
         scopes.bind(stmt.var, Binding::LoopVar{.source = loop, .pg_type = std::move(rows.pg_type),
                                                .object_type = std::move(rows.object_type),
-                                               .row_source = std::move(rows.row_source)});
+                                               .row_source = std::move(rows.row_source),
+                                               .tuple_positions = std::move(rows.tuple_positions)});
         Pushed in_loop(loop_ctes, loop);
         return compile_stmt(shape_scope, *stmt.body);
     }();

@@ -5,9 +5,11 @@
 #include <fmt/format.h>
 
 #include "common/text/utf8.hpp"
+#include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
@@ -52,6 +54,52 @@ std::string within_identifier_room(std::string base) {
 // free, as each begins with that name and `__` too.
 bool derived_from_claimed(const NameSet& claimed, std::string_view base) {
     return std::ranges::any_of(claimed, [&](const std::string& c) { return starts_with_derived(base, c); });
+}
+
+// A value the statement fixes before it runs (a literal, a parameter, a cast
+// of one): read where it is used, it is the binding's value.
+bool fixed_value(const ir::IrExpr& e) {
+    if (e.is<ir::IrLiteral>() || e.is<ir::IrExpr::Param>() || e.is<ir::IrExpr::Null>()) return true;
+    const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>();
+    return cast != nullptr && fixed_value((*cast)->expr);
+}
+
+// The position of `field` in a tuple binding's row: its name, or its place
+// written in digits; none when the row has no such element.
+std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string_view field) {
+    if (const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
+        for (std::size_t i = 0; i < named->fields.size(); ++i) {
+            if (named->fields[i].first == field) return i;
+        }
+    }
+    std::size_t n = 0;
+    if (field.empty() || !std::ranges::all_of(field, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    for (char c : field) n = n * 10 + static_cast<std::size_t>(c - '0');
+    const std::size_t count = row.is<ir::IrFreeExpr::NamedTupleRow>() ? row.get_if<ir::IrFreeExpr::NamedTupleRow>()->fields.size()
+                              : row.is<ir::IrFreeExpr::Tuple>() ? row.get_if<ir::IrFreeExpr::Tuple>()->elements.size()
+                                                                : 0;
+    return n < count ? std::optional(n) : std::nullopt;
+}
+
+// The type text of a tuple binding's row, as the not-a-member message names it.
+std::string tuple_row_type_str(const ir::IrFreeExpr& row) {
+    auto type_of = [](const ir::IrExpr& e) {
+        const auto t = infer_ir_type(e);
+        return t ? pg_type_to_vexl(literal_sentinel_to_pg(*t)) : std::string("anytype");
+    };
+    std::string out = "tuple<";
+    if (const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
+        for (std::size_t i = 0; i < named->fields.size(); ++i) {
+            fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", named->fields[i].first,
+                           type_of(named->fields[i].second));
+        }
+    } else if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) {
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", type_of(tuple->elements[i]));
+        }
+    }
+    out += '>';
+    return out;
 }
 
 }  // namespace
@@ -198,6 +246,20 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     if (fields.empty()) return std::nullopt;
     const auto* values = scopes.find_as<Binding::CteValues>(binding);
     if (values == nullptr || !values->free_row) return std::nullopt;
+    // A tuple's element: the value itself when the statement fixes it, else the
+    // attribute of the binding's row. The row's record has no JSON operators.
+    if (const auto at = fields.size() == 1 ? tuple_position(*values->free_row, fields.front()) : std::nullopt) {
+        const auto* named = values->free_row->get_if<ir::IrFreeExpr::NamedTupleRow>();
+        const ir::IrExpr& element =
+            named != nullptr ? named->fields[*at].second : values->free_row->get_if<ir::IrFreeExpr::Tuple>()->elements[*at];
+        if (fixed_value(element)) return element;
+        return ir::IrExpr(ir::IrExpr::RawSql{
+            fmt::format(R"((SELECT ("result")."f{}" FROM {}))", *at + 1, sql::qi(cte_sql_name(binding)))});
+    }
+    if (fields.size() == 1 &&
+        (values->free_row->is<ir::IrFreeExpr::Tuple>() || values->free_row->is<ir::IrFreeExpr::NamedTupleRow>())) {
+        fail(type_err(fmt::format("{} is not a member of {}", fields.front(), tuple_row_type_str(*values->free_row))));
+    }
     const auto* object = values->free_row->get_if<ir::IrFreeExpr::FreeObject>();
     if (object == nullptr) return std::nullopt;
     auto m = std::ranges::find_if(object->fields, [&](const auto& f) { return f.first == fields.front(); });

@@ -1,0 +1,1 @@
+SELECT (((SELECT coalesce(sum("_s"."v"), 0) FROM unnest(($1)::int8[]) AS "_s"("v")))::int8, ((SELECT coalesce(avg("_s"."v"), NULL) FROM unnest(($1)::int8[]) AS "_s"("v")))::float8, ((SELECT coalesce(stddev_pop("_s"."v"), NULL) FROM unnest(($1)::int8[]) AS "_s"("v")))::float8) AS result

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT v FROM generate_series(lower(numrange(((1.0::float8))::numeric, ((2.0::float8))::numeric)), upper(numrange(((1.0::float8))::numeric, ((2.0::float8))::numeric)), ((0.25::float8))::numeric) AS s(v) WHERE v <@ numrange(((1.0::float8))::numeric, ((2.0::float8))::numeric))) AS v) AS _scalar

@@ -1,0 +1,10 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (ARRAY["t0"."age"] || (ARRAY[]::text[])::int8[]),
+    ((ARRAY[]::text[])::text[] || ARRAY["t0"."name"]),
+    ((ARRAY[1, 2])::int8[] || (ARRAY[]::text[])::int8[])
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,16 @@
+WITH
+"t" AS (
+SELECT (1, 'ann') AS result
+),
+"u" AS (
+SELECT (upper('x'), 2) AS result
+)
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (1 + 1),
+    ('ann' || ((SELECT ("result")."f1" FROM "u"))),
+    2
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'ann')
