@@ -249,3 +249,23 @@ def test_threads_compile_at_once(schema):
     for t in threads:
         t.join()
     assert errors == []
+
+
+@pytest.mark.parametrize(
+    "query",
+    [
+        "select sequence_next(Ticket)",
+        "select random()",
+        "select User { name } filter .age > <int64>(random() * 10)",
+        "select uuid_generate_v7()",
+        "select datetime_current()",
+        "select crypto::gen_salt()",
+    ],
+)
+def test_a_statement_calling_a_volatile_or_writing_function_is_no_read_to_cache(schema, query):
+    # A cache layer keeps what does not mutate: one sequence number, one random value, one
+    # clock reading would be served to every later caller.
+    ticket = core.ScalarDescriptor("Ticket", "default", "int64", "int8", is_sequence=True)
+    q = core.compile(query, core.SchemaDescriptor(types=schema.types, scalars=[ticket]))
+    assert q.mutates is True
+    assert core.compile("select User { name } filter .age > 3", schema).mutates is False

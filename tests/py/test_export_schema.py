@@ -110,3 +110,45 @@ def test_export_releases_the_interpreter_lock():
     scripts = []
     assert runs_beside_other_threads(lambda: scripts.append(core.export_schema(schema)))
     assert all(script.count("CREATE TABLE") == 1500 for script in scripts)
+
+
+def _things():
+    """Holder links to Thing, an abstract type with no view of its own: its objects are the rows
+    of A and B, so no key can point at one table for it."""
+    title = _prop("title")
+    thing = _type("Thing", properties=[title], abstract_=True, materialized=False)
+    a = _type("A", properties=[title], interfaces=["default::Thing"])
+    b = _type("B", properties=[title], interfaces=["default::Thing"])
+    holder = _type(
+        "Holder",
+        properties=[_prop("name")],
+        links=[core.LinkDescriptor("thing", "default::Thing", False)],
+        multilinks=[core.MultiLinkDescriptor("things", "default::Thing")],
+    )
+    return core.SchemaDescriptor(types=[thing, a, b, holder])
+
+
+def test_links_to_an_abstract_type_without_a_view_run_and_read(pg_dsn):
+    schema = _things()
+    script = core.export_schema(schema)
+    assert 'REFERENCES "public"."Thing"' not in script
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+        conn.execute(script)
+        conn.execute("""INSERT INTO "A" (title) VALUES ('a1')""")
+        conn.execute("""INSERT INTO "B" (title) VALUES ('b1'), ('b2')""")
+
+        def run(text):
+            return [row[0] for row in conn.execute(core.compile(text, schema).sql).fetchall()]
+
+        run("insert Holder { name := 'h', thing := (select A limit 1), things := B }")
+        assert run("select Holder.thing.title") == [("a1",)]
+        assert sorted(run("select Holder.things.title")) == [("b1",), ("b2",)]
+        # The rows a link points at are held by the implementors' own triggers.
+        with pytest.raises(psycopg.errors.ForeignKeyViolation):
+            conn.execute("""DELETE FROM "A" """)
+        with pytest.raises(psycopg.errors.ForeignKeyViolation):
+            conn.execute("""DELETE FROM "B" WHERE title = 'b1'""")
+        run("update Holder set { thing := (select B filter .title = 'b2' limit 1) }")
+        conn.execute("""DELETE FROM "A" """)
+        assert run("select Holder.thing.title") == [("b2",)]

@@ -18,7 +18,8 @@ TableMap table_map(const schema::SchemaDescriptor& schema) {
 PolymorphicSet polymorphic_types(const schema::SchemaDescriptor& schema) {
     PolymorphicSet out;
     for (const auto& t : schema.types) {
-        if (t.abstract_ && t.materialized) out.insert(schema::qualified_name(t));
+        // An abstract type has no table whatever its view: its objects are its implementors' rows.
+        if (t.abstract_) out.insert(schema::qualified_name(t));
         for (const auto& b : t.bases) out.insert(b);
     }
     return out;

@@ -24,8 +24,8 @@ struct TableRef {
 using TableMap = std::unordered_map<std::string, TableRef>;
 TableMap table_map(const schema::SchemaDescriptor& schema);
 
-// "module::Name" of the types that are abstract and materialized, and every name any type lists
-// in its `bases`. A link to one of them gets no foreign key: its rows may sit in several tables.
+// "module::Name" of the abstract types (materialized or not), and every name any type lists in
+// its `bases`. A link to one of them gets no foreign key: its rows may sit in several tables.
 using PolymorphicSet = std::set<std::string, std::less<>>;
 PolymorphicSet polymorphic_types(const schema::SchemaDescriptor& schema);
 

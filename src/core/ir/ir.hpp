@@ -887,6 +887,9 @@ struct IrOutput {
     std::shared_ptr<const FanoutMap> subtype_fanouts = no_fanouts();
     // Set when a statement compiled with globals from a JSON argument reads one.
     bool needs_globals = false;
+    // Set when the statement calls a standard-library function that is volatile
+    // or writes: its result is not that of a read to keep and serve again.
+    bool calls_volatile = false;
 };
 
 }  // namespace zorva::ir

@@ -31,6 +31,10 @@ bool stmt_writes(const ir::IrStmt& stmt) noexcept {
     }
 }
 
-bool mutates(const ir::IrOutput& ir) noexcept { return stmt_writes(ir.stmt) || any_writes(ir.ctes); }
+bool mutates(const ir::IrOutput& ir) noexcept {
+    // A call that writes or answers anew on each run makes the statement no read whose
+    // result may be served again.
+    return ir.calls_volatile || stmt_writes(ir.stmt) || any_writes(ir.ctes);
+}
 
 }  // namespace zorva::query

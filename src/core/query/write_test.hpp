@@ -13,7 +13,8 @@ namespace zorva::query {
 // sub-selects are not looked into.
 bool stmt_writes(const ir::IrStmt& stmt) noexcept;
 
-// The statement or any of its common table expressions writes.
+// The statement or any of its common table expressions writes, or it calls a standard-library
+// function that writes or gives another value on each run (`ir::IrOutput::calls_volatile`).
 bool mutates(const ir::IrOutput& ir) noexcept;
 
 }  // namespace zorva::query

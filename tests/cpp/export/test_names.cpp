@@ -63,13 +63,14 @@ TEST(ExportNames, NamesInsideLiteralsAndFormatTemplates) {
     EXPECT_EQ(in_format_literal("O'Brien 100%"), "O''Brien 100%%");
 }
 
-TEST(LinkTargets, PolymorphicTypesAreMaterializedInterfacesAndBases) {
+TEST(LinkTargets, PolymorphicTypesAreAbstractTypesAndBases) {
     TypeDescriptor plain_abstract = type("m", "Plain");
     plain_abstract.abstract_ = true;
     TypeDescriptor child = type("m", "Child");
     child.bases = {"m::Base"};
     const auto schema = schema_of({interface_type("m", "Named"), plain_abstract, type("m", "Base"), child});
-    EXPECT_EQ(polymorphic_types(schema), (PolymorphicSet{"m::Base", "m::Named"}));
+    // An abstract type without a view has no table either: a key to it would name none.
+    EXPECT_EQ(polymorphic_types(schema), (PolymorphicSet{"m::Base", "m::Named", "m::Plain"}));
 }
 
 TEST(LinkTargets, TargetTablesOfPlainPolymorphicAndUnknownTargets) {

@@ -31,6 +31,9 @@ struct CompileOutput {
     std::vector<std::string> warnings;
     // A function body read a global, or called a function that needs them.
     bool reads_globals = false;
+    // A call of the standard library whose value changes from one run to the
+    // next, or that writes (a sequence's next value, a notification).
+    bool calls_volatile = false;
 };
 
 }  // namespace zorva::compiler

@@ -315,6 +315,13 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         }
         return composite_attribute(*this, std::move(container), layout, access.field);
     }
+    // A text, a number or another value of no fields: read as JSON, `'abc'.foo`
+    // and `1.e3` (the integer 1 and the name e3) were refused by the server.
+    if (const auto type = infer_ir_type(container);
+        type && !container.free_object_fields() &&
+        (is_plain_scalar(*type) || *type == "text" || *type == "varchar" || *type == "bytea")) {
+        not_a_member(access.field, pg_type_to_vexl(*type));
+    }
     return as_declared_member(project_free_object_field(std::move(container), access.field),
                               declared_field_type(*access.expr, access.field));
 }

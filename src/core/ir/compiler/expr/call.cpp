@@ -65,9 +65,19 @@ bool is_set_assertion(const parse::FunctionCall& call, const ExprContext& ctx) n
     return names && call.args.size() == 1 && !call.args[0].is<parse::Expr::SubQuery>();
 }
 
+// A call whose statement gives another answer each time it runs, or writes:
+// every overload of a name shares its volatility in the catalogue.
+bool calls_volatile_fn(const parse::FunctionCall& call) {
+    if (is_std_call(call) && (call.name == "notify" || call.name == "notify_raw")) return true;
+    return std::ranges::any_of(stdlib::lookup(effective_namespace(call.module), call.name), [](const auto* fn) {
+        return fn->volatility == stdlib::Volatility::Volatile || fn->volatility == stdlib::Volatility::Modifying;
+    });
+}
+
 }  // namespace
 
 ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
+    if (!output.calls_volatile) output.calls_volatile = calls_volatile_fn(call);
     if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
     return compile_general_call(call, ctx);
 }

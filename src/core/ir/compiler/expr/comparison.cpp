@@ -71,7 +71,11 @@ parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& 
 void Compiler::check_operand_types(BinOpKind written, const ir::IrExpr& left, const ir::IrExpr& right) const {
     const auto lt = compared_type(left);
     const auto rt = compared_type(right);
-    if (lt && rt && !types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(written, *lt, *rt)) {
+    // `++` joins texts, byte strings, JSON values and arrays; PostgreSQL refuses `||`
+    // of two numbers only when the statement runs.
+    const bool joinable = written != BinOpKind::Concat || !lt || !rt || (!is_plain_scalar(*lt) && !is_plain_scalar(*rt));
+    if (lt && rt &&
+        ((!types_compatible(*lt, *rt) && !datetime_arithmetic_compatible(written, *lt, *rt)) || !joinable)) {
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
                                   parse::display_text(written), pg_type_to_vexl(*lt), pg_type_to_vexl(*rt))));
     }

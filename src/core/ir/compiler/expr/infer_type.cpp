@@ -317,6 +317,12 @@ bool is_array_expr(const ir::IrExpr& expr) {
     return ends_as_array(infer_ir_type(e));
 }
 
+bool is_plain_scalar(std::string_view type) noexcept {
+    return is_integer(type) || is_float(type) ||
+           in_family(type, {"numeric", "bool", "boolean", "uuid", "date", "time", "timetz", "timestamp", "timestamptz",
+                            "interval", "integer", "bigint", "smallint", "real", "double precision"});
+}
+
 bool types_compatible(std::string_view a, std::string_view b) noexcept {
     if (a == b) return true;
     if (is_integer(a)) return is_integer(b) || is_float(b) || b == "numeric";

@@ -36,6 +36,10 @@ std::string_view literal_sentinel_to_pg(std::string_view type) noexcept;
 // and with numeric, but not floats with numeric).
 bool types_compatible(std::string_view a, std::string_view b) noexcept;
 
+// A number, truth value, id, date, time or duration: a value with no fields and
+// no `||` of its own in PostgreSQL.
+bool is_plain_scalar(std::string_view type) noexcept;
+
 // The PostgreSQL name of one of the nineteen scalar kinds (str to
 // cal::date_duration); none for every other kind.
 std::optional<std::string_view> scalar_kind_pg(stdlib::ZorvaType::Kind kind) noexcept;

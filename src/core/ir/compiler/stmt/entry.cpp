@@ -27,6 +27,7 @@ ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ct
     out.warnings = std::move(collected.warnings);
     out.subtype_fanouts = subtype_fanouts();
     out.needs_globals = collected.reads_globals;
+    out.calls_volatile = collected.calls_volatile;
     return out;
 }
 
