@@ -1153,6 +1153,11 @@ public:
                                                           std::span<const parse::ShapeElement> elements,
                                                           const schema::TypeDescriptor& owner, bool for_update,
                                                           std::string_view alias);
+    // The values a statement's own elements write, against the types of the
+    // properties they write; `rows` are those `compile_assignments_rows` made of
+    // `elements`. A schema's defaults are its validation's to check.
+    void check_assigned_types(std::span<const parse::ShapeElement> elements, std::span<const ir::NamedIrExpr> rows,
+                              const schema::TypeDescriptor& owner);
     ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                   std::string_view owner_module);
     // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and
