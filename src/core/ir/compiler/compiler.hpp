@@ -93,6 +93,9 @@ struct WrittenRows {
     NameMap<std::vector<std::string>> made_by_key;
     // The rows read are those statements' alone (not also a table's, in a union).
     bool written_only = true;
+    // How many statements wrote them: in a union, a key one operand's nested
+    // statement made may be, in another operand's rows, a key of the table's.
+    std::size_t statements = 1;
     // The steps holding the rows an insert or an update of one table wrote, with
     // that table's type: a read of the type's own columns (`[is Post].views`)
     // takes them there, as the table shows them before the statement.
