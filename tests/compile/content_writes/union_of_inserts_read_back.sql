@@ -43,7 +43,7 @@ JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw
 JOIN "public"."User" AS "t7" ON "t7"."id" = "t8"."target"
 WHERE ("t6"."id" = "t5"."id")),
     (SELECT "t9"."name"
-FROM "_nested_dml_1" AS "t9"
+FROM (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_1") UNION ALL SELECT * FROM "_nested_dml_1") AS "t9"
 WHERE ("t9"."id" = "t5"."best_friend_id"))
 ) AS result
 FROM (

@@ -93,6 +93,9 @@ struct WrittenRows {
     NameMap<std::vector<std::string>> made_by_key;
     // The rows read are those statements' alone (not also a table's, in a union).
     bool written_only = true;
+    // How many statements wrote them: in a union, a key one operand's nested
+    // statement made may be, in another operand's rows, a key of the table's.
+    std::size_t statements = 1;
     // The steps holding the rows an insert or an update of one table wrote, with
     // that table's type: a read of the type's own columns (`[is Post].views`)
     // takes them there, as the table shows them before the statement.
@@ -1153,6 +1156,11 @@ public:
                                                           std::span<const parse::ShapeElement> elements,
                                                           const schema::TypeDescriptor& owner, bool for_update,
                                                           std::string_view alias);
+    // The values a statement's own elements write, against the types of the
+    // properties they write; `rows` are those `compile_assignments_rows` made of
+    // `elements`. A schema's defaults are its validation's to check.
+    void check_assigned_types(std::span<const parse::ShapeElement> elements, std::span<const ir::NamedIrExpr> rows,
+                              const schema::TypeDescriptor& owner);
     ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                   std::string_view owner_module);
     // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and

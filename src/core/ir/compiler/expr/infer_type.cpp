@@ -31,12 +31,8 @@ std::optional<std::string_view> scalar_kind_pg(Kind kind) noexcept {
     return std::nullopt;
 }
 
-namespace {
-
-// A type as a schema may write it ("bool", "integer", "double precision") in the
-// compiler's own spelling ("boolean", "int4", "float8"), told through the one table
-// of PostgreSQL's spellings; a type the compiler has no name of comes back as
-// written. Types are compared in this spelling only: the schema keeps its own.
+// Told through the one table of PostgreSQL's spellings. Types are compared in
+// this spelling only: the schema keeps its own.
 std::string_view own_spelling(std::string_view written) {
     if (std::ranges::find(kScalarKindPg, written) != kScalarKindPg.end() || written == "varchar") return written;
     static const std::vector<std::pair<std::string, std::string_view>> kCanonical = [] {
@@ -51,6 +47,8 @@ std::string_view own_spelling(std::string_view written) {
     }
     return written;
 }
+
+namespace {
 
 std::optional<std::string_view> present(const std::string& s) {
     if (s.empty()) return std::nullopt;
@@ -329,6 +327,59 @@ bool types_compatible(std::string_view a, std::string_view b) noexcept {
     if (is_float(a)) return is_integer(b) || is_float(b);
     if (a == "numeric") return is_integer(b);
     return false;
+}
+
+namespace {
+
+// What a column of a type holds, as far as writing into it goes.
+enum class Holds { Text, Integer, Float, Decimal, Truth, Key, Json, Bytes, Time, Other };
+
+Holds holds(std::string_view canonical) noexcept {
+    if (canonical == "text" || canonical.starts_with("character") || canonical == "citext" || canonical == "name") {
+        return Holds::Text;
+    }
+    if (in_family(canonical, {"smallint", "integer", "bigint"})) return Holds::Integer;
+    if (in_family(canonical, {"real", "double precision"})) return Holds::Float;
+    if (canonical.starts_with("numeric")) return Holds::Decimal;
+    if (canonical == "boolean") return Holds::Truth;
+    if (canonical == "uuid") return Holds::Key;
+    if (canonical == "jsonb" || canonical == "json") return Holds::Json;
+    if (canonical == "bytea") return Holds::Bytes;
+    if (canonical == "date" || canonical.starts_with("time") || canonical.starts_with("interval")) return Holds::Time;
+    return Holds::Other;
+}
+
+}  // namespace
+
+bool fits_column(std::string_view given, std::string_view column) {
+    std::string g = schema::canonical_pg_type(literal_sentinel_to_pg(given));
+    std::string c = schema::canonical_pg_type(column);
+    const bool given_array = g.ends_with("[]");
+    const bool column_array = c.ends_with("[]");
+    if (given_array) g.resize(g.size() - 2);
+    if (column_array) c.resize(c.size() - 2);
+    const Holds from = given == kFloatLiteral ? Holds::Float : holds(g);
+    const Holds to = holds(c);
+    if (to == Holds::Other) return true;
+    if (given_array != column_array) {
+        // A JSON document may be an array; a value of a type not known here is
+        // left to the server, which converts nothing into an array.
+        return (!column_array && to == Holds::Json) || (column_array && from == Holds::Other);
+    }
+    switch (to) {
+        case Holds::Text: return from == Holds::Text;
+        case Holds::Integer:
+        case Holds::Float:
+        case Holds::Decimal:
+            return from == Holds::Integer || from == Holds::Float || from == Holds::Decimal || from == Holds::Other;
+        case Holds::Truth: return from == Holds::Truth || from == Holds::Other;
+        case Holds::Key:
+        case Holds::Json:
+        case Holds::Bytes:
+        case Holds::Time: return from == to || from == Holds::Text || from == Holds::Other;
+        case Holds::Other: return true;
+    }
+    return true;
 }
 
 bool zorva_type_matches(const ir::IrExpr& argument, Kind kind) {

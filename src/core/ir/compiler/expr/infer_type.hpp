@@ -28,6 +28,11 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr);
 // Whether the expression yields an array.
 bool is_array_expr(const ir::IrExpr& expr);
 
+// A type as a schema may write it ("bool", "integer", "double precision") in
+// the spelling this file tells types in ("boolean", "int4", "float8"); a type
+// it has no name of comes back as written.
+std::string_view own_spelling(std::string_view written);
+
 // The literal types as real types; any other text unchanged.
 std::string_view literal_sentinel_to_pg(std::string_view type) noexcept;
 
@@ -39,6 +44,16 @@ bool types_compatible(std::string_view a, std::string_view b) noexcept;
 // A number, truth value, id, date, time or duration: a value with no fields and
 // no `||` of its own in PostgreSQL.
 bool is_plain_scalar(std::string_view type) noexcept;
+
+// Whether a value of type `given`, as told from an expression, may be written
+// into a column declared `column` and keep its meaning: numbers widen, a text
+// literal may be read as a date, a key, an enum or a JSON document, and a
+// column of a type not known here (an enum, a tuple, a vector) takes what the
+// server takes. Nothing becomes a text by being printed, a text is never read
+// as a number, and an array and one value never stand for each other. Numbers
+// mix as they do in arithmetic: a fraction written into an integer column is
+// rounded, as `round` would.
+bool fits_column(std::string_view given, std::string_view column);
 
 // The PostgreSQL name of one of the nineteen scalar kinds (str to
 // cal::date_duration); none for every other kind.

@@ -8,7 +8,9 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -57,6 +59,65 @@ ir::IrExpr required_key(ir::IrExpr key, std::string message) {
     element.sql_template = "($1)[1]";
     element.return_pg_type = "uuid";
     return ir::IrExpr(std::move(element));
+}
+
+// The type of the objects a value holds ("module::Type"), none for a value
+// that is no object.
+std::optional<std::string_view> object_value_type(const ir::IrExpr& value) {
+    const ir::IrSelect* select = nullptr;
+    if (const auto* sub = value.get_if<ir::IrExpr::Subquery>()) select = sub->select.get();
+    if (const auto* sub = value.get_if<ir::IrExpr::ScalarSubquery>()) select = sub->select.get();
+    if (const auto* sub = value.get_if<ir::IrExpr::ObjectSubquery>()) select = sub->select.get();
+    if (select != nullptr) {
+        const auto* bound = select->rows.size() == 1 ? select->rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+        // A sub-select of a type reads its objects' keys (a walk to a property
+        // reads that property instead); one of a junction's rows reads the key
+        // it links to, no object of a type of the schema.
+        if (bound == nullptr || bound->source.type_name.ends_with("::__jt__")) return std::nullopt;
+        const bool keys = std::ranges::all_of(bound->shape, [](const ir::IrShapePointer& pointer) {
+            const auto* scalar = pointer.get_if<ir::IrScalarPointer>();
+            return scalar != nullptr && scalar->column == "id";
+        });
+        if (!keys && !value.is<ir::IrExpr::ObjectSubquery>()) return std::nullopt;
+        return bound->source.type_name;
+    }
+    const ir::IrPathSelect* path = nullptr;
+    if (const auto* sub = value.get_if<ir::IrExpr::ObjectPathSubquery>()) path = sub->path.get();
+    if (const auto* sub = value.get_if<ir::IrExpr::PathSubquery>()) path = sub->path.get();
+    const auto* object = path != nullptr ? path->result.get_if<ir::IrPathResult::Object>() : nullptr;
+    if (object != nullptr) return object->type_name;
+    return std::nullopt;
+}
+
+// A type as messages name it, however the schema spells it: arrays as
+// `array<...>`.
+std::string type_name_for_message(std::string_view pg_type) {
+    if (pg_type.ends_with("[]")) {
+        return fmt::format("array<{}>", pg_type_to_vexl(own_spelling(pg_type.substr(0, pg_type.size() - 2))));
+    }
+    return pg_type_to_vexl(own_spelling(pg_type));
+}
+
+// Refuses a value that the column could only store as another value (an array
+// printed into a text, a number read back from its digits, a fraction rounded):
+// the server would take it and keep the wrong data.
+void check_value_fits(const ir::IrExpr& value, std::optional<std::string_view> object,
+                      const schema::PropertyDescriptor& property, const schema::TypeDescriptor& owner) {
+    std::optional<std::string> given;
+    bool fits = true;
+    if (!object) object = object_value_type(value);
+    if (object) {
+        given = std::string(*object);
+        // An object written into a key column is its id.
+        fits = fits_column("uuid", property.pg_type);
+    } else if ((given = ir_value_type(value))) {
+        fits = fits_column(*given, property.pg_type);
+        given = type_name_for_message(*given);
+    }
+    if (fits) return;
+    fail(Compiler::type_err(fmt::format("cannot assign a value of type '{}' to property '{}' of {}, which is of type '{}'",
+                                        *given, property.name, schema::qualified_name(owner),
+                                        type_name_for_message(property.pg_type))));
 }
 
 }  // namespace
@@ -166,6 +227,24 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
             qualified)));
     }
     return rows;
+}
+
+void Compiler::check_assigned_types(std::span<const parse::ShapeElement> elements,
+                                    std::span<const ir::NamedIrExpr> rows, const schema::TypeDescriptor& owner) {
+    for (std::size_t i = 0; i < elements.size() && i < rows.size(); ++i) {
+        const std::string* name = assigned_pointer_name(elements[i]);
+        const auto* property = name != nullptr ? resolve_property(owner, *name) : nullptr;
+        if (property == nullptr) continue;
+        const ir::IrExpr& value = rows[i].second;
+        // A binding of objects is read by its rows' keys.
+        std::optional<std::string_view> bound_objects;
+        if (const auto* ref = value.get_if<ir::IrExpr::CteRef>(); ref != nullptr && !ref->scalar) {
+            const Binding* bound = scopes.find_cte(ref->name);
+            const Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr;
+            if (cte != nullptr && cte->type.contains("::")) bound_objects = cte->type;
+        }
+        check_value_fits(value, bound_objects, *property, owner);
+    }
 }
 
 ir::IrExpr Compiler::column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,

@@ -197,7 +197,9 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_for_update(const Shap
                                                                       const schema::TypeDescriptor& owner,
                                                                       std::string_view alias) {
     const ShapeScope in_values = shape_scope.without_implicit_id();
-    return compile_assignments_rows(in_values, elements, owner, true, alias);
+    auto rows = compile_assignments_rows(in_values, elements, owner, true, alias);
+    check_assigned_types(elements, rows, owner);
+    return rows;
 }
 
 }  // namespace zorva::compiler

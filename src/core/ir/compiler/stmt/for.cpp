@@ -63,6 +63,13 @@ std::string value_type(std::optional<std::string_view> type) {
     return std::string(literal_sentinel_to_pg(*type));
 }
 
+// The type of a value the loop takes as one element: an array is one value,
+// of its array type.
+std::string whole_value_type(const ir::IrExpr& value) {
+    const auto type = ir_value_type(value);
+    return value_type(type ? std::optional<std::string_view>(*type) : std::nullopt);
+}
+
 // A select's rows as the loop's rows, typed by the select's row type tag.
 LoopRows query_rows(ir::IrStmt stmt, std::optional<std::string> row_source) {
     std::string tag = Compiler::cte_stmt_type(stmt);
@@ -205,7 +212,7 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                                 .pg_type = "jsonb", .object_type = std::nullopt, .row_source = std::nullopt,
                                 .tuple_positions = std::move(positions)};
             }
-            std::string type = value_type(values.empty() ? std::nullopt : infer_ir_type(values.front()));
+            std::string type = values.empty() ? value_type(std::nullopt) : whole_value_type(values.front());
             return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(values), type}},
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
@@ -226,7 +233,7 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
         }
         ir::IrExpr value = compile_expr_ctx(it, ExprContext::free(shape_scope));
         if (!expr_returns_set(it)) {
-            std::string type = value_type(infer_ir_type(value));
+            std::string type = whole_value_type(value);
             std::vector<ir::IrExpr> one;
             one.push_back(std::move(value));
             return LoopRows{.iterator = {ir::IrForIterator::Values{std::move(one), type}},

@@ -174,8 +174,9 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
             // The row is made from its columns' values, so none of them can read it (the
             // values of its links, written after it, can).
             Scoped unreadable(inserting_alias, std::string(alias));
-            insert.assignments = compile_assignments_rows(in_values, all.first(all.size() - inlined), type, false,
-                                                          alias);
+            const auto own = all.first(all.size() - inlined);
+            insert.assignments = compile_assignments_rows(in_values, own, type, false, alias);
+            check_assigned_types(own, insert.assignments, type);
         }
         std::vector<AssignedValue> assigned;
         for (const auto& element : all.last(inlined)) {

@@ -135,6 +135,7 @@ ir::IrUpdate Compiler::compile_update(const ShapeScope& shape_scope, const parse
         const ShapeScope in_values = shape_scope.without_implicit_id();
         compile_update_junctions(in_values, stmt, type, out.target.alias, out, remaining);
         out.assignments = compile_assignments_rows(in_values, remaining, type, true, out.target.alias);
+        check_assigned_types(remaining, out.assignments, type);
     }
     out.returning = pk_returning(type.properties);
     if (type.abstract_ || has_subtypes(type)) {

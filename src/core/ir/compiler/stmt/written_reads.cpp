@@ -78,7 +78,8 @@ ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::v
 void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
                          bool written_only) {
     JunctionOverrides mine;
-    WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only};
+    WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only,
+                     .statements = written.size()};
     for (const auto& [name, stmt] : written) {
         for (auto& [junction, override] : c.junction_overrides_for(*stmt, name)) {
             if (JunctionReadOverride* at = find(mine, junction)) {
@@ -162,7 +163,7 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     auto made = rows->second.made_by_key.find(fk_column);
     if (made == rows->second.made_by_key.end()) return;
     const std::vector<std::string>& steps = made->second;
-    if (rows->second.written_only && steps.size() == 1) {
+    if (rows->second.written_only && rows->second.statements == 1 && steps.size() == 1) {
         // The key names the object that step made: it is read from there alone.
         target.from = ir::IrSource::Cte{steps.front()};
     } else if (target.table() == nullptr || poly_fanout_for(target.type_name)) {
@@ -203,19 +204,33 @@ void Compiler::intersection_as_read(std::string_view alias, ir::IrSource& rows) 
 
 void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const {
     auto rows = written_row_aliases.find(alias);
-    // A walk from a subtype's own table reads columns the rows may not carry.
-    if (rows == written_row_aliases.end() || walk.root.type_name != rows->second.type_name) return;
-    // The statement's row holds its object as it wrote it, a new one too: a walk
-    // tied to it starts from that row itself, which the tables do not show and
-    // its CTE holds without an index to find it by.
-    if (walk.root.alias != alias) {
+    if (rows == written_row_aliases.end()) return;
+    if (walk.root.type_name != rows->second.type_name) {
+        // A walk from a subtype's own table (`[is Comment].post.title`) reads
+        // columns the rows may not carry: it reads that table, with the rows the
+        // statements wrote of it in place of theirs, and its links as the rows'.
+        intersection_as_read(alias, walk.root);
+        if (ir::as_written(walk.root.from) == nullptr) return;
+    } else if (walk.root.alias != alias) {
+        // The statement's row holds its object as it wrote it, a new one too: a
+        // walk tied to it starts from that row itself, which the tables do not
+        // show and its CTE holds without an index to find it by.
         walk.root.from = ir::IrSource::LoopRow{std::string(alias)};
         walk.root.poly.reset();
         walk.poly_implementors.clear();
     }
+    // A type intersection joins the row to its type's own table by id
+    // (`[is Comment].post`): that table's rows are read with the statements'
+    // in place of theirs, and the links read off it as off the row itself.
+    std::string_view from = walk.root.alias;
+    std::string_view intersected;
     for (auto& join : walk.joins) {
         auto* single = join.get_if<ir::IrPathJoin::Single>();
-        if (single != nullptr && single->source_alias == walk.root.alias) {
+        if (single == nullptr || (single->source_alias != from && single->source_alias != intersected)) continue;
+        if (single->fk_col == "id") {
+            intersection_as_read(alias, single->target);
+            intersected = single->target.alias;
+        } else {
             link_target_as_read(alias, single->fk_col, single->target);
         }
     }
