@@ -149,6 +149,7 @@ def _feelings():
         ("select <Mood>'happy'", [], Mood),
         ("select Person.q", [], Quoted),
         ("select Person { q }", [], Quoted),
+        ("select Person { x := .o.mood }", [], Mood),
     ],
 )
 def test_an_enum_read_any_way_hydrates_to_its_registered_class(pg_dsn, text, params, registered):
@@ -166,6 +167,6 @@ def test_an_enum_read_any_way_hydrates_to_its_registered_class(pg_dsn, text, par
 
     registry = core.HydrationRegistry({}, {"Mood": Mood, 'my "mod"::Mo"od': Quoted})
     [value] = core.hydrate(asyncio.run(run()), q, registry)
-    if not isinstance(value, str):
-        value = value["q"]
+    if isinstance(value, dict):
+        [value] = [v for k, v in value.items() if k != "id"]
     assert type(value) is registered

@@ -234,6 +234,11 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
         if (auto type = QualifiedPgType::of(col->pg_type)) return enum_shape_node(*type, std::move(name), position);
     } else if (auto type = composite_enum_field(expr)) {
         return enum_shape_node(*type, std::move(name), position);
+    } else if (const auto* path = expr.get_if<E::PathSubquery>()) {
+        // `x := .o.mood`: a member of a tuple-valued property, read in a sub-select.
+        if (const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>()) {
+            if (auto member = composite_enum_field(scalar->value)) return enum_shape_node(*member, std::move(name), position);
+        }
     }
     if (const auto* sub = expr.get_if<E::Subquery>()) {
         if (const auto* bound = only_bound(*sub->select); bound != nullptr && bound->shape.size() == 1) {
