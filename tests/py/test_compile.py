@@ -269,3 +269,25 @@ def test_a_statement_calling_a_volatile_or_writing_function_is_no_read_to_cache(
     q = core.compile(query, core.SchemaDescriptor(types=schema.types, scalars=[ticket]))
     assert q.mutates is True
     assert core.compile("select User { name } filter .age > 3", schema).mutates is False
+
+
+def test_a_statement_calling_a_schema_function_that_calls_a_volatile_one_is_no_read_to_cache(schema):
+    # The call of `random` sits in a body the statement's own compile never sees: through
+    # one function or a chain of them, the one answer must not be kept for every caller.
+    ticket = core.ScalarDescriptor("Ticket", "default", "int64", "int8", is_sequence=True)
+
+    def fn(name, body, returns="float8"):
+        return core.FunctionDescriptor(name, "default", [], returns, body)
+
+    functions = [
+        fn("roll", "select random()"),
+        fn("roll_twice", "select default::roll() + default::roll()"),
+        fn("next_ticket", "select sequence_next(Ticket)", "int8"),
+        fn("steady", "select 1.5"),
+        fn("steady_twice", "select default::steady() * 2"),
+    ]
+    described = core.SchemaDescriptor(types=schema.types, scalars=[ticket], functions=functions)
+    for name in ("roll", "roll_twice", "next_ticket"):
+        assert core.compile(f"select default::{name}()", described).mutates is True, name
+    for name in ("steady", "steady_twice"):
+        assert core.compile(f"select default::{name}()", described).mutates is False, name

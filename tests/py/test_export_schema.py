@@ -112,13 +112,13 @@ def test_export_releases_the_interpreter_lock():
     assert all(script.count("CREATE TABLE") == 1500 for script in scripts)
 
 
-def _things():
+def _things(via):
     """Holder links to Thing, an abstract type with no view of its own: its objects are the rows
-    of A and B, so no key can point at one table for it."""
+    of A and B, so no key can point at one table for it. A and B name Thing in `via`."""
     title = _prop("title")
     thing = _type("Thing", properties=[title], abstract_=True, materialized=False)
-    a = _type("A", properties=[title], interfaces=["default::Thing"])
-    b = _type("B", properties=[title], interfaces=["default::Thing"])
+    a = _type("A", properties=[title], **{via: ["default::Thing"]})
+    b = _type("B", properties=[title], **{via: ["default::Thing"]})
     holder = _type(
         "Holder",
         properties=[_prop("name")],
@@ -128,8 +128,9 @@ def _things():
     return core.SchemaDescriptor(types=[thing, a, b, holder])
 
 
-def test_links_to_an_abstract_type_without_a_view_run_and_read(pg_dsn):
-    schema = _things()
+@pytest.mark.parametrize("via", ["interfaces", "parents"])
+def test_links_to_an_abstract_type_without_a_view_run_and_read(pg_dsn, via):
+    schema = _things(via)
     script = core.export_schema(schema)
     assert 'REFERENCES "public"."Thing"' not in script
     with psycopg.connect(pg_dsn, autocommit=True) as conn:

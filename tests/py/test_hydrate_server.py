@@ -107,3 +107,66 @@ def test_a_multilink_left_out_of_the_query_is_unhydrated(shop):
     assert order.notes.unhydrated
     assert order.__zorva_saved__ == {"id": O1, "number": 1}
     assert core.rows_to_json(_rows(dsn, q), q) == ['{"number": 1}']
+
+
+class Mood(str):
+    pass
+
+
+class Quoted(str):
+    pass
+
+
+def _feelings():
+    """Person with an enum property, a named tuple holding the same enum, and an enum of a
+    module and a name that both hold a double quote."""
+    mood = core.EnumDescriptor("Mood", "default", ["ok", "happy"])
+    quoted = core.EnumDescriptor('Mo"od', 'my "mod"', ["calm"])
+    feel = core.NamedTupleDescriptor(
+        "Feel",
+        "default",
+        members=[
+            core.TupleMember("mood", "enum", module="default", type_name="Mood"),
+            core.TupleMember("n", "scalar", pg_type="int8"),
+        ],
+    )
+    props = [
+        core.PropertyDescriptor("id", "uuid", False, default_sql="uuidv7()", is_pk=True),
+        core.PropertyDescriptor("mood", '"public"."Mood"', True),
+        core.PropertyDescriptor("o", "__nt__:Feel", True),
+        core.PropertyDescriptor("q", '"my ""mod"""."Mo""od"', True),
+    ]
+    person = core.TypeDescriptor("Person", "default", "Person", props, [], [], [])
+    return core.SchemaDescriptor(types=[person], enums=[mood, quoted], named_tuples=[feel])
+
+
+@pytest.mark.parametrize(
+    "text, params, registered",
+    [
+        ("select Person.mood", [], Mood),
+        ("select Person.o.mood", [], Mood),
+        ("select (<tuple<m: Mood>>$v).m", [{"m": "happy"}], Mood),
+        ("select <Mood>'happy'", [], Mood),
+        ("select Person.q", [], Quoted),
+        ("select Person { q }", [], Quoted),
+        ("select Person { x := .o.mood }", [], Mood),
+    ],
+)
+def test_an_enum_read_any_way_hydrates_to_its_registered_class(pg_dsn, text, params, registered):
+    schema = _feelings()
+    core.clear_query_cache()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+        conn.execute(core.export_schema(schema))
+        conn.execute("""INSERT INTO "Person" (mood, o, q) VALUES ('happy', ROW('happy', 1), 'calm')""")
+    q = core.compile(text, schema)
+
+    async def run():
+        pool = await core.pgcon_connect(pg_dsn, 1)
+        return await pool.query_compiled(q, params)
+
+    registry = core.HydrationRegistry({}, {"Mood": Mood, 'my "mod"::Mo"od': Quoted})
+    [value] = core.hydrate(asyncio.run(run()), q, registry)
+    if isinstance(value, dict):
+        [value] = [v for k, v in value.items() if k != "id"]
+    assert type(value) is registered

@@ -74,7 +74,7 @@ IrExpr rebuilt(const IrExpr& e, IrExpr&& child) {
     case E::kind_of<Box<IrUnaryOp>>: return IrUnaryOp{as<Box<IrUnaryOp>>(e)->op, std::move(child)};
     case E::kind_of<Box<IrTypeCast>>: {
         const IrTypeCast& c = *as<Box<IrTypeCast>>(e);
-        return IrTypeCast{std::move(child), c.pg_type, c.tuple_shape};
+        return IrTypeCast{std::move(child), c.pg_type, c.tuple_shape, c.is_enum};
     }
     case E::kind_of<E::SetOp>: {
         const auto& s = as<E::SetOp>(e);

@@ -276,6 +276,9 @@ struct IrTypeCast {
     IrExpr expr;
     std::string pg_type;
     std::optional<TupleCastShape> tuple_shape;  // read by the result-shape builders only
+    // `pg_type` is an enum's (a custom scalar's is quoted too): the value comes back as the
+    // enum, as a property of that type does. Read by the result-shape builders only.
+    bool is_enum = false;
 };
 
 // ---------------------------------------------------------------------------

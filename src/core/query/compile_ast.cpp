@@ -26,8 +26,8 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
             break;
         }
     }
-    auto tags = statement_tags(*ir, schema);
-    const bool writes = mutates(*ir);
+    auto [tags, body_mutates] = statement_tags(*ir, schema);
+    const bool writes = body_mutates || mutates(*ir);
 
     sql::SqlOutput written = sql::emit(*ir);
     // The descriptor takes the shape for the rendering and gives it back, so

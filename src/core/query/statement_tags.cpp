@@ -7,17 +7,19 @@
 #include "core/ir/compiler/compile.hpp"
 #include "core/ir/ir.hpp"
 #include "core/ir/tags.hpp"
+#include "core/query/write_test.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::query {
 
-std::vector<std::string> statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema) {
+StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema) {
     auto first = ir::tags::walk(ir);
-    if (first.called.empty()) return std::move(first.tags);
+    if (first.called.empty()) return {.tags = std::move(first.tags)};
 
     std::set<std::string, std::less<>> tags(first.tags.begin(), first.tags.end());
     std::vector<ir::tags::CalledFunction> pending = std::move(first.called);
     std::vector<ir::tags::CalledFunction> seen;
+    bool body_mutates = false;
     while (!pending.empty()) {
         auto called = std::move(pending.back());
         pending.pop_back();
@@ -28,13 +30,14 @@ std::vector<std::string> statement_tags(const ir::IrOutput& ir, const schema::Sc
             if (fn.module != called.module || fn.name != called.name) continue;
             auto body = compiler::compile_fn_body_with(fn, schema, compiler::functions_needing_globals(schema));
             if (!body) continue;
+            body_mutates = body_mutates || mutates(*body);
             auto inner = ir::tags::walk(*body);
             tags.insert(inner.tags.begin(), inner.tags.end());
             for (auto& next : inner.called) pending.push_back(std::move(next));
         }
         seen.push_back(std::move(called));
     }
-    return {tags.begin(), tags.end()};
+    return {.tags = {tags.begin(), tags.end()}, .body_mutates = body_mutates};
 }
 
 }  // namespace zorva::query

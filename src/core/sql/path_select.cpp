@@ -187,7 +187,7 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
         } else if (column != nullptr && column->pg_type.starts_with("__nt__:")) {
             sql += text + " AS result";
             shape = ShapeNode::NamedTuple{"", 0, column->pg_type.substr(7), std::nullopt, false};
-        } else if (auto type = column != nullptr ? QualifiedPgType::of(column->pg_type) : std::nullopt) {
+        } else if (auto type = column != nullptr ? QualifiedPgType::of(column->pg_type) : composite_enum_field(value)) {
             sql += "ROW(" + text + (type->is_array ? "::text[]" : "::text") + ") AS result";
             shape = enum_shape_node(*type, "", 0);
         } else {

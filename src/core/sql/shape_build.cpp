@@ -37,7 +37,21 @@ ShapeNode object_array(std::string name, std::size_t position, const std::string
                       object_node("", type_name, 0, Cardinality::Many, std::move(record.nodes), shape));
 }
 
+// A cast to an enum type gives the enum, as a column of that type does; any other cast
+// without a tuple layout (a custom scalar's type is quoted too) a plain value.
+ShapeNode cast_shape_node(const ir::IrTypeCast& cast, std::string name, std::size_t position) {
+    if (!cast.is_enum) return N::Scalar{std::move(name), position};
+    return enum_shape_node(QualifiedPgType{pg_quoted_to_zorva(cast.pg_type), false}, std::move(name), position);
+}
+
 }  // namespace
+
+std::optional<QualifiedPgType> composite_enum_field(const ir::IrExpr& expr) {
+    // A member of a composite value carries a quoted type only when the member is an enum.
+    const auto* field = expr.get_if<ir::IrExpr::CompositeField>();
+    if (field == nullptr || !field->pg_type) return std::nullopt;
+    return QualifiedPgType::of(*field->pg_type);
+}
 
 BuiltShape build_shape(const std::vector<ir::IrShapePointer>& pointers, std::string_view alias, std::size_t first) {
     BuiltShape out;
@@ -127,7 +141,7 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
     }
     if (const auto* boxed = expr.get_if<ir::Box<ir::IrTypeCast>>()) {
         const auto& cast = **boxed;
-        if (!cast.tuple_shape) return N::Scalar{std::move(name), position};
+        if (!cast.tuple_shape) return cast_shape_node(cast, std::move(name), position);
         const auto& ts = *cast.tuple_shape;
         if (cast.pg_type == "jsonb") return N::NamedTuple{std::move(name), position, ts.type_name, ts.members, false};
         if (cast.pg_type == "jsonb[]") {
@@ -212,10 +226,19 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
         // free object or a tuple as it does alone, where a plain field read
         // the named tuple as an anonymous one.
         return expr_shape_node(std::move(name), position, expr);
+    } else if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>()) {
+        return cast_shape_node(**cast, std::move(name), position);
     } else if (const auto* lit = expr.get_if<E::EnumLiteral>()) {
         return enum_shape_node(QualifiedPgType{pg_quoted_to_zorva(lit->pg_type), false}, std::move(name), position);
     } else if (const auto* col = expr.get_if<E::ColumnRef>()) {
         if (auto type = QualifiedPgType::of(col->pg_type)) return enum_shape_node(*type, std::move(name), position);
+    } else if (auto type = composite_enum_field(expr)) {
+        return enum_shape_node(*type, std::move(name), position);
+    } else if (const auto* path = expr.get_if<E::PathSubquery>()) {
+        // `x := .o.mood`: a member of a tuple-valued property, read in a sub-select.
+        if (const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>()) {
+            if (auto member = composite_enum_field(scalar->value)) return enum_shape_node(*member, std::move(name), position);
+        }
     }
     if (const auto* sub = expr.get_if<E::Subquery>()) {
         if (const auto* bound = only_bound(*sub->select); bound != nullptr && bound->shape.size() == 1) {

@@ -67,6 +67,8 @@ std::optional<ShapeNode> tuple_array_shape_node(std::string name, std::size_t po
 ShapeNode composite_tuple_shape(std::string name, std::size_t position, std::optional<std::string> type_name,
                                 const std::vector<JsonMember>& members);
 ShapeNode composite_member_shape(std::size_t position, const JsonMember& member);
+// The enum type of a member read off a composite value; none when the member is no enum.
+std::optional<QualifiedPgType> composite_enum_field(const ir::IrExpr& expr);
 // An `Enum` node of the type, or an `Array` of one when the reference names an array.
 ShapeNode enum_shape_node(const QualifiedPgType& type, std::string name, std::size_t position);
 

@@ -213,11 +213,24 @@ const ClassSpec& spec() {
 
 PyObject* Registry::lookup_enum(std::string_view name) const {
     if (enums.empty()) return nullptr;
-    if (const auto it = enums.find(name); it != enums.end()) return it->second.get();
-    const std::size_t sep = name.rfind("::");
-    if (sep == std::string_view::npos) return nullptr;
-    const auto it = enums.find(name.substr(sep + 2));
-    return it == enums.end() ? nullptr : it->second.get();
+    const auto find = [&](std::string_view n) -> PyObject* {
+        if (const auto it = enums.find(n); it != enums.end()) return it->second.get();
+        const std::size_t sep = n.rfind("::");
+        if (sep == std::string_view::npos) return nullptr;
+        const auto it = enums.find(n.substr(sep + 2));
+        return it == enums.end() ? nullptr : it->second.get();
+    };
+    if (PyObject* found = find(name)) return found;
+    // A name read off a quoted type reference keeps its double quotes doubled
+    // (`my ""mod""::Mo""od`), where the enum is registered by its name as declared.
+    if (name.find("\"\"") == std::string_view::npos) return nullptr;
+    std::string declared;
+    declared.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        declared += name[i];
+        if (name[i] == '"' && i + 1 < name.size() && name[i + 1] == '"') ++i;
+    }
+    return find(declared);
 }
 
 int HydrationRegistryClass::traverse(const Value& registry, visitproc visit, void* arg) {

@@ -339,7 +339,10 @@ ir::IrExpr Compiler::as_declared_member(ir::IrExpr read, const parse::TypeExpr* 
     }
     std::string pg = resolve_cast_pg_type(*type);
     if (pg == "jsonb" || pg.ends_with("[]")) return read;
-    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(read), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type->node);
+    const bool is_enum = named != nullptr && resolve_enum(qualified_text(*named)) != nullptr;
+    return ir::IrExpr(ir::IrTypeCast{
+        .expr = std::move(read), .pg_type = std::move(pg), .tuple_shape = std::nullopt, .is_enum = is_enum});
 }
 
 ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx) {

@@ -213,8 +213,11 @@ ir::IrExpr Compiler::tuple_cast(ir::IrExpr value, std::string pg_type, std::opti
                                                                                          : std::move(pg_type),
                                          .tuple_shape = std::move(shape)});
     }
-    return ir::IrExpr(
-        ir::IrTypeCast{.expr = std::move(value), .pg_type = std::move(pg_type), .tuple_shape = std::move(shape)});
+    // A value cast to an enum comes back as the enum, as a property of that type does.
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
+    const bool is_enum = !shape && named != nullptr && resolve_enum(qualified_text(*named)) != nullptr;
+    return ir::IrExpr(ir::IrTypeCast{
+        .expr = std::move(value), .pg_type = std::move(pg_type), .tuple_shape = std::move(shape), .is_enum = is_enum});
 }
 
 void Compiler::refuse_unbindable_tuple_param(const parse::TypeExpr& type, const ir::IrExpr& value) {
