@@ -117,6 +117,13 @@ const ir::TupleCastShape* composite_element_layout(const ir::IrExpr& e) {
     return composite_array_layout(call->args.front());
 }
 
+// The layout a named tuple's composite values are read by.
+ir::TupleCastShape named_tuple_layout(const Compiler& compiler, const schema::NamedTupleDescriptor& tuple) {
+    ir::TupleCastShape layout{.type_name = schema::qualified_name(tuple), .members = {}};
+    for (const auto& m : tuple.members) layout.members.push_back(compiler.tuple_member_to_json_member(m));
+    return layout;
+}
+
 // An attribute of such an element, typed as its named tuple declares it.
 ir::IrExpr composite_attribute(const Compiler& compiler, ir::IrExpr element, const ir::TupleCastShape& layout,
                                std::string field) {
@@ -149,17 +156,13 @@ std::optional<std::string> composite_value_type(const ir::IrExpr& e) {
     return type ? std::optional<std::string>(*type) : std::nullopt;
 }
 
-// The named tuple whose composite type `type` is; none for any other type.
-const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
-                                                   const std::optional<std::string>& type);
-
 // The type of each value of a set (a multi-valued path, an unpacked array read
 // from an object).
 std::optional<std::string> set_value_type(const ir::IrExpr& e) {
     return yields_array(e) ? set_element_type(e) : std::nullopt;
 }
 
-
+// The named tuple whose composite type `type` is; none for any other type.
 const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescriptor& schema,
                                                    const std::optional<std::string>& type) {
     if (!type) return nullptr;
@@ -287,8 +290,7 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     // A value of a named tuple's composite type (`.address ?? (city := …, street := …)`):
     // its attribute of that name.
     if (const auto* tuple = named_tuple_of(schema, composite_value_type(container))) {
-        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
-        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
+        const auto layout = named_tuple_layout(*this, *tuple);
         if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
             not_a_member(access.field, *layout.type_name);
         }
@@ -296,11 +298,10 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     }
     // Each value of a set of a named tuple's values: its attribute.
     if (const auto* tuple = named_tuple_of(schema, set_value_type(container))) {
-        if (std::ranges::none_of(tuple->members, [&](const auto& m) { return m.name == access.field; })) {
-            not_a_member(access.field, schema::qualified_name(*tuple));
+        const auto layout = named_tuple_layout(*this, *tuple);
+        if (std::ranges::none_of(layout.members, [&](const auto& m) { return m.key == access.field; })) {
+            not_a_member(access.field, *layout.type_name);
         }
-        ir::TupleCastShape layout{.type_name = schema::qualified_name(*tuple), .members = {}};
-        for (const auto& m : tuple->members) layout.members.push_back(tuple_member_to_json_member(m));
         std::vector<ir::IrExpr> operands;
         operands.push_back(std::move(container));
         return per_value(std::move(operands), [&](std::vector<ir::IrExpr> v) {

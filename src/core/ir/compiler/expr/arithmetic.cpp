@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -122,42 +121,6 @@ bool computed_past_int4(BinOpKind op, const ir::IrExpr& left, const ir::IrExpr& 
     return !value || *value < kInt4Min || *value > kInt4Max;
 }
 
-bool is_literal_arithmetic(BinOpKind op) noexcept {
-    return op == BinOpKind::Add || op == BinOpKind::Sub || op == BinOpKind::Mul;
-}
-
-// Whether an expression is made of integer literals alone, by minus, +, - and *.
-bool of_integer_literals(const ir::IrExpr& e) {
-    if (const auto* lit = e.get_if<ir::IrLiteral>()) return std::holds_alternative<std::int64_t>(lit->value);
-    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
-        return (*u)->op == parse::UnaryOpKind::Minus && of_integer_literals((*u)->operand);
-    }
-    const auto* b = e.get_if<ir::Box<ir::IrBinOp>>();
-    return b != nullptr && is_literal_arithmetic((*b)->op) && of_integer_literals((*b)->left) &&
-           of_integer_literals((*b)->right);
-}
-
-// The value of such an expression in the language's int64 arithmetic; none
-// beyond int64.
-std::optional<std::int64_t> literal_integer(const ir::IrExpr& e) {
-    if (const auto* lit = e.get_if<ir::IrLiteral>()) return std::get<std::int64_t>(lit->value);
-    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
-        const auto n = literal_integer((*u)->operand);
-        if (!n || *n == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-        return -*n;
-    }
-    const auto& b = *e.get_if<ir::Box<ir::IrBinOp>>();
-    const auto l = literal_integer(b->left);
-    const auto r = literal_integer(b->right);
-    std::int64_t out = 0;
-    if (!l || !r) return std::nullopt;
-    const bool overflow = b->op == BinOpKind::Add   ? __builtin_add_overflow(*l, *r, &out)
-                          : b->op == BinOpKind::Sub ? __builtin_sub_overflow(*l, *r, &out)
-                                                    : __builtin_mul_overflow(*l, *r, &out);
-    if (overflow) return std::nullopt;
-    return out;
-}
-
 }  // namespace
 
 bool is_arithmetic(BinOpKind op) noexcept {
@@ -219,9 +182,8 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
 }
 
 ir::IrExpr least_int4_as_int8(ir::IrExpr argument) {
-    if (!of_integer_literals(argument) || literal_integer(argument) != std::numeric_limits<std::int32_t>::min()) {
-        return argument;
-    }
+    const auto value = int4_operand(argument);
+    if (!value || value->value != kInt4Min) return argument;
     return ir::IrExpr(ir::IrTypeCast{.expr = std::move(argument), .pg_type = "int8", .tuple_shape = std::nullopt});
 }
 
