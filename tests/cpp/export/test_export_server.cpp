@@ -409,9 +409,13 @@ TEST_F(ExportServer, QueryLanguageTextsThroughTheCompiler) {
     db().fails("INSERT INTO \"Item\" (\"name\") VALUES ('Lamp')", "23505");
     db().fails("UPDATE \"Item\" SET \"price\" = -1", "23514");
     // The count reads the junction, so it is written after the row.
+    // Writing the link alone leaves the row as it was, so the junction's own trigger applies it.
     db().exec("INSERT INTO \"Item.tags\" (\"source\", \"target\") SELECT \"id\", \"id\" FROM \"Item\"");
+    EXPECT_EQ(db().value("SELECT \"tag_count\" FROM \"Item\""), "1");
     db().exec("UPDATE \"Item\" SET \"name\" = 'desk'");
     EXPECT_EQ(db().value("SELECT \"nick\" || ' ' || \"tag_count\" FROM \"Item\""), "DESK 1");
+    db().exec("DELETE FROM \"Item.tags\"");
+    EXPECT_EQ(db().value("SELECT \"tag_count\" FROM \"Item\""), "0");
     // The insert trigger saw the row its before-rewrites wrote; the delete trigger reads the old row.
     EXPECT_EQ(db().value("SELECT string_agg(\"msg\", ',') FROM \"Log\""), "new LAMP");
     db().exec("INSERT INTO \"Item\" (\"name\") VALUES ('chair')");
