@@ -67,10 +67,14 @@ std::vector<DeletionTriggerInfo> link_source_trigger_infos(const schema::SchemaD
                     : fmt::format("    IF NOT EXISTS (\n        SELECT 1 FROM {} WHERE {} = OLD.{} AND id != OLD.id\n"
                                   "    ) THEN\n{}\n    END IF;",
                                   owner, col, col, lines);
-            const TriggerName name = trigger_names(t.module, t.table, l.name, target_kind(action), body);
-            DeletionTriggerInfo info{t.module, t.table, name.name, {}};
-            emit_before_delete_trigger(name.qualified, sql::qi(name.name), owner, body, info.ddl);
-            out.push_back(std::move(info));
+            // After the row has gone, not before: deleting the target sets off the link's own
+            // target-side action (a foreign key's SET NULL or CASCADE) on the rows still pointing
+            // at it, and PostgreSQL refuses to delete a row that such an action changed in the
+            // same command. The word "after" enters only the digest, so that a diff replaces the
+            // trigger written before the row went.
+            const std::string kind = fmt::format("{} after", target_kind(action));
+            const TriggerName name = trigger_names(t.module, t.table, l.name, kind, body);
+            out.push_back({t.module, t.table, name.name, after_delete_ddl(name.qualified, sql::qi(name.name), owner, body, false)});
         }
     }
     return out;
@@ -87,24 +91,29 @@ void push_junction_deletion_triggers(const schema::TypeDescriptor& owner, std::s
 
     if (deletes_target(policy.source_action)) {
         if (const auto targets = target_table_qnames(target, tables, polymorphic, implementors)) {
+            // On the junction, after each of its rows goes, when its source has gone too (the
+            // source's foreign key cascades to its rows once the source row is deleted): a
+            // trigger on the source that deleted the targets before the source went sets off
+            // their own deletion's actions on the source row itself, a target-side DeleteSource
+            // deleting it again, which PostgreSQL refuses. A row removed from a source that
+            // stays is a link written away, not a deletion, and leaves the target alone.
             const bool orphans = policy.source_action == DeleteAction::DeleteTargetIfOrphan;
-            std::string body;
+            std::string lines;
             for (const auto& t : *targets) {
-                if (!body.empty()) body += '\n';
-                body += fmt::format("    DELETE FROM {} AS _tgt\n    WHERE _tgt.id IN (SELECT target FROM {} WHERE source = OLD.id)",
-                                    t, junction);
+                if (!lines.empty()) lines += '\n';
+                lines += fmt::format("        DELETE FROM {} WHERE id = OLD.target", t);
                 if (orphans) {
-                    body += fmt::format(
-                        "\n      AND NOT EXISTS (SELECT 1 FROM {} WHERE target = _tgt.id AND source != OLD.id)", junction);
+                    lines += fmt::format("\n          AND NOT EXISTS (SELECT 1 FROM {} WHERE target = OLD.target)", junction);
                 }
-                body += ';';
+                lines += ';';
             }
+            const std::string body = fmt::format(
+                "    IF NOT EXISTS (SELECT 1 FROM {} WHERE id = OLD.source) THEN\n{}\n    END IF;", owner_table, lines);
             const std::string_view kind = target_kind(policy.source_action);
             const std::string name =
                 fmt::format("{}_{}_{}_{}", owner.table, link, kind, short_hash({owner.table, link, kind, body}, 8));
-            DeletionTriggerInfo info{owner.module, owner.table, name, {}};
-            emit_before_delete_trigger(sql::qn(owner.module, name), sql::qi(name), owner_table, body, info.ddl);
-            out.push_back(std::move(info));
+            out.push_back({owner.module, junction_table, name,
+                           after_delete_ddl(sql::qn(owner.module, name), sql::qi(name), junction, body, false)});
         }
     }
 

@@ -31,14 +31,15 @@ TEST(DeletionTriggers, LinkSourceDeleteTarget) {
     const auto infos = all(schema_of({post, type("default", "Image")}));
     ASSERT_EQ(infos.size(), 1u);
     const std::string body = "    DELETE FROM \"public\".\"Image\" WHERE id = OLD.\"cover_id\";";
-    const TriggerName name = trigger_names("default", "Post", "cover", "del_target", body);
+    // After the row goes: the target's deletion must not reach back to the row being deleted.
+    const TriggerName name = trigger_names("default", "Post", "cover", "del_target after", body);
     EXPECT_EQ(infos[0].module, "default");
     EXPECT_EQ(infos[0].table, "Post");
     EXPECT_EQ(infos[0].name, name.name);
     EXPECT_EQ(infos[0].ddl,
               "CREATE OR REPLACE FUNCTION \"public\".\"" + name.name + "\"()\nRETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n" +
-                  body + "\n    RETURN OLD;\nEND;\n$$;\n\nCREATE TRIGGER \"" + name.name +
-                  "\"\nBEFORE DELETE ON \"public\".\"Post\"\nFOR EACH ROW EXECUTE FUNCTION \"public\".\"" + name.name +
+                  body + "\n    RETURN NULL;\nEND;\n$$;\n\nCREATE TRIGGER \"" + name.name +
+                  "\"\nAFTER DELETE ON \"public\".\"Post\"\nFOR EACH ROW EXECUTE FUNCTION \"public\".\"" + name.name +
                   "\"();\n\n");
 }
 
@@ -56,7 +57,7 @@ TEST(DeletionTriggers, LinkSourceOrphanOverEveryImplementor) {
                                 "OLD.\"cover_id\" AND id != OLD.id\n    ) THEN\n"
                                 "        DELETE FROM \"blog\".\"Image\" WHERE id = OLD.\"cover_id\";\n"
                                 "        DELETE FROM \"blog\".\"Video\" WHERE id = OLD.\"cover_id\";\n    END IF;\n"
-                                "    RETURN OLD;"),
+                                "    RETURN NULL;"),
               std::string::npos)
         << infos[0].ddl;
 }
@@ -67,14 +68,16 @@ TEST(DeletionTriggers, JunctionSourceOrphanThenTargetDeleteSource) {
                              {source_side(A::DeleteTargetIfOrphan), target_side(A::DeleteSource)})};
     const auto infos = all(schema_of({post, type("default", "Tag")}));
     ASSERT_EQ(infos.size(), 2u);
+    // On the junction, once the source is gone: a link written away leaves the target alone.
     const std::string orphan_body =
-        "    DELETE FROM \"public\".\"Tag\" AS _tgt\n"
-        "    WHERE _tgt.id IN (SELECT target FROM \"public\".\"Post.tags\" WHERE source = OLD.id)\n"
-        "      AND NOT EXISTS (SELECT 1 FROM \"public\".\"Post.tags\" WHERE target = _tgt.id AND source != OLD.id);";
+        "    IF NOT EXISTS (SELECT 1 FROM \"public\".\"Post\" WHERE id = OLD.source) THEN\n"
+        "        DELETE FROM \"public\".\"Tag\" WHERE id = OLD.target\n"
+        "          AND NOT EXISTS (SELECT 1 FROM \"public\".\"Post.tags\" WHERE target = OLD.target);\n"
+        "    END IF;";
     EXPECT_EQ(infos[0].name, "Post_tags_del_orphan_" + short_hash({"Post", "tags", "del_orphan", orphan_body}, 8));
-    EXPECT_EQ(infos[0].table, "Post");
-    EXPECT_NE(infos[0].ddl.find("BEGIN\n" + orphan_body + "\n    RETURN OLD;"), std::string::npos);
-    EXPECT_NE(infos[0].ddl.find("\nBEFORE DELETE ON \"public\".\"Post\"\n"), std::string::npos);
+    EXPECT_EQ(infos[0].table, "Post.tags");
+    EXPECT_NE(infos[0].ddl.find("BEGIN\n" + orphan_body + "\n    RETURN NULL;"), std::string::npos);
+    EXPECT_NE(infos[0].ddl.find("\nAFTER DELETE ON \"public\".\"Post.tags\"\n"), std::string::npos);
 
     const std::string source_body = "    DELETE FROM \"public\".\"Post\" WHERE id = OLD.source;";
     const TriggerName name = trigger_names("default", "Post", "tags", "del_source", source_body);

@@ -250,6 +250,35 @@ TEST_F(ExportServer, DeletionPolicies) {
               "update or delete on table \"Cat\" violates foreign key constraint on table O'Brien 100%");
 }
 
+// What an owner takes along when it goes, whatever the targets' own side says: deleting them
+// before the owner's row went set the owner's column to NULL, or deleted the owner again, and
+// PostgreSQL refused the owner's deletion.
+TEST_F(ExportServer, OwnedTargetsGoWithTheirOwnerWhateverTheirSideSays) {
+    using namespace zorva::testing::build;
+    using A = zorva::schema::DeleteAction;
+    TypeDescriptor owner = type("default", "Owner", {id_prop(), prop("name")});
+    owner.links = {link_to("card", "default::Card", {source_side(A::DeleteTarget), target_side(A::Allow)}),
+                   link_to("badge", "default::Card", {source_side(A::DeleteTarget), target_side(A::DeleteSource)})};
+    owner.multilinks = {multi("docs", "default::Card", {source_side(A::DeleteTarget), target_side(A::DeleteSource)}),
+                        multi("pics", "default::Card", {source_side(A::DeleteTargetIfOrphan), target_side(A::Allow)})};
+    const auto script = zorva::export_::export_schema(schema_of({owner, type("default", "Card", {id_prop(), prop("name")})}));
+    ASSERT_TRUE(script.has_value()) << script.error().message();
+    db().exec(*script);
+    db().exec("INSERT INTO \"Card\" (\"name\") VALUES ('card'), ('badge'), ('doc'), ('pic'), ('shared'); "
+              "INSERT INTO \"Owner\" (\"name\", \"card_id\", \"badge_id\") SELECT 'a', "
+              "(SELECT id FROM \"Card\" WHERE name = 'card'), (SELECT id FROM \"Card\" WHERE name = 'badge'); "
+              "INSERT INTO \"Owner\" (\"name\") VALUES ('b'); "
+              "INSERT INTO \"Owner.docs\" SELECT o.id, c.id FROM \"Owner\" o, \"Card\" c WHERE o.name = 'a' AND c.name = 'doc'; "
+              "INSERT INTO \"Owner.pics\" SELECT o.id, c.id FROM \"Owner\" o, \"Card\" c "
+              "WHERE (o.name = 'a' AND c.name IN ('pic', 'shared')) OR (o.name = 'b' AND c.name = 'shared')");
+    db().exec("DELETE FROM \"Owner\" WHERE \"name\" = 'a'");
+    EXPECT_EQ(db().value("SELECT string_agg(\"name\", ',' ORDER BY \"name\") FROM \"Card\""), "shared");
+    EXPECT_EQ(db().value("SELECT string_agg(\"name\", ',') FROM \"Owner\""), "b");
+    // A link written away is no deletion of its source: the target stays.
+    db().exec("DELETE FROM \"Owner.pics\"");
+    EXPECT_EQ(db().value("SELECT count(*) FROM \"Card\""), "1");
+}
+
 TEST_F(ExportServer, UserTriggersAndRewrites) {
     install();
     db().exec(std::string(kProduct) + "('Big Lamp', 'L', 's1')");
