@@ -65,6 +65,10 @@ TEST(TriggerHandler, RowsBoundByEvent) {
         // The row alone stands for its object, compared by id.
         {kInsert, "select User filter .best_friend = __new__", "(\"t0\".\"best_friend_id\" = NEW.\"id\")"},
         {kDelete, "select User filter .best_friend = __new__", "error: __new__ cannot be used in this expression"},
+        // A walk from the row starts at the row itself, not at its table's row: before an
+        // insert the table has none, before an update only the old one.
+        {kUpdate, "for f in __new__.friends union (insert Post { author := f })", "FROM (SELECT (NEW).*) AS \"t"},
+        {kUpdate, "select __old__.best_friend.name", "FROM (SELECT (OLD).*) AS \"t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler);

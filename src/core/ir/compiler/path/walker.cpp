@@ -44,9 +44,18 @@ public:
     ir::IrPathSelect walk(const parse::Path& path) {
         const auto* first = path.steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path.steps[0].node);
         if (first == nullptr) fail(Compiler::type_err("path traversal must start with a type name"));
-        const schema::TypeDescriptor& root_type = c_.resolve_path_root(first->name);
+        // A trigger's or a rewrite's row is a value, not its table's row: in a trigger
+        // before the write the table holds no such row yet, or the row as it was.
+        const auto* row_var = c_.scopes.find_as<Binding::RowVar>(first->name);
+        const schema::TypeDescriptor& root_type =
+            row_var != nullptr ? *row_var->type : c_.resolve_path_root(first->name);
         root_ = object_source(root_type, c_.fresh_alias());
-        root_.from = c_.row_source_from(first->name, root_type);
+        if (row_var != nullptr) {
+            root_.from = ir::IrSource::LoopRow{row_var->row};
+            root_.poly.reset();
+        } else {
+            root_.from = c_.row_source_from(first->name, root_type);
+        }
         // From the rows of an insert or an update: the walk sees what it wrote.
         reading_.emplace(c_, root_);
         // A loop variable's path starts at the loop's own object.
