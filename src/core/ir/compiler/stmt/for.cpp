@@ -102,6 +102,21 @@ std::string_view path_name(const parse::Path& path) {
     return name != nullptr ? std::string_view(name->name) : std::string_view();
 }
 
+// Whether the expression walks from a sub-select's rows (`(select Post filter …).tags`),
+// which a select of it reads as a path.
+bool walks_from_subquery(const parse::Expr& e) {
+    const parse::Expr* at = &e;
+    for (;;) {
+        if (const auto* field = at->get_if<parse::Expr::FieldAccess>()) {
+            at = &*field->expr;
+        } else if (const auto* step = at->get_if<parse::Expr::PathStepOn>()) {
+            at = &*step->expr;
+        } else {
+            return at != &e && at->is<parse::Expr::SubQuery>();
+        }
+    }
+}
+
 // An append whose only target is the loop variable's object: the form a
 // multi-link value naming an object loop variable compiles to.
 bool adds_loop_object(const ir::IrMultiLinkMutation& append, std::string_view loop_source) {
@@ -200,6 +215,11 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                 select.result = it;
                 return query_rows(compile_stmt(shape_scope, parse::Stmt(std::move(select))), std::nullopt);
             }
+        }
+        if (walks_from_subquery(it)) {
+            parse::SelectStmt select;
+            select.result = it;
+            return query_rows(compile_stmt(shape_scope, parse::Stmt(std::move(select))), std::nullopt);
         }
         if (const auto* set = it.get_if<parse::Expr::Set>()) {
             std::vector<ir::IrExpr> values = compile_expr_list(set->elements, ExprContext::free(shape_scope));
