@@ -253,7 +253,7 @@ void put(std::string& out, const IrCteDef& v) {
 }
 
 void put(std::string& out, const IrComputedGlobalCte& v) {
-    rec(out, "IrComputedGlobalCte", "name", v.name, "global_name", v.global_name, "stmt", v.stmt);
+    rec(out, "IrComputedGlobalCte", "name", v.name, "global_name", v.global_name, "stmt", v.stmt, "ctes", v.ctes);
 }
 
 void put(std::string& out, const IrGlobalCte& v) {

@@ -854,6 +854,9 @@ struct IrComputedGlobalCte {
     std::string name;         // "__global__{}"
     std::string global_name;  // `module::name`
     IrStmt stmt;
+    // The steps its own query hoisted (a sub-select it reads a field of): written inside
+    // its step, since the statement's steps come after the globals it reads.
+    std::vector<IrCteDef> ctes;
 };
 
 // A CTE that provides one schema global.

@@ -431,7 +431,10 @@ TagWalk walk(const IrOutput& ir) {
     c.collect_stmt(ir.stmt);
     c.ctes(ir.ctes);
     for (const auto& global : ir.global_ctes) {
-        if (const auto* computed = global.get_if<Box<IrComputedGlobalCte>>()) c.collect_stmt((*computed)->stmt);
+        if (const auto* computed = global.get_if<Box<IrComputedGlobalCte>>()) {
+            c.collect_stmt((*computed)->stmt);
+            c.ctes((*computed)->ctes);
+        }
     }
     // An entry expands when its own tag is listed, by the walk or by an entry
     // visited before it; the map is ordered by key, so the result never depends

@@ -169,7 +169,8 @@ std::vector<std::string> emit_global_cte_parts(const std::vector<ir::IrGlobalCte
                             param->pg_type + " AS \"value\")");
         } else {
             const auto& computed = **g.get_if<ir::Box<ir::IrComputedGlobalCte>>();
-            steps.push_back(qi(computed.name) + " AS (\n" + emit_for_global_cte(computed.stmt) + "\n)");
+            steps.push_back(qi(computed.name) + " AS (\n" +
+                            prefix_body_ctes(emit_for_global_cte(computed.stmt), computed.ctes) + "\n)");
         }
     }
     return steps;

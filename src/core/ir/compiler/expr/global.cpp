@@ -101,8 +101,13 @@ ir::IrExpr Compiler::compile_global(const ShapeScope& shape_scope, std::string_v
         } done{computed_globals_in_progress, cte_name};
         auto parsed = parse::parse(*global->computed_expr);
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
+        const std::size_t outer_ctes = output.cte_defs.size();
         ir::IrStmt stmt = compile_stmt(shape_scope, *parsed);
-        output.global_ctes.emplace_back(ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt)});
+        std::vector<ir::IrCteDef> own(std::make_move_iterator(output.cte_defs.begin() + static_cast<long>(outer_ctes)),
+                                      std::make_move_iterator(output.cte_defs.end()));
+        output.cte_defs.erase(output.cte_defs.begin() + static_cast<long>(outer_ctes), output.cte_defs.end());
+        output.global_ctes.emplace_back(
+            ir::IrComputedGlobalCte{cte_name, std::move(qualified), std::move(stmt), std::move(own)});
         return computed_global_value(cte_name);
     }
 
