@@ -518,6 +518,10 @@ public:
                                       std::vector<ir::IrExpr> args,
                                       const std::vector<const stdlib::FnDescriptor*>& overloads,
                                       const std::vector<const stdlib::FnDescriptor*>& candidates);
+    // Whether a call gives rows of values: a set-returning function of the standard
+    // library, or, where the library has none of the name, a schema function that
+    // returns a set of values.
+    bool calls_for_rows(const parse::FunctionCall& call) const;
     [[noreturn]] void fail_unresolved_call(const std::optional<std::string>& ns, std::string_view name,
                                            std::span<const ir::IrExpr> args,
                                            const std::vector<const stdlib::FnDescriptor*>& overloads,

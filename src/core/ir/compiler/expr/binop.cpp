@@ -213,7 +213,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         const parse::Expr* values = &b.right;
         if (const auto* cast = values->get_if<parse::Box<parse::TypeCast>>()) values = &(*cast)->expr;
         const auto* call = values->get_if<parse::FunctionCall>();
-        if (call != nullptr && expr_returns_set(*values) && call->name != "array_unpack" &&
+        if (call != nullptr && (expr_returns_set(*values) || calls_for_rows(*call)) && call->name != "array_unpack" &&
             call->name != "assert_exists" && call->name != "assert_distinct") {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             ir::IrExpr rows = compile_expr_ctx(b.right, ctx);

@@ -361,7 +361,7 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
     // The rows of a select's own values (a statement's result over a type's
     // rows) stay rows.
     const bool own_rows = !ctx.is_free() && grouped_alias == ctx.alias;
-    if ((ctx.in_shape_expr || !ctx.is_free()) && !own_rows && returns_rows(call)) return rows_as_set(std::move(out));
+    if ((ctx.in_shape_expr || !ctx.is_free()) && !own_rows && calls_for_rows(call)) return rows_as_set(std::move(out));
     return out;
 }
 
@@ -383,7 +383,8 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
-            if (holds_row_call(call.args.front())) {
+            const auto* inner = call.args.front().get_if<parse::FunctionCall>();
+            if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
                 args.front() = rows_as_set(std::move(args.front()));
             } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,

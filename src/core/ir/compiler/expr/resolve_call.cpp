@@ -447,6 +447,15 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const ShapeScope& shape_scope, const
     return ir::IrExpr(std::move(call));
 }
 
+bool Compiler::calls_for_rows(const parse::FunctionCall& call) const {
+    if (!stdlib::lookup(effective_namespace(call.module), call.name).empty()) return returns_rows(call);
+    for (const auto& f : schema.functions) {
+        if (f.name != call.name || (call.module && f.module != *call.module) || f.return_is_object) continue;
+        return f.return_is_set;
+    }
+    return false;
+}
+
 void Compiler::fail_unresolved_call(const std::optional<std::string>& ns, std::string_view name,
                                     std::span<const ir::IrExpr> args, const Overloads& overloads,
                                     const Overloads& candidates) {

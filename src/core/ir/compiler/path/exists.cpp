@@ -60,6 +60,12 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     }
     ir::IrExpr value = compile_expr_ctx(operand, ctx);
     if (operand.is<parse::Box<parse::TypeCast>>()) return ir_is_not_null(std::move(value));
+    // A call that gives rows is one set, whether it has any: not a test per row,
+    // which would give a row per value and none for no value.
+    if (const auto* call = operand.get_if<parse::FunctionCall>(); call != nullptr && calls_for_rows(*call) &&
+                                                                   !yields_array(value)) {
+        value = rows_as_set(std::move(value));
+    }
     return value_exists(std::move(value));
 }
 
