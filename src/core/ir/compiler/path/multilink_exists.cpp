@@ -139,7 +139,15 @@ ir::IrExpr Compiler::compile_path_tail_filter(const ShapeScope& shape_scope, std
         return level(a, compared(std::move(target)));
     }
 
-    if (resolve_multilink(x, n)) fail(type_err("nested multi-link traversal in comparison is not yet supported"));
+    // A further multi-link: some junction row of this object leads on.
+    if (const schema::MultiLinkDescriptor* inner = resolve_multilink(x, n)) {
+        const JunctionInfo junction = junction_info_for(x, inner->name, inner->target, inner->through);
+        std::string j = fresh_alias();
+        ir::IrExpr key = ir::build::eq(uuid_col(j, junction.source_col), uuid_col(std::string(alias), std::string(column)));
+        ir::IrExpr tail = compile_path_tail_filter(shape_scope, steps.subspan(1), std::move(comparison), inner->target, j,
+                                                   junction.target_col);
+        return exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
+    }
     const schema::LinkDescriptor* link = resolve_link(x, n);
     if (!link) fail(field_err(n, type_name));
     if (link->through) {
