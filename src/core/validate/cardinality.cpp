@@ -26,7 +26,16 @@ std::optional<std::string> many_values_reason(const ir::IrExpr& expr, const sche
         if (op->mode.is<ir::SetOpMode::Array>()) return "a set operation, so it yields many values";
         return std::nullopt;
     }
-    if (e->is<ir::IrExpr::ArrayFromSelect>()) return "a path that crosses a multilink, so it yields many values";
+    // A set-returning call read in a shape is gathered into an array of its rows.
+    bool gathered = false;
+    if (const auto* from = e->get_if<ir::IrExpr::ArrayFromSelect>()) {
+        const auto* rows = from->source->get_if<ir::IrArraySource::Unnested>();
+        if (rows == nullptr || !rows->arrays.empty() || !rows->value.is<ir::IrFunctionCall>()) {
+            return "a path that crosses a multilink, so it yields many values";
+        }
+        e = &rows->value;
+        gathered = true;
+    }
     // `a ?? b` and `x if c else y` over such a path: its values, or the other side's.
     if (e->is<ir::Box<ir::IrIfElse>>() && compiler::yields_array(*e)) {
         return "a conditional or '??' with a side that crosses a multilink, so it yields many values";
@@ -39,6 +48,7 @@ std::optional<std::string> many_values_reason(const ir::IrExpr& expr, const sche
             }
         }
     }
+    if (gathered) return "a path that crosses a multilink, so it yields many values";
     return std::nullopt;
 }
 
