@@ -270,6 +270,27 @@ async def test_every_write_to_an_exported_table_evicts_what_was_read_from_it(pg_
         await eventually(lambda: core.cache_get(key) is None, timeout=5.0)
 
 
+@pytest.mark.asyncio
+@pytest.mark.parametrize("end", ["rollback", "commit"])
+async def test_rows_read_inside_a_transaction_are_not_cached(pg_dsn, shared_cache, end):
+    # A rolled-back write sends no notification: rows that held it would be served for ever.
+    schema = exported_dsn(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    read = core.compile("select Person { name } order by .name", schema)
+    key = core.cache_key(read.shape_id, [])
+    tx = await pool.transaction("read_committed")
+    await tx.execute("""INSERT INTO "Person" (name) VALUES ('ghost')""", [])
+    assert core.cache_get(key) is None
+    rows = await tx.query_compiled(read, [])
+    core.cache_put(key, read.tags, rows)
+    assert core.cache_get(key) is None
+    await getattr(tx, end)()
+    assert core.cache_get(key) is None
+    # What the pool reads is committed, and cached.
+    core.cache_put(key, read.tags, await pool.query_compiled(read, []))
+    assert core.cache_get(key) is not None
+
+
 WORKER_PROCESS = textwrap.dedent(
     """
     import asyncio, sys
