@@ -131,6 +131,20 @@ struct Cache::State {
         return mdb_drop(txn, tags, 0);
     }
 
+    // LMDB gives a transaction only the pages freed by commits before the last one (a reader
+    // may still hold the last one's predecessor). Right after an eviction or a clear freed the
+    // pages of a full map, a put finds none, fails and commits nothing, and so does every put
+    // after it: the freed pages never came free. One small commit makes them free for the next
+    // transaction. LMDB's code.
+    int release_freed_pages() const {
+        Txn txn;
+        if (const int rc = txn.begin(env, 0); rc != 0) return rc;
+        MDB_val key = as_val(kFormatVersionKey);
+        MDB_val version = as_val(kFormatVersion);
+        if (const int rc = mdb_put(txn.get(), meta, &key, &version, 0); rc != 0) return rc;
+        return txn.commit();
+    }
+
     // Commits and then forces the commit to disk.
     std::expected<void, Error> commit_synced(Txn& txn) const {
         if (const int rc = txn.commit(); rc != 0) return lmdb_error(rc);
@@ -239,8 +253,7 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
     if (auto ok = value::archive_entry(entry, buffer); !ok) {
         return std::unexpected(Error::archive(std::move(ok.error())));
     }
-    std::expected<void, Error> result;
-    {
+    const auto attempt = [&]() -> int {
         Txn txn;
         MDB_val k = as_val(key);
         MDB_val data = as_val(buffer);
@@ -250,22 +263,21 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
         // transaction, which evictions wait for.
         bool stale = false;
         if (rc == 0 && read_point) rc = generations::evicted_since(txn.get(), s_->meta, entry.tags, *read_point, stale);
-        if (rc == 0 && stale) {
-            trim(buffer);
-            return result;
-        }
-        if (rc == 0) rc = mdb_put(txn.get(), s_->entries, &k, &data, 0);
+        if (rc != 0 || stale) return rc;
+        rc = mdb_put(txn.get(), s_->entries, &k, &data, 0);
         for (std::size_t i = 0; rc == 0 && i < entry.tags.size(); ++i) {
             MDB_val tag = as_val(entry.tags[i]);
             MDB_val member = as_val(key);
             rc = mdb_put(txn.get(), s_->tags, &tag, &member, MDB_NODUPDATA);
             if (rc == MDB_KEYEXIST) rc = 0;  // the pair is there already
         }
-        if (rc == 0) rc = txn.commit();
-        if (rc != 0) result = lmdb_error(rc);
-    }
+        return rc == 0 ? txn.commit() : rc;
+    };
+    int rc = attempt();
+    if (rc == MDB_MAP_FULL && s_->release_freed_pages() == 0) rc = attempt();
     trim(buffer);
-    return result;
+    if (rc != 0) return lmdb_error(rc);
+    return {};
 }
 
 namespace {

@@ -225,6 +225,72 @@ async def test_rows_read_before_a_write_are_not_cached_after_its_eviction(tagged
         assert core.cache_get(key).to_list() == [2]
 
 
+def exported_dsn(dsn):
+    """The database with the internal schema and an exported schema: a type with a multi-link,
+    so with a table and a junction table, each carrying the export's own cache trigger."""
+    person = core.TypeDescriptor(
+        "Person", "default", "Person",
+        [core.PropertyDescriptor("id", "uuid", False, default_sql="gen_random_uuid()", is_pk=True),
+         core.PropertyDescriptor("name", "text", False)],
+        [], [core.MultiLinkDescriptor("friends", "default::Person")], [],
+    )
+    schema = core.SchemaDescriptor(types=[person])
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute("SET client_min_messages = warning")
+        conn.execute(core.export_stdlib())
+        conn.execute(core.export_schema(schema))
+        conn.execute("""INSERT INTO "Person" (name) VALUES ('ann'), ('bob');
+                        INSERT INTO "Person.friends" SELECT a.id, b.id FROM "Person" a, "Person" b
+                            WHERE a.name = 'ann' AND b.name = 'bob'""")
+    return schema
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "write",
+    [
+        """INSERT INTO "Person" (name) VALUES ('cy')""",
+        """UPDATE "Person" SET name = 'al' WHERE name = 'ann'""",
+        'DELETE FROM "Person.friends"',
+        'TRUNCATE "Person.friends"',
+        'TRUNCATE "Person" CASCADE',
+    ],
+)
+async def test_every_write_to_an_exported_table_evicts_what_was_read_from_it(pg_dsn, shared_cache, write):
+    schema = exported_dsn(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    read = core.compile("select Person { name, friends: { name } } order by .name", schema)
+    key = core.cache_key(read.shape_id, [])
+    async with shared_worker(pg_dsn):
+        assert core.cache_get(key) is None
+        rows = await pool.query_compiled(read, [])
+        core.cache_put(key, read.tags, rows)
+        execute(pg_dsn, write)
+        assert (await pool.query_compiled(read, [])).to_list() != rows.to_list()  # the entry is stale now
+        await eventually(lambda: core.cache_get(key) is None, timeout=5.0)
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("end", ["rollback", "commit"])
+async def test_rows_read_inside_a_transaction_are_not_cached(pg_dsn, shared_cache, end):
+    # A rolled-back write sends no notification: rows that held it would be served for ever.
+    schema = exported_dsn(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    read = core.compile("select Person { name } order by .name", schema)
+    key = core.cache_key(read.shape_id, [])
+    tx = await pool.transaction("read_committed")
+    await tx.execute("""INSERT INTO "Person" (name) VALUES ('ghost')""", [])
+    assert core.cache_get(key) is None
+    rows = await tx.query_compiled(read, [])
+    core.cache_put(key, read.tags, rows)
+    assert core.cache_get(key) is None
+    await getattr(tx, end)()
+    assert core.cache_get(key) is None
+    # What the pool reads is committed, and cached.
+    core.cache_put(key, read.tags, await pool.query_compiled(read, []))
+    assert core.cache_get(key) is not None
+
+
 WORKER_PROCESS = textwrap.dedent(
     """
     import asyncio, sys

@@ -26,9 +26,10 @@ void for_each_junction_link(const schema::SchemaDescriptor& schema, const std::f
     }
 }
 
+// TRUNCATE empties a table without a DELETE: results cached from it were never evicted.
 std::string cache_trigger_ddl(std::string_view qualified_table) {
     return fmt::format(
-        "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON {}\n"
+        "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON {}\n"
         "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();",
         qualified_table);
 }

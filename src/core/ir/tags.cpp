@@ -366,6 +366,17 @@ private:
         ctes(ins.nested_ctes);
     }
 
+    // An update over a type's subtypes writes each implementor's own junction of a link
+    // ("Admin.friends" where the link's is "User.friends"), as the SQL writer names it.
+    void implementor_junctions(const IrUpdate& upd, std::string_view junction_table) {
+        const auto* own = upd.target.table();
+        if (own == nullptr || !junction_table.starts_with(own->name + ".")) return;
+        const std::string_view link = junction_table.substr(own->name.size() + 1);
+        for (const auto& imp : upd.poly_implementors) {
+            list.push_back(tag(imp.table.module, imp.table.name + "." + std::string(link)));
+        }
+    }
+
     void collect_update(const IrUpdate& upd) {
         push_source_tags(upd.target);
         implementors(upd.poly_implementors);
@@ -373,10 +384,14 @@ private:
         named(upd.assignments);
         for (const auto& r : upd.rewrites) collect_expr(r.expr);
         shape(upd.returning);
-        for (const auto& c : upd.multi_link_clears) list.push_back(tag(c.module, c.junction_table));
-        mutations(upd.multi_link_replaces);
-        mutations(upd.multi_link_appends);
-        mutations(upd.multi_link_removals);
+        for (const auto& c : upd.multi_link_clears) {
+            list.push_back(tag(c.module, c.junction_table));
+            implementor_junctions(upd, c.junction_table);
+        }
+        for (const auto* changes : {&upd.multi_link_replaces, &upd.multi_link_appends, &upd.multi_link_removals}) {
+            mutations(*changes);
+            for (const auto& m : *changes) implementor_junctions(upd, m.junction_table);
+        }
         ctes(upd.nested_ctes);
     }
 

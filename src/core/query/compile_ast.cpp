@@ -26,14 +26,14 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
             break;
         }
     }
-    auto [tags, body_mutates] = statement_tags(*ir, schema);
+    auto [tags, body_mutates, called_definitions] = statement_tags(*ir, schema);
     const bool writes = body_mutates || mutates(*ir);
 
     sql::SqlOutput written = sql::emit(*ir);
     // The descriptor takes the shape for the rendering and gives it back, so
     // the tree is never copied.
     sql::ShapeDescriptor descriptor{std::move(written.shape)};
-    auto shape_id = derive_shape_id(written.sql, descriptor, ir->param_tuple_types);
+    auto shape_id = derive_shape_id(written.sql, descriptor, ir->param_tuple_types, called_definitions);
 
     return CompiledQuery{
         .sql = std::move(written.sql),

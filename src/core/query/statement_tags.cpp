@@ -9,8 +9,33 @@
 #include "core/ir/tags.hpp"
 #include "core/query/write_test.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/sql/fn_body.hpp"
 
 namespace zorva::query {
+namespace {
+
+// One function's signature and body SQL, each field ended by 0x1F and the whole by 0x1E.
+void append_definition(const schema::FunctionDescriptor& fn, std::string_view body_sql, std::string& out) {
+    const auto field = [&](std::string_view text) {
+        out += text;
+        out += '\x1f';
+    };
+    field(fn.module);
+    field(fn.name);
+    for (const auto& p : fn.params) {
+        field(p.name);
+        field(p.pg_type);
+    }
+    field(fn.return_pg_type);
+    out += fn.return_is_object ? 'o' : '-';
+    out += fn.return_is_set ? 's' : '-';
+    out += fn.return_is_polymorphic ? 'p' : '-';
+    field(fn.volatility);
+    field(body_sql);
+    out += '\x1e';
+}
+
+}  // namespace
 
 StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema) {
     auto first = ir::tags::walk(ir);
@@ -20,6 +45,7 @@ StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescrip
     std::vector<ir::tags::CalledFunction> pending = std::move(first.called);
     std::vector<ir::tags::CalledFunction> seen;
     bool body_mutates = false;
+    std::string definitions;
     while (!pending.empty()) {
         auto called = std::move(pending.back());
         pending.pop_back();
@@ -31,13 +57,14 @@ StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescrip
             auto body = compiler::compile_fn_body_with(fn, schema, compiler::functions_needing_globals(schema));
             if (!body) continue;
             body_mutates = body_mutates || mutates(*body);
+            append_definition(fn, sql::emit_fn_body(*body), definitions);
             auto inner = ir::tags::walk(*body);
             tags.insert(inner.tags.begin(), inner.tags.end());
             for (auto& next : inner.called) pending.push_back(std::move(next));
         }
         seen.push_back(std::move(called));
     }
-    return {.tags = {tags.begin(), tags.end()}, .body_mutates = body_mutates};
+    return {.tags = {tags.begin(), tags.end()}, .body_mutates = body_mutates, .called_definitions = std::move(definitions)};
 }
 
 }  // namespace zorva::query

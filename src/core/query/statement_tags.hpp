@@ -21,6 +21,10 @@ struct StatementTags {
     std::vector<std::string> tags;
     // The body of a called schema function writes or calls a volatile function.
     bool body_mutates = false;
+    // The definitions of the schema functions reached, as the database runs them (signature
+    // and body SQL); empty when none is called. The server calls a function by its name, so
+    // a migration that changes its body changes no statement text: the shape id hashes this.
+    std::string called_definitions;
 };
 
 // The statement's own tags and those of the body of every schema function it

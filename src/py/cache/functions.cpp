@@ -28,17 +28,23 @@ using value::DecodedValue;
 
 // A RowSet's rows as they are; anything else iterated and converted item by
 // item (a str gives its characters).
+struct PutRows {
+    std::vector<DecodedValue> rows;
+    // Read inside a transaction: see make_row_set.
+    bool uncommitted = false;
+};
+
 struct RowsConverter {
-    std::vector<DecodedValue> operator()(PyObject* obj) const {
-        if (is_row_set(obj)) return row_set_rows(obj);
+    PutRows operator()(PyObject* obj) const {
+        if (is_row_set(obj)) return {row_set_rows(obj), row_set_uncommitted(obj)};
         Ref iterator = Ref::checked(PyObject_GetIter(obj));
-        std::vector<DecodedValue> rows;
+        PutRows out;
         while (PyObject* next = PyIter_Next(iterator.get())) {
             const Ref item = Ref::steal(next);
-            rows.push_back(py_to_cached(item.get()));
+            out.rows.push_back(py_to_cached(item.get()));
         }
         if (PyErr_Occurred()) throw Raised{};
-        return rows;
+        return out;
     }
 };
 constexpr RowsConverter rows_of{};
@@ -112,12 +118,15 @@ constexpr std::string_view kPutDoc =
     "converted as a query parameter would be.\n\n"
     "When a cache_get of `key` in this process missed and one of `tags` has been\n"
     "evicted (or the cache cleared) since, the rows may be older than the write\n"
-    "that evicted it, and nothing is stored.";
+    "that evicted it, and nothing is stored. Nor is anything stored for a RowSet\n"
+    "read inside a transaction: it may hold writes that are rolled back, which no\n"
+    "notification ever evicts.";
 
 void cache_put(PyObject*, const CallArgs& call) {
     auto [key, tags, rows] = kPut.bind(call, text, seq(text), rows_of);
     const Store store;
-    if (auto stored = store->put(key, std::move(rows), std::move(tags)); !stored) cache_err(stored.error());
+    if (rows.uncommitted) return;
+    if (auto stored = store->put(key, std::move(rows.rows), std::move(tags)); !stored) cache_err(stored.error());
 }
 
 const Signature kInvalidate{"cache_invalidate(tags)"};

@@ -188,7 +188,7 @@ PyObject* rows_of(Outcome<Reply>&& reply) {
 PyObject* row_set_of(Outcome<Reply>&& reply) {
     return guard([&] {
         if (!reply) raise_failure(std::move(reply.error()));
-        return make_row_set(std::move(reply->rows));
+        return make_row_set(std::move(reply->rows), true);
     });
 }
 

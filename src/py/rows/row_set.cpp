@@ -13,8 +13,13 @@ namespace {
 using value::DecodedValue;
 using Rows = std::vector<DecodedValue>;
 
+struct RowSetData {
+    Rows rows;
+    bool uncommitted = false;
+};
+
 struct RowSetClass {
-    using Value = Rows;
+    using Value = RowSetData;
     static constexpr const char* name = "RowSet";
 };
 using RowSetType = Class<RowSetClass>;
@@ -35,7 +40,7 @@ constexpr RowIndexConverter row_index{};
 // `from_end`: a negative index counts from the end. The sequence protocol has already added the
 // length to one, so there it has not.
 Ref row_at(PyObject* self, Py_ssize_t index, bool from_end) {
-    const Rows& rows = RowSetType::value(self);
+    const Rows& rows = RowSetType::value(self).rows;
     const auto n = static_cast<Py_ssize_t>(rows.size());
     if (from_end && index < 0) index += n;
     if (index < 0 || index >= n) raise_out_of_range();
@@ -60,10 +65,10 @@ PyObject* item(PyObject* self, Py_ssize_t index) {
     return guard([&] { return row_at(self, index, false); });
 }
 
-Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(RowSetType::value(self).size()); }
+Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(RowSetType::value(self).rows.size()); }
 
 PyObject* repr(PyObject* self) {
-    return guard([&] { return to_python(fmt::format("<RowSet {} rows>", RowSetType::value(self).size())); });
+    return guard([&] { return to_python(fmt::format("<RowSet {} rows>", RowSetType::value(self).rows.size())); });
 }
 
 const Signature kToList{"to_list($self)"};
@@ -74,7 +79,7 @@ constexpr std::string_view kToListDoc =
 
 Ref to_list(PyObject* self, const CallArgs& call) {
     kToList.bind(call);
-    const Rows& rows = RowSetType::value(self);
+    const Rows& rows = RowSetType::value(self).rows;
     Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(rows.size())));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), cached_to_py(rows[i]).release());
@@ -107,13 +112,15 @@ const ClassSpec& row_set_spec() {
 
 }  // namespace
 
-Ref make_row_set(std::vector<value::DecodedValue> rows) {
-    return RowSetType::make(RowSetType::ensure(row_set_spec()), std::move(rows));
+Ref make_row_set(std::vector<value::DecodedValue> rows, bool uncommitted) {
+    return RowSetType::make(RowSetType::ensure(row_set_spec()), RowSetData{std::move(rows), uncommitted});
 }
 
 bool is_row_set(PyObject* obj) noexcept { return RowSetType::check(obj); }
 
-const std::vector<value::DecodedValue>& row_set_rows(PyObject* obj) noexcept { return RowSetType::value(obj); }
+const std::vector<value::DecodedValue>& row_set_rows(PyObject* obj) noexcept { return RowSetType::value(obj).rows; }
+
+bool row_set_uncommitted(PyObject* obj) noexcept { return RowSetType::value(obj).uncommitted; }
 
 void add_row_set(PyObject* module) { add_class<RowSetClass>(module, row_set_spec()); }
 

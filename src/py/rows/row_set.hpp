@@ -11,13 +11,18 @@
 
 namespace zorva::py {
 
-// A new RowSet owning `rows` (the class is created on first use).
-Ref make_row_set(std::vector<value::DecodedValue> rows);
+// A new RowSet owning `rows` (the class is created on first use). `uncommitted`: the rows
+// were read inside a transaction, so they may hold its uncommitted writes, or be older than
+// what others committed since it began; the result cache does not store them.
+Ref make_row_set(std::vector<value::DecodedValue> rows, bool uncommitted = false);
 
 bool is_row_set(PyObject* obj) noexcept;
 
 // The rows of a RowSet (`obj` must be one), valid while `obj` is alive.
 const std::vector<value::DecodedValue>& row_set_rows(PyObject* obj) noexcept;
+
+// Whether the rows of a RowSet (`obj` must be one) were read inside a transaction.
+bool row_set_uncommitted(PyObject* obj) noexcept;
 
 // Adds the class RowSet. Throws Raised.
 void add_row_set(PyObject* module);

@@ -255,6 +255,37 @@ TEST_F(CacheTest, AnEvictionThatDoesNotFitAFullStoreEmptiesIt) {
     EXPECT_EQ(rows_at(c, "k0"), "I64(1);");
 }
 
+// Entries of a few pages each fill a store to its map size; once they are evicted, the store
+// takes as many again. LMDB frees the evicted pages only for the second transaction after the
+// eviction, and a put that found the map full there failed again at every call.
+TEST_F(CacheTest, AStoreEmptiedWhenFullTakesEntriesAgain) {
+    const std::vector<std::pair<const char*, std::function<void(const Cache&)>>> cases{
+        {"clear", [](const Cache& c) { ASSERT_TRUE(c.clear().has_value()); }},
+        {"invalidate", [](const Cache& c) { ASSERT_TRUE(c.invalidate(std::vector<std::string>{"all"}).has_value()); }},
+    };
+    for (const auto& [name, empty] : cases) {
+        SCOPED_TRACE(name);
+        const Cache c = open(1);
+        const auto fill = [&] {
+            std::size_t n = 0;
+            for (;; ++n) {
+                std::vector<DecodedValue> rows;
+                rows.emplace_back(Str{std::string(10000, 'x')});
+                const auto put = c.put(fmt::format("k{}", n), std::move(rows), {"all"});
+                if (!put) {
+                    EXPECT_EQ(put.error().lmdb_code(), MDB_MAP_FULL);
+                    return n;
+                }
+            }
+        };
+        const std::size_t first = fill();
+        ASSERT_GT(first, 20u);
+        empty(c);
+        EXPECT_EQ(c.stat()->entry_count, 0u);
+        EXPECT_GT(fill(), first / 2);
+    }
+}
+
 // More live threads than LMDB has reader slots (126), each reading once, one at a time as
 // Python's threads do under the interpreter lock, and still alive when the last one reads.
 TEST_F(CacheTest, ThreadsThatReadOnceDoNotKeepReaderSlots) {

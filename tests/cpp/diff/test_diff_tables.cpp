@@ -35,7 +35,7 @@ TEST(DiffTables, NewTableWithItsColumnsDefaultsAndKey) {
                   "    \"author_id\" uuid,\n"
                   "    PRIMARY KEY (\"id\")\n"
                   ");",
-                  "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON \"m\".\"t\"\n"
+                  "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"m\".\"t\"\n"
                   "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();"}));
     EXPECT_EQ(steps[1].key, OpKey(OpKey::ForeignKey{"m", "t"}));
     EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"ALTER TABLE \"m\".\"t\" ADD CONSTRAINT \"t_author_fkey\" FOREIGN KEY "

@@ -194,7 +194,7 @@ TEST(DiffTriggers, JunctionTriggersJoinTheOwnersStep) {
     EXPECT_EQ(steps[0].object_desc, "object type 'default::Post'");
     EXPECT_EQ(sqls(steps[0]),
               (std::vector<std::string>{infos[0].ddl, "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR "
-                                                       "UPDATE OR DELETE ON \"public\".\"Post.tags\"\n    FOR EACH STATEMENT "
+                                                       "UPDATE OR DELETE OR TRUNCATE ON \"public\".\"Post.tags\"\n    FOR EACH STATEMENT "
                                                        "EXECUTE FUNCTION _zorva.notify_cache_invalidate();"}));
 }
 
@@ -209,7 +209,7 @@ TEST(DiffTriggers, CacheTriggerWhereMissingAndUnexpectedTriggersDropped) {
     EXPECT_EQ(outline(steps), (std::vector<std::string>{"alter object type 'app::Note'", "alter object type 'app::Memo'",
                                                         "drop object type 'app::Old'"}));
     EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR "
-                                                        "UPDATE OR DELETE ON \"app\".\"Note\"\n    FOR EACH STATEMENT EXECUTE "
+                                                        "UPDATE OR DELETE OR TRUNCATE ON \"app\".\"Note\"\n    FOR EACH STATEMENT EXECUTE "
                                                         "FUNCTION _zorva.notify_cache_invalidate();"}));
     EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"DROP TRIGGER IF EXISTS \"audit\" ON \"app\".\"Memo\";",
                                                         "DROP FUNCTION IF EXISTS \"app\".\"audit\"();"}));

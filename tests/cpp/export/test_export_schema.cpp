@@ -35,7 +35,7 @@ const char* const kInternalSchemaCheck =
     "    END IF;\nEND $$;\n\n";
 
 const char* const kUserCacheTrigger =
-    "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE ON \"public\".\"User\"\n"
+    "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"public\".\"User\"\n"
     "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();\n\n";
 
 TEST(ExportSchema, EmptySchemaIsTheEmptyScript) { EXPECT_EQ(exported(zorva::schema::SchemaDescriptor{}), ""); }

@@ -22,7 +22,7 @@ TEST(JunctionTables, MultiLinkTable) {
               "    target uuid NOT NULL,\n"
               "    PRIMARY KEY (source, target)\n);\n\n"
               "CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n"
-              "    AFTER INSERT OR UPDATE OR DELETE ON \"public\".\"user.friends\"\n"
+              "    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"public\".\"user.friends\"\n"
               "    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();\n\n");
 }
 

@@ -55,6 +55,33 @@ TEST(ShapeId, TupleLayoutsOfTheParametersCountWhenThereAreAny) {
     EXPECT_EQ(*(*plain)->shape_id, *derive_shape_id((*plain)->sql, sql::ShapeDescriptor{(*plain)->shape}));
 }
 
+// The server calls a schema function by its name: a migration that changes the body leaves
+// the statement's text as it was, and the result cache served the rows of the old body.
+TEST(ShapeId, TheBodiesOfTheSchemaFunctionsCalledCount) {
+    const auto schema = testing::golden_schema("fn_subject");
+    auto changed = testing::golden_schema("fn_subject");
+    for (auto& fn : changed.functions) {
+        if (fn.name == "adults") fn.body = "select User filter .age >= 21";
+    }
+    const struct {
+        const char* text;
+        bool differs;
+    } cases[] = {
+        {"select adults() { name }", true},
+        {"select User { name } filter .id in adults().id", true},
+        {"select User { name }", false},
+    };
+    for (const auto& c : cases) {
+        QueryCache cache;
+        auto before = compile_cached(cache, c.text, schema, false);
+        QueryCache other;
+        auto after = compile_cached(other, c.text, changed, false);
+        ASSERT_TRUE(before && after) << c.text;
+        ASSERT_EQ((*before)->sql, (*after)->sql) << c.text;
+        EXPECT_EQ(*(*before)->shape_id != *(*after)->shape_id, c.differs) << c.text;
+    }
+}
+
 TEST(ShapeId, TwoCompilesOfOneTextAgree) {
     const auto schema = testing::golden_schema("select");
     const char* text = "select User { name, best_friend: { name } } order by .name";

@@ -118,5 +118,31 @@ TEST(Tags, FromQueryText) {
     }
 }
 
+// A write's tags name every table it writes, so that evicting by them leaves nothing stale.
+TEST(Tags, AnUpdateOverSubtypesNamesEachSubtypesJunction) {
+    const struct {
+        const char* text;
+        Tags tags;
+    } cases[] = {
+        {"update User filter .name = 'x' set { friends += (select User filter .name = 'y') }",
+         {"public.Admin", "public.Admin.friends", "public.User", "public.User.friends"}},
+        {"update User filter .name = 'x' set { friends := (select User filter .name = 'y') }",
+         {"public.Admin", "public.Admin.friends", "public.User", "public.User.friends"}},
+        {"update User filter .name = 'x' set { friends -= (select User filter .name = 'y') }",
+         {"public.Admin", "public.Admin.friends", "public.User", "public.User.friends"}},
+        {"update Admin filter .name = 'x' set { friends += (select User filter .name = 'y') }",
+         {"public.Admin", "public.Admin.friends", "public.User"}},
+    };
+    const auto schema = testing::golden_schema("subtype_reads");
+    for (const auto& c : cases) {
+        auto stmt = parse::parse(c.text);
+        ASSERT_TRUE(stmt) << c.text;
+        auto compiled = query::compile_ast(*stmt, schema, false);
+        ASSERT_TRUE(compiled) << c.text << ": " << compiled.error().message();
+        EXPECT_EQ(compiled->tags, c.tags) << c.text;
+        EXPECT_TRUE(compiled->mutates) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ir
