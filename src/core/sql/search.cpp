@@ -88,10 +88,12 @@ std::optional<std::size_t> count_literal(const ir::IrExpr& e) {
 // How many hits to ask the external index for, when the query text fixes it. The
 // statement skips its offset among the bound hits before it takes its limit, so
 // the hits must cover both: asked for the limit alone, a second page would come
-// back short or empty.
-std::optional<std::size_t> requested_size(const std::optional<ir::IrExpr>& offset,
-                                          const std::optional<ir::IrExpr>& limit) {
-    if (!limit) return std::nullopt;
+// back short or empty. A filter drops hits the engine counted, so no number of
+// them is known to fill the page.
+std::optional<std::size_t> requested_size(const ir::IrFtsSearch& search) {
+    const auto& offset = search.offset;
+    const auto& limit = search.limit;
+    if (!limit || search.filter) return std::nullopt;
     const auto size = count_literal(*limit);
     if (!size || !offset) return size;
     const auto skipped = count_literal(*offset);
@@ -139,7 +141,7 @@ SqlOutput deferred_fts(const ir::IrFtsSearch& search, FoundObject object) {
 
     InferencePlan::Search plan{std::string(backend_name(search.backend)), search.deferred_index_name.value_or(""),
                                search.deferred_query_param_name.value_or(""), search.deferred_query_literal,
-                               requested_size(search.offset, search.limit)};
+                               requested_size(search)};
     return {std::move(sql), InferencePlan{std::move(plan)}, N::FtsSearch{1, 2, Box<ShapeNode>(std::move(object.node))}};
 }
 

@@ -183,7 +183,11 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(plan.index_name, "default__post");
     EXPECT_EQ(plan.query_param_name, "q");
     EXPECT_EQ(plan.query_literal, std::nullopt);
-    EXPECT_EQ(plan.size, 10u);
+    // The filter drops hits the engine counted: no size fills the page.
+    EXPECT_EQ(plan.size, std::nullopt);
+    auto unfiltered = s;
+    unfiltered.filter.reset();
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(unfiltered)).inference_plan->node).size, 10u);
 
     // A parameter limit stays a LIMIT but sizes nothing; missing names are empty.
     auto meili = s;
@@ -202,6 +206,7 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(mplan.size, std::nullopt);
 
     // The hits cover the skipped ones too, or a later page would come back short.
+    meili.filter.reset();
     meili.limit = int64(10);
     meili.offset = int64(20);
     EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, 30u);

@@ -368,7 +368,7 @@ bool fits_column(std::string_view given, std::string_view column) {
     }
     switch (to) {
         case Holds::Text: return from == Holds::Text;
-        case Holds::Integer:
+        case Holds::Integer: return from == Holds::Integer || from == Holds::Other;
         case Holds::Float:
         case Holds::Decimal:
             return from == Holds::Integer || from == Holds::Float || from == Holds::Decimal || from == Holds::Other;
