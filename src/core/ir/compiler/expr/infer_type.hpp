@@ -55,6 +55,11 @@ bool is_plain_scalar(std::string_view type) noexcept;
 // only through an explicit cast, which says the rounding is meant.
 bool fits_column(std::string_view given, std::string_view column);
 
+// Whether a column of the type takes a text only as a literal, which the server
+// reads as the column's own type: a date or time, a key, a JSON document or a
+// byte string has no assignment cast from a text the query computes.
+bool reads_text_only_as_literal(std::string_view column);
+
 // The PostgreSQL name of one of the nineteen scalar kinds (str to
 // cal::date_duration); none for every other kind.
 std::optional<std::string_view> scalar_kind_pg(stdlib::ZorvaType::Kind kind) noexcept;
