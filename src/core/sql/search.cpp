@@ -145,6 +145,21 @@ SqlOutput deferred_fts(const ir::IrFtsSearch& search, FoundObject object) {
     return {std::move(sql), InferencePlan{std::move(plan)}, N::FtsSearch{1, 2, Box<ShapeNode>(std::move(object.node))}};
 }
 
+// The most nearest neighbours an HNSW scan hands up before anything filters or
+// skips them: pgvector's default `hnsw.ef_search`.
+constexpr std::size_t kIndexCandidates = 40;
+
+// The ordering of a vector search. An HNSW scan stops at its candidates, before
+// the filter and the offset: a filtered page, a page past the first, or one
+// longer than the candidates came back short or empty with more matches there.
+// Such a search orders by the exact distance, which the index cannot serve; the
+// first page of an unfiltered search keeps the index.
+std::string exact_unless_first_page(const ir::IrVectorSearch& search, const std::string& distance) {
+    const auto size = search.limit ? count_literal(*search.limit) : std::nullopt;
+    if (!search.filter && !search.offset && size && *size <= kIndexCandidates) return distance;
+    return "(" + distance + ") + 0";
+}
+
 }  // namespace
 
 SqlOutput emit_vector_search(const ir::IrVectorSearch& search) {
@@ -154,7 +169,7 @@ SqlOutput emit_vector_search(const ir::IrVectorSearch& search) {
 
     std::string sql = select_three_slots(search.source, object.fields, distance);
     append_filter(sql, search.filter);
-    append_order(sql, distance, search.order_by_distance);
+    append_order(sql, exact_unless_first_page(search, distance), search.order_by_distance);
     append_offset_limit(sql, search.offset, search.limit);
 
     std::optional<InferencePlan> plan;
