@@ -87,25 +87,6 @@ bool reads_relative(const parse::Expr& e) {
     }
 }
 
-// `(select branch filter condition)`. A branch that is a select itself takes the
-// condition into its own filter when the condition reads no object, so that it
-// stays one select rather than a select over a statement.
-parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
-    const parse::Stmt* s = sub_stmt(branch);
-    const auto* inner = s != nullptr ? s->get_if<parse::SelectStmt>() : nullptr;
-    if (inner != nullptr && !inner->lock && !writing_kind(inner->result) && !reads_relative(condition)) {
-        parse::SelectStmt narrowed = *inner;
-        narrowed.filter = narrowed.filter ? parse::Expr(parse::BinOp{*narrowed.filter, parse::BinOpKind::And,
-                                                                     std::move(condition)})
-                                          : std::move(condition);
-        return sub_select(std::move(narrowed));
-    }
-    parse::SelectStmt select;
-    select.result = branch;
-    select.filter = std::move(condition);
-    return sub_select(std::move(select));
-}
-
 // Whether a condition may read the object around it, a select of another
 // subject being read on its own.
 bool reads_outer_object(const parse::Expr& e) {
@@ -128,6 +109,25 @@ bool reads_outer_object(const parse::Expr& e) {
                std::ranges::any_of(call->kwargs, [](const auto& named) { return reads_outer_object(named.second); });
     }
     return reads_relative(e);
+}
+
+// `(select branch filter condition)`. A branch that is a select itself takes the
+// condition into its own filter when the condition reads no object, so that it
+// stays one select rather than a select over a statement.
+parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
+    const parse::Stmt* s = sub_stmt(branch);
+    const auto* inner = s != nullptr ? s->get_if<parse::SelectStmt>() : nullptr;
+    if (inner != nullptr && !inner->lock && !writing_kind(inner->result) && !reads_outer_object(condition)) {
+        parse::SelectStmt narrowed = *inner;
+        narrowed.filter = narrowed.filter ? parse::Expr(parse::BinOp{*narrowed.filter, parse::BinOpKind::And,
+                                                                     std::move(condition)})
+                                          : std::move(condition);
+        return sub_select(std::move(narrowed));
+    }
+    parse::SelectStmt select;
+    select.result = branch;
+    select.filter = std::move(condition);
+    return sub_select(std::move(select));
 }
 
 }  // namespace

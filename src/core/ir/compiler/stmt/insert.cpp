@@ -200,7 +200,9 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
     insert.nested_ctes = std::move(output.nested_dml_ctes);
 
     if (guard) {
-        insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias, shape_scope));
+        // A guard holds as a filter does: a condition over a set of values
+        // holds when one of them is true.
+        insert.guard = compile_filter(*guard, ExprContext::bound(type, alias, shape_scope));
         std::vector<std::string> refs = cte_refs(insert.multi_link_appends);
         for (auto& cte : insert.nested_ctes) carry_guard(cte.stmt, *insert.guard, refs);
         std::set<std::string> seen;
