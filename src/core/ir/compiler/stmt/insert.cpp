@@ -143,11 +143,11 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
                         *name)));
                 }
                 if (!element.compexpr) continue;
-                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(shape_scope, type, multilink->name, multilink->target, multilink->through,
                                    *element.compexpr,
                                    alias, false));
+                links_beside_conflict_else(stmt, *name, insert.multi_link_appends.back(), !loop_ctes.empty());
                 continue;
             }
             const auto* link = resolve_link(type, *name);
@@ -157,10 +157,10 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
                         "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
                 }
                 if (!element.compexpr || is_empty_set_or_cast(*element.compexpr)) continue;
-                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(shape_scope, type, link->name, link->target, link->through, *element.compexpr, alias,
                                    true));
+                links_beside_conflict_else(stmt, *name, insert.multi_link_appends.back(), !loop_ctes.empty());
                 continue;
             }
         }
@@ -189,8 +189,10 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
         }
     }
 
-    if (stmt.unless_conflict) insert.unless_conflict = compile_unless_conflict(shape_scope, *stmt.unless_conflict,
-                                                                               type);
+    if (stmt.unless_conflict) {
+        insert.unless_conflict =
+            compile_unless_conflict(shape_scope, *stmt.unless_conflict, type, alias, insert.multi_link_appends);
+    }
 
     insert.returning = pk_returning(type.properties);
     for (const auto& index : type.vector_indexes) {
