@@ -653,7 +653,7 @@ class Generator:
                     f"len({e('str')})",
                     f"abs({e('int')})",
                     f"<int64>{e(self.pick(['int32', 'float', 'bool']))}",
-                    f"round({e('float')})",
+                    f"<int64>round({e('float')})",
                     f"bit_count({e('int')})",
                     f"bit_count(sum({self.set_source(subject, 'int') or e('int')}))",
                     f"count(assert_distinct({self.set_source(subject, 'str') or e('str')}))",

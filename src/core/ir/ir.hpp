@@ -757,6 +757,11 @@ struct IrMultiLinkMutation {
     // The statement's own select reads these links back: the step returns whole
     // rows, and the links it keeps as well as those it adds.
     bool read_back = false;
+    // Of the rows an insert with `unless conflict … else` returns, those the write
+    // links: the rows it inserted (its own links), or the existing rows the
+    // conflict updated instead (the `else` branch's).
+    enum class Rows : std::uint8_t { All, Inserted, Existing };
+    Rows rows = Rows::All;
 };
 
 struct IrInsert {

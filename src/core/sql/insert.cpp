@@ -111,6 +111,20 @@ void append_insert_guard(std::string& sql, const ir::IrInsert& insert) {
     append_expr(sql, *insert.guard);
 }
 
+namespace {
+
+// Which of the rows an insert returns a link write takes. After DO UPDATE the
+// insert returns the existing row in place of its own; the table, read in the
+// statement's snapshot, holds the existing rows and none of the inserted ones.
+std::string conflict_rows_filter(ir::IrMultiLinkMutation::Rows rows, const ir::IrInsert& insert) {
+    if (rows == ir::IrMultiLinkMutation::Rows::All) return {};
+    const std::string exists = "EXISTS (SELECT 1 FROM " + target_ref(insert.target) + " AS \"_old\" WHERE \"_old\".\"id\" = " +
+                               qi(insert.target.alias) + ".\"id\")";
+    return rows == ir::IrMultiLinkMutation::Rows::Existing ? "\nWHERE " + exists : "\nWHERE NOT " + exists;
+}
+
+}  // namespace
+
 std::vector<std::string> emit_insert_multilink_ctes(const ir::IrInsert& insert, std::string_view name) {
     const std::string ids = std::string(name) + "__ids";
     auto steps = emit_user_cte_parts(insert.nested_ctes);
@@ -120,8 +134,10 @@ std::vector<std::string> emit_insert_multilink_ctes(const ir::IrInsert& insert, 
     steps.push_back(qi(ids) + " AS (\n" + row + "\n)");
     // The junction steps read the rows this statement inserted, never the table.
     for (std::size_t i = 0; i < insert.multi_link_appends.size(); ++i) {
-        steps.push_back(emit_ml_append_cte(insert.multi_link_appends[i], ids, insert.target.alias,
-                                           std::string(name) + "__ml_add_" + std::to_string(i)));
+        const auto& append = insert.multi_link_appends[i];
+        steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias,
+                                           std::string(name) + "__ml_add_" + std::to_string(i), false, {},
+                                           conflict_rows_filter(append.rows, insert)));
     }
     steps.push_back(qi(name) + " AS (\n    SELECT * FROM " + qi(ids) + "\n)");
     return steps;

@@ -97,7 +97,7 @@ bool names_each_once(const ir::IrMultiLinkValues& values) {
 
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name, bool returns_kept,
-                               std::string_view joins) {
+                               std::string_view joins, std::string_view where) {
     std::vector<std::string> names;
     ir::collect_link_prop_names(mutation.values, names);
     std::string vals = emit_multilink_values_inner(mutation.values, names, true);
@@ -146,7 +146,7 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
     const std::string body = "INSERT INTO " + qn(mutation.module, mutation.junction_table) + " (" + source_col + ", " +
                              target_col + prop_cols + ")\nSELECT " + qa + ".\"id\", \"_v\".\"id\"" + prop_vals +
                              " FROM " + qi(source_name) + " AS " + qa + std::string(joins) + " CROSS JOIN " + lateral + vals +
-                             " AS \"_v\"\n" + conflict + "\nRETURNING " +
+                             " AS \"_v\"" + std::string(where) + "\n" + conflict + "\nRETURNING " +
                              (mutation.read_back ? std::string("*") : source_col + ", " + target_col);
     return step(cte_name, body);
 }

@@ -24,7 +24,7 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
 // list: what else the values read (a loop's value for each row).
 std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name, bool returns_kept = false,
-                               std::string_view joins = {});
+                               std::string_view joins = {}, std::string_view where = {});
 // Unlinks the value rows from every row of `source_name`.
 std::string emit_ml_remove_cte(const ir::IrMultiLinkMutation& mutation, std::string_view source_name,
                                std::string_view alias, std::string_view cte_name);

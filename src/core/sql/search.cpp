@@ -88,10 +88,12 @@ std::optional<std::size_t> count_literal(const ir::IrExpr& e) {
 // How many hits to ask the external index for, when the query text fixes it. The
 // statement skips its offset among the bound hits before it takes its limit, so
 // the hits must cover both: asked for the limit alone, a second page would come
-// back short or empty.
-std::optional<std::size_t> requested_size(const std::optional<ir::IrExpr>& offset,
-                                          const std::optional<ir::IrExpr>& limit) {
-    if (!limit) return std::nullopt;
+// back short or empty. A filter drops hits the engine counted, so no number of
+// them is known to fill the page.
+std::optional<std::size_t> requested_size(const ir::IrFtsSearch& search) {
+    const auto& offset = search.offset;
+    const auto& limit = search.limit;
+    if (!limit || search.filter) return std::nullopt;
     const auto size = count_literal(*limit);
     if (!size || !offset) return size;
     const auto skipped = count_literal(*offset);
@@ -139,8 +141,23 @@ SqlOutput deferred_fts(const ir::IrFtsSearch& search, FoundObject object) {
 
     InferencePlan::Search plan{std::string(backend_name(search.backend)), search.deferred_index_name.value_or(""),
                                search.deferred_query_param_name.value_or(""), search.deferred_query_literal,
-                               requested_size(search.offset, search.limit)};
+                               requested_size(search)};
     return {std::move(sql), InferencePlan{std::move(plan)}, N::FtsSearch{1, 2, Box<ShapeNode>(std::move(object.node))}};
+}
+
+// The most nearest neighbours an HNSW scan hands up before anything filters or
+// skips them: pgvector's default `hnsw.ef_search`.
+constexpr std::size_t kIndexCandidates = 40;
+
+// The ordering of a vector search. An HNSW scan stops at its candidates, before
+// the filter and the offset: a filtered page, a page past the first, or one
+// longer than the candidates came back short or empty with more matches there.
+// Such a search orders by the exact distance, which the index cannot serve; the
+// first page of an unfiltered search keeps the index.
+std::string exact_unless_first_page(const ir::IrVectorSearch& search, const std::string& distance) {
+    const auto size = search.limit ? count_literal(*search.limit) : std::nullopt;
+    if (!search.filter && !search.offset && size && *size <= kIndexCandidates) return distance;
+    return "(" + distance + ") + 0";
 }
 
 }  // namespace
@@ -152,7 +169,7 @@ SqlOutput emit_vector_search(const ir::IrVectorSearch& search) {
 
     std::string sql = select_three_slots(search.source, object.fields, distance);
     append_filter(sql, search.filter);
-    append_order(sql, distance, search.order_by_distance);
+    append_order(sql, exact_unless_first_page(search, distance), search.order_by_distance);
     append_offset_limit(sql, search.offset, search.limit);
 
     std::optional<InferencePlan> plan;

@@ -1,25 +1,21 @@
 WITH
 "_nested_dml_0" AS (
-    SELECT * FROM (
-    SELECT * FROM "public"."Post" AS "t1"
-    ) AS "t0"
+    SELECT * FROM "public"."Post" AS "t0"
 WHERE EXISTS((SELECT 1
-FROM "public"."Post" AS "t2"))
+FROM "public"."Post" AS "t1"))
 ),
 "_nested_dml_1" AS (
-    SELECT * FROM (
-    SELECT * FROM "public"."Note" AS "t4"
-    ) AS "t3"
+    SELECT * FROM "public"."Note" AS "t2"
 WHERE (NOT EXISTS((SELECT 1
-FROM "public"."Post" AS "t5")))
+FROM "public"."Post" AS "t3")))
 )
 SELECT (
-    "t6"."__type__",
-    "t6"."id"::uuid,
-    "t6"."title"::text
+    "t4"."__type__",
+    "t4"."id"::uuid,
+    "t4"."title"::text
 ) AS result
 FROM (
     SELECT 'default::Post'::text AS "__type__", "id", "title" FROM "_nested_dml_0"
     UNION ALL
     SELECT 'default::Note'::text AS "__type__", "id", "title" FROM "_nested_dml_1"
-) AS "t6"
+) AS "t4"

@@ -1,17 +1,14 @@
 WITH
 "_nested_dml_0" AS (
-    SELECT * FROM (
-    SELECT * FROM "public"."User" AS "t1"
-WHERE ("t1"."email" = $1)
-    ) AS "t0"
-WHERE EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE ("t2"."email" = $1)))
+    SELECT * FROM "public"."User" AS "t0"
+WHERE (("t0"."email" = $1) AND EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+WHERE ("t1"."email" = $1))))
 ),
 "_nested_dml_1" AS (
     INSERT INTO "public"."User" ("name", "email") SELECT $2, $1 WHERE (NOT EXISTS((SELECT 1
-FROM "public"."User" AS "t4"
-WHERE ("t4"."email" = $1))))
+FROM "public"."User" AS "t3"
+WHERE ("t3"."email" = $1))))
     RETURNING *
 ),
 "u" AS (
@@ -19,7 +16,7 @@ WHERE ("t4"."email" = $1))))
     SELECT * FROM "_nested_dml_0"
     UNION ALL
     SELECT * FROM "_nested_dml_1"
-    ) AS "t5"
+    ) AS "t4"
 )
-SELECT ROW("t6"."name") AS result
-FROM "u" AS "t6"
+SELECT ROW("t5"."name") AS result
+FROM "u" AS "t5"

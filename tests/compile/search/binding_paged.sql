@@ -7,6 +7,6 @@ SELECT (
     "t0"."__vector__" <=> (($1)::float4[])::vector
 ) AS result
 FROM "public"."Product" AS "t0"
-ORDER BY "t0"."__vector__" <=> (($1)::float4[])::vector ASC
+ORDER BY ("t0"."__vector__" <=> (($1)::float4[])::vector) + 0 ASC
 OFFSET 1
 LIMIT 2

@@ -9,4 +9,4 @@ SELECT (
 ) AS result
 FROM "public"."Product" AS "t0"
 WHERE ("t0"."active" AND ("t0"."price" < 10))
-ORDER BY "t0"."__vector__" <=> ($1)::vector ASC
+ORDER BY ("t0"."__vector__" <=> ($1)::vector) + 0 ASC

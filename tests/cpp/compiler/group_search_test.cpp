@@ -166,8 +166,13 @@ TEST(FtsSearch, ExternalIndexesReadTheHitsFromReservedParameters) {
     const Case cases[] = {
         {"select fts::search(Article, $q, index_name := 'ext') { object: { title }, score } order by .score desc",
          {"__deferred_ids__", "__deferred_scores__"}, "q", std::nullopt, std::nullopt},
+        {"select fts::search(Article, <str>$q, index_name := 'ext') offset 10 limit 5",
+         {"__deferred_ids__", "__deferred_scores__"}, "q", std::nullopt, 15},
+        // A filter drops hits the engine counted: no size fills the page.
         {"select fts::search(Article, <str>$q, index_name := 'ext') filter .title != $t offset 10 limit 5",
-         {"__deferred_ids__", "__deferred_scores__", "t"}, "q", std::nullopt, 15},
+         {"__deferred_ids__", "__deferred_scores__", "t"}, "q", std::nullopt, std::nullopt},
+        {"select fts::search((select Article filter .title != 'x'), $q, index_name := 'ext') limit 5",
+         {"__deferred_ids__", "__deferred_scores__"}, "q", std::nullopt, std::nullopt},
         {"select fts::search(Article, 'red shoes', index_name := 'ext') limit 3",
          {"__deferred_ids__", "__deferred_scores__"}, std::nullopt, "red shoes", 3},
     };

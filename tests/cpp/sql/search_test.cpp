@@ -75,7 +75,7 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
               ") AS result\n"
               "FROM \"public\".\"Post\" AS \"t0\"\n"
               "WHERE (\"t0\".\"title\" = 'x')\n"
-              "ORDER BY \"t0\".\"__vector__\" <=> ($1)::vector DESC\n"
+              "ORDER BY (\"t0\".\"__vector__\" <=> ($1)::vector) + 0 DESC\n"
               "OFFSET 2");
     EXPECT_EQ(shape_text(out.shape),
               "VectorSearch { object_position: 1, distance_position: 2, object_node: Object { name: "
@@ -83,7 +83,29 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
               "[Scalar { name: \"id\", position: 0 }, Scalar { name: \"title\", position: 1 }], "
               "has_implicit_id: true } }");
     v.order_by_distance = ir::IrSortDir::Asc;
-    EXPECT_TRUE(emit_stmt(IrStmt(v)).sql.ends_with("<=> ($1)::vector ASC\nOFFSET 2"));
+    EXPECT_TRUE(emit_stmt(IrStmt(v)).sql.ends_with("<=> ($1)::vector) + 0 ASC\nOFFSET 2"));
+
+    // The index stops at its candidates before a filter or an offset reads them:
+    // only the first page of an unfiltered search, no longer than the
+    // candidates, is left to it.
+    struct Case {
+        bool filter, offset;
+        std::optional<ir::IrExpr> limit;
+        bool exact;
+    };
+    const Case cases[] = {{false, false, int64(10), false}, {false, false, int64(40), false},
+                          {false, false, int64(41), true},  {false, false, param(1), true},
+                          {false, false, std::nullopt, true}, {true, false, int64(10), true},
+                          {false, true, int64(10), true}};
+    for (const auto& c : cases) {
+        auto page = nearest_posts();
+        page.order_by_distance = ir::IrSortDir::Asc;
+        if (c.filter) page.filter = eq(col("t0", "title", "text"), str("x"));
+        if (c.offset) page.offset = int64(0);
+        page.limit = c.limit;
+        const std::string sql = emit_stmt(IrStmt(page)).sql;
+        EXPECT_EQ(sql.find("ORDER BY (") != std::string::npos, c.exact) << sql;
+    }
 }
 
 TEST(VectorSearch, EmbeddingPlan) {
@@ -183,7 +205,11 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(plan.index_name, "default__post");
     EXPECT_EQ(plan.query_param_name, "q");
     EXPECT_EQ(plan.query_literal, std::nullopt);
-    EXPECT_EQ(plan.size, 10u);
+    // The filter drops hits the engine counted: no size fills the page.
+    EXPECT_EQ(plan.size, std::nullopt);
+    auto unfiltered = s;
+    unfiltered.filter.reset();
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(unfiltered)).inference_plan->node).size, 10u);
 
     // A parameter limit stays a LIMIT but sizes nothing; missing names are empty.
     auto meili = s;
@@ -202,6 +228,7 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(mplan.size, std::nullopt);
 
     // The hits cover the skipped ones too, or a later page would come back short.
+    meili.filter.reset();
     meili.limit = int64(10);
     meili.offset = int64(20);
     EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, 30u);

@@ -275,6 +275,7 @@ TEST_F(WriterServerReads, ExternalSearchReturnsOnlyTheBoundHits) {
 
     // A second page of one: the plan asks for two hits, the statement keeps the second.
     s.offset = int64(1);
+    s.filter.reset();
     const auto page = emit(output(IrStmt(s)));
     EXPECT_EQ(std::get<InferencePlan::Search>(page.inference_plan->node).size, 2u);
     EXPECT_EQ(query(page.sql, {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(Hello)\",0.25)"}));

@@ -1169,14 +1169,18 @@ public:
                                   std::string_view owner_module);
     // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and
     // the `else` branch as the existing row's updates and their condition.
+    // The junction rows the `else` branch adds to the existing row join
+    // `appends`, read off the insert's rows under `insert_alias`.
     ir::IrConflict compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
-                                           const schema::TypeDescriptor& type);
+                                           const schema::TypeDescriptor& type, std::string_view insert_alias,
+                                           std::vector<ir::IrMultiLinkMutation>& appends);
     // A statement that writes, run once per iteration of `loop`, where `loop` is
     // a loop inside another: refused (stmt/with.cpp).
     void refuse_write_in_inner_loop(const std::optional<std::string>& loop) const;
     // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
-        const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted);
+        const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted,
+        std::string_view insert_alias, std::vector<ir::IrMultiLinkMutation>& appends);
     std::vector<ir::NamedIrExpr> compile_assignments_for_update(const ShapeScope& shape_scope,
                                                                 std::span<const parse::ShapeElement> elements,
                                                                 const schema::TypeDescriptor& owner,

@@ -362,13 +362,14 @@ bool fits_column(std::string_view given, std::string_view column) {
     const Holds to = holds(c);
     if (to == Holds::Other) return true;
     if (given_array != column_array) {
-        // A JSON document may be an array; a value of a type not known here is
-        // left to the server, which converts nothing into an array.
-        return (!column_array && to == Holds::Json) || (column_array && from == Holds::Other);
+        // An array becomes a JSON document only through `<json>`: the server has
+        // no assignment cast for it. A value of a type not known here is left to
+        // the server, which converts nothing into an array.
+        return column_array && from == Holds::Other;
     }
     switch (to) {
         case Holds::Text: return from == Holds::Text;
-        case Holds::Integer:
+        case Holds::Integer: return from == Holds::Integer || from == Holds::Other;
         case Holds::Float:
         case Holds::Decimal:
             return from == Holds::Integer || from == Holds::Float || from == Holds::Decimal || from == Holds::Other;
@@ -380,6 +381,13 @@ bool fits_column(std::string_view given, std::string_view column) {
         case Holds::Other: return true;
     }
     return true;
+}
+
+bool reads_text_only_as_literal(std::string_view column) {
+    std::string c = schema::canonical_pg_type(column);
+    if (c.ends_with("[]")) c.resize(c.size() - 2);
+    const Holds to = holds(c);
+    return to == Holds::Time || to == Holds::Key || to == Holds::Json || to == Holds::Bytes;
 }
 
 bool zorva_type_matches(const ir::IrExpr& argument, Kind kind) {

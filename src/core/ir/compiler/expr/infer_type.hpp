@@ -50,10 +50,15 @@ bool is_plain_scalar(std::string_view type) noexcept;
 // literal may be read as a date, a key, an enum or a JSON document, and a
 // column of a type not known here (an enum, a tuple, a vector) takes what the
 // server takes. Nothing becomes a text by being printed, a text is never read
-// as a number, and an array and one value never stand for each other. Numbers
-// mix as they do in arithmetic: a fraction written into an integer column is
-// rounded, as `round` would.
+// as a number, and an array and one value never stand for each other. Integers
+// go into any number column; a fraction or a decimal goes into an integer column
+// only through an explicit cast, which says the rounding is meant.
 bool fits_column(std::string_view given, std::string_view column);
+
+// Whether a column of the type takes a text only as a literal, which the server
+// reads as the column's own type: a date or time, a key, a JSON document or a
+// byte string has no assignment cast from a text the query computes.
+bool reads_text_only_as_literal(std::string_view column);
 
 // The PostgreSQL name of one of the nineteen scalar kinds (str to
 // cal::date_duration); none for every other kind.

@@ -5,6 +5,8 @@
 // condition is handed to the statement as its guard instead.
 #include "core/ir/compiler/read/conditional.hpp"
 
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/schema/descriptors.hpp"
@@ -85,13 +87,37 @@ bool reads_relative(const parse::Expr& e) {
     }
 }
 
+// Whether a condition may read the object around it, a select of another
+// subject being read on its own.
+bool reads_outer_object(const parse::Expr& e) {
+    if (const parse::Stmt* s = sub_stmt(e)) {
+        const auto* select = s->get_if<parse::SelectStmt>();
+        const parse::Expr* subject = select != nullptr ? &select->result : nullptr;
+        if (const auto* shape = subject ? subject->get_if<parse::Box<parse::ShapeExpr>>() : nullptr) {
+            subject = (*shape)->expr ? &*(*shape)->expr : nullptr;
+        }
+        const auto* path = subject != nullptr ? subject->get_if<parse::Path>() : nullptr;
+        return path == nullptr || path->partial;
+    }
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return reads_outer_object((*u)->operand);
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        return reads_outer_object((*b)->left) || reads_outer_object((*b)->right);
+    }
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return reads_outer_object((*cast)->expr);
+    if (const auto* call = e.get_if<parse::FunctionCall>()) {
+        return std::ranges::any_of(call->args, reads_outer_object) ||
+               std::ranges::any_of(call->kwargs, [](const auto& named) { return reads_outer_object(named.second); });
+    }
+    return reads_relative(e);
+}
+
 // `(select branch filter condition)`. A branch that is a select itself takes the
 // condition into its own filter when the condition reads no object, so that it
 // stays one select rather than a select over a statement.
 parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
     const parse::Stmt* s = sub_stmt(branch);
     const auto* inner = s != nullptr ? s->get_if<parse::SelectStmt>() : nullptr;
-    if (inner != nullptr && !inner->lock && !writing_kind(inner->result) && !reads_relative(condition)) {
+    if (inner != nullptr && !inner->lock && !writing_kind(inner->result) && !reads_outer_object(condition)) {
         parse::SelectStmt narrowed = *inner;
         narrowed.filter = narrowed.filter ? parse::Expr(parse::BinOp{*narrowed.filter, parse::BinOpKind::And,
                                                                      std::move(condition)})
@@ -202,6 +228,13 @@ std::optional<parse::Expr> Compiler::object_if_else_as_union(const parse::Expr& 
     const auto b_writes = writing_kind(b);
     const bool a_empty = is_empty_set(a);
     const bool b_empty = is_empty_set(b);
+    // A guard runs in the nested statement's own CTE, once for the whole
+    // statement, where no object of the statement around it is in reach.
+    if ((a_writes || b_writes) && reads_outer_object(c)) {
+        fail(type_err("the condition of a conditional over an insert, update or delete cannot read the object being "
+                      "written or selected: the nested statement runs once for the whole query; test a parameter, a "
+                      "global or a with-binding instead"));
+    }
 
     if (a_writes && b_empty) {
         set_mutation_guard(a, c);

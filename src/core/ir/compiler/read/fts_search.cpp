@@ -46,6 +46,13 @@ std::optional<ir::IrStmt> Compiler::try_compile_fts_search(const ShapeScope& sha
     if (index->backend == schema::SearchBackend::Postgres) {
         out.query_expr = compile_expr_ctx(call.args[1], ExprContext::free(shape_scope));
     } else {
+        // The engine is asked with its own query syntax; the plan has no word for
+        // a phrase search, which would be run as a search of the words.
+        if (phrase) {
+            fail(type_err(fmt::format("fts::search: mode 'Phrase' is not available on the search index '{}' of type "
+                                      "'{}', which an external engine keeps",
+                                      requested.value_or("<default>"), subject.qualified)));
+        }
         // The runtime asks the engine and binds its hits; the text is not part of the statement.
         out.deferred_index_name = index->deferred_index_name(type.module, type.name);
         out.deferred_ids_param = param_index("__deferred_ids__");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/sql_quote.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
@@ -98,11 +99,17 @@ std::string type_name_for_message(std::string_view pg_type) {
     return pg_type_to_vexl(own_spelling(pg_type));
 }
 
+bool is_text_literal(const ir::IrExpr& value) {
+    const auto* literal = value.get_if<ir::IrLiteral>();
+    return literal != nullptr && std::holds_alternative<std::string>(literal->value);
+}
+
 // Refuses a value that the column could only store as another value (an array
 // printed into a text, a number read back from its digits, a fraction rounded):
 // the server would take it and keep the wrong data.
 void check_value_fits(const ir::IrExpr& value, std::optional<std::string_view> object,
-                      const schema::PropertyDescriptor& property, const schema::TypeDescriptor& owner) {
+                      const schema::PropertyDescriptor& property, const schema::TypeDescriptor& owner,
+                      bool enum_column) {
     std::optional<std::string> given;
     bool fits = true;
     if (!object) object = object_value_type(value);
@@ -112,6 +119,12 @@ void check_value_fits(const ir::IrExpr& value, std::optional<std::string_view> o
         fits = fits_column("uuid", property.pg_type);
     } else if ((given = ir_value_type(value))) {
         fits = fits_column(*given, property.pg_type);
+        // A text the query computes (a parameter cast to `str`, a concatenation)
+        // is no literal the server reads as the column's type: it refused the
+        // statement.
+        if (fits && !is_text_literal(value) && (*given == "text" || *given == "text[]")) {
+            fits = !enum_column && !reads_text_only_as_literal(property.pg_type);
+        }
         given = type_name_for_message(*given);
     }
     if (fits) return;
@@ -243,7 +256,11 @@ void Compiler::check_assigned_types(std::span<const parse::ShapeElement> element
             const Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr;
             if (cte != nullptr && cte->type.contains("::")) bound_objects = cte->type;
         }
-        check_value_fits(value, bound_objects, *property, owner);
+        std::string_view column = property->pg_type;
+        if (column.ends_with("[]")) column.remove_suffix(2);
+        const bool enum_column = std::ranges::any_of(
+            schema.enums, [&](const schema::EnumDescriptor& e) { return sql::qn(e.module, e.name) == column; });
+        check_value_fits(value, bound_objects, *property, owner, enum_column);
     }
 }
 

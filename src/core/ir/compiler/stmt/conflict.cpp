@@ -87,17 +87,23 @@ void refuse_undetectable_target(const parse::Expr& on, const schema::TypeDescrip
 
 }  // namespace
 
-void refuse_links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link) {
+void links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link, ir::IrMultiLinkMutation& write,
+                                bool in_loop) {
     if (!insert.unless_conflict || !insert.unless_conflict->else_) return;
-    // The writer links every row the insert returns, and after DO UPDATE that is
-    // the existing row: the new row's links would be added to it.
-    fail(Compiler::type_err(fmt::format("cannot link '{}' in an insert with UNLESS CONFLICT ELSE; its rows would "
-                                        "also be linked to the existing row when the insert conflicts",
-                                        link)));
+    // A loop's steps link every row its inserts return, and after DO UPDATE that
+    // is the existing row: the new row's links would be added to it.
+    if (in_loop) {
+        fail(Compiler::type_err(fmt::format("cannot link '{}' in an insert with UNLESS CONFLICT ELSE in a `for` loop; "
+                                            "its rows would also be linked to the existing row when the insert "
+                                            "conflicts",
+                                            link)));
+    }
+    write.rows = ir::IrMultiLinkMutation::Rows::Inserted;
 }
 
 ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, const parse::UnlessConflict& clause,
-                                                 const schema::TypeDescriptor& type) {
+                                                 const schema::TypeDescriptor& type, std::string_view insert_alias,
+                                                 std::vector<ir::IrMultiLinkMutation>& appends) {
     ir::IrConflict out;
     // The target's columns carry no table qualifier: ON CONFLICT names them bare.
     if (clause.on) {
@@ -105,7 +111,17 @@ ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, 
         refuse_undetectable_target(*clause.on, type);
     }
     if (clause.else_) {
-        auto [updates, where] = compile_conflict_else(shape_scope, *clause.else_, type);
+        const std::size_t appends_before = appends.size();
+        auto [updates, where] = compile_conflict_else(shape_scope, *clause.else_, type, insert_alias, appends);
+        // Links added to the existing row need it returned: it is written with
+        // its own key.
+        if (updates.empty() && appends.size() > appends_before) {
+            const auto key = std::ranges::find_if(type.properties, [](const auto& p) { return p.is_pk; });
+            if (key != type.properties.end()) {
+                updates.emplace_back(key->name,
+                                     ir::IrExpr(ir::IrExpr::ColumnRef{type.table, key->name, key->pg_type}));
+            }
+        }
         // PostgreSQL updates the existing row only on a named conflict.
         if (!out.on && !updates.empty()) {
             fail(type_err("UNLESS CONFLICT ELSE needs the conflict it answers: write `unless conflict on .<property> "
@@ -121,7 +137,8 @@ ir::IrConflict Compiler::compile_unless_conflict(const ShapeScope& shape_scope, 
 }
 
 std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::compile_conflict_else(
-    const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted) {
+    const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted,
+    std::string_view insert_alias, std::vector<ir::IrMultiLinkMutation>& appends) {
     // The conflicting row is a row of the inserted type's table, which ON CONFLICT
     // names: a branch of that type, or of one it extends, reads and writes it there.
     const auto conflicting_row = [&](const schema::TypeDescriptor& named) {
@@ -181,11 +198,24 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
                                       *name)));
         }
         if (!element.compexpr) continue;
-        // The writer links every row the insert returns: these rows would be
+        // A loop's steps link every row its inserts return: these rows would be
         // added to a new row as well, when nothing conflicts.
-        fail(type_err(fmt::format("cannot change multi-link '{}' inside an UNLESS CONFLICT ELSE clause; its rows "
-                                  "would also be linked to the new row when nothing conflicts",
-                                  *name)));
+        if (!loop_ctes.empty()) {
+            fail(type_err(fmt::format("cannot change multi-link '{}' inside an UNLESS CONFLICT ELSE clause in a `for` "
+                                      "loop; its rows would also be linked to the new row when nothing conflicts",
+                                      *name)));
+        }
+        // The existing row's links stay; `:=` would have them replaced.
+        if (element.op == parse::ShapeOp::Assign) {
+            fail(type_err(fmt::format("cannot use `:=` for multi-link '{}' inside an UNLESS CONFLICT ELSE clause; add "
+                                      "to the existing row's links with `+=`",
+                                      *name)));
+        }
+        const auto* link = resolve_multilink(inserted, *name);
+        if (link == nullptr) fail(field_err(*name, schema::qualified_name(inserted)));
+        appends.push_back(junction_write(shape_scope, inserted, link->name, link->target, link->through,
+                                         *element.compexpr, insert_alias, false));
+        appends.back().rows = ir::IrMultiLinkMutation::Rows::Existing;
     }
     std::vector<ir::NamedIrExpr> updates = compile_assignments_for_update(shape_scope, kept, type, alias);
     refuse_nested_writes();

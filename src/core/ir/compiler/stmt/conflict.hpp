@@ -2,12 +2,15 @@
 // What an insert's `unless conflict … else` clause asks of the rest of the insert.
 #include <string_view>
 
+#include "core/ir/ir.hpp"
 #include "core/parse/ast.hpp"
 
 namespace zorva::compiler {
 
-// Fails when the insert has an `else` branch: junction rows the insert writes
-// for `link` would be added to the conflicting row as well.
-void refuse_links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link);
+// When the insert has an `else` branch, the junction rows it writes for `link`
+// go to the rows it inserted alone, never to the conflicting row it returns in
+// their place; inside a loop, whose steps cannot tell them apart, it fails.
+void links_beside_conflict_else(const parse::InsertStmt& insert, std::string_view link, ir::IrMultiLinkMutation& write,
+                                bool in_loop);
 
 }  // namespace zorva::compiler

@@ -37,7 +37,7 @@ DmlRows Compiler::compile_dml_rows(const ShapeScope& shape_scope, const parse::E
     if (loop_variable) {
         conditions.push_back(ir::build::eq(ir::build::col(out.target.alias, "id", "uuid"), for_var_ref(name)));
     }
-    if (guard) conditions.push_back(compile_expr_ctx(*guard, ctx));
+    if (guard) conditions.push_back(compile_filter(*guard, ctx));
     // A path names the type it reaches: only the rows it reaches are written,
     // not every row of that type.
     const parse::Expr* written = &subject;

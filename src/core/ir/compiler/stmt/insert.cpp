@@ -143,11 +143,11 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
                         *name)));
                 }
                 if (!element.compexpr) continue;
-                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(shape_scope, type, multilink->name, multilink->target, multilink->through,
                                    *element.compexpr,
                                    alias, false));
+                links_beside_conflict_else(stmt, *name, insert.multi_link_appends.back(), !loop_ctes.empty());
                 continue;
             }
             const auto* link = resolve_link(type, *name);
@@ -157,10 +157,10 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
                         "cannot use `-=` for link '{}' in an insert; there is nothing to remove from yet", *name)));
                 }
                 if (!element.compexpr || is_empty_set_or_cast(*element.compexpr)) continue;
-                refuse_links_beside_conflict_else(stmt, *name);
                 insert.multi_link_appends.push_back(
                     junction_write(shape_scope, type, link->name, link->target, link->through, *element.compexpr, alias,
                                    true));
+                links_beside_conflict_else(stmt, *name, insert.multi_link_appends.back(), !loop_ctes.empty());
                 continue;
             }
         }
@@ -189,8 +189,10 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
         }
     }
 
-    if (stmt.unless_conflict) insert.unless_conflict = compile_unless_conflict(shape_scope, *stmt.unless_conflict,
-                                                                               type);
+    if (stmt.unless_conflict) {
+        insert.unless_conflict =
+            compile_unless_conflict(shape_scope, *stmt.unless_conflict, type, alias, insert.multi_link_appends);
+    }
 
     insert.returning = pk_returning(type.properties);
     for (const auto& index : type.vector_indexes) {
@@ -200,7 +202,9 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
     insert.nested_ctes = std::move(output.nested_dml_ctes);
 
     if (guard) {
-        insert.guard = compile_expr_ctx(*guard, ExprContext::bound(type, alias, shape_scope));
+        // A guard holds as a filter does: a condition over a set of values
+        // holds when one of them is true.
+        insert.guard = compile_filter(*guard, ExprContext::bound(type, alias, shape_scope));
         std::vector<std::string> refs = cte_refs(insert.multi_link_appends);
         for (auto& cte : insert.nested_ctes) carry_guard(cte.stmt, *insert.guard, refs);
         std::set<std::string> seen;

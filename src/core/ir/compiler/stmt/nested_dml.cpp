@@ -105,6 +105,16 @@ std::string written_rows(const ir::IrStmt& stmt, const std::string& cte) {
     return cte;
 }
 
+// The links of the row an insert finds in conflict are those the table holds
+// and those the statement adds; its steps hold only the added ones.
+void refuse_read_back_beside_conflict(const ir::IrMultiLinkMutation& write) {
+    if (write.rows == ir::IrMultiLinkMutation::Rows::All) return;
+    fail(Compiler::type_err(fmt::format(
+        "the links '{}' that an insert with UNLESS CONFLICT ELSE writes cannot be read back in the same statement; "
+        "select them in a statement of their own",
+        write.junction_table)));
+}
+
 // The name a write of `update` gives its junction on one implementor's table, as
 // the writer renames it: the owner's own junction "{table}.{link}" becomes the
 // implementor's; a through type's table stays.
@@ -400,7 +410,10 @@ void Compiler::hand_on_own_read_back_links(ir::IrStmt& stmt) {
     for (auto* writes : {insert ? &insert->multi_link_appends : nullptr, update ? &update->multi_link_appends : nullptr,
                          update ? &update->multi_link_replaces : nullptr}) {
         if (writes == nullptr) continue;
-        for (auto& w : *writes) w.read_back = true;
+        for (auto& w : *writes) {
+            refuse_read_back_beside_conflict(w);
+            w.read_back = true;
+        }
     }
 }
 

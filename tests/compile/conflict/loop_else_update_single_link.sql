@@ -1,0 +1,20 @@
+WITH "_for_e" AS (
+    SELECT unnest(ARRAY(SELECT v FROM unnest(($1)::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))::text AS v
+),
+"_for_dml__rows" AS (
+SELECT uuidv7() AS "id", "_for_e"."v" AS "_outer", "_for_e"."v" AS "name", "_for_e"."v" AS "email", (SELECT "t1"."id"
+FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = 'bob')) AS "best_friend_id"
+FROM "_for_e"
+),
+"_for_dml__ids" AS (
+INSERT INTO "public"."User" ("id", "name", "email", "best_friend_id")
+SELECT "id", "name", "email", "best_friend_id" FROM "_for_dml__rows" ON CONFLICT ("email") DO UPDATE SET "name" = ("User"."name" || '+'), "best_friend_id" = (SELECT "t2"."id"
+FROM "public"."User" AS "t2"
+WHERE ("t2"."email" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")))
+RETURNING *
+)
+SELECT ROW(
+    "id"::uuid
+) AS result
+FROM "_for_dml__ids"

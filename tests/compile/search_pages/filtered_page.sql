@@ -1,0 +1,12 @@
+SELECT (
+    NULL::text,
+    ROW(
+    "t0"."id"::uuid,
+    "t0"."name"::text
+    )::record,
+    "t0"."__vector__" <=> (($1)::float4[])::vector
+) AS result
+FROM "public"."Product" AS "t0"
+WHERE "t0"."active"
+ORDER BY ("t0"."__vector__" <=> (($1)::float4[])::vector) + 0 ASC
+LIMIT 3

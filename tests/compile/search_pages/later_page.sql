@@ -1,0 +1,13 @@
+SELECT (
+    NULL::text,
+    ROW(
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    "t0"."price"::int8
+    )::record,
+    "t0"."__vector__" <=> (($1)::float4[])::vector
+) AS result
+FROM "public"."Product" AS "t0"
+ORDER BY ("t0"."__vector__" <=> (($1)::float4[])::vector) + 0 ASC
+OFFSET 40
+LIMIT 2

@@ -1,0 +1,6 @@
+UPDATE "public"."Item" AS "t0"
+SET "nums" = ($1)::int8[], "days" = ($2)::date[], "refs" = ($3)::uuid[], "tags" = ("t0"."tags" || ARRAY['z'])
+WHERE ("t0"."name" = 'two')
+RETURNING ROW(
+    "t0"."id"::uuid
+) AS result

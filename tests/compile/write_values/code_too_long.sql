@@ -1,0 +1,6 @@
+UPDATE "public"."Item" AS "t0"
+SET "code" = ("t0"."code" || 'xxxxx')
+WHERE ("t0"."name" = 'one')
+RETURNING ROW(
+    "t0"."id"::uuid
+) AS result
