@@ -26,6 +26,20 @@ std::optional<std::string_view> isolation_level_text(std::string_view name) noex
     return std::nullopt;
 }
 
+Error transaction_ended_inside() {
+    DbError db;
+    db.severity = "ERROR";
+    db.code = "25P01";
+    db.message =
+        "the transaction was already ended by a statement run inside it (COMMIT, ROLLBACK or PREPARE TRANSACTION): "
+        "nothing more runs in it";
+    return Error(ClientError::from_db(std::move(db)));
+}
+
+bool PgTransaction::ended_by_a_statement() const noexcept {
+    return client_ && !client_->lost() && client_->transaction_status() == PQTRANS_IDLE;
+}
+
 asio::awaitable<std::expected<PgTransaction, Error>> PgPool::begin(std::string isolation) const {
     auto client = co_await checkout();
     if (!client) co_return std::unexpected(std::move(client.error()));
