@@ -101,7 +101,7 @@ std::unexpected<Error> unrepresentable(std::string reason) {
 }
 
 std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const PgType& type, std::string& out) {
-    if (type.oid == oid::kFloat4) {
+    if (type.resolved().oid == oid::kFloat4) {
         const auto single = static_cast<float>(d);
         // Rounding to a single may lose digits, as PostgreSQL's own float4
         // input does, but must not turn a finite value into an infinity.
@@ -379,8 +379,10 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
             return done();
         case value::Kind::I64: {
             const std::int64_t i = v.get<value::I64>().value;
-            if (type.oid == kInt2 || type.oid == kInt4) {
-                const bool small = type.oid == kInt2;
+            // A domain over an integer, a float or numeric takes an integer as
+            // its base type does; only the base type's layout goes out.
+            if (base.oid == kInt2 || base.oid == kInt4) {
+                const bool small = base.oid == kInt2;
                 const std::int64_t lo = small ? std::numeric_limits<std::int16_t>::min()
                                               : std::numeric_limits<std::int32_t>::min();
                 const std::int64_t hi = small ? std::numeric_limits<std::int16_t>::max()
@@ -396,11 +398,21 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 }
                 return done();
             }
-            if (base.oid != kInt8) return refuse(v, type);
-            put_i64(out, i);
-            return done();
+            if (base.oid == kInt8) {
+                put_i64(out, i);
+                return done();
+            }
+            // The float nearest to the integer, as the server's own casts from
+            // int8 give it (float4 straight from the integer, not through a
+            // double).
+            if (base.oid == kFloat4) return encode_f64(static_cast<double>(static_cast<float>(i)), v, type, out);
+            if (base.oid == kFloat8) return encode_f64(static_cast<double>(i), v, type, out);
+            if (base.oid == kNumeric) return numeric_rule(v, out);
+            return refuse(v, type);
         }
-        case value::Kind::F64: return encode_f64(v.get<value::F64>().value, v, type, out);
+        case value::Kind::F64:
+            if (base.oid == kNumeric) return numeric_rule(v, out);
+            return encode_f64(v.get<value::F64>().value, v, type, out);
         case value::Kind::Str: {
             const auto& s = v.get<value::Str>().value;
             if (type.oid == kUuid) {

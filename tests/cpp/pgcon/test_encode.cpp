@@ -124,6 +124,16 @@ TEST(BinaryEncode, ScalarRows) {
         {JsonNumber{"1.5"}, t(oid::kFloat8), "3ff8000000000000"},
         {JsonNumber{"1.5"}, t(oid::kFloat4), "3fc00000"},
         {JsonNumber{"1e400"}, t(oid::kFloat8), "7ff0000000000000"},
+        // Integers for floats, and for domains over integers, floats and
+        // numeric, are sent as the base type's value.
+        {I64{1}, t(oid::kFloat8), "3ff0000000000000"},
+        {I64{-3}, kDomainFloat8, "c008000000000000"},
+        {I64{9007199254740993}, t(oid::kFloat8), "4340000000000000"},
+        {I64{2}, t(oid::kFloat4), "40000000"},
+        {I64{16777217}, t(oid::kFloat4), "4b800000"},
+        {I64{7}, kDomainInt4, "00000007"},
+        {I64{-7}, kDomainNumeric, numeric_hex("-7")},
+        {F64{2.5}, kDomainNumeric, numeric_hex("2.5")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value) << " as " << c.type->name;
@@ -155,8 +165,8 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for type \"int2\""},
         {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for type \"int2\""},
         {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for type \"int4\""},
-        {I64{1}, t(oid::kFloat8), "error: cannot bind an integer as a parameter of type \"float8\""},
-        {I64{1}, kDomainInt4, "error: cannot bind an integer as a parameter of type \"posint\""},
+        {I64{3000000000}, kDomainInt4, "error: integer 3000000000 is out of range for type \"posint\""},
+        {Str{"1.5"}, kDomainNumeric, "error: cannot bind a string as a parameter of type \"money_amount\""},
         {I64{1}, t(oid::kText), "error: cannot bind an integer as a parameter of type \"text\""},
         {F64{1.0}, t(oid::kInt8), "error: cannot bind a float as a parameter of type \"int8\""},
         {Bool{true}, t(oid::kInt4), "error: cannot bind a boolean as a parameter of type \"int4\""},
