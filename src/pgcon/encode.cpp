@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <clocale>
@@ -215,6 +216,28 @@ std::expected<IsNull, Error> range_rule(const value::Range& r, const PgType& ran
     return done();
 }
 
+// A multirange: the count, then each range with its length, as the server's
+// binary input reads it.
+std::expected<IsNull, Error> multirange_rule(const std::vector<DecodedValue>& items, const PgType& multirange,
+                                             std::string& out) {
+    if (items.size() > kMaxLength) return fail("multirange has too many ranges");
+    put_i32(out, static_cast<std::int32_t>(items.size()));
+    for (const auto& item : items) {
+        const auto* r = item.get_if<value::Range>();
+        if (r == nullptr) {
+            return fail(fmt::format("cannot bind {} as a range of type \"{}\"", describe(item.kind()), multirange.name));
+        }
+        const std::size_t at = out.size();
+        put_i32(out, 0);
+        auto written = range_rule(*r, multirange, out);
+        if (!written) return written;
+        const std::size_t len = out.size() - at - 4;
+        if (len > kMaxLength) return fail("range is too large");
+        patch_i32(out, at, static_cast<std::int32_t>(len));
+    }
+    return IsNull::No;
+}
+
 void put_jsonb_text(std::string_view text, std::string& out) {
     out += '\x01';
     out += text;
@@ -307,23 +330,84 @@ std::expected<std::array<std::uint8_t, 16>, Error> parse_uuid_str(std::string_vi
     return out;
 }
 
+namespace {
+
+// PostgreSQL's own limit on array dimensions.
+constexpr std::size_t kMaxArrayDims = 6;
+
+// Whether a list is a value of the element type itself (a JSON array, a
+// vector, a multirange) rather than one more dimension of the array.
+bool takes_lists(const PgType& element) {
+    const PgType& r = element.resolved();
+    return r.oid == oid::kJsonb || r.oid == oid::kJson || r.kind == PgType::Kind::Multirange ||
+           element.name == "vector" || r.name == "vector";
+}
+
+// The dimensions of nested lists of one length at each level, and their
+// innermost values in row-major order; lists of other lengths, or lists
+// beside other values, fail as the server's own array input does.
+std::expected<std::vector<std::size_t>, Error> dimensions(std::span<const DecodedValue> elements,
+                                                          std::vector<const DecodedValue*>& leaves) {
+    std::vector<std::size_t> dims{elements.size()};
+    leaves.clear();
+    for (const auto& e : elements) leaves.push_back(&e);
+    for (;;) {
+        const auto is_list = [](const DecodedValue* v) { return v->kind() == value::Kind::Array; };
+        if (std::none_of(leaves.begin(), leaves.end(), is_list)) return dims;
+        const std::size_t n = leaves.front()->kind() == value::Kind::Array
+                                  ? leaves.front()->get<value::Array>().items.size()
+                                  : 0;
+        const bool matching = std::all_of(leaves.begin(), leaves.end(), [&](const DecodedValue* v) {
+            return is_list(v) && v->get<value::Array>().items.size() == n;
+        });
+        if (!matching) return fail("multidimensional arrays must have sub-arrays of matching dimensions");
+        if (dims.size() == kMaxArrayDims) {
+            return fail(fmt::format("number of array dimensions exceeds the maximum allowed ({})", kMaxArrayDims));
+        }
+        dims.push_back(n);
+        std::vector<const DecodedValue*> next;
+        next.reserve(leaves.size() * n);
+        for (const auto* v : leaves) {
+            for (const auto& item : v->get<value::Array>().items) next.push_back(&item);
+        }
+        leaves = std::move(next);
+        if (n == 0) return dims;
+    }
+}
+
+}  // namespace
+
 std::expected<void, Error> encode_array(std::span<const DecodedValue> elements, const PgType& element_type,
                                         std::string& out) {
-    if (elements.empty()) {
+    // Nested lists of one length each are the rows of a multidimensional
+    // array; the server would read one dimension of lists as nothing it has.
+    std::vector<std::size_t> dims{elements.size()};
+    std::vector<const DecodedValue*> leaves;
+    if (!elements.empty() && !takes_lists(element_type)) {
+        auto found = dimensions(elements, leaves);
+        if (!found) return std::unexpected(std::move(found.error()));
+        dims = std::move(*found);
+    } else {
+        for (const auto& e : elements) leaves.push_back(&e);
+    }
+    if (leaves.empty()) {
         put_i32(out, 0);
         put_i32(out, 0);
         put_u32(out, element_type.oid);
         return {};
     }
-    if (elements.size() > kMaxLength) return fail("array has too many elements");
+    if (leaves.size() > kMaxLength) return fail("array has too many elements");
     bool has_null = false;
-    for (const auto& e : elements) has_null = has_null || e.is_null();
-    put_i32(out, 1);
+    for (const auto* e : leaves) has_null = has_null || e->is_null();
+    put_i32(out, static_cast<std::int32_t>(dims.size()));
     put_i32(out, has_null ? 1 : 0);
     put_u32(out, element_type.oid);
-    put_i32(out, static_cast<std::int32_t>(elements.size()));
-    put_i32(out, 1);
-    for (const auto& e : elements) {
+    for (const auto d : dims) {
+        put_i32(out, static_cast<std::int32_t>(d));
+        put_i32(out, 1);
+    }
+    for (const auto* element : leaves) {
+        const auto& e = *element;
         if (e.is_null()) {
             put_i32(out, -1);
             continue;
@@ -482,6 +566,7 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 if (auto ok = encode_vector(items, out); !ok) return std::unexpected(std::move(ok.error()));
                 return done();
             }
+            if (base.kind == PgType::Kind::Multirange && base.inner) return multirange_rule(items, base, out);
             // An array layout sent for a type that is not an array would be
             // read as some other value (bytea would take it as its bytes).
             if (type.kind != PgType::Kind::Array || !type.inner) return refuse(v, type);

@@ -349,3 +349,23 @@ async def test_the_pool_outlives_its_python_object(pg_dsn):
     pending = pool.query("SELECT $1::int8 FROM pg_sleep(0.2)", [5])
     del pool
     assert await pending == [5]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "pg_type, value, back",
+    [
+        ("int4multirange", [Range(1, 3), Range(5, None)], [Range(1, 3), Range(5, None)]),
+        ("int8multirange", [Range(5, 9), Range(1, 6)], [Range(1, 9)]),
+        ("datemultirange", [Range(date(2000, 1, 1), date(2000, 1, 3)), Range(empty=True)],
+         [Range(date(2000, 1, 1), date(2000, 1, 3))]),
+        ("nummultirange", [], []),
+        ("int4multirange[]", [[Range(1, 2)], []], [[Range(1, 2)], []]),
+    ],
+    ids=repr,
+)
+async def test_a_list_of_ranges_binds_as_a_multirange(pg_dsn, pg_type, value, back):
+    pool = await pgcon_connect(pg_dsn, 1)
+    assert await pool.query(f"SELECT $1::{pg_type}", [value]) == [back]
+    with pytest.raises(ValueError, match=f'cannot bind an integer as a range of type "{pg_type.rstrip("[]")}"'):
+        await pool.query(f"SELECT $1::{pg_type}", [[[1]] if pg_type.endswith("[]") else [1]])

@@ -186,7 +186,10 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {Object{}, t(oid::kJson), "error: cannot bind an object as a parameter of type \"json\""},
         {Array{}, t(oid::kText), "error: cannot bind an array as a parameter of type \"text\""},
         {Array{}, t(oid::kBytea), "error: cannot bind an array as a parameter of type \"bytea\""},
-        {Array{{Array{{I64{1}}}}}, t(oid::kInt4Array), "error: cannot bind an array as a parameter of type \"int4\""},
+        {Array{{Array{{I64{1}}}, I64{2}}}, t(oid::kInt4Array),
+         "error: multidimensional arrays must have sub-arrays of matching dimensions"},
+        {Array{{Array{{I64{1}}}, Array{{I64{2}, I64{3}}}}}, t(oid::kInt4Array),
+         "error: multidimensional arrays must have sub-arrays of matching dimensions"},
         {Composite{{I64{1}}}, t(oid::kInt4), "error: cannot bind a composite value as a query parameter"},
         {range(I64{1}, std::nullopt, true, false), t(oid::kInt4),
          "error: cannot bind a range as a parameter of type \"int4\""},
@@ -271,6 +274,59 @@ TEST(BinaryEncode, Arrays) {
               "6162");
     EXPECT_EQ(encoded(Array{{I64{70000}}}, *t(oid::kInt2Array)),
               "error: integer 70000 is out of range for type \"int2\"");
+}
+
+TEST(BinaryEncode, MultidimensionalArrays) {
+    // Dimensions 2 and 3, each with lower bound 1, then the six elements row by row.
+    EXPECT_EQ(encoded(Array{{Array{{I64{1}, I64{2}, I64{3}}}, Array{{I64{4}, DecodedValue{}, I64{6}}}}},
+                      *t(oid::kInt8Array)),
+              "00000002"
+              "00000001"
+              "00000014"
+              "00000002"
+              "00000001"
+              "00000003"
+              "00000001"
+              "000000080000000000000001"
+              "000000080000000000000002"
+              "000000080000000000000003"
+              "000000080000000000000004"
+              "ffffffff"
+              "000000080000000000000006");
+    // Lists of no elements are the empty array, as '{{},{}}' is.
+    EXPECT_EQ(encoded(Array{{Array{}, Array{}}}, *t(oid::kInt8Array)), "000000000000000000000014");
+    const Array seven_deep{{Array{{Array{{Array{{Array{{Array{{Array{{I64{1}}}}}}}}}}}}}}};
+    EXPECT_EQ(encoded(seven_deep, *t(oid::kInt8Array)),
+              "error: number of array dimensions exceeds the maximum allowed (6)");
+    // A list inside jsonb[] is a JSON array, not a dimension.
+    EXPECT_EQ(encoded(Array{{Array{{I64{1}}}}}, *t(oid::kJsonbArray)),
+              "00000001"
+              "00000000"
+              "00000eda"
+              "00000001"
+              "00000001"
+              "00000004"
+              "015b315d");
+}
+
+TEST(BinaryEncode, Multiranges) {
+    const auto multirange = std::make_shared<PgType>();
+    multirange->oid = oid::kInt4Multirange;
+    multirange->name = "int4multirange";
+    multirange->kind = PgType::Kind::Multirange;
+    multirange->inner = t(oid::kInt4);
+    EXPECT_EQ(encoded(Array{{range(I64{1}, I64{2}, true, false), range(I64{5}, std::nullopt, true, false)}},
+                      *multirange),
+              "00000002"
+              "00000011"
+              "02"
+              "0000000400000001"
+              "0000000400000002"
+              "00000009"
+              "12"
+              "0000000400000005");
+    EXPECT_EQ(encoded(Array{}, *multirange), "00000000");
+    EXPECT_EQ(encoded(Array{{I64{1}}}, *multirange), "error: cannot bind an integer as a range of type \"int4multirange\"");
 }
 
 TEST(BinaryEncode, Vectors) {
