@@ -273,13 +273,15 @@ std::optional<double> non_finite_float(const DecodedValue& v) {
     return std::nullopt;
 }
 
-// Writes the jsonb body of a composite (as an array) or an object.
-std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out) {
+// Writes the jsonb body of a composite or a list (as an array) or an object;
+// for json (`as_json`), the same text without jsonb's version byte.
+std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out, bool as_json = false) {
     if (const auto bad = non_finite_float(v)) {
-        return unrepresentable(fmt::format("{} cannot be bound as jsonb: JSON numbers have no NaN or infinity",
-                                           text::float_text(*bad, text::FloatLayout::Debug)));
+        return unrepresentable(fmt::format("{} cannot be bound as {}: JSON numbers have no NaN or infinity",
+                                           text::float_text(*bad, text::FloatLayout::Debug),
+                                           as_json ? "json" : "jsonb"));
     }
-    out += '\x01';
+    if (!as_json) out += '\x01';
     if (const auto* o = v.get_if<value::Object>()) {
         write_cached_object_json(o->pairs, out);
     } else {
@@ -505,6 +507,15 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 out.append(reinterpret_cast<const char*>(uuid->data()), uuid->size());
                 return done();
             }
+            // Text of the server holds no NUL: refused here, before the
+            // statement is sent (the server's refusal would abort a
+            // transaction), with a reason that says what is wrong.
+            const bool text_like = type.oid == kJsonb || (accepts_text_bytes(type) && base.oid != kBytea);
+            if (text_like && s.find('\0') != std::string::npos) {
+                return unrepresentable(fmt::format(
+                    "a string holding a NUL character cannot be sent as \"{}\": PostgreSQL text cannot hold one",
+                    type.name));
+            }
             if (type.oid == kJsonb) {
                 put_jsonb_text(s, out);
                 return done();
@@ -561,7 +572,7 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
         case value::Kind::Array: {
             const auto& items = v.get<value::Array>().items;
             // A list for a JSON value is a JSON array, as a tuple is.
-            if (base.oid == kJsonb) return put_jsonb_value(v, out);
+            if (base.oid == kJsonb || base.oid == kJson) return put_jsonb_value(v, out, base.oid == kJson);
             if (type.name == "vector") {
                 if (auto ok = encode_vector(items, out); !ok) return std::unexpected(std::move(ok.error()));
                 return done();
@@ -576,10 +587,13 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
         case value::Kind::Composite: {
             const auto& c = v.get<value::Composite>();
             if (type.oid == kJsonb) return put_jsonb_value(v, out);
+            if (base.oid == kJson) return put_jsonb_value(v, out, true);
             if (type.kind == PgType::Kind::Composite) return composite_rule(c, type, out);
             return fail("cannot bind a composite value as a query parameter");
         }
         case value::Kind::Object:
+            // json keeps the text it is given: the object's own order and keys.
+            if (base.oid == kJson) return put_jsonb_value(v, out, true);
             if (base.oid != kJsonb) return refuse(v, type);
             return put_jsonb_value(v, out);
         case value::Kind::Range:

@@ -369,3 +369,30 @@ async def test_a_list_of_ranges_binds_as_a_multirange(pg_dsn, pg_type, value, ba
     assert await pool.query(f"SELECT $1::{pg_type}", [value]) == [back]
     with pytest.raises(ValueError, match=f'cannot bind an integer as a range of type "{pg_type.rstrip("[]")}"'):
         await pool.query(f"SELECT $1::{pg_type}", [[[1]] if pg_type.endswith("[]") else [1]])
+
+
+@pytest.mark.asyncio
+async def test_dicts_lists_and_tuples_bind_as_json_text(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # json keeps the text it is given: the dict's own key order.
+    assert await pool.query("SELECT $1::json::text", [{"b": 1, "a": [None, "x"]}]) == ['{"b":1,"a":[null,"x"]}']
+    assert await pool.query("SELECT $1::json::text", [[1, 2.5]]) == ["[1,2.5]"]
+    assert await pool.query("SELECT $1::json::text", [(1, "a")]) == ['[1,"a"]']
+    with pytest.raises(ValueError, match="cannot be bound as json"):
+        await pool.query("SELECT $1::json", [{"f": math.nan}])
+
+
+@pytest.mark.asyncio
+async def test_a_string_with_a_nul_is_refused_before_the_statement_runs(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE nul (t text, b bytea)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO nul (t) VALUES ($1)", ["kept"])
+    for sql in ["INSERT INTO nul (t) VALUES ($1)", "SELECT $1::jsonb"]:
+        with pytest.raises(ValueError, match="holding a NUL character cannot be sent as") as info:
+            await tx.execute(sql, ["a\x00b"])
+        assert str(info.value).startswith("parameter $1: ")
+    # Nothing reached the server: the transaction goes on.
+    await tx.execute("INSERT INTO nul (b) VALUES ($1::bytea)", [b"a\x00b"])
+    await tx.commit()
+    assert await pool.query("SELECT count(*) FROM nul", []) == [2]

@@ -119,6 +119,10 @@ TEST(BinaryEncode, ScalarRows) {
         {Array{{I64{1}, Object{{{"a", Null{}}}}, Array{}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("[1,{\"a\":null},[]]"))},
         {Array{}, kDomainJsonb, "01" + hex(std::string_view("[]"))},
+        // json takes the same text, without jsonb's version byte.
+        {Object{{{"b", I64{1}}, {"a", Array{{Null{}}}}}}, t(oid::kJson), hex(std::string_view("{\"b\":1,\"a\":[null]}"))},
+        {Array{{I64{1}, Str{"x"}}}, t(oid::kJson), hex(std::string_view("[1,\"x\"]"))},
+        {Composite{{I64{1}}}, t(oid::kJson), hex(std::string_view("[1]"))},
         {JsonNumber{"1e3"}, t(oid::kJsonb), "01" + hex(std::string_view("1e3"))},
         {JsonNumber{"1e3"}, t(oid::kText), hex(std::string_view("1e3"))},
         {JsonNumber{"1.5"}, t(oid::kFloat8), "3ff8000000000000"},
@@ -183,7 +187,6 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {Timestamp{}, t(oid::kTimestamptz), "error: cannot bind a timestamp as a parameter of type \"timestamptz\""},
         {Timestamptz{}, t(oid::kTimestamp), "error: cannot bind a timestamptz as a parameter of type \"timestamp\""},
         {Time{}, t(oid::kInterval), "error: cannot bind a time as a parameter of type \"interval\""},
-        {Object{}, t(oid::kJson), "error: cannot bind an object as a parameter of type \"json\""},
         {Array{}, t(oid::kText), "error: cannot bind an array as a parameter of type \"text\""},
         {Array{}, t(oid::kBytea), "error: cannot bind an array as a parameter of type \"bytea\""},
         {Array{{Array{{I64{1}}}, I64{2}}}, t(oid::kInt4Array),
@@ -225,6 +228,13 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {Object{{{"f", F64{nan}}}}, t(oid::kJsonb), "NaN" + no_nan},
         {Object{{{"a", Array{{I64{1}, Object{{{"b", F64{-inf}}}}}}}}}, kDomainJsonb, "-inf" + no_nan},
         {Composite{{F64{1.0}, F64{inf}}}, t(oid::kJsonb), "inf" + no_nan},
+        {Str{std::string("a\0b", 3)}, t(oid::kText),
+         "a string holding a NUL character cannot be sent as \"text\": PostgreSQL text cannot hold one"},
+        {Str{std::string("\0", 1)}, kDomainVarchar,
+         "a string holding a NUL character cannot be sent as \"short_text\": PostgreSQL text cannot hold one"},
+        {Str{std::string("\"\0\"", 3)}, t(oid::kJsonb),
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Object{{{"f", F64{nan}}}}, t(oid::kJson), "NaN cannot be bound as json: JSON numbers have no NaN or infinity"},
         {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
     };
     for (const auto& c : refused) {
@@ -245,6 +255,7 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{1e-50}, t(oid::kFloat4), "00000000"},  // merely rounds, as PostgreSQL's input would
         {F64{-1e-50}, t(oid::kFloat4), "80000000"},
         {F64{nan}, t(oid::kFloat4), "7fc00000"},
+        {Str{std::string("a\0", 2)}, t(oid::kBytea), "6100"},  // bytea takes any byte
         {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
         {Object{{{"f", F64{1.5}}, {"g", F64{1e300}}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("{\"f\":1.5,\"g\":1e300}"))},
