@@ -253,6 +253,8 @@ bool builtin_array(std::uint32_t oid) noexcept {
         case kCidrArray:
         case kMacaddrArray:
         case kMacaddr8Array:
+        case kBitArray:
+        case kVarbitArray:
         case kInt4RangeArray:
         case kNumRangeArray:
         case kTsRangeArray:
