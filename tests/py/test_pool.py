@@ -396,3 +396,21 @@ async def test_a_string_with_a_nul_is_refused_before_the_statement_runs(pg_dsn):
     await tx.execute("INSERT INTO nul (b) VALUES ($1::bytea)", [b"a\x00b"])
     await tx.commit()
     assert await pool.query("SELECT count(*) FROM nul", []) == [2]
+
+
+@pytest.mark.asyncio
+async def test_ranges_and_multiranges_users_create(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # Created after the pool opened: the first read finds them by reading the types again.
+    await pool.batch_execute(
+        "CREATE TYPE floatrange AS RANGE (subtype = float8, multirange_type_name = floatmultirange);"
+        "CREATE DOMAIN spot AS floatrange"
+    )
+    assert await pool.query("SELECT '[1.5,2.5)'::floatrange", []) == [Range(1.5, 2.5)]
+    assert await pool.query("SELECT '{[1,2), (3,)}'::floatmultirange", []) == [
+        [Range(1.0, 2.0), Range(3.0, None, inc_lower=False)]
+    ]
+    assert await pool.query("SELECT ARRAY['empty'::floatrange, NULL]", []) == [[Range(empty=True), None]]
+    assert await pool.query("SELECT '(,0]'::spot", []) == [Range(None, 0.0, inc_upper=True)]
+    assert await pool.query("SELECT $1::floatrange", [Range(-1.0, 1.0, False, True)]) == [Range(-1.0, 1.0, False, True)]
+    assert await pool.query("SELECT $1::floatmultirange", [[Range(0.5, None)]]) == [[Range(0.5, None)]]
