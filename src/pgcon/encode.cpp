@@ -273,6 +273,23 @@ std::optional<double> non_finite_float(const DecodedValue& v) {
     return std::nullopt;
 }
 
+// Whether a text anywhere in a value (a string, an object's key) holds a NUL
+// character, which jsonb refuses even escaped as \u0000.
+bool holds_nul(const DecodedValue& v) {
+    if (const auto* s = v.get_if<value::Str>()) return s->value.find('\0') != std::string::npos;
+    const auto any_of = [](const std::vector<DecodedValue>& items) {
+        return std::any_of(items.begin(), items.end(), [](const DecodedValue& item) { return holds_nul(item); });
+    };
+    if (const auto* a = v.get_if<value::Array>()) return any_of(a->items);
+    if (const auto* c = v.get_if<value::Composite>()) return any_of(c->items);
+    if (const auto* o = v.get_if<value::Object>()) {
+        return std::any_of(o->pairs.begin(), o->pairs.end(), [](const auto& pair) {
+            return pair.first.find('\0') != std::string::npos || holds_nul(pair.second);
+        });
+    }
+    return false;
+}
+
 // Writes the jsonb body of a composite or a list (as an array) or an object;
 // for json (`as_json`), the same text without jsonb's version byte.
 std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out, bool as_json = false) {
@@ -280,6 +297,9 @@ std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string&
         return unrepresentable(fmt::format("{} cannot be bound as {}: JSON numbers have no NaN or infinity",
                                            text::float_text(*bad, text::FloatLayout::Debug),
                                            as_json ? "json" : "jsonb"));
+    }
+    if (!as_json && holds_nul(v)) {
+        return unrepresentable("a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one");
     }
     if (!as_json) out += '\x01';
     if (const auto* o = v.get_if<value::Object>()) {

@@ -388,9 +388,14 @@ async def test_a_string_with_a_nul_is_refused_before_the_statement_runs(pg_dsn):
     await pool.batch_execute("CREATE TABLE nul (t text, b bytea)")
     tx = await pool.transaction("read_committed")
     await tx.execute("INSERT INTO nul (t) VALUES ($1)", ["kept"])
-    for sql in ["INSERT INTO nul (t) VALUES ($1)", "SELECT $1::jsonb"]:
+    for sql, value in [
+        ("INSERT INTO nul (t) VALUES ($1)", "a\x00b"),
+        ("SELECT $1::jsonb", "a\x00b"),
+        ("SELECT $1::jsonb", {"k": ["a\x00"]}),
+        ("SELECT $1::jsonb", {"k\x00": 1}),
+    ]:
         with pytest.raises(ValueError, match="holding a NUL character cannot be sent as") as info:
-            await tx.execute(sql, ["a\x00b"])
+            await tx.execute(sql, [value])
         assert str(info.value).startswith("parameter $1: ")
     # Nothing reached the server: the transaction goes on.
     await tx.execute("INSERT INTO nul (b) VALUES ($1::bytea)", [b"a\x00b"])

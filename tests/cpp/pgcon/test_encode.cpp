@@ -234,6 +234,10 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
          "a string holding a NUL character cannot be sent as \"short_text\": PostgreSQL text cannot hold one"},
         {Str{std::string("\"\0\"", 3)}, t(oid::kJsonb),
          "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Object{{{std::string("k\0", 2), I64{1}}}}, t(oid::kJsonb),
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Array{{I64{1}, Object{{{"a", Str{std::string("\0", 1)}}}}}}, kDomainJsonb,
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
         {Object{{{"f", F64{nan}}}}, t(oid::kJson), "NaN cannot be bound as json: JSON numbers have no NaN or infinity"},
         {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
     };
