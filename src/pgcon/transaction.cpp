@@ -96,6 +96,11 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::run_healing(const Re
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // A server that ended the session while the transaction sat idle (a
+    // terminated backend, idle_in_transaction_session_timeout) has said so
+    // before COMMIT goes out: read it now, and the answer is the certain one
+    // below rather than "unknown" after a COMMIT that never reached it.
+    if (!tx.client_->in_command()) (void)tx.client_->check_alive();
     // The server rolls back what a session it ends had open.
     if (tx.client_->lost()) {
         co_return std::unexpected(Error(ClientError(
