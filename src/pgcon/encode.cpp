@@ -514,6 +514,14 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
             if (base.oid == kFloat4) return encode_f64(static_cast<double>(static_cast<float>(i)), v, type, out);
             if (base.oid == kFloat8) return encode_f64(static_cast<double>(i), v, type, out);
             if (base.oid == kNumeric) return numeric_rule(v, out);
+            // An OID is an unsigned 32-bit number (catalogue lookups by OID).
+            if (base.oid == kOid) {
+                if (i < 0 || i > std::numeric_limits<std::uint32_t>::max()) {
+                    return unrepresentable(fmt::format("integer {} is out of range for type \"{}\"", i, type.name));
+                }
+                put_u32(out, static_cast<std::uint32_t>(i));
+                return done();
+            }
             return refuse(v, type);
         }
         case value::Kind::F64:

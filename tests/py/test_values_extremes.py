@@ -125,6 +125,11 @@ async def test_integers_bind_as_floats_and_as_domains_over_numbers(pg_dsn):
     assert info.value.sqlstate == "23514"
     with pytest.raises(ValueError, match='integer 40000 is out of range for type "small"'):
         await pool.execute("INSERT INTO n (s) VALUES ($1)", [40000])
+    # An OID, as catalogue lookups take it.
+    [table_oid] = await pool.query("SELECT 'n'::regclass::oid", [])
+    assert await pool.query("SELECT relname::text FROM pg_class WHERE oid = $1", [table_oid]) == ["n"]
+    with pytest.raises(ValueError, match='integer -1 is out of range for type "oid"'):
+        await pool.query("SELECT $1::oid", [-1])
 
 
 @pytest.mark.parametrize(

@@ -138,6 +138,8 @@ TEST(BinaryEncode, ScalarRows) {
         {I64{7}, kDomainInt4, "00000007"},
         {I64{-7}, kDomainNumeric, numeric_hex("-7")},
         {F64{2.5}, kDomainNumeric, numeric_hex("2.5")},
+        {I64{4294967295}, t(oid::kOid), "ffffffff"},
+        {I64{16384}, t(oid::kOid), "00004000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value) << " as " << c.type->name;
@@ -170,6 +172,7 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for type \"int2\""},
         {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for type \"int4\""},
         {I64{3000000000}, kDomainInt4, "error: integer 3000000000 is out of range for type \"posint\""},
+        {I64{-1}, t(oid::kOid), "error: integer -1 is out of range for type \"oid\""},
         {Str{"1.5"}, kDomainNumeric, "error: cannot bind a string as a parameter of type \"money_amount\""},
         {I64{1}, t(oid::kText), "error: cannot bind an integer as a parameter of type \"text\""},
         {F64{1.0}, t(oid::kInt8), "error: cannot bind a float as a parameter of type \"int8\""},
