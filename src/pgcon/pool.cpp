@@ -125,8 +125,8 @@ Error left_a_block_open() {
     db.severity = "ERROR";
     db.code = "25001";
     db.message =
-        "the statement left a transaction block open (a BEGIN without its COMMIT); the pool rolled it back, so "
-        "nothing of it was kept: use the pool's transaction() for a transaction";
+        "the statement left a transaction block open (a BEGIN without its COMMIT), which the pool rolled back: "
+        "nothing run inside that block was kept; use the pool's transaction() for a transaction";
     return Error(ClientError::from_db(std::move(db)));
 }
 
