@@ -253,6 +253,8 @@ bool builtin_array(std::uint32_t oid) noexcept {
         case kCidrArray:
         case kMacaddrArray:
         case kMacaddr8Array:
+        case kBitArray:
+        case kVarbitArray:
         case kInt4RangeArray:
         case kNumRangeArray:
         case kTsRangeArray:
@@ -365,6 +367,8 @@ Result decode_at(std::uint32_t oid, WireBytes b, const ExtensionOids& reg, std::
     if (reg.is_enum(oid)) return text_value(b);
     if (reg.is_composite(oid)) return record_at(b, reg, depth);
     if (reg.is_array(oid)) return array_at(b, reg, depth);
+    if (const auto sub = reg.range_subtype(oid)) return range_at(b, *sub, reg, depth);
+    if (const auto sub = reg.multirange_subtype(oid)) return multirange_at(b, *sub, reg, depth);
     // A domain reads as its base type; a cycle in a hand-made registry ends at
     // the depth limit.
     if (const auto base = reg.domain_base(oid)) return decode_at(*base, b, reg, depth + 1);

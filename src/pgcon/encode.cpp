@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <clocale>
@@ -101,7 +102,7 @@ std::unexpected<Error> unrepresentable(std::string reason) {
 }
 
 std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const PgType& type, std::string& out) {
-    if (type.oid == oid::kFloat4) {
+    if (type.resolved().oid == oid::kFloat4) {
         const auto single = static_cast<float>(d);
         // Rounding to a single may lose digits, as PostgreSQL's own float4
         // input does, but must not turn a finite value into an infinity.
@@ -215,6 +216,28 @@ std::expected<IsNull, Error> range_rule(const value::Range& r, const PgType& ran
     return done();
 }
 
+// A multirange: the count, then each range with its length, as the server's
+// binary input reads it.
+std::expected<IsNull, Error> multirange_rule(const std::vector<DecodedValue>& items, const PgType& multirange,
+                                             std::string& out) {
+    if (items.size() > kMaxLength) return fail("multirange has too many ranges");
+    put_i32(out, static_cast<std::int32_t>(items.size()));
+    for (const auto& item : items) {
+        const auto* r = item.get_if<value::Range>();
+        if (r == nullptr) {
+            return fail(fmt::format("cannot bind {} as a range of type \"{}\"", describe(item.kind()), multirange.name));
+        }
+        const std::size_t at = out.size();
+        put_i32(out, 0);
+        auto written = range_rule(*r, multirange, out);
+        if (!written) return written;
+        const std::size_t len = out.size() - at - 4;
+        if (len > kMaxLength) return fail("range is too large");
+        patch_i32(out, at, static_cast<std::int32_t>(len));
+    }
+    return IsNull::No;
+}
+
 void put_jsonb_text(std::string_view text, std::string& out) {
     out += '\x01';
     out += text;
@@ -250,13 +273,35 @@ std::optional<double> non_finite_float(const DecodedValue& v) {
     return std::nullopt;
 }
 
-// Writes the jsonb body of a composite (as an array) or an object.
-std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out) {
-    if (const auto bad = non_finite_float(v)) {
-        return unrepresentable(fmt::format("{} cannot be bound as jsonb: JSON numbers have no NaN or infinity",
-                                           text::float_text(*bad, text::FloatLayout::Debug)));
+// Whether a text anywhere in a value (a string, an object's key) holds a NUL
+// character, which jsonb refuses even escaped as \u0000.
+bool holds_nul(const DecodedValue& v) {
+    if (const auto* s = v.get_if<value::Str>()) return s->value.find('\0') != std::string::npos;
+    const auto any_of = [](const std::vector<DecodedValue>& items) {
+        return std::any_of(items.begin(), items.end(), [](const DecodedValue& item) { return holds_nul(item); });
+    };
+    if (const auto* a = v.get_if<value::Array>()) return any_of(a->items);
+    if (const auto* c = v.get_if<value::Composite>()) return any_of(c->items);
+    if (const auto* o = v.get_if<value::Object>()) {
+        return std::any_of(o->pairs.begin(), o->pairs.end(), [](const auto& pair) {
+            return pair.first.find('\0') != std::string::npos || holds_nul(pair.second);
+        });
     }
-    out += '\x01';
+    return false;
+}
+
+// Writes the jsonb body of a composite or a list (as an array) or an object;
+// for json (`as_json`), the same text without jsonb's version byte.
+std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out, bool as_json = false) {
+    if (const auto bad = non_finite_float(v)) {
+        return unrepresentable(fmt::format("{} cannot be bound as {}: JSON numbers have no NaN or infinity",
+                                           text::float_text(*bad, text::FloatLayout::Debug),
+                                           as_json ? "json" : "jsonb"));
+    }
+    if (!as_json && holds_nul(v)) {
+        return unrepresentable("a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one");
+    }
+    if (!as_json) out += '\x01';
     if (const auto* o = v.get_if<value::Object>()) {
         write_cached_object_json(o->pairs, out);
     } else {
@@ -307,23 +352,84 @@ std::expected<std::array<std::uint8_t, 16>, Error> parse_uuid_str(std::string_vi
     return out;
 }
 
+namespace {
+
+// PostgreSQL's own limit on array dimensions.
+constexpr std::size_t kMaxArrayDims = 6;
+
+// Whether a list is a value of the element type itself (a JSON array, a
+// vector, a multirange) rather than one more dimension of the array.
+bool takes_lists(const PgType& element) {
+    const PgType& r = element.resolved();
+    return r.oid == oid::kJsonb || r.oid == oid::kJson || r.kind == PgType::Kind::Multirange ||
+           element.name == "vector" || r.name == "vector";
+}
+
+// The dimensions of nested lists of one length at each level, and their
+// innermost values in row-major order; lists of other lengths, or lists
+// beside other values, fail as the server's own array input does.
+std::expected<std::vector<std::size_t>, Error> dimensions(std::span<const DecodedValue> elements,
+                                                          std::vector<const DecodedValue*>& leaves) {
+    std::vector<std::size_t> dims{elements.size()};
+    leaves.clear();
+    for (const auto& e : elements) leaves.push_back(&e);
+    for (;;) {
+        const auto is_list = [](const DecodedValue* v) { return v->kind() == value::Kind::Array; };
+        if (std::none_of(leaves.begin(), leaves.end(), is_list)) return dims;
+        const std::size_t n = leaves.front()->kind() == value::Kind::Array
+                                  ? leaves.front()->get<value::Array>().items.size()
+                                  : 0;
+        const bool matching = std::all_of(leaves.begin(), leaves.end(), [&](const DecodedValue* v) {
+            return is_list(v) && v->get<value::Array>().items.size() == n;
+        });
+        if (!matching) return fail("multidimensional arrays must have sub-arrays of matching dimensions");
+        if (dims.size() == kMaxArrayDims) {
+            return fail(fmt::format("number of array dimensions exceeds the maximum allowed ({})", kMaxArrayDims));
+        }
+        dims.push_back(n);
+        std::vector<const DecodedValue*> next;
+        next.reserve(leaves.size() * n);
+        for (const auto* v : leaves) {
+            for (const auto& item : v->get<value::Array>().items) next.push_back(&item);
+        }
+        leaves = std::move(next);
+        if (n == 0) return dims;
+    }
+}
+
+}  // namespace
+
 std::expected<void, Error> encode_array(std::span<const DecodedValue> elements, const PgType& element_type,
                                         std::string& out) {
-    if (elements.empty()) {
+    // Nested lists of one length each are the rows of a multidimensional
+    // array; the server would read one dimension of lists as nothing it has.
+    std::vector<std::size_t> dims{elements.size()};
+    std::vector<const DecodedValue*> leaves;
+    if (!elements.empty() && !takes_lists(element_type)) {
+        auto found = dimensions(elements, leaves);
+        if (!found) return std::unexpected(std::move(found.error()));
+        dims = std::move(*found);
+    } else {
+        for (const auto& e : elements) leaves.push_back(&e);
+    }
+    if (leaves.empty()) {
         put_i32(out, 0);
         put_i32(out, 0);
         put_u32(out, element_type.oid);
         return {};
     }
-    if (elements.size() > kMaxLength) return fail("array has too many elements");
+    if (leaves.size() > kMaxLength) return fail("array has too many elements");
     bool has_null = false;
-    for (const auto& e : elements) has_null = has_null || e.is_null();
-    put_i32(out, 1);
+    for (const auto* e : leaves) has_null = has_null || e->is_null();
+    put_i32(out, static_cast<std::int32_t>(dims.size()));
     put_i32(out, has_null ? 1 : 0);
     put_u32(out, element_type.oid);
-    put_i32(out, static_cast<std::int32_t>(elements.size()));
-    put_i32(out, 1);
-    for (const auto& e : elements) {
+    for (const auto d : dims) {
+        put_i32(out, static_cast<std::int32_t>(d));
+        put_i32(out, 1);
+    }
+    for (const auto* element : leaves) {
+        const auto& e = *element;
         if (e.is_null()) {
             put_i32(out, -1);
             continue;
@@ -379,8 +485,10 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
             return done();
         case value::Kind::I64: {
             const std::int64_t i = v.get<value::I64>().value;
-            if (type.oid == kInt2 || type.oid == kInt4) {
-                const bool small = type.oid == kInt2;
+            // A domain over an integer, a float or numeric takes an integer as
+            // its base type does; only the base type's layout goes out.
+            if (base.oid == kInt2 || base.oid == kInt4) {
+                const bool small = base.oid == kInt2;
                 const std::int64_t lo = small ? std::numeric_limits<std::int16_t>::min()
                                               : std::numeric_limits<std::int32_t>::min();
                 const std::int64_t hi = small ? std::numeric_limits<std::int16_t>::max()
@@ -396,11 +504,29 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 }
                 return done();
             }
-            if (base.oid != kInt8) return refuse(v, type);
-            put_i64(out, i);
-            return done();
+            if (base.oid == kInt8) {
+                put_i64(out, i);
+                return done();
+            }
+            // The float nearest to the integer, as the server's own casts from
+            // int8 give it (float4 straight from the integer, not through a
+            // double).
+            if (base.oid == kFloat4) return encode_f64(static_cast<double>(static_cast<float>(i)), v, type, out);
+            if (base.oid == kFloat8) return encode_f64(static_cast<double>(i), v, type, out);
+            if (base.oid == kNumeric) return numeric_rule(v, out);
+            // An OID is an unsigned 32-bit number (catalogue lookups by OID).
+            if (base.oid == kOid) {
+                if (i < 0 || i > std::numeric_limits<std::uint32_t>::max()) {
+                    return unrepresentable(fmt::format("integer {} is out of range for type \"{}\"", i, type.name));
+                }
+                put_u32(out, static_cast<std::uint32_t>(i));
+                return done();
+            }
+            return refuse(v, type);
         }
-        case value::Kind::F64: return encode_f64(v.get<value::F64>().value, v, type, out);
+        case value::Kind::F64:
+            if (base.oid == kNumeric) return numeric_rule(v, out);
+            return encode_f64(v.get<value::F64>().value, v, type, out);
         case value::Kind::Str: {
             const auto& s = v.get<value::Str>().value;
             if (type.oid == kUuid) {
@@ -408,6 +534,15 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
                 if (!uuid) return std::unexpected(std::move(uuid.error()));
                 out.append(reinterpret_cast<const char*>(uuid->data()), uuid->size());
                 return done();
+            }
+            // Text of the server holds no NUL: refused here, before the
+            // statement is sent (the server's refusal would abort a
+            // transaction), with a reason that says what is wrong.
+            const bool text_like = type.oid == kJsonb || (accepts_text_bytes(type) && base.oid != kBytea);
+            if (text_like && s.find('\0') != std::string::npos) {
+                return unrepresentable(fmt::format(
+                    "a string holding a NUL character cannot be sent as \"{}\": PostgreSQL text cannot hold one",
+                    type.name));
             }
             if (type.oid == kJsonb) {
                 put_jsonb_text(s, out);
@@ -465,11 +600,12 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
         case value::Kind::Array: {
             const auto& items = v.get<value::Array>().items;
             // A list for a JSON value is a JSON array, as a tuple is.
-            if (base.oid == kJsonb) return put_jsonb_value(v, out);
+            if (base.oid == kJsonb || base.oid == kJson) return put_jsonb_value(v, out, base.oid == kJson);
             if (type.name == "vector") {
                 if (auto ok = encode_vector(items, out); !ok) return std::unexpected(std::move(ok.error()));
                 return done();
             }
+            if (base.kind == PgType::Kind::Multirange && base.inner) return multirange_rule(items, base, out);
             // An array layout sent for a type that is not an array would be
             // read as some other value (bytea would take it as its bytes).
             if (type.kind != PgType::Kind::Array || !type.inner) return refuse(v, type);
@@ -479,10 +615,13 @@ std::expected<IsNull, Error> encode_into(const DecodedValue& v, const PgType& ty
         case value::Kind::Composite: {
             const auto& c = v.get<value::Composite>();
             if (type.oid == kJsonb) return put_jsonb_value(v, out);
+            if (base.oid == kJson) return put_jsonb_value(v, out, true);
             if (type.kind == PgType::Kind::Composite) return composite_rule(c, type, out);
             return fail("cannot bind a composite value as a query parameter");
         }
         case value::Kind::Object:
+            // json keeps the text it is given: the object's own order and keys.
+            if (base.oid == kJson) return put_jsonb_value(v, out, true);
             if (base.oid != kJsonb) return refuse(v, type);
             return put_jsonb_value(v, out);
         case value::Kind::Range:

@@ -166,8 +166,8 @@ std::string Error::display() const {
                 case UnknownOid::Reason::NotDecoded:
                     return fmt::format(
                         "no decoder for PostgreSQL type OID {} \u2014 the database's types were read again and this "
-                        "one is none the client decodes (an enum, a domain, a composite type, pgvector's vector or "
-                        "an array of those); cast it to text in the query",
+                        "one is none the client decodes (an enum, a domain, a composite type, a range, a multirange, "
+                        "pgvector's vector or an array of those); cast it to text in the query",
                         unknown.oid);
             }
             return fmt::format(

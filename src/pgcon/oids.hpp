@@ -71,6 +71,8 @@ inline constexpr Oid kInet = 869;
 inline constexpr Oid kCidr = 650;
 inline constexpr Oid kMacaddr = 829;
 inline constexpr Oid kMacaddr8 = 774;
+inline constexpr Oid kBit = 1560;
+inline constexpr Oid kVarbit = 1562;
 
 // The arrays of the types above and of the ranges and multiranges.
 inline constexpr Oid kCharArray = 1002;
@@ -95,6 +97,8 @@ inline constexpr Oid kInetArray = 1041;
 inline constexpr Oid kCidrArray = 651;
 inline constexpr Oid kMacaddrArray = 1040;
 inline constexpr Oid kMacaddr8Array = 775;
+inline constexpr Oid kBitArray = 1561;
+inline constexpr Oid kVarbitArray = 1563;
 inline constexpr Oid kInt4RangeArray = 3905;
 inline constexpr Oid kNumRangeArray = 3907;
 inline constexpr Oid kTsRangeArray = 3909;

@@ -117,6 +117,19 @@ asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
 
 namespace {
 
+// A pooled statement that leaves a transaction block open (a BEGIN without
+// its COMMIT) has its block rolled back when the connection goes back: its
+// writes were never kept, which a reply would have reported as done.
+Error left_a_block_open() {
+    DbError db;
+    db.severity = "ERROR";
+    db.code = "25001";
+    db.message =
+        "the statement left a transaction block open (a BEGIN without its COMMIT), which the pool rolled back: "
+        "nothing run inside that block was kept; use the pool's transaction() for a transaction";
+    return Error(ClientError::from_db(std::move(db)));
+}
+
 Error as_pool_error(Error e) {
     if (const auto* client = e.client_error()) return PoolError::backend(*client);
     return e;
@@ -336,6 +349,9 @@ asio::awaitable<std::expected<Reply, Error>> PgPool::run_pooled(const Request& r
     // keeps the value.
     auto results = co_await submit(*lease, request);
     if (!results) co_return std::unexpected(std::move(results.error()));
+    if (const int status = (*lease)->transaction_status(); status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+        co_return std::unexpected(left_a_block_open());
+    }
     co_return co_await shape_healing(**lease, request, *results, *types);
 }
 

@@ -36,6 +36,12 @@ Stale stale_kind(const Error& error) {
     if (db->code == "0A000" && db->message == "cached plan must not change result type") return Stale::Plan;
     if (db->code == "XX000" && db->message.starts_with("cache lookup failed for type ")) return Stale::Type;
     if (db->code == "26000" && db->message.starts_with("prepared statement \"zorva_s")) return Stale::Gone;
+    // A composite's field changed its type under the same OID (ALTER TYPE …
+    // ALTER ATTRIBUTE … TYPE): the layout bound was the cached, older one.
+    if (db->code == "42804" && (db->message.starts_with("binary data has type ") ||
+                                db->message.starts_with("wrong number of columns: "))) {
+        return Stale::Type;
+    }
     return Stale::No;
 }
 
@@ -71,6 +77,13 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     }
     if (!st) co_return std::unexpected(std::move(st.error()));
     auto send = bind_statement(**st, request.params, request.param_names.get());
+    if (!send && request.prepare == Prepare::Cached && forget_composite_layouts(client, text)) {
+        // Nothing was sent: prepared again, the statement reads the
+        // composite's fields as they are now.
+        st = co_await prepare_cached(client, text);
+        if (!st) co_return std::unexpected(std::move(st.error()));
+        send = bind_statement(**st, request.params, request.param_names.get());
+    }
     if (!send) co_return std::unexpected(std::move(send.error()));
     reached = true;
     if ((*st)->changes_session) client.note_session_state();

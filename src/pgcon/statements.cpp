@@ -470,6 +470,30 @@ StatementPtr find_cached(Connection& client, std::string_view sql) {
 
 namespace {
 
+bool holds_composite(const PgType& type, int depth = 0) {
+    if (type.kind == PgType::Kind::Composite) return true;
+    // Catalogue types cannot contain themselves; the bound only guards.
+    return depth < 64 && type.inner && holds_composite(*type.inner, depth + 1);
+}
+
+}  // namespace
+
+bool forget_composite_layouts(Connection& client, std::string_view sql) {
+    auto& caches = client.caches;
+    const auto it = caches.statements.find(std::string(sql));
+    if (it == caches.statements.end()) return false;
+    const auto& types = it->second->param_types;
+    if (std::none_of(types.begin(), types.end(), [](const PgTypePtr& t) { return t && holds_composite(*t); })) {
+        return false;
+    }
+    caches.stale.push_back(it->second->name);
+    caches.statements.erase(it);
+    caches.types.clear();
+    return true;
+}
+
+namespace {
+
 // The bytes of one bound statement, kept alive until libpq has taken them.
 struct Bound {
     std::string buffer;

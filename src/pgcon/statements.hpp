@@ -55,6 +55,14 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_fresh(Connection& cl
 // (then prepare_cached must run, on the runtime).
 StatementPtr find_cached(Connection& client, std::string_view sql);
 
+// After binding `sql` failed: when its cached statement has a parameter that
+// holds a composite type, forgets it and every cached type description, and
+// says so (then prepare and bind again, once). ALTER TYPE … ADD ATTRIBUTE
+// and its kin change a composite's fields under the same OID, and the
+// encoder would go on refusing a value of the new shape, or sending the old
+// one, until the connection closed.
+bool forget_composite_layouts(Connection& client, std::string_view sql);
+
 // Encodes the parameters for the statement's parameter types and returns the
 // command that executes it with binary results, owning everything it sends.
 // A parameter that cannot be encoded fails here, before anything is sent,

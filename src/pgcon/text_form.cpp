@@ -130,6 +130,19 @@ Text mac(WireBytes b, std::size_t length) {
     return out;
 }
 
+// bit and varbit: the number of bits, then the bits from the most
+// significant one on, as the digits 0 and 1.
+Text bits(WireBytes b) {
+    if (b.size() < 4) return malformed("bit string", b.size());
+    const std::size_t n = be_u32(b, 0);
+    if (n > (b.size() - 4) * 8 || (n + 7) / 8 != b.size() - 4) return malformed("bit string", b.size());
+    std::string out(n, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((b[4 + i / 8] >> (7 - i % 8)) & 1) out[i] = '1';
+    }
+    return out;
+}
+
 // HH:MM:SS with the fraction's digits up to the last that is not zero.
 void append_time_of_day(std::string& out, std::int64_t micros) {
     const std::int64_t seconds = micros / 1'000'000;
@@ -195,6 +208,8 @@ bool has_text_form(std::uint32_t oid) noexcept {
         case oid::kMacaddr:
         case oid::kMacaddr8:
         case oid::kTimetz:
+        case oid::kBit:
+        case oid::kVarbit:
         case oid::kMoney: return true;
         default: return false;
     }
@@ -208,6 +223,8 @@ std::expected<std::string, Error> text_form(std::uint32_t oid, WireBytes bytes, 
         case oid::kMacaddr8: return mac(bytes, 8);
         case oid::kTimetz: return timetz(bytes);
         case oid::kMoney: return money(bytes, money_scale);
+        case oid::kBit:
+        case oid::kVarbit: return bits(bytes);
         default: return geometric(oid, bytes);
     }
 }

@@ -26,6 +26,20 @@ std::optional<std::string_view> isolation_level_text(std::string_view name) noex
     return std::nullopt;
 }
 
+Error transaction_ended_inside() {
+    DbError db;
+    db.severity = "ERROR";
+    db.code = "25P01";
+    db.message =
+        "the transaction was already ended by a statement run inside it (COMMIT, ROLLBACK or PREPARE TRANSACTION): "
+        "nothing more runs in it";
+    return Error(ClientError::from_db(std::move(db)));
+}
+
+bool PgTransaction::ended_by_a_statement() const noexcept {
+    return client_ && !client_->lost() && client_->transaction_status() == PQTRANS_IDLE;
+}
+
 asio::awaitable<std::expected<PgTransaction, Error>> PgPool::begin(std::string isolation) const {
     auto client = co_await checkout();
     if (!client) co_return std::unexpected(std::move(client.error()));
@@ -82,6 +96,11 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::run_healing(const Re
 
 asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
     if (!tx.client_) co_return std::unexpected(ended());
+    // A server that ended the session while the transaction sat idle (a
+    // terminated backend, idle_in_transaction_session_timeout) has said so
+    // before COMMIT goes out: read it now, and the answer is the certain one
+    // below rather than "unknown" after a COMMIT that never reached it.
+    if (!tx.client_->in_command()) (void)tx.client_->check_alive();
     // The server rolls back what a session it ends had open.
     if (tx.client_->lost()) {
         co_return std::unexpected(Error(ClientError(

@@ -24,6 +24,10 @@ namespace zorva::pgcon {
 // "READ COMMITTED"); none for any other name.
 std::optional<std::string_view> isolation_level_text(std::string_view name) noexcept;
 
+// The refusal of a transaction that a statement inside it ended
+// (SQLSTATE 25P01, as the server's own warning).
+Error transaction_ended_inside();
+
 class PgTransaction : public Executor {
 public:
     PgTransaction(PgPool pool, PooledClient client, ExtensionOidsPtr types)
@@ -45,6 +49,11 @@ public:
     static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx);
     static asio::awaitable<std::expected<void, Error>> rollback(PgTransaction tx);
 
+    // Whether a statement of the caller's own (COMMIT, ROLLBACK, END,
+    // PREPARE TRANSACTION) ended the transaction block on the server, with
+    // the connection still up: what runs on it now runs on its own, and the
+    // server answers COMMIT and ROLLBACK with a mere warning.
+    bool ended_by_a_statement() const noexcept;
     const ExtensionOidsPtr& types() const noexcept { return types_; }
     Connection& client() const noexcept { return *client_; }
 

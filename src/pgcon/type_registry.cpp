@@ -16,6 +16,12 @@ ExtensionOids ExtensionOids::from_discovery_rows(const std::vector<DiscoveryRow>
                     if (base != 0) out.domain_bases[oid] = base;
                     break;
                 case 'e': out.enum_oids.insert(oid); break;
+                case 'r':
+                    if (base != 0) out.range_subtypes[oid] = base;
+                    break;
+                case 'm':
+                    if (base != 0) out.multirange_subtypes[oid] = base;
+                    break;
                 case 'M':
                     if (row.base_oid >= 0 && row.base_oid <= 10) out.money_scale = static_cast<std::uint8_t>(row.base_oid);
                     break;

@@ -1,6 +1,6 @@
 #pragma once
 // The registry of the types a database defines itself (enums, domains,
-// composites, arrays of those, pgvector's `vector`), whose OIDs differ from
+// composites, ranges and multiranges, arrays of those, pgvector's `vector`), whose OIDs differ from
 // database to database. A registry is immutable once built and shared by
 // pointer; a holder replaces it whole when the types are discovered again.
 #include <cstdint>
@@ -15,13 +15,18 @@
 namespace zorva::pgcon {
 
 // The catalogue query whose rows build a registry: enums, domains, composites
-// and types named "vector", then the arrays of those, then one row "M"
-// carrying the number of fraction digits of money amounts (in column 2).
+// and types named "vector", then the arrays of those and of the ranges and
+// multiranges users create, then those ranges ("r") and multiranges ("m")
+// with their subtype in column 2, then one row "M" carrying the number of
+// fraction digits of money amounts (in column 2).
 inline constexpr std::string_view kDiscoverTypesSql =
     "SELECT t.oid::int8, t.typtype::text, COALESCE(b.oid, 0)::int8, t.typname::text FROM pg_type t "
     "LEFT JOIN pg_type b ON b.oid = t.typbasetype WHERE t.typtype IN ('e', 'd', 'c') OR t.typname = 'vector' "
     "UNION ALL SELECT a.oid::int8, 'A', e.oid::int8, a.typname::text FROM pg_type a JOIN pg_type e ON e.oid = "
-    "a.typelem WHERE a.typcategory = 'A' AND (e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector') "
+    "a.typelem WHERE a.typcategory = 'A' AND (e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector' OR "
+    "(e.typtype IN ('r', 'm') AND e.oid >= 16384)) "
+    "UNION ALL SELECT r.rngtypid::int8, 'r', r.rngsubtype::int8, '' FROM pg_range r WHERE r.rngtypid >= 16384 "
+    "UNION ALL SELECT r.rngmultitypid::int8, 'm', r.rngsubtype::int8, '' FROM pg_range r WHERE r.rngtypid >= 16384 "
     "UNION ALL SELECT 0, 'M', scale('1'::money::numeric)::int8, 'money'";
 
 // One row of the discovery query, its four columns by position.
@@ -38,6 +43,10 @@ struct ExtensionOids {
     std::unordered_map<std::uint32_t, std::uint32_t> domain_bases;
     std::unordered_set<std::uint32_t> composite_oids;
     std::unordered_set<std::uint32_t> array_oids;
+    // The ranges and multiranges users create, each to its subtype (the
+    // built-in ones are decoded by their fixed OIDs).
+    std::unordered_map<std::uint32_t, std::uint32_t> range_subtypes;
+    std::unordered_map<std::uint32_t, std::uint32_t> multirange_subtypes;
     // Fraction digits of money amounts under the server's lc_monetary (2
     // until discovery says otherwise, as the server itself assumes when its
     // locale gives none).
@@ -54,6 +63,17 @@ struct ExtensionOids {
     std::optional<std::uint32_t> domain_base(std::uint32_t oid) const noexcept {
         const auto it = domain_bases.find(oid);
         if (it == domain_bases.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::optional<std::uint32_t> range_subtype(std::uint32_t oid) const noexcept {
+        const auto it = range_subtypes.find(oid);
+        if (it == range_subtypes.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::uint32_t> multirange_subtype(std::uint32_t oid) const noexcept {
+        const auto it = multirange_subtypes.find(oid);
+        if (it == multirange_subtypes.end()) return std::nullopt;
         return it->second;
     }
 

@@ -349,3 +349,73 @@ async def test_the_pool_outlives_its_python_object(pg_dsn):
     pending = pool.query("SELECT $1::int8 FROM pg_sleep(0.2)", [5])
     del pool
     assert await pending == [5]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "pg_type, value, back",
+    [
+        ("int4multirange", [Range(1, 3), Range(5, None)], [Range(1, 3), Range(5, None)]),
+        ("int8multirange", [Range(5, 9), Range(1, 6)], [Range(1, 9)]),
+        ("datemultirange", [Range(date(2000, 1, 1), date(2000, 1, 3)), Range(empty=True)],
+         [Range(date(2000, 1, 1), date(2000, 1, 3))]),
+        ("nummultirange", [], []),
+        ("int4multirange[]", [[Range(1, 2)], []], [[Range(1, 2)], []]),
+    ],
+    ids=repr,
+)
+async def test_a_list_of_ranges_binds_as_a_multirange(pg_dsn, pg_type, value, back):
+    pool = await pgcon_connect(pg_dsn, 1)
+    assert await pool.query(f"SELECT $1::{pg_type}", [value]) == [back]
+    with pytest.raises(ValueError, match=f'cannot bind an integer as a range of type "{pg_type.rstrip("[]")}"'):
+        await pool.query(f"SELECT $1::{pg_type}", [[[1]] if pg_type.endswith("[]") else [1]])
+
+
+@pytest.mark.asyncio
+async def test_dicts_lists_and_tuples_bind_as_json_text(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # json keeps the text it is given: the dict's own key order.
+    assert await pool.query("SELECT $1::json::text", [{"b": 1, "a": [None, "x"]}]) == ['{"b":1,"a":[null,"x"]}']
+    assert await pool.query("SELECT $1::json::text", [[1, 2.5]]) == ["[1,2.5]"]
+    assert await pool.query("SELECT $1::json::text", [(1, "a")]) == ['[1,"a"]']
+    with pytest.raises(ValueError, match="cannot be bound as json"):
+        await pool.query("SELECT $1::json", [{"f": math.nan}])
+
+
+@pytest.mark.asyncio
+async def test_a_string_with_a_nul_is_refused_before_the_statement_runs(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE nul (t text, b bytea)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO nul (t) VALUES ($1)", ["kept"])
+    for sql, value in [
+        ("INSERT INTO nul (t) VALUES ($1)", "a\x00b"),
+        ("SELECT $1::jsonb", "a\x00b"),
+        ("SELECT $1::jsonb", {"k": ["a\x00"]}),
+        ("SELECT $1::jsonb", {"k\x00": 1}),
+    ]:
+        with pytest.raises(ValueError, match="holding a NUL character cannot be sent as") as info:
+            await tx.execute(sql, [value])
+        assert str(info.value).startswith("parameter $1: ")
+    # Nothing reached the server: the transaction goes on.
+    await tx.execute("INSERT INTO nul (b) VALUES ($1::bytea)", [b"a\x00b"])
+    await tx.commit()
+    assert await pool.query("SELECT count(*) FROM nul", []) == [2]
+
+
+@pytest.mark.asyncio
+async def test_ranges_and_multiranges_users_create(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    # Created after the pool opened: the first read finds them by reading the types again.
+    await pool.batch_execute(
+        "CREATE TYPE floatrange AS RANGE (subtype = float8, multirange_type_name = floatmultirange);"
+        "CREATE DOMAIN spot AS floatrange"
+    )
+    assert await pool.query("SELECT '[1.5,2.5)'::floatrange", []) == [Range(1.5, 2.5)]
+    assert await pool.query("SELECT '{[1,2), (3,)}'::floatmultirange", []) == [
+        [Range(1.0, 2.0), Range(3.0, None, inc_lower=False)]
+    ]
+    assert await pool.query("SELECT ARRAY['empty'::floatrange, NULL]", []) == [[Range(empty=True), None]]
+    assert await pool.query("SELECT '(,0]'::spot", []) == [Range(None, 0.0, inc_upper=True)]
+    assert await pool.query("SELECT $1::floatrange", [Range(-1.0, 1.0, False, True)]) == [Range(-1.0, 1.0, False, True)]
+    assert await pool.query("SELECT $1::floatmultirange", [[Range(0.5, None)]]) == [[Range(0.5, None)]]

@@ -302,7 +302,7 @@ def _counts(shape):
 @pytest.mark.asyncio
 async def test_metrics_of_outcomes(pg_dsn):
     pool = await native.pgcon_connect(pg_dsn, 2)
-    await pool.batch_execute("CREATE TABLE u (k int8 PRIMARY KEY); CREATE TYPE floatrange AS RANGE (subtype = float8)")
+    await pool.batch_execute("CREATE TABLE u (k int8 PRIMARY KEY); CREATE EXTENSION IF NOT EXISTS vector")
     insert = native.compiled_query("INSERT INTO u VALUES ($1)", ["k"], mutates=True)
     shape = insert.shape_id
     assert len(shape) == 16
@@ -320,7 +320,7 @@ async def test_metrics_of_outcomes(pg_dsn):
 
     # A value nothing can decode, even after the types are rediscovered: no
     # SQLSTATE, so counted as "connection".
-    undecodable = native.compiled_query("SELECT '[1,2)'::floatrange")
+    undecodable = native.compiled_query("SELECT '[1,2]'::halfvec")
     connection = native.query_errors(undecodable.shape_id, "connection")
     with pytest.raises(QueryError):
         await pool.query_compiled(undecodable, [])

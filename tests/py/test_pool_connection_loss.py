@@ -109,6 +109,25 @@ async def test_a_transaction_whose_connection_the_server_ended(pg_dsn, ending):
     assert await pool.query("SELECT count(*) FROM k", []) == [0]
 
 
+@pytest.mark.asyncio
+async def test_a_commit_after_the_server_ended_an_idle_transaction_says_nothing_was_committed(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE k (id int8)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO k VALUES (1)", [])
+    [pid] = await tx.query("SELECT pg_backend_pid()", [])
+    # Ended while it sat idle: the server's farewell is there before COMMIT
+    # would go out, so the outcome is certain, not "unknown".
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        other.execute("SELECT pg_terminate_backend(%s)", [pid])
+    await asyncio.sleep(0.3)
+    with pytest.raises(QueryError) as info:
+        await tx.commit()
+    assert str(info.value).startswith(LOST)
+    assert "nothing of it was committed" in str(info.value)
+    assert await pool.query("SELECT count(*) FROM k", []) == [0]
+
+
 
 @pytest.mark.asyncio
 @pytest.mark.parametrize(

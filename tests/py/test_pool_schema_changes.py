@@ -127,3 +127,32 @@ async def test_a_migration_from_another_pool_while_this_one_queries(pg_dsn):
     await asyncio.sleep(0.1)
     done.set()
     assert all(n >= 5 for n in await asyncio.gather(*callers))
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "change, value, back",
+    [
+        ("ALTER TYPE pair ADD ATTRIBUTE c int4", (1, 2, 3), (1, 2, 3)),
+        ("ALTER TYPE pair DROP ATTRIBUTE b", (1,), (1,)),
+        ("ALTER TYPE pair ALTER ATTRIBUTE a TYPE text", ("x", 2), ("x", 2)),
+        ("DROP TYPE pair; CREATE TYPE pair AS (a int8, b int8, c int8)", (1, 2, 3), (1, 2, 3)),
+    ],
+)
+@pytest.mark.parametrize("where", ["pool", "transaction"])
+async def test_a_composite_parameter_takes_the_fields_the_type_has_now(pg_dsn, change, value, back, where):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TYPE pair AS (a int4, b int4)")
+    # Prepared on the one connection, on the loop and on the runtime.
+    for _ in range(2):
+        assert await pool.query("SELECT $1::pair", [(1, 2)]) == [(1, 2)]
+    await pool.batch_execute(change)
+    if where == "pool":
+        assert await pool.query("SELECT $1::pair", [value]) == [back]
+    else:
+        tx = await pool.transaction("read_committed")
+        assert await tx.query("SELECT $1::pair", [value]) == [back]
+        await tx.commit()
+    # A value of the old shape is refused now, by the fields the type has.
+    with pytest.raises((ValueError, QueryError)):
+        await pool.query("SELECT $1::pair", [(1, 2) if len(value) != 2 else (1, 2, 3)])

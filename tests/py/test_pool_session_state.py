@@ -84,6 +84,27 @@ async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
 
 
 @pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "batch",
+    ["BEGIN; INSERT INTO kept VALUES (1)", "START TRANSACTION; INSERT INTO kept VALUES (1); SAVEPOINT s"],
+)
+async def test_a_batch_that_leaves_its_block_open_is_not_reported_done(pg_dsn, batch):
+    from zorva.exceptions import QueryError
+
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE kept (a int)")
+    # The pool rolls the open block back when the connection comes back: the
+    # insert was never kept, so the call must not return as if it were.
+    with pytest.raises(QueryError) as info:
+        await pool.batch_execute(batch)
+    assert info.value.sqlstate == "25001"
+    assert await pool.query("SELECT count(*) FROM kept", []) == [0]
+    # A block the batch ends itself is fine.
+    await pool.batch_execute("BEGIN; INSERT INTO kept VALUES (2); COMMIT")
+    assert await pool.query("SELECT a FROM kept", []) == [2]
+
+
+@pytest.mark.asyncio
 async def test_plain_statements_keep_their_prepared_statements(pg_dsn):
     pool = await core.pgcon_connect(pg_dsn, 1)
     await pool.batch_execute("CREATE TABLE t (a int)")

@@ -192,6 +192,40 @@ async def test_failed_commit_closes_the_object(pg_dsn):
 
 
 @pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "ending, kept",
+    [("COMMIT", [1]), ("END", [1]), ("ROLLBACK", []), ("ABORT", []), ("COMMIT; BEGIN", None)],
+)
+@pytest.mark.parametrize("finish", ["commit", "rollback"])
+async def test_a_statement_that_ends_the_transaction_ends_the_object_too(pg_dsn, ending, kept, finish):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE e (id int8)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO e VALUES ($1)", [1])
+    await tx.batch_execute(ending)
+    if kept is None:
+        # A block begun again is the transaction from here on.
+        await tx.execute("INSERT INTO e VALUES ($1)", [2])
+        await getattr(tx, finish)()
+        assert await pool.query("SELECT id FROM e ORDER BY id", []) == ([1, 2] if finish == "commit" else [1])
+        return
+    # Run now, the insert would be committed on its own, and the server
+    # answers COMMIT or ROLLBACK outside a block with a warning alone: neither
+    # may be reported as done.
+    with pytest.raises(QueryError) as info:
+        await tx.execute("INSERT INTO e VALUES ($1)", [2])
+    assert info.value.sqlstate == "25P01"
+    with pytest.raises(QueryError) as info:
+        await getattr(tx, finish)()
+    assert info.value.sqlstate == "25P01"
+    assert "ended by a statement run inside it" in str(info.value)
+    with pytest.raises(ZorvaPgconError):
+        await tx.rollback()
+    assert await pool.query("SELECT id FROM e", []) == kept
+    assert await pool.query("SELECT 1", []) == [1]
+
+
+@pytest.mark.asyncio
 async def test_gathered_statements_take_turns(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 2)
     await pool.batch_execute("CREATE TABLE g (i int8)")

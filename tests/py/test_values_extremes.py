@@ -102,6 +102,36 @@ async def test_float4_nan_passes(pg_dsn):
     assert math.isnan(back)
 
 
+@pytest.mark.asyncio
+async def test_integers_bind_as_floats_and_as_domains_over_numbers(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute(
+        "CREATE DOMAIN posint AS int4 CHECK (VALUE > 0);"
+        "CREATE DOMAIN small AS int2;"
+        "CREATE DOMAIN ratio AS float4;"
+        "CREATE DOMAIN amount AS numeric(10, 2) CHECK (VALUE >= 0);"
+        "CREATE TABLE n (i posint, s small, r ratio, a amount, f float8, g float4)"
+    )
+    # An int for a float column, or for a domain over a number, is that
+    # number, as the server's own casts make it.
+    assert await pool.execute("INSERT INTO n VALUES ($1, $2, $3, $4, $5, $6)", [5, -3, 2, 7, 3, 2**24 + 1]) == 1
+    assert await pool.execute("INSERT INTO n (r, a) VALUES ($1, $2)", [0.5, 2.255]) == 1
+    rows = await pool.query("SELECT row(i, s, r, a, f, g) FROM n ORDER BY i NULLS LAST", [])
+    assert rows == [(5, -3, 2.0, Decimal("7.00"), 3.0, 16777216.0), (None, None, 0.5, Decimal("2.26"), None, None)]
+    # The domain's own check still runs on the server, and the base type's
+    # range on the client.
+    with pytest.raises(QueryError) as info:
+        await pool.execute("INSERT INTO n (i) VALUES ($1)", [0])
+    assert info.value.sqlstate == "23514"
+    with pytest.raises(ValueError, match='integer 40000 is out of range for type "small"'):
+        await pool.execute("INSERT INTO n (s) VALUES ($1)", [40000])
+    # An OID, as catalogue lookups take it.
+    [table_oid] = await pool.query("SELECT 'n'::regclass::oid", [])
+    assert await pool.query("SELECT relname::text FROM pg_class WHERE oid = $1", [table_oid]) == ["n"]
+    with pytest.raises(ValueError, match='integer -1 is out of range for type "oid"'):
+        await pool.query("SELECT $1::oid", [-1])
+
+
 @pytest.mark.parametrize(
     "sql, params, message",
     [

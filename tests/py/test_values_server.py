@@ -73,6 +73,10 @@ U = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
             Range(datetime(2019, 12, 31, 23, tzinfo=UTC), datetime(2021, 1, 1, tzinfo=UTC)),
         ),
         ("int8", None, None),
+        # Nested lists of one length are the rows of a multidimensional array.
+        ("int4[]", [[1, 2], [3, None]], [[1, 2], [3, None]]),
+        ("text[]", [[["a"], ["b"]]], [[["a"], ["b"]]]),
+        ("int4[]", [[], []], []),
     ],
     ids=repr,
 )

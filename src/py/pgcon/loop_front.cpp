@@ -860,12 +860,18 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         if (!front->hand_over(*p, Stage::Run)) return PyRef();
         return future;
     }
+    auto send = pgcon::bind_statement(*statement, p->request.params, p->request.param_names.get());
+    if (!send && pgcon::forget_composite_layouts(*p->lease, pgcon::statement_text(p->request))) {
+        // A composite's fields may have changed since: prepared again on the
+        // runtime, as at first use.
+        if (!front->hand_over(*p, Stage::Run)) return PyRef();
+        return future;
+    }
     if (!hub->watch(future.get(), p)) {
         request = std::move(p->request);
         front->settled(*p);
         return PyRef();
     }
-    auto send = pgcon::bind_statement(*statement, p->request.params, p->request.param_names.get());
     if (!send) {
         front->conclude(*p, std::unexpected(std::move(send.error())));
         return future;

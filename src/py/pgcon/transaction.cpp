@@ -124,6 +124,9 @@ asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request,
     auto held = co_await tx->mutex.lock();
     if (!tx->slot) co_return std::unexpected(Failure(Closed{}));
     if (tx->interrupted) co_return std::unexpected(Failure(interrupted_error(*tx->interrupted)));
+    // Run after a COMMIT of the caller's own, the statement would be
+    // committed at once, whatever rollback() later says.
+    if (tx->slot->ended_by_a_statement()) co_return std::unexpected(Failure(pgcon::transaction_ended_inside()));
     InterruptWatch watch(*tx, request.sql);
     pgcon::Timing timing;
     auto reply = co_await tx->slot->execute(std::move(request), metrics ? &timing : nullptr);
@@ -152,6 +155,9 @@ asio::awaitable<Outcome<void>> end_task(TxPtr tx, Ending ending) {
         if (ending == Ending::Rollback) co_return Outcome<void>();
         co_return std::unexpected(Failure(interrupted_error(*interrupted)));
     }
+    // The server would answer with a warning alone: a commit reported done
+    // after a ROLLBACK of the caller's own, or a rollback after a COMMIT.
+    if (taken->ended_by_a_statement()) co_return std::unexpected(Failure(pgcon::transaction_ended_inside()));
     std::expected<void, Error> done;
     if (ending == Ending::Commit) {
         done = co_await PgTransaction::commit(std::move(*taken));

@@ -218,7 +218,7 @@ TEST_F(CodecServer, DecodesWhatTheServerSends) {
     for (const char* type : {"numrange", "tsrange", "tstzrange", "daterange", "int8range", "int4multirange",
                              "nummultirange", "tsmultirange", "tstzmultirange", "int8multirange", "timetz", "money",
                              "point", "lseg", "path", "box", "polygon", "line", "circle", "cidr", "macaddr",
-                             "macaddr8"}) {
+                             "macaddr8", "bit", "varbit"}) {
         const auto got = decode_column(conn, std::string("SELECT ARRAY[]::") + type + "[]");
         EXPECT_EQ(got, "Array([])") << type;
     }
@@ -237,7 +237,7 @@ TEST_F(CodecServer, TypesGivenAsTheirText) {
           "'10.1'::cidr", "'2001:db8::/32'::cidr", "'08:00:2b:01:02:03'::macaddr",
           "'08:00:2b:01:02:03:04:05'::macaddr8", "'03:04:05.25+05:30'::timetz", "'23:59:59.999999-01:02:03'::timetz",
           "'24:00:00+00'::timetz", "'{\"b\": 1,  \"a\": [1]}'::json", "'a'::\"char\"", "'\\351'::\"char\"",
-          "''::\"char\""}) {
+          "''::\"char\"", "B'1011'::bit(4)", "B'101100101'::varbit", "''::varbit", "B'1'::bit(1)"}) {
         const std::string expected = zorva::testing::query_scalar(dsn(), std::string("SELECT format('%s', ") + value + ")");
         EXPECT_EQ(decode_column(conn, std::string("SELECT ") + value),
                   "Str(" + [&] {

@@ -119,11 +119,27 @@ TEST(BinaryEncode, ScalarRows) {
         {Array{{I64{1}, Object{{{"a", Null{}}}}, Array{}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("[1,{\"a\":null},[]]"))},
         {Array{}, kDomainJsonb, "01" + hex(std::string_view("[]"))},
+        // json takes the same text, without jsonb's version byte.
+        {Object{{{"b", I64{1}}, {"a", Array{{Null{}}}}}}, t(oid::kJson), hex(std::string_view("{\"b\":1,\"a\":[null]}"))},
+        {Array{{I64{1}, Str{"x"}}}, t(oid::kJson), hex(std::string_view("[1,\"x\"]"))},
+        {Composite{{I64{1}}}, t(oid::kJson), hex(std::string_view("[1]"))},
         {JsonNumber{"1e3"}, t(oid::kJsonb), "01" + hex(std::string_view("1e3"))},
         {JsonNumber{"1e3"}, t(oid::kText), hex(std::string_view("1e3"))},
         {JsonNumber{"1.5"}, t(oid::kFloat8), "3ff8000000000000"},
         {JsonNumber{"1.5"}, t(oid::kFloat4), "3fc00000"},
         {JsonNumber{"1e400"}, t(oid::kFloat8), "7ff0000000000000"},
+        // Integers for floats, and for domains over integers, floats and
+        // numeric, are sent as the base type's value.
+        {I64{1}, t(oid::kFloat8), "3ff0000000000000"},
+        {I64{-3}, kDomainFloat8, "c008000000000000"},
+        {I64{9007199254740993}, t(oid::kFloat8), "4340000000000000"},
+        {I64{2}, t(oid::kFloat4), "40000000"},
+        {I64{16777217}, t(oid::kFloat4), "4b800000"},
+        {I64{7}, kDomainInt4, "00000007"},
+        {I64{-7}, kDomainNumeric, numeric_hex("-7")},
+        {F64{2.5}, kDomainNumeric, numeric_hex("2.5")},
+        {I64{4294967295}, t(oid::kOid), "ffffffff"},
+        {I64{16384}, t(oid::kOid), "00004000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value) << " as " << c.type->name;
@@ -155,8 +171,9 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for type \"int2\""},
         {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for type \"int2\""},
         {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for type \"int4\""},
-        {I64{1}, t(oid::kFloat8), "error: cannot bind an integer as a parameter of type \"float8\""},
-        {I64{1}, kDomainInt4, "error: cannot bind an integer as a parameter of type \"posint\""},
+        {I64{3000000000}, kDomainInt4, "error: integer 3000000000 is out of range for type \"posint\""},
+        {I64{-1}, t(oid::kOid), "error: integer -1 is out of range for type \"oid\""},
+        {Str{"1.5"}, kDomainNumeric, "error: cannot bind a string as a parameter of type \"money_amount\""},
         {I64{1}, t(oid::kText), "error: cannot bind an integer as a parameter of type \"text\""},
         {F64{1.0}, t(oid::kInt8), "error: cannot bind a float as a parameter of type \"int8\""},
         {Bool{true}, t(oid::kInt4), "error: cannot bind a boolean as a parameter of type \"int4\""},
@@ -173,10 +190,12 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {Timestamp{}, t(oid::kTimestamptz), "error: cannot bind a timestamp as a parameter of type \"timestamptz\""},
         {Timestamptz{}, t(oid::kTimestamp), "error: cannot bind a timestamptz as a parameter of type \"timestamp\""},
         {Time{}, t(oid::kInterval), "error: cannot bind a time as a parameter of type \"interval\""},
-        {Object{}, t(oid::kJson), "error: cannot bind an object as a parameter of type \"json\""},
         {Array{}, t(oid::kText), "error: cannot bind an array as a parameter of type \"text\""},
         {Array{}, t(oid::kBytea), "error: cannot bind an array as a parameter of type \"bytea\""},
-        {Array{{Array{{I64{1}}}}}, t(oid::kInt4Array), "error: cannot bind an array as a parameter of type \"int4\""},
+        {Array{{Array{{I64{1}}}, I64{2}}}, t(oid::kInt4Array),
+         "error: multidimensional arrays must have sub-arrays of matching dimensions"},
+        {Array{{Array{{I64{1}}}, Array{{I64{2}, I64{3}}}}}, t(oid::kInt4Array),
+         "error: multidimensional arrays must have sub-arrays of matching dimensions"},
         {Composite{{I64{1}}}, t(oid::kInt4), "error: cannot bind a composite value as a query parameter"},
         {range(I64{1}, std::nullopt, true, false), t(oid::kInt4),
          "error: cannot bind a range as a parameter of type \"int4\""},
@@ -212,6 +231,17 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {Object{{{"f", F64{nan}}}}, t(oid::kJsonb), "NaN" + no_nan},
         {Object{{{"a", Array{{I64{1}, Object{{{"b", F64{-inf}}}}}}}}}, kDomainJsonb, "-inf" + no_nan},
         {Composite{{F64{1.0}, F64{inf}}}, t(oid::kJsonb), "inf" + no_nan},
+        {Str{std::string("a\0b", 3)}, t(oid::kText),
+         "a string holding a NUL character cannot be sent as \"text\": PostgreSQL text cannot hold one"},
+        {Str{std::string("\0", 1)}, kDomainVarchar,
+         "a string holding a NUL character cannot be sent as \"short_text\": PostgreSQL text cannot hold one"},
+        {Str{std::string("\"\0\"", 3)}, t(oid::kJsonb),
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Object{{{std::string("k\0", 2), I64{1}}}}, t(oid::kJsonb),
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Array{{I64{1}, Object{{{"a", Str{std::string("\0", 1)}}}}}}, kDomainJsonb,
+         "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
+        {Object{{{"f", F64{nan}}}}, t(oid::kJson), "NaN cannot be bound as json: JSON numbers have no NaN or infinity"},
         {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
     };
     for (const auto& c : refused) {
@@ -232,6 +262,7 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{1e-50}, t(oid::kFloat4), "00000000"},  // merely rounds, as PostgreSQL's input would
         {F64{-1e-50}, t(oid::kFloat4), "80000000"},
         {F64{nan}, t(oid::kFloat4), "7fc00000"},
+        {Str{std::string("a\0", 2)}, t(oid::kBytea), "6100"},  // bytea takes any byte
         {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
         {Object{{{"f", F64{1.5}}, {"g", F64{1e300}}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("{\"f\":1.5,\"g\":1e300}"))},
@@ -261,6 +292,59 @@ TEST(BinaryEncode, Arrays) {
               "6162");
     EXPECT_EQ(encoded(Array{{I64{70000}}}, *t(oid::kInt2Array)),
               "error: integer 70000 is out of range for type \"int2\"");
+}
+
+TEST(BinaryEncode, MultidimensionalArrays) {
+    // Dimensions 2 and 3, each with lower bound 1, then the six elements row by row.
+    EXPECT_EQ(encoded(Array{{Array{{I64{1}, I64{2}, I64{3}}}, Array{{I64{4}, DecodedValue{}, I64{6}}}}},
+                      *t(oid::kInt8Array)),
+              "00000002"
+              "00000001"
+              "00000014"
+              "00000002"
+              "00000001"
+              "00000003"
+              "00000001"
+              "000000080000000000000001"
+              "000000080000000000000002"
+              "000000080000000000000003"
+              "000000080000000000000004"
+              "ffffffff"
+              "000000080000000000000006");
+    // Lists of no elements are the empty array, as '{{},{}}' is.
+    EXPECT_EQ(encoded(Array{{Array{}, Array{}}}, *t(oid::kInt8Array)), "000000000000000000000014");
+    const Array seven_deep{{Array{{Array{{Array{{Array{{Array{{Array{{I64{1}}}}}}}}}}}}}}};
+    EXPECT_EQ(encoded(seven_deep, *t(oid::kInt8Array)),
+              "error: number of array dimensions exceeds the maximum allowed (6)");
+    // A list inside jsonb[] is a JSON array, not a dimension.
+    EXPECT_EQ(encoded(Array{{Array{{I64{1}}}}}, *t(oid::kJsonbArray)),
+              "00000001"
+              "00000000"
+              "00000eda"
+              "00000001"
+              "00000001"
+              "00000004"
+              "015b315d");
+}
+
+TEST(BinaryEncode, Multiranges) {
+    const auto multirange = std::make_shared<PgType>();
+    multirange->oid = oid::kInt4Multirange;
+    multirange->name = "int4multirange";
+    multirange->kind = PgType::Kind::Multirange;
+    multirange->inner = t(oid::kInt4);
+    EXPECT_EQ(encoded(Array{{range(I64{1}, I64{2}, true, false), range(I64{5}, std::nullopt, true, false)}},
+                      *multirange),
+              "00000002"
+              "00000011"
+              "02"
+              "0000000400000001"
+              "0000000400000002"
+              "00000009"
+              "12"
+              "0000000400000005");
+    EXPECT_EQ(encoded(Array{}, *multirange), "00000000");
+    EXPECT_EQ(encoded(Array{{I64{1}}}, *multirange), "error: cannot bind an integer as a range of type \"int4multirange\"");
 }
 
 TEST(BinaryEncode, Vectors) {

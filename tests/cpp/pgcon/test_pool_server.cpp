@@ -224,12 +224,12 @@ TEST_F(PoolServer, DiscoveryFindsTypesCreatedAfterConnecting) {
 }
 
 TEST_F(PoolServer, HealRetriesOnceAndOnlyOnce) {
+    // pgvector's halfvec is none of the kinds the registry holds: rediscovery
+    // cannot help, and the second UnknownTypeOid is the answer.
+    query_scalar(dsn(), "CREATE EXTENSION IF NOT EXISTS vector; SELECT 1");
     auto p = pool(1);
-    // A range type is neither enum, domain nor composite: rediscovery cannot
-    // help, and the second UnknownTypeOid is the answer.
-    query_scalar(dsn(), "CREATE TYPE floatrange AS RANGE (subtype = float8); SELECT 1");
     const auto before = p.types();
-    auto r = run(query_typed(p, "SELECT '[1,2)'::floatrange", {}));
+    auto r = run(query_typed(p, "SELECT '[1,2]'::halfvec", {}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
     // The heal found nothing new: registry and statement caches stay.
@@ -565,8 +565,8 @@ TEST_F(PoolServer, ATransactionReadsTheTypesItDoesNotKnow) {
     // A type of a kind the registry does not hold is not blamed on a stale
     // registry once the types were read again.
     auto again = ok(run(p.begin_default()));
-    ok(run(batch_execute(again, "CREATE TYPE floatrange AS RANGE (subtype = float8)")));
-    auto r = run(query_typed(again, "SELECT '[1,2)'::floatrange", {}));
+    ok(run(batch_execute(again, "CREATE EXTENSION IF NOT EXISTS vector")));
+    auto r = run(query_typed(again, "SELECT '[1,2]'::halfvec", {}));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), Error::Kind::UnknownTypeOid);
     EXPECT_EQ(r.error().display().find("created after the connection opened"), std::string::npos)

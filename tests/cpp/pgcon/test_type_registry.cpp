@@ -56,9 +56,9 @@ TEST(TypeRegistry, EqualityIgnoresRowOrder) {
 }
 
 TEST(TypeRegistry, DiscoveryStatementIsTheFixedText) {
-    EXPECT_EQ(kDiscoverTypesSql.size(), 464u);
+    EXPECT_EQ(kDiscoverTypesSql.size(), 727u);
     EXPECT_TRUE(kDiscoverTypesSql.starts_with("SELECT t.oid::int8, t.typtype::text"));
-    EXPECT_NE(kDiscoverTypesSql.find("(e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector')"), std::string::npos);
+    EXPECT_NE(kDiscoverTypesSql.find("(e.typtype IN ('e', 'd', 'c') OR e.typname = 'vector' OR "), std::string::npos);
     EXPECT_TRUE(kDiscoverTypesSql.ends_with("UNION ALL SELECT 0, 'M', scale('1'::money::numeric)::int8, 'money'"));
 }
 
@@ -131,6 +131,31 @@ TEST_F(TypeRegistryServer, DiscoversAndDecodesTheDatabasesTypes) {
         ASSERT_FALSE(unknown) << sql;
         EXPECT_EQ(unknown.error().kind(), Error::Kind::UnknownTypeOid) << sql;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TypeRegistry, RangesAndMultirangesUsersCreate) {
+    const auto reg = ExtensionOids::from_discovery_rows(
+        {{16700, "r", 701, ""}, {16701, "m", 701, ""}, {16702, "A", 16700, "_floatrange"}, {16703, "r", 0, ""}});
+    EXPECT_EQ(reg.range_subtype(16700), 701u);
+    EXPECT_EQ(reg.multirange_subtype(16701), 701u);
+    EXPECT_FALSE(reg.range_subtype(16703));  // a range without a subtype is ignored
+    EXPECT_NE(reg, ExtensionOids::from_discovery_rows({{16701, "m", 701, ""}, {16702, "A", 16700, "_floatrange"}}));
+    // [1.5, 2.5) of float8, alone and in a multirange.
+    const auto range = zorva::testing::Wire().u8(0x02).i32(8).i64(0x3FF8000000000000).i32(8).i64(0x4004000000000000);
+    auto v = decode_value(16700, range, reg);
+    ASSERT_TRUE(v) << v.error().display();
+    EXPECT_EQ(zorva::value::debug_string(*v),
+              "Range { lower: Some(F64(1.5)), upper: Some(F64(2.5)), inc_lower: true, inc_upper: false, empty: false }");
+    const auto multi = zorva::testing::Wire().i32(1).piece(range);
+    v = decode_value(16701, multi, reg);
+    ASSERT_TRUE(v) << v.error().display();
+    EXPECT_EQ(zorva::value::debug_string(*v),
+              "Array([Range { lower: Some(F64(1.5)), upper: Some(F64(2.5)), inc_lower: true, inc_upper: false, "
+              "empty: false }])");
 }
 
 }  // namespace
