@@ -51,7 +51,7 @@ void kind(std::string& out, const E::NamedTuple& v) {
     rec(out, "NamedTuple", "fields", v.fields, "is_free_object", v.is_free_object);
 }
 void kind(std::string& out, const E::ObjectPathUnion& v) {
-    rec(out, "ObjectPathUnion", "branches", v.branches, "limit", v.limit, "multi", v.multi);
+    rec(out, "ObjectPathUnion", "branches", v.branches, "limit", v.limit, "multi", v.multi, "distinct", v.distinct);
 }
 void kind(std::string& out, const E::ObjectPathSubquery& v) { tup(out, "ObjectPathSubquery", v.path); }
 void kind(std::string& out, const E::ObjectSubquery& v) { tup(out, "ObjectSubquery", v.select); }

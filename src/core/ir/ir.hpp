@@ -166,6 +166,7 @@ struct IrExpr : VariantAccess<IrExpr> {
         std::vector<IrPathSelect> branches;
         std::optional<Box<IrExpr>> limit;
         bool multi = false;
+        bool distinct = false;  // each object once, whichever branches reach it
     };
     struct ObjectPathSubquery {
         Box<IrPathSelect> path;

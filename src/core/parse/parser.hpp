@@ -193,6 +193,7 @@ private:
     bool parse_call_rest(FunctionCall& call);
     bool parse_tuple_type(TypeExpr& out);
     bool parse_array_type(TypeExpr& out);
+    bool parse_wrapped_type(TypeExpr& out);
     bool parse_named_type(TypeExpr& out);
     bool parse_relative(Expr& out);
     bool parse_parameter(Expr& out);

@@ -213,15 +213,20 @@ bool Parser::parse_pow(Expr& out) {
 }
 
 // A cast starts at the current "<" when the tokens after it spell a type that is
-// closed by ">": "tuple<" or "array<", or an identifier with "::" identifier
-// pairs; "optional" or "required" may come first. Keywords do not count.
+// closed by ">": "tuple<", "array<", "range<", "multirange<" or "optional<", or
+// an identifier with "::" identifier pairs; "optional" or "required" may come
+// first. Other keywords do not count.
 bool Parser::cast_starts() const noexcept {
     std::size_t i = 1;
     const TokenKind first = peek_ahead(i).token.kind;
+    if (first == TokenKind::Optional && ahead_is(i + 1, TokenKind::Lt)) return true;
     if (first == TokenKind::Optional || first == TokenKind::Required) ++i;
     const Token& t = peek_ahead(i).token;
     if (t.kind != TokenKind::Ident) return false;
-    if ((t.text == "tuple" || t.text == "array") && ahead_is(i + 1, TokenKind::Lt)) return true;
+    if ((t.text == "tuple" || t.text == "array" || t.text == "range" || t.text == "multirange") &&
+        ahead_is(i + 1, TokenKind::Lt)) {
+        return true;
+    }
     ++i;
     while (ahead_is(i, TokenKind::DoubleColon) && ahead_is(i + 1, TokenKind::Ident)) i += 2;
     return ahead_is(i, TokenKind::Gt);
@@ -253,7 +258,7 @@ bool Parser::parse_unary(Expr& out) {
 bool Parser::parse_cast(Expr& out) {
     advance();  // "<"
     // The cardinality marker changes nothing in the tree.
-    if (at(TokenKind::Optional) || at(TokenKind::Required)) advance();
+    if ((at(TokenKind::Optional) || at(TokenKind::Required)) && !ahead_is(1, TokenKind::Lt)) advance();
     TypeCast& node = nodes::put_cast(out);
     return parse_type_expr(node.ty) && eat(TokenKind::Gt) && parse_unary(node.expr);
 }

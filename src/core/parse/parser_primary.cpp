@@ -383,10 +383,12 @@ bool Parser::parse_type_expr(TypeExpr& out) {
     Mark m;
     if (!enter(m, kTypeWeight)) return false;
     const Token& t = peek().token;
-    const bool generic = t.kind == TokenKind::Ident && ahead_is(1, TokenKind::Lt);
+    const bool generic = (t.kind == TokenKind::Ident || t.kind == TokenKind::Optional) && ahead_is(1, TokenKind::Lt);
     bool ok;
     if (generic && t.text == "tuple") ok = parse_tuple_type(out);
     else if (generic && t.text == "array") ok = parse_array_type(out);
+    else if (generic && (t.kind == TokenKind::Optional || t.text == "range" || t.text == "multirange"))
+        ok = parse_wrapped_type(out);
     else ok = parse_named_type(out);
     return ok && leave(m);
 }
@@ -426,6 +428,27 @@ bool Parser::parse_array_type(TypeExpr& out) {
     if (!parse_type_expr(element)) return false;
     if (std::holds_alternative<TypeExpr::Array>(element.node))
         return fail("nested arrays are not supported; arrays must be one-dimensional");
+    return eat(TokenKind::Gt);
+}
+
+// At "optional<", "range<" or "multirange<": the element type and ">". An
+// optional T is T, as `<optional T>` is; a range names the type by its text,
+// "range<int64>", "multirange<cal::local_date>", which the compiler reads.
+bool Parser::parse_wrapped_type(TypeExpr& out) {
+    const bool optional = at(TokenKind::Optional);
+    std::string kind = optional ? std::string("optional") : tokens_[pos_].token.text;
+    advance();
+    advance();
+    TypeExpr element;
+    if (!parse_type_expr(element)) return false;
+    if (optional) {
+        out = std::move(element);
+        return eat(TokenKind::Gt);
+    }
+    const auto* named = std::get_if<TypeExpr::Named>(&element.node);
+    if (named == nullptr) return fail(kind + " element types are scalar types, not arrays or tuples");
+    auto& ty = out.node.emplace<TypeExpr::Named>();
+    ty.name = kind + '<' + (named->module ? *named->module + "::" : std::string()) + named->name + '>';
     return eat(TokenKind::Gt);
 }
 

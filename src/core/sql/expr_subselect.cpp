@@ -96,7 +96,7 @@ void append_object_path_subquery(std::string& out, const ir::IrPathSelect& path)
 void append_object_path_union(std::string& out, const ir::IrExpr::ObjectPathUnion& u) {
     if (u.branches.empty()) throw error::InternalError("a union has at least one branch");
     if (u.multi) out += "ARRAY";
-    out += "(SELECT \"r\" FROM (\n";
+    out += u.distinct ? "(SELECT DISTINCT \"r\" FROM (\n" : "(SELECT \"r\" FROM (\n";
     for (std::size_t i = 0; i < u.branches.size(); ++i) {
         const auto& branch = u.branches[i];
         const auto* object = branch.result.get_if<ir::IrPathResult::Object>();

@@ -68,7 +68,9 @@ KeyValue key_value(const ir::NamedIrExpr& key, std::size_t position) {
             return {std::move(sql), enum_shape_node(*type, name, position)};
         }
     }
-    return {emit_expr(expr), N::Scalar{name, position}};
+    // A key of a tuple type reads as its tuple, a named tuple's with its name, as
+    // the same value read in a shape does.
+    return {emit_expr(expr), free_field_shape_node(name, position, expr)};
 }
 
 }  // namespace

@@ -119,8 +119,22 @@ ShapeNode array_node(std::string name, std::size_t position, ShapeNode element) 
     return N::Array{std::move(name), position, Box<ShapeNode>(std::move(element))};
 }
 
+namespace {
+
+// An array or a tuple that is there only when each of its elements is: the
+// shape of the array or tuple.
+const ir::IrExpr* present_collection(const ir::IrExpr& expr) {
+    const auto* ie = expr.get_if<ir::Box<ir::IrIfElse>>();
+    if (ie == nullptr || !(*ie)->else_.is<ir::IrExpr::Null>()) return nullptr;
+    const ir::IrExpr& built = (*ie)->if_;
+    return built.is<ir::IrExpr::Row>() || built.is<ir::IrExpr::Array>() ? &built : nullptr;
+}
+
+}  // namespace
+
 ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrExpr& expr) {
     using E = ir::IrExpr;
+    if (const ir::IrExpr* built = present_collection(expr)) return expr_shape_node(std::move(name), position, *built);
     if (const auto* u = expr.get_if<E::ObjectPathUnion>()) {
         if (u->branches.empty()) throw error::InternalError("a union has at least one branch");
         const auto* object = u->branches.front().result.get_if<ir::IrPathResult::Object>();
@@ -200,6 +214,9 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
 
 ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir::IrExpr& expr) {
     using E = ir::IrExpr;
+    if (const ir::IrExpr* built = present_collection(expr)) {
+        return free_field_shape_node(std::move(name), position, *built);
+    }
     if (const auto* array = expr.get_if<E::Array>()) {
         if (auto node = tuple_array_shape_node(name, position, array->elements)) return std::move(*node);
     } else if (const auto* from = expr.get_if<E::ArrayFromSelect>()) {

@@ -316,6 +316,8 @@ public:
     ir::IrExpr membership_of_every_object(const ShapeScope& shape_scope, const parse::BinOp& binop,
                                           const std::string& set_name);
     bool coalesce_reads_objects(const schema::TypeDescriptor& subject, const std::vector<const parse::Path*>& branches);
+    bool relative_paths_read_objects(const schema::TypeDescriptor& subject,
+                                     const std::vector<const parse::Path*>& branches);
     // (left, right, whether a tuple-valued property took part).
     std::tuple<ir::IrExpr, ir::IrExpr, bool> reconcile_tuple_comparison(ir::IrExpr left, ir::IrExpr right,
                                                                         const schema::TypeDescriptor* subject);
@@ -383,6 +385,7 @@ public:
     ir::IrExpr compile_free_object_value(const parse::ShapeExpr& shape, const ExprContext& ctx);
     ir::IrExpr compile_value_binding_shape(const std::string& binding, const parse::ShapeExpr& shape,
                                            const ExprContext& ctx);
+    ir::IrExpr present_when_complete(ir::IrExpr built) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
     // expr/access.cpp: indexing, slicing, fields and tuple positions.
     bool is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const;
@@ -718,6 +721,19 @@ public:
     ir::IrPathSelect relative_branch_select(const ShapeScope& shape_scope, const schema::TypeDescriptor& subject,
                                             std::string_view alias,
                                             const parse::Path& branch, std::span<const parse::ShapeElement> elements);
+    // `A if C else B` over relative paths (or `{}`), one of them at least a path.
+    struct ConditionalBranches {
+        const parse::Path* then_path = nullptr;
+        const parse::Path* else_path = nullptr;
+    };
+    static std::optional<ConditionalBranches> conditional_of_relative_paths(const parse::IfElse& if_else);
+    std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
+                                                      std::span<const parse::ShapeElement> elements,
+                                                      const ExprContext& ctx);
+    std::vector<ir::IrPathSelect> conditional_path_branches(const ShapeScope& shape_scope, const parse::Expr& condition,
+                                                            const ConditionalBranches& branches,
+                                                            std::span<const parse::ShapeElement> elements,
+                                                            const ExprContext& ctx);
     std::vector<ir::IrPathSelect> coalesce_path_branches(const ShapeScope& shape_scope,
                                                          const schema::TypeDescriptor& subject, std::string_view alias,
                                                          const Branches& branches,

@@ -212,6 +212,14 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         if (auto ids = object_union_ids(value)) return aggregate_over_array(*sql_name, call.name, std::move(*ids));
         return resolve_fn_call(shape_scope, call.module, call.name, {std::move(value)});
     }
+    // `count(.best_friend if .active else .friends)`: the chosen branch's
+    // objects, counted by their ids.
+    if (const auto* ie = arg.get_if<parse::Box<parse::IfElse>>();
+        sql_name && call.name == "count" && call.kwargs.empty() && ie != nullptr) {
+        if (auto objects = try_conditional_objects(**ie, {}, ctx)) {
+            if (auto ids = object_union_ids(*objects)) return aggregate_over_array(*sql_name, call.name, std::move(*ids));
+        }
+    }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
         ir::IrExpr value = compile_expr_ctx(arg, ctx);
         if (sql_name && yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));

@@ -83,11 +83,21 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     const auto element = array_element_type(array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return as_declared_aggregate(
-        sql_name, element,
-        templated(sql_name, std::move(args),
-                  fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
-                              aggregate_over_nothing_sql(name).value_or("NULL"), unnested_s(element, 1))));
+    // The least or greatest of a named tuple's values is found by ordering them,
+    // so that it keeps its composite type, whose fields are read as attributes:
+    // the server's min and max of such values are bare records.
+    if ((sql_name == "min" || sql_name == "max") && element && element->contains('"')) {
+        ir::IrExpr out = templated(
+            sql_name, std::move(args),
+            fmt::format(R"((SELECT "_s"."v" FROM {} WHERE NOT ("_s"."v" IS NULL) ORDER BY "_s"."v" {} LIMIT 1))",
+                        unnested_s(element, 1), sql_name == "max" ? "DESC" : "ASC"));
+        out.get_if<ir::IrFunctionCall>()->return_pg_type = std::string(*element);
+        return out;
+    }
+    ir::IrExpr out = templated(sql_name, std::move(args),
+                               fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
+                                           aggregate_over_nothing_sql(name).value_or("NULL"), unnested_s(element, 1)));
+    return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {

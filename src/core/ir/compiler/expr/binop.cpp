@@ -113,8 +113,11 @@ MissingValue Compiler::missing_value(const parse::BinOp& comparison) const {
 // several: then the operator picks the objects of the first path that has any.
 bool Compiler::coalesce_reads_objects(const schema::TypeDescriptor& subject,
                                       const std::vector<const parse::Path*>& branches) {
-    if (!relative_paths_reach_many(subject, branches)) return false;
+    return relative_paths_reach_many(subject, branches) && relative_paths_read_objects(subject, branches);
+}
 
+bool Compiler::relative_paths_read_objects(const schema::TypeDescriptor& subject,
+                                           const std::vector<const parse::Path*>& branches) {
     for (const parse::Path* branch : branches) {
         std::span<const parse::PathStep> steps = branch->steps;
         while (!steps.empty() && (std::holds_alternative<parse::PathStep::TypeIntersection>(steps.back().node) ||

@@ -2,10 +2,14 @@
 // set literals, `except` and `intersect`, and shapes standing where a value is
 // expected (free objects, shapes over unions and coalesces of relative paths).
 #include <algorithm>
+#include <functional>
 
 #include <fmt/format.h>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -38,7 +42,55 @@ const std::string* absolute_head(const parse::Expr& e) {
     return n ? &n->name : nullptr;
 }
 
+// Whether a value read from the data may be missing: a column that may be
+// empty, a sub-select, an operator or a call over one. Literals, parameters and
+// what is built of them alone are there.
+bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExpr::ColumnRef&)>& required) {
+    const auto any = [&](const std::vector<ir::IrExpr>& values) {
+        return std::ranges::any_of(values, [&](const ir::IrExpr& v) { return reads_missing(v, required); });
+    };
+    if (yields_array(e)) return false;
+    if (const auto* col = e.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
+    if (e.is<ir::IrExpr::Null>() || e.is<ir::IrExpr::PathSubquery>() || e.is<ir::IrExpr::Subquery>()) return true;
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return reads_missing((*cast)->expr, required);
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
+        return (*u)->op != parse::UnaryOpKind::Exists && reads_missing((*u)->operand, required);
+    }
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        if ((*b)->op == parse::BinOpKind::Coalesce) return reads_missing((*b)->right, required);
+        return reads_missing((*b)->left, required) || reads_missing((*b)->right, required);
+    }
+    if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
+        // A range of bounds that have no value is the unbounded range.
+        if (call->return_pg_type && call->return_pg_type->ends_with("range")) return false;
+        return any(call->args);
+    }
+    if (const auto* row = e.get_if<ir::IrExpr::Row>()) return !row->is_free_object && any(row->elements);
+    if (const auto* array = e.get_if<ir::IrExpr::Array>()) return any(array->elements);
+    return false;
+}
+
 }  // namespace
+
+// An array or a tuple one of whose elements has no value has none itself (it
+// is built of one value of each element), never one that holds a null.
+ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
+    const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
+    const std::vector<ir::IrExpr>* elements = nullptr;
+    if (const auto* row = built.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
+        elements = &row->elements;
+    } else if (const auto* array = built.get_if<ir::IrExpr::Array>()) {
+        elements = &array->elements;
+    }
+    if (elements == nullptr) return built;
+    std::vector<ir::IrExpr> present;
+    for (const auto& e : *elements) {
+        if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
+    }
+    auto all = and_conditions(std::move(present));
+    if (!all) return built;
+    return ir::build::if_else(std::move(*all), std::move(built), ir::build::null());
+}
 
 ir::IrExpr Compiler::compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx) {
     return ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx), .names = std::nullopt,
@@ -59,6 +111,14 @@ ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprCo
     ir::IrExpr::Array out;
     out.elements.reserve(array.elements.size());
     for (const auto& e : array.elements) out.elements.push_back(set_walk_as_scalar(compile_expr_ctx(e, ctx)));
+    // The array's type is its first element's: float literals beside a decimal
+    // are decimals, where the server would make every element a float.
+    const auto first = out.elements.empty() ? std::nullopt : infer_ir_type(out.elements.front());
+    if (first == "numeric") {
+        for (auto& e : out.elements) {
+            if (infer_ir_type(e) == kFloatLiteral) e = ir::build::cast(std::move(e), "numeric");
+        }
+    }
     return out;
 }
 
@@ -162,6 +222,9 @@ std::optional<ir::IrExpr> Compiler::try_compile_relative_paths_shape(const parse
             out.branches.push_back(relative_branch_select(shape_scope, subject, ctx.alias, *branch, shape.elements));
         }
         return ir::IrExpr(std::move(out));
+    }
+    if (const auto* ie = shape.expr->get_if<parse::Box<parse::IfElse>>()) {
+        if (auto objects = try_conditional_objects(**ie, shape.elements, ctx)) return objects;
     }
     if (auto branches = coalesce_of_relative_paths(*shape.expr)) {
         const bool multi = relative_paths_reach_many(subject, *branches);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -64,9 +65,41 @@ bool is_stdlib_namespace(std::string_view module) noexcept {
     return false;
 }
 
+namespace {
+
+// `range<T>` and `multirange<T>`, which the parser names by their text:
+// PostgreSQL's range type over T.
+std::optional<std::string> range_type_to_pg(const parse::TypeExpr::Named& named) {
+    if (named.module) return std::nullopt;
+    const std::string_view name = named.name;
+    const bool multi = name.starts_with("multirange<");
+    if (!multi && !name.starts_with("range<")) return std::nullopt;
+    const std::string_view element = name.substr(multi ? 11 : 6, name.size() - (multi ? 12 : 7));
+    constexpr std::array<Row, 7> kRanges{{
+        {"int32", "int4range"},   {"int64", "int8range"},          {"decimal", "numrange"},
+        {"bigint", "numrange"},   {"datetime", "tstzrange"},       {"cal::local_datetime", "tsrange"},
+        {"cal::local_date", "daterange"},
+    }};
+    std::string_view plain = element.starts_with("std::") ? element.substr(5) : element;
+    const std::string_view* range = find(kRanges, plain);
+    if (range == nullptr) {
+        fail(Compiler::type_err(fmt::format(
+            "unknown type '{}'; ranges are of int32, int64, decimal, bigint, datetime, cal::local_datetime and "
+            "cal::local_date",
+            name)));
+    }
+    if (!multi) return std::string(*range);
+    std::string out(*range);
+    out.insert(out.size() - 5, "multi");
+    return out;
+}
+
+}  // namespace
+
 std::string type_expr_to_pg(const parse::TypeExpr& type) {
     const auto* named = std::get_if<parse::TypeExpr::Named>(&type.node);
     if (!named) fail(Compiler::type_err("internal error: structural tuple/array type reached type_expr_to_pg"));
+    if (auto range = range_type_to_pg(*named)) return std::move(*range);
     const std::string_view module = named->module ? std::string_view(*named->module) : "std";
     const std::string& name = named->name;
     if (module == "std") {

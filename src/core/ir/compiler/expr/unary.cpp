@@ -21,6 +21,11 @@ void refuse_foreign_ordering(const std::vector<ir::IrSort>& order_by, const auto
 }
 
 void mark_distinct(ir::IrExpr& e) {
+    // The objects of several walks: each once, though two walks reach it.
+    if (auto* u = e.get_if<ir::IrExpr::ObjectPathUnion>()) {
+        u->distinct = true;
+        return;
+    }
     ir::IrPathSelect* path = nullptr;
     if (auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>()) {
         if (auto* s = from->source->get_if<ir::IrArraySource::Select>()) {

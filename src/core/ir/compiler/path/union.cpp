@@ -1,10 +1,13 @@
-// Relative paths to objects combined with `union` or `??`: one path select per
-// branch, each rooted at the subject's type and tied to the current row, which
-// the SQL joins with UNION ALL. A coalesce branch yields rows only when no
-// earlier branch yields any.
+// Relative paths to objects combined with `union`, `??` or `if … else`: one
+// path select per branch, each rooted at the subject's type and tied to the
+// current row, which the SQL joins with UNION ALL. A coalesce branch yields rows
+// only when no earlier branch yields any; a conditional's branch only when the
+// condition chooses it.
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -75,6 +78,17 @@ std::optional<Compiler::Branches> Compiler::coalesce_of_relative_paths(const par
     return branches;
 }
 
+std::optional<Compiler::ConditionalBranches> Compiler::conditional_of_relative_paths(const parse::IfElse& ie) {
+    const auto branch = [](const parse::Expr& e, const parse::Path*& out) {
+        out = relative_path(e);
+        return out != nullptr || is_empty_set_or_cast(e);
+    };
+    ConditionalBranches out;
+    if (!branch(ie.if_expr, out.then_path) || !branch(ie.else_expr, out.else_path)) return std::nullopt;
+    if (out.then_path == nullptr && out.else_path == nullptr) return std::nullopt;
+    return out;
+}
+
 bool Compiler::relative_paths_reach_many(const schema::TypeDescriptor& subject, const Branches& branches) {
     for (const parse::Path* branch : branches) {
         std::span<const parse::PathStep> steps = branch->steps;
@@ -122,6 +136,49 @@ std::vector<ir::IrPathSelect> Compiler::coalesce_path_branches(const ShapeScope&
             }
             select.filter = and_conditions(std::move(conditions));
         }
+        out.push_back(std::move(select));
+    }
+    return out;
+}
+
+std::optional<ir::IrExpr> Compiler::try_conditional_objects(const parse::IfElse& ie,
+                                                            std::span<const parse::ShapeElement> elements,
+                                                            const ExprContext& ctx) {
+    if (ctx.is_free()) return std::nullopt;
+    const auto branches = conditional_of_relative_paths(ie);
+    if (!branches) return std::nullopt;
+    Branches paths;
+    for (const parse::Path* p : {branches->then_path, branches->else_path}) {
+        if (p != nullptr) paths.push_back(p);
+    }
+    if (!relative_paths_read_objects(*ctx.subject_type, paths)) return std::nullopt;
+    // A branch that may reach several objects makes the value the list of the
+    // chosen branch's objects; otherwise it is one object or none.
+    const bool multi = relative_paths_reach_many(*ctx.subject_type, paths);
+    return ir::IrExpr(ir::IrExpr::ObjectPathUnion{
+        .branches = conditional_path_branches(*ctx.shape, ie.condition, *branches, elements, ctx),
+        .limit = std::nullopt, .multi = multi});
+}
+
+std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeScope& shape_scope,
+                                                                  const parse::Expr& condition,
+                                                                  const ConditionalBranches& branches,
+                                                                  std::span<const parse::ShapeElement> elements,
+                                                                  const ExprContext& ctx) {
+    // The condition reads the current row, which each branch's select is tied to.
+    ExprContext in_condition = ctx;
+    in_condition.in_shape_expr = false;
+    const ir::IrExpr chosen = any_true(compile_expr_ctx(condition, in_condition));
+    std::vector<ir::IrPathSelect> out;
+    for (const auto& [path, holds] : {std::pair{branches.then_path, true}, std::pair{branches.else_path, false}}) {
+        if (path == nullptr) continue;
+        ir::IrPathSelect select = relative_branch_select(shape_scope, *ctx.subject_type, ctx.alias, *path, elements);
+        std::vector<ir::IrExpr> conditions;
+        if (select.filter) conditions.push_back(std::move(*select.filter));
+        // A condition with no value chooses neither branch: NOT of a null holds
+        // no more than the null does.
+        conditions.push_back(holds ? chosen : ir::build::not_(chosen));
+        select.filter = and_conditions(std::move(conditions));
         out.push_back(std::move(select));
     }
     return out;

@@ -205,13 +205,21 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
                 .marker_offset = element.marker_offset};
         }
     }
+    // `.best_friend if .active else .friends`: the chosen branch's objects.
+    if (const auto* ie = value.get_if<parse::Box<parse::IfElse>>()) {
+        ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
+        if (auto objects = try_conditional_objects(**ie, nested_of(element), in_value)) {
+            return ir::IrComputedPointer{.alias = name, .expr = std::move(*objects),
+                                         .marker_offset = element.marker_offset};
+        }
+    }
     ir::IrExpr x = [&] {
         if (const auto* is = value.get_if<parse::Expr::TypeIs>()) {
             return compile_type_is_set(*is->expr, is->ty, ExprContext::bound(type, alias, shape_scope));
         }
         ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
-        return keys_listed_if_many(value, compile_expr_ctx(value, in_value));
+        return present_when_complete(keys_listed_if_many(value, compile_expr_ctx(value, in_value)));
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);

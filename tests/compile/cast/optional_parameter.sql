@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT COALESCE(($1)::int8, 7) AS v) AS _scalar

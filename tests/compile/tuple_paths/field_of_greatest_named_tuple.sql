@@ -1,0 +1,1 @@
+SELECT (((SELECT "_s"."v" FROM (SELECT unnest(($1)::"public"."Address_t"[]) AS "v") AS "_s" WHERE NOT ("_s"."v" IS NULL) ORDER BY "_s"."v" DESC LIMIT 1))."city", ((SELECT "_s"."v" FROM (SELECT unnest(($1)::"public"."Address_t"[]) AS "v") AS "_s" WHERE NOT ("_s"."v" IS NULL) ORDER BY "_s"."v" ASC LIMIT 1))."street") AS result

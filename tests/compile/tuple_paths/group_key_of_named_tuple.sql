@@ -1,0 +1,10 @@
+SELECT (
+    NULL::text,
+    ("t0"."address")::"public"."Address_t",
+    ARRAY['a']::text[],
+    array_agg(ROW(
+            "t0"."id"::uuid
+        )::record)
+) AS "result"
+FROM "public"."User" AS "t0"
+GROUP BY ("t0"."address")::"public"."Address_t"
