@@ -36,16 +36,9 @@ SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::s
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
     const auto writes = writing_body_ctes(loop.body_ctes);
-    std::string text =
-        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes))));
-    // A body that does not read the loop's value is planned once and its rows
-    // reused for every iteration: a volatile call in it (random(), uuidv4())
-    // would give one value for all. A limit of no rows that reads the loop's row
-    // (a filter would be moved out of the body) makes it run anew for each.
-    if (text.find(qi(source)) == std::string::npos) {
-        text = "SELECT * FROM (\n    " + indented(text) + "\n    ) AS \"_each\" LIMIT CASE WHEN num_nulls(" +
-               qi(source) + ") >= 0 THEN NULL::int8 END";
-    }
+    const std::string text = each_iteration(
+        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
+        source);
     if (!writes.empty()) {
         // The loop's rows are a step of their own, which the writes run once per row of.
         auto steps = emit_user_cte_parts(ctes);
