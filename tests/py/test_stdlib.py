@@ -339,3 +339,19 @@ def test_outbox_and_cache_notifications(pg_dsn):
         )
         conn.execute('INSERT INTO public."Product" SELECT generate_series(1, 3)')
         assert _heard(listener) == [("zorva_cache_invalidate", "public.Product")]
+
+
+@pytest.mark.parametrize(
+    "query",
+    [
+        "for x in {1, 2, 3} union (select uuid_generate_v4())",
+        "for x in array_unpack([1, 2, 3]) union (select random())",
+        "with u := (for x in {1, 2, 3} union (select random())) select u",
+    ],
+)
+def test_a_volatile_call_answers_anew_in_each_iteration(pg_dsn, query):
+    # A body that does not read the loop's value must still run once per value.
+    sql = core.compile(query, core.SchemaDescriptor()).sql
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        rows = conn.execute(sql).fetchall()
+    assert len(rows) == 3 and len(set(rows)) == 3

@@ -62,7 +62,8 @@ std::string for_step_body(const ir::IrFor& loop) {
     const std::string source = ir::loop_rows_name(loop.var_name);
     const std::string from = emit_for_iterator(loop.iterator, source).first;
     const std::string body =
-        prefix_body_ctes(emit_dml_as_cte_source(*loop.body), uncorrelated_body_ctes(loop.body_ctes));
+        each_iteration(prefix_body_ctes(emit_dml_as_cte_source(*loop.body), uncorrelated_body_ctes(loop.body_ctes)),
+                       source);
     return "    SELECT \"_body\".*\n    FROM " + indented(from) + "\n    CROSS JOIN LATERAL (\n    " + indented(body) +
            "\n    ) AS \"_body\"";
 }

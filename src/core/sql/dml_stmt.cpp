@@ -36,8 +36,9 @@ SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::s
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
     const auto writes = writing_body_ctes(loop.body_ctes);
-    const std::string text =
-        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes))));
+    const std::string text = each_iteration(
+        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
+        source);
     if (!writes.empty()) {
         // The loop's rows are a step of their own, which the writes run once per row of.
         auto steps = emit_user_cte_parts(ctes);

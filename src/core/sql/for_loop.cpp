@@ -275,4 +275,11 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
             object("_ids")};
 }
 
+std::string each_iteration(std::string body, std::string_view source) {
+    const std::string row = qi(source);
+    if (body.find(row) != std::string::npos) return body;
+    return "SELECT * FROM (\n    " + indented(body) + "\n    ) AS \"_each\" LIMIT CASE WHEN num_nulls(" + row +
+           ") >= 0 THEN NULL::int8 END";
+}
+
 }  // namespace zorva::sql

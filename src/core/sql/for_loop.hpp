@@ -22,6 +22,13 @@ std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& i
 // iterations the rows of both).
 std::pair<std::string, std::string> emit_for_source(const ir::IrFor& loop, std::string_view name);
 
+// A read body of a loop over the rows `source` as it runs for each of them. A body
+// that reads no value of the loop is planned once and its rows reused for every
+// iteration, so a volatile call in it (random(), uuidv4()) gave one value for all;
+// such a body is wrapped in a select whose limit of no rows reads the loop's row (a
+// filter would be moved out of the body), which makes it run anew for each.
+std::string each_iteration(std::string body, std::string_view source);
+
 // An inner loop's rows under `name`, one per pair of an outer value ("_outer") and
 // an inner value ("v"), `outer` being the outer loop's rows.
 std::string emit_nested_for_iterator(const ir::IrForIterator& iterator, std::string_view name,

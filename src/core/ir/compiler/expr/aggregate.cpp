@@ -176,6 +176,26 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
         if (!yields_array(array)) return aggregate_over_array(*sql_name, call.name, std::move(array));
     }
+    // count(distinct array_unpack(a)): the aggregate over the array's distinct
+    // values, where the distinct values of a set-returning call inside the
+    // aggregate are no SQL the server takes.
+    if (const auto* u = arg.get_if<parse::Box<parse::UnaryOp>>();
+        sql_name && u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        const auto* unpack = (*u)->operand.get_if<parse::FunctionCall>();
+        if (unpack && is_std_call(*unpack) && unpack->name == "array_unpack" && unpack->args.size() == 1 &&
+            unpack->kwargs.empty()) {
+            ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
+            if (!yields_array(array)) {
+                std::optional<std::string> type = ir_value_type(array);
+                std::vector<ir::IrExpr> args;
+                args.push_back(std::move(array));
+                ir::IrExpr values = ir::build::template_call(
+                    "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v) WHERE v IS NOT NULL)", std::move(args));
+                values.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+                return aggregate_over_array(*sql_name, call.name, std::move(values));
+            }
+        }
+    }
     // A shape over a sub-select is an array of its rows: counted, its rows are
     // the sub-select's; any other aggregate of it would see one array.
     if (const auto* shape = arg.get_if<parse::Box<parse::ShapeExpr>>();

@@ -59,10 +59,12 @@ ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vect
 
 // `assert_exists(x)`, `assert_distinct(x)` or, read from an object,
 // `assert_single(x)` over anything but a sub-select.
-bool is_set_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
-    const bool names = call.name == "assert_exists" || call.name == "assert_distinct" ||
-                       (call.name == "assert_single" && !ctx.is_free());
-    return names && call.args.size() == 1 && !call.args[0].is<parse::Expr::SubQuery>();
+bool is_set_assertion(const parse::FunctionCall& call, const ExprContext& ctx) {
+    if (call.args.size() != 1 || call.args[0].is<parse::Expr::SubQuery>()) return false;
+    // At statement level the rows of a set-returning call are checked together
+    // too, never one row at a time.
+    return call.name == "assert_exists" || call.name == "assert_distinct" ||
+           (call.name == "assert_single" && (!ctx.is_free() || holds_row_call(call.args[0])));
 }
 
 // A call whose statement gives another answer each time it runs, or writes:
@@ -151,6 +153,10 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
         }
         return compile_expr_ctx(arg, ctx);
     }();
+    // The rows of a set-returning call are one set, checked whole.
+    const auto rows = infer_ir_type(value);
+    const bool of_rows = holds_row_call(arg) && !(rows && rows->ends_with("[]"));
+    if (of_rows) value = rows_as_set(std::move(value));
     // An array value is checked as the set of its elements; so is a concatenation
     // with one, which is an array too.
     const auto is_array = [&](const ir::IrExpr& e) {
@@ -188,7 +194,11 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
     }
     if (auto message = assert_message(call, ctx)) check.args.push_back(std::move(*message));
     // assert_single gives back the one element itself.
-    if (set || as_set || call.name == "assert_single") return ir::IrExpr(std::move(check));
+    if (call.name == "assert_single" || as_set) return ir::IrExpr(std::move(check));
+    // A statement's own value: the checked rows are its rows, as they are
+    // without the check.
+    if (of_rows && ctx.is_free() && !ctx.in_shape_expr) return unnest_set(ir::IrExpr(std::move(check)));
+    if (set) return ir::IrExpr(std::move(check));
     ir::IrFunctionCall element;
     element.name = call.name;
     element.args.push_back(ir::IrExpr(std::move(check)));
@@ -368,15 +378,28 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
 [[gnu::noinline]] ir::IrExpr Compiler::compile_call_args_resolved(const parse::FunctionCall& call,
                                                                  const ExprContext& ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
-    if (auto args = compile_named_call_args(call, ctx)) return resolve_fn_call(shape_scope, call.module, call.name,
-                                                                               std::move(*args));
+    if (auto args = compile_named_call_args(call, ctx)) {
+        if (!takes_set_first(call) || args->empty() || yields_array(args->front())) {
+            return resolve_fn_call(shape_scope, call.module, call.name, std::move(*args));
+        }
+        // The set a helper checks or numbers (`assert_single(x, message := m)`)
+        // reaches it as one array, as without the named argument.
+        if (holds_row_call(call.args.front())) {
+            args->front() = rows_as_set(std::move(args->front()));
+        } else if (!aggregate_sql_name(effective_namespace(call.module), call.name)) {
+            args->front() = value_as_set(std::move(args->front()));
+        }
+        return resolve_fn_call(shape_scope, call.module, call.name, std::move(*args));
+    }
     std::vector<ir::IrExpr> args;
     if (is_quantifier(call)) {
         // The argument's comparisons over multi-links read each element.
         Scoped any_or_all(any_or_all_depth, any_or_all_depth + 1);
         Scoped all(all_depth, all_depth + (call.name == "all" ? 1 : 0));
         args = compile_expr_list(call.args, ctx);
-        if (yields_array(args[0])) {
+        // An array of truth values is quantified over its elements, as a set held
+        // in an array is: bool_or has no form over an array.
+        if (yields_array(args[0]) || is_array_expr(args[0])) {
             return aggregate_over_array(call.name == "any" ? "bool_or" : "bool_and", call.name, std::move(args[0]));
         }
     } else {
@@ -395,6 +418,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // Over the rows of the query: what it gives where there are none.
                 return aggregate_over_nothing(call.name, resolve_fn_call(shape_scope, call.module, call.name,
                                                                          std::move(args)));
+            } else if (!aggregate) {
+                // A helper over a set (`enumerate(x)`) takes one value as the set of
+                // it, which its array parameter needs.
+                args.front() = value_as_set(std::move(args.front()));
             }
         }
     }

@@ -5,8 +5,10 @@
 // type test per object.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/per_element.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -23,6 +25,14 @@ const parse::Expr* unpacked_array(const parse::Expr& e) {
     const auto* call = e.get_if<parse::FunctionCall>();
     if (!call || !is_std_call(*call) || call->name != "array_unpack" || call->args.size() != 1) return nullptr;
     return &call->args[0];
+}
+
+// An operand that holds a set of values of its own: a sub-select, a field read
+// off one, or the rows of a set-returning call.
+bool holds_own_set(const parse::Expr& e) {
+    const parse::Expr* at = &e;
+    while (const auto* field = at->get_if<parse::Expr::FieldAccess>()) at = field->expr.get();
+    return at->is<parse::Expr::SubQuery>() || holds_row_call(e);
 }
 
 }  // namespace
@@ -49,6 +59,30 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
     }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>()) {
         if (const parse::Expr* array = unpacked_array((*b)->left)) return quantifier_over_unpacked(any, *array, **b, ctx);
+        // any(S op x) and all(S op x) with S a set of its own (a sub-select's
+        // values, a set-returning call's rows): the comparison is quantified over
+        // each value of S, where the comparison alone holds when some value
+        // satisfies it, which all() would then take for its answer.
+        const parse::BinOp& comparison = **b;
+        const bool left = holds_own_set(comparison.left);
+        if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
+            comparison.op != parse::BinOpKind::NotIn && left != holds_own_set(comparison.right)) {
+            const parse::Expr& operand = left ? comparison.left : comparison.right;
+            ir::IrExpr set = compile_expr_ctx(operand, ctx);
+            // Rows that are arrays themselves (re_match_all) would flatten into one array.
+            const auto rows = infer_ir_type(set);
+            if (holds_row_call(operand) && !(rows && rows->ends_with("[]"))) set = rows_as_set(std::move(set));
+            // Objects compare by what the comparison makes of them, not as unnested rows.
+            const auto element = set_element_type(set);
+            if (yields_array(set) && element && element->find('"') == std::string::npos && *element != "record") {
+                auto scope = open_scope();
+                scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
+                parse::BinOp per_element = comparison;
+                (left ? per_element.left : per_element.right) = parse::Path::absolute(std::string(kUnnestedElement));
+                ir::IrExpr predicate = compile_expr_ctx(parse::Expr(std::move(per_element)), ctx);
+                return quantifier_over_unnested(any, std::move(predicate), std::move(set));
+            }
+        }
     }
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 // first overload every argument fits. When nothing fits, the message says what
 // would have: the arities, the signatures, where the name lives or a close name.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -118,6 +120,36 @@ bool told_type_changed(const stdlib::FnDescriptor& fn, std::span<const ir::IrExp
     return false;
 }
 
+// The value of an integer literal, negated or not.
+std::optional<std::int64_t> integer_literal_value(const ir::IrExpr& e) {
+    if (const auto* literal = e.get_if<ir::IrLiteral>()) {
+        const auto* v = std::get_if<std::int64_t>(&literal->value);
+        return v != nullptr ? std::optional(*v) : std::nullopt;
+    }
+    const auto* unary = e.get_if<ir::Box<ir::IrUnaryOp>>();
+    if (unary == nullptr || (*unary)->op != parse::UnaryOpKind::Minus) return std::nullopt;
+    const auto inner = integer_literal_value((*unary)->operand);
+    if (!inner || *inner == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+    return -*inner;
+}
+
+// Whether an integer literal goes to an int2 or int4 parameter that cannot hold
+// it: the value would be cut to that width (bit_count(65537) counting the bits of
+// 1) or refused by the cast, where a wider overload takes it whole.
+bool literal_past_width(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const stdlib::Param* p = paired_param(fn, i, args.size());
+        const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
+        if (!scalar || (*scalar != "int2" && *scalar != "int4")) continue;
+        const auto value = integer_literal_value(args[i]);
+        if (!value) continue;
+        const std::int64_t bound = *scalar == "int2" ? std::numeric_limits<std::int16_t>::max()
+                                                     : std::numeric_limits<std::int32_t>::max();
+        if (*value > bound || *value < -bound - 1) return true;
+    }
+    return false;
+}
+
 // How well an overload fits, 0 best; kNoFit when it does not take the arguments.
 // With a literal among the arguments no overload is exact: one that takes every
 // typed argument as its own type comes next, then one that takes a float as
@@ -126,7 +158,7 @@ constexpr int kNoFit = 4;
 
 int fit(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     if (exact_match(fn, args)) return 0;
-    if (!compatible_match(fn, args)) return kNoFit;
+    if (!compatible_match(fn, args) || literal_past_width(fn, args)) return kNoFit;
     if (float_as_integer(fn, args)) return 3;
     return told_type_changed(fn, args) ? 2 : 1;
 }
@@ -257,6 +289,8 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                                      std::vector<ir::IrExpr> args) {
     const std::string_view effective = effective_namespace(ns);
     if (effective == "std" && (name == "any" || name == "all") && args.size() == 1 && !is_array_expr(args[0])) {
+        // The empty set holds no false value and no true one.
+        if (is_no_value(args[0])) return ir::build::boolean(name == "all");
         return std::move(args[0]);
     }
     const Overloads overloads = stdlib::lookup(effective, name);
@@ -294,6 +328,20 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);
+            // A text literal is of no type to the server, and a template whose only
+            // polymorphic parameter it fills (array_fill('x', 3)) leaves the server
+            // nothing to infer the type from.
+            if (std::ranges::none_of(chosen->params, [](const stdlib::Param& p) {
+                    return p.type.kind() == stdlib::ZorvaType::Kind::Array;
+                })) {
+                for (std::size_t i = 0; i < call.args.size() && i < chosen->params.size(); ++i) {
+                    const auto* literal = call.args[i].get_if<ir::IrLiteral>();
+                    if (chosen->params[i].type.kind() == stdlib::ZorvaType::Kind::Any && literal != nullptr &&
+                        std::holds_alternative<std::string>(literal->value)) {
+                        call.args[i] = ir::build::cast(std::move(call.args[i]), "text");
+                    }
+                }
+            }
             if (effective == "std" && name == "range_unpack" && !call.args.empty()) {
                 const auto range = infer_ir_type(call.args.front());
                 if (auto sql = range ? range_unpack_sql(*range, call.args.size() == 2) : std::nullopt) {

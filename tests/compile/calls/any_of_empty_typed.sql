@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT FALSE AS v) AS _scalar
