@@ -109,14 +109,21 @@ void diff_plain_indexes(DiffRun& run) {
         const DbTable* current = run.current_table(table.schema, table.name);
         const bool concurrent = run.migration && current != nullptr;
         const std::string qualified = sql::qn(table.schema, table.name);
+        const auto drop = [&](const std::string& name) {
+            run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Alter,
+                           fmt::format("object type '{}::{}'", table.schema, table.name),
+                           DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema), sql::qi(name))});
+        };
         // An exclusive pointer or constraint dropped or changed leaves its unique index behind,
         // refusing rows the schema now allows: it goes, before an index of its name is built.
         for (const auto& index : current != nullptr ? std::span(current->indexes) : std::span<const DbIndex>{}) {
-            if (!stale_exclusive_index(index, table)) continue;
-            run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Alter,
-                           fmt::format("object type '{}::{}'", table.schema, table.name),
-                           DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema),
-                                              sql::qi(index.name))});
+            if (stale_exclusive_index(index, table)) drop(index.name);
+        }
+        // So does what a failed or cancelled concurrent build left, which may hold back writes
+        // (a unique one checks the rows written since it began) whether or not the schema still
+        // wants that index; one it wants is built anew below.
+        for (const auto& name : current != nullptr ? std::span(current->invalid_indexes) : std::span<const std::string>{}) {
+            drop(name);
         }
         for (const auto& index : table.indexes) {
             if (index.columns.empty() && !index.key) continue;  // vector and search indexes, done above
