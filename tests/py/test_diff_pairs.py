@@ -556,3 +556,30 @@ async def test_an_invalid_index_left_behind_is_dropped(pg_dsn, exclusive):
             rows(pg_dsn, """INSERT INTO "Book" ("title") VALUES ('a')""")
     else:
         assert rows(pg_dsn, """INSERT INTO "Book" ("title") VALUES ('a') RETURNING "title" """) == [("a",)]
+
+
+# An optional property made required with no fill given is made NOT NULL by the migration: over
+# rows that all hold it the database ends as a fresh export builds it, and a row without it makes
+# the server refuse the migration. The migration left it optional, and every later diff took it
+# as done.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("seed, refused", [("('a', 1), ('b', 2)", False), ("('a', 1), ('b', NULL)", True)])
+async def test_an_optional_property_made_required_without_a_fill(pg_dsn, server_dsn, seed, refused):
+    create(pg_dsn, books([_prop("title"), ED]))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f'INSERT INTO "Book" ("title", "ed") VALUES {seed}')
+    second = books([_prop("title"), _prop("ed", "int4")])
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(second, await core.introspect_db_state(pool), [], [], [])
+    if refused:
+        with pytest.raises(Exception, match='column "ed" of relation "Book" contains null values'):
+            await run(pool, ops)
+        assert rows(pg_dsn, """SELECT attnotnull FROM pg_attribute WHERE attrelid = '"Book"'::regclass AND attname = 'ed'""") == [
+            (False,)
+        ]
+        return
+    await run(pool, ops)
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    assert await left_to_do(pool, second) == ([], [])
