@@ -583,3 +583,44 @@ async def test_an_optional_property_made_required_without_a_fill(pg_dsn, server_
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
     assert await left_to_do(pool, second) == ([], [])
+
+
+def editions(subtype):
+    """Books and ebooks with an exclusive isbn each; ebooks at last a subtype of books, whose isbn
+    is then exclusive across both tables."""
+    bases = {"bases": ["default::Book"]} if subtype else {}
+    isbn = _prop("isbn", is_exclusive=True)
+    return core.SchemaDescriptor(types=[_type("Book", [isbn]), _type("Ebook", [isbn], **bases)])
+
+
+# A pointer made exclusive across tables (a type whose subtype or interface brings tables that
+# hold rows into its check) is tested once against the rows stored: duplicates refuse the
+# migration as a unique index's build does, where the triggers, which hold only the rows written
+# later, let it through with the duplicates kept.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("duplicated", [True, False])
+@pytest.mark.parametrize(
+    "first, second, seed",
+    [
+        (editions(False), editions(True), """INSERT INTO "Book" ("isbn") VALUES ('1'); INSERT INTO "Ebook" ("isbn") VALUES ('1')"""),
+        (named_by(False), named(True), """INSERT INTO "User" ("name") VALUES ('1'); INSERT INTO "Org" ("name") VALUES ('1')"""),
+    ],
+    ids=["a subtype", "an interface"],
+)
+async def test_an_exclusive_pointer_across_tables_tests_the_rows_stored(pg_dsn, server_dsn, first, second, seed, duplicated):
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(seed if duplicated else seed.replace("('1')", "('2')", 1))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(second, await core.introspect_db_state(pool), [], [], [])
+    if duplicated:
+        with pytest.raises(Exception, match="exclusive: rows already stored share a value"):
+            await run(pool, ops)
+        return
+    await run(pool, ops)
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    live_left, stored_left = await left_to_do(pool, second)
+    assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
+    assert stored_left == []
