@@ -624,3 +624,18 @@ async def test_an_exclusive_pointer_across_tables_tests_the_rows_stored(pg_dsn, 
     live_left, stored_left = await left_to_do(pool, second)
     assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
     assert stored_left == []
+
+
+# A search index whose concurrent build was left invalid is built again, although its column,
+# which otherwise stands for it, is there.
+@pytest.mark.asyncio
+async def test_an_invalid_search_index_is_built_again(pg_dsn):
+    search = core.SearchIndexDescriptor("Postgres", [core.SearchPointerDescriptor("title", "A")])
+    schema = core.SchemaDescriptor(types=[_type("Book", [_prop("title")], search_indexes=[search])])
+    create(pg_dsn, schema)
+    # What a cancelled build leaves, without waiting for one to be cancelled.
+    rows(pg_dsn, """UPDATE pg_index SET indisvalid = false WHERE indexrelid = '"Book__search__"'::regclass RETURNING 1""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(schema, await core.introspect_db_state(pool), [], [], []))
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book__search__"'::regclass""") == [(True,)]
+    assert await left_to_do(pool, schema) == ([], [])
