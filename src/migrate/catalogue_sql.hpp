@@ -144,22 +144,22 @@ inline constexpr std::string_view kForeignKeysSql = R"sql(
 )sql";
 
 // 10. Indexes of one table but the primary key's; $1 schema, $2 table. Row: (name, unique,
-//    method, named key columns joined by commas, predicate or NULL). An invalid index (what a
-//    failed or cancelled CREATE INDEX CONCURRENTLY leaves) is not one: read as built, a diff
-//    would leave an exclusive pointer's unique index unbuilt for good.
+//    method, named key columns joined by commas, predicate or NULL, valid). An invalid index
+//    (what a failed or cancelled CREATE INDEX CONCURRENTLY leaves) is not one: read as built, a
+//    diff would leave an exclusive pointer's unique index unbuilt for good; left out, nothing
+//    would ever drop one whose pointer the schema dropped. The state lists it apart.
 inline constexpr std::string_view kIndexesSql = R"sql(
     SELECT (i.relname, ix.indisunique, am.amname, COALESCE((
         SELECT string_agg(a.attname, ',' ORDER BY k.ord)
         FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord)
         JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum
-    ), ''), pg_get_expr(ix.indpred, ix.indrelid)) AS result
+    ), ''), pg_get_expr(ix.indpred, ix.indrelid), ix.indisvalid) AS result
     FROM pg_index ix
     JOIN pg_class i ON i.oid = ix.indexrelid
     JOIN pg_am am ON am.oid = i.relam
     JOIN pg_class t ON t.oid = ix.indrelid
     JOIN pg_namespace n ON n.oid = t.relnamespace
     WHERE ix.indisprimary = false
-      AND ix.indisvalid
       AND n.nspname = $1
       AND t.relname = $2
 )sql";

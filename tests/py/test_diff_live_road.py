@@ -240,8 +240,8 @@ def as_body(ops):
 
 
 # A unique index that the migration could not build over duplicates is left invalid by
-# PostgreSQL; once the duplicates are gone, the next diff against the database builds it, rather
-# than reading it as built and never enforcing the exclusive title.
+# PostgreSQL; once the duplicates are gone, the next diff against the database drops it and
+# builds it, rather than reading it as built and never enforcing the exclusive title.
 @pytest.mark.asyncio
 async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
     def books(exclusive):
@@ -266,7 +266,8 @@ async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         conn.execute("""DELETE FROM "Book" WHERE ctid = (SELECT min(ctid) FROM "Book" WHERE "title" = 'a')""")
     assert [sql for sql, _ in await migrate("other")] == [
-        'CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS "Book_title_idx" ON "public"."Book" ("title");'
+        'DROP INDEX IF EXISTS "public"."Book_title_idx";',
+        'CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS "Book_title_idx" ON "public"."Book" ("title");',
     ]
     assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book_title_idx"'::regclass""") == [(True,)]
     with pytest.raises(psycopg.errors.UniqueViolation):

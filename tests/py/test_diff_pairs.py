@@ -191,6 +191,16 @@ CASES = [
         [(1,)],
     ),
     (
+        "a link property renamed",
+        orders([QTY]),
+        orders([_prop("amount", "int4")]),
+        ORDERS,
+        [("default", "Order.items", "qty", "amount")],
+        [],
+        'SELECT sum("amount") FROM "Order.items"',
+        [(6,)],
+    ),
+    (
         "an enum, a scalar and a tuple moved to another module",
         moved("default"),
         moved("lib"),
@@ -336,7 +346,8 @@ async def test_a_migration_ends_as_a_fresh_export(
         if against == "live"
         else core.db_state_from_json(core.schema_to_db_state_json(first))
     )
-    # The fills asked for are the ones the detection names.
+    # The renames are the ones the detection proposes, the fills the ones it names.
+    assert [r for r in col_renames if r not in [c[:4] for c in core.detect_col_renames(second, current, core.Guidance())]] == []
     assert [r[:3] for r in core.detect_fill_required(second, current, [], col_renames)] == [f[:3] for f in fills]
     ops = core.diff_schema_ops_with_renames_and_fills(second, current, [], col_renames, fills)
     await run(pool, [*ops, *core.index_amendment_ops(second, first, True)])
@@ -430,3 +441,201 @@ async def test_a_multi_link_holding_several_targets_is_not_made_single(pg_dsn):
     with pytest.raises(Exception, match="link author of default::Book holds several targets for one object"):
         await run(pool, ops)
     assert rows(pg_dsn, 'SELECT count(*) FROM "Book.author"') == [(2,)]
+
+
+def shelved(owner, link, kind):
+    """Books (or novels) linked to tags by `link`: a multi-link, a multi-link through the link
+    properties of Mark, or a single link through Mark."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("weight", "int4")], [], [], [], junction=True)
+    through = {"through": "default::Mark"} if kind != "multi" else {}
+    if kind == "single":
+        book = _type(owner, [_prop("title")], links=[core.LinkDescriptor(link, "default::Tag", True, **through)])
+    else:
+        book = _type(owner, [_prop("title")], multilinks=[core.MultiLinkDescriptor(link, "default::Tag", **through)])
+    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), mark, book])
+
+
+def shelf_rows(kind):
+    weight = (', "weight"', ", 7") if kind != "multi" else ("", "")
+    pairs = "WHERE t.\"name\" = 'a'" if kind == "single" else ""
+    return f"""INSERT INTO "Tag" ("name") VALUES ('a'), ('b'); INSERT INTO "Book" ("title") VALUES ('x'), ('y');
+               INSERT INTO "Book.tags" ("source", "target"{weight[0]})
+               SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
+
+
+def links_checksum(dsn, table):
+    return rows(dsn, f'SELECT count(*), md5(string_agg(j::text, \',\' ORDER BY j::text)) FROM "{table}" j')
+
+
+def caller_renames(type_renames):
+    """The statements a migration tool runs for the renames the user confirmed, before the steps."""
+    out = []
+    for old_module, old_table, new_module, new_table in type_renames:
+        assert old_module == new_module == "default"
+        out.append((f'ALTER TABLE "public"."{old_table}" RENAME TO "{new_table}";', False))
+    return out
+
+
+# A renamed link is proposed as a rename of its junction table, which carries its links (and link
+# properties) over, in the flat and the steps form, against the database and its stored
+# snapshot; the database ends as a fresh export builds it. Unconfirmed, the diff dropped the old
+# junction table with every link and created the new one empty.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("form", ["ops", "steps"])
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize(
+    "kind, owner",
+    [("multi", "Book"), ("through", "Book"), ("single", "Book"), ("through", "Novel")],
+    ids=["multi-link", "multi-link through", "single link through", "with its owner renamed"],
+)
+async def test_a_renamed_link_keeps_its_links(pg_dsn, server_dsn, form, against, kind, owner):
+    first, second = shelved("Book", "tags", kind), shelved(owner, "labels", kind)
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(shelf_rows(kind))
+    before = links_checksum(pg_dsn, "Book.tags")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    proposed = [c[:5] for c in core.detect_type_renames(second, current, core.Guidance())]
+    junction = ("default", "Book.tags", "default", f"{owner}.labels", owner)
+    assert junction in proposed
+    type_renames = [r[:4] for r in proposed if r[1] == "Book" or r == junction]
+    assert len(type_renames) == (2 if owner != "Book" else 1)
+    if form == "ops":
+        ops = core.diff_schema_ops_with_renames_and_fills(second, current, type_renames, [], [])
+    else:
+        steps = core.diff_schema_steps_with_renames_and_fills(second, current, type_renames, [], [])
+        assert all(s.verb != "drop" for s in steps)
+        ops = caller_renames(type_renames) + [op for s in steps for op in s.ddl]
+    await run(pool, ops)
+    assert links_checksum(pg_dsn, f"{owner}.labels") == before
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    assert await left_to_do(pool, second) == ([], [])
+    # A rejected pair is not proposed again.
+    guidance = core.Guidance()
+    guidance.ban_type_rename(*junction[:4])
+    assert junction not in [c[:5] for c in core.detect_type_renames(second, current, guidance)]
+
+
+# What a killed concurrent build of an exclusive pointer's unique index left (invalid, yet
+# checking the rows written since) is read apart from the built indexes: a diff drops it, then
+# builds the index again where the schema still wants it, or leaves it dropped where the pointer
+# is no longer exclusive, so that the rows the schema allows go in. Left out of the state, it
+# went on refusing them with nothing ever to drop it.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("exclusive", [True, False])
+async def test_an_invalid_index_left_behind_is_dropped(pg_dsn, exclusive):
+    create(pg_dsn, books())
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(BOOKS.replace("('a'), ('a')", "('a'), ('b')"))
+        # A snapshot older than the build holds it in its last wait, where the time-out ends it.
+        with psycopg.connect(pg_dsn) as older:
+            older.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")
+            older.execute("SELECT 1")
+            conn.execute("SET statement_timeout = '1s'")
+            with pytest.raises(psycopg.errors.QueryCanceled):
+                conn.execute('CREATE UNIQUE INDEX CONCURRENTLY "Book_title_idx" ON "Book" ("title")')
+            conn.execute("RESET statement_timeout")
+        with pytest.raises(psycopg.errors.UniqueViolation):
+            conn.execute("""INSERT INTO "Book" ("title") VALUES ('a')""")
+    second = books([_prop("title", is_exclusive=exclusive)])
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    live = await core.introspect_db_state(pool)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(second, live, [], [], []))
+    valid = rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid::regclass::text = '"Book_title_idx"'""")
+    assert valid == ([(True,)] if exclusive else [])
+    assert await left_to_do(pool, second) == ([], [])
+    if exclusive:
+        with pytest.raises(psycopg.errors.UniqueViolation):
+            rows(pg_dsn, """INSERT INTO "Book" ("title") VALUES ('a')""")
+    else:
+        assert rows(pg_dsn, """INSERT INTO "Book" ("title") VALUES ('a') RETURNING "title" """) == [("a",)]
+
+
+# An optional property made required with no fill given is made NOT NULL by the migration: over
+# rows that all hold it the database ends as a fresh export builds it, and a row without it makes
+# the server refuse the migration. The migration left it optional, and every later diff took it
+# as done.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("seed, refused", [("('a', 1), ('b', 2)", False), ("('a', 1), ('b', NULL)", True)])
+async def test_an_optional_property_made_required_without_a_fill(pg_dsn, server_dsn, seed, refused):
+    create(pg_dsn, books([_prop("title"), ED]))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f'INSERT INTO "Book" ("title", "ed") VALUES {seed}')
+    second = books([_prop("title"), _prop("ed", "int4")])
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(second, await core.introspect_db_state(pool), [], [], [])
+    if refused:
+        with pytest.raises(Exception, match='column "ed" of relation "Book" contains null values'):
+            await run(pool, ops)
+        assert rows(pg_dsn, """SELECT attnotnull FROM pg_attribute WHERE attrelid = '"Book"'::regclass AND attname = 'ed'""") == [
+            (False,)
+        ]
+        return
+    await run(pool, ops)
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    assert await left_to_do(pool, second) == ([], [])
+
+
+def editions(subtype):
+    """Books and ebooks with an exclusive isbn each; ebooks at last a subtype of books, whose isbn
+    is then exclusive across both tables."""
+    bases = {"bases": ["default::Book"]} if subtype else {}
+    isbn = _prop("isbn", is_exclusive=True)
+    return core.SchemaDescriptor(types=[_type("Book", [isbn]), _type("Ebook", [isbn], **bases)])
+
+
+# A pointer made exclusive across tables (a type whose subtype or interface brings tables that
+# hold rows into its check) is tested once against the rows stored: duplicates refuse the
+# migration as a unique index's build does, where the triggers, which hold only the rows written
+# later, let it through with the duplicates kept.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("duplicated", [True, False])
+@pytest.mark.parametrize(
+    "first, second, seed",
+    [
+        (editions(False), editions(True), """INSERT INTO "Book" ("isbn") VALUES ('1'); INSERT INTO "Ebook" ("isbn") VALUES ('1')"""),
+        (named_by(False), named(True), """INSERT INTO "User" ("name") VALUES ('1'); INSERT INTO "Org" ("name") VALUES ('1')"""),
+    ],
+    ids=["a subtype", "an interface"],
+)
+async def test_an_exclusive_pointer_across_tables_tests_the_rows_stored(pg_dsn, server_dsn, first, second, seed, duplicated):
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(seed if duplicated else seed.replace("('1')", "('2')", 1))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(second, await core.introspect_db_state(pool), [], [], [])
+    if duplicated:
+        with pytest.raises(Exception, match="exclusive: rows already stored share a value"):
+            await run(pool, ops)
+        return
+    await run(pool, ops)
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, second)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+    live_left, stored_left = await left_to_do(pool, second)
+    assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
+    assert stored_left == []
+
+
+# A search index whose concurrent build was left invalid is built again, although its column,
+# which otherwise stands for it, is there.
+@pytest.mark.asyncio
+async def test_an_invalid_search_index_is_built_again(pg_dsn):
+    search = core.SearchIndexDescriptor("Postgres", [core.SearchPointerDescriptor("title", "A")])
+    schema = core.SchemaDescriptor(types=[_type("Book", [_prop("title")], search_indexes=[search])])
+    create(pg_dsn, schema)
+    # What a cancelled build leaves, without waiting for one to be cancelled.
+    rows(pg_dsn, """UPDATE pg_index SET indisvalid = false WHERE indexrelid = '"Book__search__"'::regclass RETURNING 1""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(schema, await core.introspect_db_state(pool), [], [], []))
+    assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book__search__"'::regclass""") == [(True,)]
+    assert await left_to_do(pool, schema) == ([], [])

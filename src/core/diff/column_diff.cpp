@@ -182,11 +182,18 @@ private:
         return std::ranges::any_of(changed_, [&](const Changed& c) { return c.property->name == name && c.had_default; });
     }
 
-    void nullability_and_default(const DbColumn& c, std::string_view type, bool nullable,
-                                 const std::optional<std::string>& target, bool default_dropped) {
+    // `pointer_column`: the column's name as the schema and a fill name it.
+    void nullability_and_default(const DbColumn& c, std::string_view pointer_column, std::string_view type,
+                                 bool nullable, const std::optional<std::string>& target, bool default_dropped) {
         const std::string column_name = sql::qi(c.name);
         if (c.nullable && !nullable) {
-            if (!migration_) emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} SET NOT NULL;", table_, column_name));
+            // A migration leaves it to the fill's own UPDATE and SET NOT NULL when there is one;
+            // without one the column is made NOT NULL here, which the server refuses while a row
+            // holds no value, rather than left optional while the schema and every later diff
+            // take it as required.
+            if (!migration_ || !fills_.contains(pointer_column)) {
+                emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} SET NOT NULL;", table_, column_name));
+            }
         } else if (!c.nullable && nullable) {
             emit(fmt::format("ALTER TABLE {} ALTER COLUMN {} DROP NOT NULL;", table_, column_name));
         }
@@ -203,7 +210,7 @@ private:
         for (const auto& p : type_.properties) {
             const DbColumn* c = column(p.name);
             if (c == nullptr || c->is_generated) continue;
-            nullability_and_default(*c, schema::column_ddl_type(p, type_.module), p.nullable,
+            nullability_and_default(*c, p.name, schema::column_ddl_type(p, type_.module), p.nullable,
                                     property_default(p, schema_, compiler_), type_changed_with_default(p.name));
         }
     }
@@ -211,9 +218,10 @@ private:
     void link_nullability_and_defaults() {
         for (const auto& l : type_.links) {
             if (l.through) continue;
-            const DbColumn* c = column(export_::link_column(l.name));
+            const std::string link_column = export_::link_column(l.name);
+            const DbColumn* c = column(link_column);
             if (c == nullptr) continue;
-            nullability_and_default(*c, "uuid", l.nullable, link_default(l, schema_, compiler_), false);
+            nullability_and_default(*c, link_column, "uuid", l.nullable, link_default(l, schema_, compiler_), false);
         }
     }
 

@@ -59,6 +59,9 @@ struct DbTable {
     std::vector<DbIndex> indexes{};
     std::vector<DbCheck> checks{};
     std::vector<std::string> triggers{};  // user triggers only
+    // What a failed or cancelled CREATE INDEX CONCURRENTLY left: not an index of the table (its
+    // rows are not all in it), kept apart so that a diff drops it. Read from a database only.
+    std::vector<std::string> invalid_indexes{};
     friend bool operator==(const DbTable&, const DbTable&) = default;
 };
 

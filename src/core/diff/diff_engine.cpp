@@ -127,6 +127,7 @@ std::expected<std::vector<MigrationStep>, std::string> diff_inner(const schema::
     diff_junction_tables(run);
     diff_junction_keys(run);
     if (auto r = diff_checks(run); !r) return fail(r);
+    diff_invalid_indexes(run);
     diff_vector_indexes(run);
     diff_search_indexes(run);
     diff_plain_indexes(run);

@@ -111,7 +111,9 @@ void diff_junction_keys(DiffRun& run);
 SectionResult diff_checks(DiffRun& run);
 void diff_junction_tables(DiffRun& run);
 
-// Sections 14 to 16: vector, search and plain indexes.
+// Sections 14 to 16: vector, search and plain indexes, after the drop of the indexes a failed
+// concurrent build left invalid.
+void diff_invalid_indexes(DiffRun& run);
 void diff_vector_indexes(DiffRun& run);
 void diff_search_indexes(DiffRun& run);
 void diff_plain_indexes(DiffRun& run);

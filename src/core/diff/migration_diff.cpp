@@ -102,7 +102,13 @@ std::expected<std::vector<MigrationStep>, std::string> diff_schema_steps_with_re
     }
     apply_renames(renamed.tables, type_renames, {}, target);
     for (const auto& r : type_renames) {
-        follow(r.new_module, r.new_table, rename_table_objects(renamed.tables, current.tables, {r}, target));
+        auto ops = rename_table_objects(renamed.tables, current.tables, {r}, target);
+        // A renamed link's junction table is its owner's, as the diff's steps have it.
+        if (const auto link = junction_link(target, r.new_module, r.new_table)) {
+            follow(link->owner->module, link->owner->table, std::move(ops));
+        } else {
+            follow(r.new_module, r.new_table, std::move(ops));
+        }
     }
     apply_renames(renamed.tables, {}, col_renames, target);
     // A table's column renames together: an index over several of them is renamed once.

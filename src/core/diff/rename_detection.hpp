@@ -41,12 +41,18 @@ struct ColRenameCandidate {
 // target without a table that share at least 40% of their names (the table's columns less the
 // hidden "__" ones, the type's properties), best first; pairs of equal confidence in the order of
 // the state's tables, then of the schema's types. A table or a type may appear in several pairs.
+// Besides, a renamed link: the junction table "{owner}.{old link}" of a link the target no longer
+// has to the junction table "{owner}.{new link}" of a link the state lacks, when the two have the
+// same owner and target and neither matches another (an owner or target renamed too still
+// matches, unless the link keeps its name: the owner's rename takes that junction table along);
+// `new_type_name` is then the owner's type name.
 std::vector<TypeRenameCandidate> detect_type_renames(const schema::SchemaDescriptor& target, const DbState& current,
                                                      const Guidance& guidance);
 
 // For each type whose table exists: a dropped and an added column of the same type (exact text)
 // when the table drops exactly one column of that type and adds exactly one. Types in schema
-// order; the order within one table is unspecified.
+// order; the order within one table is unspecified. Then the same for the link properties of
+// each junction table that exists ("{owner}.{link}", in the order its links are exported).
 std::vector<ColRenameCandidate> detect_col_renames(const schema::SchemaDescriptor& target, const DbState& current,
                                                    const Guidance& guidance);
 

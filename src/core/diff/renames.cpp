@@ -190,11 +190,34 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
                                          const std::vector<TypeRename>& type_renames,
                                          const schema::SchemaDescriptor& target) {
     std::vector<DiffOp> out;
+    const auto junction_objects = [&](DbTable& junction, const TypeRename& j,
+                                      std::vector<std::pair<std::string, std::string>> prefixes) {
+        TableObjects objects(junction, std::move(prefixes));
+        objects.rename_index(pg_object_name(j.old_table, std::nullopt, "pkey"),
+                             pg_object_name(j.new_table, std::nullopt, "pkey"), out);
+        objects.rename_key(pg_object_name(j.old_table, "source", "fkey"), pg_object_name(j.new_table, "source", "fkey"),
+                           out);
+        objects.not_null_constraints(j.old_table, out);
+        objects.keys(true, out);
+        objects.indexes(j.old_table, out);
+    };
     for (const auto& r : type_renames) {
         if (r.old_table == r.new_table) continue;
-        const auto junctions = junction_renames(target, original, r);
         DbTable* table = find_table(renamed, r.new_module, r.new_table);
         if (table == nullptr) continue;
+        // A renamed link's junction table: its target key is named after the owner's table and
+        // the link ("{table}_{link}_target_fkey"), its other names after the junction table.
+        if (const auto link = junction_link(target, r.new_module, r.new_table)) {
+            const auto dot = r.old_table.rfind('.');
+            std::vector<std::pair<std::string, std::string>> prefixes{{r.old_table, r.new_table}};
+            if (dot != std::string::npos) {
+                prefixes.emplace_back(fmt::format("{}_{}", r.old_table.substr(0, dot), r.old_table.substr(dot + 1)),
+                                      fmt::format("{}_{}", link->owner->table, link->link));
+            }
+            junction_objects(*table, r, std::move(prefixes));
+            continue;
+        }
+        const auto junctions = junction_renames(target, original, r);
         TableObjects objects(*table, {{r.old_table, r.new_table}});
         objects.rename_index(pg_object_name(r.old_table, std::nullopt, "pkey"),
                              pg_object_name(r.new_table, std::nullopt, "pkey"), out);
@@ -204,14 +227,7 @@ std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const st
         for (const auto& j : junctions) {
             DbTable* junction = find_table(renamed, j.new_module, j.new_table);
             if (junction == nullptr) continue;
-            TableObjects junction_objects(*junction, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
-            junction_objects.rename_index(pg_object_name(j.old_table, std::nullopt, "pkey"),
-                                          pg_object_name(j.new_table, std::nullopt, "pkey"), out);
-            junction_objects.rename_key(pg_object_name(j.old_table, "source", "fkey"),
-                                        pg_object_name(j.new_table, "source", "fkey"), out);
-            junction_objects.not_null_constraints(j.old_table, out);
-            junction_objects.keys(true, out);
-            junction_objects.indexes(j.old_table, out);
+            junction_objects(*junction, j, {{j.old_table, j.new_table}, {r.old_table, r.new_table}});
         }
     }
     return out;
@@ -242,6 +258,17 @@ std::vector<DiffOp> rename_column_objects(std::vector<DbTable>& renamed, const s
         }
         TableObjects(*table, {}).plain_indexes_renamed(*type, renames, out);
     }
+    return out;
+}
+
+std::optional<JunctionOwner> junction_link(const schema::SchemaDescriptor& target, std::string_view module,
+                                          std::string_view table) {
+    std::optional<JunctionOwner> out;
+    export_::for_each_junction_link(target, [&](const export_::JunctionLink& link) {
+        if (!out && link.owner->module == module && export_::junction_name(link.owner->table, link.name) == table) {
+            out = JunctionOwner{link.owner, std::string(link.name)};
+        }
+    });
     return out;
 }
 

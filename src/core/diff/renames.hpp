@@ -3,7 +3,9 @@
 // diff sees the renamed tables and columns as the ones the schema wants rather than as a drop and
 // a create (which would lose their rows).
 #include <compare>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/diff/db_state.hpp"
@@ -30,6 +32,14 @@ struct ColRename {
     friend auto operator<=>(const ColRename&, const ColRename&) = default;
 };
 
+// The link whose junction table `table` of `module` is in `target`: its owner type and name.
+struct JunctionOwner {
+    const schema::TypeDescriptor* owner;
+    std::string link;
+};
+std::optional<JunctionOwner> junction_link(const schema::SchemaDescriptor& target, std::string_view module,
+                                          std::string_view table);
+
 // The junction tables that travel with a renamed type: for each multi-link and each link through a
 // junction type of the type `new_module`/`new_table` names in `target`, the table
 // "{old_table}.{link}" of the old module that `tables` holds, moved to "{new_table}.{link}" in the
@@ -55,6 +65,8 @@ void apply_renames(std::vector<DbTable>& tables, const std::vector<TypeRename>& 
 // indexes on columns, which PostgreSQL names after the table and a snapshot does not list (or
 // lists by another name), are renamed too. Every statement leaves alone a name the database
 // does not hold, since a stored snapshot may name an object otherwise than the database does.
+// A rename of a junction table itself (a renamed link, which `junction_link` finds in `target`)
+// also takes its target key from "{old owner}_{old link}_target_fkey" to the export's name.
 // Without them the old names stay beside the new ones the diff adds: two identical keys per link.
 std::vector<DiffOp> rename_table_objects(std::vector<DbTable>& renamed, const std::vector<DbTable>& original,
                                          const std::vector<TypeRename>& type_renames,

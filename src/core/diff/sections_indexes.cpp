@@ -24,17 +24,20 @@ bool has_column(const DbTable* table, const std::string& name) {
 
 // Records the hidden column and the index over it of each index of `list` that has a column here
 // (`column_of`); `index_of` writes both statements.
-template <class Index, class Column, class Statement>
+template <class Index, class Column, class Name, class Statement>
 void hidden_indexes(DiffRun& run, const schema::TypeDescriptor& t, const std::vector<Index>& list, Column column_of,
-                    Statement index_of) {
+                    Name name_of, Statement index_of) {
     const bool created = run.created_tables.contains(NameKey{t.module, t.table});
     const bool concurrent = !created && run.migration;
     const DbTable* table = run.current_table(t.module, t.table);
     for (const auto& index : list) {
         auto column = column_of(index);
         if (!column) continue;
-        // An existing column stands for its index.
-        if (has_column(table, *column)) continue;
+        // An existing column stands for its index, unless a build of it was left invalid (and
+        // is dropped first).
+        const bool invalid = table != nullptr && std::ranges::find(table->invalid_indexes, name_of(index)) !=
+                                                     table->invalid_indexes.end();
+        if (has_column(table, *column) && !invalid) continue;
         std::vector<DiffOp> ops;
         auto [add, create] = index_of(index, *column, concurrent ? "CONCURRENTLY " : "");
         ops.push_back(DiffOp{std::move(add)});
@@ -53,6 +56,22 @@ std::vector<std::string> quoted(const std::vector<std::string>& names) {
 
 }  // namespace
 
+void diff_invalid_indexes(DiffRun& run) {
+    // What a failed or cancelled concurrent build left may hold back writes (a unique one checks
+    // the rows written since it began) whether or not the schema still wants that index: it goes
+    // before any index is built, and one the schema wants is built anew by the sections below.
+    for (const auto& table : run.current.tables) {
+        if (table.invalid_indexes.empty() || !run.expects_table(table.schema, table.name)) continue;
+        std::vector<DiffOp> ops;
+        for (const auto& name : table.invalid_indexes) {
+            ops.push_back(
+                DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema), sql::qi(name))});
+        }
+        StepPlace place = run.owner_of(table.schema, table.name);
+        run.steps.extend_with_input(std::move(place.key), place.verb, std::move(place.description), std::move(ops), {});
+    }
+}
+
 void diff_vector_indexes(DiffRun& run) {
     for (const std::size_t i : run.type_order) {
         const auto& t = run.schema.types[i];
@@ -60,6 +79,7 @@ void diff_vector_indexes(DiffRun& run) {
         const std::string table = sql::qn(t.module, t.table);
         hidden_indexes(
             run, t, t.vector_indexes, [](const schema::VectorIndexDescriptor& v) { return std::optional(v.column_name()); },
+            [&](const schema::VectorIndexDescriptor& v) { return indexes::vector_index_name(t.table, v); },
             [&](const schema::VectorIndexDescriptor& v, const std::string& column, std::string_view concurrently) {
                 return std::pair{
                     fmt::format("ALTER TABLE {} ADD COLUMN IF NOT EXISTS {} vector({});", table, sql::qi(column), v.dimensions),
@@ -81,6 +101,7 @@ void diff_search_indexes(DiffRun& run) {
                 // Outside engines keep their indexes outside the database.
                 return s.backend == schema::SearchBackend::Postgres ? std::optional(s.column_name()) : std::nullopt;
             },
+            [&](const schema::SearchIndexDescriptor& s) { return indexes::search_index_name(t.table, s); },
             [&](const schema::SearchIndexDescriptor& s, const std::string& column, std::string_view concurrently) {
                 return std::pair{fmt::format("ALTER TABLE {} ADD COLUMN IF NOT EXISTS {} tsvector GENERATED ALWAYS AS "
                                              "({}) STORED;",
@@ -118,6 +139,7 @@ void diff_plain_indexes(DiffRun& run) {
                            DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema),
                                               sql::qi(index.name))});
         }
+
         for (const auto& index : table.indexes) {
             if (index.columns.empty() && !index.key) continue;  // vector and search indexes, done above
             if (current != nullptr) {

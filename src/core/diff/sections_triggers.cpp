@@ -67,6 +67,19 @@ void diff_exclusive_triggers(DiffRun& run) {
         if (!inserted && position < it->second.second) it->second = {i, position};
     }
 
+    // The triggers hold the rows written from now on; those a table that exists brings into the
+    // check (it lacked the insert trigger) hold already are tested once, in a step of the check's
+    // own after every table and view it reads has been created, so that a migration over
+    // duplicates fails as a unique index's build does.
+    std::vector<std::pair<std::string, std::string>> checks;  // (module, function) in first order
+    std::map<std::string, std::string, std::less<>> existing_checks;
+    for (auto& p : pending) {
+        if (!p.insert_missing || run.current_table(p.info.table_module, p.info.table) == nullptr) continue;
+        if (existing_checks.try_emplace(p.info.function, std::move(p.info.existing_rows_check)).second) {
+            checks.emplace_back(p.info.module, p.info.function);
+        }
+    }
+
     for (std::size_t i = 0; i < pending.size(); ++i) {
         auto& p = pending[i];
         std::vector<DiffOp> ops;
@@ -74,6 +87,11 @@ void diff_exclusive_triggers(DiffRun& run) {
         if (p.insert_missing) ops.push_back(DiffOp{std::move(p.info.insert_ddl)});
         if (p.update_missing) ops.push_back(DiffOp{std::move(p.info.update_ddl)});
         record(run, std::move(p.place), std::move(ops));
+    }
+    for (auto& [module, function] : checks) {
+        run.steps.push(OpKey::ForeignKey{module, function}, Verb::Alter,
+                       fmt::format("exclusive check '{}::{}'", module, function),
+                       DiffOp{std::move(existing_checks.at(function))});
     }
 }
 

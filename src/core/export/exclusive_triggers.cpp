@@ -35,6 +35,21 @@ std::string check_function_ddl(std::string_view function, std::string_view relat
                                                      relation, condition, in_literal(name), detail)));
 }
 
+// The DO block that refuses rows already stored that share a key: `key` is the text of a
+// duplicated key over `relation`, whose rows `filter` and `group` narrow to those sharing one.
+std::string existing_rows_check(std::string_view name, std::string_view pointers, std::string_view columns,
+                                const TypeDescriptor& type, std::string_view relation, std::string_view key,
+                                std::string_view filter, std::string_view group) {
+    const std::string message = fmt::format("could not make {} of {} exclusive: rows already stored share a value",
+                                            pointers, schema::qualified_name(type));
+    return fmt::format(
+        "DO {};", sql::dollar_quote(fmt::format(
+                      "\nDECLARE duplicated text;\nBEGIN\nSELECT {} INTO duplicated FROM {}{}\nGROUP BY {}\nLIMIT 1;\n"
+                      "IF FOUND THEN\nRAISE unique_violation\nUSING CONSTRAINT = '{}',\nMESSAGE = {},\n"
+                      "DETAIL = format('Key ({})=(%s) is duplicated.', duplicated);\nEND IF;\nEND;\n",
+                      key, relation, filter, group, in_literal(name), sql::sql_str(message), in_format_literal(columns))));
+}
+
 // The triggers of one record on `table` (of `module`): after every insert, and after updates that
 // change the constrained `columns` (quoted, joined), which `changed` tells.
 void add_triggers(ExclTriggerInfo& out, std::string_view function, std::string_view module, std::string table,
@@ -105,6 +120,17 @@ ExclTriggerInfo make_excl_info(const TypeDescriptor& type, const std::vector<std
     out.function_ddl = check_function_ddl(
         function, relation, fmt::format("{} AND \"id\" <> NEW.\"id\"", terms), out.function,
         fmt::format("format('Key ({})=(%s) already exists.', {})", in_format_literal(unquoted), values));
+    // A row whose key holds no value never matches another, as in the triggers' condition.
+    std::string present, keys;
+    for (const auto& c : columns) {
+        const std::string q = sql::qi(c);
+        present += fmt::format("{} {} IS NOT NULL", present.empty() ? "\nWHERE" : " AND", q);
+        if (!keys.empty()) keys += " || ', ' || ";
+        keys += fmt::format("{}::text", q);
+    }
+    out.existing_rows_check = existing_rows_check(out.function, fmt::format("{}", fmt::join(pointers, ", ")), unquoted,
+                                                  type, relation, keys, present,
+                                                  fmt::format("{}\nHAVING count(*) > 1", quoted_list(columns, ", ")));
     add_triggers(out, function, implementor.module, implementor.table, quoted_list(columns, ", "), changed);
     return out;
 }
@@ -132,6 +158,8 @@ ExclTriggerInfo make_excl_junction_info(const TypeDescriptor& type, std::string_
     out.function_ddl = check_function_ddl(function, relation, "\"target\" = NEW.\"target\" AND \"source\" <> NEW.\"source\"",
                                           out.function,
                                           "format('Key (target)=(%s) already exists.', NEW.\"target\"::text)");
+    out.existing_rows_check = existing_rows_check(out.function, link, "target", type, relation, "\"target\"::text", "",
+                                                  "\"target\"\nHAVING count(DISTINCT \"source\") > 1");
     add_triggers(out, function, implementor.module, junction_name(implementor.table, link), "\"target\"",
                  "OLD.\"target\" IS DISTINCT FROM NEW.\"target\"");
     return out;

@@ -24,6 +24,10 @@ struct ExclTriggerInfo {
     std::string insert_ddl;
     std::string update_trigger;
     std::string update_ddl;
+    // A DO block that fails with unique_violation when the rows already stored break the check,
+    // which the triggers only apply to rows written later: a migration adding the check to
+    // tables that hold rows runs it. Not part of the export, whose tables start empty.
+    std::string existing_rows_check;
     friend bool operator==(const ExclTriggerInfo&, const ExclTriggerInfo&) = default;
 };
 

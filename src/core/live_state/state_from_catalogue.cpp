@@ -161,19 +161,23 @@ std::vector<std::string> split_columns(const std::optional<std::string>& joined)
     return out;
 }
 
-std::vector<diff::DbIndex> indexes_of(const std::vector<Row>& rows) {
-    std::vector<diff::DbIndex> out;
+// The valid indexes into the table's `indexes`, the others' names into its `invalid_indexes`.
+void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-        const auto f = fields<5>(row);
+        const auto f = fields<6>(row);
         if (!f) continue;
         auto name = as_opt_str((*f)[0]);
         auto unique = as_bool((*f)[1]);
         auto method = as_opt_str((*f)[2]);
-        if (!name || !unique || !method) continue;
-        out.push_back({std::move(*name), *unique, std::move(*method), split_columns(as_opt_str((*f)[3])),
-                       as_opt_str((*f)[4]), std::nullopt});
+        const auto valid = as_bool((*f)[5]);
+        if (!name || !unique || !method || !valid) continue;
+        if (!*valid) {
+            table.invalid_indexes.push_back(std::move(*name));
+            continue;
+        }
+        table.indexes.push_back({std::move(*name), *unique, std::move(*method), split_columns(as_opt_str((*f)[3])),
+                                 as_opt_str((*f)[4]), std::nullopt});
     }
-    return out;
 }
 
 std::vector<diff::DbCheck> checks_of(const std::vector<Row>& rows) {
@@ -242,9 +246,12 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
     add_composites(state, rows.composites);
     add_domain_checks(state, rows.domain_checks);
     for (const TableRows& table : rows.tables) {
-        state.tables.push_back({pg_to_module(table.schema), table.name, columns_of(table.columns),
-                                foreign_keys_of(table.foreign_keys), indexes_of(table.indexes), checks_of(table.checks),
-                                {}});
+        diff::DbTable& added = state.tables.emplace_back(diff::DbTable{.schema = pg_to_module(table.schema),
+                                                                       .name = table.name,
+                                                                       .columns = columns_of(table.columns),
+                                                                       .foreign_keys = foreign_keys_of(table.foreign_keys),
+                                                                       .checks = checks_of(table.checks)});
+        add_indexes(added, table.indexes);
     }
     each_named(rows.sequences, [&](std::string module, std::string name) {
         state.sequences.push_back({std::move(module), std::move(name)});

@@ -200,8 +200,12 @@ TEST(ColumnDiff, NullabilityAndDefaults) {
                                         "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"d1\" SET DEFAULT 1;",
                                         "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"d2\" DROP DEFAULT;",
                                         "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"d3\" SET DEFAULT 3;"}));
-    // In a migration the fill makes a column NOT NULL, not the column diff.
-    EXPECT_EQ(column_diff(schema, 0, current, true).sql.size(), 4u);
+    // In a migration the fill makes a column NOT NULL, not the column diff; without a fill the
+    // column diff does, as outside one, and the server refuses it while a row holds no value.
+    EXPECT_EQ(column_diff(schema, 0, current, true).sql.size(), 5u);
+    const auto filled = column_diff(schema, 0, current, true, {"req"}).sql;
+    EXPECT_EQ(filled.size(), 4u);
+    EXPECT_EQ(filled.front(), "ALTER TABLE \"public\".\"T\" ALTER COLUMN \"opt\" DROP NOT NULL;");
 }
 
 TEST(ColumnDiff, GeneratedColumnsAreLeftAloneAndNoColumnsMeanOnlyAdditions) {

@@ -170,11 +170,15 @@ TEST(DiffTriggers, OnlyMissingExclusiveTriggersAndTheFunctionOnTheEarliestStep) 
     erase_trigger(current, "A", infos[0].insert_trigger);
     table_named(current, "B")->columns.pop_back();
     steps = steps_of(schema, current);
-    ASSERT_EQ(steps.size(), 2u);
+    ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"default", "B"}));
     EXPECT_EQ(sqls(steps[0]).back(), infos[1].update_ddl);
     EXPECT_TRUE(holds(steps[0], infos[1].function_ddl));
     EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{infos[0].insert_ddl}));
+    // A, whose rows the check did not hold (no insert trigger), has them tested once, last.
+    EXPECT_EQ(steps[2].key, OpKey(OpKey::ForeignKey{"default", infos[0].function}));
+    EXPECT_EQ(steps[2].object_desc, "exclusive check 'default::" + infos[0].function + "'");
+    EXPECT_EQ(sqls(steps[2]), (std::vector<std::string>{infos[0].existing_rows_check}));
 }
 
 TEST(DiffTriggers, JunctionTriggersJoinTheOwnersStep) {

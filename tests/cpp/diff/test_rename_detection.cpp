@@ -83,6 +83,65 @@ TEST(TypeRenames, ARejectedPairIsNeverProposedAgainButOthersOfItsTablesAre) {
                                         "default.B -> default.M (M) 1.000000"}));
 }
 
+// A renamed link: the old junction table and the new one of the same owner and target, each the
+// only match of the other; an owner renamed too (gone from the target, not yet in the state)
+// still matches.
+TEST(TypeRenames, ARenamedLinkIsItsJunctionTableRenamed) {
+    const auto junction = [](std::string name, std::string target) {
+        DbTable t = table("default", std::move(name), {"source", "target"}, "uuid");
+        t.foreign_keys.push_back({.constraint_name = "k", .local_column = "target", .ref_schema = "default", .ref_table = std::move(target)});
+        return t;
+    };
+    const auto owner = [](std::string name, std::vector<MultiLinkDescriptor> links) {
+        TypeDescriptor t = props_type("default", std::move(name), {"id"});
+        t.multilinks = std::move(links);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::vector<DbTable> tables;
+        std::vector<TypeDescriptor> types;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"renamed",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Book", {multi("labels", "default::Tag")})},
+         {"default.Book.tags -> default.Book.labels (Book) 1.000000"}},
+        {"another target",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Book", {multi("authors", "default::Author")}), props_type("default", "Author", {"id"})},
+         {}},
+        {"two new links to the target",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Book", {multi("labels", "default::Tag"), multi("marks", "default::Tag")})},
+         {}},
+        {"a kept link is no rename",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Book", {multi("tags", "default::Tag"), multi("labels", "default::Tag")})},
+         {}},
+        {"its owner renamed too",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Novel", {multi("labels", "default::Tag")})},
+         {"default.Book -> default.Novel (Novel) 1.000000", "default.Book.tags -> default.Novel.labels (Novel) 1.000000"}},
+        {"its owner renamed alone, whose rename takes it along",
+         {table("default", "Book", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Novel", {multi("tags", "default::Tag")})},
+         {"default.Book -> default.Novel (Novel) 1.000000"}},
+        {"another owner that stays",
+         {table("default", "Book", {"id"}), table("default", "Shelf", {"id"}), junction("Book.tags", "Tag")},
+         {owner("Book", {}), owner("Shelf", {multi("labels", "default::Tag")})},
+         {}},
+    };
+    for (const auto& c : cases) {
+        DbState current{.tables = c.tables};
+        current.tables.push_back(table("default", "Tag", {"id"}));
+        std::vector<TypeDescriptor> types = c.types;
+        types.push_back(props_type("default", "Tag", {"id"}));
+        EXPECT_EQ(brief(detect_type_renames(schema_of(std::move(types)), current, {})), c.expected) << c.what;
+    }
+}
+
 TEST(ColRenames, OneDroppedAndOneAddedColumnOfATypeText) {
     struct Case {
         const char* what;

@@ -60,10 +60,11 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
                           record({"users_odd_fkey", "odd_id", "shop", "items", "z", false, false}),
                           record({"users_short_fkey", "short_id", "shop", "items"})};
     users.indexes = {
-        record({"users_a_b_key", true, "btree", "a,b", null}),
-        record({"users_lower_idx", false, "btree", "", null}),
-        record({"users_null_cols", false, "btree", null, "(a > 0)"}),
-        record({"users_no_method", false, null, "a", null}),
+        record({"users_a_b_key", true, "btree", "a,b", null, true}),
+        record({"users_lower_idx", false, "btree", "", null, true}),
+        record({"users_null_cols", false, "btree", null, "(a > 0)", true}),
+        record({"users_no_method", false, null, "a", null, true}),
+        record({"users_left_over", true, "btree", "a", null, false}),
     };
     users.checks = {value("users_age_check"), value(null), record({"x"})};
     rows.tables = {users, TableRows{.schema = "shop", .name = "items"}};
@@ -92,7 +93,8 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
           {"users_lower_idx", false, "btree", {}, {}, {}},
           {"users_null_cols", false, "btree", {}, "(a > 0)", {}}},
          {{"users_age_check"}},
-         {"users_audit"}},
+         {"users_audit"},
+         {"users_left_over"}},
         {"shop", "items", {}, {}, {}, {}, {"items_touch"}},
     };
     expected.sequences = {{"default", "users_id_seq"}};
