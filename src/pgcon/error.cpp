@@ -27,6 +27,14 @@ ClientError ClientError::from_db(DbError db) {
     return e;
 }
 
+ClientError ClientError::refusal(std::string sqlstate, std::string message) {
+    DbError db;
+    db.severity = "ERROR";
+    db.code = std::move(sqlstate);
+    db.message = std::move(message);
+    return from_db(std::move(db));
+}
+
 std::string ClientError::display() const { return text_; }
 
 std::string ClientError::debug() const {

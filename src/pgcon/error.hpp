@@ -59,6 +59,9 @@ public:
     explicit ClientError(std::string text, CausePtr source = nullptr)
         : text_(std::move(text)), source_(std::move(source)) {}
     static ClientError from_db(DbError db);
+    // An error the client reports in the server's own form, severity ERROR, where
+    // the server said nothing or said it otherwise: the caller's code tells it apart.
+    static ClientError refusal(std::string sqlstate, std::string message);
 
     const DbError* db_error() const noexcept { return db_.get(); }
     std::string display() const override;

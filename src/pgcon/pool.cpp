@@ -121,13 +121,9 @@ namespace {
 // its COMMIT) has its block rolled back when the connection goes back: its
 // writes were never kept, which a reply would have reported as done.
 Error left_a_block_open() {
-    DbError db;
-    db.severity = "ERROR";
-    db.code = "25001";
-    db.message =
-        "the statement left a transaction block open (a BEGIN without its COMMIT), which the pool rolled back: "
-        "nothing run inside that block was kept; use the pool's transaction() for a transaction";
-    return Error(ClientError::from_db(std::move(db)));
+    return Error(ClientError::refusal(
+        "25001", "the statement left a transaction block open (a BEGIN without its COMMIT), which the pool rolled back: "
+                 "nothing run inside that block was kept; use the pool's transaction() for a transaction"));
 }
 
 Error as_pool_error(Error e) {

@@ -27,13 +27,9 @@ std::optional<std::string_view> isolation_level_text(std::string_view name) noex
 }
 
 Error transaction_ended_inside() {
-    DbError db;
-    db.severity = "ERROR";
-    db.code = "25P01";
-    db.message =
-        "the transaction was already ended by a statement run inside it (COMMIT, ROLLBACK or PREPARE TRANSACTION): "
-        "nothing more runs in it";
-    return Error(ClientError::from_db(std::move(db)));
+    return Error(ClientError::refusal("25P01",
+                                      "the transaction was already ended by a statement run inside it (COMMIT, "
+                                      "ROLLBACK or PREPARE TRANSACTION): nothing more runs in it"));
 }
 
 bool PgTransaction::ended_by_a_statement() const noexcept {
@@ -120,11 +116,8 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
     // error; reporting that as a success would tell the caller its writes
     // were kept.
     if (!committed->empty() && std::string_view(PQcmdStatus(committed->back().get())) == "ROLLBACK") {
-        DbError db;
-        db.severity = "ERROR";
-        db.code = "25P02";
-        db.message = "the transaction had failed and was rolled back instead of committed";
-        co_return std::unexpected(Error(ClientError::from_db(std::move(db))));
+        co_return std::unexpected(Error(
+            ClientError::refusal("25P02", "the transaction had failed and was rolled back instead of committed")));
     }
     co_return std::expected<void, Error>();
 }
