@@ -211,6 +211,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
             auto key = compile_link_key(in_values, value, owner, alias);
             ir::IrExpr target =
                 key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias, in_values));
+            check_link_key(target, owner, *name, link->target);
             // The row of a nested statement that may write none (a conflict it
             // skips, an update that matches nothing) or several is read as one
             // value, never joined: the missing row must not take this one along.
