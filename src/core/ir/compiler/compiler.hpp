@@ -1291,6 +1291,11 @@ private:
 
     // stmt/link_targets.cpp: what a link value names, and the check over it.
     std::optional<std::string> cte_rows_type(std::string_view cte) const;
+    // The concrete types whose rows a read of the type gives.
+    std::vector<std::string> stored_types(const schema::TypeDescriptor& type) const;
+    // Refuses a union a sub-select reads as its common type's rows, unless those
+    // are exactly the union's.
+    void refuse_union_read_as(const parse::Expr& union_expr, std::string_view common);
     void key_object_types(const ir::IrExpr& key, std::vector<std::string>& out) const;
     void value_object_types(const ir::IrMultiLinkValues& values, std::vector<std::string>& out) const;
     void check_link_targets(std::span<const std::string> given, const schema::TypeDescriptor& owner,

@@ -40,6 +40,50 @@ std::optional<std::string_view> path_object_type(const ir::IrPathSelect& path) {
 
 }  // namespace
 
+std::vector<std::string> Compiler::stored_types(const schema::TypeDescriptor& type) const {
+    std::vector<std::string> out;
+    if (type.abstract_ && type.materialized) {
+        // An interface's view unions the tables of the types that name it
+        // among their interfaces, and no other.
+        const std::string qualified = schema::qualified_name(type);
+        for (const auto& t : schema.types) {
+            if (!t.abstract_ && names(t.interfaces, qualified)) out.push_back(schema::qualified_name(t));
+        }
+    } else if (type.abstract_ || has_subtypes(type)) {
+        for (const auto& implementor : schema_index(schema).implementors_of(schema::qualified_name(type))) {
+            out.push_back(implementor.type_name);
+        }
+    } else {
+        out.push_back(schema::qualified_name(type));
+    }
+    return out;
+}
+
+void Compiler::refuse_union_read_as(const parse::Expr& union_expr, std::string_view common) {
+    const auto branches = object_union_branches(union_expr);
+    if (!branches) return;
+    const auto common_at = schema_index(schema).find_qualified(common);
+    if (!common_at) return;
+    const std::vector<std::string> read = stored_types(schema.types[*common_at]);
+    // The common type's own rows are one branch, and hold every other branch's.
+    bool own = false;
+    bool held = true;
+    for (const auto& [name, from] : *branches) {
+        const bool table = std::holds_alternative<ir::IrSource::Table>(from);
+        if (name == common && table) own = true;
+        const auto at = schema_index(schema).find_qualified(name);
+        if (!table || !at) {
+            held = false;
+            continue;
+        }
+        for (const auto& concrete : stored_types(schema.types[*at])) held = held && names(read, concrete);
+    }
+    if (own && held) return;
+    fail(type_err(fmt::format("a union read as one link value is read from the rows of '{}', which are not the "
+                              "union's; bind the union with `with` and assign the binding",
+                              common)));
+}
+
 std::optional<std::string> Compiler::cte_rows_type(std::string_view cte) const {
     for (const auto* defs : {&output.nested_dml_ctes, &output.cte_defs}) {
         const auto at = std::ranges::find_if(*defs, [&](const ir::IrCteDef& def) { return def.name == cte; });
@@ -70,12 +114,28 @@ void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>&
         add(path_object_type(*sub->path));
     } else if (const auto* sub = key.get_if<E::PathSubquery>()) {
         add(path_object_type(*sub->path));
+    } else if (const auto* var = key.get_if<E::ForVar>()) {
+        if (const std::string* type = loop_object_type(var->name)) add(*type);
+    } else if (const auto* from = key.get_if<E::ArrayFromSelect>()) {
+        if (const auto* rows = from->source->get_if<ir::IrArraySource::Select>()) add(selected_keys_type(rows->select));
+        if (const auto* rows = from->source->get_if<ir::IrArraySource::ObjectSelect>()) {
+            add(selected_keys_type(*rows->select));
+        }
+    } else if (const auto* op = key.get_if<ir::Box<ir::IrBinOp>>(); op != nullptr && (*op)->op == parse::BinOpKind::Coalesce) {
+        key_object_types((*op)->left, out);
+        key_object_types((*op)->right, out);
     } else if (const auto* branches = key.get_if<ir::Box<ir::IrIfElse>>()) {
         key_object_types((*branches)->if_, out);
         key_object_types((*branches)->else_, out);
-    } else if (const auto* call = key.get_if<ir::IrFunctionCall>();
-               call != nullptr && !call->schema && call->name == "coalesce") {
-        for (const auto& arg : call->args) key_object_types(arg, out);
+    } else if (const auto* call = key.get_if<ir::IrFunctionCall>()) {
+        // The checks hand on the objects they are given.
+        const bool passes_on = call->name == "assert_exists" || call->name == "assert_single" ||
+                               call->name == "assert_distinct";
+        if (!call->schema && call->name == "coalesce") {
+            for (const auto& arg : call->args) key_object_types(arg, out);
+        } else if (passes_on && !call->args.empty()) {
+            key_object_types(call->args.front(), out);
+        }
     }
 }
 
@@ -106,32 +166,13 @@ void Compiler::check_link_targets(std::span<const std::string> given, const sche
     const auto target_at = index.find_qualified(target);
     if (!target_at) return;
     const schema::TypeDescriptor& to = schema.types[*target_at];
-    // The concrete types whose rows the link reads back.
-    auto stored_as = [&](const schema::TypeDescriptor& type) {
-        std::vector<std::string> out;
-        if (type.abstract_ && type.materialized) {
-            // An interface's view unions the tables of the types that name it
-            // among their interfaces, and no other.
-            const std::string qualified = schema::qualified_name(type);
-            for (const auto& t : schema.types) {
-                if (!t.abstract_ && names(t.interfaces, qualified)) out.push_back(schema::qualified_name(t));
-            }
-        } else if (type.abstract_ || has_subtypes(type)) {
-            for (const auto& implementor : index.implementors_of(schema::qualified_name(type))) {
-                out.push_back(implementor.type_name);
-            }
-        } else {
-            out.push_back(schema::qualified_name(type));
-        }
-        return out;
-    };
-    const std::vector<std::string> held = stored_as(to);
+    const std::vector<std::string> held = stored_types(to);
     for (const auto& name : given) {
         if (name == target) continue;
         const auto given_at = index.find_qualified(name);
         if (!given_at) continue;
         const schema::TypeDescriptor& type = schema.types[*given_at];
-        for (const auto& concrete : stored_as(type)) {
+        for (const auto& concrete : stored_types(type)) {
             if (names(held, concrete)) continue;
             std::string message = fmt::format("cannot assign a value of type '{}' to link '{}' of {}, which is of type '{}'",
                                               name, link, schema::qualified_name(owner), target);
