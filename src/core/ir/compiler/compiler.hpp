@@ -1183,6 +1183,13 @@ public:
                               const schema::TypeDescriptor& owner);
     ir::IrExpr column_tuple_value(ir::IrExpr value, const schema::PropertyDescriptor& property,
                                   std::string_view owner_module);
+    // Refuses a link value naming objects the rows of the link's target cannot
+    // hold (stmt/link_targets.cpp): a key stored in a column, or the values of a
+    // junction write.
+    void check_link_key(const ir::IrExpr& key, const schema::TypeDescriptor& owner, std::string_view link,
+                        std::string_view target) const;
+    void check_link_values(const ir::IrMultiLinkValues& values, const schema::TypeDescriptor& owner,
+                           std::string_view link, std::string_view target) const;
     // An insert's `unless conflict` clause (stmt/conflict.cpp): its target, and
     // the `else` branch as the existing row's updates and their condition.
     // The junction rows the `else` branch adds to the existing row join
@@ -1281,6 +1288,18 @@ public:
 
 private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
+
+    // stmt/link_targets.cpp: what a link value names, and the check over it.
+    std::optional<std::string> cte_rows_type(std::string_view cte) const;
+    // The concrete types whose rows a read of the type gives.
+    std::vector<std::string> stored_types(const schema::TypeDescriptor& type) const;
+    // Refuses a union a sub-select reads as its common type's rows, unless those
+    // are exactly the union's.
+    void refuse_union_read_as(const parse::Expr& union_expr, std::string_view common);
+    void key_object_types(const ir::IrExpr& key, std::vector<std::string>& out) const;
+    void value_object_types(const ir::IrMultiLinkValues& values, std::vector<std::string>& out) const;
+    void check_link_targets(std::span<const std::string> given, const schema::TypeDescriptor& owner,
+                            std::string_view link, std::string_view target) const;
 
     friend class PathWalker;     // path/walker.cpp
     friend class ReadingWrites;  // stmt/written_reads.hpp

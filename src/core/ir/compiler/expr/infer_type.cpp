@@ -317,10 +317,59 @@ bool is_array_expr(const ir::IrExpr& expr) {
     return ends_as_array(infer_ir_type(e));
 }
 
+namespace {
+
+// What a value of a type is, as far as operators on it and writing it into a
+// column go.
+enum class Holds { Text, Integer, Float, Decimal, Truth, Key, Json, Bytes, Time, Other };
+
+// The names the kinds go by, in this file's spelling, PostgreSQL's and the
+// literal types'.
+constexpr std::array<std::pair<std::string_view, Holds>, 28> kNamedKinds{{
+    {"text", Holds::Text},        {"citext", Holds::Text},      {"name", Holds::Text},
+    {"int2", Holds::Integer},     {"int4", Holds::Integer},     {"int8", Holds::Integer},
+    {kIntLiteral, Holds::Integer}, {"smallint", Holds::Integer}, {"integer", Holds::Integer},
+    {"bigint", Holds::Integer},   {"float4", Holds::Float},     {"float8", Holds::Float},
+    {kFloatLiteral, Holds::Float}, {"real", Holds::Float},      {"double precision", Holds::Float},
+    {"numeric", Holds::Decimal},  {"bool", Holds::Truth},       {"boolean", Holds::Truth},
+    {"uuid", Holds::Key},         {"jsonb", Holds::Json},       {"json", Holds::Json},
+    {"bytea", Holds::Bytes},      {"date", Holds::Time},        {"time", Holds::Time},
+    {"timetz", Holds::Time},      {"timestamp", Holds::Time},   {"timestamptz", Holds::Time},
+    {"interval", Holds::Time},
+}};
+
+std::optional<Holds> named_kind(std::string_view type) noexcept {
+    for (const auto& [name, kind] : kNamedKinds) {
+        if (name == type) return kind;
+    }
+    return std::nullopt;
+}
+
+// Also a name with modifiers or in a longer spelling (`numeric(10,2)`,
+// `time with time zone`, `character varying(20)`), as the schema writes it.
+Holds holds(std::string_view canonical) noexcept {
+    if (auto kind = named_kind(canonical)) return *kind;
+    if (canonical.starts_with("character")) return Holds::Text;
+    if (canonical.starts_with("numeric")) return Holds::Decimal;
+    if (canonical.starts_with("time") || canonical.starts_with("interval")) return Holds::Time;
+    return Holds::Other;
+}
+
+}  // namespace
+
 bool is_plain_scalar(std::string_view type) noexcept {
-    return is_integer(type) || is_float(type) ||
-           in_family(type, {"numeric", "bool", "boolean", "uuid", "date", "time", "timetz", "timestamp", "timestamptz",
-                            "interval", "integer", "bigint", "smallint", "real", "double precision"});
+    // By its bare name only: a type written with modifiers is left to the server.
+    const auto kind = named_kind(type);
+    if (!kind) return false;
+    switch (*kind) {
+        case Holds::Integer:
+        case Holds::Float:
+        case Holds::Decimal:
+        case Holds::Truth:
+        case Holds::Key:
+        case Holds::Time: return true;
+        default: return false;
+    }
 }
 
 bool types_compatible(std::string_view a, std::string_view b) noexcept {
@@ -330,28 +379,6 @@ bool types_compatible(std::string_view a, std::string_view b) noexcept {
     if (a == "numeric") return is_integer(b);
     return false;
 }
-
-namespace {
-
-// What a column of a type holds, as far as writing into it goes.
-enum class Holds { Text, Integer, Float, Decimal, Truth, Key, Json, Bytes, Time, Other };
-
-Holds holds(std::string_view canonical) noexcept {
-    if (canonical == "text" || canonical.starts_with("character") || canonical == "citext" || canonical == "name") {
-        return Holds::Text;
-    }
-    if (in_family(canonical, {"smallint", "integer", "bigint"})) return Holds::Integer;
-    if (in_family(canonical, {"real", "double precision"})) return Holds::Float;
-    if (canonical.starts_with("numeric")) return Holds::Decimal;
-    if (canonical == "boolean") return Holds::Truth;
-    if (canonical == "uuid") return Holds::Key;
-    if (canonical == "jsonb" || canonical == "json") return Holds::Json;
-    if (canonical == "bytea") return Holds::Bytes;
-    if (canonical == "date" || canonical.starts_with("time") || canonical.starts_with("interval")) return Holds::Time;
-    return Holds::Other;
-}
-
-}  // namespace
 
 bool fits_column(std::string_view given, std::string_view column) {
     std::string g = schema::canonical_pg_type(literal_sentinel_to_pg(given));

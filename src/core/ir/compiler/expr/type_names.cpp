@@ -130,7 +130,13 @@ bool casts_to_json(const parse::TypeExpr& type) noexcept {
     return named && named->name == "json" && (!named->module || *named->module == "std");
 }
 
-std::string pg_type_to_vexl(std::string_view pg_type) {
+std::string pg_type_to_vexl(std::string_view pg_type, PgSpelling spelling) {
+    if (spelling == PgSpelling::Any) {
+        if (pg_type.ends_with("[]")) {
+            return fmt::format("array<{}>", pg_type_to_vexl(own_spelling(pg_type.substr(0, pg_type.size() - 2))));
+        }
+        return pg_type_to_vexl(own_spelling(pg_type));
+    }
     if (const auto* name = find(kVexlNames, pg_type)) return std::string(*name);
     // A type of the schema, named as the schema names it: its module, not its
     // PostgreSQL schema, and its name without the quoting.

@@ -23,11 +23,18 @@ std::string type_expr_to_pg(const parse::TypeExpr& type);
 // Whether the type names the JSON type.
 bool casts_to_json(const parse::TypeExpr& type) noexcept;
 
+// How the type handed to `pg_type_to_vexl` is spelled: in the compiler's own
+// spelling ("int8", "boolean"), whose arrays of built-in types messages print
+// as written; or in any spelling a schema may use ("bigint", "bool"), arrays
+// named `array<...>`.
+enum class PgSpelling { Own, Any };
+
 // The query language's name of a PostgreSQL type, as messages print it
 // ("int8" and the integer-literal type are "std::int64", a schema's enum
 // "\"public\".\"Status\"" is "default::Status"); any other text, arrays of
-// built-in types and extension types included, comes back unchanged.
-std::string pg_type_to_vexl(std::string_view pg_type);
+// built-in types (in the own spelling) and extension types included, comes
+// back unchanged.
+std::string pg_type_to_vexl(std::string_view pg_type, PgSpelling spelling = PgSpelling::Own);
 
 // A named-tuple literal's type as messages print it, told from the syntax
 // alone: "tuple<a: std::str, b: anytype>".

@@ -90,15 +90,6 @@ std::optional<std::string_view> object_value_type(const ir::IrExpr& value) {
     return std::nullopt;
 }
 
-// A type as messages name it, however the schema spells it: arrays as
-// `array<...>`.
-std::string type_name_for_message(std::string_view pg_type) {
-    if (pg_type.ends_with("[]")) {
-        return fmt::format("array<{}>", pg_type_to_vexl(own_spelling(pg_type.substr(0, pg_type.size() - 2))));
-    }
-    return pg_type_to_vexl(own_spelling(pg_type));
-}
-
 bool is_text_literal(const ir::IrExpr& value) {
     const auto* literal = value.get_if<ir::IrLiteral>();
     return literal != nullptr && std::holds_alternative<std::string>(literal->value);
@@ -125,12 +116,12 @@ void check_value_fits(const ir::IrExpr& value, std::optional<std::string_view> o
         if (fits && !is_text_literal(value) && (*given == "text" || *given == "text[]")) {
             fits = !enum_column && !reads_text_only_as_literal(property.pg_type);
         }
-        given = type_name_for_message(*given);
+        given = pg_type_to_vexl(*given, PgSpelling::Any);
     }
     if (fits) return;
     fail(Compiler::type_err(fmt::format("cannot assign a value of type '{}' to property '{}' of {}, which is of type '{}'",
                                         *given, property.name, schema::qualified_name(owner),
-                                        type_name_for_message(property.pg_type))));
+                                        pg_type_to_vexl(property.pg_type, PgSpelling::Any))));
 }
 
 }  // namespace
@@ -211,6 +202,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
             auto key = compile_link_key(in_values, value, owner, alias);
             ir::IrExpr target =
                 key ? std::move(*key) : compile_expr_ctx(value, ExprContext::bound(owner, alias, in_values));
+            check_link_key(target, owner, *name, link->target);
             // The row of a nested statement that may write none (a conflict it
             // skips, an update that matches nothing) or several is read as one
             // value, never joined: the missing row must not take this one along.

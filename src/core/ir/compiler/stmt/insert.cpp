@@ -89,6 +89,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const ShapeScope& shape_scope, 
                                                  const parse::Expr& value, std::string_view alias, bool single) {
     JunctionInfo info = own_junction_info_for(owner, link, target, through);
     ir::IrMultiLinkValues values = compile_multilink_values_inner(shape_scope, value, owner, alias, info.through);
+    check_link_values(values, owner, link, target);
     return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
                                    .module = std::move(info.module),
                                    .source_col = std::move(info.source_col),

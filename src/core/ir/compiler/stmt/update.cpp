@@ -79,6 +79,11 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
                                        compile_multilink_values_inner(shape_scope, value, type, alias,
                                                                       info.through), single};
     };
+    // What `-=` names is only looked for among the links: any object may be.
+    auto written = [&](ir::IrMultiLinkMutation m, const std::string& link, std::string_view target) {
+        check_link_values(m.values, type, link, target);
+        return m;
+    };
     auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
     for (const auto& e : stmt.shape) {
         const std::string* name = assigned_pointer_name(e);
@@ -91,9 +96,11 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
             if (!e.compexpr) continue;
             if (e.op == parse::ShapeOp::Assign) {
                 out.multi_link_clears.push_back(clear(info));
-                if (!is_empty_set(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, false));
+                if (!is_empty_set(*e.compexpr)) {
+                    out.multi_link_replaces.push_back(written(mutation(info, *e.compexpr, false), *name, m->target));
+                }
             } else if (e.op == parse::ShapeOp::Append) {
-                out.multi_link_appends.push_back(mutation(info, *e.compexpr, false));
+                out.multi_link_appends.push_back(written(mutation(info, *e.compexpr, false), *name, m->target));
             } else {
                 ir::IrMultiLinkMutation removal = mutation(info, *e.compexpr, false);
                 if (has_any_link_props(removal.values)) {
@@ -114,7 +121,9 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
         const JunctionInfo info = own_junction_info_for(type, *name, link->target, link->through);
         if (!e.compexpr) continue;
         out.multi_link_clears.push_back(clear(info));
-        if (!is_empty_set_or_cast(*e.compexpr)) out.multi_link_replaces.push_back(mutation(info, *e.compexpr, true));
+        if (!is_empty_set_or_cast(*e.compexpr)) {
+            out.multi_link_replaces.push_back(written(mutation(info, *e.compexpr, true), *name, link->target));
+        }
     }
 }
 
