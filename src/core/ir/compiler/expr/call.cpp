@@ -153,6 +153,8 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
         }
         return compile_expr_ctx(arg, ctx);
     }();
+    // The values of a walk that reaches several are checked as one set.
+    walk_as_set(value);
     // The rows of a set-returning call are one set, checked whole.
     const auto rows = infer_ir_type(value);
     const bool of_rows = holds_row_call(arg) && !(rows && rows->ends_with("[]"));
@@ -420,8 +422,11 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                                                                          std::move(args)));
             } else if (!aggregate) {
                 // A helper over a set (`enumerate(x)`) takes one value as the set of
-                // it, which its array parameter needs.
-                args.front() = value_as_set(std::move(args.front()));
+                // it, which its array parameter needs, and the values of a walk
+                // that reaches several (`enumerate(u.friends.name)` in a loop) as
+                // their set.
+                walk_as_set(args.front());
+                if (!yields_array(args.front())) args.front() = value_as_set(std::move(args.front()));
             }
         }
     }

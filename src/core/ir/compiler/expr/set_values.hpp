@@ -53,6 +53,9 @@ void objects_by_id(ir::IrExpr& array);
 // one) as the array of those objects, the form a set takes in a comparison;
 // any other expression unchanged.
 void object_walk_as_set(ir::IrExpr& expr);
+// The same for a walk to values or objects, objects as their ids: the set a
+// function that takes a whole set (enumerate, the assertions) is given.
+void walk_as_set(ir::IrExpr& expr);
 
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.
