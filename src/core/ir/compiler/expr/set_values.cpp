@@ -72,6 +72,8 @@ ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
 
 }  // namespace
 
+bool may_be_no_value(const ir::IrExpr& expr) { return may_be_null(expr); }
+
 bool is_no_value(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::Null>()) return true;
     const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>();
@@ -269,8 +271,9 @@ ir::IrExpr any_true(ir::IrExpr condition) {
 }
 
 std::optional<ir::IrExpr> plain_values_as_rows(std::vector<ir::IrExpr>& values) {
-    if (values.size() < 2 || !std::ranges::all_of(values, is_plain_value)) return std::nullopt;
-    return unnest_values(values, false);
+    if (values.empty() || !std::ranges::all_of(values, is_plain_value)) return std::nullopt;
+    if (values.size() < 2 && !may_be_null(values.front())) return std::nullopt;
+    return unnest_values(values, true);
 }
 
 std::optional<ir::IrFreeExpr> plain_rows_as_one(std::vector<ir::IrFreeExpr>& rows) {
