@@ -26,10 +26,22 @@ std::optional<std::string> array_element_type(const ir::IrExpr& array) {
     return type;
 }
 
+// Whether the array holds the records enumerate gives, of no type told here.
+bool holds_records(const ir::IrExpr& array) {
+    const auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    const auto* unnested = from != nullptr ? from->source->get_if<ir::IrArraySource::Unnested>() : nullptr;
+    const auto* call = unnested != nullptr ? unnested->value.get_if<ir::IrFunctionCall>() : nullptr;
+    return call != nullptr && call->schema == "_zorva" && call->name == "enumerate";
+}
+
 // The rows "_s"("v") of the array $n: each element whole, also one of a type of
-// the schema, whose attributes unnest in FROM would make the columns.
-std::string unnested_s(const std::optional<std::string>& element, int n) {
-    if (element && element->contains('"')) return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
+// the schema, whose attributes unnest in FROM would make the columns, and a
+// record, for which unnest in FROM wants a column definition list.
+std::string unnested_s(const ir::IrExpr& array, int n) {
+    const auto element = array_element_type(array);
+    if ((element && element->contains('"')) || holds_records(array)) {
+        return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
+    }
     return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);
 }
 
@@ -81,6 +93,7 @@ ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
     const auto element = array_element_type(array);
+    const std::string rows = unnested_s(array, 1);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     // The least or greatest of a named tuple's values is found by ordering them,
@@ -90,30 +103,31 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
         ir::IrExpr out = templated(
             sql_name, std::move(args),
             fmt::format(R"((SELECT "_s"."v" FROM {} WHERE NOT ("_s"."v" IS NULL) ORDER BY "_s"."v" {} LIMIT 1))",
-                        unnested_s(element, 1), sql_name == "max" ? "DESC" : "ASC"));
+                        rows, sql_name == "max" ? "DESC" : "ASC"));
         out.get_if<ir::IrFunctionCall>()->return_pg_type = std::string(*element);
         return out;
     }
     ir::IrExpr out = templated(sql_name, std::move(args),
                                fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
-                                           aggregate_over_nothing_sql(name).value_or("NULL"), unnested_s(element, 1)));
+                                           aggregate_over_nothing_sql(name).value_or("NULL"), rows));
     return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
 ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
     const auto element = array_element_type(array);
+    const std::string rows = unnested_s(array, 1);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     return as_declared_aggregate(
         sql_name, element,
         templated(sql_name, std::move(args),
-                  fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, unnested_s(element, 1))));
+                  fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, rows)));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
                                    std::optional<std::string> result_type) {
-    const std::string rows = unnested_s(array_element_type(array), 2);
+    const std::string rows = unnested_s(array, 2);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
     args.push_back(std::move(array));

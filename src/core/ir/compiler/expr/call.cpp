@@ -153,6 +153,8 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
         }
         return compile_expr_ctx(arg, ctx);
     }();
+    // The values of a walk that reaches several are checked as one set.
+    walk_as_set(value);
     // The rows of a set-returning call are one set, checked whole.
     const auto rows = infer_ir_type(value);
     const bool of_rows = holds_row_call(arg) && !(rows && rows->ends_with("[]"));
@@ -281,21 +283,26 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         // the literal's rows, as its values are anywhere else there.
         const bool one_value = chosen->params.empty() || chosen->params.front().type.kind() != stdlib::ZorvaType::Kind::Set;
         if (one_value && ctx.is_free() && !ctx.in_shape_expr) return std::nullopt;
+        // A parameter bound to null is no value: the set may hold none, and the
+        // aggregate gives what it gives over nothing (sum 0, array_agg empty).
+        const bool may_hold_none = std::ranges::any_of(elems, may_be_no_value);
         if (auto rows = plain_values_as_rows(elems)) {
             elems.clear();
             elems.push_back(std::move(*rows));
         }
         if (chosen->implementation.kind == stdlib::FnImpl::Kind::Template) {
-            return aggregate_template_over_set(*chosen, std::move(elems));
+            ir::IrExpr out = aggregate_template_over_set(*chosen, std::move(elems));
+            return may_hold_none ? aggregate_over_nothing(call.name, std::move(out)) : std::move(out);
         }
         if (!is_pg_function(*chosen)) {
             fail(type_err(
                 fmt::format("function '{}::{}' cannot be called with a set literal in this context", ns, call.name)));
         }
         const std::string_view sql_name = aggregate_of_values(chosen->implementation.text, element);
-        return as_declared_aggregate(
+        ir::IrExpr out = as_declared_aggregate(
             sql_name, element,
             ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(sql_name), .schema = std::nullopt, .elems = std::move(elems)}));
+        return may_hold_none ? aggregate_over_nothing(call.name, std::move(out)) : std::move(out);
     }
     return std::nullopt;
 }
@@ -420,8 +427,11 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                                                                          std::move(args)));
             } else if (!aggregate) {
                 // A helper over a set (`enumerate(x)`) takes one value as the set of
-                // it, which its array parameter needs.
-                args.front() = value_as_set(std::move(args.front()));
+                // it, which its array parameter needs, and the values of a walk
+                // that reaches several (`enumerate(u.friends.name)` in a loop) as
+                // their set.
+                walk_as_set(args.front());
+                if (!yields_array(args.front())) args.front() = value_as_set(std::move(args.front()));
             }
         }
     }

@@ -148,9 +148,10 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         }
         c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
     }
-    // The internal schema's assertions check an array: that of the walk's values.
+    // The internal schema's assertions and enumerate take an array: that of the
+    // walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
-                                                          is_assertion_name(c->name)) {
+                                                          (is_assertion_name(c->name) || c->name == "enumerate")) {
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(c->args.front()));
         c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));

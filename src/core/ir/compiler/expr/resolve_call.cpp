@@ -19,6 +19,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -90,19 +91,15 @@ bool compatible_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr
     return true;
 }
 
-// Whether a float (a literal, a float4 value) would go to an integer parameter,
-// which takes it as it is: math::floor(2.7) would be 2.7 passed through as an
-// integer.
-bool float_as_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
-    const auto is_float = [](std::optional<std::string_view> t) {
-        return t == kFloatLiteral || t == "float4" || t == "float8";
-    };
+// Whether a fraction (a float, a decimal) would go to an integer parameter,
+// whose cast rounds it: str_repeat('a', 2.5) would repeat twice. As a write into
+// an integer property, the call takes it only through a cast that says so.
+bool rounds_into_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
         const auto scalar = p ? scalar_kind_pg(p->type.kind()) : std::nullopt;
-        if (scalar && (*scalar == "int2" || *scalar == "int4" || *scalar == "int8") && is_float(infer_ir_type(args[i]))) {
-            return true;
-        }
+        if (!scalar || (*scalar != "int2" && *scalar != "int4" && *scalar != "int8")) continue;
+        if (const auto type = infer_ir_type(args[i]); type && !fits_column(*type, *scalar)) return true;
     }
     return false;
 }
@@ -152,14 +149,12 @@ bool literal_past_width(const stdlib::FnDescriptor& fn, std::span<const ir::IrEx
 
 // How well an overload fits, 0 best; kNoFit when it does not take the arguments.
 // With a literal among the arguments no overload is exact: one that takes every
-// typed argument as its own type comes next, then one that takes a float as
-// what it is rather than as an integer, then any compatible one.
-constexpr int kNoFit = 4;
+// typed argument as its own type comes next, then any compatible one.
+constexpr int kNoFit = 3;
 
 int fit(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     if (exact_match(fn, args)) return 0;
-    if (!compatible_match(fn, args) || literal_past_width(fn, args)) return kNoFit;
-    if (float_as_integer(fn, args)) return 3;
+    if (!compatible_match(fn, args) || literal_past_width(fn, args) || rounds_into_integer(fn, args)) return kNoFit;
     return told_type_changed(fn, args) ? 2 : 1;
 }
 
@@ -481,6 +476,19 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const ShapeScope& shape_scope, const
         return per_value(std::move(args), [&](std::vector<ir::IrExpr> values) {
             return resolve_schema_fn_call(shape_scope, ns, name, std::move(values), overloads, candidates);
         });
+    }
+    // The cast to an integer parameter would round a fraction, which the
+    // caller says by a cast of its own.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view param = own_spelling(chosen->params[i].pg_type);
+        if (param != "int2" && param != "int4" && param != "int8") continue;
+        if (const auto type = infer_ir_type(args[i]); type && !fits_column(*type, param)) {
+            std::vector<std::string> params;
+            for (const auto& p : chosen->params) params.push_back(pg_type_to_vexl(p.pg_type));
+            fail(type_err(fmt::format("function '{}' has no overload accepting ({}) — it accepts ({})",
+                                      schema::qualified_name(*chosen), fmt::join(describe_args(args), ", "),
+                                      fmt::join(params, ", "))));
+        }
     }
     ir::IrFunctionCall call;
     call.name = chosen->name;

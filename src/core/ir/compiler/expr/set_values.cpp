@@ -72,6 +72,8 @@ ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
 
 }  // namespace
 
+bool may_be_no_value(const ir::IrExpr& expr) { return may_be_null(expr); }
+
 bool is_no_value(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::Null>()) return true;
     const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>();
@@ -153,18 +155,33 @@ void objects_by_id(ir::IrExpr& array) {
     walk->path->result = ir::IrPathResult::Scalar{ir::build::col(object->alias, "id", "uuid"), std::nullopt};
 }
 
-void object_walk_as_set(ir::IrExpr& expr) {
-    auto* sub = expr.get_if<ir::IrExpr::PathSubquery>();
-    if (sub == nullptr || !sub->path->result.is<ir::IrPathResult::Object>()) return;
-    const ir::IrPathSelect& walk = *sub->path;
+namespace {
+
+// A walk through a multi-link, a backlink, a function or a lateral step, with
+// no limit of one.
+bool reaches_several(const ir::IrPathSelect& walk) {
     const auto* limit = walk.limit ? walk.limit->get_if<ir::IrLiteral>() : nullptr;
     const auto* n = limit != nullptr ? std::get_if<std::int64_t>(&limit->value) : nullptr;
-    if (n != nullptr && *n <= 1) return;
-    const bool many = std::ranges::any_of(walk.joins, [](const ir::IrPathJoin& join) {
+    if (n != nullptr && *n <= 1) return false;
+    return std::ranges::any_of(walk.joins, [](const ir::IrPathJoin& join) {
         return !join.is<ir::IrPathJoin::Single>();
     });
-    if (!many) return;
+}
+
+}  // namespace
+
+void object_walk_as_set(ir::IrExpr& expr) {
+    auto* sub = expr.get_if<ir::IrExpr::PathSubquery>();
+    if (sub == nullptr || !sub->path->result.is<ir::IrPathResult::Object>() || !reaches_several(*sub->path)) return;
     ir::IrExpr set = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(sub->path)});
+    expr = std::move(set);
+}
+
+void walk_as_set(ir::IrExpr& expr) {
+    auto* sub = expr.get_if<ir::IrExpr::PathSubquery>();
+    if (sub == nullptr || !reaches_several(*sub->path)) return;
+    ir::IrExpr set = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(sub->path)});
+    objects_by_id(set);
     expr = std::move(set);
 }
 
@@ -254,8 +271,9 @@ ir::IrExpr any_true(ir::IrExpr condition) {
 }
 
 std::optional<ir::IrExpr> plain_values_as_rows(std::vector<ir::IrExpr>& values) {
-    if (values.size() < 2 || !std::ranges::all_of(values, is_plain_value)) return std::nullopt;
-    return unnest_values(values, false);
+    if (values.empty() || !std::ranges::all_of(values, is_plain_value)) return std::nullopt;
+    if (values.size() < 2 && !may_be_null(values.front())) return std::nullopt;
+    return unnest_values(values, true);
 }
 
 std::optional<ir::IrFreeExpr> plain_rows_as_one(std::vector<ir::IrFreeExpr>& rows) {

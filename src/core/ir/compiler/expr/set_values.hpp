@@ -53,6 +53,9 @@ void objects_by_id(ir::IrExpr& array);
 // one) as the array of those objects, the form a set takes in a comparison;
 // any other expression unchanged.
 void object_walk_as_set(ir::IrExpr& expr);
+// The same for a walk to values or objects, objects as their ids: the set a
+// function that takes a whole set (enumerate, the assertions) is given.
+void walk_as_set(ir::IrExpr& expr);
 
 // The walk whose values an expression holds, when it is the array of the
 // values of a multi-valued path; null otherwise.
@@ -99,12 +102,16 @@ SetComparison set_comparison(parse::BinOpKind op, bool left_set, bool right_set)
 ir::IrExpr any_true(ir::IrExpr condition);
 
 // The values of a set literal as the rows of one array, when there are two or
-// more and each is a parameter or a literal, cast to a built-in scalar type or
-// not: one `unnest` in place of a statement per value, which for a long literal
-// nests deeper than the server's stack allows. The rows are the values as they
-// are, nulls included; `values` is emptied. None otherwise, and the values are
+// more, or one that may be null, and each is a parameter or a literal, cast to a
+// built-in scalar type or not: one `unnest` in place of a statement per value,
+// which for a long literal nests deeper than the server's stack allows. A
+// parameter bound to null is no value, so it gives no row (array_agg of it is
+// empty, not a null); `values` is emptied. None otherwise, and the values are
 // left as they were.
 std::optional<ir::IrExpr> plain_values_as_rows(std::vector<ir::IrExpr>& values);
+
+// Whether a plain value may be null: a parameter, cast or not.
+bool may_be_no_value(const ir::IrExpr& expr);
 
 // The rows of a free select over a set literal, each one value, as one row of
 // the same form over an array, which leaves out the nulls as the `WHERE v IS

@@ -57,15 +57,33 @@ bool aggregates_unpacked(const parse::Expr& result) {
            unpack->kwargs.empty();
 }
 
-// `count(assert_distinct(User.email))`: the assertion checks the path's values
-// all together, and the aggregate counts them once, not per object.
+// `count(assert_distinct(User.email))`, `count(enumerate(User.email))`: the
+// assertion checks the path's values all together, enumerate numbers them all
+// together, and the aggregate counts them once, not per object.
+bool takes_whole_set(const parse::FunctionCall& call) {
+    return is_std_call(call) && call.args.size() == 1 &&
+           (call.name == "assert_exists" || call.name == "assert_distinct" || call.name == "enumerate");
+}
+
 bool aggregates_checked_set(const parse::Expr& result) {
     const auto* call = result.get_if<parse::FunctionCall>();
     if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return false;
     const auto* checked = call->args.front().get_if<parse::FunctionCall>();
-    return checked != nullptr && is_std_call(*checked) && checked->args.size() == 1 &&
-           (checked->name == "assert_exists" || checked->name == "assert_distinct") &&
-           checked->args.front().is<parse::Path>();
+    return checked != nullptr && takes_whole_set(*checked) && checked->args.front().is<parse::Path>();
+}
+
+// `enumerate(str_upper(User.name))`: the function takes the values of every
+// object as one set, which the rows of the path's root, one call each, would
+// split into sets of one.
+bool checks_computed_set(const parse::Expr& result) {
+    const auto* call = result.get_if<parse::FunctionCall>();
+    if (call != nullptr && call->args.size() == 1 && call->kwargs.empty()) {
+        if (const auto* inner = call->args.front().get_if<parse::FunctionCall>(); inner && takes_whole_set(*inner)) {
+            call = inner;
+        }
+    }
+    return call != nullptr && takes_whole_set(*call) && !call->args.front().is<parse::Path>() &&
+           !call->args.front().is<parse::Expr::SubQuery>();
 }
 
 bool reads_shape_field(const parse::Expr& result) {
@@ -161,7 +179,8 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
             return ObjectSetMembership;
         }
     }
-    if (tested(ExpressionOverPath) && find_path_root_in_expr(result) && !aggregates_checked_set(result)) {
+    if (tested(ExpressionOverPath) && find_path_root_in_expr(result) && !aggregates_checked_set(result) &&
+        !checks_computed_set(result)) {
         return ExpressionOverPath;
     }
     if (tested(TypeTest)) {

@@ -5,6 +5,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 
@@ -35,7 +36,13 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
         ir::IrExpr present = ir_is_not_null(read->value);
         rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }
-    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && yields_array(read->value)) {
+    // `assert_distinct(User.email)` checks the values of every object as one
+    // array: the statement's rows are its elements, not the array.
+    const auto* call = result.get_if<parse::FunctionCall>();
+    const bool checked = call != nullptr && is_std_call(*call) &&
+                         (call->name == "assert_exists" || call->name == "assert_distinct");
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+        read != nullptr && (yields_array(read->value) || checked)) {
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(read->value));
         read->value = ir::build::call("unnest", std::move(values));

@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT ARRAY[coalesce((SELECT sum(v)::int8 FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v)), (0)), (SELECT count(v) FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v))] AS v) AS _raw
