@@ -3,10 +3,13 @@ filled with rows, the second reached by the migration diff against the live data
 against the first version's stored snapshot. Either way the database ends as a fresh export of
 the second version builds it, the rows are kept, and nothing is left to do."""
 
+import re
+
 import psycopg
 import pytest
 
 import zorva._core as core
+from zorva.exceptions import QueryError
 from diff_support import USER, catalogue, create, fresh_database, run
 from migrate_support import rows
 
@@ -406,6 +409,47 @@ async def test_a_partitioned_table_is_migrated(pg_dsn):
     assert [s for s in live_left if "partman." not in s] == []
     assert stored_left == []
     assert rows(pg_dsn, 'SELECT "at"::date::text, "note" FROM "Event"') == [("2026-01-01", None)]
+
+
+# Partitioning added to a plain table, or taken from a partitioned one, would rebuild the table with
+# its rows, which no migration does: the diff's step of the table refuses the migration, saying
+# so, and the rows stay; the diff wrote nothing and took the table as done.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize(
+    "partitioned, message",
+    [
+        (False, 'object type default::Event is partitioned by range of at, but its table is not partitioned'),
+        (True, 'object type default::Event is not partitioned, but its table is partitioned by range of at'),
+    ],
+    ids=["partitioning added", "partitioning removed"],
+)
+async def test_a_table_partitioned_otherwise_refuses_the_migration(pg_dsn, against, partitioned, message):
+    def without_partman(ops):
+        return [(sql, outside) for sql, outside in ops if "partman." not in sql]
+
+    first = events() if partitioned else core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz")])])
+    second = core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz")])]) if partitioned else events()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(first, core.db_state_from_json("{}"), [], [], [])))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        if partitioned:
+            conn.execute('CREATE TABLE "Event_all" PARTITION OF "Event" DEFAULT')
+        conn.execute("""INSERT INTO "Event" ("at") VALUES ('2026-01-01')""")
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    steps = core.diff_schema_steps_with_renames_and_fills(second, current, [], [], [])
+    assert [(s.verb, s.object_desc) for s in steps] == [("alter", "object type 'default::Event'")]
+    with pytest.raises(QueryError, match=re.escape(message + ": a migration does not rebuild a table")) as raised:
+        await run(pool, steps[0].ddl)
+    assert raised.value.sqlstate == "0A000"
+    assert rows(pg_dsn, "SELECT relkind FROM pg_class WHERE relname = 'Event'") == [("p" if partitioned else "r",)]
+    assert rows(pg_dsn, 'SELECT "at"::date::text FROM "Event"') == [("2026-01-01",)]
 
 
 # A database whose search path holds a module's schema prints that module's types, defaults

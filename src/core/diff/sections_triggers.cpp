@@ -1,6 +1,7 @@
 // Triggers, compared with the database's by name: exclusive-constraint, deletion-policy, signal,
 // user and rewrite triggers and the cache-invalidation trigger are added where missing, and
-// triggers the schema no longer implies are dropped.
+// triggers the schema no longer implies are dropped. The cache trigger, whose name says nothing of
+// its definition, is compared by when it fires too.
 #include <fmt/format.h>
 
 #include <limits>
@@ -18,8 +19,6 @@
 
 namespace zorva::diff {
 namespace {
-
-constexpr std::string_view kCacheTrigger = "zorva_cache_invalidate";
 
 const std::unordered_set<std::string>* current_triggers(DiffRun& run, const std::string& schema_name,
                                                         const std::string& table) {
@@ -115,8 +114,16 @@ SectionResult diff_named_triggers(DiffRun& run) {
 
 void diff_cache_triggers(DiffRun& run) {
     for (const auto& [module, table] : cache_trigger_tables(run.schema)) {
+        // The trigger keeps its name whatever its events: one created to fire on fewer (before it
+        // fired on TRUNCATE too) is written again. So is, in a migration, one the state does not say
+        // when it fires: the snapshot stored with the last migration before states said so
+        // describes a database whose triggers all fire on fewer.
         const auto* present = current_triggers(run, module, table);
-        if (present != nullptr && present->contains(std::string(kCacheTrigger))) continue;
+        const DbTable* current = run.current_table(module, table);
+        if (present != nullptr && present->contains(std::string(export_::kCacheTriggerName)) && current != nullptr) {
+            const auto& firing = current->cache_trigger_firing;
+            if (firing ? *firing == export_::kCacheTriggerFiring : !run.migration) continue;
+        }
         std::vector<DiffOp> ops;
         ops.push_back(DiffOp{export_::cache_trigger_ddl(sql::qn(module, table))});
         record(run, run.owner_of(module, table), std::move(ops));
