@@ -105,6 +105,12 @@ def long_names(more=()):
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
 
 
+def based(subtypes):
+    """Named, whose name is exclusive across it and its subtypes."""
+    base = _type("Named", [_prop("name", is_exclusive=True)])
+    return core.SchemaDescriptor(types=[base, *(_type(t, [_prop("name")], bases=["default::Named"]) for t in subtypes)])
+
+
 def named(exclusive):
     """Users and organisations that implement Named, whose name may be exclusive across both."""
     interface = _type("Named", [_prop("name", is_exclusive=exclusive)], abstract_=True)
@@ -296,6 +302,16 @@ CASES = [
         [],
         """INSERT INTO "Org" ("name") VALUES ('ann') RETURNING "name" """,
         [("ann",)],
+    ),
+    (
+        "a subtype dropped from under an exclusive pointer of its base",
+        based(["User", "Org"]),
+        based(["User"]),
+        """INSERT INTO "User" ("name") VALUES ('ann')""",
+        [],
+        [],
+        """INSERT INTO "User" ("name") VALUES ('bob') RETURNING "name" """,
+        [("bob",)],
     ),
 ]
 

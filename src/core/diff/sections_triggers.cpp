@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/sql_quote.hpp"
+#include "core/diff/ddl_hash.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/diff/pg_object_name.hpp"
 #include "core/export/deletion_triggers.hpp"
@@ -45,6 +46,23 @@ void record(DiffRun& run, StepPlace place, std::vector<DiffOp> ops) {
 
 void diff_exclusive_triggers(DiffRun& run) {
     std::vector<PendingExclTrigger> pending;
+    // A check function whose triggers are all there is written again where the state holds it
+    // with another body: it reads the tables of the implementors it was written for, and one of
+    // them dropped since made every write to the others fail.
+    std::vector<std::pair<OpKey, export_::ExclTriggerInfo>> stale_checks;
+    std::set<NameKey> checked;
+    for (const auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
+        if (!checked.emplace(info.module, info.function).second) continue;
+        const std::string hash = ddl_hash(info.function_ddl);
+        bool held = false;
+        bool same = false;
+        for (const auto& f : run.current.functions) {
+            if (f.schema != info.module || f.name != info.function) continue;
+            held = true;
+            same = same || f.body_hash == hash;
+        }
+        if (held && !same) stale_checks.emplace_back(OpKey::Function{info.module, info.function}, info);
+    }
     for (auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
         bool insert_missing = true;
         bool update_missing = true;
@@ -77,6 +95,12 @@ void diff_exclusive_triggers(DiffRun& run) {
         if (existing_checks.try_emplace(p.info.function, std::move(p.info.existing_rows_check)).second) {
             checks.emplace_back(p.info.module, p.info.function);
         }
+    }
+
+    for (auto& [key, info] : stale_checks) {
+        if (carrier.contains(info.function)) continue;  // written with a missing trigger below
+        run.steps.push(std::move(key), Verb::Alter, fmt::format("function '{}::{}'", info.module, info.function),
+                       DiffOp{std::move(info.function_ddl)});
     }
 
     for (std::size_t i = 0; i < pending.size(); ++i) {
