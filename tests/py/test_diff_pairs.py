@@ -468,6 +468,29 @@ async def test_a_table_partitioned_otherwise_refuses_the_migration(pg_dsn, again
     assert rows(pg_dsn, 'SELECT "at"::date::text FROM "Event"') == [("2026-01-01",)]
 
 
+# The trigger that keeps an interface link's target side sits on the implementor's table, its
+# function in the link owner's module: a migration against the database that drops the link drops
+# that function too, where it stayed behind in the owner's schema.
+@pytest.mark.asyncio
+async def test_a_dropped_interface_link_leaves_no_trigger_function_behind(pg_dsn, server_dsn):
+    def shelf(linked):
+        named = _type("Named", [_prop("name")], abstract_=True, materialized=True)
+        user = _type("User", [_prop("name")], interfaces=["default::Named"])
+        links = [core.LinkDescriptor("owner", "default::Named", True)] if linked else []
+        book = core.TypeDescriptor("Book", "lib", "Book", [_prop("id", "uuid", default_sql="uuidv7()", is_pk=True)], links, [], [])
+        return core.SchemaDescriptor(types=[named, user, book])
+
+    create(pg_dsn, shelf(True))
+    assert [f for f in functions(pg_dsn) if "_ifl_" in f] != []
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    live = await core.introspect_db_state(pool)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(shelf(False), live, [], [], []))
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, shelf(False))
+        assert catalogue(pg_dsn) == catalogue(fresh)
+        assert functions(pg_dsn) == functions(fresh)
+
+
 # A database whose search path holds a module's schema prints that module's types, defaults
 # and indexes without it; the live state reads them as the export names them, so a schema
 # just built leaves nothing to do.

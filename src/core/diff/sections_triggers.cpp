@@ -169,9 +169,17 @@ void diff_removed_triggers(DiffRun& run) {
         std::vector<DiffOp> ops;
         for (const auto& trigger : table.triggers) {
             if (names.contains(trigger)) continue;
-            // A generated trigger's function has the trigger's name and lives in the table's schema.
+            // A generated trigger's function has the trigger's name and lives in the table's schema,
+            // or, for a link's trigger on an implementor's table, in the link owner's: one of that
+            // name the state holds in another schema goes too.
             ops.push_back(DiffOp{fmt::format("DROP TRIGGER IF EXISTS {} ON {};", sql::qi(trigger), sql::qn(table.schema, table.name))});
             ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(table.schema, trigger))});
+            std::set<std::string> elsewhere;
+            for (const auto& f : run.current.functions) {
+                if (f.name == trigger && f.schema != table.schema && elsewhere.insert(f.schema).second) {
+                    ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(f.schema, trigger))});
+                }
+            }
         }
         if (!ops.empty()) record(run, run.owner_of(table.schema, table.name), std::move(ops));
     }
