@@ -105,6 +105,16 @@ def long_names(more=()):
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
 
 
+def counted(multi):
+    """Books that count their tags in a rewrite, the tags a multi-link or a single link."""
+    ntags = _prop("ntags", "int8", True, rewrites=[core.RewriteEntry(3, "count(.tags)")])
+    if multi:
+        book = _type("Book", [_prop("title"), ntags], multilinks=[core.MultiLinkDescriptor("tags", "default::Tag")])
+    else:
+        book = _type("Book", [_prop("title"), ntags], [core.LinkDescriptor("tags", "default::Tag", True)])
+    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), book])
+
+
 def based(subtypes):
     """Named, whose name is exclusive across it and its subtypes."""
     base = _type("Named", [_prop("name", is_exclusive=True)])
@@ -302,6 +312,17 @@ CASES = [
         [],
         """INSERT INTO "Org" ("name") VALUES ('ann') RETURNING "name" """,
         [("ann",)],
+    ),
+    (
+        "a multi-link that a rewrite counts become a single link",
+        counted(True),
+        counted(False),
+        """INSERT INTO "Tag" ("name") VALUES ('x'); INSERT INTO "Book" ("title") VALUES ('b');
+           INSERT INTO "Book.tags" ("source", "target") SELECT b."id", t."id" FROM "Book" b, "Tag" t""",
+        [],
+        [],
+        """UPDATE "Book" SET "title" = 'c' RETURNING "ntags" """,
+        [(1,)],
     ),
     (
         "a subtype dropped from under an exclusive pointer of its base",
