@@ -4,6 +4,7 @@
 // (migrate/catalogue.hpp), the compile road turns it into a database-state snapshot
 // (core/live_state/state_from_catalogue.hpp). Plain data, standard library only: both
 // roads read it, so it lives below them.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,9 @@ struct TableRows {
     std::vector<Row> foreign_keys{};
     std::vector<Row> indexes{};
     std::vector<Row> checks{};
+    // The column it is partitioned by range of, empty for an ordinary table, the key's
+    // definition for any other partitioning; none where the query gave none.
+    std::optional<std::string> partition_by{};
     friend bool operator==(const TableRows&, const TableRows&) = default;
 };
 

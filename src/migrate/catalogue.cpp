@@ -105,14 +105,16 @@ asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_all(pgcon:
     std::vector<Row> tables;
     if (!co_await r.read(tables, kTablesSql, params_of(objects))) co_return fail();
     for (const Row& row : tables) {
-        // (schema, table), both text; anything else names no table to read.
-        if (!row.is_record || row.fields.size() != 2) continue;
+        // (schema, table, partitioning), all text; anything else names no table to read.
+        if (!row.is_record || row.fields.size() != 3) continue;
         const auto* schema = std::get_if<std::string>(&row.fields[0]);
         const auto* name = std::get_if<std::string>(&row.fields[1]);
+        const auto* partition_by = std::get_if<std::string>(&row.fields[2]);
         if (schema == nullptr || name == nullptr) continue;
         live_state::TableRows& table = out.tables.emplace_back();
         table.schema = *schema;
         table.name = *name;
+        if (partition_by != nullptr) table.partition_by = *partition_by;
         if (!co_await r.read(table.columns, kColumnsSql, table_params(table))) co_return fail();
         if (!co_await r.read(table.foreign_keys, kForeignKeysSql, table_params(table))) co_return fail();
         if (!co_await r.read(table.indexes, kIndexesSql, table_params(table))) co_return fail();

@@ -79,11 +79,19 @@ inline constexpr std::string_view kDomainChecksSql = R"sql(
 )sql";
 
 // 6. Ordinary and partitioned tables (a partitioned type's); $1 = the object exclusions. Row:
-//    (schema, table). Each table then gets its own queries 8, 9, 10 and the check query.
+//    (schema, table, partitioning): the column a table is partitioned by range of, the empty
+//    text for an ordinary table, the key's definition for any other partitioning. Each table
+//    then gets its own queries 8, 9, 10 and the check query.
 inline constexpr std::string_view kTablesSql = R"sql(
-    SELECT (n.nspname, c.relname) AS result
+    SELECT (n.nspname, c.relname, CASE
+        WHEN c.relkind = 'r' THEN ''
+        WHEN pt.partstrat = 'r' AND pt.partnatts = 1 AND pt.partattrs[0] <> 0 THEN
+            (SELECT a.attname::text FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum = pt.partattrs[0])
+        ELSE pg_get_partkeydef(c.oid)
+    END) AS result
     FROM pg_class c
     JOIN pg_namespace n ON n.oid = c.relnamespace
+    LEFT JOIN pg_partitioned_table pt ON pt.partrelid = c.oid
     WHERE c.relkind IN ('r', 'p')
       AND n.nspname NOT LIKE 'pg_%'
       AND n.nspname <> ALL($1::text[])
@@ -185,9 +193,15 @@ inline constexpr std::string_view kFunctionsSql = R"sql(
     ORDER BY n.nspname, p.proname
 )sql";
 
-// 13. Triggers that are not internal; $1 = the object exclusions. Row: (trigger, schema, table).
+// 13. Triggers that are not internal; $1 = the object exclusions. Row: (trigger, schema, table,
+//    when it fires: its timing, its events in the order INSERT, UPDATE, DELETE, TRUNCATE joined
+//    by " OR ", and its level, as in "AFTER INSERT OR DELETE FOR EACH ROW").
 inline constexpr std::string_view kTriggersSql = R"sql(
-    SELECT (t.tgname, n.nspname, c.relname) AS result
+    SELECT (t.tgname, n.nspname, c.relname, concat_ws(' ',
+        CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE' WHEN t.tgtype & 64 <> 0 THEN 'INSTEAD OF' ELSE 'AFTER' END,
+        concat_ws(' OR ', CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END, CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END,
+                  CASE WHEN t.tgtype & 8 <> 0 THEN 'DELETE' END, CASE WHEN t.tgtype & 32 <> 0 THEN 'TRUNCATE' END),
+        CASE WHEN t.tgtype & 1 <> 0 THEN 'FOR EACH ROW' ELSE 'FOR EACH STATEMENT' END)) AS result
     FROM pg_trigger t
     JOIN pg_class c ON c.oid = t.tgrelid
     JOIN pg_namespace n ON n.oid = c.relnamespace

@@ -3,10 +3,13 @@ filled with rows, the second reached by the migration diff against the live data
 against the first version's stored snapshot. Either way the database ends as a fresh export of
 the second version builds it, the rows are kept, and nothing is left to do."""
 
+import re
+
 import psycopg
 import pytest
 
 import zorva._core as core
+from zorva.exceptions import QueryError
 from diff_support import USER, catalogue, create, fresh_database, run
 from migrate_support import rows
 
@@ -100,6 +103,22 @@ def long_names(more=()):
         expression_constraints=[core.ExpressionConstraint("len(.label) > 0")],
     )
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), shelf])
+
+
+def counted(multi):
+    """Books that count their tags in a rewrite, the tags a multi-link or a single link."""
+    ntags = _prop("ntags", "int8", True, rewrites=[core.RewriteEntry(3, "count(.tags)")])
+    if multi:
+        book = _type("Book", [_prop("title"), ntags], multilinks=[core.MultiLinkDescriptor("tags", "default::Tag")])
+    else:
+        book = _type("Book", [_prop("title"), ntags], [core.LinkDescriptor("tags", "default::Tag", True)])
+    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), book])
+
+
+def based(subtypes):
+    """Named, whose name is exclusive across it and its subtypes."""
+    base = _type("Named", [_prop("name", is_exclusive=True)])
+    return core.SchemaDescriptor(types=[base, *(_type(t, [_prop("name")], bases=["default::Named"]) for t in subtypes)])
 
 
 def named(exclusive):
@@ -294,6 +313,27 @@ CASES = [
         """INSERT INTO "Org" ("name") VALUES ('ann') RETURNING "name" """,
         [("ann",)],
     ),
+    (
+        "a multi-link that a rewrite counts become a single link",
+        counted(True),
+        counted(False),
+        """INSERT INTO "Tag" ("name") VALUES ('x'); INSERT INTO "Book" ("title") VALUES ('b');
+           INSERT INTO "Book.tags" ("source", "target") SELECT b."id", t."id" FROM "Book" b, "Tag" t""",
+        [],
+        [],
+        """UPDATE "Book" SET "title" = 'c' RETURNING "ntags" """,
+        [(1,)],
+    ),
+    (
+        "a subtype dropped from under an exclusive pointer of its base",
+        based(["User", "Org"]),
+        based(["User"]),
+        """INSERT INTO "User" ("name") VALUES ('ann')""",
+        [],
+        [],
+        """INSERT INTO "User" ("name") VALUES ('bob') RETURNING "name" """,
+        [("bob",)],
+    ),
 ]
 
 
@@ -406,6 +446,70 @@ async def test_a_partitioned_table_is_migrated(pg_dsn):
     assert [s for s in live_left if "partman." not in s] == []
     assert stored_left == []
     assert rows(pg_dsn, 'SELECT "at"::date::text, "note" FROM "Event"') == [("2026-01-01", None)]
+
+
+# Partitioning added to a plain table, or taken from a partitioned one, would rebuild the table with
+# its rows, which no migration does: the diff's step of the table refuses the migration, saying
+# so, and the rows stay; the diff wrote nothing and took the table as done.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize(
+    "partitioned, message",
+    [
+        (False, 'object type default::Event is partitioned by range of at, but its table is not partitioned'),
+        (True, 'object type default::Event is not partitioned, but its table is partitioned by range of at'),
+    ],
+    ids=["partitioning added", "partitioning removed"],
+)
+async def test_a_table_partitioned_otherwise_refuses_the_migration(pg_dsn, against, partitioned, message):
+    def without_partman(ops):
+        return [(sql, outside) for sql, outside in ops if "partman." not in sql]
+
+    first = events() if partitioned else core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz")])])
+    second = core.SchemaDescriptor(types=[_type("Event", [_prop("at", "timestamptz")])]) if partitioned else events()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await run(pool, without_partman(core.diff_schema_ops_with_renames_and_fills(first, core.db_state_from_json("{}"), [], [], [])))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        if partitioned:
+            conn.execute('CREATE TABLE "Event_all" PARTITION OF "Event" DEFAULT')
+        conn.execute("""INSERT INTO "Event" ("at") VALUES ('2026-01-01')""")
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    steps = core.diff_schema_steps_with_renames_and_fills(second, current, [], [], [])
+    assert [(s.verb, s.object_desc) for s in steps] == [("alter", "object type 'default::Event'")]
+    with pytest.raises(QueryError, match=re.escape(message + ": a migration does not rebuild a table")) as raised:
+        await run(pool, steps[0].ddl)
+    assert raised.value.sqlstate == "0A000"
+    assert rows(pg_dsn, "SELECT relkind FROM pg_class WHERE relname = 'Event'") == [("p" if partitioned else "r",)]
+    assert rows(pg_dsn, 'SELECT "at"::date::text FROM "Event"') == [("2026-01-01",)]
+
+
+# The trigger that keeps an interface link's target side sits on the implementor's table, its
+# function in the link owner's module: a migration against the database that drops the link drops
+# that function too, where it stayed behind in the owner's schema.
+@pytest.mark.asyncio
+async def test_a_dropped_interface_link_leaves_no_trigger_function_behind(pg_dsn, server_dsn):
+    def shelf(linked):
+        named = _type("Named", [_prop("name")], abstract_=True, materialized=True)
+        user = _type("User", [_prop("name")], interfaces=["default::Named"])
+        links = [core.LinkDescriptor("owner", "default::Named", True)] if linked else []
+        book = core.TypeDescriptor("Book", "lib", "Book", [_prop("id", "uuid", default_sql="uuidv7()", is_pk=True)], links, [], [])
+        return core.SchemaDescriptor(types=[named, user, book])
+
+    create(pg_dsn, shelf(True))
+    assert [f for f in functions(pg_dsn) if "_ifl_" in f] != []
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    live = await core.introspect_db_state(pool)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(shelf(False), live, [], [], []))
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, shelf(False))
+        assert catalogue(pg_dsn) == catalogue(fresh)
+        assert functions(pg_dsn) == functions(fresh)
 
 
 # A database whose search path holds a module's schema prints that module's types, defaults

@@ -62,6 +62,14 @@ struct DbTable {
     // What a failed or cancelled CREATE INDEX CONCURRENTLY left: not an index of the table (its
     // rows are not all in it), kept apart so that a diff drops it. Read from a database only.
     std::vector<std::string> invalid_indexes{};
+    // When the table's cache trigger fires, in the words of export::kCacheTriggerFiring: the
+    // trigger keeps its name whatever its events, so a diff compares these too. None for a table
+    // without it, and where not known (a snapshot stored before they were recorded).
+    std::optional<std::string> cache_trigger_firing{};
+    // The column the table is partitioned by range of, empty for a table that is not partitioned
+    // (one partitioned otherwise, by hand, holds the definition of its key). None where not known
+    // (a snapshot stored before it was recorded).
+    std::optional<std::string> partition_by{};
     friend bool operator==(const DbTable&, const DbTable&) = default;
 };
 

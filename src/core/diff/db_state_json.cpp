@@ -27,7 +27,7 @@ ZORVA_RECORD(DbState, 9) {
     v("extensions", r.extensions, Def);
 }
 
-ZORVA_RECORD(DbTable, 7) {
+ZORVA_RECORD(DbTable, 9) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("columns", r.columns, Req);
@@ -35,6 +35,9 @@ ZORVA_RECORD(DbTable, 7) {
     v("indexes", r.indexes, Req);
     v("checks", r.checks, Req);
     v("triggers", r.triggers, Def);
+    // Snapshots stored before these were recorded lack them.
+    v("cache_trigger_firing", r.cache_trigger_firing, Def);
+    v("partition_by", r.partition_by, Def);
 }
 
 ZORVA_RECORD(DbColumn, 5) {

@@ -9,10 +9,6 @@
 
 namespace zorva::diff {
 
-namespace {
-constexpr const char* kCacheTrigger = "zorva_cache_invalidate";
-}  // namespace
-
 std::set<NameKey> cache_trigger_tables(const schema::SchemaDescriptor& schema) {
     std::set<NameKey> out;
     for (const auto& t : schema.types) {
@@ -41,7 +37,7 @@ TriggerMap expected_triggers(const schema::SchemaDescriptor& schema, const expor
     for (auto& info : export_::deletion_policy_trigger_infos(schema, tables)) add(info.module, info.table, std::move(info.name));
     for (auto& info : export_::signal_trigger_infos(schema)) add(info.module, info.table, std::move(info.name));
     for (auto& record : export_::user_trigger_names(schema, compiler)) add(record.module, record.table, std::move(record.name));
-    for (const auto& [module, table] : cache_trigger_tables(schema)) add(module, table, kCacheTrigger);
+    for (const auto& [module, table] : cache_trigger_tables(schema)) add(module, table, std::string(export_::kCacheTriggerName));
     return out;
 }
 

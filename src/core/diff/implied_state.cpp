@@ -141,6 +141,7 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
         for (const auto& name : found->second) table.checks.push_back(DbCheck{name});
     }
     table.triggers = triggers_of(triggers, t.module, t.table);
+    table.partition_by = t.partition ? t.partition->pointer : std::string();
     return table;
 }
 
@@ -175,6 +176,7 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
     }
     if (is_exclusive) table.indexes.push_back(unique_btree(pg_object_name(table.name, "target", "key"), {"target"}));
     table.triggers = triggers_of(triggers, owner.module, table.name);
+    table.partition_by = std::string();
     return table;
 }
 
@@ -249,6 +251,12 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         out.functions.push_back(DbFunction{std::move(info.module), std::move(info.function), ddl_hash(info.function_ddl)});
     }
     out.extensions = required_extensions(schema);
+
+    for (auto& table : out.tables) {
+        if (std::ranges::find(table.triggers, export_::kCacheTriggerName) != table.triggers.end()) {
+            table.cache_trigger_firing = std::string(export_::kCacheTriggerFiring);
+        }
+    }
 
     // Rows of a polymorphic type sit in several tables, so no key can point at one of them. A
     // junction's "source" key is written with the junction table and stays whatever its owner.

@@ -60,6 +60,17 @@ std::vector<std::string> unimplied_checks(const ImpliedChecks& implied, const Db
     return out;
 }
 
+// Whether a trigger's name ends in the digest a generated trigger's name carries (8 or 12
+// lower-case hexadecimal digits after an underscore): its function has its name and serves it alone.
+bool carries_a_digest(std::string_view name) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    for (const std::size_t digits : {std::size_t{8}, std::size_t{12}}) {
+        if (name.size() <= digits + 1 || name[name.size() - digits - 1] != '_') continue;
+        if (std::ranges::all_of(name.substr(name.size() - digits), hex)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<DiffOp> drop_removed_checks(DiffRun& run, const DbTable& table) {
@@ -123,6 +134,20 @@ void diff_removed_tables(DiffRun& run) {
         if (run.expects_table(table.schema, table.name)) continue;
         run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
                        DiffOp{fmt::format("DROP TABLE IF EXISTS {} CASCADE;", sql::qn(table.schema, table.name))});
+        // The table takes its triggers with it, not their functions: a generated trigger's function
+        // goes too, from the table's schema and from any other the state holds it in (an interface
+        // link's is in the link owner's).
+        for (const auto& trigger : table.triggers) {
+            if (!carries_a_digest(trigger)) continue;
+            std::set<std::string> schemas{table.schema};
+            for (const auto& f : run.current.functions) {
+                if (f.name == trigger) schemas.insert(f.schema);
+            }
+            for (const auto& schema_name : schemas) {
+                run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
+                               DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(schema_name, trigger))});
+            }
+        }
     }
 }
 

@@ -141,6 +141,30 @@ void junctions_into_single_links(DiffRun& run, const schema::TypeDescriptor& t, 
     }
 }
 
+// How a table is partitioned, in words: `partition_by` as a state holds it.
+std::string partitioning_words(std::string_view partition_by) {
+    if (partition_by.empty()) return "not partitioned";
+    for (const std::string_view strategy : {"RANGE (", "LIST (", "HASH ("}) {
+        if (partition_by.starts_with(strategy) && partition_by.ends_with(')')) return fmt::format("partitioned by {}", partition_by);
+    }
+    return fmt::format("partitioned by range of {}", partition_by);
+}
+
+// A table partitioned otherwise than its type is rebuilt with its rows only, which no migration
+// does: a statement that refuses the migration, first in the table's step, says so where the
+// reviewer reads the step, and stands where the statements that rebuild the table go.
+void refuse_other_partitioning(const schema::TypeDescriptor& t, const DbTable& table, std::vector<DiffOp>& ops) {
+    const std::string wanted = t.partition ? t.partition->pointer : std::string();
+    if (!table.partition_by || *table.partition_by == wanted) return;
+    const std::string message = fmt::format(
+        "object type {} is {}, but its table is {}: a migration does not rebuild a table; rebuild it with its rows as "
+        "the export creates it, in place of this statement",
+        schema::qualified_name(t), partitioning_words(wanted), partitioning_words(*table.partition_by));
+    ops.push_back(DiffOp{fmt::format(
+        "DO {};", sql::dollar_quote(fmt::format(" BEGIN RAISE EXCEPTION USING ERRCODE = 'feature_not_supported', MESSAGE = {}; END ",
+                                                sql::sql_str(message))))});
+}
+
 }  // namespace
 
 void diff_object_tables(DiffRun& run) {
@@ -152,6 +176,7 @@ void diff_object_tables(DiffRun& run) {
             if (const auto found = run.fills.find(NameKey{t.module, t.table}); found != run.fills.end()) fills = found->second;
             std::vector<DiffOp> ops;
             std::vector<RequiredInput> inputs;
+            refuse_other_partitioning(t, *table, ops);
             single_links_into_junctions(run, t, *table, ops);
             emit_column_diff(t, table->columns, ops, run.migration, fills, run.schema, inputs, run.views, run.compiler);
             junctions_into_single_links(run, t, *table, ops);

@@ -1,6 +1,7 @@
 // Triggers, compared with the database's by name: exclusive-constraint, deletion-policy, signal,
 // user and rewrite triggers and the cache-invalidation trigger are added where missing, and
-// triggers the schema no longer implies are dropped.
+// triggers the schema no longer implies are dropped. The cache trigger, whose name says nothing of
+// its definition, is compared by when it fires too.
 #include <fmt/format.h>
 
 #include <limits>
@@ -8,6 +9,7 @@
 #include <set>
 
 #include "common/sql_quote.hpp"
+#include "core/diff/ddl_hash.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/diff/pg_object_name.hpp"
 #include "core/export/deletion_triggers.hpp"
@@ -18,8 +20,6 @@
 
 namespace zorva::diff {
 namespace {
-
-constexpr std::string_view kCacheTrigger = "zorva_cache_invalidate";
 
 const std::unordered_set<std::string>* current_triggers(DiffRun& run, const std::string& schema_name,
                                                         const std::string& table) {
@@ -46,6 +46,23 @@ void record(DiffRun& run, StepPlace place, std::vector<DiffOp> ops) {
 
 void diff_exclusive_triggers(DiffRun& run) {
     std::vector<PendingExclTrigger> pending;
+    // A check function whose triggers are all there is written again where the state holds it
+    // with another body: it reads the tables of the implementors it was written for, and one of
+    // them dropped since made every write to the others fail.
+    std::vector<std::pair<OpKey, export_::ExclTriggerInfo>> stale_checks;
+    std::set<NameKey> checked;
+    for (const auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
+        if (!checked.emplace(info.module, info.function).second) continue;
+        const std::string hash = ddl_hash(info.function_ddl);
+        bool held = false;
+        bool same = false;
+        for (const auto& f : run.current.functions) {
+            if (f.schema != info.module || f.name != info.function) continue;
+            held = true;
+            same = same || f.body_hash == hash;
+        }
+        if (held && !same) stale_checks.emplace_back(OpKey::Function{info.module, info.function}, info);
+    }
     for (auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
         bool insert_missing = true;
         bool update_missing = true;
@@ -78,6 +95,12 @@ void diff_exclusive_triggers(DiffRun& run) {
         if (existing_checks.try_emplace(p.info.function, std::move(p.info.existing_rows_check)).second) {
             checks.emplace_back(p.info.module, p.info.function);
         }
+    }
+
+    for (auto& [key, info] : stale_checks) {
+        if (carrier.contains(info.function)) continue;  // written with a missing trigger below
+        run.steps.push(std::move(key), Verb::Alter, fmt::format("function '{}::{}'", info.module, info.function),
+                       DiffOp{std::move(info.function_ddl)});
     }
 
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -115,8 +138,16 @@ SectionResult diff_named_triggers(DiffRun& run) {
 
 void diff_cache_triggers(DiffRun& run) {
     for (const auto& [module, table] : cache_trigger_tables(run.schema)) {
+        // The trigger keeps its name whatever its events: one created to fire on fewer (before it
+        // fired on TRUNCATE too) is written again. So is, in a migration, one the state does not say
+        // when it fires: the snapshot stored with the last migration before states said so
+        // describes a database whose triggers all fire on fewer.
         const auto* present = current_triggers(run, module, table);
-        if (present != nullptr && present->contains(std::string(kCacheTrigger))) continue;
+        const DbTable* current = run.current_table(module, table);
+        if (present != nullptr && present->contains(std::string(export_::kCacheTriggerName)) && current != nullptr) {
+            const auto& firing = current->cache_trigger_firing;
+            if (firing ? *firing == export_::kCacheTriggerFiring : !run.migration) continue;
+        }
         std::vector<DiffOp> ops;
         ops.push_back(DiffOp{export_::cache_trigger_ddl(sql::qn(module, table))});
         record(run, run.owner_of(module, table), std::move(ops));
@@ -138,9 +169,17 @@ void diff_removed_triggers(DiffRun& run) {
         std::vector<DiffOp> ops;
         for (const auto& trigger : table.triggers) {
             if (names.contains(trigger)) continue;
-            // A generated trigger's function has the trigger's name and lives in the table's schema.
+            // A generated trigger's function has the trigger's name and lives in the table's schema,
+            // or, for a link's trigger on an implementor's table, in the link owner's: one of that
+            // name the state holds in another schema goes too.
             ops.push_back(DiffOp{fmt::format("DROP TRIGGER IF EXISTS {} ON {};", sql::qi(trigger), sql::qn(table.schema, table.name))});
             ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(table.schema, trigger))});
+            std::set<std::string> elsewhere;
+            for (const auto& f : run.current.functions) {
+                if (f.name == trigger && f.schema != table.schema && elsewhere.insert(f.schema).second) {
+                    ops.push_back(DiffOp{fmt::format("DROP FUNCTION IF EXISTS {}();", sql::qn(f.schema, trigger))});
+                }
+            }
         }
         if (!ops.empty()) record(run, run.owner_of(table.schema, table.name), std::move(ops));
     }

@@ -57,5 +57,9 @@ std::vector<std::vector<std::string>> through_pair_keys(const schema::SchemaDesc
 
 // The cache-invalidation trigger of a table, without a trailing line feed.
 std::string cache_trigger_ddl(std::string_view qualified_table);
+inline constexpr std::string_view kCacheTriggerName = "zorva_cache_invalidate";
+// When that trigger fires, in the words a database state records it by: its timing, its events in
+// the order INSERT, UPDATE, DELETE, TRUNCATE joined by " OR ", and its level.
+inline constexpr std::string_view kCacheTriggerFiring = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT";
 
 }  // namespace zorva::export_

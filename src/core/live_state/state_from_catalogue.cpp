@@ -8,6 +8,7 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/fk_clause.hpp"
+#include "core/export/junctions.hpp"
 #include "core/live_state/row_fields.hpp"
 
 namespace zorva::live_state {
@@ -188,14 +189,23 @@ std::vector<diff::DbCheck> checks_of(const std::vector<Row>& rows) {
     return out;
 }
 
+// (trigger, schema, table, when it fires). When the cache trigger fires is kept with its table:
+// its name says nothing of it.
 void add_triggers(DbState& state, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-        const auto f = fields<3>(row);
+        const auto f = fields<4>(row);
         if (!f) continue;
         auto trigger = as_opt_str((*f)[0]);
         auto schema = as_opt_str((*f)[1]);
         auto table = as_opt_str((*f)[2]);
-        if (trigger && schema && table) state.add_trigger(pg_to_module(*schema), *table, *trigger);
+        if (!trigger || !schema || !table) continue;
+        const std::string module = pg_to_module(*schema);
+        state.add_trigger(module, *table, *trigger);
+        if (*trigger != export_::kCacheTriggerName) continue;
+        const auto found = std::ranges::find_if(state.tables, [&](const diff::DbTable& t) {
+            return t.schema == module && t.name == *table;
+        });
+        if (found != state.tables.end()) found->cache_trigger_firing = as_opt_str((*f)[3]);
     }
 }
 
@@ -250,7 +260,8 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
                                                                        .name = table.name,
                                                                        .columns = columns_of(table.columns),
                                                                        .foreign_keys = foreign_keys_of(table.foreign_keys),
-                                                                       .checks = checks_of(table.checks)});
+                                                                       .checks = checks_of(table.checks),
+                                                                       .partition_by = table.partition_by});
         add_indexes(added, table.indexes);
     }
     each_named(rows.sequences, [&](std::string module, std::string name) {

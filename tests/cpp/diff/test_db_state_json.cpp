@@ -29,9 +29,11 @@ DbState full_state() {
         .indexes = {{"User_email_key", true, "btree", {"email"}, " WHERE (deleted IS NULL)", std::nullopt},
                     {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"}},
         .checks = {{"User_1a2b3c4d_check"}},
-        .triggers = {"User_audit_0123456789ab"},
+        .triggers = {"User_audit_0123456789ab", "zorva_cache_invalidate"},
+        .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT",
+        .partition_by = "",
     });
-    s.tables.push_back(DbTable{.schema = "app", .name = "User.friends"});
+    s.tables.push_back(DbTable{.schema = "app", .name = "User.friends", .partition_by = "at"});
     s.enums.push_back({"app", "Color", {"red", "green"}});
     s.domains.push_back({"app", "Positive", {"Positive_check"}});
     s.composites.push_back({"app", "Point_t", {{"x", "double precision"}, {"y", "double precision"}}});
@@ -46,6 +48,8 @@ DbState full_state() {
 DbState without_optionals() {
     DbState s = full_state();
     for (auto& t : s.tables) {
+        t.cache_trigger_firing.reset();
+        t.partition_by.reset();
         for (auto& c : t.columns) c.column_default.reset();
         for (auto& i : t.indexes) {
             i.predicate.reset();
@@ -107,7 +111,8 @@ TEST(DbStateJson, EveryFieldIsWrittenInDeclarationOrder) {
               R"({"schemas":[],"tables":[{"schema":"m","name":"t","columns":[{"name":"c","pg_type":"int4",)"
               R"("nullable":true,"is_generated":false,"column_default":null}],"foreign_keys":[],)"
               R"("indexes":[{"name":"i","is_unique":false,"method":"gin","columns":["c"],"predicate":null,)"
-              R"("key":null}],"checks":[],"triggers":[]}],"enums":[],"domains":[],"composites":[],)"
+              R"("key":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,"partition_by":null}],)"
+              R"("enums":[],"domains":[],"composites":[],)"
               R"("sequences":[],"views":[],"functions":[],"extensions":[]})");
 }
 
@@ -221,7 +226,7 @@ TEST(DbStateJson, ReadingErrorsHaveTheirExactTextAndPosition) {
         {"a short check", R"({"tables":[["m","t",[],[],[],[[]]]]})",
          "invalid length 0, expected struct DbCheck with 1 element at line 1 column 32"},
         {"a short table", R"({"tables":[["m","t",[],[],[]]]})",
-         "invalid length 5, expected struct DbTable with 7 elements at line 1 column 29"},
+         "invalid length 5, expected struct DbTable with 9 elements at line 1 column 29"},
         {"a surplus value", R"({"sequences":[["m","s","x"]]})", "trailing characters at line 1 column 24"},
         {"a surplus state list", "[[],[],[],[],[],[],[],[],[],[]]", "trailing characters at line 1 column 29"},
         {"a trailing comma", R"({"schemas":["a",]})", "trailing comma at line 1 column 17"},

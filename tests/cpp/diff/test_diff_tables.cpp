@@ -1,6 +1,9 @@
 // Object tables, keys of links and junction tables, checks and junction tables.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,8 @@ TEST(DiffTables, NewTableWithItsColumnsDefaultsAndKey) {
     DbState current;
     current.schemas = {"m"};
     current.tables = {DbTable{.schema = "m", .name = "Author", .columns = {{.name = "id", .pg_type = "uuid", .column_default = "uuidv7()"}},
-                              .triggers = {"zorva_cache_invalidate"}}};
+                              .triggers = {"zorva_cache_invalidate"},
+                              .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT"}};
     const auto steps = steps_of(schema_of({author, t}), current);
     EXPECT_EQ(outline(steps), (std::vector<std::string>{"create object type 'm::T'", "create object type 'm::T'"}));
     EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"m", "t"}));
@@ -69,6 +73,57 @@ TEST(DiffTables, NewPartitionedTableAsTheExportWritesIt) {
     const auto exported = zorva::export_::export_schema(schema);
     ASSERT_TRUE(exported.has_value());
     EXPECT_NE(exported->find(statements[1] + "\n\n"), std::string::npos);
+}
+
+// A table partitioned otherwise than its type is not rebuilt: the first statement of its step
+// refuses the migration, saying why, where a snapshot says how the table is partitioned.
+TEST(DiffTables, ATablePartitionedOtherwiseRefusesTheMigration) {
+    const auto events = [](std::optional<std::string> pointer) {
+        TypeDescriptor t = type("default", "Ev", {id_prop(), prop("at", "timestamptz"), prop("on", "date")});
+        if (pointer) {
+            t.partition = zorva::schema::PartitionDescriptor{
+                .pointer = *pointer, .interval = zorva::schema::PartitionInterval::Monthly, .premake = 4};
+        }
+        return schema_of({t});
+    };
+    const auto refusal = [](std::string_view message) {
+        return fmt::format("DO $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'feature_not_supported', MESSAGE = '{}'; END $$;",
+                           message);
+    };
+    const std::string rebuild = "a migration does not rebuild a table; rebuild it with its rows as the export creates it, "
+                                "in place of this statement";
+    struct Case {
+        std::optional<std::string> schema_pointer;
+        std::optional<std::string> table_partition;  // as the current state holds it
+        std::optional<std::string> refused;          // the message, where the migration is refused
+    };
+    const Case cases[] = {
+        {std::nullopt, "", std::nullopt},
+        {"at", "at", std::nullopt},
+        {"at", std::nullopt, std::nullopt},  // a snapshot stored before it was recorded
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"at", "", "object type default::Ev is partitioned by range of at, but its table is not "
+                   "partitioned: " + rebuild},
+        {std::nullopt, "at", "object type default::Ev is not partitioned, but its table is partitioned "
+                             "by range of at: " + rebuild},
+        {"on", "at", "object type default::Ev is partitioned by range of on, but its table is "
+                     "partitioned by range of at: " + rebuild},
+        {"at", "LIST (at)", "object type default::Ev is partitioned by range of at, but its table is "
+                            "partitioned by LIST (at): " + rebuild},
+    };
+    for (const auto& c : cases) {
+        const auto schema = events(c.schema_pointer);
+        DbState current = schema_to_db_state(schema);
+        current.tables.at(0).partition_by = c.table_partition;
+        for (const bool migration : {true, false}) {
+            const auto steps = steps_of(schema, current, migration);
+            const std::vector<std::string> expected =
+                c.refused ? std::vector<std::string>{refusal(*c.refused)} : std::vector<std::string>{};
+            EXPECT_EQ(steps.empty() ? std::vector<std::string>{} : sqls(steps[0]), expected)
+                << c.schema_pointer.value_or("-") << " / " << c.table_partition.value_or("-");
+            if (!steps.empty()) EXPECT_EQ(steps[0].object_desc, "object type 'default::Ev'");
+        }
+    }
 }
 
 TEST(DiffTables, KeysOnlyForKnownPlainTargetsNotYetThere) {

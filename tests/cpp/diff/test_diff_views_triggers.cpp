@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,44 @@ TEST(DiffTriggers, CacheTriggerWhereMissingAndUnexpectedTriggersDropped) {
     EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"DROP TRIGGER IF EXISTS \"audit\" ON \"app\".\"Memo\";",
                                                         "DROP FUNCTION IF EXISTS \"app\".\"audit\"();"}));
     EXPECT_EQ(sqls(steps[2]), (std::vector<std::string>{"DROP TABLE IF EXISTS \"app\".\"Old\" CASCADE;"}));
+}
+
+// The cache trigger keeps its name whatever its events: one the state says fires otherwise is
+// written again, and so, in a migration, is one the state does not say when it fires (the snapshot
+// stored before states said so, whose database's triggers fire on fewer events).
+TEST(DiffTriggers, ACacheTriggerFiringOtherwiseIsWrittenAgain) {
+    const auto schema = schema_of({type("app", "Note", {id_prop()})});
+    const std::string now = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT";
+    const std::string before = "AFTER INSERT OR UPDATE OR DELETE FOR EACH STATEMENT";
+    struct Case {
+        std::optional<std::string> firing;
+        bool migration;
+        bool written;
+    };
+    const Case cases[] = {
+        {now, true, false},        {now, false, false},         {before, true, true},
+        {before, false, true},     {std::nullopt, true, true},  {std::nullopt, false, false},
+        {"BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT", true, true},
+    };
+    for (const auto& c : cases) {
+        DbState current = schema_to_db_state(schema);
+        ASSERT_EQ(table_named(current, "Note")->cache_trigger_firing, now);
+        table_named(current, "Note")->cache_trigger_firing = c.firing;
+        const auto steps = steps_of(schema, current, c.migration);
+        const std::string what = c.firing.value_or("unknown") + (c.migration ? " in a migration" : "");
+        if (!c.written) {
+            EXPECT_TRUE(steps.empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(outline(steps), (std::vector<std::string>{"alter object type 'app::Note'"})) << what;
+        if (!steps.empty()) {
+            EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"CREATE OR REPLACE TRIGGER zorva_cache_invalidate\n    AFTER "
+                                                                "INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"app\".\"Note\"\n"
+                                                                "    FOR EACH STATEMENT EXECUTE FUNCTION "
+                                                                "_zorva.notify_cache_invalidate();"}))
+                << what;
+        }
+    }
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ CREATE TABLE shop.items (
 );
 CREATE UNIQUE INDEX items_owner_price_key ON shop.items (owner_id, price);
 CREATE TABLE pg.t (x integer);
+CREATE TRIGGER zorva_cache_invalidate AFTER INSERT OR UPDATE OR DELETE ON pg.t
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+CREATE TABLE pg.listed (k text) PARTITION BY LIST (k);
 CREATE TABLE pgdata.hidden (x integer);
 CREATE VIEW shop.item_totals AS SELECT id, total FROM shop.items;
 CREATE FUNCTION add_one(a integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT a + 1$$;
@@ -108,8 +111,11 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
     // public, no partition; the partitioned table itself is a table.
     expected.schemas = {"default", "pg", "shop"};
     expected.tables = {
-        {"pg", "t", {{"x", "integer", true, false, {}}}, {}, {}, {}, {}},
-        {"default", "events", {{"id", "integer", true, false, {}}, {"at", "date", true, false, {}}}, {}, {}, {}, {}},
+        {"pg", "listed", {{"k", "text", true, false, {}}}, {}, {}, {}, {}, {}, {}, "LIST (k)"},
+        {"pg", "t", {{"x", "integer", true, false, {}}}, {}, {}, {}, {"zorva_cache_invalidate"}, {},
+         "AFTER INSERT OR UPDATE OR DELETE FOR EACH STATEMENT", ""},
+        {"default", "events", {{"id", "integer", true, false, {}}, {"at", "date", true, false, {}}}, {}, {}, {}, {}, {}, {},
+         "at"},
         {"default",
          "users",
          {{"id", "integer", false, false, "nextval('users_id_seq'::regclass)"},
@@ -122,7 +128,10 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
           {"users_named_idx", false, "btree", {"name"}, "(name IS NOT NULL)", {}},
           {"users_name_idx", false, "btree", {"name"}, {}, {}}},
          {{"users_email_check"}},
-         {}},
+         {},
+         {},
+         {},
+         ""},
         {"shop",
          "items",
          {{"id", "bigint", false, false, {}},
@@ -133,7 +142,10 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
          {{"items_owner_id_fkey", "owner_id", "default", "users", "NO ACTION"}},
          {{"items_owner_price_key", true, "btree", {"owner_id", "price"}, {}, {}}},
          {},
-         {"items_touch"}},
+         {"items_touch"},
+         {},
+         {},
+         ""},
     };
     expected.enums = {{"default", "mood", {"sad", "meh", "happy"}}};
     expected.domains = {{"shop", "price", {"price_bounded", "price_positive"}}};

@@ -67,12 +67,16 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
         record({"users_left_over", true, "btree", "a", null, false}),
     };
     users.checks = {value("users_age_check"), value(null), record({"x"})};
-    rows.tables = {users, TableRows{.schema = "shop", .name = "items"}};
+    users.partition_by = "";
+    rows.tables = {users, TableRows{.schema = "shop", .name = "items", .partition_by = "at"}};
     rows.sequences = {record({"public", "users_id_seq"}), record({null, "x"})};
     rows.views = {record({"shop", "totals", " SELECT 1;"}), record({"shop", "withheld", null})};
     rows.functions = {record({"public", "f", "CREATE FUNCTION a"}), record({"public", "f", "CREATE FUNCTION b"})};
-    rows.triggers = {record({"items_touch", "shop", "items"}), record({"on_view", "shop", "totals"}),
-                     record({"users_audit", "public", "users"})};
+    rows.triggers = {record({"items_touch", "shop", "items", "BEFORE UPDATE FOR EACH ROW"}),
+                     record({"on_view", "shop", "totals", "INSTEAD OF INSERT FOR EACH ROW"}),
+                     record({"users_audit", "public", "users", "AFTER DELETE FOR EACH ROW"}),
+                     record({"zorva_cache_invalidate", "shop", "items", "AFTER INSERT FOR EACH STATEMENT"}),
+                     record({"short", "public", "users"})};
     rows.extensions = {value("plpgsql"), value(null)};
 
     DbState expected;
@@ -94,8 +98,10 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
           {"users_null_cols", false, "btree", {}, "(a > 0)", {}}},
          {{"users_age_check"}},
          {"users_audit"},
-         {"users_left_over"}},
-        {"shop", "items", {}, {}, {}, {}, {"items_touch"}},
+         {"users_left_over"},
+         {},
+         ""},
+        {"shop", "items", {}, {}, {}, {}, {"items_touch", "zorva_cache_invalidate"}, {}, "AFTER INSERT FOR EACH STATEMENT", "at"},
     };
     expected.sequences = {{"default", "users_id_seq"}};
     expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")}};

@@ -135,9 +135,15 @@ TEST(MigrationStatements, CatalogueQueries) {
         "    ORDER BY n.nspname, t.typname, c.conname\n"},
     {kTablesSql,
         "\n"
-        "    SELECT (n.nspname, c.relname) AS result\n"
+        "    SELECT (n.nspname, c.relname, CASE\n"
+        "        WHEN c.relkind = 'r' THEN ''\n"
+        "        WHEN pt.partstrat = 'r' AND pt.partnatts = 1 AND pt.partattrs[0] <> 0 THEN\n"
+        "            (SELECT a.attname::text FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum = pt.partattrs[0])\n"
+        "        ELSE pg_get_partkeydef(c.oid)\n"
+        "    END) AS result\n"
         "    FROM pg_class c\n"
         "    JOIN pg_namespace n ON n.oid = c.relnamespace\n"
+        "    LEFT JOIN pg_partitioned_table pt ON pt.partrelid = c.oid\n"
         "    WHERE c.relkind IN ('r', 'p')\n"  // a partitioned type's table too
         "      AND n.nspname NOT LIKE 'pg_%'\n"
         "      AND n.nspname <> ALL($1::text[])\n"
@@ -215,7 +221,11 @@ TEST(MigrationStatements, CatalogueQueries) {
         "    ORDER BY n.nspname, p.proname\n"},
     {kTriggersSql,
         "\n"
-        "    SELECT (t.tgname, n.nspname, c.relname) AS result\n"
+        "    SELECT (t.tgname, n.nspname, c.relname, concat_ws(' ',\n"
+        "        CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE' WHEN t.tgtype & 64 <> 0 THEN 'INSTEAD OF' ELSE 'AFTER' END,\n"
+        "        concat_ws(' OR ', CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END, CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END,\n"
+        "                  CASE WHEN t.tgtype & 8 <> 0 THEN 'DELETE' END, CASE WHEN t.tgtype & 32 <> 0 THEN 'TRUNCATE' END),\n"
+        "        CASE WHEN t.tgtype & 1 <> 0 THEN 'FOR EACH ROW' ELSE 'FOR EACH STATEMENT' END)) AS result\n"
         "    FROM pg_trigger t\n"
         "    JOIN pg_class c ON c.oid = t.tgrelid\n"
         "    JOIN pg_namespace n ON n.oid = c.relnamespace\n"
