@@ -272,11 +272,10 @@ async def test_every_write_to_an_exported_table_evicts_what_was_read_from_it(pg_
 
 
 # A database exported while the cache trigger fired on INSERT, UPDATE and DELETE alone keeps it under
-# the same name: a migration diff, against the database or against the snapshot stored with it
-# then (which does not say when the trigger fires), writes the trigger again, and a TRUNCATE evicts.
+# the same name: a migration diff against the database, which reads when the trigger fires, writes
+# the trigger again, and a TRUNCATE evicts.
 @pytest.mark.asyncio
-@pytest.mark.parametrize("against", ["live", "stored"])
-async def test_a_cache_trigger_made_before_it_fired_on_truncate_is_migrated(pg_dsn, shared_cache, against):
+async def test_a_cache_trigger_made_before_it_fired_on_truncate_is_migrated(pg_dsn, shared_cache):
     schema = exported_dsn(pg_dsn)
     for table in ("Person", "Person.friends"):
         execute(
@@ -285,13 +284,7 @@ async def test_a_cache_trigger_made_before_it_fired_on_truncate_is_migrated(pg_d
                 FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate()""",
         )
     pool = await core.pgcon_connect(pg_dsn, 1)
-    if against == "live":
-        current = await core.introspect_db_state(pool)
-    else:
-        stored = json.loads(core.schema_to_db_state_json(schema))
-        for table in stored["tables"]:
-            del table["cache_trigger_firing"], table["partition_by"]
-        current = core.db_state_from_json(json.dumps(stored))
+    current = await core.introspect_db_state(pool)
     ops = core.diff_schema_ops_with_renames_and_fills(schema, current, [], [], [])
     assert sorted(sql.split(" ON ")[1].split("\n")[0] for sql, _ in ops) == ['"public"."Person"', '"public"."Person.friends"']
     await pool.batch_execute("\n".join(sql for sql, _ in ops))

@@ -138,15 +138,15 @@ SectionResult diff_named_triggers(DiffRun& run) {
 
 void diff_cache_triggers(DiffRun& run) {
     for (const auto& [module, table] : cache_trigger_tables(run.schema)) {
-        // The trigger keeps its name whatever its events: one created to fire on fewer (before it
-        // fired on TRUNCATE too) is written again. So is, in a migration, one the state does not say
-        // when it fires: the snapshot stored with the last migration before states said so
-        // describes a database whose triggers all fire on fewer.
+        // The trigger keeps its name whatever its events: one the state says fires on fewer (made
+        // before it fired on TRUNCATE too) is written again. One the state does not say anything of
+        // is taken as there, as every trigger is by its name: a state written by hand, or stored
+        // before states said so, would otherwise get one statement per table in every diff.
         const auto* present = current_triggers(run, module, table);
         const DbTable* current = run.current_table(module, table);
         if (present != nullptr && present->contains(std::string(export_::kCacheTriggerName)) && current != nullptr) {
             const auto& firing = current->cache_trigger_firing;
-            if (firing ? *firing == export_::kCacheTriggerFiring : !run.migration) continue;
+            if (!firing || *firing == export_::kCacheTriggerFiring) continue;
         }
         std::vector<DiffOp> ops;
         ops.push_back(DiffOp{export_::cache_trigger_ddl(sql::qn(module, table))});

@@ -222,8 +222,7 @@ TEST(DiffTriggers, CacheTriggerWhereMissingAndUnexpectedTriggersDropped) {
 }
 
 // The cache trigger keeps its name whatever its events: one the state says fires otherwise is
-// written again, and so, in a migration, is one the state does not say when it fires (the snapshot
-// stored before states said so, whose database's triggers fire on fewer events).
+// written again; one the state says nothing of is taken as there, as any trigger of its name is.
 TEST(DiffTriggers, ACacheTriggerFiringOtherwiseIsWrittenAgain) {
     const auto schema = schema_of({type("app", "Note", {id_prop()})});
     const std::string now = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT";
@@ -235,7 +234,7 @@ TEST(DiffTriggers, ACacheTriggerFiringOtherwiseIsWrittenAgain) {
     };
     const Case cases[] = {
         {now, true, false},        {now, false, false},         {before, true, true},
-        {before, false, true},     {std::nullopt, true, true},  {std::nullopt, false, false},
+        {before, false, true},     {std::nullopt, true, false}, {std::nullopt, false, false},
         {"BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT", true, true},
     };
     for (const auto& c : cases) {
