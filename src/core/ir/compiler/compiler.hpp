@@ -568,6 +568,10 @@ public:
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);
+    // The stored property a path ends on (`.address`, `User.best_friend.address`),
+    // from `subject` for a relative one; none for any other expression.
+    const schema::PropertyDescriptor* property_at_path_end(const parse::Expr& expr,
+                                                           const schema::TypeDescriptor* subject);
     bool is_value_subselect(const parse::Expr& expr);
     // path/select_entry.cpp: the one entry that turns a path into a path select.
     ir::IrPathSelect compile_path_select_with_tail(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
@@ -857,6 +861,10 @@ public:
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
     // read/tuple_property.cpp
     std::optional<ir::TupleCastShape> resolve_property_tuple_shape(const schema::PropertyDescriptor& property);
+    // The composite type of a named tuple's property (`"public"."Address_t"`) with
+    // the tuple's layout; none for any other property, an array of them too.
+    std::optional<std::pair<std::string, ir::TupleCastShape>> property_composite(
+        const schema::PropertyDescriptor& property);
     // read/select.cpp: the schema-bound select.
     static std::optional<std::string> subject_name(const parse::Expr& subject);
     ir::IrSelect compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,

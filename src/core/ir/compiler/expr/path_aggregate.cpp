@@ -151,11 +151,33 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
     // The internal schema's assertions check an array: that of the walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
                                                           is_assertion_name(c->name)) {
+        const auto checked_type = infer_ir_type(c->args.front());
+        std::optional<std::string> element = checked_type ? std::optional<std::string>(*checked_type) : std::nullopt;
         std::vector<ir::IrExpr> values;
         values.push_back(std::move(c->args.front()));
         c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
+        // assert_exists and assert_distinct give back the set they checked: its
+        // values are the statement's rows, not one array of them.
+        if (c->name == "assert_exists" || c->name == "assert_distinct") {
+            std::vector<ir::IrExpr> checked;
+            checked.push_back(std::move(aggregate));
+            aggregate = ir::build::call("unnest", std::move(checked), std::move(element));
+        }
     }
-    out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
+    ir::IrExpr value = aggregate_over_nothing(call.name, std::move(aggregate));
+    // The values of a named tuple's property gathered into an array are that
+    // tuple's values, as the property read alone is.
+    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
+        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
+            if (auto composite = property_composite(*p)) {
+                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
+                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
+                    .tuple_shape = std::move(composite->second)});
+                return out;
+            }
+        }
+    }
+    out.result = scalar_result(std::move(value));
     return out;
 }
 
