@@ -457,6 +457,10 @@ public:
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr compile_call_args_resolved(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
+    // any(A op B) and all(A op B) with A and B both sets of their own: the
+    // comparison over every pair of their values; none where a side is not
+    // read as an array of plain values.
+    std::optional<ir::IrExpr> quantifier_over_pairs(bool any, const parse::BinOp& comparison, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
