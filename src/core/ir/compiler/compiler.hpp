@@ -738,6 +738,11 @@ public:
     std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const ExprContext& ctx);
+    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a list
+    // when a branch may reach several; none where a branch's type has no such
+    // stored scalar property.
+    std::optional<ir::IrExpr> try_field_of_object_branches(const parse::Expr::FieldAccess& access,
+                                                           const ExprContext& ctx);
     std::vector<ir::IrPathSelect> conditional_path_branches(const ShapeScope& shape_scope, const parse::Expr& condition,
                                                             const ConditionalBranches& branches,
                                                             std::span<const parse::ShapeElement> elements,
