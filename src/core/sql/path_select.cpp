@@ -177,7 +177,9 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
         } else if (scalar.tuple_shape) {
             const auto& ts = *scalar.tuple_shape;
             auto element = composite_tuple_shape("", 0, ts.type_name, ts.members);
-            if (column != nullptr && column->pg_type.ends_with("[]")) {
+            const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>();
+            if ((column != nullptr && column->pg_type.ends_with("[]")) ||
+                (cast != nullptr && (*cast)->pg_type.ends_with("[]"))) {
                 sql += "ROW(" + text + ") AS result";
                 shape = array_node("", 0, std::move(element));
             } else {

@@ -457,6 +457,10 @@ public:
     ir::IrExpr compile_general_call(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr compile_call_args_resolved(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx);
+    // any(A op B) and all(A op B) with A and B both sets of their own: the
+    // comparison over every pair of their values; none where a side is not
+    // read as an array of plain values.
+    std::optional<ir::IrExpr> quantifier_over_pairs(bool any, const parse::BinOp& comparison, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
@@ -568,6 +572,10 @@ public:
     PathWalk walk_path_types(const schema::TypeDescriptor& start, std::span<const parse::PathStep> steps,
                              std::uint32_t depth);
     bool is_scalar_walk(const parse::Expr& expr);
+    // The stored property a path ends on (`.address`, `User.best_friend.address`),
+    // from `subject` for a relative one; none for any other expression.
+    const schema::PropertyDescriptor* property_at_path_end(const parse::Expr& expr,
+                                                           const schema::TypeDescriptor* subject);
     bool is_value_subselect(const parse::Expr& expr);
     // path/select_entry.cpp: the one entry that turns a path into a path select.
     ir::IrPathSelect compile_path_select_with_tail(const ShapeScope& shape_scope, const parse::SelectStmt& tail,
@@ -730,6 +738,11 @@ public:
     std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const ExprContext& ctx);
+    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a list
+    // when a branch may reach several; none where a branch's type has no such
+    // stored scalar property.
+    std::optional<ir::IrExpr> try_field_of_object_branches(const parse::Expr::FieldAccess& access,
+                                                           const ExprContext& ctx);
     std::vector<ir::IrPathSelect> conditional_path_branches(const ShapeScope& shape_scope, const parse::Expr& condition,
                                                             const ConditionalBranches& branches,
                                                             std::span<const parse::ShapeElement> elements,
@@ -857,6 +870,10 @@ public:
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
     // read/tuple_property.cpp
     std::optional<ir::TupleCastShape> resolve_property_tuple_shape(const schema::PropertyDescriptor& property);
+    // The composite type of a named tuple's property (`"public"."Address_t"`) with
+    // the tuple's layout; none for any other property, an array of them too.
+    std::optional<std::pair<std::string, ir::TupleCastShape>> property_composite(
+        const schema::PropertyDescriptor& property);
     // read/select.cpp: the schema-bound select.
     static std::optional<std::string> subject_name(const parse::Expr& subject);
     ir::IrSelect compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,

@@ -270,6 +270,7 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             not_a_member(access.field, type_expr_to_display_str((*cast)->ty));
         }
     }
+    if (auto chosen = try_field_of_object_branches(access, ctx)) return std::move(*chosen);
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
     // A value cast to a composite type has no JSON operators: its member is read
     // as the attribute of that name.

@@ -232,6 +232,29 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         if (auto ids = object_union_ids(value)) return aggregate_over_array(*sql_name, call.name, std::move(*ids));
         return resolve_fn_call(shape_scope, call.module, call.name, {std::move(value)});
     }
+    // `count(distinct (.friends union .best_friend))`: the objects of the
+    // branches, each counted once by its id.
+    if (const auto* u = arg.get_if<parse::Box<parse::UnaryOp>>();
+        sql_name && call.name == "count" && call.kwargs.empty() && !ctx.is_free() && u != nullptr &&
+        (*u)->op == parse::UnaryOpKind::Distinct) {
+        const parse::Expr* operand = &(*u)->operand;
+        if (const auto* shape = operand->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+            operand = &*(*shape)->expr;
+        }
+        if (union_of_relative_paths(*operand)) {
+            ir::IrExpr value = compile_expr_ctx(parse::Expr(parse::ShapeExpr{.expr = *operand, .elements = {},
+                                                                             .marker_offset = std::nullopt}),
+                                                ctx);
+            if (auto ids = object_union_ids(value)) {
+                std::vector<ir::IrExpr> args;
+                args.push_back(std::move(*ids));
+                return ir::build::cast(
+                    ir::build::template_call(R"((SELECT count(DISTINCT "_s"."v") FROM unnest($1) AS "_s"("v")))",
+                                             std::move(args)),
+                    "int8");
+            }
+        }
+    }
     // `count(.best_friend if .active else .friends)`: the chosen branch's
     // objects, counted by their ids.
     if (const auto* ie = arg.get_if<parse::Box<parse::IfElse>>();

@@ -158,4 +158,25 @@ ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr a
                      "boolean");
 }
 
+ir::IrExpr quantifier_over_call_rows(bool any, ir::IrExpr predicate, ir::IrExpr rows) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(predicate));
+    args.push_back(std::move(rows));
+    return templated(quantifier_sql(any), std::move(args),
+                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM (SELECT $2 AS "v") AS "_unnested"))",
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
+}
+
+ir::IrExpr quantifier_over_pairs_of(bool any, ir::IrExpr predicate, ir::IrExpr left, ir::IrExpr right) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(predicate));
+    args.push_back(std::move(left));
+    args.push_back(std::move(right));
+    return templated(quantifier_sql(any), std::move(args),
+                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM unnest($2) AS "_l"("v"), unnest($3) AS "_r"("v")))",
+                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     "boolean");
+}
+
 }  // namespace zorva::compiler

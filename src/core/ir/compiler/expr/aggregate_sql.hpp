@@ -41,5 +41,11 @@ ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests);
 // bool_or or bool_and of `predicate` over the elements of `array`, which the
 // predicate reads as the column "_unnested"."v".
 ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array);
+// The same over the rows of a set-returning call, each row one value also where
+// it is an array (which unnest would flatten into its elements).
+ir::IrExpr quantifier_over_call_rows(bool any, ir::IrExpr predicate, ir::IrExpr rows);
+// bool_or or bool_and of `predicate` over every pair of an element of `left`
+// and one of `right`, which it reads as "_l"."v" and "_r"."v".
+ir::IrExpr quantifier_over_pairs_of(bool any, ir::IrExpr predicate, ir::IrExpr left, ir::IrExpr right);
 
 }  // namespace zorva::compiler

@@ -13,6 +13,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -45,7 +46,10 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
 void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
     const auto* array = literal.get_if<ir::IrExpr::Array>();
     if (!array) return;
-    const auto type = infer_ir_type(other);
+    // An array written of values read from the data (`[.age]`) has the type of
+    // its elements, which the plain inference leaves open.
+    const auto inferred = infer_ir_type(other);
+    const std::optional<std::string> type = inferred ? std::optional<std::string>(*inferred) : ir_value_type(other);
     if (!type || !type->ends_with("[]")) return;
     if (!array->elements.empty()) {
         constexpr std::array<std::string_view, 6> kNumberArrays{"int2[]", "int4[]", "int8[]",
@@ -304,7 +308,24 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
     if (compares_values(op)) {
+        // An array or tuple written of a value that is missing has no value
+        // itself, so the comparison has none, as with the value alone:
+        // `[.age] != [30]` holds for no object without an age.
+        // A tuple keeps its elements' types for the comparison beside a written
+        // one: the comparison itself is what has no value then (`?=` aside).
+        std::vector<ir::IrExpr> complete;
+        for (ir::IrExpr* operand : {&l, &r}) {
+            if (operand->is<ir::IrExpr::Array>()) {
+                *operand = present_when_complete(std::move(*operand));
+            } else if (operand->is<ir::IrExpr::Row>() && op != BinOpKind::CoalesceEq && op != BinOpKind::CoalesceNe) {
+                ir::IrExpr checked = present_when_complete(*operand);
+                if (auto* when = checked.get_if<ir::Box<ir::IrIfElse>>()) complete.push_back(std::move((*when)->condition));
+            }
+        }
         left = compare_values(std::move(l), op, std::move(r), missing_value(b));
+        if (auto all = and_conditions(std::move(complete))) {
+            left = ir::build::if_else(std::move(*all), std::move(left), ir::build::null());
+        }
         return;
     }
     left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {

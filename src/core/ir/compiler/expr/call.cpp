@@ -80,8 +80,19 @@ bool calls_volatile_fn(const parse::FunctionCall& call) {
 
 ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
     if (!output.calls_volatile) output.calls_volatile = calls_volatile_fn(call);
-    if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
-    return compile_general_call(call, ctx);
+    ir::IrExpr value = [&] {
+        if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
+        return compile_general_call(call, ctx);
+    }();
+    // The values of a named tuple's property gathered into an array are that
+    // tuple's values, as the property read alone is, not anonymous tuples.
+    if (is_std_call(call) && call.name == "array_agg" && call.args.size() == 1) {
+        const auto* property = property_at_path_end(call.args.front(), ctx.subject_type);
+        if (auto composite = property != nullptr ? property_composite(*property) : std::nullopt) {
+            return ir::build::cast(std::move(value), composite->first + "[]", std::move(composite->second));
+        }
+    }
+    return value;
 }
 
 [[gnu::noinline]] std::optional<ir::IrExpr> Compiler::try_compile_special_call(const parse::FunctionCall& call,

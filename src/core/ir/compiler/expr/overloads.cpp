@@ -129,6 +129,8 @@ bool holds_row_call(const parse::Expr& e) {
         return !takes_set_first(*call) && std::ranges::any_of(call->args, holds_row_call);
     }
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return holds_row_call((*cast)->expr);
+    // A field of each row (`array_unpack(a).city`) is read row by row.
+    if (const auto* field = e.get_if<parse::Expr::FieldAccess>()) return holds_row_call(*field->expr);
     if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
         return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) &&
                holds_row_call((*u)->operand);

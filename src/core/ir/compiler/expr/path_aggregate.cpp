@@ -156,7 +156,20 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         values.push_back(std::move(c->args.front()));
         c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
     }
-    out.result = scalar_result(aggregate_over_nothing(call.name, std::move(aggregate)));
+    ir::IrExpr value = aggregate_over_nothing(call.name, std::move(aggregate));
+    // The values of a named tuple's property gathered into an array are that
+    // tuple's values, as the property read alone is.
+    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
+        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
+            if (auto composite = property_composite(*p)) {
+                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
+                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
+                    .tuple_shape = std::move(composite->second)});
+                return out;
+            }
+        }
+    }
+    out.result = scalar_result(std::move(value));
     return out;
 }
 

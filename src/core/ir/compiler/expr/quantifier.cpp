@@ -15,6 +15,8 @@ namespace zorva::compiler {
 namespace {
 
 constexpr std::string_view kUnnestedElement = "<unnested element>";
+constexpr std::string_view kLeftElement = "<left element>";
+constexpr std::string_view kRightElement = "<right element>";
 
 parse::Expr unary(parse::UnaryOpKind op, parse::Expr operand) {
     return parse::Expr(parse::UnaryOp{op, std::move(operand)});
@@ -65,13 +67,29 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         // satisfies it, which all() would then take for its answer.
         const parse::BinOp& comparison = **b;
         const bool left = holds_own_set(comparison.left);
+        // Both operands sets of their own (`(select User) = (select User filter …)`):
+        // the comparison is quantified over every pair of their values, objects
+        // by their ids.
+        if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
+            comparison.op != parse::BinOpKind::NotIn && left && holds_own_set(comparison.right)) {
+            if (auto pairs = quantifier_over_pairs(any, comparison, ctx)) return pairs;
+        }
         if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
             comparison.op != parse::BinOpKind::NotIn && left != holds_own_set(comparison.right)) {
             const parse::Expr& operand = left ? comparison.left : comparison.right;
             ir::IrExpr set = compile_expr_ctx(operand, ctx);
-            // Rows that are arrays themselves (re_match_all) would flatten into one array.
+            // Rows that are arrays themselves (re_match_all) are each one value:
+            // gathered into one array they would flatten into their elements.
             const auto rows = infer_ir_type(set);
-            if (holds_row_call(operand) && !(rows && rows->ends_with("[]"))) set = rows_as_set(std::move(set));
+            if (holds_row_call(operand) && rows && rows->ends_with("[]")) {
+                auto scope = open_scope();
+                scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
+                parse::BinOp per_row = comparison;
+                (left ? per_row.left : per_row.right) = parse::Path::absolute(std::string(kUnnestedElement));
+                ir::IrExpr predicate = compile_expr_ctx(parse::Expr(std::move(per_row)), ctx);
+                return quantifier_over_call_rows(any, std::move(predicate), std::move(set));
+            }
+            if (holds_row_call(operand)) set = rows_as_set(std::move(set));
             // Objects compare by what the comparison makes of them, not as unnested rows.
             const auto element = set_element_type(set);
             if (yields_array(set) && element && element->find('"') == std::string::npos && *element != "record") {
@@ -85,6 +103,38 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         }
     }
     return std::nullopt;
+}
+
+std::optional<ir::IrExpr> Compiler::quantifier_over_pairs(bool any, const parse::BinOp& comparison,
+                                                         const ExprContext& ctx) {
+    // Each side as the array its rows unnest; a side of another form (one
+    // value, a composite's rows) keeps the general form.
+    const auto array_of_rows = [&](const parse::Expr& operand) -> std::optional<ir::IrExpr> {
+        ir::IrExpr rows = set_operand_rows(operand, ctx);
+        auto* unnest = rows.get_if<ir::IrFunctionCall>();
+        ir::IrExpr array = [&] {
+            if (unnest != nullptr && unnest->name == "unnest" && !unnest->sql_template && unnest->args.size() == 1) {
+                return std::move(unnest->args.front());
+            }
+            // One value (a sub-select of one row) is the array of it; a missing
+            // one is a null that no comparison holds for.
+            return ir::IrExpr(ir::IrExpr::Array{.elements = {std::move(rows)}});
+        }();
+        const auto element = set_element_type(array);
+        if (!element || element->find('"') != std::string::npos || *element == "record") return std::nullopt;
+        return array;
+    };
+    auto left = array_of_rows(comparison.left);
+    if (!left) return std::nullopt;
+    auto right = array_of_rows(comparison.right);
+    if (!right) return std::nullopt;
+    auto scope = open_scope();
+    scopes.bind(kLeftElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_l"."v")"})});
+    scopes.bind(kRightElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_r"."v")"})});
+    const parse::BinOp per_pair{parse::Path::absolute(std::string(kLeftElement)), comparison.op,
+                                parse::Path::absolute(std::string(kRightElement))};
+    ir::IrExpr predicate = compile_expr_ctx(parse::Expr(per_pair), ctx);
+    return quantifier_over_pairs_of(any, std::move(predicate), std::move(*left), std::move(*right));
 }
 
 // any(array_unpack(A) op R): the comparison reads each element as the column

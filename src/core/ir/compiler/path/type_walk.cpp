@@ -9,6 +9,8 @@
 namespace zorva::compiler {
 namespace {
 
+constexpr std::uint32_t kTypeWalkDepth = 32;
+
 bool is_int_literal(const std::optional<parse::Expr>& e, std::int64_t value) {
     const auto* lit = e ? e->get_if<parse::Literal>() : nullptr;
     const auto* i = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
@@ -148,6 +150,26 @@ bool Compiler::is_value_subselect(const parse::Expr& expr) {
     const auto* sub = expr.get_if<parse::Expr::SubQuery>();
     const auto* select = sub != nullptr ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
     return select != nullptr && is_scalar_walk(select->result);
+}
+
+const schema::PropertyDescriptor* Compiler::property_at_path_end(const parse::Expr& expr,
+                                                                const schema::TypeDescriptor* subject) {
+    const auto* path = expr.get_if<parse::Path>();
+    if (path == nullptr || path->steps.empty()) return nullptr;
+    std::span<const parse::PathStep> steps = path->steps;
+    const schema::TypeDescriptor* start = subject;
+    if (!path->partial) {
+        const auto* root = std::get_if<parse::PathStep::Name>(&steps.front().node);
+        if (root == nullptr || steps.size() < 2) return nullptr;
+        start = unless_failed([&] { return &resolve_path_root(root->name); }).value_or(nullptr);
+        steps = steps.subspan(1);
+    }
+    if (start == nullptr) return nullptr;
+    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+    if (last == nullptr) return nullptr;
+    const schema::TypeDescriptor* owner =
+        steps.size() == 1 ? start : walk_path_types(*start, steps.first(steps.size() - 1), kTypeWalkDepth).reached;
+    return owner != nullptr ? resolve_property(*owner, last->name) : nullptr;
 }
 
 }  // namespace zorva::compiler

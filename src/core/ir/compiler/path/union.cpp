@@ -9,6 +9,7 @@
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -182,6 +183,51 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
         out.push_back(std::move(select));
     }
     return out;
+}
+
+std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Expr::FieldAccess& access,
+                                                                 const ExprContext& ctx) {
+    // A shape element's value only: a comparison takes these values otherwise.
+    if (ctx.is_free() || !ctx.in_shape_expr) return std::nullopt;
+    const parse::Expr& over = *access.expr;
+    const auto* ie = over.get_if<parse::Box<parse::IfElse>>();
+    const bool branches = ie != nullptr ? conditional_of_relative_paths(**ie).has_value()
+                                        : coalesce_of_relative_paths(over) || union_of_relative_paths(over);
+    if (!branches) return std::nullopt;
+    std::optional<ir::IrExpr> objects;
+    if (ie != nullptr) {
+        objects = try_conditional_objects(**ie, {}, ctx);
+    } else {
+        objects = compile_expr_ctx(
+            parse::Expr(parse::ShapeExpr{.expr = over, .elements = {}, .marker_offset = std::nullopt}), ctx);
+    }
+    auto* u = objects ? objects->get_if<ir::IrExpr::ObjectPathUnion>() : nullptr;
+    if (u == nullptr || u->limit || u->branches.empty()) return std::nullopt;
+    // The field of the objects each branch reaches, a stored scalar property of
+    // every branch's type alike.
+    std::optional<std::string> type;
+    std::optional<ir::IrExpr> values;
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) return std::nullopt;
+        const schema::PropertyDescriptor* p = resolve_property(resolve_type(object->type_name), access.field);
+        if (p == nullptr || p->tuple_members || p->pg_type.starts_with(schema::tuple_type::kNamedTuplePrefix) ||
+            p->pg_type.ends_with("[]") || (type && *type != p->pg_type)) {
+            return std::nullopt;
+        }
+        type = p->pg_type;
+        ir::IrExpr field = ir::build::col(object->alias, p->name, p->pg_type);
+        ir::IrExpr present = ir_is_not_null(field);
+        branch.filter = branch.filter ? ir::build::and_(std::move(*branch.filter), std::move(present)) : std::move(present);
+        branch.result = ir::IrPathResult(ir::IrPathResult::Scalar{.value = std::move(field), .tuple_shape = std::nullopt});
+        ir::IrExpr these = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(branch)});
+        values = values ? ir::build::bin(std::move(*values), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
+    }
+    if (!values || !type) return std::nullopt;
+    if (u->multi) return std::move(*values);
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(*values));
+    return ir::build::cast(ir::build::template_call("($1)[1]", std::move(args)), *type);
 }
 
 }  // namespace zorva::compiler

@@ -18,7 +18,6 @@
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
-#include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -250,13 +249,8 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
     // shape is: its composite type carries the tuple's layout to the readers.
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) {
         const auto* p = resolve_property(subject, col->column);
-        auto shape = p != nullptr && !p->pg_type.ends_with("[]") ? resolve_property_tuple_shape(*p) : std::nullopt;
-        const auto at = shape && shape->type_name ? shape->type_name->find("::") : std::string::npos;
-        if (at != std::string::npos) {
-            const std::string_view named = *shape->type_name;
-            std::string composite = schema::tuple_type::type_ref(named.substr(0, at),
-                                                                 fmt::format("{}_t", named.substr(at + 2)));
-            return ir::build::cast(std::move(value), std::move(composite), std::move(shape));
+        if (auto composite = p != nullptr ? property_composite(*p) : std::nullopt) {
+            return ir::build::cast(std::move(value), std::move(composite->first), std::move(composite->second));
         }
     }
     return value;

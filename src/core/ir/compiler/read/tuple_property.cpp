@@ -1,5 +1,7 @@
 // The layout of a property whose value is a tuple: a named tuple referred to by
 // its `pg_type`, or the property's own members; every other property has none.
+#include <fmt/format.h>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -21,6 +23,18 @@ std::optional<ir::TupleCastShape> Compiler::resolve_property_tuple_shape(const s
     ir::TupleCastShape shape;
     for (const auto& m : *property.tuple_members) shape.members.push_back(tuple_member_to_json_member(m));
     return shape;
+}
+
+std::optional<std::pair<std::string, ir::TupleCastShape>> Compiler::property_composite(
+    const schema::PropertyDescriptor& property) {
+    if (property.pg_type.ends_with("[]")) return std::nullopt;
+    auto shape = resolve_property_tuple_shape(property);
+    const auto at = shape && shape->type_name ? shape->type_name->find("::") : std::string::npos;
+    if (at == std::string::npos) return std::nullopt;
+    const std::string_view named = *shape->type_name;
+    std::string composite =
+        schema::tuple_type::type_ref(named.substr(0, at), fmt::format("{}_t", named.substr(at + 2)));
+    return std::pair{std::move(composite), std::move(*shape)};
 }
 
 }  // namespace zorva::compiler
