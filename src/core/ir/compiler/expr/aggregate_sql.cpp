@@ -148,24 +148,27 @@ ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
                      "boolean");
 }
 
-ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array) {
-    std::vector<ir::IrExpr> args;
-    args.push_back(std::move(predicate));
-    args.push_back(std::move(array));
-    return templated(quantifier_sql(any), std::move(args),
-                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM unnest($2) AS "_unnested"("v")))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)),
-                     "boolean");
-}
+namespace {
 
-ir::IrExpr quantifier_over_call_rows(bool any, ir::IrExpr predicate, ir::IrExpr rows) {
+// The predicate ($1) quantified over the rows `from` gives ($2 in it), each read as "_unnested"."v".
+ir::IrExpr quantifier_over_rows(bool any, ir::IrExpr predicate, ir::IrExpr rows, std::string_view from) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(predicate));
     args.push_back(std::move(rows));
     return templated(quantifier_sql(any), std::move(args),
-                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM (SELECT $2 AS "v") AS "_unnested"))",
-                                 quantifier_sql(any), quantifier_over_nothing(any)),
+                     fmt::format(R"((SELECT coalesce({}($1), {}) FROM {}))", quantifier_sql(any),
+                                 quantifier_over_nothing(any), from),
                      "boolean");
+}
+
+}  // namespace
+
+ir::IrExpr quantifier_over_unnested(bool any, ir::IrExpr predicate, ir::IrExpr array) {
+    return quantifier_over_rows(any, std::move(predicate), std::move(array), R"(unnest($2) AS "_unnested"("v"))");
+}
+
+ir::IrExpr quantifier_over_call_rows(bool any, ir::IrExpr predicate, ir::IrExpr rows) {
+    return quantifier_over_rows(any, std::move(predicate), std::move(rows), R"((SELECT $2 AS "v") AS "_unnested")");
 }
 
 ir::IrExpr quantifier_over_pairs_of(bool any, ir::IrExpr predicate, ir::IrExpr left, ir::IrExpr right) {

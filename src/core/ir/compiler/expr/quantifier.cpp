@@ -78,27 +78,25 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
             comparison.op != parse::BinOpKind::NotIn && left != holds_own_set(comparison.right)) {
             const parse::Expr& operand = left ? comparison.left : comparison.right;
             ir::IrExpr set = compile_expr_ctx(operand, ctx);
+            // The comparison with the set's side read as each unnested row.
+            const auto per_row = [&] {
+                auto scope = open_scope();
+                scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
+                parse::BinOp each = comparison;
+                (left ? each.left : each.right) = parse::Path::absolute(std::string(kUnnestedElement));
+                return compile_expr_ctx(parse::Expr(std::move(each)), ctx);
+            };
             // Rows that are arrays themselves (re_match_all) are each one value:
             // gathered into one array they would flatten into their elements.
             const auto rows = infer_ir_type(set);
             if (holds_row_call(operand) && rows && rows->ends_with("[]")) {
-                auto scope = open_scope();
-                scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
-                parse::BinOp per_row = comparison;
-                (left ? per_row.left : per_row.right) = parse::Path::absolute(std::string(kUnnestedElement));
-                ir::IrExpr predicate = compile_expr_ctx(parse::Expr(std::move(per_row)), ctx);
-                return quantifier_over_call_rows(any, std::move(predicate), std::move(set));
+                return quantifier_over_call_rows(any, per_row(), std::move(set));
             }
             if (holds_row_call(operand)) set = rows_as_set(std::move(set));
             // Objects compare by what the comparison makes of them, not as unnested rows.
             const auto element = set_element_type(set);
             if (yields_array(set) && element && element->find('"') == std::string::npos && *element != "record") {
-                auto scope = open_scope();
-                scopes.bind(kUnnestedElement, Binding::Value{ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"})});
-                parse::BinOp per_element = comparison;
-                (left ? per_element.left : per_element.right) = parse::Path::absolute(std::string(kUnnestedElement));
-                ir::IrExpr predicate = compile_expr_ctx(parse::Expr(std::move(per_element)), ctx);
-                return quantifier_over_unnested(any, std::move(predicate), std::move(set));
+                return quantifier_over_unnested(any, per_row(), std::move(set));
             }
         }
     }
