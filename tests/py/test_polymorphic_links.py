@@ -282,6 +282,15 @@ EXCLUSIVE = {
         [_coded("Item", abstract_=True), _coded("A", interfaces=[ITEM]), _coded("B", interfaces=[ITEM])],
         ["A", "B"],
     ),
+    "an abstract type without a view, named in interfaces, parents and bases": (
+        [
+            _coded("Item", abstract_=True, materialized=False),
+            _coded("A", interfaces=[ITEM]),
+            _coded("B", parents=[ITEM]),
+            _coded("C", bases=[ITEM]),
+        ],
+        ["A", "B", "C"],
+    ),
 }
 
 
@@ -345,3 +354,24 @@ async def test_an_implementor_added_by_a_migration_shows_in_the_interface_view(p
             for form in ("one", "via", "many"):
                 behaves_by_policy(store, "B", policy, form)
         assert store.dangling() == []
+
+
+def test_an_exclusive_multi_link_holds_across_the_implementors_of_a_type_without_a_view(pg_dsn):
+    def tagged(name, **kwargs):
+        return _type(name, multilinks=[core.MultiLinkDescriptor("tags", "default::Tag", is_exclusive=True)], **kwargs)
+
+    types = [
+        tagged("Item", abstract_=True, materialized=False),
+        tagged("A", interfaces=[ITEM]),
+        tagged("B", parents=[ITEM]),
+        _type("Tag"),
+    ]
+    create(pg_dsn, core.SchemaDescriptor(types=types))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        tag = conn.execute('INSERT INTO "Tag" DEFAULT VALUES RETURNING id').fetchone()[0]
+        a = conn.execute('INSERT INTO "A" DEFAULT VALUES RETURNING id').fetchone()[0]
+        b = conn.execute('INSERT INTO "B" DEFAULT VALUES RETURNING id').fetchone()[0]
+        conn.execute('INSERT INTO "A.tags" (source, target) VALUES (%s, %s)', (a, tag))
+        with pytest.raises(psycopg.errors.UniqueViolation):
+            with conn.transaction():
+                conn.execute('INSERT INTO "B.tags" (source, target) VALUES (%s, %s)', (b, tag))
