@@ -2,6 +2,8 @@
 the linked object and whatever the deletion policy, deleting an object never leaves a link
 pointing at a row that is gone, and the exported script runs."""
 
+import json
+
 import psycopg
 import pytest
 
@@ -239,8 +241,18 @@ async def test_a_migration_adding_a_subtype_in_parents_gives_its_table_the_links
         assert store.dangling() == []
 
 
+def _without_kin_link_triggers(state_json):
+    """A stored state as a snapshot taken when the subtype named in parents was not counted."""
+    state = json.loads(state_json)
+    for table in state["tables"]:
+        if table["name"] == "Kin":
+            table["triggers"] = [name for name in table["triggers"] if not name.startswith("_ifl_")]
+    return json.dumps(state)
+
+
 @pytest.mark.asyncio
-async def test_a_diff_against_the_database_adds_the_triggers_an_implementor_lacks(pg_dsn):
+@pytest.mark.parametrize("road", ["live", "stored"])
+async def test_a_diff_adds_the_triggers_an_implementor_lacks(pg_dsn, road):
     schema = _shared(True)
     create(pg_dsn, schema)
     # As an export that did not count the subtype named in parents left the database.
@@ -255,7 +267,11 @@ async def test_a_diff_against_the_database_adds_the_triggers_an_implementor_lack
         for name in names:
             conn.execute(f'DROP TRIGGER "{name}" ON "Kin"')
     pool = await core.pgcon_connect(pg_dsn, 1)
-    ops = core.diff_schema_ops_with_renames_and_fills(schema, await core.introspect_db_state(pool), [], [], [])
+    if road == "live":
+        current = await core.introspect_db_state(pool)
+    else:
+        current = core.db_state_from_json(_without_kin_link_triggers(core.schema_to_db_state_json(schema)))
+    ops = core.diff_schema_ops_with_renames_and_fills(schema, current, [], [], [])
     assert len([sql for sql, _ in ops if "_ifl_" in sql]) == len(names)
     await run(pool, ops)
     assert await left_to_do(pool, schema) == ([], [])
