@@ -91,8 +91,9 @@ ExclTriggerInfo make_excl_info(const TypeDescriptor& type, const std::vector<std
     out.function = fmt::format("_excl_{}_{}", type.table, fmt::join(pointers, "_"));
     const std::string function = fmt::format("{}.{}", sql::pg_schema(type.module), sql::qi(out.function));
 
+    // Only an interface has a view to search; any other type's rows are its implementors' tables.
     std::string relation;
-    if (type.abstract_) {
+    if (type.abstract_ && type.materialized) {
         relation = sql::qn(type.module, type.table);
     } else {
         const std::string select = "\"id\"" + (columns.empty() ? std::string() : ", " + quoted_list(columns, ", "));
@@ -144,7 +145,7 @@ ExclTriggerInfo make_excl_junction_info(const TypeDescriptor& type, std::string_
     const std::string function = fmt::format("{}.{}", sql::pg_schema(type.module), sql::qi(out.function));
 
     std::string relation;
-    if (type.abstract_) {
+    if (type.abstract_ && type.materialized) {
         relation = sql::qn(type.module, junction_name(type.table, link));
     } else {
         std::string unions;
@@ -173,7 +174,9 @@ std::vector<ExclTriggerInfo> interface_exclusive_trigger_infos(const schema::Sch
     std::vector<ExclTriggerInfo> out;
     for (const auto& t : schema.types) {
         const std::string name = schema::qualified_name(t);
-        const bool polymorphic = t.abstract_ ? t.materialized : named_in_bases.contains(name);
+        // An abstract type without a view is read over its implementors as an interface is, and
+        // they leave its exclusive pointers to it as they leave an interface's.
+        const bool polymorphic = t.abstract_ || named_in_bases.contains(name);
         if (!polymorphic) continue;
         const auto found = implementors.find(name);
         if (found == implementors.end() || found->second.empty()) continue;

@@ -13,11 +13,11 @@ namespace zorva::export_ {
 // pointers point into the schema the map was built from.
 using ImplementorsMap = std::unordered_map<std::string, std::vector<const schema::TypeDescriptor*>>;
 
-// Two passes over the types in schema order. Interfaces: every type that is not abstract joins
-// the list of each name in its `interfaces`, and of each abstract type without a view that it
-// names only in `parents`. Bases: for every type R and every name B in its
-// `bases` naming a type of the schema, B's own type joins B's list first when that list is still
-// empty, then R joins it. With `with_bases` false only the first pass runs.
+// Built over the types in schema order. Interfaces: every type that is not abstract joins the
+// list of each name in its `interfaces`, and of each abstract type without a view that it names
+// in `parents`. Bases: for every name B in some type's `bases` naming a type of the schema, B's
+// own type heads B's list when it is concrete, and every concrete type naming B in `bases` or
+// `parents` joins it. No type is listed twice. With `with_bases` false only the first pass runs.
 ImplementorsMap interface_implementors(const schema::SchemaDescriptor& schema, bool with_bases = true);
 
 }  // namespace zorva::export_

@@ -23,7 +23,7 @@ TEST(Implementors, InterfacesThenBases) {
     a.interfaces = {"m::Named", "m::Other"};
     TypeDescriptor abstract_sub = type("m", "Sub");
     abstract_sub.abstract_ = true;
-    abstract_sub.interfaces = {"m::Named"};  // abstract: not listed by the interfaces pass
+    abstract_sub.interfaces = {"m::Named"};  // abstract: it has no table to hold any type's rows
     abstract_sub.bases = {"m::Base"};
     TypeDescriptor c = type("m", "C");
     c.bases = {"m::Base", "m::Missing"};
@@ -31,9 +31,35 @@ TEST(Implementors, InterfacesThenBases) {
     const ImplementorsMap map = interface_implementors(schema);
     EXPECT_EQ(names(map.at("m::Named")), (std::vector<std::string>{"A"}));
     EXPECT_EQ(names(map.at("m::Other")), (std::vector<std::string>{"A"}));
-    EXPECT_EQ(names(map.at("m::Base")), (std::vector<std::string>{"Base", "Sub", "C"}));
+    EXPECT_EQ(names(map.at("m::Base")), (std::vector<std::string>{"Base", "C"}));
     EXPECT_FALSE(map.contains("m::Missing"));
     EXPECT_FALSE(interface_implementors(schema, false).contains("m::Base"));
+}
+
+// The tables a query over an extended type reads: the type's own first, whoever came before it,
+// then each concrete type naming it in `interfaces`, `bases` or `parents`, each once.
+TEST(Implementors, EveryTableAQueryOverABaseReads) {
+    TypeDescriptor peer = type("m", "Peer");
+    peer.interfaces = {"m::Base"};
+    TypeDescriptor sub = type("m", "Sub");
+    sub.bases = {"m::Base", "m::Base"};
+    sub.parents = {"m::Base"};
+    TypeDescriptor kin = type("m", "Kin");
+    kin.parents = {"m::Base", "m::Plain"};
+    TypeDescriptor abstract_kin = type("m", "AbstractKin");
+    abstract_kin.abstract_ = true;
+    abstract_kin.parents = {"m::Base"};
+    TypeDescriptor viewless = type("m", "Viewless");
+    viewless.abstract_ = true;
+    viewless.materialized = false;
+    TypeDescriptor only_base = type("m", "OnlyBase");
+    only_base.bases = {"m::Viewless"};
+    const auto schema = schema_of({peer, type("m", "Base"), sub, kin, abstract_kin, type("m", "Plain"), viewless, only_base});
+    const ImplementorsMap map = interface_implementors(schema);
+    EXPECT_EQ(names(map.at("m::Base")), (std::vector<std::string>{"Base", "Peer", "Sub", "Kin"}));
+    // A type no `bases` names is read from its own table alone.
+    EXPECT_FALSE(map.contains("m::Plain"));
+    EXPECT_EQ(names(map.at("m::Viewless")), (std::vector<std::string>{"OnlyBase"}));
 }
 
 TEST(InterfaceViews, TypeAndJunctionViews) {
