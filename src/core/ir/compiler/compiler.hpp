@@ -796,6 +796,7 @@ public:
     ir::IrExpr compile_binding_exists(const std::string& name);
     ir::IrExpr compile_value_exists(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr value_exists(ir::IrExpr value);
+    std::optional<ir::IrExpr> try_object_branches(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_step_exists(const parse::PathStep& step, const ExprContext& ctx);
     ir::IrExpr compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx);
     ir::IrExpr compile_subquery_exists(const ShapeScope& shape_scope, const parse::Stmt& statement);

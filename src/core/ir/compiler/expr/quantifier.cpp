@@ -86,6 +86,15 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
                 (left ? each.left : each.right) = parse::Path::absolute(std::string(kUnnestedElement));
                 return compile_expr_ctx(parse::Expr(std::move(each)), ctx);
             };
+            // Read from an object, the call's rows come gathered into an array:
+            // the rows are taken back out, each one value.
+            if (auto* from = set.get_if<ir::IrExpr::ArrayFromSelect>(); from != nullptr && holds_row_call(operand)) {
+                auto* gathered = from->source->get_if<ir::IrArraySource::Unnested>();
+                if (gathered != nullptr && gathered->arrays.empty()) {
+                    ir::IrExpr call_rows = std::move(gathered->value);
+                    set = std::move(call_rows);
+                }
+            }
             // Rows that are arrays themselves (re_match_all) are each one value:
             // gathered into one array they would flatten into their elements.
             const auto rows = infer_ir_type(set);

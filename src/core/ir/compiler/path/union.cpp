@@ -187,8 +187,7 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
 
 std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Expr::FieldAccess& access,
                                                                  const ExprContext& ctx) {
-    // A shape element's value only: a comparison takes these values otherwise.
-    if (ctx.is_free() || !ctx.in_shape_expr) return std::nullopt;
+    if (ctx.is_free()) return std::nullopt;
     const parse::Expr& over = *access.expr;
     const auto* ie = over.get_if<parse::Box<parse::IfElse>>();
     const bool branches = ie != nullptr ? conditional_of_relative_paths(**ie).has_value()
@@ -224,7 +223,16 @@ std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Ex
         values = values ? ir::build::bin(std::move(*values), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
     }
     if (!values || !type) return std::nullopt;
-    if (u->multi) return std::move(*values);
+    // A shape element gives the list itself; anywhere else the values are a
+    // set, which a comparison, `in` or `exists` reads value by value.
+    if (u->multi && ctx.in_shape_expr) return std::move(*values);
+    if (u->multi) {
+        ir::IrArraySource::Unnested unnested;
+        std::string element = fresh_alias();
+        unnested.value = ir::build::col(element, "v", *type);
+        unnested.arrays.emplace_back(std::move(element), std::move(*values));
+        return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+    }
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(*values));
     return ir::build::cast(ir::build::template_call("($1)[1]", std::move(args)), *type);
