@@ -515,6 +515,15 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
                                                                         false));
         }
     }
+    // An expression over a type's paths (`count((select Order.qty * 10))`):
+    // its value for each object, aggregated as one set.
+    if (const auto sql_name = aggregate_sql_name(ns, call.name);
+        statement != nullptr && sql_name && !distinct && !value->is<parse::Path>() &&
+        !value->is<parse::Box<parse::ShapeExpr>>() && !value->is<parse::FunctionCall>() &&
+        find_path_root_in_expr(*value)) {
+        ir::IrExpr values = compile_subquery_expr(*statement, {}, ExprContext::free(shape_scope), {});
+        if (yields_array(values)) return aggregate_over_array(*sql_name, call.name, std::move(values));
+    }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;
     // compile_select gives a select over `detached` its own mark.
