@@ -195,6 +195,22 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
                 return aggregate_over_array(*sql_name, call.name, std::move(values));
             }
         }
+        // count(distinct len(array_unpack(a))): a one-value function over rows
+        // gives rows too, whose distinct values are aggregated the same way.
+        if (holds_row_call((*u)->operand)) {
+            ir::IrExpr rows = compile_expr_ctx((*u)->operand, ctx);
+            if (!yields_array(rows)) rows = rows_as_set(std::move(rows));
+            const auto element = set_element_type(rows);
+            if (yields_array(rows) && element && !element->ends_with("[]") && element->find('"') == std::string::npos) {
+                std::optional<std::string> type = ir_value_type(rows);
+                std::vector<ir::IrExpr> args;
+                args.push_back(std::move(rows));
+                ir::IrExpr values = ir::build::template_call(
+                    "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v) WHERE v IS NOT NULL)", std::move(args));
+                values.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+                return aggregate_over_array(*sql_name, call.name, std::move(values));
+            }
+        }
     }
     // A shape over a sub-select is an array of its rows: counted, its rows are
     // the sub-select's; any other aggregate of it would see one array.

@@ -223,9 +223,8 @@ std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Ex
         values = values ? ir::build::bin(std::move(*values), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
     }
     if (!values || !type) return std::nullopt;
-    // A shape element gives the list itself; anywhere else the values are a
-    // set, which a comparison, `in` or `exists` reads value by value.
-    if (u->multi && ctx.in_shape_expr) return std::move(*values);
+    // The values are one set, which a shape element gives as its list and a
+    // comparison, `in`, `exists` or an aggregate reads value by value.
     if (u->multi) {
         ir::IrArraySource::Unnested unnested;
         std::string element = fresh_alias();
