@@ -738,7 +738,10 @@ public:
     std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const ExprContext& ctx);
-    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a list
+    // Whether the expression is a field read off the objects of a coalesce,
+    // union or conditional of relative paths.
+    bool reads_object_branches(const parse::Expr& e, const ExprContext& ctx);
+    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a set
     // when a branch may reach several; none where a branch's type has no such
     // stored scalar property.
     std::optional<ir::IrExpr> try_field_of_object_branches(const parse::Expr::FieldAccess& access,

@@ -66,16 +66,19 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         // each value of S, where the comparison alone holds when some value
         // satisfies it, which all() would then take for its answer.
         const parse::BinOp& comparison = **b;
-        const bool left = holds_own_set(comparison.left);
+        // A field read off the objects of a coalesce, union or conditional of
+        // relative paths is a set of its own as well.
+        const auto own_set = [&](const parse::Expr& e) { return holds_own_set(e) || reads_object_branches(e, ctx); };
+        const bool left = own_set(comparison.left);
         // Both operands sets of their own (`(select User) = (select User filter …)`):
         // the comparison is quantified over every pair of their values, objects
         // by their ids.
         if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
-            comparison.op != parse::BinOpKind::NotIn && left && holds_own_set(comparison.right)) {
+            comparison.op != parse::BinOpKind::NotIn && left && own_set(comparison.right)) {
             if (auto pairs = quantifier_over_pairs(any, comparison, ctx)) return pairs;
         }
         if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
-            comparison.op != parse::BinOpKind::NotIn && left != holds_own_set(comparison.right)) {
+            comparison.op != parse::BinOpKind::NotIn && left != own_set(comparison.right)) {
             const parse::Expr& operand = left ? comparison.left : comparison.right;
             ir::IrExpr set = compile_expr_ctx(operand, ctx);
             // The comparison with the set's side read as each unnested row.

@@ -185,6 +185,14 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
     return out;
 }
 
+bool Compiler::reads_object_branches(const parse::Expr& e, const ExprContext& ctx) {
+    const auto* access = e.get_if<parse::Expr::FieldAccess>();
+    if (ctx.is_free() || access == nullptr) return false;
+    const parse::Expr& over = *access->expr;
+    if (const auto* ie = over.get_if<parse::Box<parse::IfElse>>()) return conditional_of_relative_paths(**ie).has_value();
+    return coalesce_of_relative_paths(over) || union_of_relative_paths(over);
+}
+
 std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Expr::FieldAccess& access,
                                                                  const ExprContext& ctx) {
     if (ctx.is_free()) return std::nullopt;
