@@ -738,6 +738,9 @@ public:
     std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const ExprContext& ctx);
+    // The objects of such branches as their ids, a set of them when a branch
+    // may reach several; any other expression unchanged.
+    void object_branches_by_id(ir::IrExpr& expr);
     // Whether the expression is a field read off the objects of a coalesce,
     // union or conditional of relative paths.
     bool reads_object_branches(const parse::Expr& e, const ExprContext& ctx);
@@ -746,6 +749,8 @@ public:
     // stored scalar property.
     std::optional<ir::IrExpr> try_field_of_object_branches(const parse::Expr::FieldAccess& access,
                                                            const ExprContext& ctx);
+    // The same where a branch may reach several objects; none otherwise.
+    std::optional<ir::IrExpr> try_many_conditional_objects(const parse::IfElse& if_else, const ExprContext& ctx);
     std::vector<ir::IrPathSelect> conditional_path_branches(const ShapeScope& shape_scope, const parse::Expr& condition,
                                                             const ConditionalBranches& branches,
                                                             std::span<const parse::ShapeElement> elements,

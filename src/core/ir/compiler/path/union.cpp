@@ -161,6 +161,20 @@ std::optional<ir::IrExpr> Compiler::try_conditional_objects(const parse::IfElse&
         .limit = std::nullopt, .multi = multi});
 }
 
+std::optional<ir::IrExpr> Compiler::try_many_conditional_objects(const parse::IfElse& ie, const ExprContext& ctx) {
+    if (ctx.is_free()) return std::nullopt;
+    const auto branches = conditional_of_relative_paths(ie);
+    if (!branches) return std::nullopt;
+    Branches paths;
+    for (const parse::Path* p : {branches->then_path, branches->else_path}) {
+        if (p != nullptr) paths.push_back(p);
+    }
+    if (!relative_paths_read_objects(*ctx.subject_type, paths) || !relative_paths_reach_many(*ctx.subject_type, paths)) {
+        return std::nullopt;
+    }
+    return try_conditional_objects(ie, {}, ctx);
+}
+
 std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeScope& shape_scope,
                                                                   const parse::Expr& condition,
                                                                   const ConditionalBranches& branches,
@@ -183,6 +197,35 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
         out.push_back(std::move(select));
     }
     return out;
+}
+
+void Compiler::object_branches_by_id(ir::IrExpr& expr) {
+    auto* u = expr.get_if<ir::IrExpr::ObjectPathUnion>();
+    if (u == nullptr || u->limit || u->branches.empty()) return;
+    std::optional<ir::IrExpr> ids;
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) return;
+    }
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto& object = std::get<ir::IrPathResult::Object>(branch.result.node);
+        branch.result = ir::IrPathResult(
+            ir::IrPathResult::Scalar{.value = ir::build::col(object.alias, "id", "uuid"), .tuple_shape = std::nullopt});
+        ir::IrExpr these = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(branch)});
+        ids = ids ? ir::build::bin(std::move(*ids), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
+    }
+    const bool multi = u->multi;
+    if (!multi) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(*ids));
+        expr = ir::build::cast(ir::build::template_call("($1)[1]", std::move(args)), "uuid");
+        return;
+    }
+    ir::IrArraySource::Unnested unnested;
+    std::string element = fresh_alias();
+    unnested.value = ir::build::col(element, "v", "uuid");
+    unnested.arrays.emplace_back(std::move(element), std::move(*ids));
+    expr = ir::build::array_from(ir::IrArraySource(std::move(unnested)));
 }
 
 bool Compiler::reads_object_branches(const parse::Expr& e, const ExprContext& ctx) {
