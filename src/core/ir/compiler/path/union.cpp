@@ -3,6 +3,8 @@
 // current row, which the SQL joins with UNION ALL. A coalesce branch yields rows
 // only when no earlier branch yields any; a conditional's branch only when the
 // condition chooses it.
+#include <fmt/format.h>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -260,10 +262,20 @@ std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Ex
     for (ir::IrPathSelect& branch : u->branches) {
         const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) return std::nullopt;
-        const schema::PropertyDescriptor* p = resolve_property(resolve_type(object->type_name), access.field);
+        const schema::TypeDescriptor& owner = resolve_type(object->type_name);
+        const schema::PropertyDescriptor* p = resolve_property(owner, access.field);
+        if (p == nullptr && !resolve_link(owner, access.field) && !resolve_multilink(owner, access.field) &&
+            !resolve_computed(owner, access.field)) {
+            fail(field_err(access.field, object->type_name));
+        }
+        // Anything else read off these objects would be read as JSON off their
+        // records, which the server refuses.
         if (p == nullptr || p->tuple_members || p->pg_type.starts_with(schema::tuple_type::kNamedTuplePrefix) ||
             p->pg_type.ends_with("[]") || (type && *type != p->pg_type)) {
-            return std::nullopt;
+            fail(type_err(fmt::format("'{}' cannot be read off the objects of a coalesce, union or conditional of "
+                                      "paths: only a stored scalar property of one type in every branch can; read "
+                                      "it off each path instead",
+                                      access.field)));
         }
         type = p->pg_type;
         ir::IrExpr field = ir::build::col(object->alias, p->name, p->pg_type);
