@@ -196,6 +196,19 @@ std::optional<std::string> set_of_other_type(const parse::FunctionCall& call) {
     if (!is_std_call(call) || call.args.size() != 1 || !call.kwargs.empty()) return std::nullopt;
     const auto overloads = stdlib::lookup("std", call.name);
     if (overloads.empty()) return std::nullopt;
+    const auto refused = [&](std::string_view type) {
+        return fmt::format("function '{}' has no overload accepting ({}) — it accepts {}", call.name,
+                           literal_sentinel_to_pg(type), fmt::join(describe_signatures(overloads), " or "));
+    };
+    // JSON values have no order of their own: PostgreSQL has no min or max of them.
+    const auto orders = [](const stdlib::FnDescriptor* fn) {
+        return fn->params.size() == 1 && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set &&
+               fn->params.front().type.element().kind() == stdlib::ZorvaType::Kind::AnyOrderable;
+    };
+    if (std::ranges::all_of(overloads, orders)) {
+        const auto type = written_value_type(call.args.front());
+        return type == "jsonb" ? std::optional(refused(*type)) : std::nullopt;
+    }
     for (const auto* fn : overloads) {
         if (fn->params.size() != 1 || fn->params.front().type.kind() != stdlib::ZorvaType::Kind::Set ||
             !scalar_kind_pg(fn->params.front().type.element().kind())) {
@@ -207,8 +220,7 @@ std::optional<std::string> set_of_other_type(const parse::FunctionCall& call) {
     for (const auto* fn : overloads) {
         if (types_compatible(*type, *scalar_kind_pg(fn->params.front().type.element().kind()))) return std::nullopt;
     }
-    return fmt::format("function '{}' has no overload accepting ({}) — it accepts {}", call.name,
-                       literal_sentinel_to_pg(*type), fmt::join(describe_signatures(overloads), " or "));
+    return refused(*type);
 }
 
 bool gives_array_rows(const parse::Expr& e) {

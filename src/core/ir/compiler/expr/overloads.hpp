@@ -55,8 +55,9 @@ bool takes_set_first(const parse::FunctionCall& call);
 bool holds_row_call(const parse::Expr& e);
 
 // An aggregate whose every overload takes a set of one scalar type (sum, mean,
-// all, any), given values the text tells are of none of those types: the
-// message of a call no overload takes, where the server would refuse the SQL.
+// all, any), given values the text tells are of none of those types, or one of
+// ordered values (min, max) given JSON values: the message of a call no
+// overload takes, where the server would refuse the SQL.
 std::optional<std::string> set_of_other_type(const parse::FunctionCall& call);
 
 // A call of the standard library every overload of which gives rows that are
