@@ -263,6 +263,11 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
             for seed in seeds:
                 gen = oracle(world, random.Random(seed))
                 checks += [(f"{name} checked seed {seed} #{i}", gen.check()) for i in range(n)]
+                # Forms added later draw from a stream of their own, so that the statements
+                # above stay the ones earlier runs made.
+                side = oracle(world, random.Random(f"side {seed}"))
+                if hasattr(side, "side_check"):
+                    checks += [(f"{name} checked side {seed} #{i}", side.side_check()) for i in range(n // 20)]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))
 

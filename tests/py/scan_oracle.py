@@ -934,6 +934,57 @@ class ContentOracle:
             rows.append(canonical({"name": o.row["name"], "ff": ff}))
         return Check(q, rows, shape=True, family="subselect_field")
 
+    # --- forms drawn from a stream of their own -------------------------------------------
+    def side_check(self) -> Check:
+        return self.form_object_branches()
+
+    def form_object_branches(self) -> Check:
+        # The objects of `??`, `union` or a conditional over two links of a user, their field
+        # compared, tested or counted; in a filter or as a shape's field.
+        t = "User"
+        first, second = self.pick([("friends", "best_friend"), ("best_friend", "friends"), ("friends", "friends")])
+        form = self.pick(["??", "union", "if"])
+        if form == "if":
+            c = self.definite(self.cond(t, 1, single=True))
+            text = f"(.{first} if {c.text} else .{second})"
+
+            def objects(env, c=c):
+                return self.w.follow(env.subject, first if c.ev(env)[0] else second)
+        elif form == "??":
+            text = f"(.{first} ?? .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) or self.w.follow(env.subject, second)
+        else:
+            text = f"(.{first} union .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) + self.w.follow(env.subject, second)
+        prop = self.pick(["name", "age"])
+        kind = self.w.types[t].props[prop][0]
+        values = X(f"{text}.{prop}", kind, "many",
+                   lambda env: [o.row[prop] for o in objects(env) if o.row.get(prop) is not None], "branches_field")
+        objs = X(text, f"obj:{t}", "many", objects, "branches")
+        use = self.pick(["compare", "compare", "in", "exists_field", "exists", "count", "all"])
+        lit_x = self.literal(kind)
+        if use == "compare":
+            x = some(self.pick(["=", "!=", "<", ">"]), values, lit_x)
+        elif use == "in":
+            x = member(lit_x, values, self.chance(0.5))
+        elif use == "exists_field":
+            x = aggregate("exists", values, "bool")
+        elif use == "exists":
+            x = aggregate("exists", objs, "bool")
+        elif use == "count":
+            x = aggregate("count", values if self.chance(0.5) else objs, "int")
+        else:
+            op = self.pick(["=", "!="])
+            x = node(f"all({values.text} {op} {lit_x.text})", "bool", "one",
+                     lambda env: [all(compare(op, v, lit_x.ev(env)[0]) for v in values.ev(env))], "all", values, lit_x)
+        if x.kind == "bool" and self.chance(0.5):
+            return self.shape_check(t, [], x, "object_branches")
+        return self.shape_check(t, [("f", x)], None, "object_branches")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

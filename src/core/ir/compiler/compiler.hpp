@@ -738,11 +738,19 @@ public:
     std::optional<ir::IrExpr> try_conditional_objects(const parse::IfElse& if_else,
                                                       std::span<const parse::ShapeElement> elements,
                                                       const ExprContext& ctx);
-    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a list
+    // The objects of such branches as their ids, a set of them when a branch
+    // may reach several; any other expression unchanged.
+    void object_branches_by_id(ir::IrExpr& expr);
+    // Whether the expression is a field read off the objects of a coalesce,
+    // union or conditional of relative paths.
+    bool reads_object_branches(const parse::Expr& e, const ExprContext& ctx);
+    // `(.best_friend ?? .friends).name`: the field of the chosen objects, a set
     // when a branch may reach several; none where a branch's type has no such
     // stored scalar property.
     std::optional<ir::IrExpr> try_field_of_object_branches(const parse::Expr::FieldAccess& access,
                                                            const ExprContext& ctx);
+    // The same where a branch may reach several objects; none otherwise.
+    std::optional<ir::IrExpr> try_many_conditional_objects(const parse::IfElse& if_else, const ExprContext& ctx);
     std::vector<ir::IrPathSelect> conditional_path_branches(const ShapeScope& shape_scope, const parse::Expr& condition,
                                                             const ConditionalBranches& branches,
                                                             std::span<const parse::ShapeElement> elements,
@@ -796,6 +804,7 @@ public:
     ir::IrExpr compile_binding_exists(const std::string& name);
     ir::IrExpr compile_value_exists(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr value_exists(ir::IrExpr value);
+    std::optional<ir::IrExpr> try_object_branches(const parse::Expr& operand, const ExprContext& ctx);
     ir::IrExpr compile_step_exists(const parse::PathStep& step, const ExprContext& ctx);
     ir::IrExpr compile_subselect_exists(const parse::Stmt& statement, const ExprContext& ctx);
     ir::IrExpr compile_subquery_exists(const ShapeScope& shape_scope, const parse::Stmt& statement);

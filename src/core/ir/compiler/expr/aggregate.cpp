@@ -195,6 +195,22 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
                 return aggregate_over_array(*sql_name, call.name, std::move(values));
             }
         }
+        // count(distinct len(array_unpack(a))): a one-value function over rows
+        // gives rows too, whose distinct values are aggregated the same way.
+        if (holds_row_call((*u)->operand)) {
+            ir::IrExpr rows = compile_expr_ctx((*u)->operand, ctx);
+            if (!yields_array(rows)) rows = rows_as_set(std::move(rows));
+            const auto element = set_element_type(rows);
+            if (yields_array(rows) && element && !element->ends_with("[]") && element->find('"') == std::string::npos) {
+                std::optional<std::string> type = ir_value_type(rows);
+                std::vector<ir::IrExpr> args;
+                args.push_back(std::move(rows));
+                ir::IrExpr values = ir::build::template_call(
+                    "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v) WHERE v IS NOT NULL)", std::move(args));
+                values.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+                return aggregate_over_array(*sql_name, call.name, std::move(values));
+            }
+        }
     }
     // A shape over a sub-select is an array of its rows: counted, its rows are
     // the sub-select's; any other aggregate of it would see one array.
@@ -514,6 +530,15 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
             return ir::build::path_subquery(compile_expr_as_path_select(shape_scope, select, select.result, root->name,
                                                                         false));
         }
+    }
+    // An expression over a type's paths (`count((select Order.qty * 10))`):
+    // its value for each object, aggregated as one set.
+    if (const auto sql_name = aggregate_sql_name(ns, call.name);
+        statement != nullptr && sql_name && !distinct && !value->is<parse::Path>() &&
+        !value->is<parse::Box<parse::ShapeExpr>>() && !value->is<parse::FunctionCall>() &&
+        find_path_root_in_expr(*value)) {
+        ir::IrExpr values = compile_subquery_expr(*statement, {}, ExprContext::free(shape_scope), {});
+        if (yields_array(values)) return aggregate_over_array(*sql_name, call.name, std::move(values));
     }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;

@@ -21,6 +21,7 @@
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
+#include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -105,6 +106,20 @@ std::optional<parse::Expr> object_rows_select(const parse::Expr& e, const Compil
     parse::SelectStmt rows = *select;
     rows.result = *objects;
     return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
+}
+
+// A value written in the text, the same on every row: a literal or a
+// parameter, cast or not, or an array of such.
+bool written_one_value(const parse::Expr& e) {
+    if (e.is<parse::Literal>() || e.is<parse::Expr::Parameter>()) return true;
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return written_one_value((*cast)->expr);
+    if (const auto* array = e.get_if<parse::Expr::Array>()) return std::ranges::all_of(array->elements, written_one_value);
+    return false;
+}
+
+parse::Expr quantified(std::string_view name, parse::Expr predicate) {
+    return parse::Expr(parse::FunctionCall{.module = std::nullopt, .name = std::string(name),
+                                           .args = {std::move(predicate)}, .kwargs = {}});
 }
 
 }  // namespace
@@ -213,6 +228,20 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (auto exists = try_link_chain_comparison(b, ctx)) return std::move(*exists);
     }
 
+    // 3b. The rows of a call that are arrays (re_match_all) compared with one
+    //     written value: some row compares so, or, for `!=`, no row is equal.
+    if (compares_values(op) && op != BinOpKind::In && op != BinOpKind::NotIn) {
+        const bool left_rows = gives_array_rows(b.left);
+        if (left_rows != gives_array_rows(b.right) && written_one_value(left_rows ? b.right : b.left)) {
+            const bool none_equal = op == BinOpKind::Ne || op == BinOpKind::CoalesceNe;
+            const BinOpKind each = op == BinOpKind::Ne ? BinOpKind::Eq : op == BinOpKind::CoalesceNe ? BinOpKind::CoalesceEq : op;
+            const parse::Expr some = quantified("any", parse::Expr(parse::BinOp{b.left, each, b.right}));
+            if (auto holds = try_quantifier_form(*some.get_if<parse::FunctionCall>(), ctx)) {
+                return none_equal ? ir::build::not_(std::move(*holds)) : std::move(*holds);
+            }
+        }
+    }
+
     // 4. `x in {a, b}`: the set's elements as an array, without a type check;
     // `x in f(…)` over a set-returning call (cast or not): the rows it gives, as
     // an array (array_unpack's array is compared against as it is).
@@ -231,7 +260,23 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
                 .stmt = ir::IrStmt(ir::build::scalar_select(std::move(rows))), .column = "v"});
             return binop(std::move(left), op, std::move(right));
         }
-        if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
+        const auto* set = b.right.get_if<parse::Expr::Set>();
+        const auto is_array = [](const parse::Expr& e) { return e.is<parse::Expr::Array>(); };
+        // Arrays as the values: ANY over an array of arrays would read their
+        // elements, so each array is compared whole, one after the other.
+        if (set != nullptr && !set->elements.empty() &&
+            (is_array(b.left) || std::ranges::any_of(set->elements, is_array))) {
+            const bool in = op == BinOpKind::In;
+            std::optional<parse::Expr> chain;
+            for (const parse::Expr& element : set->elements) {
+                parse::Expr test(parse::BinOp{b.left, in ? BinOpKind::Eq : BinOpKind::Ne, element});
+                chain = chain ? parse::Expr(parse::BinOp{std::move(*chain), in ? BinOpKind::Or : BinOpKind::And,
+                                                         std::move(test)})
+                              : std::move(test);
+            }
+            return compile_expr_ctx(*chain, ctx);
+        }
+        if (set != nullptr) {
             ir::IrExpr left = compile_expr_ctx(b.left, ctx);
             std::vector<ir::IrExpr> elements = compile_expr_list(set->elements, ctx);
             // Each tuple of the set meets the value as `=` would have it meet

@@ -99,6 +99,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
                                                                               const ExprContext& ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
     const bool in_std = is_std_call(call);
+    if (auto refused = set_of_other_type(call)) fail(type_err(std::move(*refused)));
     if (in_std && call.name == "notify") return compile_notify(call, ctx);
     if (in_std && call.name == "notify_raw") return compile_notify_raw(call, ctx);
     if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
@@ -110,6 +111,14 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
+    }
+    // A comparison with rows that are arrays is quantified row by row before
+    // any aggregate form reads the rows as one array.
+    if (is_quantifier(call) && call.kwargs.empty()) {
+        const auto* b = call.args.front().get_if<parse::Box<parse::BinOp>>();
+        if (b != nullptr && (gives_array_rows((*b)->left) || gives_array_rows((*b)->right))) {
+            if (auto quantified = try_quantifier_form(call, ctx)) return quantified;
+        }
     }
     if (call.args.size() == 1) {
         if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;

@@ -97,6 +97,8 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     // a set of them.
     object_walk_as_set(left);
     object_walk_as_set(right);
+    object_branches_by_id(left);
+    object_branches_by_id(right);
     objects_by_id(left);
     objects_by_id(right);
     // `in` no value: in the empty set, of the value's type (of the tested

@@ -38,7 +38,11 @@ ir::IrExpr Compiler::compile_expr_ctx(const parse::Expr& expr, ExprContext ctx) 
         case K::IfElse: return compile_if_else(**expr.get_if<parse::Box<parse::IfElse>>(), ctx);
         case K::BinOp: return compile_binop(**expr.get_if<parse::Box<parse::BinOp>>(), ctx);
         case K::UnaryOp: return compile_unary_op(**expr.get_if<parse::Box<parse::UnaryOp>>(), ctx);
-        case K::Union: refuse_union();
+        case K::Union: {
+            // Relative paths to objects: the objects every branch reaches.
+            if (auto objects = try_object_branches(expr, ctx)) return std::move(*objects);
+            refuse_union();
+        }
         case K::Detached: return compile_detached(*expr.get_if<parse::Expr::Detached>()->expr, ctx);
         case K::TypeIs: return compile_type_is(*expr.get_if<parse::Expr::TypeIs>(), ctx);
         case K::Shape: return compile_shape_expr(**expr.get_if<parse::Box<parse::ShapeExpr>>(), ctx);
@@ -82,6 +86,9 @@ std::vector<ir::IrExpr> Compiler::compile_expr_list(const std::vector<parse::Exp
 // The condition first: its error is the one reported even when a branch is
 // wrong too.
 ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext& ctx) {
+    // Relative paths to objects any of which may reach several: the chosen
+    // branch's objects, where one sub-select per branch holds one at most.
+    if (auto objects = try_many_conditional_objects(ie, ctx)) return std::move(*objects);
     ir::Box<ir::IrIfElse> out;  // filled in place, not in this frame
     compile_into(out->condition, ie.condition, ctx);
     out->condition = any_true(std::move(out->condition));

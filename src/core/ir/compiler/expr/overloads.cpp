@@ -1,11 +1,14 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -141,6 +144,93 @@ bool holds_row_call(const parse::Expr& e) {
         return holds_row_call((*b)->left) || (!membership && holds_row_call((*b)->right));
     }
     return false;
+}
+
+namespace {
+
+// The type of the values an argument is written to hold, where the text alone
+// tells it: a literal, a cast, a set literal of such, or a call of the standard
+// library whose every overload gives one scalar type (json_array_unpack's json).
+
+std::optional<std::string> written_value_type(const parse::Expr& e) {
+    if (const auto* literal = e.get_if<parse::Literal>()) {
+        return std::visit(
+            [](const auto& v) -> std::string {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::string>) return "text";
+                else if constexpr (std::is_same_v<V, bool>) return "boolean";
+                else if constexpr (std::is_same_v<V, double>) return std::string(kFloatLiteral);
+                else return std::string(kIntLiteral);
+            },
+            literal->value);
+    }
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) {
+        const auto* named = std::get_if<parse::TypeExpr::Named>(&(*cast)->ty.node);
+        return named != nullptr ? std::optional<std::string>(own_spelling(type_expr_to_pg((*cast)->ty)))
+                                : std::nullopt;
+    }
+    if (const auto* set = e.get_if<parse::Expr::Set>()) {
+        return set->elements.empty() ? std::nullopt : written_value_type(set->elements.front());
+    }
+    const auto* call = e.get_if<parse::FunctionCall>();
+    if (call == nullptr) return std::nullopt;
+    if (is_std_call(*call) && call->name == "array_unpack" && call->args.size() == 1) {
+        const auto* array = call->args.front().get_if<parse::Expr::Array>();
+        return array != nullptr && !array->elements.empty() ? written_value_type(array->elements.front())
+                                                            : std::nullopt;
+    }
+    std::optional<std::string_view> type;
+    for (const auto* fn : stdlib::lookup(effective_namespace(call->module), call->name)) {
+        const stdlib::ZorvaType& returned =
+            fn->return_type.kind() == stdlib::ZorvaType::Kind::Set ? fn->return_type.element() : fn->return_type;
+        const auto pg = scalar_kind_pg(returned.kind());
+        if (!pg || (type && *type != *pg)) return std::nullopt;
+        type = pg;
+    }
+    return type ? std::optional<std::string>(*type) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> set_of_other_type(const parse::FunctionCall& call) {
+    if (!is_std_call(call) || call.args.size() != 1 || !call.kwargs.empty()) return std::nullopt;
+    const auto overloads = stdlib::lookup("std", call.name);
+    if (overloads.empty()) return std::nullopt;
+    const auto refused = [&](std::string_view type) {
+        return fmt::format("function '{}' has no overload accepting ({}) — it accepts {}", call.name,
+                           literal_sentinel_to_pg(type), fmt::join(describe_signatures(overloads), " or "));
+    };
+    // JSON values have no order of their own: PostgreSQL has no min or max of them.
+    const auto orders = [](const stdlib::FnDescriptor* fn) {
+        return fn->params.size() == 1 && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set &&
+               fn->params.front().type.element().kind() == stdlib::ZorvaType::Kind::AnyOrderable;
+    };
+    if (std::ranges::all_of(overloads, orders)) {
+        const auto type = written_value_type(call.args.front());
+        return type == "jsonb" ? std::optional(refused(*type)) : std::nullopt;
+    }
+    for (const auto* fn : overloads) {
+        if (fn->params.size() != 1 || fn->params.front().type.kind() != stdlib::ZorvaType::Kind::Set ||
+            !scalar_kind_pg(fn->params.front().type.element().kind())) {
+            return std::nullopt;
+        }
+    }
+    const auto type = written_value_type(call.args.front());
+    if (!type) return std::nullopt;
+    for (const auto* fn : overloads) {
+        if (types_compatible(*type, *scalar_kind_pg(fn->params.front().type.element().kind()))) return std::nullopt;
+    }
+    return refused(*type);
+}
+
+bool gives_array_rows(const parse::Expr& e) {
+    const auto* call = e.get_if<parse::FunctionCall>();
+    if (call == nullptr || !is_std_call(*call)) return false;
+    const auto overloads = stdlib::lookup("std", call->name);
+    return !overloads.empty() && std::ranges::all_of(overloads, [](const stdlib::FnDescriptor* fn) {
+        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set &&
+               fn->return_type.element().kind() == stdlib::ZorvaType::Kind::Array;
+    });
 }
 
 }  // namespace zorva::compiler

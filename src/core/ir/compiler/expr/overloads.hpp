@@ -54,6 +54,17 @@ bool takes_set_first(const parse::FunctionCall& call);
 // `str_upper(array_unpack(a))`), which PostgreSQL runs once per row it gives.
 bool holds_row_call(const parse::Expr& e);
 
+// An aggregate whose every overload takes a set of one scalar type (sum, mean,
+// all, any), given values the text tells are of none of those types, or one of
+// ordered values (min, max) given JSON values: the message of a call no
+// overload takes, where the server would refuse the SQL.
+std::optional<std::string> set_of_other_type(const parse::FunctionCall& call);
+
+// A call of the standard library every overload of which gives rows that are
+// arrays (re_match_all): gathered into one array they would be one array of
+// two dimensions, which no comparison reads value by value.
+bool gives_array_rows(const parse::Expr& e);
+
 // "1 or 2 argument(s)", or "at least N argument(s)" when one is variadic.
 std::string describe_arities(std::span<const stdlib::FnDescriptor* const> overloads);
 // "(str)", "(array<any>, inc_lower := bool)": one per overload.

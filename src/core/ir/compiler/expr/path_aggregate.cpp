@@ -286,6 +286,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& sh
         !unpack->kwargs.empty()) {
         return std::nullopt;
     }
+    if (auto refused = set_of_other_type(*call)) fail(type_err(std::move(*refused)));
     const auto sql_name = aggregate_sql_name(effective_namespace(call->module), call->name);
     if (!sql_name) return std::nullopt;
     const parse::Expr& array = unpack->args[0];

@@ -66,16 +66,19 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         // each value of S, where the comparison alone holds when some value
         // satisfies it, which all() would then take for its answer.
         const parse::BinOp& comparison = **b;
-        const bool left = holds_own_set(comparison.left);
+        // A field read off the objects of a coalesce, union or conditional of
+        // relative paths is a set of its own as well.
+        const auto own_set = [&](const parse::Expr& e) { return holds_own_set(e) || reads_object_branches(e, ctx); };
+        const bool left = own_set(comparison.left);
         // Both operands sets of their own (`(select User) = (select User filter …)`):
         // the comparison is quantified over every pair of their values, objects
         // by their ids.
         if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
-            comparison.op != parse::BinOpKind::NotIn && left && holds_own_set(comparison.right)) {
+            comparison.op != parse::BinOpKind::NotIn && left && own_set(comparison.right)) {
             if (auto pairs = quantifier_over_pairs(any, comparison, ctx)) return pairs;
         }
         if (compares_values(comparison.op) && comparison.op != parse::BinOpKind::In &&
-            comparison.op != parse::BinOpKind::NotIn && left != holds_own_set(comparison.right)) {
+            comparison.op != parse::BinOpKind::NotIn && left != own_set(comparison.right)) {
             const parse::Expr& operand = left ? comparison.left : comparison.right;
             ir::IrExpr set = compile_expr_ctx(operand, ctx);
             // The comparison with the set's side read as each unnested row.
@@ -86,6 +89,15 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
                 (left ? each.left : each.right) = parse::Path::absolute(std::string(kUnnestedElement));
                 return compile_expr_ctx(parse::Expr(std::move(each)), ctx);
             };
+            // Read from an object, the call's rows come gathered into an array:
+            // the rows are taken back out, each one value.
+            if (auto* from = set.get_if<ir::IrExpr::ArrayFromSelect>(); from != nullptr && holds_row_call(operand)) {
+                auto* gathered = from->source->get_if<ir::IrArraySource::Unnested>();
+                if (gathered != nullptr && gathered->arrays.empty()) {
+                    ir::IrExpr call_rows = std::move(gathered->value);
+                    set = std::move(call_rows);
+                }
+            }
             // Rows that are arrays themselves (re_match_all) are each one value:
             // gathered into one array they would flatten into their elements.
             const auto rows = infer_ir_type(set);

@@ -58,6 +58,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     if (const auto* parameter = operand.get_if<parse::Expr::Parameter>()) {
         return ir_is_not_null(ir::IrExpr(ir::IrExpr::Param{param_index(parameter->name)}));
     }
+    if (auto objects = try_object_branches(operand, ctx)) return value_exists(std::move(*objects));
     ir::IrExpr value = compile_expr_ctx(operand, ctx);
     if (operand.is<parse::Box<parse::TypeCast>>()) return ir_is_not_null(std::move(value));
     // A call that gives rows is one set, whether it has any: not a test per row,
@@ -83,6 +84,11 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
             return exists(ir::build::subquery(std::move(s->select)));
         }
     }
+    // The objects of relative paths combined: whether any branch gives a row.
+    if (auto* u = value.get_if<ir::IrExpr::ObjectPathUnion>()) {
+        u->multi = false;
+        return exists(std::move(value));
+    }
     // Any other set of values: whether its array has an element.
     if (yields_array(value)) {
         std::vector<ir::IrExpr> args;
@@ -95,6 +101,18 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         return exists(std::move(value));
     }
     return ir_is_not_null(std::move(value));
+}
+
+// A union or conditional of relative paths to objects, as the objects each
+// branch reaches: such a conditional compiled as a value would be one object,
+// and a union no value at all. None for any other operand.
+std::optional<ir::IrExpr> Compiler::try_object_branches(const parse::Expr& operand, const ExprContext& ctx) {
+    if (ctx.is_free()) return std::nullopt;
+    if (const auto* ie = operand.get_if<parse::Box<parse::IfElse>>()) return try_conditional_objects(**ie, {}, ctx);
+    const auto branches = union_of_relative_paths(operand);
+    if (!branches || !relative_paths_read_objects(*ctx.subject_type, *branches)) return std::nullopt;
+    return compile_expr_ctx(
+        parse::Expr(parse::ShapeExpr{.expr = operand, .elements = {}, .marker_offset = std::nullopt}), ctx);
 }
 
 // `exists .p`, one step from the current object.

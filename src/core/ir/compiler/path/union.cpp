@@ -3,6 +3,8 @@
 // current row, which the SQL joins with UNION ALL. A coalesce branch yields rows
 // only when no earlier branch yields any; a conditional's branch only when the
 // condition chooses it.
+#include <fmt/format.h>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -161,6 +163,20 @@ std::optional<ir::IrExpr> Compiler::try_conditional_objects(const parse::IfElse&
         .limit = std::nullopt, .multi = multi});
 }
 
+std::optional<ir::IrExpr> Compiler::try_many_conditional_objects(const parse::IfElse& ie, const ExprContext& ctx) {
+    if (ctx.is_free()) return std::nullopt;
+    const auto branches = conditional_of_relative_paths(ie);
+    if (!branches) return std::nullopt;
+    Branches paths;
+    for (const parse::Path* p : {branches->then_path, branches->else_path}) {
+        if (p != nullptr) paths.push_back(p);
+    }
+    if (!relative_paths_read_objects(*ctx.subject_type, paths) || !relative_paths_reach_many(*ctx.subject_type, paths)) {
+        return std::nullopt;
+    }
+    return try_conditional_objects(ie, {}, ctx);
+}
+
 std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeScope& shape_scope,
                                                                   const parse::Expr& condition,
                                                                   const ConditionalBranches& branches,
@@ -185,10 +201,46 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
     return out;
 }
 
+void Compiler::object_branches_by_id(ir::IrExpr& expr) {
+    auto* u = expr.get_if<ir::IrExpr::ObjectPathUnion>();
+    if (u == nullptr || u->limit || u->branches.empty()) return;
+    std::optional<ir::IrExpr> ids;
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
+        if (object == nullptr) return;
+    }
+    for (ir::IrPathSelect& branch : u->branches) {
+        const auto& object = std::get<ir::IrPathResult::Object>(branch.result.node);
+        branch.result = ir::IrPathResult(
+            ir::IrPathResult::Scalar{.value = ir::build::col(object.alias, "id", "uuid"), .tuple_shape = std::nullopt});
+        ir::IrExpr these = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(branch)});
+        ids = ids ? ir::build::bin(std::move(*ids), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
+    }
+    const bool multi = u->multi;
+    if (!multi) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(*ids));
+        expr = ir::build::cast(ir::build::template_call("($1)[1]", std::move(args)), "uuid");
+        return;
+    }
+    ir::IrArraySource::Unnested unnested;
+    std::string element = fresh_alias();
+    unnested.value = ir::build::col(element, "v", "uuid");
+    unnested.arrays.emplace_back(std::move(element), std::move(*ids));
+    expr = ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+bool Compiler::reads_object_branches(const parse::Expr& e, const ExprContext& ctx) {
+    const auto* access = e.get_if<parse::Expr::FieldAccess>();
+    if (ctx.is_free() || access == nullptr) return false;
+    const parse::Expr& over = *access->expr;
+    if (const auto* ie = over.get_if<parse::Box<parse::IfElse>>()) return conditional_of_relative_paths(**ie).has_value();
+    return coalesce_of_relative_paths(over) || union_of_relative_paths(over);
+}
+
 std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Expr::FieldAccess& access,
                                                                  const ExprContext& ctx) {
-    // A shape element's value only: a comparison takes these values otherwise.
-    if (ctx.is_free() || !ctx.in_shape_expr) return std::nullopt;
+    if (ctx.is_free()) return std::nullopt;
     const parse::Expr& over = *access.expr;
     const auto* ie = over.get_if<parse::Box<parse::IfElse>>();
     const bool branches = ie != nullptr ? conditional_of_relative_paths(**ie).has_value()
@@ -210,10 +262,20 @@ std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Ex
     for (ir::IrPathSelect& branch : u->branches) {
         const auto* object = branch.result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) return std::nullopt;
-        const schema::PropertyDescriptor* p = resolve_property(resolve_type(object->type_name), access.field);
+        const schema::TypeDescriptor& owner = resolve_type(object->type_name);
+        const schema::PropertyDescriptor* p = resolve_property(owner, access.field);
+        if (p == nullptr && !resolve_link(owner, access.field) && !resolve_multilink(owner, access.field) &&
+            !resolve_computed(owner, access.field)) {
+            fail(field_err(access.field, object->type_name));
+        }
+        // Anything else read off these objects would be read as JSON off their
+        // records, which the server refuses.
         if (p == nullptr || p->tuple_members || p->pg_type.starts_with(schema::tuple_type::kNamedTuplePrefix) ||
             p->pg_type.ends_with("[]") || (type && *type != p->pg_type)) {
-            return std::nullopt;
+            fail(type_err(fmt::format("'{}' cannot be read off the objects of a coalesce, union or conditional of "
+                                      "paths: only a stored scalar property of one type in every branch can; read "
+                                      "it off each path instead",
+                                      access.field)));
         }
         type = p->pg_type;
         ir::IrExpr field = ir::build::col(object->alias, p->name, p->pg_type);
@@ -224,7 +286,15 @@ std::optional<ir::IrExpr> Compiler::try_field_of_object_branches(const parse::Ex
         values = values ? ir::build::bin(std::move(*values), parse::BinOpKind::Concat, std::move(these)) : std::move(these);
     }
     if (!values || !type) return std::nullopt;
-    if (u->multi) return std::move(*values);
+    // The values are one set, which a shape element gives as its list and a
+    // comparison, `in`, `exists` or an aggregate reads value by value.
+    if (u->multi) {
+        ir::IrArraySource::Unnested unnested;
+        std::string element = fresh_alias();
+        unnested.value = ir::build::col(element, "v", *type);
+        unnested.arrays.emplace_back(std::move(element), std::move(*values));
+        return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+    }
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(*values));
     return ir::build::cast(ir::build::template_call("($1)[1]", std::move(args)), *type);

@@ -1,6 +1,8 @@
 // A free select: its rows come from expressions alone, not from a table (a free
 // object, literals, parameters, tuples, a set or union of values, a value
 // binding, a conditional free object).
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -9,6 +11,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -28,6 +31,19 @@ const parse::Expr& unwrapped(const parse::Expr& e) {
     return e;
 }
 
+// Whether an expression reads a path of two steps or more written from a
+// name (`Order.qty`), through operators, casts and calls.
+bool reads_absolute_path(const parse::Expr& e) {
+    if (const auto* path = e.get_if<parse::Path>()) return !path->partial && path->steps.size() >= 2;
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        return reads_absolute_path((*b)->left) || reads_absolute_path((*b)->right);
+    }
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return reads_absolute_path((*u)->operand);
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return reads_absolute_path((*cast)->expr);
+    if (const auto* call = e.get_if<parse::FunctionCall>()) return std::ranges::any_of(call->args, reads_absolute_path);
+    return false;
+}
+
 }  // namespace
 
 bool Compiler::is_free_result(const parse::Expr& expr) const {
@@ -41,7 +57,18 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
         return is_value_binding(n->name) || scopes.find_as<Binding::FnParam>(n->name);
     }
     if (const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) return !(*shape)->expr;
-    if (e.is<parse::Expr::SubQuery>()) return false;
+    // A sub-select of values (`(select Order.qty * 10)`) gives values; one of
+    // a type, a path or a shape gives objects or is read as its statement.
+    if (const auto* sub = e.get_if<parse::Expr::SubQuery>()) {
+        const auto* select = sub->stmt->get_if<parse::SelectStmt>();
+        if (select == nullptr) return false;
+        const parse::Expr& inner = unwrapped(select->result);
+        // With a filter, an ordering or a page, only values read off a type's
+        // rows are rows of their own; other values are one scalar sub-select.
+        return !inner.is<parse::Path>() && !inner.is<parse::Box<parse::ShapeExpr>>() &&
+               !inner.is<parse::Expr::SubQuery>() && !inner.is<parse::FunctionCall>() && is_free_result(inner) &&
+               (!has_modifiers(*select) || reads_absolute_path(inner));
+    }
     if (const auto* u = e.get_if<parse::Expr::Union>()) return is_free_result(*u->left) && is_free_result(*u->right);
     if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
         const bool if_empty = is_empty_set((*ie)->if_expr);

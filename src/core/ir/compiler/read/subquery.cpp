@@ -177,6 +177,14 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         if (auto read = try_compile_fn_scalar_subquery(*call, fields, select, ctx)) return std::move(*read);
     }
 
+    // An expression over a type's paths (`(select Order.qty * 10)`): its value
+    // for each object, a set, as the statement alone gives its rows.
+    if (fields.empty() && !r.is<parse::FunctionCall>() && find_path_root_in_expr(r)) {
+        ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
+        if (auto* rows = compiled.get_if<ir::IrPathSelect>(); rows != nullptr && rows->result.is<ir::IrPathResult::Scalar>()) {
+            return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*rows)});
+        }
+    }
     if (!has_modifiers(*select)) {
         ir::IrExpr value = compile_expr_ctx(result, ctx);
         for (const auto& f : fields) value = project_free_object_field(std::move(value), f);

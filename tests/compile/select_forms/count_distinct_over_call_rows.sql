@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT DISTINCT v FROM unnest(ARRAY(SELECT length(unnest(ARRAY(SELECT v FROM unnest(ARRAY['a', 'bb', 'cc']) AS _a(v) WHERE v IS DISTINCT FROM NULL)))::int8)) AS _d(v) WHERE v IS NOT NULL)) AS "_s"("v")) AS v) AS _scalar
