@@ -191,6 +191,29 @@ TEST_F(WorkerServer, ATerminatedBackendIsReplacedAndTheStoreCleared) {
     EXPECT_TRUE(counted == 1 || counted == 2) << counted;
 }
 
+TEST_F(WorkerServer, AnEndWhileAProbeIsOnItsWayIsReportedAsTheEnd) {
+    ::testing::internal::CaptureStderr();
+    // Probes back to back: the connection ends with one on its way, every time.
+    Running worker(connect(dsn(), {.probe_interval = 0ms, .backoff_first = 10ms}));
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string pids;
+        ASSERT_TRUE(eventually([&] { return !(pids = worker_pids()).empty() && pids.find(',') == std::string::npos; }));
+        zorva::testing::exec(dsn(), "SELECT pg_terminate_backend(" + pids + ")");
+        ASSERT_TRUE(eventually([&] {
+            const auto now = worker_pids();
+            return !now.empty() && now != pids;
+        }));
+    }
+    worker.stop();
+    std::string expected;
+    for (int round = 0; round < kRounds; ++round) {
+        expected += "CacheInvalidationWorker: lost the connection (the connection ended); clearing the cache and "
+                    "reconnecting\n";
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+}
+
 TEST_F(WorkerServer, ALinkThatStopsAnsweringCountsAsLost) {
     zorva::testing::TcpForwarder link(dsn());
     ::testing::internal::CaptureStderr();
