@@ -90,7 +90,7 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::run_healing(const Re
     co_return again;
 }
 
-asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
+asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx, SendGatePtr gate) {
     if (!tx.client_) co_return std::unexpected(ended());
     // A server that ended the session while the transaction sat idle (a
     // terminated backend, idle_in_transaction_session_timeout) has said so
@@ -101,6 +101,9 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
     if (tx.client_->lost()) {
         co_return std::unexpected(Error(ClientError(
             fmt::format("{}: the transaction was rolled back, nothing of it was committed", kConnectionLost))));
+    }
+    if (gate && !gate->pass(*tx.client_)) {
+        co_return std::unexpected(Error(ClientError("the commit was cancelled before COMMIT was sent")));
     }
     auto committed = co_await tx.client_->simple_query("COMMIT");
     if (!committed) {
