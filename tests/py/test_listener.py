@@ -232,6 +232,43 @@ async def test_terminated_backend_ends_the_listener(pg_dsn):
     assert inbox.queue.empty()
 
 
+@pytest.mark.asyncio
+async def test_a_backend_ended_while_notifications_arrive(pg_dsn):
+    listener = await pgcon_listen(pg_dsn)
+    inbox = Inbox()
+    await listener.add_listener("c", inbox)
+    [(pid,)] = await _listener_backends(pg_dsn)
+    sent = 0
+    stop = threading.Event()
+
+    def send():
+        nonlocal sent
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            while not stop.is_set():
+                conn.execute("SELECT pg_notify('c', %s)", [str(sent)])
+                sent += 1
+
+    sender = threading.Thread(target=send)
+    sender.start()
+    try:
+        await asyncio.sleep(0.2)
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("SELECT pg_terminate_backend(%s)", [pid])
+        # The listener's calls fail at once after the end, whatever was still arriving.
+        with pytest.raises(QueryError):
+            await asyncio.wait_for(listener.execute("SELECT 1", []), 10)
+        await asyncio.sleep(0.2)
+    finally:
+        stop.set()
+        await asyncio.to_thread(sender.join)
+    payloads = []
+    while not inbox.queue.empty():
+        payloads.append(int(inbox.queue.get_nowait()[3]))
+    # Those heard came in order, each once, from the first on; none after the end.
+    assert payloads == list(range(len(payloads)))
+    assert 0 < len(payloads) < sent
+
+
 def test_classes_and_names():
     names = ["pgcon_connect", "PgconPool", "PgconTransaction", "pgcon_listen", "PgconListener"]
     assert [n for n in core.__all__ if n in names] == names

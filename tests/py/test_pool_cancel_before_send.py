@@ -6,7 +6,10 @@ cancelled when it did, or with the statement's own outcome when the statement
 finished first."""
 
 import asyncio
+import os
 import random
+import signal
+import time
 
 import psycopg
 import pytest
@@ -145,3 +148,23 @@ async def test_a_cancelled_transaction_call_wrote_nothing_unless_it_says_so(pg_d
     await asyncio.sleep(0.3)
     assert stored_ids(pg_dsn) == reported
     assert await pool.query("SELECT count(*) FROM t", []) == [len(reported)]
+
+
+@pytest.mark.asyncio
+async def test_a_server_that_never_answers_the_stop_does_not_hold_the_caller(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    [pid] = await pool.query("SELECT pg_backend_pid()::int8", [])
+    os.kill(pid, signal.SIGSTOP)  # the backend answers nothing, a cancel request included
+    try:
+        frozen = pool.query("SELECT pg_backend_pid()::int8", [])
+        await asyncio.sleep(0.1)
+        assert frozen.cancel() is False
+        started = time.monotonic()
+        with pytest.raises(asyncio.CancelledError):
+            await asyncio.wait_for(frozen, 30)
+        assert 3 < time.monotonic() - started < 15
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    # Its connection was closed; another one serves.
+    [other] = await asyncio.wait_for(pool.query("SELECT pg_backend_pid()::int8", []), 10)
+    assert other != pid

@@ -78,7 +78,12 @@ struct Names {
     PyObject* base_cancel;  // asyncio.Future.cancel
     PyObject* asking_type;  // the subclass whose cancel() asks first
     PyObject* cancelled_error;  // asyncio.CancelledError
+    PyObject* call_later;
 };
+
+// How long a future whose cancellation was refused waits for the server to
+// stop its statement before it is cancelled regardless.
+constexpr double kStopWaitSeconds = 5.0;
 
 // asyncio.Future.cancel, asking the future's watcher first (see
 // Cancellable::may_cancel). A refusal returns False, as cancel() of a future
@@ -143,8 +148,9 @@ const Names* names() {
         base_cancel,
         asking_type,
         cancelled_error,
+        PyUnicode_InternFromString("call_later"),
     };
-    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop) {
+    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop || !n->call_later) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
@@ -157,8 +163,23 @@ PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     PyObject* loop = PyObject_CallMethodNoArgs(self, n->get_loop);
     if (loop == nullptr) return nullptr;
     auto hub = LoopHub::find(loop);
+    if (hub && !hub->may_cancel(self)) {
+        // The server is asked to stop the statement, and answers at once when
+        // it is there to answer. One that does not (a link gone silent) must
+        // not hold the caller: past kStopWait the future is cancelled after
+        // all, its task with it.
+        PyObject* forced = PyMethod_New(n->base_cancel, self);
+        PyObject* delay = forced == nullptr ? nullptr : PyFloat_FromDouble(kStopWaitSeconds);
+        PyObject* handle = delay == nullptr ? nullptr
+                                            : PyObject_CallMethodObjArgs(loop, n->call_later, delay, forced, nullptr);
+        Py_XDECREF(delay);
+        Py_XDECREF(forced);
+        Py_DECREF(loop);
+        if (handle == nullptr) return nullptr;
+        Py_DECREF(handle);
+        Py_RETURN_FALSE;
+    }
     Py_DECREF(loop);
-    if (hub && !hub->may_cancel(self)) Py_RETURN_FALSE;
     const Py_ssize_t given = nargs + (kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0);
     constexpr Py_ssize_t kMost = 8;
     if (given >= kMost) return PyErr_Format(PyExc_TypeError, "cancel() takes at most one argument");

@@ -19,7 +19,8 @@
 //   - for a task given a CancelCheck, the Future asks it first, at the very
 //     moment of its cancel() call (not on the loop's next turn): a check that
 //     refuses leaves the Future pending, cancel() returns False, and the
-//     task's outcome is set as usual.
+//     task's outcome is set as usual; unless it comes within a few seconds
+//     (kStopWaitSeconds), the Future is then cancelled regardless.
 // If the loop is closed by the time the task ends, the result is dropped and
 // every reference released. Nothing touches the interpreter once it has
 // started to shut down (see python_access.hpp).

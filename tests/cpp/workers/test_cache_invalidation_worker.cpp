@@ -196,15 +196,28 @@ TEST_F(WorkerServer, AnEndWhileAProbeIsOnItsWayIsReportedAsTheEnd) {
     // Probes back to back: the connection ends with one on its way, every time.
     Running worker(connect(dsn(), {.probe_interval = 0ms, .backoff_first = 10ms}));
     constexpr int kRounds = 10;
+    // The backend that listens: it has sent its probes since (a backend
+    // still being connected is not ended, which would fail the reconnection).
+    const auto listening = [&] {
+        return query_scalar(dsn(),
+                            "SELECT coalesce(string_agg(pid::text, ','), '') FROM pg_stat_activity "
+                            "WHERE application_name = 'zorva_test_worker' AND datname = current_database() "
+                            "AND query = 'SELECT 1'");
+    };
+    std::string ended;
     for (int round = 0; round < kRounds; ++round) {
-        std::string pids;
-        ASSERT_TRUE(eventually([&] { return !(pids = worker_pids()).empty() && pids.find(',') == std::string::npos; }));
-        zorva::testing::exec(dsn(), "SELECT pg_terminate_backend(" + pids + ")");
+        std::string pid;
         ASSERT_TRUE(eventually([&] {
-            const auto now = worker_pids();
-            return !now.empty() && now != pids;
+            pid = listening();
+            return !pid.empty() && pid != ended && pid.find(',') == std::string::npos;
         }));
+        zorva::testing::exec(dsn(), "SELECT pg_terminate_backend(" + pid + ")");
+        ended = pid;
     }
+    ASSERT_TRUE(eventually([&] {
+        const auto now = listening();
+        return !now.empty() && now != ended;
+    }));
     worker.stop();
     std::string expected;
     for (int round = 0; round < kRounds; ++round) {
