@@ -206,7 +206,7 @@ bool Connection::lost() const noexcept {
 }
 
 std::shared_ptr<CommandStop> Connection::command_stop() {
-    if (!stop_ && conn_ != nullptr) stop_ = std::make_shared<CommandStop>(conn_);
+    if (!stop_ && conn_ != nullptr && stoppable_) stop_ = std::make_shared<CommandStop>(conn_);
     return stop_;
 }
 

@@ -148,6 +148,10 @@ public:
     // What stops this connection's command from another thread (made on
     // first use, on the connection's thread).
     std::shared_ptr<CommandStop> command_stop();
+    // A connection whose commands are never stopped from elsewhere (a
+    // listener's, which carries notifications besides): command_stop() gives
+    // none.
+    void forbid_stop() noexcept { stoppable_ = false; }
     // The last command was refused, never sent, because a stop had been
     // asked for an earlier one.
     bool refused_after_stop() const noexcept { return refused_after_stop_; }
@@ -251,6 +255,7 @@ private:
     bool keep_notifications_ = false;
     std::shared_ptr<CommandStop> stop_;
     bool refused_after_stop_ = false;
+    bool stoppable_ = true;
 };
 
 }  // namespace zorva::pgcon
