@@ -133,10 +133,11 @@ async def test_a_cancelled_transaction_call_wrote_nothing_unless_it_says_so(pg_d
             else:
                 try:
                     await tx.commit()
-                except QueryError:
-                    # Given up while it was being prepared, the statement left the
-                    # connection mid-command: the transaction can only be dropped.
-                    assert future.cancelled()
+                except QueryError as e:
+                    # Given up while it was prepared, or stopped once sent (finished
+                    # or not): the connection takes nothing more, and the transaction
+                    # is rolled back.
+                    assert "cancelled" in str(e) or "nothing of it was committed" in str(e), e
                     reported.discard(i)
         else:
             await tx.execute("INSERT INTO t VALUES ($1)", [i])

@@ -87,7 +87,7 @@ Error interrupted_error(std::string_view sql) {
         shown = shown.substr(0, end);
     }
     return Error::message(fmt::format(
-        "the transaction's connection is unusable: the statement {}{} was cancelled before it finished; "
+        "the transaction's connection is unusable: the statement {}{} was cancelled while it ran; "
         "roll the transaction back",
         text::quoted(shown), cut ? "..." : ""));
 }
