@@ -59,7 +59,13 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request requ
     std::expected<Reply, Error> result = std::unexpected(ended());
     if (client_) {
         std::expected<void, Error> ready;
-        if (request.globals) ready = co_await set_globals(*client_, *request.globals, true);
+        // The globals last for the rest of the transaction: a caller who gave
+        // up first must not leave them behind for the next statement.
+        if (request.globals && request.gate && !request.gate->pass(*client_)) {
+            ready = std::unexpected(Error(ClientError("the call was cancelled before its statement was sent")));
+        } else if (request.globals) {
+            ready = co_await set_globals(*client_, *request.globals, true);
+        }
         if (!ready) {
             result = std::unexpected(std::move(ready.error()));
         } else {
