@@ -197,10 +197,18 @@ void Connection::rewrap() {
 int Connection::watched() noexcept { return descriptor_.is_open() ? descriptor_.native_handle() : -1; }
 
 bool Connection::usable() const noexcept {
-    return conn_ != nullptr && !broken_ && !in_command_ && PQstatus(conn_) == CONNECTION_OK;
+    return conn_ != nullptr && !broken_ && !in_command_ && PQstatus(conn_) == CONNECTION_OK &&
+           !(stop_ && stop_->stopped());
 }
 
-bool Connection::lost() const noexcept { return conn_ == nullptr || broken_ || PQstatus(conn_) != CONNECTION_OK; }
+bool Connection::lost() const noexcept {
+    return conn_ == nullptr || broken_ || PQstatus(conn_) != CONNECTION_OK || (stop_ && stop_->stopped());
+}
+
+std::shared_ptr<CommandStop> Connection::command_stop() {
+    if (!stop_ && conn_ != nullptr && stoppable_) stop_ = std::make_shared<CommandStop>(conn_);
+    return stop_;
+}
 
 int Connection::transaction_status() const noexcept { return conn_ != nullptr ? PQtransactionStatus(conn_) : PQTRANS_UNKNOWN; }
 
@@ -298,11 +306,21 @@ Connection::Progress Connection::fail(Error e) {
     return Progress::Done;
 }
 
+// A connection whose command a caller asked the server to stop takes no
+// other: the cancel request may still be on its way.
+constexpr std::string_view kStopped = "a statement on this connection was cancelled: the connection takes no more";
+
 std::expected<void, Error> Connection::begin(Sender& send) {
+    refused_after_stop_ = stop_ && stop_->stopped();
+    if (refused_after_stop_) return std::unexpected(Error(ClientError(std::string(kStopped))));
     if (!usable()) {
         if (conn_ == nullptr) return std::unexpected(Error(ClientError("connection closed")));
         if (lost()) return std::unexpected(Error(ClientError(std::string(kConnectionLost))));
         return std::unexpected(Error(ClientError("connection is busy with an unfinished command")));
+    }
+    if (stop_ && !stop_->begin()) {
+        refused_after_stop_ = true;
+        return std::unexpected(Error(ClientError(std::string(kStopped))));
     }
     command_ = Command{};
     in_command_ = true;

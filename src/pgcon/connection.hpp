@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pgcon/command_stop.hpp"
 #include "pgcon/conninfo.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/pg_type.hpp"
@@ -144,6 +145,16 @@ public:
     bool lost() const noexcept;
     // Never hand this connection out again.
     void mark_broken() noexcept { broken_ = true; }
+    // What stops this connection's command from another thread (made on
+    // first use, on the connection's thread).
+    std::shared_ptr<CommandStop> command_stop();
+    // A connection whose commands are never stopped from elsewhere (a
+    // listener's, which carries notifications besides): command_stop() gives
+    // none.
+    void forbid_stop() noexcept { stoppable_ = false; }
+    // The last command was refused, never sent, because a stop had been
+    // asked for an earlier one.
+    bool refused_after_stop() const noexcept { return refused_after_stop_; }
     // libpq's PQtransactionStatus.
     int transaction_status() const noexcept;
     std::int32_t backend_pid() const noexcept;
@@ -242,6 +253,9 @@ private:
     bool may_hold_session_lock_ = false;
     bool session_state_changed_ = false;
     bool keep_notifications_ = false;
+    std::shared_ptr<CommandStop> stop_;
+    bool refused_after_stop_ = false;
+    bool stoppable_ = true;
 };
 
 }  // namespace zorva::pgcon

@@ -213,6 +213,7 @@ asio::awaitable<std::expected<PgListener, Error>> PgListener::connect(std::strin
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     std::unique_ptr<Connection> conn = std::move(*opened);
     conn->keep_notifications(true);
+    conn->forbid_stop();
 
     auto executor = co_await asio::this_coro::executor;
     auto shared = std::make_shared<ListenerShared>(executor);
@@ -256,11 +257,12 @@ asio::awaitable<std::expected<ExtensionOidsPtr, Error>> PgListener::heal_types()
 }
 
 asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::string sql,
-                                                                          std::vector<value::DecodedValue> params) const {
+                                                                          std::vector<value::DecodedValue> params,
+                                                                          SendGatePtr gate) const {
     auto core = core_;
     const auto types = this->types();
     Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Named,
-                    .prepare = Prepare::Fresh};
+                    .prepare = Prepare::Fresh, .gate = std::move(gate)};
     using Results = std::vector<ResultPtr>;
     // The work may outlive this call (see submit): it keeps its own request.
     Work<Results> work = [request](Connection& c) { return submit_fresh(c, request); };
@@ -280,10 +282,10 @@ asio::awaitable<std::expected<Rows, Error>> PgListener::query_typed_named(std::s
 }
 
 asio::awaitable<std::expected<std::uint64_t, Error>> PgListener::execute_typed_on_raw(
-    std::string sql, std::vector<value::DecodedValue> params) const {
+    std::string sql, std::vector<value::DecodedValue> params, SendGatePtr gate) const {
     auto core = core_;
     Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Count,
-                    .prepare = Prepare::Fresh};
+                    .prepare = Prepare::Fresh, .gate = std::move(gate)};
     static const ExtensionOids nothing_decoded;
     Work<std::vector<ResultPtr>> work = [request](Connection& c) { return submit_fresh(c, request); };
     auto results = co_await submit<std::vector<ResultPtr>>(core->shared, std::move(work));

@@ -19,6 +19,7 @@
 
 #include "pgcon/connection.hpp"
 #include "pgcon/error.hpp"
+#include "pgcon/send_gate.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/type_registry.hpp"
 #include "value/decoded_value.hpp"
@@ -42,13 +43,17 @@ public:
 
     // Every column by name, prepared afresh. A row of a type the registry does
     // not know makes the listener rediscover its types and run it once more.
+    // A caller that gives up (`gate`) before the statement went out has it
+    // not sent; one that went out runs to its end (the connection is never
+    // stopped: it carries the notifications).
     asio::awaitable<std::expected<Rows, Error>> query_typed_named(std::string sql,
-                                                                  std::vector<value::DecodedValue> params) const;
+                                                                  std::vector<value::DecodedValue> params,
+                                                                  SendGatePtr gate = nullptr) const;
     // Rediscovers the types on this connection and installs them, always.
     asio::awaitable<std::expected<ExtensionOidsPtr, Error>> heal_types() const;
     // Rows affected by a statement prepared afresh.
     asio::awaitable<std::expected<std::uint64_t, Error>> execute_typed_on_raw(
-        std::string sql, std::vector<value::DecodedValue> params) const;
+        std::string sql, std::vector<value::DecodedValue> params, SendGatePtr gate = nullptr) const;
 
     // The server process of the connection (for diagnostics and tests).
     std::int32_t backend_pid() const noexcept;

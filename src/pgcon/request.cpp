@@ -58,10 +58,15 @@ void append_rows(const Request& request, const PGresult* r, const ExtensionOids&
     }
 }
 
+// What a call whose caller gave up before its statement went out ends with;
+// nobody waits for it any more.
+Error given_up() { return Error(ClientError("the call was cancelled before its statement was sent")); }
+
 // `reached` is set once the statement itself is sent (after its
 // preparation): a failure before that ran nothing.
 asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request, bool& reached) {
     if (request.form == RowForm::Batch) {
+        if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
         reached = true;
         if (may_change_session(request.sql)) client.note_session_state();
         co_return co_await client.simple_query(request.sql);
@@ -85,9 +90,14 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
         send = bind_statement(**st, request.params, request.param_names.get());
     }
     if (!send) co_return std::unexpected(std::move(send.error()));
+    if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
     reached = true;
     if ((*st)->changes_session) client.note_session_state();
-    co_return co_await client.exchange(std::move(*send));
+    auto results = co_await client.exchange(std::move(*send));
+    // Refused before it went out: a caller gave up on the connection's
+    // previous statement just then.
+    if (!results && client.refused_after_stop()) reached = false;
+    co_return results;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "pgcon/connection.hpp"
 #include "pgcon/error.hpp"
+#include "pgcon/send_gate.hpp"
 #include "pgcon/statements.hpp"
 #include "pgcon/type_registry.hpp"
 #include "runtime/memory_trim.hpp"
@@ -49,6 +50,9 @@ struct Request {
     // The parameters' names ($1's first), for a compiled query: a refused
     // value is named by them.
     std::shared_ptr<const std::vector<std::string>> param_names{};
+    // The caller's say on giving up: when it gave up before the statement
+    // went out, the statement is not sent (send_gate.hpp).
+    SendGatePtr gate{};
 
     // Whether the result is decoded through the type registry, and so may
     // meet a type the registry does not know.

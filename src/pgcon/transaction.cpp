@@ -59,7 +59,13 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request requ
     std::expected<Reply, Error> result = std::unexpected(ended());
     if (client_) {
         std::expected<void, Error> ready;
-        if (request.globals) ready = co_await set_globals(*client_, *request.globals, true);
+        // The globals last for the rest of the transaction: a caller who gave
+        // up first must not leave them behind for the next statement.
+        if (request.globals && request.gate && !request.gate->pass(*client_)) {
+            ready = std::unexpected(Error(ClientError("the call was cancelled before its statement was sent")));
+        } else if (request.globals) {
+            ready = co_await set_globals(*client_, *request.globals, true);
+        }
         if (!ready) {
             result = std::unexpected(std::move(ready.error()));
         } else {
@@ -90,7 +96,7 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::run_healing(const Re
     co_return again;
 }
 
-asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx) {
+asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction tx, SendGatePtr gate) {
     if (!tx.client_) co_return std::unexpected(ended());
     // A server that ended the session while the transaction sat idle (a
     // terminated backend, idle_in_transaction_session_timeout) has said so
@@ -101,6 +107,9 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
     if (tx.client_->lost()) {
         co_return std::unexpected(Error(ClientError(
             fmt::format("{}: the transaction was rolled back, nothing of it was committed", kConnectionLost))));
+    }
+    if (gate && !gate->pass(*tx.client_)) {
+        co_return std::unexpected(Error(ClientError("the commit was cancelled before COMMIT was sent")));
     }
     auto committed = co_await tx.client_->simple_query("COMMIT");
     if (!committed) {

@@ -46,7 +46,9 @@ public:
     // (SQLSTATE 25P02), never a success. On a connection the server ended,
     // COMMIT fails with the lost connection and ROLLBACK succeeds: the
     // server rolled the transaction back when it ended the session.
-    static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx);
+    // A caller who gives up (`gate`) before COMMIT goes out gets nothing
+    // committed: the transaction goes back to the pool, which rolls it back.
+    static asio::awaitable<std::expected<void, Error>> commit(PgTransaction tx, SendGatePtr gate = nullptr);
     static asio::awaitable<std::expected<void, Error>> rollback(PgTransaction tx);
 
     // Whether a statement of the caller's own (COMMIT, ROLLBACK, END,

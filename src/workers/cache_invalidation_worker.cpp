@@ -52,6 +52,9 @@ void write_line(const std::string& line) {
     std::fflush(stderr);
 }
 
+// Why a connection was left when its task ended.
+constexpr std::string_view kConnectionEnded = "the connection ended";
+
 std::string loss_line(std::string_view reason) {
     return fmt::format("CacheInvalidationWorker: lost the connection ({}); clearing the cache and reconnecting\n",
                        reason);
@@ -201,7 +204,15 @@ asio::awaitable<std::string> probe_until_lost(const PgListener& listener, const 
         // An error from the server is an answer; one from the client means
         // the connection is gone.
         const auto& result = std::get<0>(answer);
-        if (!result && !result.error().sqlstate()) co_return one_line(result.error().display());
+        if (result || result.error().sqlstate()) continue;
+        // A probe that was on its way when the connection ended fails with
+        // it, a moment before the listener's task ends: that is the end of
+        // the connection, and is reported as such, whichever is heard first.
+        auto ending = listener.wait_ended();
+        auto bounded = runtime::sleep_for(timing.probe_bound);
+        auto settled = co_await (std::move(ending) || std::move(bounded));
+        if (settled.index() == 0) co_return std::string(kConnectionEnded);
+        co_return one_line(result.error().display());
     }
 }
 
@@ -300,7 +311,7 @@ asio::awaitable<void> CacheInvalidationWorker::run() {
         auto settling = settle(*s.gate, s.timing, must_clear, s.clearance);
         auto watching = std::move(ending) || std::move(probing);
         auto ended = co_await (std::move(watching) || std::move(settling));
-        const std::string reason = ended.index() == 1 ? std::get<1>(ended) : std::string("the connection ended");
+        const std::string reason = ended.index() == 1 ? std::get<1>(ended) : std::string(kConnectionEnded);
         s.leave_connection();
         write_line(loss_line(reason));
         bool cleared = clear_store(*s.cache, s.clearance);

@@ -232,6 +232,60 @@ async def test_terminated_backend_ends_the_listener(pg_dsn):
     assert inbox.queue.empty()
 
 
+@pytest.mark.asyncio
+async def test_a_backend_ended_while_notifications_arrive(pg_dsn):
+    listener = await pgcon_listen(pg_dsn)
+    inbox = Inbox()
+    await listener.add_listener("c", inbox)
+    [(pid,)] = await _listener_backends(pg_dsn)
+    sent = 0
+    stop = threading.Event()
+
+    def send():
+        nonlocal sent
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            while not stop.is_set():
+                conn.execute("SELECT pg_notify('c', %s)", [str(sent)])
+                sent += 1
+
+    sender = threading.Thread(target=send)
+    sender.start()
+    try:
+        await asyncio.sleep(0.2)
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute("SELECT pg_terminate_backend(%s)", [pid])
+        # The listener's calls fail at once after the end, whatever was still arriving.
+        with pytest.raises(QueryError):
+            await asyncio.wait_for(listener.execute("SELECT 1", []), 10)
+        await asyncio.sleep(0.2)
+    finally:
+        stop.set()
+        await asyncio.to_thread(sender.join)
+    payloads = []
+    while not inbox.queue.empty():
+        payloads.append(int(inbox.queue.get_nowait()[3]))
+    # Those heard came in order, each once, from the first on; none after the end.
+    assert payloads == list(range(len(payloads)))
+    assert 0 < len(payloads) < sent
+
+
+@pytest.mark.asyncio
+async def test_a_statement_cancelled_at_once_wrote_nothing_unless_it_says_so(pg_dsn):
+    listener = await pgcon_listen(pg_dsn)
+    await listener.execute("CREATE TABLE t (id int8 PRIMARY KEY)", [])
+    calls = [listener.execute("INSERT INTO t VALUES ($1)", [i]) for i in range(100)]
+    for call in calls:
+        call.cancel()
+    await asyncio.gather(*calls, return_exceptions=True)
+    await asyncio.sleep(0.3)
+    reported = {i for i, call in enumerate(calls) if not call.cancelled() and call.result() == 1}
+    assert not any(not call.cancelled() and call.exception() for call in calls)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        assert {i for (i,) in conn.execute("SELECT id FROM t")} == reported
+    # The listener goes on serving.
+    assert await listener.query_named("SELECT count(*)::int8 AS n FROM t", []) == [{"n": len(reported)}]
+
+
 def test_classes_and_names():
     names = ["pgcon_connect", "PgconPool", "PgconTransaction", "pgcon_listen", "PgconListener"]
     assert [n for n in core.__all__ if n in names] == names

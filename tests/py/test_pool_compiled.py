@@ -6,6 +6,7 @@ the pool, which counts what its own pools did)."""
 
 import asyncio
 import json
+import time
 from collections import namedtuple
 from dataclasses import dataclass
 from decimal import Decimal
@@ -240,6 +241,23 @@ async def test_globals_reach_the_statement_and_no_later_user(pg_dsn):
     assert await pool.execute_compiled(q, [], globals='{"b":2}') == 1
     assert (await pool.query_compiled(q, [], '{"c":3}')).to_list() == ['{"c":3}']
     tx = await pool.transaction("read_committed")
+    assert await tx.query(READ_GLOBALS, []) in ([""], [None])
+    await tx.rollback()
+
+
+@pytest.mark.asyncio
+async def test_a_call_given_up_in_a_transaction_leaves_no_globals_behind(pg_dsn):
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    q = native.compiled_query(READ_GLOBALS)
+    tx = await pool.transaction("read_committed")
+    slow = tx.query("SELECT pg_sleep(0.3)", [])
+    call = tx.query_compiled(q, [], globals='{"a":1}')
+    assert call.cancel()  # it waits for the transaction behind the slow statement
+    # The loop does not run meanwhile, so the call's task goes on until the slow
+    # statement is done and it has its turn: it must send nothing then.
+    time.sleep(0.6)
+    await slow
+    assert call.cancelled()
     assert await tx.query(READ_GLOBALS, []) in ([""], [None])
     await tx.rollback()
 

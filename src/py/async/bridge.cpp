@@ -44,6 +44,7 @@ struct TaskState : Cancellable, std::enable_shared_from_this<TaskState> {
     void loop_closed() override {
         if (lifetime == Lifetime::Loop) cancelled();
     }
+    bool may_cancel() override { return !check || check(); }
 
     std::shared_ptr<LoopHub> hub;
     PyRef future;
@@ -52,6 +53,7 @@ struct TaskState : Cancellable, std::enable_shared_from_this<TaskState> {
     asio::cancellation_signal signal;
     std::atomic<bool> was_cancelled{false};
     Lifetime lifetime = Lifetime::Own;
+    CancelCheck check;
 };
 using StatePtr = std::shared_ptr<TaskState>;
 
@@ -72,7 +74,53 @@ struct Names {
     PyObject* loop_kw;  // ("loop",)
     PyObject* future_type;
     PyObject* get_running_loop;
+    PyObject* get_loop;
+    PyObject* base_cancel;  // asyncio.Future.cancel
+    PyObject* asking_type;  // the subclass whose cancel() asks first
+    PyObject* cancelled_error;  // asyncio.CancelledError
+    PyObject* call_later;
 };
+
+// How long a future whose cancellation was refused waits for the server to
+// stop its statement before it is cancelled regardless.
+constexpr double kStopWaitSeconds = 5.0;
+
+// asyncio.Future.cancel, asking the future's watcher first (see
+// Cancellable::may_cancel). A refusal returns False, as cancel() of a future
+// that cannot be cancelled any more does.
+PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyMethodDef asking_cancel_def = {"cancel", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(asking_cancel)),
+                                 METH_FASTCALL | METH_KEYWORDS,
+                                 "Cancels the future, unless the statement behind it has already been sent: then "
+                                 "the server is asked to stop it, the outcome (its result, or the server's error) "
+                                 "is set as usual, and False is returned."};
+
+// The subclass of asyncio.Future with asking_cancel, made once.
+PyObject* make_asking_type(PyObject* future_type) {
+    PyObject* bases = PyTuple_Pack(1, future_type);
+    PyObject* slots = PyTuple_New(0);
+    PyObject* dict = PyDict_New();
+    PyObject* made = nullptr;
+    if (bases != nullptr && slots != nullptr && dict != nullptr && PyDict_SetItemString(dict, "__slots__", slots) == 0) {
+        PyObject* module = PyUnicode_FromString("zorva._core");
+        if (module != nullptr && PyDict_SetItemString(dict, "__module__", module) == 0) {
+            made = PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "sOO", "Future", bases, dict);
+        }
+        Py_XDECREF(module);
+    }
+    Py_XDECREF(bases);
+    Py_XDECREF(slots);
+    Py_XDECREF(dict);
+    if (made == nullptr) return nullptr;
+    PyObject* method = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(made), &asking_cancel_def);
+    if (method == nullptr || PyObject_SetAttrString(made, "cancel", method) != 0) {
+        Py_XDECREF(method);
+        Py_DECREF(made);
+        return nullptr;
+    }
+    Py_DECREF(method);
+    return made;
+}
 
 const Names* names() {
     static Names* cached = nullptr;
@@ -83,6 +131,12 @@ const Names* names() {
     PyObject* future_type = PyObject_GetAttrString(asyncio, "Future");
     Py_DECREF(asyncio);
     if (get_running_loop == nullptr || future_type == nullptr) return nullptr;
+    PyObject* base_cancel = PyObject_GetAttrString(future_type, "cancel");
+    PyObject* asking_type = make_asking_type(future_type);
+    PyObject* asyncio_again = PyImport_ImportModule("asyncio");
+    PyObject* cancelled_error = asyncio_again == nullptr ? nullptr : PyObject_GetAttrString(asyncio_again, "CancelledError");
+    Py_XDECREF(asyncio_again);
+    if (base_cancel == nullptr || asking_type == nullptr || cancelled_error == nullptr) return nullptr;
     auto* n = new Names{
         PyUnicode_InternFromString("done"),
         PyUnicode_InternFromString("set_result"),
@@ -90,12 +144,49 @@ const Names* names() {
         Py_BuildValue("(s)", "loop"),
         future_type,
         get_running_loop,
+        PyUnicode_InternFromString("get_loop"),
+        base_cancel,
+        asking_type,
+        cancelled_error,
+        PyUnicode_InternFromString("call_later"),
     };
-    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw) {
+    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop || !n->call_later) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
     return cached;
+}
+
+PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const Names* n = names();
+    if (n == nullptr) return nullptr;
+    PyObject* loop = PyObject_CallMethodNoArgs(self, n->get_loop);
+    if (loop == nullptr) return nullptr;
+    auto hub = LoopHub::find(loop);
+    if (hub && !hub->may_cancel(self)) {
+        // The server is asked to stop the statement, and answers at once when
+        // it is there to answer. One that does not (a link gone silent) must
+        // not hold the caller: past kStopWait the future is cancelled after
+        // all, its task with it.
+        PyObject* forced = PyMethod_New(n->base_cancel, self);
+        PyObject* delay = forced == nullptr ? nullptr : PyFloat_FromDouble(kStopWaitSeconds);
+        PyObject* handle = delay == nullptr ? nullptr
+                                            : PyObject_CallMethodObjArgs(loop, n->call_later, delay, forced, nullptr);
+        Py_XDECREF(delay);
+        Py_XDECREF(forced);
+        Py_DECREF(loop);
+        if (handle == nullptr) return nullptr;
+        Py_DECREF(handle);
+        Py_RETURN_FALSE;
+    }
+    Py_DECREF(loop);
+    const Py_ssize_t given = nargs + (kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0);
+    constexpr Py_ssize_t kMost = 8;
+    if (given >= kMost) return PyErr_Format(PyExc_TypeError, "cancel() takes at most one argument");
+    PyObject* stack[kMost];
+    stack[0] = self;
+    for (Py_ssize_t i = 0; i < given; ++i) stack[i + 1] = args[i];
+    return PyObject_Vectorcall(n->base_cancel, stack, nargs + 1, kwnames);
 }
 
 void set_error_text(PyObject* exception_class, const char* text) {
@@ -207,11 +298,21 @@ runtime::Runtime* start_runtime() {
 void set_python_error(std::exception_ptr error) { raise_task_error(error); }
 
 // Sets the result (non-null) or the pending Python exception on the future.
+PyObject* raise_cancelled() {
+    const Names* n = names();
+    if (n != nullptr) PyErr_SetNone(n->cancelled_error);
+    return nullptr;
+}
+
 void settle(PyObject* future, PyObject* result) {
     const Names* n = names();
     PyObject* outcome = nullptr;
     if (result != nullptr) {
         outcome = PyObject_CallMethodOneArg(future, n->set_result, result);
+    } else if (PyErr_ExceptionMatches(n->cancelled_error)) {
+        PyErr_Clear();
+        // The base class's cancel(): nothing is left to ask.
+        outcome = PyObject_CallOneArg(n->base_cancel, future);
     } else {
         PyObject* exception = take_exception();
         if (exception == nullptr) {
@@ -238,13 +339,13 @@ PyRef running_loop() {
     return PyRef::steal(PyObject_CallNoArgs(n->get_running_loop));
 }
 
-PyRef new_future(PyObject* loop) {
+PyRef new_future(PyObject* loop, bool asks) {
     const Names* n = names();
     if (n == nullptr) return PyRef();
     // asyncio.Future(loop=loop), called directly: loop.create_future() is a
     // Python-level method of the loop, which costs a frame per call.
     PyObject* args[] = {loop};
-    return PyRef::steal(PyObject_Vectorcall(n->future_type, args, 0, n->loop_kw));
+    return PyRef::steal(PyObject_Vectorcall(asks ? n->asking_type : n->future_type, args, 0, n->loop_kw));
 }
 
 bool future_pending(PyObject* future) {
@@ -275,7 +376,7 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
 
 namespace detail {
 
-PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime) {
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime, CancelCheck check) {
     drain_releases();
     const Names* n = names();
     if (n == nullptr) return nullptr;
@@ -285,19 +386,20 @@ PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime) 
     if (rt == nullptr) return nullptr;
     auto hub = LoopHub::of(loop.get());
     if (!hub) return nullptr;
-    PyRef future = new_future(loop.get());
+    PyRef future = new_future(loop.get(), static_cast<bool>(check));
     if (!future) return nullptr;
     PyRef context = PyRef::steal(PyContext_CopyCurrent());
     if (!context) return nullptr;
 
-    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task), lifetime)) {
+    if (!spawn_completion_into(hub, PyRef::borrow(future.get()), std::move(context), std::move(task), lifetime,
+                               std::move(check))) {
         return nullptr;
     }
     return future.release();
 }
 
 bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
-                           asio::awaitable<Completion> task, Lifetime lifetime) {
+                           asio::awaitable<Completion> task, Lifetime lifetime, CancelCheck check) {
     runtime::Runtime* rt = start_runtime();
     if (rt == nullptr) return false;
     StatePtr state;
@@ -309,6 +411,7 @@ bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, Py
     }
     PyObject* borrowed = future.get();
     state->lifetime = lifetime;
+    state->check = std::move(check);
     state->future = std::move(future);
     state->context = std::move(context);
     if (!hub->watch(borrowed, state)) return false;

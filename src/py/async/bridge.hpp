@@ -15,7 +15,12 @@
 //     the Future;
 //   - when the Future is cancelled, cancels the task (terminal cancellation):
 //     its pending operation fails with operation_aborted and the task's frames
-//     unwind, running their RAII cleanup.
+//     unwind, running their RAII cleanup;
+//   - for a task given a CancelCheck, the Future asks it first, at the very
+//     moment of its cancel() call (not on the loop's next turn): a check that
+//     refuses leaves the Future pending, cancel() returns False, and the
+//     task's outcome is set as usual; unless it comes within a few seconds
+//     (kStopWaitSeconds), the Future is then cancelled regardless.
 // If the loop is closed by the time the task ends, the result is dropped and
 // every reference released. Nothing touches the interpreter once it has
 // started to shut down (see python_access.hpp).
@@ -64,7 +69,13 @@ using Completion = std::move_only_function<PyObject*()>;
 PyRef running_loop();
 
 // A new asyncio Future bound to `loop`; null with a Python exception set.
-PyRef new_future(PyObject* loop);
+// One that `asks` is of a subclass whose cancel() first asks the target that
+// watches it (Cancellable::may_cancel).
+PyRef new_future(PyObject* loop, bool asks = false);
+
+// Decides, on the loop's thread at the moment the Future's cancel() is
+// called, whether the task may still be given up: false refuses.
+using CancelCheck = std::function<bool()>;
 
 // On the loop's thread, holding the lock: unless `future` is already done
 // (a cancellation won the race), runs `completion` (or turns `error` into
@@ -74,8 +85,13 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
 // Whether the future is still pending (not done, not cancelled).
 bool future_pending(PyObject* future);
 
-// Sets `result` (non-null) or the pending Python exception on the future.
+// Sets `result` (non-null) or the pending Python exception on the future;
+// a pending asyncio.CancelledError cancels it instead.
 void settle(PyObject* future, PyObject* result);
+
+// Sets asyncio.CancelledError as the pending exception and returns null: a
+// converter's way to end its awaitable cancelled.
+PyObject* raise_cancelled();
 
 // The Python exception for a C++ exception escaping a task (see above), set
 // as the pending exception.
@@ -90,11 +106,11 @@ class LoopHub;
 enum class Lifetime { Own, Loop };
 
 namespace detail {
-PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime);
+PyObject* spawn_completion(asio::awaitable<Completion> task, Lifetime lifetime, CancelCheck check = {});
 // Hands the outcome to an existing future of the hub's loop instead of a new
 // one. False with a Python exception set when the task could not start.
 bool spawn_completion_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context,
-                           asio::awaitable<Completion> task, Lifetime lifetime);
+                           asio::awaitable<Completion> task, Lifetime lifetime, CancelCheck check = {});
 
 template <class T, class Convert>
 asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert) {
@@ -116,8 +132,9 @@ asio::awaitable<Completion> finish_with(asio::awaitable<T> task, Convert convert
 // with an exception set. Python references it captures must be PyRef, since it
 // may be destroyed on a runtime thread.
 template <class T, class Convert>
-PyObject* spawn(asio::awaitable<T> task, Convert convert, Lifetime lifetime = Lifetime::Own) {
-    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)), lifetime);
+PyObject* spawn(asio::awaitable<T> task, Convert convert, Lifetime lifetime = Lifetime::Own, CancelCheck check = {}) {
+    return detail::spawn_completion(detail::finish_with(std::move(task), std::move(convert)), lifetime,
+                                    std::move(check));
 }
 
 // As spawn(), for a future that already exists on the loop of `hub` (its
@@ -125,9 +142,10 @@ PyObject* spawn(asio::awaitable<T> task, Convert convert, Lifetime lifetime = Li
 // on the runtime. On the loop's thread, holding the lock.
 template <class T, class Convert>
 bool spawn_into(const std::shared_ptr<LoopHub>& hub, PyRef future, PyRef context, asio::awaitable<T> task,
-                Convert convert, Lifetime lifetime = Lifetime::Own) {
+                Convert convert, Lifetime lifetime = Lifetime::Own, CancelCheck check = {}) {
     return detail::spawn_completion_into(hub, std::move(future), std::move(context),
-                                         detail::finish_with(std::move(task), std::move(convert)), lifetime);
+                                         detail::finish_with(std::move(task), std::move(convert)), lifetime,
+                                         std::move(check));
 }
 
 // A task without a result resolves to None.

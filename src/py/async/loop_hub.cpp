@@ -271,6 +271,19 @@ void LoopHub::on_close(std::function<void()> listener) {
     close_listeners_.push_back(std::move(listener));
 }
 
+bool LoopHub::may_cancel(PyObject* future) {
+    const auto it = watched_.find(future);
+    if (it == watched_.end()) return true;
+    auto target = it->second;  // the call may unwatch it
+    return target->may_cancel();
+}
+
+std::shared_ptr<LoopHub> LoopHub::find(PyObject* loop) {
+    auto& hubs = table();
+    const auto it = hubs.find(loop);
+    return it == hubs.end() ? nullptr : it->second;
+}
+
 void LoopHub::future_done(PyObject* future) {
     const auto it = watched_.find(future);
     if (it == watched_.end()) return;

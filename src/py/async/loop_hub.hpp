@@ -38,6 +38,10 @@ struct Cancellable {
     // Holding the lock, when the loop closes or is collected while the
     // future is pending: nobody will ever see the outcome.
     virtual void loop_closed() {}
+    // On the loop's thread, holding the lock, when a future made to ask
+    // (new_future's `asks`) is about to be cancelled: false refuses, and the
+    // future stays pending until its outcome is set.
+    virtual bool may_cancel() { return true; }
 };
 
 class LoopHub : public std::enable_shared_from_this<LoopHub> {
@@ -65,6 +69,12 @@ public:
     // watch returns false with a Python exception set.
     bool watch(PyObject* future, std::shared_ptr<Cancellable> target);
     void unwatch(PyObject* future);
+    // Asks the target watching `future` whether it may be cancelled (true
+    // when none watches it). On the loop's thread, under the lock.
+    bool may_cancel(PyObject* future);
+
+    // The hub of `loop` when it has one. Holding the lock.
+    static std::shared_ptr<LoopHub> find(PyObject* loop);
 
     // Runs `listener` once, on some thread holding the lock, when the loop
     // closes or is collected (at once when that has already happened).

@@ -164,13 +164,15 @@ asio::awaitable<std::expected<void, Error>> add_listener_task(ListenerHandle han
 }
 
 asio::awaitable<std::expected<std::uint64_t, Error>> execute_task(PgListener listener, std::string sql,
-                                                                  std::vector<value::DecodedValue> params) {
-    co_return co_await listener.execute_typed_on_raw(std::move(sql), std::move(params));
+                                                                  std::vector<value::DecodedValue> params,
+                                                                  pgcon::SendGatePtr gate) {
+    co_return co_await listener.execute_typed_on_raw(std::move(sql), std::move(params), std::move(gate));
 }
 
 asio::awaitable<std::expected<pgcon::Rows, Error>> query_named_task(PgListener listener, std::string sql,
-                                                                    std::vector<value::DecodedValue> params) {
-    co_return co_await listener.query_typed_named(std::move(sql), std::move(params));
+                                                                    std::vector<value::DecodedValue> params,
+                                                                    pgcon::SendGatePtr gate) {
+    co_return co_await listener.query_typed_named(std::move(sql), std::move(params), std::move(gate));
 }
 
 // ---- Completions (the loop's thread, under the interpreter lock) ------------
@@ -208,6 +210,14 @@ PyObject* named_rows(std::expected<pgcon::Rows, Error>&& rows) {
 template <class T, class Convert>
 Ref start(asio::awaitable<T> task, Convert convert) {
     return Ref::checked(async::spawn(std::move(task), convert));
+}
+
+// A statement on the listener: given up when cancelled before it went out;
+// once out it runs to its end, and its outcome is the caller's.
+template <class T, class Convert>
+Ref start_statement(asio::awaitable<T> task, Convert convert, const pgcon::SendGatePtr& gate) {
+    return Ref::checked(
+        async::spawn(std::move(task), convert, async::Lifetime::Own, [gate] { return gate->withdraw(); }));
 }
 
 const ListenerHandle& handle_of(PyObject* self) { return ListenerType::value(self); }
@@ -249,7 +259,9 @@ constexpr std::string_view kExecuteDoc =
 
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
-    return start(execute_task(handle_of(self).listener, std::move(sql), std::move(params)), &row_count);
+    auto gate = std::make_shared<pgcon::SendGate>();
+    return start_statement(execute_task(handle_of(self).listener, std::move(sql), std::move(params), gate), &row_count,
+                           gate);
 }
 
 const Signature kQueryNamed{"query_named($self, sql, params)"};
@@ -260,7 +272,9 @@ constexpr std::string_view kQueryNamedDoc =
 
 Ref query_named(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQueryNamed.bind(call, text, kParams);
-    return start(query_named_task(handle_of(self).listener, std::move(sql), std::move(params)), &named_rows);
+    auto gate = std::make_shared<pgcon::SendGate>();
+    return start_statement(query_named_task(handle_of(self).listener, std::move(sql), std::move(params), gate),
+                           &named_rows, gate);
 }
 
 constexpr std::string_view kListenerDoc =

@@ -27,6 +27,7 @@
 #include "py/async/loop_hub.hpp"
 #include "py/async/weak_callable.hpp"
 #include "py/bind/guard.hpp"
+#include "py/pgcon/given_up.hpp"
 
 // g++ 12 takes asio's coroutine frame allocation (awaitable_frame_base's operator new
 // and its sized operator delete) for a mismatched pair once both are inlined into some of
@@ -116,6 +117,9 @@ struct Parked final : async::Cancellable, pgcon::Connection::RowSink, std::enabl
         async::release_later(writer);
     }
     void cancelled() override;
+    // A statement that has gone out is not given up: it is asked to stop,
+    // and its outcome is the call's.
+    bool may_cancel() override { return !busy || !request.gate || request.gate->withdraw(); }
     void row(pgcon::ResultPtr& result) override;
     // Whether the request's rows are built straight from its result here.
     bool rows_on_loop() const { return rows && !observer && request.decodes(); }
@@ -229,7 +233,7 @@ asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request,
     }
     results = pgcon::Connection::Outcome();
     lease = PooledClient();  // back to the pool before the clock stops
-    if (observer) {
+    if (observer && !stopped_for_caller(request.gate, result)) {
         timing.stop = std::chrono::steady_clock::now();
         observer->observe(timing, result);
     }
@@ -421,17 +425,22 @@ public:
         PyRef context = std::move(p.context);
         if (future) hub->unwatch(future.get());
         PooledClient lease = unpark(p);  // still busy until it has left the front: no steal meanwhile
+        async::CancelCheck check;
+        if (auto gate = p.request.gate) check = [gate] { return gate->withdraw(); };
+        auto gate = p.request.gate;
         auto task = go_on(pool, std::move(lease), std::move(p.request), std::move(p.types), stage, std::move(held),
                           retry_stale, p.timing, std::move(p.observer), std::move(before));
         const auto convert = p.convert;
         if (!partial) {
             return async::spawn_into(
                 hub, std::move(future), std::move(context), std::move(task),
-                [convert](Outcome&& outcome) { return convert(std::move(outcome)); }, async::Lifetime::Loop);
+                unless_stopped(std::move(gate), [convert](Outcome&& outcome) { return convert(std::move(outcome)); }),
+                async::Lifetime::Loop, std::move(check));
         }
         return async::spawn_into(
             hub, std::move(future), std::move(context), std::move(task),
-            [convert, partial = std::move(partial)](Outcome&& outcome) mutable -> PyObject* {
+            [convert, gate = std::move(gate), partial = std::move(partial)](Outcome&& outcome) mutable -> PyObject* {
+                if (stopped_for_caller(gate, outcome)) return async::raise_cancelled();
                 PyObject* rest = convert(std::move(outcome));
                 if (rest == nullptr) return nullptr;
                 const Py_ssize_t n = PyList_GET_SIZE(partial.get());
@@ -439,7 +448,7 @@ public:
                 Py_DECREF(rest);
                 return joined == 0 ? partial.release() : nullptr;
             },
-            async::Lifetime::Loop);
+            async::Lifetime::Loop, std::move(check));
     }
 
     // Where the request of `p`, whose command ended with `results`, may run
@@ -452,7 +461,7 @@ public:
     // The request of `p` is over: the observer is told, then the outcome
     // goes to its future, here.
     void conclude(Parked& p, Outcome outcome) {
-        if (p.observer) {
+        if (p.observer && !stopped_for_caller(p.request.gate, outcome)) {
             p.timing.stop = std::chrono::steady_clock::now();
             p.observer->observe(p.timing, outcome);
         }
@@ -465,8 +474,12 @@ public:
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
         const auto convert = p.convert;
+        const auto gate = p.request.gate;
         hub->unwatch(future.get());
-        async::Completion completion = [convert, &outcome]() -> PyObject* { return convert(std::move(outcome)); };
+        async::Completion completion = [convert, &gate, &outcome]() -> PyObject* {
+            if (stopped_for_caller(gate, outcome)) return async::raise_cancelled();
+            return convert(std::move(outcome));
+        };
         async::deliver_outcome(future.get(), context.get(), nullptr, completion);
         settled(p);
     }
@@ -632,6 +645,7 @@ public:
             return;
         }
         async::Completion completion = [&p, &results]() -> PyObject* {
+            if (stopped_for_caller(p.request.gate, results)) return async::raise_cancelled();
             if (!results) return p.convert(std::unexpected(std::move(results.error())));
             if (results->size() != 1) return p.convert(std::unexpected(Error::message("unexpected results for a statement")));
             // The result's end holds no rows, but it starts the list when no
@@ -835,7 +849,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     auto p = front->idle_connection();
     if (!p) return PyRef();
 
-    PyRef future = async::new_future(loop.get());
+    PyRef future = async::new_future(loop.get(), request.gate != nullptr);
     PyRef context = future ? PyRef::steal(PyContext_CopyCurrent()) : PyRef();
     if (!context) {
         front->settled(*p);
@@ -876,6 +890,8 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         front->conclude(*p, std::unexpected(std::move(send.error())));
         return future;
     }
+    // Sent at the call: from here the caller cannot take the statement back.
+    if (p->request.gate) (void)p->request.gate->pass(*p->lease);
     if (auto begun = p->lease->begin(*send); !begun) {
         // The connection cannot take a command: it leaves the loop, and the
         // request runs on the runtime with another one.

@@ -21,8 +21,9 @@
 // ends while checkouts wait. A loop that closes or is collected gives its
 // connections back (an idle one clean, a busy one closed, which cancels its
 // statement on the server); so does every loop once the pool's Python object
-// is gone. Cancelling a call whose statement is running closes its
-// connection likewise.
+// is gone. A call whose statement is sent at the call cannot be given up at
+// once: cancelling it asks the server to stop the statement and its
+// connection is closed after (see py/pgcon/given_up.hpp).
 #include <Python.h>
 
 #include <cstddef>

@@ -18,6 +18,7 @@
 #include "py/async/bridge.hpp"
 #include "py/frame/registry.hpp"
 #include "py/pgcon/compiled.hpp"
+#include "py/pgcon/given_up.hpp"
 #include "py/pgcon/loop_front.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon/transaction.hpp"
@@ -45,9 +46,11 @@ asio::awaitable<std::expected<PgPool, Error>> connect_task(std::string dsn, std:
 asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pgcon::Request request,
                                                                 std::shared_ptr<ReplyObserver> observer = nullptr) {
     if (!observer) co_return co_await pool.execute(std::move(request));
+    const auto gate = request.gate;
     pgcon::Timing timing;
     auto reply = co_await pool.execute(std::move(request), &timing);
-    observer->observe(timing, reply);
+    // A call its caller gave up on is not measured.
+    if (!stopped_for_caller(gate, reply)) observer->observe(timing, reply);
     co_return reply;
 }
 
@@ -164,7 +167,11 @@ constexpr std::string_view kBatchExecuteDoc =
 Ref batch_execute(PyObject* self, const CallArgs& call) {
     auto [sql] = kBatchExecute.bind(call, text);
     pgcon::Request request{.sql = std::move(sql), .form = pgcon::RowForm::Batch};
-    return start(execute_task(pool_of(self), std::move(request)), &no_reply);
+    auto check = give_up_unless_sent(request);
+    auto gate = request.gate;
+    return Ref::checked(async::spawn(execute_task(pool_of(self), std::move(request)),
+                                     unless_stopped(std::move(gate), &no_reply), async::Lifetime::Own,
+                                     std::move(check)));
 }
 
 const Signature kRefreshTypes{"refresh_types($self)"};
@@ -190,13 +197,22 @@ constexpr std::string_view kPoolDoc =
 
 }  // namespace
 
+std::function<bool()> give_up_unless_sent(pgcon::Request& request) {
+    if (!request.gate) request.gate = std::make_shared<pgcon::SendGate>();
+    return [gate = request.gate] { return gate->withdraw(); };
+}
+
 Ref start_pool_request(const PgPool& pool, pgcon::Request request, LoopConverters convert) {
+    if (!request.gate) request.gate = std::make_shared<pgcon::SendGate>();
     if (auto future = start_on_loop(pool, request, convert)) return Ref::steal(future.release());
     if (PyErr_Occurred()) throw Raised{};
+    auto check = give_up_unless_sent(request);
+    auto gate = request.gate;
     // A statement whose loop is gone is cancelled, which gives its
     // connection back to the pool rather than hold it to the end.
-    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)), convert.reply,
-                                     async::Lifetime::Loop));
+    return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)),
+                                     unless_stopped(std::move(gate), convert.reply), async::Lifetime::Loop,
+                                     std::move(check)));
 }
 
 void PgconPoolClass::object_gone(pgcon::PgPool& pool) noexcept { retire_loop_fronts(pool); }

@@ -3,6 +3,8 @@
 // method call starts. Other bindings that take a `pool` argument (the
 // transaction class, introspection, the migration functions) read it with the
 // converter `py::instance<PgconPoolClass>` or `py::value_of<PgconPoolClass>`.
+#include <functional>
+
 #include "pgcon/pool.hpp"
 #include "pgcon/request.hpp"
 #include "py/bind/bind.hpp"
@@ -23,6 +25,11 @@ using PgconPoolType = Class<PgconPoolClass>;
 // when one is free, else as a task on the runtime. Returns the awaitable.
 // Throws Raised.
 Ref start_pool_request(const pgcon::PgPool& pool, pgcon::Request request, LoopConverters convert);
+
+// Gives `request` a send gate (pgcon/send_gate.hpp) unless it has one, and
+// returns what its awaitable asks when cancelled: a call whose statement has
+// not gone out is given up, one whose statement has is not.
+std::function<bool()> give_up_unless_sent(pgcon::Request& request);
 
 // Adds `pgcon_connect`, then the class `PgconPool`. Throws Raised.
 void add_pool(PyObject* module);

@@ -28,6 +28,7 @@
 #include "py/frame/exceptions.hpp"
 #include "py/frame/registry.hpp"
 #include "py/pgcon/compiled.hpp"
+#include "py/pgcon/given_up.hpp"
 #include "py/pgcon/pool.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
@@ -86,7 +87,7 @@ Error interrupted_error(std::string_view sql) {
         shown = shown.substr(0, end);
     }
     return Error::message(fmt::format(
-        "the transaction's connection is unusable: the statement {}{} was cancelled before it finished; "
+        "the transaction's connection is unusable: the statement {}{} was cancelled while it ran; "
         "roll the transaction back",
         text::quoted(shown), cut ? "..." : ""));
 }
@@ -110,6 +111,12 @@ public:
         tx_.interrupted = std::move(sql_);
     }
     void finished() noexcept { finished_ = true; }
+    // The caller gave up once the statement was out and the server was asked
+    // to stop it: the connection takes nothing more.
+    void stopped() {
+        finished_ = true;
+        if (tx_.slot) tx_.interrupted = std::move(sql_);
+    }
 
 private:
     TxState& tx_;
@@ -128,17 +135,22 @@ asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request,
     // committed at once, whatever rollback() later says.
     if (tx->slot->ended_by_a_statement()) co_return std::unexpected(Failure(pgcon::transaction_ended_inside()));
     InterruptWatch watch(*tx, request.sql);
+    const auto gate = request.gate;
     pgcon::Timing timing;
     auto reply = co_await tx->slot->execute(std::move(request), metrics ? &timing : nullptr);
-    watch.finished();
-    if (metrics) metrics->observe(timing, reply);
+    if (gate && gate->stop_asked()) {
+        watch.stopped();
+    } else {
+        watch.finished();
+    }
+    if (metrics && !stopped_for_caller(gate, reply)) metrics->observe(timing, reply);
     if (!reply) co_return std::unexpected(Failure(std::move(reply.error())));
     co_return std::move(*reply);
 }
 
 enum class Ending { Commit, Rollback };
 
-asio::awaitable<Outcome<void>> end_task(TxPtr tx, Ending ending) {
+asio::awaitable<Outcome<void>> end_task(TxPtr tx, Ending ending, pgcon::SendGatePtr gate = nullptr) {
     std::optional<PgTransaction> taken;
     std::optional<std::string> interrupted;
     {
@@ -160,7 +172,7 @@ asio::awaitable<Outcome<void>> end_task(TxPtr tx, Ending ending) {
     if (taken->ended_by_a_statement()) co_return std::unexpected(Failure(pgcon::transaction_ended_inside()));
     std::expected<void, Error> done;
     if (ending == Ending::Commit) {
-        done = co_await PgTransaction::commit(std::move(*taken));
+        done = co_await PgTransaction::commit(std::move(*taken), std::move(gate));
     } else {
         done = co_await PgTransaction::rollback(std::move(*taken));
     }
@@ -228,6 +240,19 @@ Ref start(asio::awaitable<T> task, Convert convert) {
     return Ref::checked(async::spawn(std::move(task), convert));
 }
 
+// A statement of the transaction: given up when cancelled before it was sent,
+// not once it has been.
+const Error* database_error(const Failure& failure) { return std::get_if<Error>(&failure); }
+
+template <class Convert>
+Ref start_statement(PyObject* self, Request request, Convert convert, std::shared_ptr<ReplyObserver> metrics = nullptr) {
+    auto check = give_up_unless_sent(request);
+    auto gate = request.gate;
+    return Ref::checked(async::spawn(statement_task(state_of(self), std::move(request), std::move(metrics)),
+                                     unless_stopped(std::move(gate), convert, &database_error), async::Lifetime::Own,
+                                     std::move(check)));
+}
+
 const Signature kTransaction{"transaction($self, isolation)"};
 constexpr std::string_view kTransactionDoc =
     "Starts an explicit transaction on a fresh pooled connection.\n"
@@ -258,7 +283,7 @@ constexpr std::string_view kQueryDoc =
 Ref query(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kQuery.bind(call, text, kParams);
     Request request{.sql = std::move(sql), .params = std::move(params)};
-    return start(statement_task(state_of(self), std::move(request)), &rows_of);
+    return start_statement(self, std::move(request), &rows_of);
 }
 
 const Signature kExecute{"execute($self, sql, params)"};
@@ -269,7 +294,7 @@ constexpr std::string_view kExecuteDoc =
 Ref execute(PyObject* self, const CallArgs& call) {
     auto [sql, params] = kExecute.bind(call, text, kParams);
     Request request{.sql = std::move(sql), .params = std::move(params), .form = RowForm::Count};
-    return start(statement_task(state_of(self), std::move(request)), &count_of);
+    return start_statement(self, std::move(request), &count_of);
 }
 
 const Signature kQueryCompiled{"query_compiled($self, compiled, params, globals=None)"};
@@ -283,8 +308,7 @@ constexpr std::string_view kQueryCompiledDoc =
 
 Ref query_compiled(PyObject* self, const CallArgs& call) {
     auto compiled = bind_compiled_call(kQueryCompiled, call, RowForm::Column0);
-    return start(statement_task(state_of(self), std::move(compiled.request), std::move(compiled.metrics)),
-                 &row_set_of);
+    return start_statement(self, std::move(compiled.request), &row_set_of, std::move(compiled.metrics));
 }
 
 const Signature kExecuteCompiled{"execute_compiled($self, compiled, params, globals=None)"};
@@ -294,7 +318,7 @@ constexpr std::string_view kExecuteCompiledDoc =
 
 Ref execute_compiled(PyObject* self, const CallArgs& call) {
     auto compiled = bind_compiled_call(kExecuteCompiled, call, RowForm::Count);
-    return start(statement_task(state_of(self), std::move(compiled.request), std::move(compiled.metrics)), &count_of);
+    return start_statement(self, std::move(compiled.request), &count_of, std::move(compiled.metrics));
 }
 
 const Signature kBatchExecute{"batch_execute($self, sql)"};
@@ -305,7 +329,7 @@ constexpr std::string_view kBatchExecuteDoc =
 Ref batch_execute(PyObject* self, const CallArgs& call) {
     auto [sql] = kBatchExecute.bind(call, text);
     Request request{.sql = std::move(sql), .form = RowForm::Batch};
-    return start(statement_task(state_of(self), std::move(request)), &none_of_reply);
+    return start_statement(self, std::move(request), &none_of_reply);
 }
 
 const Signature kCommit{"commit($self)"};
@@ -317,7 +341,13 @@ constexpr std::string_view kCommitDoc =
 
 Ref commit(PyObject* self, const CallArgs& call) {
     kCommit.bind(call);
-    return start(end_task(state_of(self), Ending::Commit), &none_of_end);
+    // Cancelled before COMMIT goes out, nothing is committed; once it has
+    // gone out, the commit's own outcome is the caller's.
+    auto gate = std::make_shared<pgcon::SendGate>();
+    async::CancelCheck check = [gate] { return gate->withdraw(); };
+    return Ref::checked(async::spawn(end_task(state_of(self), Ending::Commit, gate),
+                                     unless_stopped(gate, &none_of_end, &database_error), async::Lifetime::Own,
+                                     std::move(check)));
 }
 
 const Signature kRollback{"rollback($self)"};

@@ -191,6 +191,42 @@ TEST_F(WorkerServer, ATerminatedBackendIsReplacedAndTheStoreCleared) {
     EXPECT_TRUE(counted == 1 || counted == 2) << counted;
 }
 
+TEST_F(WorkerServer, AnEndWhileAProbeIsOnItsWayIsReportedAsTheEnd) {
+    ::testing::internal::CaptureStderr();
+    // Probes back to back: the connection ends with one on its way, every time.
+    Running worker(connect(dsn(), {.probe_interval = 0ms, .backoff_first = 10ms}));
+    constexpr int kRounds = 10;
+    // The backend that listens: it has sent its probes since (a backend
+    // still being connected is not ended, which would fail the reconnection).
+    const auto listening = [&] {
+        return query_scalar(dsn(),
+                            "SELECT coalesce(string_agg(pid::text, ','), '') FROM pg_stat_activity "
+                            "WHERE application_name = 'zorva_test_worker' AND datname = current_database() "
+                            "AND query = 'SELECT 1'");
+    };
+    std::string ended;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string pid;
+        ASSERT_TRUE(eventually([&] {
+            pid = listening();
+            return !pid.empty() && pid != ended && pid.find(',') == std::string::npos;
+        }));
+        zorva::testing::exec(dsn(), "SELECT pg_terminate_backend(" + pid + ")");
+        ended = pid;
+    }
+    ASSERT_TRUE(eventually([&] {
+        const auto now = listening();
+        return !now.empty() && now != ended;
+    }));
+    worker.stop();
+    std::string expected;
+    for (int round = 0; round < kRounds; ++round) {
+        expected += "CacheInvalidationWorker: lost the connection (the connection ended); clearing the cache and "
+                    "reconnecting\n";
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+}
+
 TEST_F(WorkerServer, ALinkThatStopsAnsweringCountsAsLost) {
     zorva::testing::TcpForwarder link(dsn());
     ::testing::internal::CaptureStderr();
