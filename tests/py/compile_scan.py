@@ -263,6 +263,7 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
             for seed in seeds:
                 gen = oracle(world, random.Random(seed))
                 checks += [(f"{name} checked seed {seed} #{i}", gen.check()) for i in range(n)]
+            checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))
 
