@@ -879,7 +879,8 @@ class ContentOracle:
 
     def fixed(self) -> list[Check]:
         """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
-        optional properties, which has no value where either has none."""
+        optional properties, which has no value where either has none; a single link's
+        element with a filter of its own."""
         checks = []
         for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
             groups: dict = {}
@@ -889,6 +890,14 @@ class ContentOracle:
             rows = [canonical({"k": list(k) if k else [], "n": [len(objs)]}) for k, objs in groups.items()]
             q = f"select (group User using t := (.{a}, .{b}) by t) {{ k := .key.t, n := count(.elements) }}"
             checks.append(Check(q, rows, shape=True, family="group"))
+        # A single link's element narrowed by its own filter: no target where it does not hold.
+        for age in (20, 30):
+            rows = []
+            for o in self.w.all("User"):
+                bf = [f for f in self.w.follow(o, "best_friend") if f.row["age"] is not None and f.row["age"] > age]
+                rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
+            q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
+            checks.append(Check(q, rows, shape=True, family="shape"))
         return checks
 
     def form_group(self) -> Check:

@@ -132,18 +132,17 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
                          build_multilink_join(type, link.name, link.target, link.through, &source), "id"})
                    : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
     if (!link.through) link_target_as_read(alias, link.name + "_id", source);
-    // The element's own clauses narrow the one target, as they do a multi-link's.
+    // The element's own clauses narrow the one target, as they do a multi-link's;
+    // an order of at most one object changes nothing, and is not read.
     PathModifiers clauses;
     {
         const ExprContext ctx = ExprContext::bound(target, source.alias, shape_scope);
         if (element.filter) clauses.filter = any_true(compile_expr_ctx(*element.filter, ctx));
-        clauses.order_by = compile_order_by(element.order_by, ctx);
         if (element.offset) clauses.offset = compile_expr_ctx(*element.offset, ctx);
         if (element.limit) clauses.limit = compile_expr_ctx(*element.limit, ctx);
     }
     ir::IrSelect subquery = link_target_select(target, std::move(source), std::move(shape));
     subquery.filter = std::move(clauses.filter);
-    subquery.order_by = std::move(clauses.order_by);
     subquery.offset = std::move(clauses.offset);
     subquery.limit = std::move(clauses.limit);
     return ir::IrSingleLinkPointer{.alias = name, .correlation = std::move(correlation),
