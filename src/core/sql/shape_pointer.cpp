@@ -149,7 +149,6 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
         column += "\n    ORDER BY ";
         append_sort_items(column, sub.order_by);
     }
-    append_offset_limit(column, sub.offset, sub.limit);
     column += ')';
     return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
                                            std::move(nodes), bound->shape)};
