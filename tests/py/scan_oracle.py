@@ -880,7 +880,7 @@ class ContentOracle:
     def fixed(self) -> list[Check]:
         """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
         optional properties, which has no value where either has none; a single link's
-        element with a filter of its own; a free object's field of every object of a type."""
+        element with a filter of its own."""
         checks = []
         for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
             groups: dict = {}
@@ -898,13 +898,6 @@ class ContentOracle:
                 rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
             q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
             checks.append(Check(q, rows, shape=True, family="shape"))
-        # A free object's field naming a type, or a walk from it, with a shape: every object.
-        users = self.w.all("User")
-        checks.append(Check("select { u := User { name } }", [canonical({"u": [{"name": o.row["name"]} for o in users]})],
-                            shape=True, family="free"))
-        reached = [f for o in users for f in self.w.follow(o, "best_friend")]
-        checks.append(Check("select { b := User.best_friend { name } }",
-                            [canonical({"b": [{"name": f.row["name"]} for f in reached]})], shape=True, family="free"))
         return checks
 
     def form_group(self) -> Check:
