@@ -32,10 +32,8 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
     if (path->steps.size() > 1) {
         ir::IrPathSelect walk =
             compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, *path, (*shape)->elements, false, 0, {});
-        // A walk that crosses a multi-link reaches several objects from one, and a
-        // walk from a type's name starts from every object of it: a list of them.
-        const bool from_every = !loop_object_type(first->name) && !cte_object_type(first->name);
-        if (from_every || walk_path_types(type, std::span(path->steps).subspan(1), 32).many) {
+        // A walk that crosses a multi-link reaches several objects from one: a list of them.
+        if (walk_path_types(type, std::span(path->steps).subspan(1), 32).many) {
             return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
         }
         return ir::build::object_path_subquery(std::move(walk));
