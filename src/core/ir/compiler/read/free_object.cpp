@@ -56,10 +56,6 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
     std::optional<ir::IrExpr> filter;
     if (loop_object_type(first->name)) {
         filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(first->name));
-    } else if (!cte_object_type(first->name)) {
-        // A type's name stands for every object of the type: a list of them.
-        ir::IrSelect every = ir::IrSelect::schema_bound(std::move(source), std::move(pointers), std::nullopt);
-        return ir::build::array_from(ir::IrArraySource::ObjectSelect{std::move(every)});
     }
     return ir::build::object_subquery(
         ir::IrSelect::schema_bound(std::move(source), std::move(pointers), std::move(filter)));
