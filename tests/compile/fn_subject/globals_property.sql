@@ -2,9 +2,8 @@ WITH "__global__default::current_user" AS (SELECT $1::text AS "value")
 SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT "email" FROM (
-    SELECT 'default::User'::text AS "__type__", * FROM "public"."named_me"(jsonb_build_object('default::current_user', ($1::text))) AS "t1"
-) AS "_rows")
+    (SELECT "t1"."email"
+FROM "public"."named_me"(jsonb_build_object('default::current_user', ($1::text))) AS "t1")
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'ann')

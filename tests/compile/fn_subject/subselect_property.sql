@@ -1,4 +1,3 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT "email" FROM (
-    SELECT 'default::User'::text AS "__type__", * FROM "public"."adults"() AS "t0"
-WHERE ("t0"."name" = 'ann')
-) AS "_rows")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT "t0"."email"
+FROM "public"."adults"() AS "t0"
+WHERE ("t0"."name" = 'ann')) AS v) AS _scalar

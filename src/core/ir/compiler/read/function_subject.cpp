@@ -180,13 +180,6 @@ std::optional<ir::IrExpr> Compiler::try_compile_fn_scalar_subquery(const parse::
     out->fn_name = fn->name;
     out->type_name = fn->return_pg_type;
     out->polymorphic = fn->return_is_polymorphic;
-    if (fn->return_is_set) {
-        // A function of several objects gives the property of each: a set of
-        // values, not the one value a sub-select in an expression may give.
-        std::string column = property->name;
-        return ir::build::array_from(
-            ir::IrArraySource::StmtColumn{.stmt = ir::IrStmt(std::move(*out)), .column = std::move(column)});
-    }
     return ir::IrExpr(ir::IrExpr::FnSubquery{std::move(out)});
 }
 
