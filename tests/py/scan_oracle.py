@@ -877,6 +877,29 @@ class ContentOracle:
         return Check(query, [canonical(v) for v in rows], family="filtered_path", parts=[(t, cond, True)],
                      probe=self.probe)
 
+    def fixed(self) -> list[Check]:
+        """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
+        optional properties, which has no value where either has none; a single link's
+        element with a filter of its own."""
+        checks = []
+        for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
+            groups: dict = {}
+            for o in self.w.all("User"):
+                va, vb = o.row.get(a), o.row.get(b)
+                groups.setdefault(None if va is None or vb is None else (va, vb), []).append(o)
+            rows = [canonical({"k": list(k) if k else [], "n": [len(objs)]}) for k, objs in groups.items()]
+            q = f"select (group User using t := (.{a}, .{b}) by t) {{ k := .key.t, n := count(.elements) }}"
+            checks.append(Check(q, rows, shape=True, family="group"))
+        # A single link's element narrowed by its own filter: no target where it does not hold.
+        for age in (20, 30):
+            rows = []
+            for o in self.w.all("User"):
+                bf = [f for f in self.w.follow(o, "best_friend") if f.row["age"] is not None and f.row["age"] > age]
+                rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
+            q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
+            checks.append(Check(q, rows, shape=True, family="shape"))
+        return checks
+
     def form_group(self) -> Check:
         # One aggregate over the elements of each group, beside the group's key.
         t = "User" if self.chance(0.7) else "Post"
@@ -1302,6 +1325,22 @@ class SubtypeOracle:
 
     def typed(self, o: Obj, **fields) -> dict:
         return canonical({"__type__": "default::" + o.type, **fields})
+
+    def fixed(self) -> list[Check]:
+        """Checks made once per scan: a subtype's pointers read through `[is Admin].**` over
+        User (only an Admin's row has them), and each object read through a cast of its id."""
+        users = self.w.all("User")
+        rows = []
+        for o in users:
+            own = o.type == "Admin"
+            level = o.row.get("level") if own else None
+            rows.append(self.typed(o, name=o.row["name"], level=level, rank=None if level is None else level * 10,
+                                   best_friend=o.row.get("best_friend") if own else None))
+        checks = [Check("select User { name, [is Admin].** }", rows, shape=True, family="subtype_splat")]
+        for o in users:
+            checks.append(Check(f"select <default::User><uuid>'{o.id}' {{ name }}",
+                                [self.typed(o, name=o.row["name"])], shape=True, family="subtype_cast"))
+        return checks
 
     def check(self) -> Check:
         form = self.r.randint(0, 5)

@@ -14,7 +14,9 @@ FROM (
     UNION ALL
     SELECT 'default::Admin'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."Admin"
 ) AS "t3"
-WHERE ("t3"."id" = "t0"."best_friend_id"))
+WHERE ("t3"."id" = (SELECT "t4"."best_friend_id"
+FROM "public"."Admin" AS "t4"
+WHERE ("t4"."id" = "t0"."id"))))
 ) AS result
 FROM (
     SELECT 'default::User'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."User"

@@ -1106,6 +1106,10 @@ public:
     std::optional<ir::IrStmt> try_compile_statement_field_select(const ShapeScope& shape_scope,
                                                                  const parse::SelectStmt& select,
                                                                  const parse::Expr& result, bool distinct);
+    std::optional<ir::IrStmt> try_compile_shaped_walk_off(const ShapeScope& shape_scope,
+                                                          const parse::SelectStmt& select, const parse::Expr& walk,
+                                                          std::span<const parse::ShapeElement> elements,
+                                                          bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
     std::string subject_type_name(const parse::Expr& subject);

@@ -253,7 +253,9 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
             return ir::build::cast(std::move(value), std::move(composite->first), std::move(composite->second));
         }
     }
-    return value;
+    // A tuple or array with an element that has no value has none itself, and
+    // the rows are grouped by the very value a projection reads back as the key.
+    return present_when_complete(std::move(value));
 }
 
 // A key through links is read from the links' targets joined to the rows:

@@ -76,8 +76,12 @@ ir::IrGroup Compiler::compile_group_projection(const ShapeScope& shape_scope, co
     Scoped grouped(grouped_alias, std::optional<std::string>(out.source.alias));
     ir::IrGroupProjection projection;
     {
+        // An empty shape reads nothing of the group: no key of its elements either,
+        // which no group could give as one value.
         const ShapeScope in_values = shape_scope.without_implicit_id();
-        projection.pointers = compile_shape(in_values, elements, type, out.source.alias, type.module);
+        if (!elements.empty()) {
+            projection.pointers = compile_shape(in_values, elements, type, out.source.alias, type.module);
+        }
     }
 
     parse::SelectStmt clauses;

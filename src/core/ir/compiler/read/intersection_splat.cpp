@@ -19,11 +19,6 @@ bool has_computed(const schema::TypeDescriptor& t, std::string_view name) {
     return std::ranges::any_of(t.computed, [&](const schema::ComputedDescriptor& c) { return c.name == name; });
 }
 
-// Whether the type's own rows carry the link's "{}_id" column.
-bool has_column_link(const schema::TypeDescriptor& t, std::string_view name) {
-    return std::ranges::any_of(t.links, [&](const schema::LinkDescriptor& l) { return l.name == name && !l.through; });
-}
-
 ir::IrExpr same_id(const std::string& inner, std::string_view outer) {
     return ir::build::eq(ir::build::col(inner, "id", "uuid"), ir::build::col(std::string(outer), "id", "uuid"));
 }
@@ -73,11 +68,9 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const Shape
         ir::IrExpr filter = [&] {
             if (!l.through) {
                 const std::string column = l.name + "_id";
-                if (has_column_link(type, l.name)) {
-                    return ir::build::eq(ir::build::col(b, "id", "uuid"), ir::build::col(std::string(alias), column, "uuid"));
-                }
-                // Only the subtype's table has the link's column: read it there
-                // for the row with the same id.
+                // Read from the subtype's row with the same id, also where the
+                // outer type has the column too: a row that is not of the
+                // subtype has no value for the subtype's link.
                 std::string s = fresh_alias();
                 std::vector<ir::IrShapePointer> link_column;
                 link_column.push_back(ir::IrScalarPointer{.alias = column, .column = column, .pg_type = "uuid",

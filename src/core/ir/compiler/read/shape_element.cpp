@@ -7,6 +7,8 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
@@ -131,7 +133,24 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
                          build_multilink_join(type, link.name, link.target, link.through, &source), "id"})
                    : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
     if (!link.through) link_target_as_read(alias, link.name + "_id", source);
+    // The element's own clauses narrow the one target, as they do a multi-link's.
+    // Of at most one object, an order changes nothing and is not read; an offset
+    // of one or more, or a limit below one, leaves none.
+    std::vector<ir::IrExpr> narrowed;
+    {
+        const ExprContext ctx = ExprContext::bound(target, source.alias, shape_scope);
+        if (element.filter) narrowed.push_back(any_true(compile_expr_ctx(*element.filter, ctx)));
+        if (element.offset) {
+            narrowed.push_back(ir::build::bin(compile_expr_ctx(*element.offset, ctx), ir::BinOpKind::Lt,
+                                              ir::build::int64(1)));
+        }
+        if (element.limit) {
+            narrowed.push_back(ir::build::bin(compile_expr_ctx(*element.limit, ctx), ir::BinOpKind::Gt,
+                                              ir::build::int64(0)));
+        }
+    }
     ir::IrSelect subquery = link_target_select(target, std::move(source), std::move(shape));
+    subquery.filter = and_conditions(std::move(narrowed));
     return ir::IrSingleLinkPointer{.alias = name, .correlation = std::move(correlation),
                                    .subquery = std::move(subquery), .link_properties = std::move(link_props),
                                    .marker_offset = element.marker_offset};

@@ -44,9 +44,13 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const Sha
     const parse::Expr* subject = &result;
     std::span<const parse::ShapeElement> elements;
     if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>();
-        shape && (*shape)->expr && (*shape)->expr->is<parse::Expr::FieldAccess>()) {
+        shape && (*shape)->expr &&
+        ((*shape)->expr->is<parse::Expr::FieldAccess>() || (*shape)->expr->is<parse::Expr::PathStepOn>())) {
         elements = (*shape)->elements;
         subject = &*(*shape)->expr;
+        if (auto walked = try_compile_shaped_walk_off(shape_scope, select, *subject, elements, distinct)) {
+            return walked;
+        }
     }
     std::vector<std::string> names;
     while (const auto* access = subject->get_if<parse::Expr::FieldAccess>()) {
@@ -119,6 +123,48 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const Sha
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
     parse::SelectStmt built;
     built.result = shaped(extended(parse::Path::absolute(name)), elements, distinct);
+    built.filter = select.filter;
+    built.order_by = select.order_by;
+    built.offset = select.offset;
+    built.limit = select.limit;
+    built.lock = select.lock;
+    return compile_stmt(shape_scope, parse::Stmt(std::move(built)));
+}
+
+// `select (…)[is Admin] { … }`, `select (update …).<owner[is Order] { … }`: a shape
+// over a walk off a sub-statement that takes a step other than a name. The
+// statement is computed once as a CTE, and the walk starts from it.
+std::optional<ir::IrStmt> Compiler::try_compile_shaped_walk_off(const ShapeScope& shape_scope,
+                                                                const parse::SelectStmt& select,
+                                                                const parse::Expr& walk,
+                                                                std::span<const parse::ShapeElement> elements,
+                                                                bool distinct) {
+    std::vector<parse::PathStep> steps;
+    const parse::Expr* inner = &walk;
+    for (;;) {
+        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+            steps.push_back(parse::Path::relative(access->field).steps.front());
+            inner = access->expr.get();
+        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
+            steps.push_back(*on->step);
+            inner = on->expr.get();
+        } else {
+            break;
+        }
+    }
+    const bool names_only = std::ranges::all_of(
+        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
+    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
+    std::ranges::reverse(steps);
+
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
+    std::string name = fresh_nested_cte_name();
+    std::string tag = register_cte(name, name, stmt);
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    parse::Path path = parse::Path::absolute(name);
+    path.steps.insert(path.steps.end(), steps.begin(), steps.end());
+    parse::SelectStmt built;
+    built.result = shaped(std::move(path), elements, distinct);
     built.filter = select.filter;
     built.order_by = select.order_by;
     built.offset = select.offset;

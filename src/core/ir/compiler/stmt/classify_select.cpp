@@ -25,13 +25,13 @@ bool names_alias(const schema::SchemaDescriptor& schema, std::string_view name) 
     });
 }
 
-// `(select …).a.b`, or the same under a shape: fields read off an expression.
+// `(select …).a.b`, or the same under a shape: fields read off an expression;
+// under a shape, also a walk of other steps (`(select …)[is T] { … }`).
 bool reads_fields(const parse::Expr& result) {
-    const parse::Expr* subject = &result;
     if (const auto* shape = result.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
-        subject = &*(*shape)->expr;
+        return (*shape)->expr->is<parse::Expr::FieldAccess>() || (*shape)->expr->is<parse::Expr::PathStepOn>();
     }
-    return subject->is<parse::Expr::FieldAccess>();
+    return result.is<parse::Expr::FieldAccess>();
 }
 
 bool is_search_call(const parse::Expr& result) {

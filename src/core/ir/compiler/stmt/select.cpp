@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
@@ -179,12 +180,18 @@ ir::IrStmt Compiler::compile_select_stmt(const ShapeScope& shape_scope, const pa
     }
 
     // `<T>e { E }` with T an object type of the schema is the shape over the
-    // cast, as the parser's shape over `e` alone could never be cast to T.
+    // cast, as the parser's shape over `e` alone could never be cast to T; so is
+    // `<T><uuid>e { E }`, where the shape sits under the inner cast.
     std::optional<parse::Expr> shaped_cast;
     if (const auto* cast = result->get_if<parse::Box<parse::TypeCast>>(); cast && schema_cast_target(**cast)) {
-        if (const auto* shape = (*cast)->expr.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
-            parse::TypeCast over{.expr = *(*shape)->expr, .ty = (*cast)->ty};
-            shaped_cast = parse::Expr(parse::ShapeExpr{.expr = parse::Expr(std::move(over)),
+        std::vector<const parse::TypeCast*> casts{&**cast};
+        while (const auto* inner = casts.back()->expr.get_if<parse::Box<parse::TypeCast>>()) casts.push_back(&**inner);
+        if (const auto* shape = casts.back()->expr.get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+            parse::Expr over = *(*shape)->expr;
+            for (auto c = casts.rbegin(); c != casts.rend(); ++c) {
+                over = parse::Expr(parse::TypeCast{.expr = std::move(over), .ty = (*c)->ty});
+            }
+            shaped_cast = parse::Expr(parse::ShapeExpr{.expr = std::move(over),
                                                        .elements = (*shape)->elements,
                                                        .marker_offset = (*shape)->marker_offset});
             result = &*shaped_cast;
