@@ -35,6 +35,7 @@ rolled-back transaction, by SQL written here against the tables (`Check.after`).
 
 from __future__ import annotations
 
+import csv
 import dataclasses
 import json
 import random
@@ -1026,8 +1027,12 @@ class ContentOracle:
         u = w.add("User", {"name": name, "active": True})
         for f in friends:
             w.link_add(u, "friends", w.by_id[f.id])
-        q = (f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
-             f"select x {{ name, friends: {{ name }} }}")
+        insert = f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
+        if self.chance(0.4):
+            # Read in an expression over the binding's path, not a shape.
+            return Check(insert + "select x.name ++ '/' ++ <str>count(x.friends)", [f"{name}/{len(friends)}"],
+                         after=self.state(w, "friends"), family="with_insert")
+        q = insert + "select x { name, friends: { name } }"
         return Check(q, [canonical({"name": [name], "friends": [{"name": [f.row["name"]]} for f in friends]})],
                      shape=True, after=self.state(w, "friends"), family="with_insert")
 
@@ -1039,11 +1044,14 @@ class ContentOracle:
         added = [o for o in self.w.all("User") if test(o)]
         u = w.find("User", name=who)
         self.apply_link(w, u, "friends", op, [w.by_id[a.id] for a in added])
-        read = self.pick(["friends: { name }", "fr := .friends.name"])
-        q = (f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
-             f"select x {{ name, {read} }}")
-        field = read.split(":")[0].strip()
+        read = self.pick(["friends: { name }", "fr := .friends.name", "expression"])
+        update = f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
         now = w.follow(u, "friends")
+        if read == "expression":
+            return Check(update + "select <str>count(x.friends) ++ '/' ++ x.name", [f"{len(now)}/{who}"],
+                         after=self.state(w, "friends"), family="with_update")
+        q = update + f"select x {{ name, {read} }}"
+        field = read.split(":")[0].strip()
         value = [{"name": [f.row["name"]]} for f in now] if field == "friends" else [f.row["name"] for f in now]
         return Check(q, [canonical({"name": [who], field: value})], shape=True,
                      after=self.state(w, "friends"), family="with_update")
@@ -1252,8 +1260,37 @@ class SubtypeOracle:
     def typed(self, o: Obj, **fields) -> dict:
         return canonical({"__type__": "default::" + o.type, **fields})
 
+    def address(self, o: Obj) -> dict | None:
+        """The named tuple `address` of an object, read from its composite's text form."""
+        text = o.row.get("address")
+        if text is None:
+            return None
+        city, street = next(csv.reader([str(text)[1:-1]]))
+        return {"city": city, "street": street}
+
+    def assertion(self) -> Check:
+        """An assertion over the values of every object: checked as one set, never one object's
+        values at a time; over a named tuple's property, its values keep their names."""
+        fn = self.pick(["assert_distinct", "assert_exists", "assert_single"])
+        ages = [o.row["age"] for o in self.w.all("User") if o.row.get("age") is not None]
+        form = self.pick(["address", "age"])
+        if form == "address":
+            values = [a for a in map(self.address, self.w.all("User")) if a is not None]
+            text = "User.address"
+        else:
+            k, op = self.pick([(1, "+"), (100, "//"), (7, "%"), (0, "*")])
+            values = [{"+": a + k, "//": a // k if k else 0, "%": a % k if k else 0, "*": a * k}[op] for a in ages]
+            text = f"User.age {op} {k}"
+        keys = [json.dumps(v, sort_keys=True) for v in values]
+        fails = {"assert_distinct": len(set(keys)) != len(keys), "assert_exists": not values,
+                 "assert_single": len(values) > 1}[fn]
+        rows = None if fails else [canonical(v) for v in values]
+        return Check(f"select {fn}({text})", rows, family="subtype_assertion")
+
     def check(self) -> Check:
-        form = self.r.randint(0, 5)
+        form = self.r.randint(0, 6)
+        if form == 6:
+            return self.assertion()
         users = self.w.all("User")
         if form == 0:
             a, b = self.pick(["User", "Admin"]), self.pick(["User", "Admin"])

@@ -108,6 +108,13 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
         return compile_assert_over_subselect(call, ctx);
     }
     if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
+    // At statement level an expression over a type's paths is the values of
+    // every object, and assert_single checks them all, not one object's.
+    if (in_std && call.name == "assert_single" && ctx.is_free() && call.args.size() == 1 &&
+        !call.args[0].is<parse::Expr::SubQuery>() && !call.args[0].is<parse::Path>() &&
+        find_path_root_in_expr(call.args[0])) {
+        return compile_assert_over_value(call, ctx, false);
+    }
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
     }
@@ -161,6 +168,12 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
             return ir::build::array_from(
                 ir::IrArraySource::PathSelect{compile_path_select_with_tail(shape_scope, rows, *path, {}, false, 0,
                                                                             {})});
+        }
+        if (path == nullptr && ctx.is_free() && find_path_root_in_expr(arg)) {
+            // `Order.qty % 2`: the values of every object, as the select of them gives them.
+            parse::SelectStmt rows;
+            rows.result = arg;
+            return ir::build::array_from(compile_subquery_to_array_source(shape_scope, parse::Stmt(std::move(rows))));
         }
         return compile_expr_ctx(arg, ctx);
     }();

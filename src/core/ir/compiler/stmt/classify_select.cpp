@@ -77,6 +77,10 @@ bool aggregates_checked_set(const parse::Expr& result) {
 // split into sets of one.
 bool checks_computed_set(const parse::Expr& result) {
     const auto* call = result.get_if<parse::FunctionCall>();
+    if (call != nullptr && is_std_call(*call) && call->name == "assert_single" && call->args.size() == 1 &&
+        !call->args.front().is<parse::Path>() && !call->args.front().is<parse::Expr::SubQuery>()) {
+        return true;
+    }
     if (call != nullptr && call->args.size() == 1 && call->kwargs.empty()) {
         if (const auto* inner = call->args.front().get_if<parse::FunctionCall>(); inner && takes_whole_set(*inner)) {
             call = inner;

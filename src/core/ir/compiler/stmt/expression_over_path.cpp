@@ -47,6 +47,13 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
         values.push_back(std::move(read->value));
         read->value = ir::build::call("unnest", std::move(values));
         read->tuple_shape.reset();
+        // The elements of a named tuple's property are that tuple's values, as
+        // the property read alone is, not anonymous tuples.
+        const auto* property = checked ? property_at_path_end(call->args.front(), nullptr) : nullptr;
+        if (auto composite = property != nullptr ? property_composite(*property) : std::nullopt) {
+            read->value = ir::build::cast(std::move(read->value), composite->first, composite->second);
+            read->tuple_shape = std::move(composite->second);
+        }
     }
     return rows;
 }
