@@ -33,6 +33,11 @@ bool is_one_value(const parse::Expr& e) {
     return u && (*u)->op == parse::UnaryOpKind::Minus && is_one_value((*u)->operand);
 }
 
+bool is_distinct_operand(const parse::Expr& e) {
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
+}
+
 bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
     if (call.name == "assert_single") return true;
     return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
@@ -112,7 +117,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     // every object, and assert_single checks them all, not one object's.
     if (in_std && call.name == "assert_single" && ctx.is_free() && call.args.size() == 1 &&
         !call.args[0].is<parse::Expr::SubQuery>() && !call.args[0].is<parse::Path>() &&
-        find_path_root_in_expr(call.args[0])) {
+        !is_distinct_operand(call.args[0]) && find_path_root_in_expr(call.args[0])) {
         return compile_assert_over_value(call, ctx, false);
     }
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {

@@ -72,13 +72,19 @@ bool aggregates_checked_set(const parse::Expr& result) {
     return checked != nullptr && takes_whole_set(*checked) && checked->args.front().is<parse::Path>();
 }
 
+bool is_distinct(const parse::Expr& e) {
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
+}
+
 // `enumerate(str_upper(User.name))`: the function takes the values of every
 // object as one set, which the rows of the path's root, one call each, would
 // split into sets of one.
 bool checks_computed_set(const parse::Expr& result) {
     const auto* call = result.get_if<parse::FunctionCall>();
     if (call != nullptr && is_std_call(*call) && call->name == "assert_single" && call->args.size() == 1 &&
-        !call->args.front().is<parse::Path>() && !call->args.front().is<parse::Expr::SubQuery>()) {
+        !call->args.front().is<parse::Path>() && !call->args.front().is<parse::Expr::SubQuery>() &&
+        !is_distinct(call->args.front())) {
         return true;
     }
     if (call != nullptr && call->args.size() == 1 && call->kwargs.empty()) {
