@@ -497,6 +497,9 @@ class ContentOracle:
     def __init__(self, world: World, rng: random.Random):
         self.w = world
         self.r = rng
+        # The later forms draw from a stream of their own, so that the statements the others
+        # make stay the ones they were.
+        self.aside = random.Random(repr(rng.getstate()))
         self.counter = 0
         self.walks: dict[tuple[str, int], list] = {}
 
@@ -935,6 +938,33 @@ class ContentOracle:
             rows.append(canonical({"name": o.row["name"], "ff": ff}))
         return Check(q, rows, shape=True, family="subselect_field")
 
+    def tuple_read(self, users: list[Obj]) -> Check:
+        """A tuple made of one value of each element, per loop value or per object of a binding:
+        one tuple per value of an element that is a set, none where an element has none."""
+        choices = [("name", lambda u: [u.row["name"]]),
+                   ("len", lambda u: [len(u.row["name"])]),
+                   ("age", lambda u: [u.row["age"]] if u.row.get("age") is not None else []),
+                   ("friends", lambda u: [f.row["name"] for f in self.w.follow(u, "friends")]),
+                   ("best", lambda u: [b.row["name"] for b in self.w.follow(u, "best_friend")])]
+        over_binding = self.aside.random() < 0.4
+        if over_binding:  # a set element is refused there
+            choices = [c for c in choices if c[0] != "friends"]
+        elements = self.aside.sample(choices, self.aside.randint(2, 3))
+        var = "x" if over_binding else "u"
+        text = {"name": f"{var}.name", "len": f"len({var}.name)", "age": f"{var}.age",
+                "friends": f"{var}.friends.name", "best": f"{var}.best_friend.name"}
+        named = self.aside.random() < 0.5
+        tuple_text = "(" + ", ".join((f"{n} := " if named else "") + text[n] for n, _ in elements) + ")"
+        rows = []
+        for u in users:
+            for values in cross(lambda *v: v, *(ev(u) for _, ev in elements)):
+                rows.append(canonical({n: v for (n, _), v in zip(elements, values)} if named else list(values)))
+        if over_binding:
+            q = f"with x := User select {tuple_text}"
+        else:
+            q = f"for u in User union ({tuple_text})"
+        return Check(q, rows, family="tuple_read")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u
@@ -1028,7 +1058,7 @@ class ContentOracle:
         for f in friends:
             w.link_add(u, "friends", w.by_id[f.id])
         insert = f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
-        if self.chance(0.4):
+        if self.aside.random() < 0.4:
             # Read in an expression over the binding's path, not a shape.
             return Check(insert + "select x.name ++ '/' ++ <str>count(x.friends)", [f"{name}/{len(friends)}"],
                          after=self.state(w, "friends"), family="with_insert")
@@ -1044,7 +1074,9 @@ class ContentOracle:
         added = [o for o in self.w.all("User") if test(o)]
         u = w.find("User", name=who)
         self.apply_link(w, u, "friends", op, [w.by_id[a.id] for a in added])
-        read = self.pick(["friends: { name }", "fr := .friends.name", "expression"])
+        read = self.pick(["friends: { name }", "fr := .friends.name"])
+        if self.aside.random() < 0.3:
+            read = "expression"
         update = f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
         now = w.follow(u, "friends")
         if read == "expression":
@@ -1216,6 +1248,8 @@ class ContentOracle:
         # A loop whose body reads the loop variable's links.
         form = self.pick(["count", "names", "object"])
         users = self.w.all("User")
+        if self.aside.random() < 0.3:
+            return self.tuple_read(users)
         if form == "count":
             q = "for u in User union (select count(u.friends))"
             rows = [len(self.w.follow(u, "friends")) for u in users]
@@ -1241,6 +1275,7 @@ class SubtypeOracle:
     def __init__(self, world: World, rng: random.Random):
         self.w = world
         self.r = rng
+        self.aside = random.Random(repr(rng.getstate()))  # as ContentOracle's
 
     def pick(self, seq):
         return self.r.choice(list(seq))
@@ -1271,14 +1306,14 @@ class SubtypeOracle:
     def assertion(self) -> Check:
         """An assertion over the values of every object: checked as one set, never one object's
         values at a time; over a named tuple's property, its values keep their names."""
-        fn = self.pick(["assert_distinct", "assert_exists", "assert_single"])
+        fn = self.aside.choice(["assert_distinct", "assert_exists", "assert_single"])
         ages = [o.row["age"] for o in self.w.all("User") if o.row.get("age") is not None]
-        form = self.pick(["address", "age"])
+        form = self.aside.choice(["address", "age"])
         if form == "address":
             values = [a for a in map(self.address, self.w.all("User")) if a is not None]
             text = "User.address"
         else:
-            k, op = self.pick([(1, "+"), (100, "//"), (7, "%"), (0, "*")])
+            k, op = self.aside.choice([(1, "+"), (100, "//"), (7, "%"), (0, "*")])
             values = [{"+": a + k, "//": a // k if k else 0, "%": a % k if k else 0, "*": a * k}[op] for a in ages]
             text = f"User.age {op} {k}"
         keys = [json.dumps(v, sort_keys=True) for v in values]
@@ -1288,9 +1323,9 @@ class SubtypeOracle:
         return Check(f"select {fn}({text})", rows, family="subtype_assertion")
 
     def check(self) -> Check:
-        form = self.r.randint(0, 6)
-        if form == 6:
+        if self.aside.random() < 0.15:
             return self.assertion()
+        form = self.r.randint(0, 5)
         users = self.w.all("User")
         if form == 0:
             a, b = self.pick(["User", "Admin"]), self.pick(["User", "Admin"])
