@@ -442,6 +442,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
+            // A tuple one of whose elements has no value is none: it is not aggregated.
+            if (const auto* row = args.front().get_if<ir::IrExpr::Row>(); aggregate && row && !row->is_free_object) {
+                args.front() = present_when_complete(std::move(args.front()));
+            }
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
             if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
                 args.front() = rows_as_set(std::move(args.front()));

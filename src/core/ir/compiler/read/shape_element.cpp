@@ -7,6 +7,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
@@ -14,6 +15,17 @@
 
 namespace zorva::compiler {
 namespace {
+
+// Whether a tuple, or a tuple inside it, has an element that is a set.
+bool tuple_holds_set(const ir::IrExpr& value) {
+    const auto* row = value.get_if<ir::IrExpr::Row>();
+    if (row == nullptr || row->is_free_object) return false;
+    return std::ranges::any_of(row->elements, [](const ir::IrExpr& e) {
+        const auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>();
+        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
+        return (yields_array(e) && !objects) || tuple_holds_set(e);
+    });
+}
 
 
 const std::string* single_step_name(const parse::Path& path) {
@@ -219,7 +231,15 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
         }
         ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
-        return present_when_complete(keys_listed_if_many(value, compile_expr_ctx(value, in_value)));
+        ir::IrExpr compiled = keys_listed_if_many(value, compile_expr_ctx(value, in_value));
+        // One tuple per value of an element that is a set is a set of tuples,
+        // which a field does not hold yet: never the set inside one tuple.
+        if (tuple_holds_set(compiled)) {
+            fail(type_err(fmt::format("the tuple of '{}' has an element that is a set of values, which a shape's "
+                                      "field does not take; select the tuples in a `for` loop",
+                                      name)));
+        }
+        return present_when_complete(std::move(compiled));
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);
