@@ -1320,6 +1320,9 @@ class SubtypeOracle:
         fails = {"assert_distinct": len(set(keys)) != len(keys), "assert_exists": not values,
                  "assert_single": len(values) > 1}[fn]
         rows = None if fails else [canonical(v) for v in values]
+        if self.aside.random() < 0.3:  # counted: the check is still of the whole set
+            return Check(f"select count({fn}({text}))", None if fails else [len(values)],
+                         family="subtype_assertion")
         return Check(f"select {fn}({text})", rows, family="subtype_assertion")
 
     def check(self) -> Check:

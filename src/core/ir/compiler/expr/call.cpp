@@ -116,8 +116,8 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     // At statement level an expression over a type's paths is the values of
     // every object, and assert_single checks them all, not one object's.
     if (in_std && call.name == "assert_single" && ctx.is_free() && call.args.size() == 1 &&
-        !call.args[0].is<parse::Expr::SubQuery>() && !call.args[0].is<parse::Path>() &&
-        !is_distinct_operand(call.args[0]) && find_path_root_in_expr(call.args[0])) {
+        !call.args[0].is<parse::Expr::SubQuery>() && !is_distinct_operand(call.args[0]) &&
+        find_path_root_in_expr(call.args[0])) {
         return compile_assert_over_value(call, ctx, false);
     }
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
