@@ -943,6 +943,8 @@ public:
     // and the condition that every other element has a value.
     void tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vector<ir::NamedIrExpr>& unnested,
                          std::optional<ir::IrExpr>& present);
+    // A free object's field that is a tuple, as one value of the field.
+    ir::IrExpr free_object_tuple_field(std::string_view name, ir::IrExpr value) const;
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);

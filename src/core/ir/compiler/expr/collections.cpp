@@ -191,7 +191,7 @@ ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, co
             continue;
         }
         auto link = free_object_link_field(shape_scope, value);
-        fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
+        fields.emplace_back(name, link ? std::move(*link) : free_object_tuple_field(name, compile_expr_ctx(value, ctx)));
     }
     return free_object_row(std::move(fields));
 }

@@ -97,7 +97,7 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
                                                      : nullptr;
             if (n == nullptr) fail(type_err("expected a simple pointer name in shape element"));
             if (!e.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
-            fields.emplace_back(n->name, free_object_field(shape_scope, *e.compexpr));
+            fields.emplace_back(n->name, free_object_tuple_field(n->name, free_object_field(shape_scope, *e.compexpr)));
         }
         row(ir::IrFreeExpr::FreeObject{std::move(fields)});
     } else if (const auto* named = result.get_if<parse::Expr::NamedTuple>()) {
@@ -145,6 +145,28 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         row(ir::IrFreeExpr::Scalar{std::move(value)});
     }
     return rows;
+}
+
+// A field's tuple is one value: none where an element has none; one per value
+// of an element that is a set would be a set of them, which a field does not
+// hold yet.
+ir::IrExpr Compiler::free_object_tuple_field(std::string_view name, ir::IrExpr value) const {
+    // A walk that may reach several values is a set, never one value of it.
+    const auto as_sets = [](auto& self, ir::IrExpr& e) -> void {
+        auto* row = e.get_if<ir::IrExpr::Row>();
+        if (row == nullptr || row->is_free_object) return;
+        for (auto& element : row->elements) {
+            walk_as_set(element);
+            self(self, element);
+        }
+    };
+    as_sets(as_sets, value);
+    if (tuple_holds_set(value)) {
+        fail(type_err(fmt::format("the tuple of '{}' has an element that is a set of values, which a free object's "
+                                  "field does not take; select the tuples in a `for` loop",
+                                  name)));
+    }
+    return present_when_complete(std::move(value));
 }
 
 // A tuple is built of one value of each element: of a set, one tuple per

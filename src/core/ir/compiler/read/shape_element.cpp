@@ -16,17 +16,6 @@
 namespace zorva::compiler {
 namespace {
 
-// Whether a tuple, or a tuple inside it, has an element that is a set.
-bool tuple_holds_set(const ir::IrExpr& value) {
-    const auto* row = value.get_if<ir::IrExpr::Row>();
-    if (row == nullptr || row->is_free_object) return false;
-    return std::ranges::any_of(row->elements, [](const ir::IrExpr& e) {
-        const auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>();
-        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
-        return (yields_array(e) && !objects) || tuple_holds_set(e);
-    });
-}
-
 
 const std::string* single_step_name(const parse::Path& path) {
     if (path.steps.size() != 1) return nullptr;
