@@ -35,6 +35,7 @@ rolled-back transaction, by SQL written here against the tables (`Check.after`).
 
 from __future__ import annotations
 
+import csv
 import dataclasses
 import json
 import random
@@ -496,6 +497,9 @@ class ContentOracle:
     def __init__(self, world: World, rng: random.Random):
         self.w = world
         self.r = rng
+        # The later forms draw from a stream of their own, so that the statements the others
+        # make stay the ones they were.
+        self.aside = random.Random(repr(rng.getstate()))
         self.counter = 0
         self.walks: dict[tuple[str, int], list] = {}
 
@@ -1008,6 +1012,33 @@ class ContentOracle:
             return self.shape_check(t, [], x, "object_branches")
         return self.shape_check(t, [("f", x)], None, "object_branches")
 
+    def tuple_read(self, users: list[Obj]) -> Check:
+        """A tuple made of one value of each element, per loop value or per object of a binding:
+        one tuple per value of an element that is a set, none where an element has none."""
+        choices = [("name", lambda u: [u.row["name"]]),
+                   ("len", lambda u: [len(u.row["name"])]),
+                   ("age", lambda u: [u.row["age"]] if u.row.get("age") is not None else []),
+                   ("friends", lambda u: [f.row["name"] for f in self.w.follow(u, "friends")]),
+                   ("best", lambda u: [b.row["name"] for b in self.w.follow(u, "best_friend")])]
+        over_binding = self.aside.random() < 0.4
+        if over_binding:  # a set element is refused there
+            choices = [c for c in choices if c[0] != "friends"]
+        elements = self.aside.sample(choices, self.aside.randint(2, 3))
+        var = "x" if over_binding else "u"
+        text = {"name": f"{var}.name", "len": f"len({var}.name)", "age": f"{var}.age",
+                "friends": f"{var}.friends.name", "best": f"{var}.best_friend.name"}
+        named = self.aside.random() < 0.5
+        tuple_text = "(" + ", ".join((f"{n} := " if named else "") + text[n] for n, _ in elements) + ")"
+        rows = []
+        for u in users:
+            for values in cross(lambda *v: v, *(ev(u) for _, ev in elements)):
+                rows.append(canonical({n: v for (n, _), v in zip(elements, values)} if named else list(values)))
+        if over_binding:
+            q = f"with x := User select {tuple_text}"
+        else:
+            q = f"for u in User union ({tuple_text})"
+        return Check(q, rows, family="tuple_read")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u
@@ -1100,8 +1131,12 @@ class ContentOracle:
         u = w.add("User", {"name": name, "active": True})
         for f in friends:
             w.link_add(u, "friends", w.by_id[f.id])
-        q = (f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
-             f"select x {{ name, friends: {{ name }} }}")
+        insert = f"with x := (insert User {{ name := '{name}', friends := (select User filter {where}) }}) "
+        if self.aside.random() < 0.4:
+            # Read in an expression over the binding's path, not a shape.
+            return Check(insert + "select x.name ++ '/' ++ <str>count(x.friends)", [f"{name}/{len(friends)}"],
+                         after=self.state(w, "friends"), family="with_insert")
+        q = insert + "select x { name, friends: { name } }"
         return Check(q, [canonical({"name": [name], "friends": [{"name": [f.row["name"]]} for f in friends]})],
                      shape=True, after=self.state(w, "friends"), family="with_insert")
 
@@ -1114,10 +1149,15 @@ class ContentOracle:
         u = w.find("User", name=who)
         self.apply_link(w, u, "friends", op, [w.by_id[a.id] for a in added])
         read = self.pick(["friends: { name }", "fr := .friends.name"])
-        q = (f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
-             f"select x {{ name, {read} }}")
-        field = read.split(":")[0].strip()
+        if self.aside.random() < 0.3:
+            read = "expression"
+        update = f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
         now = w.follow(u, "friends")
+        if read == "expression":
+            return Check(update + "select <str>count(x.friends) ++ '/' ++ x.name", [f"{len(now)}/{who}"],
+                         after=self.state(w, "friends"), family="with_update")
+        q = update + f"select x {{ name, {read} }}"
+        field = read.split(":")[0].strip()
         value = [{"name": [f.row["name"]]} for f in now] if field == "friends" else [f.row["name"] for f in now]
         return Check(q, [canonical({"name": [who], field: value})], shape=True,
                      after=self.state(w, "friends"), family="with_update")
@@ -1282,6 +1322,8 @@ class ContentOracle:
         # A loop whose body reads the loop variable's links.
         form = self.pick(["count", "names", "object"])
         users = self.w.all("User")
+        if self.aside.random() < 0.3:
+            return self.tuple_read(users)
         if form == "count":
             q = "for u in User union (select count(u.friends))"
             rows = [len(self.w.follow(u, "friends")) for u in users]
@@ -1307,6 +1349,7 @@ class SubtypeOracle:
     def __init__(self, world: World, rng: random.Random):
         self.w = world
         self.r = rng
+        self.aside = random.Random(repr(rng.getstate()))  # as ContentOracle's
 
     def pick(self, seq):
         return self.r.choice(list(seq))
@@ -1342,7 +1385,39 @@ class SubtypeOracle:
                                 [self.typed(o, name=o.row["name"])], shape=True, family="subtype_cast"))
         return checks
 
+    def address(self, o: Obj) -> dict | None:
+        """The named tuple `address` of an object, read from its composite's text form."""
+        text = o.row.get("address")
+        if text is None:
+            return None
+        city, street = next(csv.reader([str(text)[1:-1]]))
+        return {"city": city, "street": street}
+
+    def assertion(self) -> Check:
+        """An assertion over the values of every object: checked as one set, never one object's
+        values at a time; over a named tuple's property, its values keep their names."""
+        fn = self.aside.choice(["assert_distinct", "assert_exists", "assert_single"])
+        ages = [o.row["age"] for o in self.w.all("User") if o.row.get("age") is not None]
+        form = self.aside.choice(["address", "age"])
+        if form == "address":
+            values = [a for a in map(self.address, self.w.all("User")) if a is not None]
+            text = "User.address"
+        else:
+            k, op = self.aside.choice([(1, "+"), (100, "//"), (7, "%"), (0, "*")])
+            values = [{"+": a + k, "//": a // k if k else 0, "%": a % k if k else 0, "*": a * k}[op] for a in ages]
+            text = f"User.age {op} {k}"
+        keys = [json.dumps(v, sort_keys=True) for v in values]
+        fails = {"assert_distinct": len(set(keys)) != len(keys), "assert_exists": not values,
+                 "assert_single": len(values) > 1}[fn]
+        rows = None if fails else [canonical(v) for v in values]
+        if self.aside.random() < 0.3:  # counted: the check is still of the whole set
+            return Check(f"select count({fn}({text}))", None if fails else [len(values)],
+                         family="subtype_assertion")
+        return Check(f"select {fn}({text})", rows, family="subtype_assertion")
+
     def check(self) -> Check:
+        if self.aside.random() < 0.15:
+            return self.assertion()
         form = self.r.randint(0, 5)
         users = self.w.all("User")
         if form == 0:

@@ -444,11 +444,18 @@ struct IrFreeExpr : VariantAccess<IrFreeExpr> {
     struct FreeObject {
         std::vector<NamedIrExpr> fields;
     };
+    // A tuple gives one row per combination of the elements of `unnested`
+    // (alias, array: its elements are the column "v" of the alias), and none
+    // unless `present` holds.
     struct NamedTupleRow {
         std::vector<NamedIrExpr> fields;
+        std::vector<NamedIrExpr> unnested = {};
+        std::optional<IrExpr> present = std::nullopt;
     };
     struct Tuple {
         std::vector<IrExpr> elements;
+        std::vector<NamedIrExpr> unnested = {};
+        std::optional<IrExpr> present = std::nullopt;
     };
     struct AssertSet {
         std::string fn_name;

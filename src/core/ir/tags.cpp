@@ -309,8 +309,20 @@ private:
         switch (row.kind()) {
             case F::kind_of<F::Scalar>: return collect_expr(row.get_if<F::Scalar>()->value);
             case F::kind_of<F::FreeObject>: return named(row.get_if<F::FreeObject>()->fields);
-            case F::kind_of<F::NamedTupleRow>: return named(row.get_if<F::NamedTupleRow>()->fields);
-            case F::kind_of<F::Tuple>: return exprs(row.get_if<F::Tuple>()->elements);
+            case F::kind_of<F::NamedTupleRow>: {
+                const auto& t = *row.get_if<F::NamedTupleRow>();
+                named(t.fields);
+                named(t.unnested);
+                if (t.present) collect_expr(*t.present);
+                return;
+            }
+            case F::kind_of<F::Tuple>: {
+                const auto& t = *row.get_if<F::Tuple>();
+                exprs(t.elements);
+                named(t.unnested);
+                if (t.present) collect_expr(*t.present);
+                return;
+            }
             case F::kind_of<F::AssertSet>: return collect_array_source(*row.get_if<F::AssertSet>()->inner);
             case F::kind_of<F::CtePassthrough>: return;
         }

@@ -57,8 +57,8 @@ std::string object_row(const std::vector<ir::NamedIrExpr>& fields) {
     return "SELECT ROW(" + slots + ") AS result, " + named + " FROM (SELECT " + values + ") AS _obj";
 }
 
-template <class Items, class Get>
-std::string tuple_row(const Items& items, Get&& get) {
+template <class Row, class Items, class Get>
+std::string tuple_row(const Row& row, const Items& items, Get&& get) {
     // "(x)" would be x itself and "()" no value at all: fewer than two fields
     // make their record with ROW.
     std::string sql = items.size() < 2 ? "SELECT ROW(" : "SELECT (";
@@ -67,6 +67,16 @@ std::string tuple_row(const Items& items, Get&& get) {
         sql += emit_free_field_expr(get(items[i]));
     }
     sql += ") AS result";
+    // Each element whole, one column: a composite's attributes are not the rows' columns.
+    for (std::size_t i = 0; i < row.unnested.size(); ++i) {
+        sql += i == 0 ? " FROM (SELECT unnest(" : " CROSS JOIN (SELECT unnest(";
+        append_expr(sql, row.unnested[i].second);
+        sql += ") AS \"v\") AS " + qi(row.unnested[i].first);
+    }
+    if (row.present) {
+        sql += " WHERE ";
+        append_expr(sql, *row.present);
+    }
     return sql;
 }
 
@@ -74,12 +84,14 @@ std::string free_row(const ir::IrFreeExpr& free, bool several) {
     switch (free.kind()) {
         case F::kind_of<F::Scalar>: return scalar_row(free.get_if<F::Scalar>()->value, several);
         case F::kind_of<F::FreeObject>: return object_row(free.get_if<F::FreeObject>()->fields);
-        case F::kind_of<F::NamedTupleRow>:
-            return tuple_row(free.get_if<F::NamedTupleRow>()->fields,
-                             [](const ir::NamedIrExpr& f) -> const ir::IrExpr& { return f.second; });
-        case F::kind_of<F::Tuple>:
-            return tuple_row(free.get_if<F::Tuple>()->elements,
-                             [](const ir::IrExpr& e) -> const ir::IrExpr& { return e; });
+        case F::kind_of<F::NamedTupleRow>: {
+            const auto& row = *free.get_if<F::NamedTupleRow>();
+            return tuple_row(row, row.fields, [](const ir::NamedIrExpr& f) -> const ir::IrExpr& { return f.second; });
+        }
+        case F::kind_of<F::Tuple>: {
+            const auto& row = *free.get_if<F::Tuple>();
+            return tuple_row(row, row.elements, [](const ir::IrExpr& e) -> const ir::IrExpr& { return e; });
+        }
         case F::kind_of<F::CtePassthrough>: return "SELECT \"result\" FROM " + qi(free.get_if<F::CtePassthrough>()->cte);
         default: error::unreachable("AssertSet is handled by early return above");
     }

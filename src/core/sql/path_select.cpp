@@ -171,9 +171,14 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
         const auto& value = scalar.value;
         const auto* column = value.get_if<ir::IrExpr::ColumnRef>();
         const std::string text = emit_expr(value);
+        const auto* row = value.get_if<ir::IrExpr::Row>();
         if (value.is<ir::IrExpr::JsonbField>() || value.is<ir::IrExpr::JsonbIndex>()) {
             sql += text + " AS result";
             shape = ShapeNode::RawScalar{};
+        } else if (row != nullptr && !row->is_free_object && !scalar.tuple_shape) {
+            // A tuple per row: the record itself, as a free select of one gives it.
+            sql += text + " AS result";
+            shape = row_shape_node("", 0, row->elements, row->names, false);
         } else if (scalar.tuple_shape) {
             const auto& ts = *scalar.tuple_shape;
             auto element = composite_tuple_shape("", 0, ts.type_name, ts.members);

@@ -220,8 +220,20 @@ private:
         switch (f.kind()) {
             case F::kind_of<F::Scalar>: expr(f.get_if<F::Scalar>()->value); break;
             case F::kind_of<F::FreeObject>: named(f.get_if<F::FreeObject>()->fields); break;
-            case F::kind_of<F::NamedTupleRow>: named(f.get_if<F::NamedTupleRow>()->fields); break;
-            case F::kind_of<F::Tuple>: exprs(f.get_if<F::Tuple>()->elements); break;
+            case F::kind_of<F::NamedTupleRow>: {
+                const auto& t = *f.get_if<F::NamedTupleRow>();
+                named(t.fields);
+                named(t.unnested);
+                opt(t.present);
+                break;
+            }
+            case F::kind_of<F::Tuple>: {
+                const auto& t = *f.get_if<F::Tuple>();
+                exprs(t.elements);
+                named(t.unnested);
+                opt(t.present);
+                break;
+            }
             case F::kind_of<F::AssertSet>: {
                 const auto& a = *f.get_if<F::AssertSet>();
                 array_source(*a.inner);

@@ -386,6 +386,8 @@ public:
     ir::IrExpr compile_value_binding_shape(const std::string& binding, const parse::ShapeExpr& shape,
                                            const ExprContext& ctx);
     ir::IrExpr present_when_complete(ir::IrExpr built) const;
+    // The condition that every element that may be missing is there; none when none may be.
+    std::optional<ir::IrExpr> elements_present(const std::vector<ir::IrExpr>& elements) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
     // expr/access.cpp: indexing, slicing, fields and tuple positions.
     bool is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const;
@@ -946,6 +948,12 @@ public:
     ir::IrSelect compile_free_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                      const parse::Expr& result, bool distinct);
     std::vector<ir::IrRowSource> free_rows(const ShapeScope& shape_scope, const parse::Expr& result);
+    // The elements of a statement's tuple that are sets, unnested side by side,
+    // and the condition that every other element has a value.
+    void tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vector<ir::NamedIrExpr>& unnested,
+                         std::optional<ir::IrExpr>& present);
+    // A free object's field that is a tuple, as one value of the field.
+    ir::IrExpr free_object_tuple_field(std::string_view name, ir::IrExpr value) const;
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);

@@ -33,6 +33,11 @@ bool is_one_value(const parse::Expr& e) {
     return u && (*u)->op == parse::UnaryOpKind::Minus && is_one_value((*u)->operand);
 }
 
+bool is_distinct_operand(const parse::Expr& e) {
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
+}
+
 bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
     if (call.name == "assert_single") return true;
     return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
@@ -109,6 +114,13 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
         return compile_assert_over_subselect(call, ctx);
     }
     if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
+    // At statement level an expression over a type's paths is the values of
+    // every object, and assert_single checks them all, not one object's.
+    if (in_std && call.name == "assert_single" && ctx.is_free() && call.args.size() == 1 &&
+        !call.args[0].is<parse::Expr::SubQuery>() && !is_distinct_operand(call.args[0]) &&
+        find_path_root_in_expr(call.args[0])) {
+        return compile_assert_over_value(call, ctx, false);
+    }
     if (in_std && call.name == "contains" && call.args.size() == 2 && !ctx.is_free()) {
         if (auto exists = try_contains_over_multilink(call, ctx)) return exists;
     }
@@ -170,6 +182,12 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
             return ir::build::array_from(
                 ir::IrArraySource::PathSelect{compile_path_select_with_tail(shape_scope, rows, *path, {}, false, 0,
                                                                             {})});
+        }
+        if (path == nullptr && ctx.is_free() && find_path_root_in_expr(arg)) {
+            // `Order.qty % 2`: the values of every object, as the select of them gives them.
+            parse::SelectStmt rows;
+            rows.result = arg;
+            return ir::build::array_from(compile_subquery_to_array_source(shape_scope, parse::Stmt(std::move(rows))));
         }
         return compile_expr_ctx(arg, ctx);
     }();
@@ -433,6 +451,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         args = compile_expr_list(call.args, ctx);
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
+            // A tuple one of whose elements has no value is none: it is not aggregated.
+            if (const auto* row = args.front().get_if<ir::IrExpr::Row>(); aggregate && row && !row->is_free_object) {
+                args.front() = present_when_complete(std::move(args.front()));
+            }
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
             if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
                 args.front() = rows_as_set(std::move(args.front()));

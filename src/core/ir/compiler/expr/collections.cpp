@@ -75,7 +75,6 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
 // An array or a tuple one of whose elements has no value has none itself (it
 // is built of one value of each element), never one that holds a null.
 ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
-    const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
     const std::vector<ir::IrExpr>* elements = nullptr;
     if (const auto* row = built.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
         elements = &row->elements;
@@ -83,13 +82,18 @@ ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
         elements = &array->elements;
     }
     if (elements == nullptr) return built;
-    std::vector<ir::IrExpr> present;
-    for (const auto& e : *elements) {
-        if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
-    }
-    auto all = and_conditions(std::move(present));
+    auto all = elements_present(*elements);
     if (!all) return built;
     return ir::build::if_else(std::move(*all), std::move(built), ir::build::null());
+}
+
+std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExpr>& elements) const {
+    const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
+    std::vector<ir::IrExpr> present;
+    for (const auto& e : elements) {
+        if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
+    }
+    return and_conditions(std::move(present));
 }
 
 ir::IrExpr Compiler::compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx) {
@@ -187,7 +191,7 @@ ir::IrExpr Compiler::compile_free_object_value(const parse::ShapeExpr& shape, co
             continue;
         }
         auto link = free_object_link_field(shape_scope, value);
-        fields.emplace_back(name, link ? std::move(*link) : compile_expr_ctx(value, ctx));
+        fields.emplace_back(name, link ? std::move(*link) : free_object_tuple_field(name, compile_expr_ctx(value, ctx)));
     }
     return free_object_row(std::move(fields));
 }

@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -206,6 +207,13 @@ ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const 
                                            std::string_view root,
                                            const schema::TypeDescriptor& type, const std::string& alias) {
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    // Rows a statement of this one writes are read with the links it writes
+    // and the objects it makes, which its CTE's tables do not show yet.
+    const std::optional<ReadingWrites> reading = [&]() -> std::optional<ReadingWrites> {
+        if (!cte_object_type(root)) return std::nullopt;
+        return std::optional<ReadingWrites>(std::in_place, *this,
+                                            ir::build::source(schema::qualified_name(type), cte_rows(root), alias));
+    }();
     std::vector<std::string> others;
     for (auto& other : root_reads(per_row).each) {
         const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);

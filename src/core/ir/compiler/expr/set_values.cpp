@@ -93,6 +93,16 @@ bool yields_array(const ir::IrExpr& expr) {
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
 }
 
+bool tuple_holds_set(const ir::IrExpr& value) {
+    const auto* row = value.get_if<ir::IrExpr::Row>();
+    if (row == nullptr || row->is_free_object) return false;
+    return std::ranges::any_of(row->elements, [](const ir::IrExpr& e) {
+        const auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>();
+        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
+        return (yields_array(e) && !objects) || tuple_holds_set(e);
+    });
+}
+
 std::optional<std::string> set_element_type(const ir::IrExpr& set) {
     const ir::IrExpr* e = &set;
     while (is_checked_set(*e)) e = &e->get_if<ir::IrFunctionCall>()->args.front();

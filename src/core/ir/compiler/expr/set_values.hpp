@@ -19,6 +19,10 @@ bool is_no_value(const ir::IrExpr& expr);
 // assertion that gives back the set it checked.
 bool yields_array(const ir::IrExpr& expr);
 
+// Whether a tuple, or a tuple inside it, has an element that is a set (an
+// array of objects gathered by array_agg is one value).
+bool tuple_holds_set(const ir::IrExpr& value);
+
 // The type of one value of a set: its array type without "[]".
 std::optional<std::string> set_element_type(const ir::IrExpr& set);
 

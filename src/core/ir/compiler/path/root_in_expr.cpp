@@ -17,6 +17,17 @@ bool is_aggregate_call(const parse::Expr& e) {
     return call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
 }
 
+// The elements of a tuple, named or not; none for anything else.
+std::vector<const parse::Expr*> tuple_elements(const parse::Expr& e) {
+    std::vector<const parse::Expr*> out;
+    if (const auto* tuple = e.get_if<parse::Expr::Tuple>()) {
+        for (const auto& element : tuple->elements) out.push_back(&element);
+    } else if (const auto* named = e.get_if<parse::Expr::NamedTuple>()) {
+        for (const auto& element : named->elements) out.push_back(&element.second);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
@@ -46,6 +57,11 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
             if (auto root = find_path_root_in_expr(arg)) return root;
         }
     }
+    // A tuple of a type's paths is one tuple per object.
+    for (const parse::Expr* element : tuple_elements(*e)) {
+        if (is_aggregate_call(*element)) continue;
+        if (auto root = find_path_root_in_expr(*element)) return root;
+    }
     return std::nullopt;
 }
 
@@ -68,6 +84,9 @@ bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view ro
         for (const auto& arg : call->args) {
             if (!is_aggregate_call(arg) && root_path_reads_many(arg, root)) return true;
         }
+    }
+    for (const parse::Expr* element : tuple_elements(*e)) {
+        if (!is_aggregate_call(*element) && root_path_reads_many(*element, root)) return true;
     }
     return false;
 }
@@ -112,6 +131,8 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
         } else if (const auto* call = e.get_if<parse::FunctionCall>()) {
             const ReadPosition args = is_aggregate_call(e) ? ReadPosition::Aggregated : at;
             for (const auto& arg : call->args) self(self, arg, args);
+        } else {
+            for (const parse::Expr* element : tuple_elements(e)) self(self, *element, at);
         }
     };
     visit(visit, expr, ReadPosition::Each);
@@ -151,6 +172,16 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
         if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && !is_aggregate_call(e)) {
             parse::FunctionCall out = *call;
             for (auto& arg : out.args) arg = self(self, arg, at);
+            return parse::Expr(std::move(out));
+        }
+        if (const auto* tuple = e.get_if<parse::Expr::Tuple>()) {
+            parse::Expr::Tuple out = *tuple;
+            for (auto& element : out.elements) element = self(self, element, at);
+            return parse::Expr(std::move(out));
+        }
+        if (const auto* named = e.get_if<parse::Expr::NamedTuple>()) {
+            parse::Expr::NamedTuple out = *named;
+            for (auto& element : out.elements) element.second = self(self, element.second, at);
             return parse::Expr(std::move(out));
         }
         return e;

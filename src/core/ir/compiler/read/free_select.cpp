@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/sql_quote.hpp"
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
@@ -120,19 +122,25 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
                                                      : nullptr;
             if (n == nullptr) fail(type_err("expected a simple pointer name in shape element"));
             if (!e.compexpr) fail(type_err("free object field must have a value expression (':= expr')"));
-            fields.emplace_back(n->name, free_object_field(shape_scope, *e.compexpr));
+            fields.emplace_back(n->name, free_object_tuple_field(n->name, free_object_field(shape_scope, *e.compexpr)));
         }
         row(ir::IrFreeExpr::FreeObject{std::move(fields)});
     } else if (const auto* named = result.get_if<parse::Expr::NamedTuple>()) {
-        std::vector<ir::NamedIrExpr> fields;
+        ir::IrFreeExpr::NamedTupleRow out;
         for (const auto& [name, value] : named->elements) {
-            fields.emplace_back(name, free_object_field(shape_scope, value));
+            out.fields.emplace_back(name, free_object_field(shape_scope, value));
         }
-        row(ir::IrFreeExpr::NamedTupleRow{std::move(fields)});
+        std::vector<ir::IrExpr*> elements;
+        for (auto& field : out.fields) elements.push_back(&field.second);
+        tuple_over_sets(elements, out.unnested, out.present);
+        row(std::move(out));
     } else if (const auto* tuple = result.get_if<parse::Expr::Tuple>()) {
-        std::vector<ir::IrExpr> elements;
-        for (const auto& value : tuple->elements) elements.push_back(free_object_field(shape_scope, value));
-        row(ir::IrFreeExpr::Tuple{std::move(elements)});
+        ir::IrFreeExpr::Tuple out;
+        for (const auto& value : tuple->elements) out.elements.push_back(free_object_field(shape_scope, value));
+        std::vector<ir::IrExpr*> elements;
+        for (auto& element : out.elements) elements.push_back(&element);
+        tuple_over_sets(elements, out.unnested, out.present);
+        row(std::move(out));
     } else if (result.is<parse::Expr::Set>() || result.is<parse::Expr::Union>()) {
         std::vector<ir::IrFreeExpr> items;
         collect_union_items(shape_scope, result, items);
@@ -162,6 +170,66 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         row(ir::IrFreeExpr::Scalar{std::move(value)});
     }
     return rows;
+}
+
+// A field's tuple is one value: none where an element has none; one per value
+// of an element that is a set would be a set of them, which a field does not
+// hold yet.
+ir::IrExpr Compiler::free_object_tuple_field(std::string_view name, ir::IrExpr value) const {
+    // A walk that may reach several values is a set, never one value of it.
+    const auto as_sets = [](auto& self, ir::IrExpr& e) -> void {
+        auto* row = e.get_if<ir::IrExpr::Row>();
+        if (row == nullptr || row->is_free_object) return;
+        for (auto& element : row->elements) {
+            walk_as_set(element);
+            self(self, element);
+        }
+    };
+    as_sets(as_sets, value);
+    if (tuple_holds_set(value)) {
+        fail(type_err(fmt::format("the tuple of '{}' has an element that is a set of values, which a free object's "
+                                  "field does not take; select the tuples in a `for` loop",
+                                  name)));
+    }
+    return present_when_complete(std::move(value));
+}
+
+// A tuple is built of one value of each element: of a set, one tuple per
+// value (per combination of values, for several); of a value that is missing,
+// none.
+void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vector<ir::NamedIrExpr>& unnested,
+                               std::optional<ir::IrExpr>& present) {
+    const auto unnest_sets = [&](auto& self, ir::IrExpr* element) -> void {
+        // A tuple inside is built of one value of each of its elements too.
+        if (auto* row = element->get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
+            for (auto& inner : row->elements) self(self, &inner);
+            return;
+        }
+        walk_as_set(*element);
+        const auto* from = element->get_if<ir::IrExpr::ArrayFromSelect>();
+        // An array of objects (array_agg of them) is one value.
+        if (!yields_array(*element) || (from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>())) {
+            return;
+        }
+        const std::string type = set_element_type(*element).value_or("");
+        const bool is_enum = std::ranges::any_of(schema.enums, [&](const schema::EnumDescriptor& e) {
+            return sql::qn(e.module, e.name) == type;
+        });
+        if (type.contains('"') && !is_enum) {
+            fail(type_err("a tuple whose element is a set of tuples is not supported; make the tuples in a `for` "
+                          "loop over that set"));
+        }
+        std::string alias = fresh_alias();
+        ir::IrExpr array = std::move(*element);
+        *element = ir::build::col(alias, "v", type);
+        unnested.emplace_back(std::move(alias), std::move(array));
+    };
+    std::vector<ir::IrExpr> values;
+    for (ir::IrExpr* element : elements) {
+        unnest_sets(unnest_sets, element);
+        values.push_back(*element);
+    }
+    present = elements_present(values);
 }
 
 const std::string* Compiler::value_binding_name(const parse::Expr& result) const {
@@ -237,6 +305,16 @@ parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::strin
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         parse::FunctionCall out = *call;
         for (auto& arg : out.args) arg = rewrite_abs_to_partial(arg, type_name);
+        return parse::Expr(std::move(out));
+    }
+    if (const auto* tuple = expr.get_if<parse::Expr::Tuple>()) {
+        parse::Expr::Tuple out = *tuple;
+        for (auto& element : out.elements) element = rewrite_abs_to_partial(element, type_name);
+        return parse::Expr(std::move(out));
+    }
+    if (const auto* named = expr.get_if<parse::Expr::NamedTuple>()) {
+        parse::Expr::NamedTuple out = *named;
+        for (auto& element : out.elements) element.second = rewrite_abs_to_partial(element.second, type_name);
         return parse::Expr(std::move(out));
     }
     return expr;

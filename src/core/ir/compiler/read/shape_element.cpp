@@ -238,7 +238,15 @@ ir::IrShapePointer Compiler::compile_shape_value(const ShapeScope& shape_scope, 
         }
         ExprContext in_value = ExprContext::bound(type, alias, shape_scope);
         in_value.in_shape_expr = true;
-        return present_when_complete(keys_listed_if_many(value, compile_expr_ctx(value, in_value)));
+        ir::IrExpr compiled = keys_listed_if_many(value, compile_expr_ctx(value, in_value));
+        // One tuple per value of an element that is a set is a set of tuples,
+        // which a field does not hold yet: never the set inside one tuple.
+        if (tuple_holds_set(compiled)) {
+            fail(type_err(fmt::format("the tuple of '{}' has an element that is a set of values, which a shape's "
+                                      "field does not take; select the tuples in a `for` loop",
+                                      name)));
+        }
+        return present_when_complete(std::move(compiled));
     }();
     if (const auto* col = x.get_if<ir::IrExpr::ColumnRef>(); col != nullptr && col->alias == alias) {
         const auto* p = resolve_property(type, col->column);

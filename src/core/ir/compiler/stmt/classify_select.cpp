@@ -69,19 +69,34 @@ bool aggregates_checked_set(const parse::Expr& result) {
     const auto* call = result.get_if<parse::FunctionCall>();
     if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty()) return false;
     const auto* checked = call->args.front().get_if<parse::FunctionCall>();
-    return checked != nullptr && takes_whole_set(*checked) && checked->args.front().is<parse::Path>();
+    const bool single = checked != nullptr && is_std_call(*checked) && checked->name == "assert_single" &&
+                        checked->args.size() == 1;
+    return checked != nullptr && (takes_whole_set(*checked) || single) && checked->args.front().is<parse::Path>();
+}
+
+bool is_distinct(const parse::Expr& e) {
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
 }
 
 // `enumerate(str_upper(User.name))`: the function takes the values of every
 // object as one set, which the rows of the path's root, one call each, would
 // split into sets of one.
 bool checks_computed_set(const parse::Expr& result) {
+    // `assert_single(Order.qty % 2)`: one check of the values of every object.
+    const auto single_of_computed = [](const parse::FunctionCall& c) {
+        return is_std_call(c) && c.name == "assert_single" && c.args.size() == 1 &&
+               !c.args.front().is<parse::Path>() && !c.args.front().is<parse::Expr::SubQuery>() &&
+               !is_distinct(c.args.front());
+    };
     const auto* call = result.get_if<parse::FunctionCall>();
     if (call != nullptr && call->args.size() == 1 && call->kwargs.empty()) {
-        if (const auto* inner = call->args.front().get_if<parse::FunctionCall>(); inner && takes_whole_set(*inner)) {
+        if (const auto* inner = call->args.front().get_if<parse::FunctionCall>();
+            inner && (takes_whole_set(*inner) || single_of_computed(*inner))) {
             call = inner;
         }
     }
+    if (call != nullptr && single_of_computed(*call)) return true;
     return call != nullptr && takes_whole_set(*call) && !call->args.front().is<parse::Path>() &&
            !call->args.front().is<parse::Expr::SubQuery>();
 }

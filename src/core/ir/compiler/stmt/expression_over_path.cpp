@@ -2,6 +2,8 @@
 // the first type whose path it reads one by one (each combination of objects,
 // when it reads several types so), all of them the statement's rows. A type
 // whose paths are only sets it tests against (`in`, `exists`) is read whole.
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -36,6 +38,22 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
         ir::IrExpr present = ir_is_not_null(read->value);
         rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }
+    // A tuple per object has no value where one of its elements has none: the
+    // object gives no row. An element that is a set would make one tuple per
+    // value, which this select does not spell.
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+        read != nullptr && (result.is<parse::Expr::Tuple>() || result.is<parse::Expr::NamedTuple>())) {
+        if (const auto* row = read->value.get_if<ir::IrExpr::Row>()) {
+            if (std::ranges::any_of(row->elements, [](const ir::IrExpr& e) { return yields_array(e); })) {
+                fail(type_err("a tuple over a type's paths whose element is a set of values is not supported; "
+                              "make the tuples in a `for` loop over the objects"));
+            }
+            if (auto present = elements_present(row->elements)) {
+                rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(*present))
+                                          : std::move(*present);
+            }
+        }
+    }
     // `assert_distinct(User.email)` checks the values of every object as one
     // array: the statement's rows are its elements, not the array.
     const auto* call = result.get_if<parse::FunctionCall>();
@@ -47,6 +65,13 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
         values.push_back(std::move(read->value));
         read->value = ir::build::call("unnest", std::move(values));
         read->tuple_shape.reset();
+        // The elements of a named tuple's property are that tuple's values, as
+        // the property read alone is, not anonymous tuples.
+        const auto* property = checked ? property_at_path_end(call->args.front(), nullptr) : nullptr;
+        if (auto composite = property != nullptr ? property_composite(*property) : std::nullopt) {
+            read->value = ir::build::cast(std::move(read->value), composite->first, composite->second);
+            read->tuple_shape = std::move(composite->second);
+        }
     }
     return rows;
 }

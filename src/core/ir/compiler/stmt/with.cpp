@@ -223,6 +223,14 @@ std::string Compiler::register_cte(std::string_view name, std::string_view cte, 
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
         if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
     }
+    // A tuple's elements read off sets it unnests, or that may be missing, are
+    // its rows' columns, not values to read in place of the binding.
+    const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
+    const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
+    if ((tuple != nullptr && (!tuple->unnested.empty() || tuple->present)) ||
+        (named != nullptr && (!named->unnested.empty() || named->present))) {
+        free_row.reset();
+    }
     bind_cte(name, std::string(cte), tag, std::move(free_row));
     note_cte_cardinality(name, stmt);
     return tag;

@@ -1,0 +1,3 @@
+SELECT ROW("t0"."name", "t0"."age") AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)
