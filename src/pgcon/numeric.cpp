@@ -92,35 +92,48 @@ std::expected<std::string, Error> decode(std::span<const std::uint8_t> body) {
         return std::unexpected(
             malformed(fmt::format("{} digit groups need {} bytes, got {}", ndigits, needed, body.size())));
     }
-    std::vector<int> groups(static_cast<std::size_t>(ndigits));
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    // Every group is checked before any is printed; they are read in place.
+    for (std::size_t i = 0; i < ndigits; ++i) {
         const int g = read_i16(body, 8 + 2 * i);
         // A group outside 0..9999 would print as more or other than four digits.
         if (g < 0 || g > 9999) return std::unexpected(malformed(fmt::format("digit group {} is out of range", g)));
-        groups[i] = g;
     }
-    const auto group = [&](long i) { return i >= 0 && i < ndigits ? groups[static_cast<std::size_t>(i)] : 0; };
-
-    // The integer part; with a negative weight there are only fraction groups.
-    std::string text = fmt::format("{}", weight < 0 ? 0 : group(0));
-    for (long i = 1; i <= weight; ++i) append_group4(text, group(i));
     if (dscale < 0) return std::unexpected(malformed("negative dscale"));
-    if (dscale > 0) {
-        std::string fraction;
-        for (long i = weight + 1; fraction.size() < static_cast<std::size_t>(dscale); ++i) {
-            append_group4(fraction, group(i));
-        }
-        fraction.resize(static_cast<std::size_t>(dscale));
-        text += '.';
-        text += fraction;
+    const auto group = [&](long i) {
+        return i >= 0 && i < ndigits ? static_cast<int>(read_i16(body, 8 + 2 * static_cast<std::size_t>(i))) : 0;
+    };
+
+    // One text, sized once: a value of a result is decoded for every row.
+    std::string text;
+    const std::size_t integer_groups = weight < 0 ? 0 : static_cast<std::size_t>(weight);
+    text.reserve(1 + 4 + 4 * integer_groups + 1 + static_cast<std::size_t>(dscale) + 3);
+    const bool negative = sign == kNegative;
+    if (negative) text += '-';
+    // The integer part; with a negative weight there are only fraction groups.
+    {
+        int first = weight < 0 ? 0 : group(0);
+        char buf[4];
+        int at = 4;
+        do {
+            buf[--at] = static_cast<char>('0' + first % 10);
+            first /= 10;
+        } while (first != 0);
+        text.append(buf + at, static_cast<std::size_t>(4 - at));
     }
-    const bool zero = text.find_first_not_of("0.") == std::string::npos;
-    if (sign != kNegative || zero) return text;
-    std::string negative;
-    negative.reserve(text.size() + 1);
-    negative += '-';
-    negative += text;
-    return negative;
+    for (long i = 1; i <= weight; ++i) append_group4(text, group(i));
+    if (dscale > 0) {
+        text += '.';
+        std::size_t left = static_cast<std::size_t>(dscale);
+        for (long i = weight + 1; left > 0; ++i) {
+            const std::size_t before = text.size();
+            append_group4(text, group(i));
+            if (left < 4) text.resize(before + left);
+            left -= std::min<std::size_t>(left, 4);
+        }
+    }
+    // Minus zero prints as zero.
+    if (negative && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 Error invalid(std::string_view text) {

@@ -331,11 +331,17 @@ def test_decoded_to_python(desc, expected):
     assert type(result) is type(expected)
 
 
-@pytest.mark.parametrize("number", [0, 1, U.int, 2**128 - 1])
+# The int inside is made from its 30-bit digits: the numbers around each
+# digit's edge and the 64-bit halves' are those a slip would show in.
+@pytest.mark.parametrize(
+    "number",
+    [0, 1, 255, 2**30, 2**64 - 1, 2**64, 2**64 + 2**63, 2**90 - 1, 2**90, 2**120 - 1, 2**120, U.int, 2**128 - 1],
+)
 def test_uuids_come_back_as_the_class_builds_them(number):
     made = uuid.UUID(bytes=number.to_bytes(16, "big"))
     result = native.from_desc(("Uuid", made.bytes))
     assert type(result) is uuid.UUID
+    assert type(result.int) is int and result.int == number
     assert (result, hash(result), str(result), result.is_safe) == (made, hash(made), str(made), made.is_safe)
     with pytest.raises(TypeError):
         result.int = 1

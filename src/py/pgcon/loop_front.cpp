@@ -1,6 +1,7 @@
 #include "py/pgcon/loop_front.hpp"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 
 #include <asio/awaitable.hpp>
@@ -810,13 +811,17 @@ std::shared_ptr<Front> front_of(const PgPool& pool, const std::shared_ptr<LoopHu
 // Polls the socket without sleeping until the statement's answer begins to
 // arrive, for as long as kPollAnswerMicros allows given how long it took
 // last time (see there); whether it arrived (or the socket failed), so that
-// it is read at once.
+// it is read at once. Between two looks the core is offered to whatever else
+// waits for it on this one: with more runnable threads than cores, the
+// server that is to answer may be one of them. On a core of its own, the
+// offer returns at once.
 bool await_answer_briefly(int fd, std::chrono::steady_clock::time_point sent, std::uint32_t last_wait_us) {
     if (last_wait_us == 0 || last_wait_us > kPollAnswerMicros || fd < 0) return false;
     const auto until = sent + std::chrono::microseconds(std::min(2 * last_wait_us, kPollAnswerMicros));
     do {
         pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
         if (::poll(&ready, 1, 0) != 0) return true;
+        ::sched_yield();
     } while (std::chrono::steady_clock::now() < until);
     return false;
 }

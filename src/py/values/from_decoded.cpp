@@ -75,6 +75,36 @@ const UuidSlots& uuid_slots(PyObject* uuid_class) {
     return *slots;
 }
 
+// The 16 bytes as an unsigned big-endian int. Where the interpreter's ints
+// are 30-bit digits as in 3.11, they are written straight in: the generic
+// conversion reads a byte at a time and cost more than the uuid around it.
+Ref uuid_int(const std::array<std::uint8_t, 16>& value) {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000 && PYLONG_BITS_IN_DIGIT == 30
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        hi = (hi << 8) | value[i];
+        lo = (lo << 8) | value[i + 8];
+    }
+    if (hi == 0) return Ref::checked(PyLong_FromUnsignedLongLong(lo));
+    // Least significant first; 64 bits of `hi` above the 64 of `lo`.
+    const digit parts[5] = {
+        static_cast<digit>(lo & PyLong_MASK),
+        static_cast<digit>((lo >> 30) & PyLong_MASK),
+        static_cast<digit>(((lo >> 60) | (hi << 4)) & PyLong_MASK),
+        static_cast<digit>((hi >> 26) & PyLong_MASK),
+        static_cast<digit>(hi >> 56),
+    };
+    const Py_ssize_t digits = parts[4] != 0 ? 5 : parts[3] != 0 ? 4 : 3;
+    PyLongObject* made = _PyLong_New(digits);
+    if (made == nullptr) throw Raised{};
+    for (Py_ssize_t i = 0; i < digits; ++i) made->ob_digit[i] = parts[i];
+    return Ref::steal(reinterpret_cast<PyObject*>(made));
+#else
+    return Ref::checked(_PyLong_FromByteArray(value.data(), value.size(), /*little_endian=*/0, /*is_signed=*/0));
+#endif
+}
+
 Ref uuid_of(const PyTypes& types, const std::array<std::uint8_t, 16>& value) {
     const UuidSlots& slots = uuid_slots(types.uuid);
     if (slots.int_slot == nullptr) {
@@ -87,7 +117,7 @@ Ref uuid_of(const PyTypes& types, const std::array<std::uint8_t, 16>& value) {
     auto* cls = reinterpret_cast<PyTypeObject*>(types.uuid);
     Ref no_args = Ref::checked(PyTuple_New(0));
     Ref uuid = Ref::checked(cls->tp_new(cls, no_args.get(), nullptr));
-    Ref number = Ref::checked(_PyLong_FromByteArray(value.data(), value.size(), /*little_endian=*/0, /*is_signed=*/0));
+    Ref number = uuid_int(value);
     check(Py_TYPE(slots.int_slot)->tp_descr_set(slots.int_slot, uuid.get(), number.get()));
     check(Py_TYPE(slots.is_safe_slot)->tp_descr_set(slots.is_safe_slot, uuid.get(), slots.unknown));
     // An int and an enum member, and no attribute can be added: it can be in
