@@ -249,7 +249,18 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
 
     for (std::size_t i = 0; i < update.multi_link_clears.size(); ++i) {
         const auto& clear = update.multi_link_clears[i];
-        const auto* replace = i < update.multi_link_replaces.size() ? &update.multi_link_replaces[i] : nullptr;
+        // The assignment's new value, when it has one: `:= {}` clears a link and writes
+        // none, so the two lists need not run in step. A link cleared beside the
+        // value that keeps some of its rows would lose them: the insert of a kept row
+        // meets the row still there and writes nothing, while the clear removes it.
+        const ir::IrMultiLinkMutation* replace = nullptr;
+        for (const auto& r : update.multi_link_replaces) {
+            if (r.junction_table == clear.junction_table && r.module == clear.module &&
+                r.source_col == clear.source_col) {
+                replace = &r;
+                break;
+            }
+        }
         steps.push_back(step(numbered(p, "_clr_", i),
                              "DELETE FROM " + qn(clear.module, clear.junction_table) +
                                  (replace != nullptr ? " AS \"_jn\"" : "") + " WHERE " + qi(clear.source_col) +
