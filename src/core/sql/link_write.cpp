@@ -125,10 +125,12 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
         // One junction row per owner: a new target replaces the stored one.
         conflict = "ON CONFLICT (" + source_col + ") DO UPDATE SET " + excluded(target_col);
         for (const auto& n : names) conflict += ", " + excluded(qi(n));
+        // A property the value leaves out: the stored one on a kept target, on a new
+        // target what the insert gives it (its column default, or none).
         const std::string stored = qi(mutation.junction_table) + ".";
         for (const auto& n : mutation.unset_props) {
             conflict += ", " + qi(n) + " = CASE WHEN " + stored + target_col + " = EXCLUDED." + target_col + " THEN " +
-                        stored + qi(n) + " END";
+                        stored + qi(n) + " ELSE EXCLUDED." + qi(n) + " END";
         }
     } else if (!names.empty()) {
         // A link given again refreshes its link properties.
