@@ -500,6 +500,9 @@ class ContentOracle:
         # The later forms draw from a stream of their own, so that the statements the others
         # make stay the ones they were.
         self.aside = random.Random(repr(rng.getstate()))
+        # Whether a link value is paged draws on a generator of its own, seeded without
+        # a draw, so that every other statement of a seed stays the one it was.
+        self.pages = random.Random(hash(rng.getstate()))
         self.counter = 0
         self.walks: dict[tuple[str, int], list] = {}
 
@@ -1140,18 +1143,29 @@ class ContentOracle:
         return Check(q, [canonical({"name": [name], "friends": [{"name": [f.row["name"]]} for f in friends]})],
                      shape=True, after=self.state(w, "friends"), family="with_insert")
 
+    def users_value(self) -> tuple[str, list[Obj]]:
+        """A link value naming users, with the users it names: maybe ordered and paged, which
+        chooses among those its filter lets through."""
+        where, test = self.users_where()
+        chosen = [o for o in self.w.all("User") if test(o)]
+        if self.pages.random() < 0.3:
+            desc = self.pages.random() < 0.5
+            k = self.pages.randint(1, 2)
+            chosen = sorted(chosen, key=lambda o: o.row["name"], reverse=desc)[:k]
+            return f"(select User filter {where} order by .name{' desc' if desc else ''} limit {k})", chosen
+        return f"(select User filter {where})", chosen
+
     def form_with_update(self) -> Check:
         w = self.w.copy()
         who = self.pick(NAMES)
-        where, test = self.users_where()
+        value, added = self.users_value()
         op = self.pick(["+=", ":=", "-="])
-        added = [o for o in self.w.all("User") if test(o)]
         u = w.find("User", name=who)
         self.apply_link(w, u, "friends", op, [w.by_id[a.id] for a in added])
         read = self.pick(["friends: { name }", "fr := .friends.name"])
         if self.aside.random() < 0.3:
             read = "expression"
-        update = f"with x := (update User filter .name = '{who}' set {{ friends {op} (select User filter {where}) }}) "
+        update = f"with x := (update User filter .name = '{who}' set {{ friends {op} {value} }}) "
         now = w.follow(u, "friends")
         if read == "expression":
             return Check(update + "select <str>count(x.friends) ++ '/' ++ x.name", [f"{len(now)}/{who}"],
@@ -1174,15 +1188,14 @@ class ContentOracle:
 
     def form_update_read_back(self) -> Check:
         w = self.w.copy()
-        where, test = self.users_where()
+        value, added = self.users_value()
         who_where, who_test = self.users_where()
         op = self.pick(["+=", ":=", "-="])
-        added = [o for o in self.w.all("User") if test(o)]
         subjects = [w.by_id[o.id] for o in self.w.all("User") if who_test(o)]
         for s in subjects:
             self.apply_link(w, s, "friends", op, [w.by_id[a.id] for a in added])
         tail = self.pick([".friends { name }", ".friends.name", " { name, fr := .friends.name }"])
-        q = f"select (update User filter {who_where} set {{ friends {op} (select User filter {where}) }}){tail}"
+        q = f"select (update User filter {who_where} set {{ friends {op} {value} }}){tail}"
         if tail == ".friends { name }":
             rows = [canonical({"name": [f.row["name"]]}) for s in subjects for f in w.follow(s, "friends")]
         elif tail == ".friends.name":

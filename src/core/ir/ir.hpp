@@ -770,6 +770,9 @@ struct IrMultiLinkMutation {
     // conflict updated instead (the `else` branch's).
     enum class Rows : std::uint8_t { All, Inserted, Existing };
     Rows rows = Rows::All;
+    // A single link's properties its value does not set: a new target starts
+    // without the replaced link's values for them, a target kept keeps its own.
+    std::vector<std::string> unset_props;
 };
 
 struct IrInsert {

@@ -20,6 +20,18 @@
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
+namespace {
+
+// A value's ordering and page choose which objects it names: `(select T order by
+// .x limit 1)` links one object, not every one the filter lets through.
+void append_page(std::string& sql, const std::vector<ir::IrSort>& order_by, const std::optional<ir::IrExpr>& offset,
+                 const std::optional<ir::IrExpr>& limit) {
+    append_order_by(sql, order_by);
+    append_offset_limit(sql, offset, limit);
+}
+
+}  // namespace
+
 bool has_link_changes(const ir::IrUpdate& u) {
     return !u.multi_link_clears.empty() || !u.multi_link_replaces.empty() || !u.multi_link_appends.empty() ||
            !u.multi_link_removals.empty();
@@ -57,6 +69,7 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
             const std::string a = qi(bound->source.alias);
             std::string sql = "(SELECT " + a + ".\"id\"" + cols + " FROM " + source_ref(bound->source) + " AS " + a;
             append_filter(sql, select.filter);
+            append_page(sql, select.order_by, select.offset, select.limit);
             return sql + ")";
         }
         case V::kind_of<V::PathSelect>: {
@@ -67,6 +80,7 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
                               qi(path.root.alias);
             for (const auto& j : path.joins) sql += emit_path_join_sql(j);
             append_filter(sql, path.filter);
+            append_page(sql, path.order_by, path.offset, path.limit);
             return sql + ")";
         }
         default: {
@@ -77,6 +91,7 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
             std::string sql = "(SELECT " + a + ".\"id\"" + cols + " FROM " + pg_schema(f.fn_module) + "." +
                               qi(f.fn_name) + "(" + joined(args, ", ") + ") AS " + a;
             append_filter(sql, f.filter);
+            append_page(sql, f.order_by, f.offset, f.limit);
             return sql + ")";
         }
     }
@@ -110,6 +125,13 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
         // One junction row per owner: a new target replaces the stored one.
         conflict = "ON CONFLICT (" + source_col + ") DO UPDATE SET " + excluded(target_col);
         for (const auto& n : names) conflict += ", " + excluded(qi(n));
+        // A property the value leaves out: the stored one on a kept target, on a new
+        // target what the insert gives it (its column default, or none).
+        const std::string stored = qi(mutation.junction_table) + ".";
+        for (const auto& n : mutation.unset_props) {
+            conflict += ", " + qi(n) + " = CASE WHEN " + stored + target_col + " = EXCLUDED." + target_col + " THEN " +
+                        stored + qi(n) + " ELSE EXCLUDED." + qi(n) + " END";
+        }
     } else if (!names.empty()) {
         // A link given again refreshes its link properties.
         conflict = "ON CONFLICT (" + source_col + ", " + target_col + ") DO UPDATE SET ";
@@ -249,7 +271,18 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
 
     for (std::size_t i = 0; i < update.multi_link_clears.size(); ++i) {
         const auto& clear = update.multi_link_clears[i];
-        const auto* replace = i < update.multi_link_replaces.size() ? &update.multi_link_replaces[i] : nullptr;
+        // The assignment's new value, when it has one: `:= {}` clears a link and writes
+        // none, so the two lists need not run in step. A link cleared beside the
+        // value that keeps some of its rows would lose them: the insert of a kept row
+        // meets the row still there and writes nothing, while the clear removes it.
+        const ir::IrMultiLinkMutation* replace = nullptr;
+        for (const auto& r : update.multi_link_replaces) {
+            if (r.junction_table == clear.junction_table && r.module == clear.module &&
+                r.source_col == clear.source_col) {
+                replace = &r;
+                break;
+            }
+        }
         steps.push_back(step(numbered(p, "_clr_", i),
                              "DELETE FROM " + qn(clear.module, clear.junction_table) +
                                  (replace != nullptr ? " AS \"_jn\"" : "") + " WHERE " + qi(clear.source_col) +

@@ -11,7 +11,7 @@ WHERE ("t1"."id" = "t0"."id")) AS "_v" WHERE "t0"."id" = "_jn"."source" AND "_v"
 INSERT INTO "public"."User.mentor" ("source", "target")
 SELECT "t0"."id", "_v"."id" FROM "_ids" AS "t0" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id") * FROM (SELECT "t2"."id" FROM "public"."User" AS "t1" JOIN "public"."User.mentor" AS "t3" ON "t3"."source" = "t1"."id" JOIN "public"."User" AS "t2" ON "t3"."target" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")) AS "_d") AS "_v"
-ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target"
+ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target", "since" = CASE WHEN "User.mentor"."target" = EXCLUDED."target" THEN "User.mentor"."since" ELSE EXCLUDED."since" END
 RETURNING "source", "target"
 )
 SELECT ROW(

@@ -11,7 +11,7 @@ WHERE ("t1"."name" = 'ann')) AS "_v" WHERE "t0"."id" = "_jn"."source" AND "_v"."
 INSERT INTO "public"."User.mentor" ("source", "target")
 SELECT "t0"."id", "_v"."id" FROM "_ids" AS "t0" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
 WHERE ("t1"."name" = 'ann')) AS "_v"
-ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target"
+ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target", "since" = CASE WHEN "User.mentor"."target" = EXCLUDED."target" THEN "User.mentor"."since" ELSE EXCLUDED."since" END
 RETURNING "source", "target"
 )
 SELECT ROW(

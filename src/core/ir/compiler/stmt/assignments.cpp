@@ -140,9 +140,15 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
     const ShapeScope in_values = shape_scope.without_implicit_id();
     std::vector<ir::NamedIrExpr> rows;
     rows.reserve(elements.size());
+    std::vector<std::string_view> named;
     for (const auto& element : elements) {
         const std::string* name = assigned_pointer_name(element);
         if (name == nullptr) fail(type_err("expected a simple pointer name in shape element"));
+        // One column takes one value: the server refuses a second.
+        if (std::ranges::find(named, *name) != named.end()) {
+            fail(type_err(fmt::format("pointer '{}' is assigned more than once; assign it once", *name)));
+        }
+        named.push_back(*name);
         if (!element.compexpr) fail(type_err(fmt::format("INSERT pointer '{}' has no value expression", *name)));
         const parse::Expr& value = *element.compexpr;
         // `+=` and `-=` add to or take from a set; a column holds one value, and

@@ -17,6 +17,7 @@
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/ir/link_prop_names.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -25,6 +26,18 @@ namespace {
 // The same statement over another subject.
 parse::UpdateStmt with_subject(const parse::UpdateStmt& stmt, parse::Path subject) {
     return parse::UpdateStmt{.subject = parse::Expr(std::move(subject)), .filter = stmt.filter, .shape = stmt.shape};
+}
+
+// The properties of a single link's junction rows that its new value leaves unset.
+std::vector<std::string> unset_link_props(const schema::TypeDescriptor* through, const ir::IrMultiLinkValues& values) {
+    if (through == nullptr) return {};
+    std::vector<std::string> named;
+    ir::collect_link_prop_names(values, named);
+    std::vector<std::string> out;
+    for (const auto& p : through->properties) {
+        if (!p.is_pk && std::ranges::find(named, p.name) == named.end()) out.push_back(p.name);
+    }
+    return out;
 }
 
 }  // namespace
@@ -85,6 +98,15 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
         return m;
     };
     auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
+    // The junction steps of one statement do not see one another's rows: a second
+    // change of the same link would be lost, or undo the first, without a word.
+    std::vector<std::string> written_links;
+    auto once = [&](const std::string& link) {
+        if (std::ranges::find(written_links, link) != written_links.end()) {
+            fail(type_err(fmt::format("link '{}' is changed more than once in one update; write its value once", link)));
+        }
+        written_links.push_back(link);
+    };
     for (const auto& e : stmt.shape) {
         const std::string* name = assigned_pointer_name(e);
         if (name == nullptr) {
@@ -94,6 +116,7 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
         if (const auto* m = resolve_multilink(type, *name)) {
             const JunctionInfo info = own_junction_info_for(type, *name, m->target, m->through);
             if (!e.compexpr) continue;
+            once(*name);
             if (e.op == parse::ShapeOp::Assign) {
                 out.multi_link_clears.push_back(clear(info));
                 if (!is_empty_set(*e.compexpr)) {
@@ -120,9 +143,12 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
         }
         const JunctionInfo info = own_junction_info_for(type, *name, link->target, link->through);
         if (!e.compexpr) continue;
+        once(*name);
         out.multi_link_clears.push_back(clear(info));
         if (!is_empty_set_or_cast(*e.compexpr)) {
-            out.multi_link_replaces.push_back(written(mutation(info, *e.compexpr, true), *name, link->target));
+            ir::IrMultiLinkMutation m = written(mutation(info, *e.compexpr, true), *name, link->target);
+            m.unset_props = unset_link_props(info.through, m.values);
+            out.multi_link_replaces.push_back(std::move(m));
         }
     }
 }

@@ -1,0 +1,21 @@
+WITH
+"_w__ids" AS (
+INSERT INTO "public"."User" ("name") VALUES ('dee')
+RETURNING *
+),
+"_w__ml_add_0" AS (
+INSERT INTO "public"."User.friends" ("source", "target")
+SELECT "t0"."id", "_v"."id" FROM "_w__ids" AS "t0" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+ORDER BY "t1"."name" ASC
+OFFSET 1
+LIMIT 1) AS "_v"
+ON CONFLICT DO NOTHING
+RETURNING "source", "target"
+),
+"_w" AS (
+    SELECT * FROM "_w__ids"
+)
+SELECT ROW(
+    "id"::uuid
+) AS result
+FROM "_w"

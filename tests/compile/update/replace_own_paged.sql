@@ -1,0 +1,24 @@
+WITH
+"_ids" AS (
+SELECT "t0".* FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = 'ann')
+),
+"_clr_0" AS (
+DELETE FROM "public"."User.friends" AS "_jn" WHERE "source" IN (SELECT id FROM "_ids") AND NOT EXISTS (SELECT 1 FROM "_ids" AS "t0" CROSS JOIN LATERAL (SELECT "t2"."id" FROM "public"."User" AS "t1" JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id" JOIN "public"."User" AS "t2" ON "t3"."target" = "t2"."id"
+WHERE ("t1"."id" = "t0"."id")
+ORDER BY "t2"."name" ASC
+LIMIT 1) AS "_v" WHERE "t0"."id" = "_jn"."source" AND "_v"."id" = "_jn"."target")
+),
+"_ml_rep_0" AS (
+INSERT INTO "public"."User.friends" ("source", "target")
+SELECT "t0"."id", "_v"."id" FROM "_ids" AS "t0" CROSS JOIN LATERAL (SELECT "t2"."id" FROM "public"."User" AS "t1" JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id" JOIN "public"."User" AS "t2" ON "t3"."target" = "t2"."id"
+WHERE ("t1"."id" = "t0"."id")
+ORDER BY "t2"."name" ASC
+LIMIT 1) AS "_v"
+ON CONFLICT DO NOTHING
+RETURNING "source", "target"
+)
+SELECT ROW(
+    "t0"."id"::uuid
+) AS result
+FROM "_ids" AS "t0"
