@@ -159,8 +159,10 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     std::optional<ir::IrExpr> one;
     if (each_left != each_right) one = each_left ? right : left;
     const bool negated_rule = rule.negated || op == BinOpKind::NotIn;
+    // `?=` and `?!=` take a missing value as a value: no guard.
+    const bool missing_is_value = rule.per_value == BinOpKind::CoalesceEq;
     const auto guarded = [&](ir::IrExpr test) {
-        return one ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
+        return one && !missing_is_value ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
     };
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {

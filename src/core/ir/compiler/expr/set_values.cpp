@@ -199,8 +199,8 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
 }
 
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
-    if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::Param>() || value.is<ir::IrExpr::EnumLiteral>() ||
-        value.is<ir::IrExpr::Array>()) {
+    // A parameter is not among them: the caller may bind it to nothing.
+    if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::EnumLiteral>() || value.is<ir::IrExpr::Array>()) {
         return false;
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
