@@ -128,7 +128,14 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
                 return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
             }
         }
-        const BinOpKind written = membership_op(op, right);
+        BinOpKind written = membership_op(op, right);
+        // Every value is not in a value that is missing: an empty set, not a
+        // null to compare with.
+        if (op == BinOpKind::NotIn && written == BinOpKind::Ne &&
+            may_be_missing(right, [this](const auto& column) { return is_required_column(column); })) {
+            right = as_array(std::move(right));
+            written = BinOpKind::NotIn;
+        }
         // Membership in an array or in the rows of a sub-select, either of which
         // may hold nothing.
         const auto* literal = right.get_if<ir::IrExpr::Array>();
