@@ -199,7 +199,6 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
 }
 
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
-    // A parameter is not among them: the caller may bind it to nothing.
     if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::EnumLiteral>() || value.is<ir::IrExpr::Array>()) {
         return false;
     }
