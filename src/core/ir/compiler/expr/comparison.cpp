@@ -1,6 +1,8 @@
 // Comparisons with values that may be sets: the comparison at the end of a
 // path, the test whether a compiled value holds the rows of a set, and the
 // comparison of operands either of which may be a set of values.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -26,6 +28,20 @@ bool limited_to_one(const ir::IrPathSelect& path) {
 
 ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+bool is_parameter(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return is_parameter((*cast)->expr);
+    return e.is<ir::IrExpr::Param>();
+}
+
+ir::IrExpr present_elements(ir::IrExpr list) {
+    ir::IrFunctionCall call;
+    call.name = "array_remove";
+    if (const auto type = infer_ir_type(list)) call.return_pg_type = std::string(*type);
+    call.args.push_back(std::move(list));
+    call.sql_template = "array_remove($1, NULL)";
+    return ir::IrExpr(std::move(call));
 }
 
 ir::IrExpr negated(ir::IrExpr e) { return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(e)}); }
@@ -126,6 +142,14 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
                                          : binop(std::move(left), BinOpKind::In, std::move(right));
                 const bool ne = op == BinOpKind::Ne;
                 return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
+            }
+        }
+        // A parameter bound to nothing is no element of a list: membership
+        // tests the values that are there.
+        if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+            const auto* list = right.get_if<ir::IrExpr::Array>();
+            if (list != nullptr && std::ranges::any_of(list->elements, is_parameter)) {
+                right = present_elements(std::move(right));
             }
         }
         BinOpKind written = membership_op(op, right);
