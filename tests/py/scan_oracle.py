@@ -291,6 +291,15 @@ def lit(value, kind: str) -> X:
 VEXL_TYPE = {"str": "str", "int": "int64", "int32": "int32", "float": "float64", "bool": "bool"}
 
 
+# A parameter bound to None: the missing value an optional parameter brings. Every
+# statement binds it once, by this name, when its text reads it.
+ABSENT = "$absent"
+
+
+def absent(kind: str) -> X:
+    return X(f"<optional {VEXL_TYPE[kind]}>{ABSENT}", kind, "opt", lambda env: [])
+
+
 def set_lit(values: list, kind: str) -> X:
     text = "{" + ", ".join(lit(v, kind).text for v in values) + "}" if values else f"<{VEXL_TYPE[kind]}>{{}}"
     return X(text, kind, "many" if len(values) != 1 else "one", lambda env, v=list(values): list(v), "set")
@@ -448,6 +457,10 @@ class Check:
     parts: list[tuple[str | None, X, bool]] = dataclasses.field(default_factory=list)
     probe: Callable[[str | None, X, bool], Check] | None = None
 
+    def __post_init__(self):
+        if ABSENT in self.query and not self.params:
+            self.params = [None]
+
 
 def canonical(value, flatten: bool = False):
     """The comparable form of a value: numbers as exact integers or rounded floats,
@@ -504,6 +517,10 @@ class ContentOracle:
         # a draw, so that every other statement of a seed stays the one it was.
         self.pages = random.Random(hash(rng.getstate()))
         self.counter = 0
+        # How often a missing parameter replaces a compared value: never in the streams
+        # that must stay the statements their seeds made (`absent_check` sets it).
+        self.absent_rate = 0.0
+        self.absent_ok = False
         self.walks: dict[tuple[str, int], list] = {}
 
     def pick(self, seq):
@@ -671,6 +688,8 @@ class ContentOracle:
             kind = self.pick(["int", "float", "str", "int32"])
             a = self.value(t, kind, depth + 1)
             b = self.literal(kind) if self.chance(0.6) else self.value(t, kind, depth + 1)
+            if self.absent_rate and self.absent_ok and self.chance(self.absent_rate):
+                b = absent(kind)
             if self.chance(0.3):
                 a, b = b, a
             op = self.pick(["=", "!=", "<", ">", "<=", ">="])
@@ -716,8 +735,19 @@ class ContentOracle:
         return x if x.card == "one" else coalesce(x, self.literal("bool"))
 
     # --- statements ----------------------------------------------------------------------
+    def absent_check(self) -> Check:
+        """A statement whose compared values are often a parameter bound to None."""
+        self.absent_rate = 0.4
+        for _ in range(20):
+            check = self.check()
+            if ABSENT in check.query:
+                break
+        return check
+
     def check(self) -> Check:
         form = self.pick(self.FORMS)
+        # Only where the statement binds no parameter of its own.
+        self.absent_ok = form in ("free", "shape", "set_rules", "filtered_path", "group")
         return getattr(self, "form_" + form)()
 
     FORMS = (

@@ -3,4 +3,4 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ("t0"."id" <> ($1)::uuid)
+WHERE ("t0"."id" <> ALL(array_remove(ARRAY[($1)::uuid], NULL)))

@@ -1,6 +1,8 @@
 // Comparisons with values that may be sets: the comparison at the end of a
 // path, the test whether a compiled value holds the rows of a set, and the
 // comparison of operands either of which may be a set of values.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -26,6 +28,20 @@ bool limited_to_one(const ir::IrPathSelect& path) {
 
 ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+}
+
+bool is_parameter(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return is_parameter((*cast)->expr);
+    return e.is<ir::IrExpr::Param>();
+}
+
+ir::IrExpr present_elements(ir::IrExpr list) {
+    ir::IrFunctionCall call;
+    call.name = "array_remove";
+    if (const auto type = infer_ir_type(list)) call.return_pg_type = std::string(*type);
+    call.args.push_back(std::move(list));
+    call.sql_template = "array_remove($1, NULL)";
+    return ir::IrExpr(std::move(call));
 }
 
 ir::IrExpr negated(ir::IrExpr e) { return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(e)}); }
@@ -128,7 +144,22 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
                 return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
             }
         }
-        const BinOpKind written = membership_op(op, right);
+        // A parameter bound to nothing is no element of a list: membership
+        // tests the values that are there.
+        if (op == BinOpKind::In || op == BinOpKind::NotIn) {
+            const auto* list = right.get_if<ir::IrExpr::Array>();
+            if (list != nullptr && std::ranges::any_of(list->elements, is_parameter)) {
+                right = present_elements(std::move(right));
+            }
+        }
+        BinOpKind written = membership_op(op, right);
+        // Every value is not in a value that is missing: an empty set, not a
+        // null to compare with.
+        if (op == BinOpKind::NotIn && written == BinOpKind::Ne &&
+            may_be_missing(right, [this](const auto& column) { return is_required_column(column); })) {
+            right = as_array(std::move(right));
+            written = BinOpKind::NotIn;
+        }
         // Membership in an array or in the rows of a sub-select, either of which
         // may hold nothing.
         const auto* literal = right.get_if<ir::IrExpr::Array>();
@@ -159,8 +190,10 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     std::optional<ir::IrExpr> one;
     if (each_left != each_right) one = each_left ? right : left;
     const bool negated_rule = rule.negated || op == BinOpKind::NotIn;
+    // `?=` and `?!=` take a missing value as a value: no guard.
+    const bool missing_is_value = rule.per_value == BinOpKind::CoalesceEq;
     const auto guarded = [&](ir::IrExpr test) {
-        return one ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
+        return one && !missing_is_value ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
     };
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {

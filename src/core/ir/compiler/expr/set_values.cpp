@@ -209,8 +209,7 @@ ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
 }
 
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
-    if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::Param>() || value.is<ir::IrExpr::EnumLiteral>() ||
-        value.is<ir::IrExpr::Array>()) {
+    if (value.is<ir::IrLiteral>() || value.is<ir::IrExpr::EnumLiteral>() || value.is<ir::IrExpr::Array>()) {
         return false;
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);

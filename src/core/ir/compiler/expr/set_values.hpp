@@ -83,9 +83,10 @@ struct SetComparison {
     bool right_whole = false;    // the right operand is not taken value by value
 };
 
-// Whether a single value may be missing (SQL null): anything but a literal, a
-// parameter (the caller gives it), an object's id, a column `required` knows
-// holds a value in every row, or an operator, cast or negation of those alone.
+// Whether a single value may be missing (SQL null): anything but a literal, an
+// object's id, a column `required` knows holds a value in every row, or an
+// operator, cast or negation of those alone. A parameter may be missing: the
+// caller may bind an optional one to nothing.
 using RequiredColumn = std::function<bool(const ir::IrExpr::ColumnRef&)>;
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required);
 

@@ -1,0 +1,6 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."email" IS NOT DISTINCT FROM ($1)::text)

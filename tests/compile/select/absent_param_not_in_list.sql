@@ -1,0 +1,7 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."name" <> ALL(array_remove(ARRAY[($1)::text, 'ann'], NULL)))
+ORDER BY "t0"."name" ASC

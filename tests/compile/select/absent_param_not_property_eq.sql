@@ -1,0 +1,6 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE (NOT ("t0"."name" = ($1)::text))

@@ -1,0 +1,7 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ("t0"."name" = ($1)::text)
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,8 @@
+UPDATE "public"."User" AS "t0"
+SET "age" = 0
+WHERE EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t1"."name" <> ($1)::text))))
+RETURNING ROW(
+    "t0"."id"::uuid
+) AS result
