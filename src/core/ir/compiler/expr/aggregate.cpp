@@ -397,6 +397,9 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     if (one_name && resolve_multilink(subject, first->name)) {
         const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
         if (!fn || !is_pg_function(*fn)) return std::nullopt;
+        // The link's rows carry no value to collect: its objects are gathered
+        // by their ids where the walk reads them, as over any path to objects.
+        if (fn->implementation.text == "array_agg") return aggregate_over_walk(call, *path, ctx);
         return ir::IrExpr(ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text),
                                                    .inner = multilink_correlation_select(first->name, subject, ctx.alias)});
     }

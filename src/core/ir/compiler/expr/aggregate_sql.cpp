@@ -34,12 +34,26 @@ bool holds_records(const ir::IrExpr& array) {
     return call != nullptr && call->schema == "_zorva" && call->name == "enumerate";
 }
 
+// A value built as a tuple, present or not: a bare record.
+bool is_bare_row(const ir::IrExpr& value) {
+    if (const auto* row = value.get_if<ir::IrExpr::Row>()) return !row->is_free_object;
+    const auto* choice = value.get_if<ir::Box<ir::IrIfElse>>();
+    return choice != nullptr && (is_bare_row((*choice)->if_) || is_bare_row((*choice)->else_));
+}
+
+// Whether the array is the set of one tuple, whose elements are records.
+bool holds_one_row(const ir::IrExpr& array) {
+    const auto* call = array.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->name == "array_remove" && call->args.size() == 1 &&
+           call->sql_template == "array_remove(ARRAY[$1], NULL)" && is_bare_row(call->args.front());
+}
+
 // The rows "_s"("v") of the array $n: each element whole, also one of a type of
 // the schema, whose attributes unnest in FROM would make the columns, and a
 // record, for which unnest in FROM wants a column definition list.
 std::string unnested_s(const ir::IrExpr& array, int n) {
     const auto element = array_element_type(array);
-    if ((element && element->contains('"')) || holds_records(array)) {
+    if ((element && element->contains('"')) || holds_records(array) || holds_one_row(array)) {
         return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
     }
     return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);

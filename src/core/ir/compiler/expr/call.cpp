@@ -448,7 +448,13 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
             return aggregate_over_array(call.name == "any" ? "bool_or" : "bool_and", call.name, std::move(args[0]));
         }
     } else {
+        const Scopes::LoopReads reads(scopes);
         args = compile_expr_list(call.args, ctx);
+        // Without a subject, a value read off a loop's variable and no rows of the
+        // statement's own is one value of the iteration, never the rows of a
+        // level around it.
+        const bool of_iteration = ctx.is_free() && !reads.through_variables().empty() &&
+                                  !find_path_root_in_expr(call.args.front());
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             // A tuple one of whose elements has no value is none: it is not aggregated.
@@ -458,7 +464,8 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
             if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
                 args.front() = rows_as_set(std::move(args.front()));
-            } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || is_no_value(args.front()))) {
+            } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || of_iteration ||
+                                     is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,
                 // aggregated as such, never with the rows of the query around it;
                 // no value is the empty set.
