@@ -345,6 +345,14 @@ public:
     // `test` of `value` against a set, as `missing` wants it where the value is
     // missing; `negated`: the test holds where no value of the set meets it.
     ir::IrExpr guard_missing(const ir::IrExpr& value, ir::IrExpr test, MissingValue missing, bool negated) const;
+    // The test `some` of a path's values against `compared`, finished for the
+    // comparison's operator: `?=` and `?!=` (`coalesce_eq`) take a missing value
+    // as a value, with no guard, and a path that reaches nothing equals a
+    // missing value alone; any other operator is guarded by guard_missing.
+    ir::IrExpr finish_path_comparison(const ShapeScope& shape_scope, const parse::Path& path,
+                                      const schema::TypeDescriptor& subject, std::string_view alias,
+                                      const parse::BinOp& comparison, const ir::IrExpr& compared, bool value_is_set,
+                                      bool coalesce_eq, bool negated, ir::IrExpr some);
     // Whether a column read off a row holds a value in every row.
     bool is_required_column(const ir::IrExpr::ColumnRef& column) const;
     // What a missing value compared with a set gives in this comparison: it

@@ -108,6 +108,19 @@ ir::IrExpr Compiler::guard_missing(const ir::IrExpr& value, ir::IrExpr test, Mis
     return when_present(value, std::move(test), [this](const auto& column) { return is_required_column(column); });
 }
 
+ir::IrExpr Compiler::finish_path_comparison(const ShapeScope& shape_scope, const parse::Path& path,
+                                            const schema::TypeDescriptor& subject, std::string_view alias,
+                                            const parse::BinOp& comparison, const ir::IrExpr& compared,
+                                            bool value_is_set, bool coalesce_eq, bool negated, ir::IrExpr some) {
+    if (!coalesce_eq) return guard_missing(compared, std::move(some), missing_value(comparison), negated);
+    if (value_is_set) return some;
+    ir::IrExpr reached = compile_path(shape_scope, path, subject, alias);
+    reached = yields_array(reached) ? value_exists(std::move(reached)) : ir_is_not_null(std::move(reached));
+    ir::IrExpr present = ir_is_not_null(compared);
+    return ir::build::if_else(std::move(reached), std::move(some),
+                              negated ? std::move(present) : ir::build::not_(std::move(present)));
+}
+
 ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr right, MissingValue missing) {
     // Objects compare by their ids; the objects a walk may reach several of, as
     // a set of them.

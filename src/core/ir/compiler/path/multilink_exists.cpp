@@ -89,17 +89,8 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const ShapeScope& shape
                                                m->target, j, junction.target_col);
     ir::IrExpr some = exists(junction_source(junction, j), ir::build::and_(std::move(key), std::move(tail)));
     if (rule.negated) some = ir::build::not_(std::move(some));
-    // `?=` and `?!=` take a missing value as a value: no guard, and a path that
-    // reaches nothing is equal to a missing value alone.
-    if (rule.per_value == parse::BinOpKind::CoalesceEq) {
-        if (value_is_set) return some;
-        ir::IrExpr reached = compile_path(shape_scope, *path, subject, alias);
-        reached = yields_array(reached) ? value_exists(std::move(reached)) : ir_is_not_null(std::move(reached));
-        ir::IrExpr present = ir_is_not_null(compared);
-        return ir::build::if_else(std::move(reached), std::move(some),
-                                  rule.negated ? std::move(present) : ir::build::not_(std::move(present)));
-    }
-    return guard_missing(compared, std::move(some), missing_value(comparison), rule.negated);
+    return finish_path_comparison(shape_scope, *path, subject, alias, comparison, compared, value_is_set,
+                                  rule.per_value == parse::BinOpKind::CoalesceEq, rule.negated, std::move(some));
 }
 
 ir::IrExpr Compiler::compile_path_tail_filter(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
