@@ -36,6 +36,29 @@ std::optional<parse::Expr> stored_global_select(const schema::SchemaDescriptor& 
     return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(std::move(*parsed))});
 }
 
+// The steps of a walk off a sub-statement, in the order written, when one of
+// them is more than a name (a type intersection, a backlink): the sub-statement,
+// or none for any other walk.
+const parse::Expr* walk_off_subquery(const parse::Expr& walk, std::vector<parse::PathStep>& steps) {
+    const parse::Expr* inner = &walk;
+    for (;;) {
+        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
+            steps.push_back(parse::Path::relative(access->field).steps.front());
+            inner = access->expr.get();
+        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
+            steps.push_back(*on->step);
+            inner = on->expr.get();
+        } else {
+            break;
+        }
+    }
+    std::ranges::reverse(steps);
+    const bool names_only = std::ranges::all_of(
+        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
+    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return nullptr;
+    return inner;
+}
+
 }  // namespace
 
 std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const ShapeScope& shape_scope,
@@ -140,22 +163,8 @@ std::optional<ir::IrStmt> Compiler::try_compile_shaped_walk_off(const ShapeScope
                                                                 std::span<const parse::ShapeElement> elements,
                                                                 bool distinct) {
     std::vector<parse::PathStep> steps;
-    const parse::Expr* inner = &walk;
-    for (;;) {
-        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
-            steps.push_back(parse::Path::relative(access->field).steps.front());
-            inner = access->expr.get();
-        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
-            steps.push_back(*on->step);
-            inner = on->expr.get();
-        } else {
-            break;
-        }
-    }
-    const bool names_only = std::ranges::all_of(
-        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
-    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
-    std::ranges::reverse(steps);
+    const parse::Expr* inner = walk_off_subquery(walk, steps);
+    if (inner == nullptr) return std::nullopt;
 
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
     std::string name = fresh_nested_cte_name();
@@ -193,22 +202,8 @@ std::optional<std::pair<parse::SelectStmt, std::size_t>> Compiler::field_access_
 std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
     std::vector<parse::PathStep> steps;
-    const parse::Expr* inner = &expr;
-    for (;;) {
-        if (const auto* access = inner->get_if<parse::Expr::FieldAccess>()) {
-            steps.push_back(parse::Path::relative(access->field).steps.front());
-            inner = access->expr.get();
-        } else if (const auto* on = inner->get_if<parse::Expr::PathStepOn>()) {
-            steps.push_back(*on->step);
-            inner = on->expr.get();
-        } else {
-            break;
-        }
-    }
-    std::ranges::reverse(steps);
-    const bool names_only = std::ranges::all_of(
-        steps, [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Name>(s.node); });
-    if (steps.empty() || names_only || !inner->is<parse::Expr::SubQuery>()) return std::nullopt;
+    const parse::Expr* inner = walk_off_subquery(expr, steps);
+    if (inner == nullptr) return std::nullopt;
 
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
     std::string name = fresh_nested_cte_name();
