@@ -545,7 +545,10 @@ async def test_a_link_that_goes_away_for_a_while(tagged_dsn, shared_cache, link,
         # notification nobody hears.
         core.cache_put("gap", ["public.person"], [2])
         execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
-        await asyncio.sleep(1.0)  # a few reconnection attempts fail
+        # A few reconnection attempts fail. The first comes after the store is
+        # cleared, which a busy disk can make take more than a second.
+        await eventually(lambda: "reconnecting failed" in stderr())
+        await asyncio.sleep(0.5)
         assert not worker.done()
         link.start()
         await back_and_cleared(tagged_dsn, first, ["before", "gap"])
