@@ -879,6 +879,8 @@ public:
     // read/statement_field.cpp: `(select …)[is T].a`, `(select …).<l`: a walk
     // from the sub-select computed once as a CTE; none when every step is a name.
     std::optional<ir::IrExpr> try_compile_walk_off_subquery(const parse::Expr& expr, const ExprContext& ctx);
+    // A sub-statement (`(select …)`, `(update …)`) computed once as a CTE: its name.
+    std::string statement_as_cte(const ShapeScope& shape_scope, const parse::Expr& statement);
     // `(select .a.b).c.d` as the select of `.a.b.c.d`, with the number of
     // names appended (2); none for any other expression.
     static std::optional<std::pair<parse::SelectStmt, std::size_t>> field_access_over_select(const parse::Expr& expr);

@@ -150,10 +150,8 @@ std::optional<ir::IrExpr> Compiler::try_conditional_objects(const parse::IfElse&
     if (ctx.is_free()) return std::nullopt;
     const auto branches = conditional_of_relative_paths(ie);
     if (!branches) return std::nullopt;
-    Branches paths;
-    for (const parse::Path* p : {branches->then_path, branches->else_path}) {
-        if (p != nullptr) paths.push_back(p);
-    }
+    Branches paths{branches->then_path, branches->else_path};
+    std::erase(paths, nullptr);
     if (!relative_paths_read_objects(*ctx.subject_type, paths)) return std::nullopt;
     // A branch that may reach several objects makes the value the list of the
     // chosen branch's objects; otherwise it is one object or none.
@@ -167,10 +165,8 @@ std::optional<ir::IrExpr> Compiler::try_many_conditional_objects(const parse::If
     if (ctx.is_free()) return std::nullopt;
     const auto branches = conditional_of_relative_paths(ie);
     if (!branches) return std::nullopt;
-    Branches paths;
-    for (const parse::Path* p : {branches->then_path, branches->else_path}) {
-        if (p != nullptr) paths.push_back(p);
-    }
+    Branches paths{branches->then_path, branches->else_path};
+    std::erase(paths, nullptr);
     if (!relative_paths_read_objects(*ctx.subject_type, paths) || !relative_paths_reach_many(*ctx.subject_type, paths)) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 
 #include "common/backtrace.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -33,13 +34,10 @@ ir::IrSelect Compiler::compile_schema_cast_select(const ShapeScope& shape_scope,
     if (select.filter) condition = parse::Expr(parse::BinOp{std::move(condition), parse::BinOpKind::And, *select.filter});
     const auto* named = std::get_if<parse::TypeExpr::Named>(&cast.ty.node);
     if (named == nullptr) fail(type_err("cannot use a tuple or array type as a schema object cast"));
-    parse::SelectStmt built;
-    built.result = parse::Path::absolute(named->module ? schema::qualified_name(*named->module, named->name) : named->name);
+    parse::SelectStmt built = with_result(
+        select, parse::Path::absolute(named->module ? schema::qualified_name(*named->module, named->name) : named->name),
+        false);
     built.filter = std::move(condition);
-    built.order_by = select.order_by;
-    built.offset = select.offset;
-    built.limit = select.limit;
-    built.lock = select.lock;
     return compile_select(shape_scope, built, built.result, false);
 }
 

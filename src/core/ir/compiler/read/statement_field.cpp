@@ -6,6 +6,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -140,18 +141,18 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const Sha
                                              select.order_by);
     }
 
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *subject));
+    const std::string name = statement_as_cte(shape_scope, *subject);
+    return compile_stmt(shape_scope,
+                        parse::Stmt(with_result(select, shaped(extended(parse::Path::absolute(name)), elements, false),
+                                                distinct)));
+}
+
+std::string Compiler::statement_as_cte(const ShapeScope& shape_scope, const parse::Expr& statement) {
+    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, statement));
     std::string name = fresh_nested_cte_name();
     std::string tag = register_cte(name, name, stmt);
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
-    parse::SelectStmt built;
-    built.result = shaped(extended(parse::Path::absolute(name)), elements, distinct);
-    built.filter = select.filter;
-    built.order_by = select.order_by;
-    built.offset = select.offset;
-    built.limit = select.limit;
-    built.lock = select.lock;
-    return compile_stmt(shape_scope, parse::Stmt(std::move(built)));
+    return name;
 }
 
 // `select (…)[is Admin] { … }`, `select (update …).<owner[is Order] { … }`: a shape
@@ -166,20 +167,9 @@ std::optional<ir::IrStmt> Compiler::try_compile_shaped_walk_off(const ShapeScope
     const parse::Expr* inner = walk_off_subquery(walk, steps);
     if (inner == nullptr) return std::nullopt;
 
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
-    std::string name = fresh_nested_cte_name();
-    std::string tag = register_cte(name, name, stmt);
-    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
-    parse::Path path = parse::Path::absolute(name);
+    parse::Path path = parse::Path::absolute(statement_as_cte(shape_scope, *inner));
     path.steps.insert(path.steps.end(), steps.begin(), steps.end());
-    parse::SelectStmt built;
-    built.result = shaped(std::move(path), elements, distinct);
-    built.filter = select.filter;
-    built.order_by = select.order_by;
-    built.offset = select.offset;
-    built.limit = select.limit;
-    built.lock = select.lock;
-    return compile_stmt(shape_scope, parse::Stmt(std::move(built)));
+    return compile_stmt(shape_scope, parse::Stmt(with_result(select, shaped(std::move(path), elements, false), distinct)));
 }
 
 std::optional<std::pair<parse::SelectStmt, std::size_t>> Compiler::field_access_over_select(const parse::Expr& expr) {
@@ -205,11 +195,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_walk_off_subquery(const parse::E
     const parse::Expr* inner = walk_off_subquery(expr, steps);
     if (inner == nullptr) return std::nullopt;
 
-    ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, *inner));
-    std::string name = fresh_nested_cte_name();
-    std::string tag = register_cte(name, name, stmt);
-    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
-    parse::Path path = parse::Path::absolute(name);
+    parse::Path path = parse::Path::absolute(statement_as_cte(shape_scope, *inner));
     path.steps.insert(path.steps.end(), steps.begin(), steps.end());
     return ctx.is_free() ? compile_free_path(shape_scope, path)
                          : compile_path(shape_scope, path, *ctx.subject_type, ctx.alias);

@@ -28,19 +28,6 @@ template <class Compile>
     return std::optional<ir::IrStmt>(compile());
 }
 
-// The same select over another result expression, keeping every clause.
-parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr result, bool distinct) {
-    parse::SelectStmt out;
-    out.result = distinct ? parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(result)})
-                          : std::move(result);
-    out.filter = select.filter;
-    out.order_by = select.order_by;
-    out.offset = select.offset;
-    out.limit = select.limit;
-    out.lock = select.lock;
-    return out;
-}
-
 parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements) {
     return parse::Expr(
         parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});

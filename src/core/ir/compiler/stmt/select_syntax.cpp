@@ -5,6 +5,18 @@
 
 namespace zorva::compiler {
 
+parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr result, bool distinct) {
+    parse::SelectStmt out;
+    out.result = distinct ? parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(result)})
+                          : std::move(result);
+    out.filter = select.filter;
+    out.order_by = select.order_by;
+    out.offset = select.offset;
+    out.limit = select.limit;
+    out.lock = select.lock;
+    return out;
+}
+
 bool has_modifiers(const parse::SelectStmt& s) {
     return s.filter || !s.order_by.empty() || s.offset || s.limit;
 }

@@ -22,5 +22,8 @@ bool asserts_over_call(const parse::FunctionCall& call);
 // A cast to a type written with a module of the schema, not of the standard
 // library: the object of that type with that id.
 const parse::TypeExpr::Named* schema_cast_target(const parse::TypeCast& cast);
+// The same select over another result expression (under `distinct` when asked),
+// keeping its filter, ordering, page and lock.
+parse::SelectStmt with_result(const parse::SelectStmt& select, parse::Expr result, bool distinct);
 
 }  // namespace zorva::compiler

@@ -4,6 +4,7 @@
 // objects it made, as it leaves them: the tables do not show either yet.
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/field_chain.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 
 namespace zorva::compiler {
 
@@ -31,21 +32,13 @@ ir::IrStmt Compiler::compile_statement_subject_select(const ShapeScope& shape_sc
 
     parse::Path path = parse::Path::absolute(name);
     for (auto& f : fields) path.steps.push_back(parse::PathStep{parse::PathStep::Name{std::move(f)}});
-    parse::SelectStmt rewritten;
-    rewritten.result = parse::Expr(std::move(path));
+    parse::Expr walk(std::move(path));
     if (shape != nullptr) {
-        rewritten.result = parse::Expr(parse::ShapeExpr{.expr = std::move(rewritten.result),
-                                                        .elements = (*shape)->elements,
-                                                        .marker_offset = (*shape)->marker_offset});
+        walk = parse::Expr(parse::ShapeExpr{.expr = std::move(walk),
+                                            .elements = (*shape)->elements,
+                                            .marker_offset = (*shape)->marker_offset});
     }
-    if (distinct) {
-        rewritten.result = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(rewritten.result)});
-    }
-    rewritten.filter = select.filter;
-    rewritten.order_by = select.order_by;
-    rewritten.offset = select.offset;
-    rewritten.limit = select.limit;
-    rewritten.lock = select.lock;
+    parse::SelectStmt rewritten = with_result(select, std::move(walk), distinct);
 
     // The walk from the statement's rows sees what it wrote (stmt/written_reads.cpp).
     return compile_stmt(shape_scope, parse::Stmt(std::move(rewritten)));
