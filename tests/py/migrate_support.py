@@ -10,10 +10,19 @@ import time
 from pathlib import Path
 
 import psycopg
+import pytest_asyncio
 
-from zorva._core import parse_migration, render_migration_file
+from zorva._core import migration_ensure_internal_schema, parse_migration, pgcon_connect, render_migration_file
 
 RUNNER = Path(__file__).with_name("migration_runner.py")
+
+
+@pytest_asyncio.fixture
+async def pool(pg_dsn):
+    """A pool of four on a database whose migration tables exist (a fixture: import it)."""
+    pool = await pgcon_connect(pg_dsn, 4)
+    await migration_ensure_internal_schema(pool)
+    return pool
 
 
 def migration(body, onto="initial", filename="0001.sql"):

@@ -6,7 +6,6 @@ import asyncio
 
 import psycopg
 import pytest
-import pytest_asyncio
 
 from migrate_support import (
     applied,
@@ -14,6 +13,7 @@ from migrate_support import (
     execute,
     log_progress_writes,
     migration,
+    pool,
     progress,
     progress_writes,
     relation_exists,
@@ -22,7 +22,6 @@ from migrate_support import (
 )
 from zorva._core import (
     migration_apply_one,
-    migration_ensure_internal_schema,
     migration_record_applied,
     parse_migration,
     pgcon_connect,
@@ -34,13 +33,6 @@ GATED = (
     "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY t_c_idx ON t (c);\n"
     "-- zorva:step\nINSERT INTO gate VALUES (1);\n"
 )
-
-
-@pytest_asyncio.fixture
-async def pool(pg_dsn):
-    pool = await pgcon_connect(pg_dsn, 4)
-    await migration_ensure_internal_schema(pool)
-    return pool
 
 
 @pytest.mark.asyncio

@@ -6,18 +6,10 @@ import asyncio
 
 import psycopg
 import pytest
-import pytest_asyncio
 
-from migrate_support import applied, eventually, execute, migration, progress, rows, scalar
-from zorva._core import migration_apply_one, migration_ensure_internal_schema, pgcon_connect
+from migrate_support import applied, eventually, execute, migration, pool, progress, rows, scalar
+from zorva._core import migration_apply_one, pgcon_connect
 from zorva.exceptions import QueryError
-
-
-@pytest_asyncio.fixture
-async def pool(pg_dsn):
-    pool = await pgcon_connect(pg_dsn, 4)
-    await migration_ensure_internal_schema(pool)
-    return pool
 
 
 @pytest.mark.asyncio
