@@ -318,6 +318,10 @@ struct IrSelect {
     std::vector<IrPolyImplementor> poly_implementors;
     std::vector<std::string> poly_columns;
     std::optional<IrLockClause> lock;
+    // The filter names one row that the database keeps present: the target of a
+    // required link whose foreign key is checked at once. Read against a table's
+    // rows, the select never comes back empty.
+    bool keyed_row_present = false;
 
     // One bound row source of `source` and `shape` with `filter`; every other
     // member empty, absent or false.

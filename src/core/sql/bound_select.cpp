@@ -39,7 +39,11 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     sql += alias;
     // A locked row may not stand on the nullable side of a join.
     std::optional<OrderJoins> joins;
-    if (!keyed && !select.lock) joins = join_order_links(select.order_by, source.alias);
+    if (!keyed && !select.lock) {
+        const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
+                                    !select.polymorphic && !select.dml_source;
+        joins = join_order_links(select.order_by, source.alias, outer_is_table);
+    }
     if (keyed) {
         append_filter(sql, select.filter);
         sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);

@@ -56,7 +56,8 @@ LinkColumn link_column(const ir::IrExpr& e, std::string_view outer_alias) {
 
 }  // namespace
 
-std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, std::string_view outer_alias) {
+std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, std::string_view outer_alias,
+                                           bool outer_is_table) {
     if (std::none_of(order_by.begin(), order_by.end(),
                      [&](const ir::IrSort& s) { return link_column(s.expr, outer_alias).source != nullptr; })) {
         return std::nullopt;
@@ -75,12 +76,13 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
         }
         const ir::IrSource& source = *link.source;
         joined.push_back(&source.alias);
-        out.joins += "\nLEFT JOIN ";
+        const ir::IrSelect& read = *sort.expr.get_if<E::Subquery>()->select;
+        out.joins += outer_is_table && read.keyed_row_present ? "\nJOIN " : "\nLEFT JOIN ";
         out.joins += source_ref(source);
         out.joins += " AS ";
         out.joins += qi(source.alias);
         out.joins += " ON ";
-        append_expr(out.joins, *sort.expr.get_if<E::Subquery>()->select->filter);
+        append_expr(out.joins, *read.filter);
         out.order_by.push_back(
             ir::IrSort{E::ColumnRef{source.alias, link.column->column, link.column->pg_type}, sort.direction, sort.nulls});
     }

@@ -10,6 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -18,6 +19,17 @@
 namespace zorva::compiler {
 namespace {
 
+// Whether every row of the owner's table names a row of the link's target table
+// whenever a statement reads them: the link is required and kept in a column whose
+// foreign key is checked at once (not deferred to the commit), and the target is
+// one table (no abstract type, no type others extend, which take no foreign key).
+bool target_row_always_present(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
+                               const schema::TypeDescriptor& target) {
+    if (link.nullable || link.through || target.abstract_) return false;
+    if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
+    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link.on_delete);
+    return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
+}
 
 const std::string* name_of(const parse::PathStep& step) {
     const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
@@ -285,7 +297,12 @@ ir::IrExpr Compiler::compile_path_2step(const ShapeScope& shape_scope, const par
     shape.push_back(scalar_property_pointer(*property));
     ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(x));
     if (!link->through) link_target_as_read(alias, *a + "_id", source);
-    return ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter)));
+    ir::IrSelect select = ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter));
+    // Rows of subtypes hold links of their own declaring.
+    select.keyed_row_present = target_row_always_present(schema, *link, target) &&
+                               !poly_fanout_for(schema::qualified_name(subject)) &&
+                               !poly_fanout_for(schema::qualified_name(target));
+    return ir::build::subquery(std::move(select));
 }
 
 ir::IrExpr Compiler::compile_type_intersection_expr_steps(const parse::ObjectRef& type,

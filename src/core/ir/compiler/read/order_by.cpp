@@ -5,6 +5,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -29,6 +30,21 @@ bool is_required_column_of_row(const ir::IrExpr& key, const ExprContext& ctx) {
     });
 }
 
+// A required property of the row a required link names (`.member.email`), where the
+// link always names a row (ir::IrSelect::keyed_row_present): never empty either.
+bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::SchemaDescriptor& schema) {
+    const auto* sub = key.get_if<ir::IrExpr::Subquery>();
+    if (sub == nullptr || !sub->select->keyed_row_present || sub->select->rows.size() != 1) return false;
+    const auto* bound = sub->select->rows.front().get_if<ir::IrRowSource::Bound>();
+    if (bound == nullptr || bound->shape.size() != 1) return false;
+    const auto* column = bound->shape.front().get_if<ir::IrScalarPointer>();
+    const auto at = schema_index(schema).find_qualified(bound->source.type_name);
+    if (column == nullptr || !at) return false;
+    return std::ranges::any_of(schema.types[*at].properties, [&](const schema::PropertyDescriptor& p) {
+        return p.name == column->column && !p.nullable && p.pg_type == column->pg_type;
+    });
+}
+
 }  // namespace
 
 std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx) {
@@ -37,7 +53,9 @@ std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::Sort
     for (const auto& item : items) {
         ir::IrExpr key = compile_expr_ctx(item.expr, ctx);
         if (is_constant(key)) continue;
-        const auto nulls = is_required_column_of_row(key, ctx)          ? ir::IrNulls::Unstated
+        const bool never_empty =
+            is_required_column_of_row(key, ctx) || is_required_column_of_link_target(key, schema);
+        const auto nulls = never_empty                                  ? ir::IrNulls::Unstated
                            : item.nones == parse::NonesOrder::First ? ir::IrNulls::First
                                                                     : ir::IrNulls::Last;
         out.push_back(ir::IrSort{
