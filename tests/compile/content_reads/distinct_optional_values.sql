@@ -1,0 +1,4 @@
+SELECT ROW("t0"."email") AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."email" IS NOT NULL)
+GROUP BY "t0"."email"
