@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/sql/anchored_path.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/cte_source.hpp"
 #include "core/sql/distinct_order.hpp"
@@ -75,7 +76,7 @@ std::string function_objects(const ir::IrFunctionSelect& f) {
     return sql;
 }
 
-std::string path_values(const ir::IrPathSelect& path) {
+std::string path_values_as_is(const ir::IrPathSelect& path) {
     std::string sql = "SELECT ";
     if (path.distinct) sql += "DISTINCT ";
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
@@ -109,6 +110,16 @@ std::string path_values(const ir::IrPathSelect& path) {
     }
     append_filter(sql, path.filter);
     return order_distinct_rows(sql, path.order_by, path.offset, path.limit);
+}
+
+// The values of a path select tied to the row by its root, read from the first
+// backlink's owners where the row is read for nothing else (anchored_path.hpp).
+std::string path_values(const ir::IrPathSelect& path) {
+    if (const auto direct = from_first_backlink(path)) {
+        std::string sql = path_values_as_is(*direct);
+        if (sql.find(qi(path.root.alias)) == std::string::npos) return sql;
+    }
+    return path_values_as_is(path);
 }
 
 std::string raw_values(const S::RawExpr& r) {

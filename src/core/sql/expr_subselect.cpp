@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/sql/anchored_path.hpp"
 #include "core/sql/bound_select.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
@@ -116,7 +117,9 @@ void append_object_path_union(std::string& out, const ir::IrExpr::ObjectPathUnio
     out += ')';
 }
 
-void append_path_subquery(std::string& out, const ir::IrPathSelect& path) {
+namespace {
+
+void append_path_subquery_as_is(std::string& out, const ir::IrPathSelect& path) {
     out += "(SELECT ";
     if (path.distinct) out += "DISTINCT ";
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
@@ -129,6 +132,21 @@ void append_path_subquery(std::string& out, const ir::IrPathSelect& path) {
     out += emit_path_joins(path.root, path.joins);
     append_clauses(out, path);
     out += ')';
+}
+
+}  // namespace
+
+void append_path_subquery(std::string& out, const ir::IrPathSelect& path) {
+    if (const auto direct = from_first_backlink(path)) {
+        std::string text;
+        append_path_subquery_as_is(text, *direct);
+        // Where the row is read for more than its tie, it stays.
+        if (text.find(qi(path.root.alias)) == std::string::npos) {
+            out += text;
+            return;
+        }
+    }
+    append_path_subquery_as_is(out, path);
 }
 
 void append_fn_subquery(std::string& out, const ir::IrFunctionSelect& select) {

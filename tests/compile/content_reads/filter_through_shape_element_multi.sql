@@ -18,7 +18,6 @@ FROM "public"."User" AS "t0"
 WHERE (('bob' = ANY(ARRAY(SELECT "t4"."name" FROM "public"."User" AS "t3"
 JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
-WHERE ("t3"."id" = "t0"."id")))) OR ('dee' = ANY(ARRAY(SELECT "t7"."name" FROM "public"."User" AS "t6"
-JOIN "public"."User" AS "t7" ON "t7"."best_friend_id" = "t6"."id"
-WHERE ("t6"."id" = "t0"."id")))))
+WHERE ("t3"."id" = "t0"."id")))) OR ('dee' = ANY(ARRAY(SELECT "t7"."name" FROM "public"."User" AS "t7"
+WHERE ("t7"."best_friend_id" = "t0"."id")))))
 ORDER BY "t0"."name" ASC

@@ -4,9 +4,8 @@ SELECT (
 ) AS result
 FROM "public"."Member" AS "t0"
 WHERE EXISTS((SELECT "t2"."id"
-FROM "public"."Member" AS "t1"
-JOIN "public"."Loan" AS "t2" ON "t2"."member_id" = "t1"."id"
-WHERE (("t1"."id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Loan" AS "t2"
+WHERE (("t2"."member_id" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."Book" AS "t3"
 WHERE (("t3"."id" = "t2"."book_id") AND EXISTS((SELECT 1
 FROM "public"."Author" AS "t4"

@@ -1,9 +1,8 @@
 SELECT (
     "t0"."id"::uuid,
     "t0"."order"::text,
-    ARRAY(SELECT "t2"."order" FROM "public"."Order" AS "t1"
-JOIN "public"."Order" AS "t2" ON "t2"."by_id" = "t1"."id"
-WHERE ("t1"."id" = "t0"."id")),
+    ARRAY(SELECT "t2"."order" FROM "public"."Order" AS "t2"
+WHERE ("t2"."by_id" = "t0"."id")),
     (SELECT count("t4"."id")
 FROM "public"."Order" AS "t3"
 JOIN "public"."Order.set" AS "t5" ON "t5"."target" = "t3"."id"

@@ -1,0 +1,55 @@
+#include "core/sql/anchored_path.hpp"
+
+#include "core/ir/build.hpp"
+#include "core/sql/fanout.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using E = ir::IrExpr;
+using J = ir::IrPathJoin;
+
+const E::ColumnRef* id_column(const ir::IrExpr& e) {
+    const auto* c = e.get_if<E::ColumnRef>();
+    return c != nullptr && c->column == "id" ? c : nullptr;
+}
+
+// The enclosing row's id in `"root"."id" = "outer"."id"`, or null.
+const E::ColumnRef* outer_id(const ir::IrExpr& e, const std::string& root) {
+    const auto* op = e.get_if<ir::Box<ir::IrBinOp>>();
+    if (op == nullptr || (*op)->op != ir::BinOpKind::Eq) return nullptr;
+    const auto* left = id_column((*op)->left);
+    const auto* right = id_column((*op)->right);
+    if (left == nullptr || right == nullptr || left->alias != root || right->alias == root) return nullptr;
+    return right;
+}
+
+}  // namespace
+
+std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path) {
+    if (path.root.table() == nullptr || source_fanout(path.root) != nullptr || !path.poly_implementors.empty() ||
+        path.joins.empty() || !path.filter) {
+        return std::nullopt;
+    }
+    const auto* backlink = path.joins.front().get_if<J::BacklinkSingle>();
+    if (backlink == nullptr || backlink->source_alias != path.root.alias) return std::nullopt;
+    // The tie alone, or the tie and the walk's own filter.
+    const ir::IrExpr* tie = &*path.filter;
+    const ir::IrExpr* rest = nullptr;
+    if (const auto* op = path.filter->get_if<ir::Box<ir::IrBinOp>>(); op && (*op)->op == ir::BinOpKind::And) {
+        tie = &(*op)->left;
+        rest = &(*op)->right;
+    }
+    const E::ColumnRef* outer = outer_id(*tie, path.root.alias);
+    if (outer == nullptr) return std::nullopt;
+
+    ir::IrPathSelect out = path;
+    ir::IrExpr keyed = ir::build::eq(ir::build::col(backlink->target.alias, backlink->fk_col, "uuid"),
+                                       ir::build::col(outer->alias, outer->column, outer->pg_type));
+    out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
+    out.root = backlink->target;
+    out.joins.erase(out.joins.begin());
+    return out;
+}
+
+}  // namespace zorva::sql
