@@ -998,6 +998,30 @@ class ContentOracle:
     def side_check(self) -> Check:
         return self.form_object_branches()
 
+    def list_check(self) -> Check:
+        """Membership in a set literal whose elements are read off the object: properties that
+        may be missing (no element then), walks through a multi-valued step (each of their
+        values an element), and literals; as a shape's field, as a filter, or negated there."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        elements = []
+        for _ in range(self.r.randint(1, 3)):
+            form = self.pick(["opt", "opt", "many", "lit"])
+            x = None if form == "lit" else self.path(t, [kind], many=form == "many", depth=self.pick([0, 1, 2]))
+            elements.append(x if x is not None else self.literal(kind))
+        s = node("{" + ", ".join(e.text for e in elements) + "}", kind, "many",
+                 lambda env: [v for e in elements for v in e.ev(env)], "set", *elements)
+        a = self.path(t, [kind], many=False, depth=self.pick([0, 1])) if self.chance(0.4) else None
+        if a is None or a.shares(s):
+            a = self.literal(kind)
+        x = member(a, s, self.chance(0.5))
+        use = self.pick(["field", "filter", "not"])
+        if use == "field":
+            return self.shape_check(t, [("f", x)], None, "lists")
+        if use == "not":
+            x = node(f"(not {x.text})", "bool", x.card, lambda env, x=x: [not v for v in x.ev(env)], "not", x)
+        return self.shape_check(t, [], x, "lists")
+
     def form_object_branches(self) -> Check:
         # The objects of `??`, `union` or a conditional over two links of a user, their field
         # compared, tested or counted; in a filter or as a shape's field.

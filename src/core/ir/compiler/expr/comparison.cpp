@@ -35,15 +35,6 @@ bool is_parameter(const ir::IrExpr& e) {
     return e.is<ir::IrExpr::Param>();
 }
 
-ir::IrExpr present_elements(ir::IrExpr list) {
-    ir::IrFunctionCall call;
-    call.name = "array_remove";
-    if (const auto type = infer_ir_type(list)) call.return_pg_type = std::string(*type);
-    call.args.push_back(std::move(list));
-    call.sql_template = "array_remove($1, NULL)";
-    return ir::IrExpr(std::move(call));
-}
-
 ir::IrExpr negated(ir::IrExpr e) { return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(e)}); }
 
 // The type an operand brings to a check: of its values, when it is a set.
