@@ -1069,6 +1069,48 @@ class ContentOracle:
             return self.shape_check(t, [], x, "object_branches")
         return self.shape_check(t, [("f", x)], None, "object_branches")
 
+    def optional_check(self) -> Check:
+        """`?=` and `?!=` of a set that may be empty (a walk through a multi-link or a
+        backlink, a field of a union or `??` of two links, an optional property) with a value
+        that may be missing (a parameter bound to None) or a literal; as a shape's field or a
+        filter. Two sets are equal by `?=` when both are empty, or when neither is and some
+        value of one is a value of the other."""
+        t = "User"
+        kind = self.pick(["int", "str"])
+        form = self.pick(["path", "path", "branches", "opt"])
+        a = None
+        if form != "branches":
+            a = self.path(t, [kind], many=form == "path", depth=self.pick([1, 2]) if form == "path" else 0)
+        if a is None:
+            first, second = self.pick([("friends", "best_friend"), ("best_friend", "friends")])
+            prop = "age" if kind == "int" else self.pick(["name", "email"])
+            if self.chance(0.5):
+                text = f"(.{first} ?? .{second})"
+
+                def objects(env):
+                    return self.w.follow(env.subject, first) or self.w.follow(env.subject, second)
+            else:
+                text = f"(.{first} union .{second})"
+
+                def objects(env):
+                    return self.w.follow(env.subject, first) + self.w.follow(env.subject, second)
+            a = X(f"{text}.{prop}", kind, "many",
+                  lambda env: [o.row[prop] for o in objects(env) if o.row.get(prop) is not None], "branches_field")
+        b = absent(kind) if self.chance(0.6) else self.literal(kind)
+        op = self.pick(["?=", "?!="])
+        if self.chance(0.3):
+            a, b = b, a
+
+        def ev(env):
+            va, vb = a.ev(env), b.ev(env)
+            equal = any(x == y for x in va for y in vb) if va and vb else not va and not vb
+            return [equal != (op == "?!=")]
+
+        x = node(f"({a.text} {op} {b.text})", "bool", "one", ev, op, a, b)
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "optional")
+        return self.shape_check(t, [("f", x)], None, "optional")
+
     def tuple_read(self, users: list[Obj]) -> Check:
         """A tuple made of one value of each element, per loop value or per object of a binding:
         one tuple per value of an element that is a set, none where an element has none."""

@@ -208,6 +208,22 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
                                   : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
         return guarded(rule.negated ? negated(std::move(in)) : std::move(in));
     }
+    // `?=` holds of an empty set only beside a missing value or another empty
+    // set; a set decides by its values only where it has some (where "some value
+    // is equal" would make the empty set unequal to everything).
+    std::optional<ir::IrExpr> has_values;
+    std::optional<ir::IrExpr> when_empty;
+    if (missing_is_value) {
+        if (each_left != each_right) {
+            has_values = value_exists(each_left ? left : right);
+            when_empty = negated(ir_is_not_null(*one));
+        } else {
+            ir::IrExpr l = value_exists(left);
+            ir::IrExpr r = value_exists(right);
+            has_values = ir::build::and_(l, r);
+            when_empty = negated(ir::build::bin(std::move(l), BinOpKind::Or, std::move(r)));
+        }
+    }
     const BinOpKind per_value_op = rule.per_value;
     auto test = [&](ir::IrExpr l, ir::IrExpr r) {
         const BinOpKind written = membership_op(per_value_op, r);
@@ -226,6 +242,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         });
         return quantifier_over_tests(true, std::move(tests));
     }();
+    if (has_values) some = ir::build::if_else(std::move(*has_values), std::move(some), std::move(*when_empty));
     return guarded(rule.negated ? negated(std::move(some)) : std::move(some));
 }
 

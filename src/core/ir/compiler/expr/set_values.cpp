@@ -293,6 +293,10 @@ bool compares_values(BinOpKind op) noexcept {
     }
 }
 
+BinOpKind value_by_value(BinOpKind per_value) noexcept {
+    return per_value == BinOpKind::CoalesceEq ? BinOpKind::Eq : per_value;
+}
+
 SetComparison set_comparison(BinOpKind op, bool left_set, bool right_set) noexcept {
     switch (op) {
         case BinOpKind::Ne: return {.per_value = BinOpKind::Eq, .negated = true};

@@ -109,6 +109,12 @@ ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const Required
 // membership; not arithmetic, `and`, `or`, `??` or `++`.
 bool compares_values(parse::BinOpKind op) noexcept;
 
+// The operator that compares each value of a walk: a walk reaches values
+// that are there, so `?=` of one is `=`, and a row at the end of the walk
+// without the value satisfies neither (a missing value is equal to the walk
+// only where the walk reaches none).
+parse::BinOpKind value_by_value(parse::BinOpKind per_value) noexcept;
+
 // The rule for `left op right` when the marked operands are sets.
 SetComparison set_comparison(parse::BinOpKind op, bool left_set, bool right_set) noexcept;
 
