@@ -917,7 +917,7 @@ class ContentOracle:
     def fixed(self) -> list[Check]:
         """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
         optional properties, which has no value where either has none; a single link's
-        element with a filter of its own."""
+        element with a filter of its own; array_agg of a sub-select of linked objects."""
         checks = []
         for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
             groups: dict = {}
@@ -934,6 +934,14 @@ class ContentOracle:
                 bf = [f for f in self.w.follow(o, "best_friend") if f.row["age"] is not None and f.row["age"] > age]
                 rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
             q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
+            checks.append(Check(q, rows, shape=True, family="shape"))
+        # array_agg of a sub-select of the objects a link reaches: their ids.
+        for link, where in (("friends", ""), ("friends", " filter .age > 20"), ("best_friend", "")):
+            rows = [canonical({"name": o.row["name"],
+                               "a": [f.id for f in self.w.follow(o, link)
+                                     if not where or (f.row["age"] is not None and f.row["age"] > 20)]})
+                    for o in self.w.all("User")]
+            q = f"select User {{ name, a := array_agg((select .{link}{where})) }}"
             checks.append(Check(q, rows, shape=True, family="shape"))
         return checks
 
