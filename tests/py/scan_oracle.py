@@ -1488,7 +1488,8 @@ class SubtypeOracle:
 
     def fixed(self) -> list[Check]:
         """Checks made once per scan: a subtype's pointers read through `[is Admin].**` over
-        User (only an Admin's row has them), and each object read through a cast of its id."""
+        User (only an Admin's row has them), and each object read through a cast of its id,
+        with a shape and by a field."""
         users = self.w.all("User")
         rows = []
         for o in users:
@@ -1500,6 +1501,8 @@ class SubtypeOracle:
         for o in users:
             checks.append(Check(f"select <default::User><uuid>'{o.id}' {{ name }}",
                                 [self.typed(o, name=o.row["name"])], shape=True, family="subtype_cast"))
+            checks.append(Check(f"select (<default::User><uuid>'{o.id}').name", [o.row["name"]],
+                                family="subtype_cast"))
         return checks
 
     def address(self, o: Obj) -> dict | None:
