@@ -917,7 +917,8 @@ class ContentOracle:
     def fixed(self) -> list[Check]:
         """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
         optional properties, which has no value where either has none; a single link's
-        element with a filter of its own; array_agg of a sub-select of linked objects."""
+        element with a filter or a page of its own; array_agg of a sub-select of linked
+        objects."""
         checks = []
         for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
             groups: dict = {}
@@ -935,6 +936,15 @@ class ContentOracle:
                 rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
             q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
             checks.append(Check(q, rows, shape=True, family="shape"))
+        # A page of a missing offset and limit leaves the target; of a limit of 0, none.
+        for page, keeps in ((f"offset <optional int64>{ABSENT} limit <optional int64>{ABSENT}", True),
+                            (f"offset 0 limit <optional int64>{ABSENT}", True), ("limit 0", False)):
+            rows = [canonical({"name": o.row["name"],
+                               "best_friend": [{"name": f.row["name"]} for f in self.w.follow(o, "best_friend")
+                                               if keeps]})
+                    for o in self.w.all("User")]
+            checks.append(Check(f"select User {{ name, best_friend: {{ name }} {page} }}", rows, shape=True,
+                                family="shape"))
         # array_agg of a sub-select of the objects a link reaches: their ids.
         for link, where in (("friends", ""), ("friends", " filter .age > 20"), ("best_friend", "")):
             rows = [canonical({"name": o.row["name"],
