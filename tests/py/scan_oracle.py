@@ -1090,31 +1090,16 @@ class ContentOracle:
     def optional_check(self) -> Check:
         """`?=` and `?!=` of a set that may be empty (a walk through a multi-link or a
         backlink, a field of a union or `??` of two links, an optional property) with a value
-        that may be missing (a parameter bound to None) or a literal; as a shape's field or a
-        filter. Two sets are equal by `?=` when both are empty, or when neither is and some
-        value of one is a value of the other."""
+        that may be missing (a parameter bound to None), a literal, or another such set; as a
+        shape's field or a filter. Two sets are equal by `?=` when both are empty, or when
+        neither is and some value of one is a value of the other."""
         t = "User"
         kind = self.pick(["int", "str"])
-        form = self.pick(["path", "path", "branches", "opt"])
-        a = None
-        if form != "branches":
-            a = self.path(t, [kind], many=form == "path", depth=self.pick([1, 2]) if form == "path" else 0)
-        if a is None:
-            first, second = self.pick([("friends", "best_friend"), ("best_friend", "friends")])
-            prop = "age" if kind == "int" else self.pick(["name", "email"])
-            if self.chance(0.5):
-                text = f"(.{first} ?? .{second})"
-
-                def objects(env):
-                    return self.w.follow(env.subject, first) or self.w.follow(env.subject, second)
-            else:
-                text = f"(.{first} union .{second})"
-
-                def objects(env):
-                    return self.w.follow(env.subject, first) + self.w.follow(env.subject, second)
-            a = X(f"{text}.{prop}", kind, "many",
-                  lambda env: [o.row[prop] for o in objects(env) if o.row.get(prop) is not None], "branches_field")
-        b = absent(kind) if self.chance(0.6) else self.literal(kind)
+        a = self.optional_set(t, kind)
+        form = self.r.random()
+        b = absent(kind) if form < 0.45 else self.literal(kind) if form < 0.75 else self.optional_set(t, kind)
+        if a.shares(b):
+            b = self.literal(kind)
         op = self.pick(["?=", "?!="])
         if self.chance(0.3):
             a, b = b, a
@@ -1128,6 +1113,29 @@ class ContentOracle:
         if self.chance(0.5):
             return self.shape_check(t, [], x, "optional")
         return self.shape_check(t, [("f", x)], None, "optional")
+
+    def optional_set(self, t: str, kind: str) -> X:
+        """A set of values of an object that may be empty: a walk through a multi-valued
+        step, an optional property, or a field of a union or `??` of two links."""
+        form = self.pick(["path", "path", "branches", "opt"])
+        if form != "branches":
+            x = self.path(t, [kind], many=form == "path", depth=self.pick([1, 2]) if form == "path" else 0)
+            if x is not None:
+                return x
+        first, second = self.pick([("friends", "best_friend"), ("best_friend", "friends")])
+        prop = "age" if kind == "int" else self.pick(["name", "email"])
+        if self.chance(0.5):
+            text = f"(.{first} ?? .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) or self.w.follow(env.subject, second)
+        else:
+            text = f"(.{first} union .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) + self.w.follow(env.subject, second)
+        return X(f"{text}.{prop}", kind, "many",
+                 lambda env: [o.row[prop] for o in objects(env) if o.row.get(prop) is not None], "branches_field")
 
     def tuple_read(self, users: list[Obj]) -> Check:
         """A tuple made of one value of each element, per loop value or per object of a binding:

@@ -104,9 +104,16 @@ ir::IrExpr Compiler::finish_path_comparison(const ShapeScope& shape_scope, const
                                             const parse::BinOp& comparison, const ir::IrExpr& compared,
                                             bool value_is_set, bool coalesce_eq, bool negated, ir::IrExpr some) {
     if (!coalesce_eq) return guard_missing(compared, std::move(some), missing_value(comparison), negated);
-    if (value_is_set) return some;
     ir::IrExpr reached = compile_path(shape_scope, path, subject, alias);
     reached = yields_array(reached) ? value_exists(std::move(reached)) : ir_is_not_null(std::move(reached));
+    if (value_is_set) {
+        // Two sets: equal by their values where both have some, else where
+        // both are empty.
+        ir::IrExpr values = value_exists(compared);
+        ir::IrExpr either = ir::build::bin(reached, BinOpKind::Or, values);
+        return ir::build::if_else(ir::build::and_(std::move(reached), std::move(values)), std::move(some),
+                                  negated ? std::move(either) : ir::build::not_(std::move(either)));
+    }
     ir::IrExpr present = ir_is_not_null(compared);
     return ir::build::if_else(std::move(reached), std::move(some),
                               negated ? std::move(present) : ir::build::not_(std::move(present)));
