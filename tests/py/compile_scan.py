@@ -271,6 +271,13 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 absent = oracle(world, random.Random(f"absent {seed}"))
                 if hasattr(absent, "absent_check"):
                     checks += [(f"{name} checked absent {seed} #{i}", absent.absent_check()) for i in range(n // 10)]
+                lists = oracle(world, random.Random(f"lists {seed}"))
+                if hasattr(lists, "list_check"):
+                    checks += [(f"{name} checked lists {seed} #{i}", lists.list_check()) for i in range(n // 10)]
+                optional = oracle(world, random.Random(f"optional {seed}"))
+                if hasattr(optional, "optional_check"):
+                    checks += [(f"{name} checked optional {seed} #{i}", optional.optional_check())
+                               for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))

@@ -917,7 +917,8 @@ class ContentOracle:
     def fixed(self) -> list[Check]:
         """Checks made once per scan, beside the drawn ones: a group keyed by a tuple of two
         optional properties, which has no value where either has none; a single link's
-        element with a filter of its own."""
+        element with a filter or a page of its own; array_agg of a sub-select of linked
+        objects."""
         checks = []
         for a, b in (("active", "level"), ("age", "level"), ("level", "score")):
             groups: dict = {}
@@ -934,6 +935,23 @@ class ContentOracle:
                 bf = [f for f in self.w.follow(o, "best_friend") if f.row["age"] is not None and f.row["age"] > age]
                 rows.append(canonical({"name": o.row["name"], "best_friend": [{"name": f.row["name"]} for f in bf]}))
             q = f"select User {{ name, best_friend: {{ name }} filter .age > {age} }}"
+            checks.append(Check(q, rows, shape=True, family="shape"))
+        # A page of a missing offset and limit leaves the target; of a limit of 0, none.
+        for page, keeps in ((f"offset <optional int64>{ABSENT} limit <optional int64>{ABSENT}", True),
+                            (f"offset 0 limit <optional int64>{ABSENT}", True), ("limit 0", False)):
+            rows = [canonical({"name": o.row["name"],
+                               "best_friend": [{"name": f.row["name"]} for f in self.w.follow(o, "best_friend")
+                                               if keeps]})
+                    for o in self.w.all("User")]
+            checks.append(Check(f"select User {{ name, best_friend: {{ name }} {page} }}", rows, shape=True,
+                                family="shape"))
+        # array_agg of a sub-select of the objects a link reaches: their ids.
+        for link, where in (("friends", ""), ("friends", " filter .age > 20"), ("best_friend", "")):
+            rows = [canonical({"name": o.row["name"],
+                               "a": [f.id for f in self.w.follow(o, link)
+                                     if not where or (f.row["age"] is not None and f.row["age"] > 20)]})
+                    for o in self.w.all("User")]
+            q = f"select User {{ name, a := array_agg((select .{link}{where})) }}"
             checks.append(Check(q, rows, shape=True, family="shape"))
         return checks
 
@@ -998,6 +1016,30 @@ class ContentOracle:
     def side_check(self) -> Check:
         return self.form_object_branches()
 
+    def list_check(self) -> Check:
+        """Membership in a set literal whose elements are read off the object: properties that
+        may be missing (no element then), walks through a multi-valued step (each of their
+        values an element), and literals; as a shape's field, as a filter, or negated there."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        elements = []
+        for _ in range(self.r.randint(1, 3)):
+            form = self.pick(["opt", "opt", "many", "lit"])
+            x = None if form == "lit" else self.path(t, [kind], many=form == "many", depth=self.pick([0, 1, 2]))
+            elements.append(x if x is not None else self.literal(kind))
+        s = node("{" + ", ".join(e.text for e in elements) + "}", kind, "many",
+                 lambda env: [v for e in elements for v in e.ev(env)], "set", *elements)
+        a = self.path(t, [kind], many=False, depth=self.pick([0, 1])) if self.chance(0.4) else None
+        if a is None or a.shares(s):
+            a = self.literal(kind)
+        x = member(a, s, self.chance(0.5))
+        use = self.pick(["field", "filter", "not"])
+        if use == "field":
+            return self.shape_check(t, [("f", x)], None, "lists")
+        if use == "not":
+            x = node(f"(not {x.text})", "bool", x.card, lambda env, x=x: [not v for v in x.ev(env)], "not", x)
+        return self.shape_check(t, [], x, "lists")
+
     def form_object_branches(self) -> Check:
         # The objects of `??`, `union` or a conditional over two links of a user, their field
         # compared, tested or counted; in a filter or as a shape's field.
@@ -1044,6 +1086,56 @@ class ContentOracle:
         if x.kind == "bool" and self.chance(0.5):
             return self.shape_check(t, [], x, "object_branches")
         return self.shape_check(t, [("f", x)], None, "object_branches")
+
+    def optional_check(self) -> Check:
+        """`?=` and `?!=` of a set that may be empty (a walk through a multi-link or a
+        backlink, a field of a union or `??` of two links, an optional property) with a value
+        that may be missing (a parameter bound to None), a literal, or another such set; as a
+        shape's field or a filter. Two sets are equal by `?=` when both are empty, or when
+        neither is and some value of one is a value of the other."""
+        t = "User"
+        kind = self.pick(["int", "str"])
+        a = self.optional_set(t, kind)
+        form = self.r.random()
+        b = absent(kind) if form < 0.45 else self.literal(kind) if form < 0.75 else self.optional_set(t, kind)
+        if a.shares(b):
+            b = self.literal(kind)
+        op = self.pick(["?=", "?!="])
+        if self.chance(0.3):
+            a, b = b, a
+
+        def ev(env):
+            va, vb = a.ev(env), b.ev(env)
+            equal = any(x == y for x in va for y in vb) if va and vb else not va and not vb
+            return [equal != (op == "?!=")]
+
+        x = node(f"({a.text} {op} {b.text})", "bool", "one", ev, op, a, b)
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "optional")
+        return self.shape_check(t, [("f", x)], None, "optional")
+
+    def optional_set(self, t: str, kind: str) -> X:
+        """A set of values of an object that may be empty: a walk through a multi-valued
+        step, an optional property, or a field of a union or `??` of two links."""
+        form = self.pick(["path", "path", "branches", "opt"])
+        if form != "branches":
+            x = self.path(t, [kind], many=form == "path", depth=self.pick([1, 2]) if form == "path" else 0)
+            if x is not None:
+                return x
+        first, second = self.pick([("friends", "best_friend"), ("best_friend", "friends")])
+        prop = "age" if kind == "int" else self.pick(["name", "email"])
+        if self.chance(0.5):
+            text = f"(.{first} ?? .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) or self.w.follow(env.subject, second)
+        else:
+            text = f"(.{first} union .{second})"
+
+            def objects(env):
+                return self.w.follow(env.subject, first) + self.w.follow(env.subject, second)
+        return X(f"{text}.{prop}", kind, "many",
+                 lambda env: [o.row[prop] for o in objects(env) if o.row.get(prop) is not None], "branches_field")
 
     def tuple_read(self, users: list[Obj]) -> Check:
         """A tuple made of one value of each element, per loop value or per object of a binding:
@@ -1414,7 +1506,8 @@ class SubtypeOracle:
 
     def fixed(self) -> list[Check]:
         """Checks made once per scan: a subtype's pointers read through `[is Admin].**` over
-        User (only an Admin's row has them), and each object read through a cast of its id."""
+        User (only an Admin's row has them), and each object read through a cast of its id,
+        with a shape and by a field."""
         users = self.w.all("User")
         rows = []
         for o in users:
@@ -1426,6 +1519,8 @@ class SubtypeOracle:
         for o in users:
             checks.append(Check(f"select <default::User><uuid>'{o.id}' {{ name }}",
                                 [self.typed(o, name=o.row["name"])], shape=True, family="subtype_cast"))
+            checks.append(Check(f"select (<default::User><uuid>'{o.id}').name", [o.row["name"]],
+                                family="subtype_cast"))
         return checks
 
     def address(self, o: Obj) -> dict | None:

@@ -11,4 +11,4 @@ WHERE ("t3"."id" = "t0"."id"))) THEN (NOT EXISTS((SELECT 1
 FROM "public"."User.friends" AS "t1"
 WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" IS NOT DISTINCT FROM ($1)::text)))))))) ELSE (($1)::text IS NOT NULL) END
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" = ($1)::text)))))))) ELSE (($1)::text IS NOT NULL) END

@@ -12,7 +12,7 @@ SELECT (
     UNION ALL
     SELECT 'default::Admin'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."Admin"
 ) AS "t1"
-    WHERE "t0"."best_friend_id" = "t1"."id" AND (1 < 1))
+    WHERE "t0"."best_friend_id" = "t1"."id" AND EXISTS (SELECT 1 OFFSET (1)))
 ) AS result
 FROM (
     SELECT 'default::User'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."User"

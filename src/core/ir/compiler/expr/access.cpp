@@ -11,7 +11,9 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
@@ -178,6 +180,28 @@ const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescripto
     return found != schema.named_tuples.end() ? &*found : nullptr;
 }
 
+// `(<T>x).a`, with T an object type of the schema, reads the field of the
+// object of type T whose id is x, as `<T>x { a }` does: the select of that
+// object. Only for an id written in the text (a parameter or a literal): the
+// select's filter reads its own object, where a path in x would read another.
+std::optional<parse::SelectStmt> object_of_written_id(Compiler& c, const parse::Expr& e) {
+    const auto* cast = e.get_if<parse::Box<parse::TypeCast>>();
+    if (cast == nullptr) return std::nullopt;
+    const parse::TypeExpr::Named* named = schema_cast_target(**cast);
+    const parse::Expr* id = &(*cast)->expr;
+    while (const auto* inner = id->get_if<parse::Box<parse::TypeCast>>()) id = &(*inner)->expr;
+    if (named == nullptr || !(id->is<parse::Expr::Parameter>() || id->is<parse::Literal>())) return std::nullopt;
+    const std::string name = schema::qualified_name(*named->module, named->name);
+    if (c.resolve_enum(name) != nullptr || c.resolve_named_tuple(name) != nullptr || c.resolve_scalar(name) != nullptr ||
+        !unless_failed([&] { return &c.resolve_type(name); })) {
+        return std::nullopt;
+    }
+    parse::SelectStmt select;
+    select.result = parse::Path::absolute(name);
+    select.filter = parse::Expr(parse::BinOp{parse::Path::relative("id"), parse::BinOpKind::Eq, (*cast)->expr});
+    return select;
+}
+
 }  // namespace
 
 bool Compiler::is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const {
@@ -245,6 +269,9 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     }
     if (const auto* sub = innermost->get_if<parse::Expr::SubQuery>()) {
         return compile_subquery_expr(*sub->stmt, chained_fields(access), ctx, {});
+    }
+    if (auto select = object_of_written_id(*this, *innermost)) {
+        return compile_subquery_expr(parse::Stmt(std::move(*select)), chained_fields(access), ctx, {});
     }
 
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {

@@ -60,6 +60,13 @@ bool walks_from_subject(const parse::Stmt& statement) {
     return walk_path(*result, true) != nullptr;
 }
 
+// The walk from the current object a sub-select of it reads, without a shape;
+// null for a shaped one.
+const parse::Path* subselect_walk(const parse::Stmt& statement) {
+    const auto* select = statement.get_if<parse::SelectStmt>();
+    return select != nullptr ? walk_path(select->result, true) : nullptr;
+}
+
 parse::SelectStmt select_of(parse::Expr result) {
     parse::SelectStmt out;
     out.result = std::move(result);
@@ -361,7 +368,12 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         if (call.name != "array_agg") {
             if (auto rows = aggregate_over_subselect(call.name, *sql_name, *statement, ctx)) return rows;
         } else if (walks_from_subject(*statement)) {
-            return std::nullopt;
+            // The objects it reaches are gathered by their ids where the walk
+            // reads them, as array_agg of the walk itself gathers them: as one
+            // value, the sub-select gave the server more rows than one.
+            const parse::Path* walk = subselect_walk(*statement);
+            if (walk == nullptr || !relative_paths_read_objects(subject, {walk})) return std::nullopt;
+            return aggregate_over_subselect(call.name, *sql_name, *statement, ctx);
         }
         // A sub-select that does not walk from the current object has the same
         // rows for every object: aggregated as it is without a subject.

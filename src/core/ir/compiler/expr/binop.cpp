@@ -283,7 +283,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             // it: a tuple property's composite type, a tuple parameter's row.
             for (auto& e : elements) std::tie(left, e, std::ignore) =
                 reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
-            ir::IrExpr right(ir::IrExpr::Array{std::move(elements)});
+            ir::IrExpr right =
+                set_literal_values(std::move(elements), [this](const auto& column) { return is_required_column(column); });
             return compare_values(std::move(left), op, std::move(right), missing_value(b));
         }
     }
@@ -437,7 +438,8 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
 
     ir::IrExpr right = [&] {
         if (const auto* set = b.right.get_if<parse::Expr::Set>()) {
-            return ir::IrExpr(ir::IrExpr::Array{compile_expr_list(set->elements, ctx)});
+            return set_literal_values(compile_expr_list(set->elements, ctx),
+                                      [this](const auto& column) { return is_required_column(column); });
         }
         return compile_expr_ctx(b.right, ctx);
     }();

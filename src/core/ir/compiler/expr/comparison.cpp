@@ -35,15 +35,6 @@ bool is_parameter(const ir::IrExpr& e) {
     return e.is<ir::IrExpr::Param>();
 }
 
-ir::IrExpr present_elements(ir::IrExpr list) {
-    ir::IrFunctionCall call;
-    call.name = "array_remove";
-    if (const auto type = infer_ir_type(list)) call.return_pg_type = std::string(*type);
-    call.args.push_back(std::move(list));
-    call.sql_template = "array_remove($1, NULL)";
-    return ir::IrExpr(std::move(call));
-}
-
 ir::IrExpr negated(ir::IrExpr e) { return ir::IrExpr(ir::IrUnaryOp{.op = parse::UnaryOpKind::Not, .operand = std::move(e)}); }
 
 // The type an operand brings to a check: of its values, when it is a set.
@@ -113,9 +104,16 @@ ir::IrExpr Compiler::finish_path_comparison(const ShapeScope& shape_scope, const
                                             const parse::BinOp& comparison, const ir::IrExpr& compared,
                                             bool value_is_set, bool coalesce_eq, bool negated, ir::IrExpr some) {
     if (!coalesce_eq) return guard_missing(compared, std::move(some), missing_value(comparison), negated);
-    if (value_is_set) return some;
     ir::IrExpr reached = compile_path(shape_scope, path, subject, alias);
     reached = yields_array(reached) ? value_exists(std::move(reached)) : ir_is_not_null(std::move(reached));
+    if (value_is_set) {
+        // Two sets: equal by their values where both have some, else where
+        // both are empty.
+        ir::IrExpr values = value_exists(compared);
+        ir::IrExpr either = ir::build::bin(reached, BinOpKind::Or, values);
+        return ir::build::if_else(ir::build::and_(std::move(reached), std::move(values)), std::move(some),
+                                  negated ? std::move(either) : ir::build::not_(std::move(either)));
+    }
     ir::IrExpr present = ir_is_not_null(compared);
     return ir::build::if_else(std::move(reached), std::move(some),
                               negated ? std::move(present) : ir::build::not_(std::move(present)));
@@ -217,6 +215,22 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
                                   : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
         return guarded(rule.negated ? negated(std::move(in)) : std::move(in));
     }
+    // `?=` holds of an empty set only beside a missing value or another empty
+    // set; a set decides by its values only where it has some (where "some value
+    // is equal" would make the empty set unequal to everything).
+    std::optional<ir::IrExpr> has_values;
+    std::optional<ir::IrExpr> when_empty;
+    if (missing_is_value) {
+        if (each_left != each_right) {
+            has_values = value_exists(each_left ? left : right);
+            when_empty = negated(ir_is_not_null(*one));
+        } else {
+            ir::IrExpr l = value_exists(left);
+            ir::IrExpr r = value_exists(right);
+            has_values = ir::build::and_(l, r);
+            when_empty = negated(ir::build::bin(std::move(l), BinOpKind::Or, std::move(r)));
+        }
+    }
     const BinOpKind per_value_op = rule.per_value;
     auto test = [&](ir::IrExpr l, ir::IrExpr r) {
         const BinOpKind written = membership_op(per_value_op, r);
@@ -235,6 +249,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         });
         return quantifier_over_tests(true, std::move(tests));
     }();
+    if (has_values) some = ir::build::if_else(std::move(*has_values), std::move(some), std::move(*when_empty));
     return guarded(rule.negated ? negated(std::move(some)) : std::move(some));
 }
 

@@ -213,6 +213,10 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return false;
     }
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
+    // A tuple built of values that are all there.
+    if (const auto* row = value.get_if<ir::IrExpr::Row>()) {
+        return std::ranges::any_of(row->elements, [&](const ir::IrExpr& e) { return may_be_missing(e, required); });
+    }
     // The rows of an unpacked array: a set holds no empty value.
     if (unpacks_array(value)) return false;
     if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
@@ -223,6 +227,45 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return may_be_missing((*b)->left, required) || may_be_missing((*b)->right, required);
     }
     return true;
+}
+
+ir::IrExpr present_elements(ir::IrExpr list) {
+    ir::IrFunctionCall call;
+    call.name = "array_remove";
+    if (const auto type = infer_ir_type(list)) call.return_pg_type = std::string(*type);
+    call.args.push_back(std::move(list));
+    call.sql_template = "array_remove($1, NULL)";
+    return ir::IrExpr(std::move(call));
+}
+
+ir::IrExpr set_literal_values(std::vector<ir::IrExpr> elements, const RequiredColumn& required) {
+    for (ir::IrExpr& e : elements) {
+        object_walk_as_set(e);
+        objects_by_id(e);
+    }
+    if (std::ranges::none_of(elements, [](const ir::IrExpr& e) { return yields_array(e); })) {
+        const bool missing =
+            std::ranges::any_of(elements, [&](const ir::IrExpr& e) { return may_be_missing(e, required); });
+        ir::IrExpr list(ir::IrExpr::Array{std::move(elements)});
+        return missing ? present_elements(std::move(list)) : std::move(list);
+    }
+    // Untyped, as a list of values is: the elements are not checked against the
+    // tested value.
+    std::optional<ir::IrExpr> joined;
+    for (ir::IrExpr& e : elements) {
+        ir::IrExpr values = as_array(std::move(e));
+        if (!joined) {
+            joined = std::move(values);
+            continue;
+        }
+        ir::IrFunctionCall cat;
+        cat.name = "array_cat";
+        cat.args.push_back(std::move(*joined));
+        cat.args.push_back(std::move(values));
+        cat.sql_template = "($1 || $2)";
+        joined = ir::IrExpr(std::move(cat));
+    }
+    return std::move(*joined);
 }
 
 ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const RequiredColumn& required) {
@@ -248,6 +291,10 @@ bool compares_values(BinOpKind op) noexcept {
         case BinOpKind::CoalesceNe: return true;
         default: return false;
     }
+}
+
+BinOpKind value_by_value(BinOpKind per_value) noexcept {
+    return per_value == BinOpKind::CoalesceEq ? BinOpKind::Eq : per_value;
 }
 
 SetComparison set_comparison(BinOpKind op, bool left_set, bool right_set) noexcept {

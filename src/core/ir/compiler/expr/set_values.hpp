@@ -85,10 +85,20 @@ struct SetComparison {
 
 // Whether a single value may be missing (SQL null): anything but a literal, an
 // object's id, a column `required` knows holds a value in every row, or an
-// operator, cast or negation of those alone. A parameter may be missing: the
+// operator, cast, negation or tuple of those alone. A parameter may be missing: the
 // caller may bind an optional one to nothing.
 using RequiredColumn = std::function<bool(const ir::IrExpr::ColumnRef&)>;
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required);
+
+// A list of values without the ones that are missing.
+ir::IrExpr present_elements(ir::IrExpr list);
+
+// The values of a set literal as one array: its elements as they are when each
+// is one value that is there. An element that may be missing is no element
+// where it is (a null in the list left `in` without an answer for a value not
+// listed, and `not in` without one for every value), and an element that is
+// itself a set (a walk through a multi-link) adds its values, one by one.
+ir::IrExpr set_literal_values(std::vector<ir::IrExpr> elements, const RequiredColumn& required);
 
 // A comparison of one value with a set gives nothing where that value is
 // missing, as an operator over an empty value does: `test` where `value` is
@@ -98,6 +108,12 @@ ir::IrExpr when_present(const ir::IrExpr& value, ir::IrExpr test, const Required
 // Whether the rule above applies to the operator: comparisons, `like` and
 // membership; not arithmetic, `and`, `or`, `??` or `++`.
 bool compares_values(parse::BinOpKind op) noexcept;
+
+// The operator that compares each value of a walk: a walk reaches values
+// that are there, so `?=` of one is `=`, and a row at the end of the walk
+// without the value satisfies neither (a missing value is equal to the walk
+// only where the walk reaches none).
+parse::BinOpKind value_by_value(parse::BinOpKind per_value) noexcept;
 
 // The rule for `left op right` when the marked operands are sets.
 SetComparison set_comparison(parse::BinOpKind op, bool left_set, bool right_set) noexcept;

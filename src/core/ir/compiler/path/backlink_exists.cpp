@@ -61,7 +61,7 @@ std::optional<ir::IrExpr> Compiler::try_backlink_exists(const ShapeScope& shape_
         ir::IrExpr values = compile_path(shape_scope, *path, subject, alias);
         return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
-    const parse::BinOpKind per_value = swapped && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
+    const parse::BinOpKind per_value = swapped && rule.right_whole ? parse::BinOpKind::Eq : value_by_value(rule.per_value);
     ir::IrExpr some = compile_backlink_as_exists(shape_scope, path->steps,
                                                  PathComparison{std::move(value), per_value, swapped, comparison.op},
                                                  schema::qualified_name(subject), alias);

@@ -2,6 +2,9 @@
 // $n` holds when some junction row of the current object leads to a target
 // whose name is $n. Each further single link of the path nests one more
 // existence test over the next object table; the last step compares a column.
+#include <algorithm>
+#include <ranges>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -52,6 +55,10 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const ShapeScope& shape
     // A statement's writes are read through the path's own form, which takes
     // the links and the objects it made as it leaves them.
     if (!m || reading_writes()) return std::nullopt;
+    // A walk on through a backlink is read as the path's values, by the one
+    // rule for sets; the existence tests here nest links alone.
+    const auto backlink = [](const parse::PathStep& s) { return std::holds_alternative<parse::PathStep::Backlink>(s.node); };
+    if (std::ranges::any_of(path->steps | std::views::drop(1), backlink)) return std::nullopt;
 
     ir::IrExpr value = compile_comparison_value(left ? comparison.right : comparison.left, comparison.op,
                                                 ExprContext::bound(subject, alias, shape_scope));
@@ -78,7 +85,7 @@ std::optional<ir::IrExpr> Compiler::try_multilink_exists(const ShapeScope& shape
         ir::IrExpr values = compile_path(shape_scope, *path, subject, alias);
         return compare_values(std::move(value), comparison.op, std::move(values), missing_value(comparison));
     }
-    const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : rule.per_value;
+    const parse::BinOpKind per_value = !left && rule.right_whole ? parse::BinOpKind::Eq : value_by_value(rule.per_value);
     // The junction rows of the subject and of its subtypes, as every other read
     // of the link takes them.
     const JunctionInfo junction = junction_info_for(subject, m->name, m->target, m->through);

@@ -134,20 +134,22 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
                    : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
     if (!link.through) link_target_as_read(alias, link.name + "_id", source);
     // The element's own clauses narrow the one target, as they do a multi-link's.
-    // Of at most one object, an order changes nothing and is not read; an offset
-    // of one or more, or a limit below one, leaves none.
+    // Of at most one object, an order changes nothing and is not read; the page
+    // keeps the target where it keeps the one row of a select of one row, which
+    // takes a missing offset or limit as none and refuses a negative one, as the
+    // page of a multi-link does.
     std::vector<ir::IrExpr> narrowed;
     {
         const ExprContext ctx = ExprContext::bound(target, source.alias, shape_scope);
         if (element.filter) narrowed.push_back(any_true(compile_expr_ctx(*element.filter, ctx)));
-        if (element.offset) {
-            narrowed.push_back(ir::build::bin(compile_expr_ctx(*element.offset, ctx), ir::BinOpKind::Lt,
-                                              ir::build::int64(1)));
+        std::vector<ir::IrExpr> page;
+        std::string one_row = "EXISTS (SELECT 1";
+        for (const auto& [clause, value] : {std::pair{" OFFSET ", &element.offset}, std::pair{" LIMIT ", &element.limit}}) {
+            if (!*value) continue;
+            page.push_back(compile_expr_ctx(**value, ctx));
+            one_row += fmt::format("{}(${})", clause, page.size());
         }
-        if (element.limit) {
-            narrowed.push_back(ir::build::bin(compile_expr_ctx(*element.limit, ctx), ir::BinOpKind::Gt,
-                                              ir::build::int64(0)));
-        }
+        if (!page.empty()) narrowed.push_back(ir::build::template_call(one_row + ")", std::move(page)));
     }
     ir::IrSelect subquery = link_target_select(target, std::move(source), std::move(shape));
     subquery.filter = and_conditions(std::move(narrowed));

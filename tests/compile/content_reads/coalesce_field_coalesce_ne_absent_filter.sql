@@ -1,0 +1,25 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE (NOT CASE WHEN (coalesce(cardinality(ARRAY(SELECT "t6"."v" FROM unnest((ARRAY(SELECT "t2"."email" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."email" IS NOT NULL))) || ARRAY(SELECT "t5"."email" FROM "public"."User" AS "t4"
+JOIN "public"."User" AS "t5" ON "t4"."best_friend_id" = "t5"."id"
+WHERE ((("t4"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."id"))))) AND ("t5"."email" IS NOT NULL))))) AS "t6"("v"))), 0) > 0) THEN (SELECT coalesce(bool_or(("_unnested"."v" IS NOT DISTINCT FROM ($1)::text)), false) FROM unnest(ARRAY(SELECT "t6"."v" FROM unnest((ARRAY(SELECT "t2"."email" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."email" IS NOT NULL))) || ARRAY(SELECT "t5"."email" FROM "public"."User" AS "t4"
+JOIN "public"."User" AS "t5" ON "t4"."best_friend_id" = "t5"."id"
+WHERE ((("t4"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."id"))))) AND ("t5"."email" IS NOT NULL))))) AS "t6"("v"))) AS "_unnested"("v")) ELSE (NOT (($1)::text IS NOT NULL)) END)
+ORDER BY "t0"."name" ASC

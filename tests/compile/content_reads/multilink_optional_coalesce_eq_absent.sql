@@ -1,0 +1,15 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    CASE WHEN EXISTS((SELECT "t4"."email"
+FROM "public"."User" AS "t3"
+JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t3"."id"
+JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
+WHERE (("t3"."id" = "t0"."id") AND ("t4"."email" IS NOT NULL)))) THEN EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t1"
+WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t2"
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."email" = ($1)::text))))))) ELSE (NOT (($1)::text IS NOT NULL)) END
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,11 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT (
+        "t1"."id"::uuid,
+        "t1"."name"::text
+    )
+    FROM "public"."User" AS "t1"
+    WHERE "t0"."best_friend_id" = "t1"."id" AND EXISTS (SELECT 1 LIMIT ((-1))))
+) AS result
+FROM "public"."User" AS "t0"

@@ -1,0 +1,11 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    coalesce((SELECT array_agg("_s"."v") FROM unnest(ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."id")
+ORDER BY "t2"."name" DESC)) AS "_s"("v")), ('{}'))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,10 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ('bob' = ANY((array_remove(ARRAY["t0"."email"], NULL) || ARRAY(SELECT "t2"."name" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."id")))))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,7 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ('zz' <> ALL(array_remove(ARRAY["t0"."email", "t0"."name"], NULL)))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

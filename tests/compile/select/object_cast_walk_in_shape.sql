@@ -1,0 +1,10 @@
+SELECT (
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    ARRAY(SELECT "t2"."name" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = ($1)::uuid))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC
