@@ -105,8 +105,10 @@ std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const P
     if (type.resolved().oid == oid::kFloat4) {
         const auto single = static_cast<float>(d);
         // Rounding to a single may lose digits, as PostgreSQL's own float4
-        // input does, but must not turn a finite value into an infinity.
-        if (std::isinf(single) && std::isfinite(d)) {
+        // input does, but must not turn a finite value into an infinity, nor
+        // one that is not zero into zero: the server refuses both as out of
+        // range rather than store another number.
+        if ((std::isinf(single) && std::isfinite(d)) || (single == 0.0F && d != 0.0)) {
             return unrepresentable(fmt::format("{} is out of range for type \"{}\"",
                                                text::float_text(d, text::FloatLayout::Debug), type.name));
         }

@@ -84,7 +84,9 @@ async def test_a_parameter_count_that_does_not_match_the_text(pg_dsn):
         (1.5, 1.5),
         (3.4028235e38, 3.4028234663852886e38),  # the largest single
         (-3.4028235e38, -3.4028234663852886e38),
-        (1e-50, 0.0),  # merely rounds, as the server's own float4 input does
+        (1e-45, 1.401298464324817e-45),  # the least single, not a multiple of it
+        (-1e-45, -1.401298464324817e-45),
+        (-0.0, -0.0),
         (INF, INF),
         (-INF, -INF),
     ],
@@ -139,6 +141,10 @@ async def test_integers_bind_as_floats_and_as_domains_over_numbers(pg_dsn):
         ("SELECT $1::int8, $2::float4", [1, -3.5e38], 'parameter $2: -3.5e38 is out of range for type "float4"'),
         ("SELECT $1::text, $2::int8, $3::float4[]", ["a", 2, [1.0, None, 1e39]],
          'parameter $3: 1e39 is out of range for type "float4"'),
+        # Below the least single: the server refuses such an input too,
+        # rather than store a zero.
+        ("SELECT ($1::float4)::text", [1e-50], 'parameter $1: 1e-50 is out of range for type "float4"'),
+        ("SELECT $1::float4[]", [[1.0, -1e-46]], 'parameter $1: -1e-46 is out of range for type "float4"'),
     ],
 )
 @pytest.mark.parametrize("method", ["query", "execute", "query_named"])
@@ -195,7 +201,8 @@ async def test_nan_and_infinities_are_refused_as_jsonb(pg_dsn, value, shown):
 @pytest.mark.asyncio
 async def test_finite_floats_and_non_finite_columns_still_pass(pg_dsn):
     pool = await _one_connection(pg_dsn)
-    assert await pool.query("SELECT $1::jsonb", [{"f": 1e300, "g": -0.5}]) == [{"f": 1e300, "g": -0.5}]
+    # jsonb keeps the number 1e300 exactly and writes it out as an integer.
+    assert await pool.query("SELECT $1::jsonb", [{"f": 1e300, "g": -0.5}]) == [{"f": 10**300, "g": -0.5}]
     # Outside JSON the non-finite floats have their own values.
     [nan, inf] = (await pool.query_named("SELECT $1::float8 AS a, $2::float8 AS b", [NAN, INF]))[0].values()
     assert math.isnan(nan) and inf == INF
@@ -204,11 +211,15 @@ async def test_finite_floats_and_non_finite_columns_still_pass(pg_dsn):
 @pytest.mark.parametrize(
     "sql, back",
     [
-        ("SELECT '{\"n\": 1e400}'::jsonb", {"n": INF}),
-        ("SELECT '[1e400, -1e400, 1e-400, 1.5, 2]'::jsonb", [INF, -INF, 0.0, 1.5, 2]),
-        ("SELECT '{\"s\": \"1e400\", \"n\": 1e400}'::jsonb", {"s": "1e400", "n": INF}),
-        ("SELECT '1e400'::jsonb", INF),
-        ("SELECT ARRAY['1e400'::jsonb, '1'::jsonb]", [INF, 1]),
+        # jsonb holds 1e400 exactly and writes it as an integer, which
+        # keeps every digit; a fraction is read as the nearest float.
+        ("SELECT '{\"n\": 1e400}'::jsonb", {"n": 10**400}),
+        ("SELECT '[1e400, -1e400, 1e-400, 1.5, 2]'::jsonb", [10**400, -(10**400), 0.0, 1.5, 2]),
+        ("SELECT '{\"s\": \"1e400\", \"n\": 1e400}'::jsonb", {"s": "1e400", "n": 10**400}),
+        ("SELECT '1e400'::jsonb", 10**400),
+        ("SELECT ARRAY['1e400'::jsonb, '1'::jsonb]", [10**400, 1]),
+        ("SELECT '[12345678901234567890123, -9223372036854775809, 1.0e1]'::jsonb",
+         [12345678901234567890123, -9223372036854775809, 10.0]),
     ],
 )
 @pytest.mark.asyncio

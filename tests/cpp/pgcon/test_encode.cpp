@@ -228,6 +228,10 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{3.5e38}, t(oid::kFloat4), "3.5e38 is out of range for type \"float4\""},
         {Array{{F64{1.0}, F64{1e39}}}, t(oid::kFloat4Array), "1e39 is out of range for type \"float4\""},
         {JsonNumber{"1e39"}, t(oid::kFloat4), "1e39 is out of range for type \"float4\""},
+        // Below the least single: PostgreSQL's input refuses it too, rather than keep a zero.
+        {F64{1e-50}, t(oid::kFloat4), "1e-50 is out of range for type \"float4\""},
+        {F64{-1e-46}, t(oid::kFloat4), "-1e-46 is out of range for type \"float4\""},
+        {Array{{F64{0.0}, F64{5e-324}}}, t(oid::kFloat4Array), "5e-324 is out of range for type \"float4\""},
         {Object{{{"f", F64{nan}}}}, t(oid::kJsonb), "NaN" + no_nan},
         {Object{{{"a", Array{{I64{1}, Object{{{"b", F64{-inf}}}}}}}}}, kDomainJsonb, "-inf" + no_nan},
         {Composite{{F64{1.0}, F64{inf}}}, t(oid::kJsonb), "inf" + no_nan},
@@ -259,8 +263,8 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{3.4028235e38}, t(oid::kFloat4), "7f7fffff"},  // rounds down to the largest single
         {F64{inf}, t(oid::kFloat4), "7f800000"},
         {F64{-inf}, t(oid::kFloat4), "ff800000"},
-        {F64{1e-50}, t(oid::kFloat4), "00000000"},  // merely rounds, as PostgreSQL's input would
-        {F64{-1e-50}, t(oid::kFloat4), "80000000"},
+        {F64{1e-45}, t(oid::kFloat4), "00000001"},  // the least single
+        {F64{-0.0}, t(oid::kFloat4), "80000000"},
         {F64{nan}, t(oid::kFloat4), "7fc00000"},
         {Str{std::string("a\0", 2)}, t(oid::kBytea), "6100"},  // bytea takes any byte
         {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
