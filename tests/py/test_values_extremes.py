@@ -9,8 +9,9 @@ from urllib.parse import urlsplit
 
 import pytest
 
-from zorva._core import pgcon_connect
-from zorva.datatypes import Range
+from zorva._core import HydrationRegistry, SchemaDescriptor, export_stdlib, hydrate, pgcon_connect, rows_to_json
+from zorva._core import compile as compile_vexl
+from zorva.datatypes import Range, RelativeDuration
 from zorva.exceptions import ConnectionFailedError, QueryError
 
 INF = math.inf
@@ -229,6 +230,59 @@ async def test_jsonb_numbers_beyond_a_double_are_read(pg_dsn, sql, back):
     assert await pool.query_named(sql.replace("SELECT ", "SELECT 1::int8 AS k, ", 1) + " AS v", []) == [
         {"k": 1, "v": back}
     ]
+
+
+# ---- dates, times and intervals Python has no value for --------------------
+
+
+@pytest.mark.parametrize(
+    "sql, message",
+    [
+        ("SELECT 'infinity'::date", "the date infinity has no datetime.date value"),
+        ("SELECT ARRAY['-infinity'::date]", "the date -infinity has no datetime.date value"),
+        ("SELECT 'infinity'::timestamp", "the timestamp infinity has no datetime.datetime value"),
+        ("SELECT '-infinity'::timestamptz", "the timestamptz -infinity has no datetime.datetime value"),
+        ("SELECT '[2020-01-01,infinity]'::daterange", "the date infinity has no datetime.date value"),
+        ("SELECT '0044-03-15 BC'::date", "the date 0044-03-15 BC is outside the years 1 to 9999 that datetime.date holds"),
+        ("SELECT '10000-01-01 12:00:00.5'::timestamp",
+         "the timestamp 10000-01-01 12:00:00.500000 is outside the years 1 to 9999 that datetime.datetime holds"),
+        ("SELECT '0001-12-31 23:00:00+02 BC'::timestamptz",
+         "the timestamptz 0001-12-31 21:00:00+00 BC is outside the years 1 to 9999 that datetime.datetime holds"),
+        ("SELECT '24:00:00'::time", "the time 24:00:00 is outside the day that datetime.time holds"),
+        ("SELECT 'infinity'::interval", "the interval infinity has no Python value"),
+        ("SELECT row('-infinity'::interval)", "the interval -infinity has no Python value"),
+        ("SELECT '1000000000 days'::interval",
+         "the interval of 1000000000 days and 0 microseconds is outside the 999999999 days either way"),
+    ],
+)
+@pytest.mark.asyncio
+async def test_values_python_has_no_value_for_are_refused_by_name(pg_dsn, sql, message):
+    pool = await _one_connection(pg_dsn)
+    with pytest.raises(ValueError) as info:
+        await pool.query(sql, [])
+    assert type(info.value) is ValueError
+    assert str(info.value).startswith(message)
+    # Not a duration of some 178 million years, nor another year than the value's.
+    assert await pool.query("SELECT '1 year 2 mons'::interval = $1", [RelativeDuration(14, 0, 0)]) == [True]
+
+
+@pytest.mark.asyncio
+async def test_the_same_values_as_result_json(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute(export_stdlib())
+    schema = SchemaDescriptor()
+    compiled = compile_vexl("select <cal::relative_duration>'infinity'", schema)
+    rows = await pool.query_compiled(compiled, [])
+    assert rows_to_json(rows, compiled) == ['"infinity"']
+    with pytest.raises(ValueError, match="^the interval infinity has no Python value$"):
+        hydrate(rows, compiled, HydrationRegistry({}, {}))
+    # A JSON document's numbers as it holds them: no digit of a big integer or
+    # a long fraction rounded through a float.
+    text = '{"f": 0.1000000000000000055511151231257827, "n": 12345678901234567890123}'
+    compiled = compile_vexl(f"select to_json('{text}')", schema)
+    rows = await pool.query_compiled(compiled, [])
+    assert rows_to_json(rows, compiled) == [text]
+    assert hydrate(rows, compiled, HydrationRegistry({}, {})) == [{"n": 12345678901234567890123, "f": 0.1}]
 
 
 # ---- numeric -----------------------------------------------------------------
