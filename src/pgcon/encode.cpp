@@ -292,6 +292,37 @@ bool holds_nul(const DecodedValue& v) {
     return false;
 }
 
+// The first value anywhere inside a JSON document that JSON has no form of:
+// the tree form would store a date as an object of its day count, a byte
+// string as bare hex digits and a range as an object of its flags, which read
+// back as something other than the value given.
+std::optional<value::Kind> without_json_form(const DecodedValue& v) {
+    switch (v.kind()) {
+        case value::Kind::Bytes:
+        case value::Kind::Interval:
+        case value::Kind::Date:
+        case value::Kind::Time:
+        case value::Kind::Timestamp:
+        case value::Kind::Timestamptz:
+        case value::Kind::Range: return v.kind();
+        default: break;
+    }
+    const auto first_of = [](const std::vector<DecodedValue>& items) -> std::optional<value::Kind> {
+        for (const auto& item : items) {
+            if (auto found = without_json_form(item)) return found;
+        }
+        return std::nullopt;
+    };
+    if (const auto* a = v.get_if<value::Array>()) return first_of(a->items);
+    if (const auto* c = v.get_if<value::Composite>()) return first_of(c->items);
+    if (const auto* o = v.get_if<value::Object>()) {
+        for (const auto& [key, item] : o->pairs) {
+            if (auto found = without_json_form(item)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
 // Writes the jsonb body of a composite or a list (as an array) or an object;
 // for json (`as_json`), the same text without jsonb's version byte.
 std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out, bool as_json = false) {
@@ -299,6 +330,10 @@ std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string&
         return unrepresentable(fmt::format("{} cannot be bound as {}: JSON numbers have no NaN or infinity",
                                            text::float_text(*bad, text::FloatLayout::Debug),
                                            as_json ? "json" : "jsonb"));
+    }
+    if (const auto kind = without_json_form(v)) {
+        return unrepresentable(fmt::format("{} cannot be bound inside {}: JSON has no such value; give its text",
+                                           describe(*kind), as_json ? "json" : "jsonb"));
     }
     if (!as_json && holds_nul(v)) {
         return unrepresentable("a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one");

@@ -4,6 +4,7 @@ NaN and infinities bound into jsonb, jsonb numbers beyond a double, the widest
 numerics, and sslmode settings libpq would refuse."""
 
 import math
+from datetime import date, datetime, time, timedelta, timezone
 from decimal import Decimal
 from urllib.parse import urlsplit
 
@@ -197,6 +198,34 @@ async def test_nan_and_infinities_are_refused_as_jsonb(pg_dsn, value, shown):
     assert type(info.value) is ValueError
     assert str(info.value) == f"parameter $2: {shown}{NO_NAN}"
     assert await pool.query("SELECT 1::int8", []) == [1]
+
+
+@pytest.mark.parametrize(
+    "value, kind",
+    [
+        ({"at": datetime(2020, 1, 1)}, "a timestamp"),
+        ({"at": datetime(2020, 1, 1, tzinfo=timezone.utc)}, "a timestamptz"),
+        ([date(2020, 1, 1)], "a date"),
+        ({"a": {"t": time(1, 2)}}, "a time"),
+        ((1, timedelta(days=1)), "an interval"),
+        ({"b": b"\x00"}, "a byte string"),
+        ({"r": Range(1, 2)}, "a range"),
+    ],
+    ids=repr,
+)
+@pytest.mark.parametrize("pg_type", ["jsonb", "json"])
+@pytest.mark.asyncio
+async def test_values_json_has_no_form_of_are_refused_inside_json(pg_dsn, value, kind, pg_type):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE docs (doc jsonb)")
+    # Stored, a date was an object of its day count and bytes their bare hex
+    # digits, which read back as something other than the value given.
+    with pytest.raises(ValueError) as info:
+        await pool.execute(f"INSERT INTO docs VALUES ($1::{pg_type})", [value])
+    assert str(info.value) == f"parameter $1: {kind} cannot be bound inside {pg_type}: JSON has no such value; give its text"
+    assert await pool.query("SELECT count(*) FROM docs", []) == [0]
+    # Their text is what JSON holds.
+    assert await pool.execute(f"INSERT INTO docs VALUES ($1::{pg_type})", [{"at": "2020-01-01"}]) == 1
 
 
 @pytest.mark.asyncio

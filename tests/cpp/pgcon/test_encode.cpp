@@ -247,6 +247,20 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
          "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
         {Object{{{"f", F64{nan}}}}, t(oid::kJson), "NaN cannot be bound as json: JSON numbers have no NaN or infinity"},
         {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
+        // JSON has no dates, byte strings or ranges: their tree forms would
+        // store an object of a day count, bare hex digits or an object of flags.
+        {Object{{{"d", Date{7305}}}}, t(oid::kJsonb),
+         "a date cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Array{{I64{1}, Object{{{"t", Timestamptz{0}}}}}}, kDomainJsonb,
+         "a timestamptz cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Composite{{Str{"x"}, Bytes{{0xde, 0xad}}}}, t(oid::kJson),
+         "a byte string cannot be bound inside json: JSON has no such value; give its text"},
+        {Object{{{"r", range(I64{1}, I64{2}, true, false)}}}, t(oid::kJsonb),
+         "a range cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Array{{Interval{1, 0, 0}}}, t(oid::kJsonb),
+         "an interval cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Object{{{"a", Time{0}}, {"b", Timestamp{0}}}}, t(oid::kJsonb),
+         "a time cannot be bound inside jsonb: JSON has no such value; give its text"},
     };
     for (const auto& c : refused) {
         std::string out = "prefix";
@@ -270,6 +284,9 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
         {Object{{{"f", F64{1.5}}, {"g", F64{1e300}}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("{\"f\":1.5,\"g\":1e300}"))},
+        // A UUID and a decimal are their text, as JSON strings.
+        {Object{{{"u", Uuid{{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0, 1, 2, 3, 4, 5, 6, 0xff}}}, {"n", Decimal{"1.50"}}}},
+         t(oid::kJsonb), "01" + hex(std::string_view("{\"u\":\"12345678-9abc-def0-0001-0203040506ff\",\"n\":\"1.50\"}"))},
     };
     for (const auto& c : passed) EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value);
 }
