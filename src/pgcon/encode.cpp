@@ -495,6 +495,13 @@ std::expected<void, Error> encode_vector(std::span<const DecodedValue> elements,
             f = static_cast<float>(i->value);
         } else if (const auto* d = e.get_if<value::F64>()) {
             f = static_cast<float>(d->value);
+            // A finite component past the largest single is refused as the
+            // server's own vector input refuses it, not sent as an infinity.
+            if (std::isinf(f) && std::isfinite(d->value)) {
+                out.resize(start);
+                return unrepresentable(fmt::format("{} is out of range for type \"vector\"",
+                                                   text::float_text(d->value, text::FloatLayout::Debug)));
+            }
         } else {
             out.resize(start);
             return fail(fmt::format("cannot encode {} as a vector element", value::debug_string(e)));

@@ -378,6 +378,10 @@ TEST(BinaryEncode, Vectors) {
     EXPECT_EQ(encoded(Array{}, *kVector), "00000000");
     EXPECT_EQ(encoded(Array{{F64{1.0}, Str{"a"}}}, *kVector), "error: cannot encode Str(\"a\") as a vector element");
     EXPECT_EQ(encoded(Array{{DecodedValue{}}}, *kVector), "error: cannot encode Null as a vector element");
+    // Past the largest single, as pgvector's own input says; below the least,
+    // zero, as pgvector's own input makes it.
+    EXPECT_EQ(encoded(Array{{F64{1.0}, F64{-1e39}}}, *kVector), "error: -1e39 is out of range for type \"vector\"");
+    EXPECT_EQ(encoded(Array{{F64{1e-50}}}, *kVector), "0001000000000000");
     const Array huge{std::vector<DecodedValue>(65536, F64{0.0})};
     EXPECT_EQ(encoded(huge, *kVector), "error: vector has too many dimensions to encode");
     const Array largest{std::vector<DecodedValue>(65535, F64{0.0})};
