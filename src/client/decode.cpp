@@ -5,6 +5,7 @@
 
 #include "common/text/float_text.hpp"
 #include "common/text/integer.hpp"
+#include "common/text/json_number.hpp"
 #include "value/record_slots.hpp"
 
 namespace zorva::client {
@@ -215,6 +216,9 @@ struct Convert {
     }
     Value operator()(const value::Range& v) const { return range_of(v); }
     Value operator()(const value::JsonNumber& v) const {
+        // Its exact text, which the JSON output writes as a decimal's: a float
+        // would round an integer past 2^53 or a long fraction.
+        if (text::is_json_number(v.value)) return Decimal{v.value};
         return F64{text::read_float(v.value).value_or(std::numeric_limits<double>::quiet_NaN())};
     }
 };

@@ -108,6 +108,18 @@ void append_timestamp(std::string& out, std::int64_t microseconds) {
 // ISO 8601: P, then years, months and days, each with its own sign; then T and
 // hours, minutes and seconds, all with the sign of the microseconds.
 void append_duration(std::string& out, const Interval& v) {
+    // PostgreSQL's infinite intervals hold every field at its extreme; no
+    // duration of years and hours means them.
+    using I32 = std::numeric_limits<std::int32_t>;
+    using I64 = std::numeric_limits<std::int64_t>;
+    if (v.months == I32::max() && v.days == I32::max() && v.microseconds == I64::max()) {
+        out += "infinity";
+        return;
+    }
+    if (v.months == I32::min() && v.days == I32::min() && v.microseconds == I64::min()) {
+        out += "-infinity";
+        return;
+    }
     out += 'P';
     const std::int32_t years = v.months / 12;
     const std::int32_t months = v.months % 12;
@@ -165,6 +177,17 @@ void write_decimal(const std::string& text, std::string& out) {
         }
     }
     write_str(text, out);
+}
+
+// A number read from a JSON document keeps its own text, as a decimal does:
+// a float would round an integer past 2^53 or a long fraction. Text that is
+// no JSON number is read as a float, as before.
+void write_json_number(const std::string& text, std::string& out) {
+    if (text::is_json_number(text)) {
+        write_decimal(text, out);
+    } else {
+        write_f64(text::read_float(text).value_or(std::numeric_limits<double>::quiet_NaN()), out);
+    }
 }
 
 void write_object_members(const Object& o, std::size_t from, std::string& out) {
@@ -279,7 +302,12 @@ struct Writer {
     }
     void operator()(const Time& v) const {
         out += '"';
-        append_time(out, v.value);
+        // The end of the day PostgreSQL's time reaches, not the midnight it began with.
+        if (v.value == kMicrosPerDay) {
+            out += "24:00:00";
+        } else {
+            append_time(out, v.value);
+        }
         out += '"';
     }
     void operator()(const Timestamp& v) const { write_quoted_timestamp(v.value, "", out); }
@@ -364,9 +392,7 @@ struct DecodedWriter {
     void operator()(const value::Range& v) const {
         write_range(v, out, [](const auto& bound, std::string& o) { write_decoded_bound(bound, o); });
     }
-    void operator()(const value::JsonNumber& v) const {
-        write_f64(text::read_float(v.value).value_or(std::numeric_limits<double>::quiet_NaN()), out);
-    }
+    void operator()(const value::JsonNumber& v) const { write_json_number(v.value, out); }
 };
 
 void write_decoded(const value::DecodedValue& value, std::string& out) {

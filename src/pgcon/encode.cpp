@@ -105,8 +105,10 @@ std::expected<IsNull, Error> encode_f64(double d, const DecodedValue& v, const P
     if (type.resolved().oid == oid::kFloat4) {
         const auto single = static_cast<float>(d);
         // Rounding to a single may lose digits, as PostgreSQL's own float4
-        // input does, but must not turn a finite value into an infinity.
-        if (std::isinf(single) && std::isfinite(d)) {
+        // input does, but must not turn a finite value into an infinity, nor
+        // one that is not zero into zero: the server refuses both as out of
+        // range rather than store another number.
+        if ((std::isinf(single) && std::isfinite(d)) || (single == 0.0F && d != 0.0)) {
             return unrepresentable(fmt::format("{} is out of range for type \"{}\"",
                                                text::float_text(d, text::FloatLayout::Debug), type.name));
         }
@@ -290,6 +292,37 @@ bool holds_nul(const DecodedValue& v) {
     return false;
 }
 
+// The first value anywhere inside a JSON document that JSON has no form of:
+// the tree form would store a date as an object of its day count, a byte
+// string as bare hex digits and a range as an object of its flags, which read
+// back as something other than the value given.
+std::optional<value::Kind> without_json_form(const DecodedValue& v) {
+    switch (v.kind()) {
+        case value::Kind::Bytes:
+        case value::Kind::Interval:
+        case value::Kind::Date:
+        case value::Kind::Time:
+        case value::Kind::Timestamp:
+        case value::Kind::Timestamptz:
+        case value::Kind::Range: return v.kind();
+        default: break;
+    }
+    const auto first_of = [](const std::vector<DecodedValue>& items) -> std::optional<value::Kind> {
+        for (const auto& item : items) {
+            if (auto found = without_json_form(item)) return found;
+        }
+        return std::nullopt;
+    };
+    if (const auto* a = v.get_if<value::Array>()) return first_of(a->items);
+    if (const auto* c = v.get_if<value::Composite>()) return first_of(c->items);
+    if (const auto* o = v.get_if<value::Object>()) {
+        for (const auto& [key, item] : o->pairs) {
+            if (auto found = without_json_form(item)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
 // Writes the jsonb body of a composite or a list (as an array) or an object;
 // for json (`as_json`), the same text without jsonb's version byte.
 std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string& out, bool as_json = false) {
@@ -297,6 +330,10 @@ std::expected<IsNull, Error> put_jsonb_value(const DecodedValue& v, std::string&
         return unrepresentable(fmt::format("{} cannot be bound as {}: JSON numbers have no NaN or infinity",
                                            text::float_text(*bad, text::FloatLayout::Debug),
                                            as_json ? "json" : "jsonb"));
+    }
+    if (const auto kind = without_json_form(v)) {
+        return unrepresentable(fmt::format("{} cannot be bound inside {}: JSON has no such value; give its text",
+                                           describe(*kind), as_json ? "json" : "jsonb"));
     }
     if (!as_json && holds_nul(v)) {
         return unrepresentable("a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one");
@@ -458,6 +495,13 @@ std::expected<void, Error> encode_vector(std::span<const DecodedValue> elements,
             f = static_cast<float>(i->value);
         } else if (const auto* d = e.get_if<value::F64>()) {
             f = static_cast<float>(d->value);
+            // A finite component past the largest single is refused as the
+            // server's own vector input refuses it, not sent as an infinity.
+            if (std::isinf(f) && std::isfinite(d->value)) {
+                out.resize(start);
+                return unrepresentable(fmt::format("{} is out of range for type \"vector\"",
+                                                   text::float_text(d->value, text::FloatLayout::Debug)));
+            }
         } else {
             out.resize(start);
             return fail(fmt::format("cannot encode {} as a vector element", value::debug_string(e)));

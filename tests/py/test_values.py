@@ -314,7 +314,11 @@ def test_aware_datetimes_come_back_in_utc():
         (("Object", [("a", ("I64", 1)), ("a", ("I64", 2))]), {"a": 2}),
         (("Object", [("b", ("Null",)), ("a", ("Bool", True))]), {"b": None, "a": True}),
         (("JsonNumber", "1.5"), 1.5),
-        (("JsonNumber", "12345678901234567890"), 12345678901234567890.0),
+        # An integer keeps every digit, as Python's JSON reader gives it.
+        (("JsonNumber", "12345678901234567890"), 12345678901234567890),
+        (("JsonNumber", "-123456789012345678901234567890"), -123456789012345678901234567890),
+        (("JsonNumber", "1.0"), 1.0),
+        (("JsonNumber", "1e2"), 100.0),
         (("JsonNumber", "1e400"), math.inf),
         (("JsonNumber", "-1e400"), -math.inf),
         (("Range", None, ("I64", 5), False, True, False), Range(None, 5, inc_upper=True)),
@@ -353,19 +357,58 @@ def test_unreadable_json_number_is_nan():
 
 
 @pytest.mark.parametrize(
-    "desc",
+    "desc, message",
     [
-        ("Date", 2**31 - 1),  # PostgreSQL's infinity
-        ("Date", -(2**31)),
-        ("Timestamp", 2**63 - 1),
-        ("Timestamptz", -(2**63)),
-        ("Time", 86_400_000_000),  # 24:00:00
-        ("Date", 3_000_000),  # year 10213
+        (("Date", 2**31 - 1), "the date infinity has no datetime.date value"),
+        (("Date", -(2**31)), "the date -infinity has no datetime.date value"),
+        (("Timestamp", 2**63 - 1), "the timestamp infinity has no datetime.datetime value"),
+        (("Timestamptz", -(2**63)), "the timestamptz -infinity has no datetime.datetime value"),
+        (("Time", 86_400_000_000), "the time 24:00:00 is outside the day that datetime.time holds"),
+        (("Date", 3_000_000), "the date 10213-09-21 is outside the years 1 to 9999 that datetime.date holds"),
+        (("Date", -730_120), "the date 0001-12-31 BC is outside the years 1 to 9999 that datetime.date holds"),
+        (
+            ("Timestamp", -746_117 * 86_400_000_000 + 1),
+            "the timestamp 0044-03-15 00:00:00.000001 BC is outside the years 1 to 9999 that datetime.datetime holds",
+        ),
+        (
+            ("Timestamptz", 2_921_940 * 86_400_000_000),
+            "the timestamptz 10000-01-01 00:00:00+00 is outside",
+        ),
+        # PostgreSQL's infinite intervals: every field at its extreme.
+        (("Interval", 2**31 - 1, 2**31 - 1, 2**63 - 1), "the interval infinity has no Python value"),
+        (("Interval", -(2**31), -(2**31), -(2**63)), "the interval -infinity has no Python value"),
+        (
+            ("Interval", 0, 1_000_000_000, 0),
+            "the interval of 1000000000 days and 0 microseconds is outside the 999999999 days either way that "
+            "datetime.timedelta holds",
+        ),
+        (("Interval", 0, -999_999_999, -1), "the interval of -999999999 days and -1 microseconds is outside"),
     ],
+    ids=repr,
 )
-def test_values_python_cannot_hold_raise_value_error(desc):
-    with pytest.raises(ValueError):
+def test_values_python_cannot_hold_raise_value_error(desc, message):
+    with pytest.raises(ValueError) as info:
         native.from_desc(desc)
+    assert type(info.value) is ValueError
+    assert str(info.value).startswith(message)
+
+
+@pytest.mark.parametrize(
+    "desc, expected",
+    [
+        (("Interval", 0, 999_999_999, 86_399_999_999), timedelta.max),
+        (("Interval", 0, -999_999_999, 0), timedelta.min),
+        (("Interval", 0, 0, 2**63 - 1), timedelta(microseconds=2**63 - 1)),
+        # Not an infinity: one field short of it.
+        (("Interval", 2**31 - 1, 2**31 - 1, 2**63 - 2), RelativeDuration(2**31 - 1, 2**31 - 1, 2**63 - 2)),
+        (("Time", 86_399_999_999), time(23, 59, 59, 999999)),
+        (("Date", 2_921_940 - 1), date(9999, 12, 31)),
+        (("Timestamp", 2_921_940 * 86_400_000_000 - 1), datetime(9999, 12, 31, 23, 59, 59, 999999)),
+    ],
+    ids=repr,
+)
+def test_values_at_the_edges_python_holds(desc, expected):
+    assert native.from_desc(desc) == expected
 
 
 def test_very_deep_decoded_value_raises_recursion_error():

@@ -82,3 +82,8 @@ async def test_arrays_of_vectors(pg_dsn):
     # on the first row that carries them.
     await pool.batch_execute("CREATE EXTENSION vector")
     assert await pool.query("SELECT ARRAY['[1,2]'::vector, NULL]", []) == [[[1.0, 2.0], None]]
+    # A component no single holds is refused before the statement runs, in the
+    # words of the server's own vector input, not sent as an infinity.
+    with pytest.raises(ValueError, match=r'^parameter \$1: 1e39 is out of range for type "vector"$'):
+        await pool.query("SELECT $1::vector", [[1.0, 1e39]])
+    assert await pool.query("SELECT $1::vector", [[1.5, -0.0]]) == [[1.5, -0.0]]

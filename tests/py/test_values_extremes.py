@@ -4,13 +4,15 @@ NaN and infinities bound into jsonb, jsonb numbers beyond a double, the widest
 numerics, and sslmode settings libpq would refuse."""
 
 import math
+from datetime import date, datetime, time, timedelta, timezone
 from decimal import Decimal
 from urllib.parse import urlsplit
 
 import pytest
 
-from zorva._core import pgcon_connect
-from zorva.datatypes import Range
+from zorva._core import HydrationRegistry, SchemaDescriptor, export_stdlib, hydrate, pgcon_connect, rows_to_json
+from zorva._core import compile as compile_vexl
+from zorva.datatypes import Range, RelativeDuration
 from zorva.exceptions import ConnectionFailedError, QueryError
 
 INF = math.inf
@@ -84,7 +86,9 @@ async def test_a_parameter_count_that_does_not_match_the_text(pg_dsn):
         (1.5, 1.5),
         (3.4028235e38, 3.4028234663852886e38),  # the largest single
         (-3.4028235e38, -3.4028234663852886e38),
-        (1e-50, 0.0),  # merely rounds, as the server's own float4 input does
+        (1e-45, 1.401298464324817e-45),  # the least single, not a multiple of it
+        (-1e-45, -1.401298464324817e-45),
+        (-0.0, -0.0),
         (INF, INF),
         (-INF, -INF),
     ],
@@ -139,6 +143,10 @@ async def test_integers_bind_as_floats_and_as_domains_over_numbers(pg_dsn):
         ("SELECT $1::int8, $2::float4", [1, -3.5e38], 'parameter $2: -3.5e38 is out of range for type "float4"'),
         ("SELECT $1::text, $2::int8, $3::float4[]", ["a", 2, [1.0, None, 1e39]],
          'parameter $3: 1e39 is out of range for type "float4"'),
+        # Below the least single: the server refuses such an input too,
+        # rather than store a zero.
+        ("SELECT ($1::float4)::text", [1e-50], 'parameter $1: 1e-50 is out of range for type "float4"'),
+        ("SELECT $1::float4[]", [[1.0, -1e-46]], 'parameter $1: -1e-46 is out of range for type "float4"'),
     ],
 )
 @pytest.mark.parametrize("method", ["query", "execute", "query_named"])
@@ -192,10 +200,39 @@ async def test_nan_and_infinities_are_refused_as_jsonb(pg_dsn, value, shown):
     assert await pool.query("SELECT 1::int8", []) == [1]
 
 
+@pytest.mark.parametrize(
+    "value, kind",
+    [
+        ({"at": datetime(2020, 1, 1)}, "a timestamp"),
+        ({"at": datetime(2020, 1, 1, tzinfo=timezone.utc)}, "a timestamptz"),
+        ([date(2020, 1, 1)], "a date"),
+        ({"a": {"t": time(1, 2)}}, "a time"),
+        ((1, timedelta(days=1)), "an interval"),
+        ({"b": b"\x00"}, "a byte string"),
+        ({"r": Range(1, 2)}, "a range"),
+    ],
+    ids=repr,
+)
+@pytest.mark.parametrize("pg_type", ["jsonb", "json"])
+@pytest.mark.asyncio
+async def test_values_json_has_no_form_of_are_refused_inside_json(pg_dsn, value, kind, pg_type):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE docs (doc jsonb)")
+    # Stored, a date was an object of its day count and bytes their bare hex
+    # digits, which read back as something other than the value given.
+    with pytest.raises(ValueError) as info:
+        await pool.execute(f"INSERT INTO docs VALUES ($1::{pg_type})", [value])
+    assert str(info.value) == f"parameter $1: {kind} cannot be bound inside {pg_type}: JSON has no such value; give its text"
+    assert await pool.query("SELECT count(*) FROM docs", []) == [0]
+    # Their text is what JSON holds.
+    assert await pool.execute(f"INSERT INTO docs VALUES ($1::{pg_type})", [{"at": "2020-01-01"}]) == 1
+
+
 @pytest.mark.asyncio
 async def test_finite_floats_and_non_finite_columns_still_pass(pg_dsn):
     pool = await _one_connection(pg_dsn)
-    assert await pool.query("SELECT $1::jsonb", [{"f": 1e300, "g": -0.5}]) == [{"f": 1e300, "g": -0.5}]
+    # jsonb keeps the number 1e300 exactly and writes it out as an integer.
+    assert await pool.query("SELECT $1::jsonb", [{"f": 1e300, "g": -0.5}]) == [{"f": 10**300, "g": -0.5}]
     # Outside JSON the non-finite floats have their own values.
     [nan, inf] = (await pool.query_named("SELECT $1::float8 AS a, $2::float8 AS b", [NAN, INF]))[0].values()
     assert math.isnan(nan) and inf == INF
@@ -204,11 +241,15 @@ async def test_finite_floats_and_non_finite_columns_still_pass(pg_dsn):
 @pytest.mark.parametrize(
     "sql, back",
     [
-        ("SELECT '{\"n\": 1e400}'::jsonb", {"n": INF}),
-        ("SELECT '[1e400, -1e400, 1e-400, 1.5, 2]'::jsonb", [INF, -INF, 0.0, 1.5, 2]),
-        ("SELECT '{\"s\": \"1e400\", \"n\": 1e400}'::jsonb", {"s": "1e400", "n": INF}),
-        ("SELECT '1e400'::jsonb", INF),
-        ("SELECT ARRAY['1e400'::jsonb, '1'::jsonb]", [INF, 1]),
+        # jsonb holds 1e400 exactly and writes it as an integer, which
+        # keeps every digit; a fraction is read as the nearest float.
+        ("SELECT '{\"n\": 1e400}'::jsonb", {"n": 10**400}),
+        ("SELECT '[1e400, -1e400, 1e-400, 1.5, 2]'::jsonb", [10**400, -(10**400), 0.0, 1.5, 2]),
+        ("SELECT '{\"s\": \"1e400\", \"n\": 1e400}'::jsonb", {"s": "1e400", "n": 10**400}),
+        ("SELECT '1e400'::jsonb", 10**400),
+        ("SELECT ARRAY['1e400'::jsonb, '1'::jsonb]", [10**400, 1]),
+        ("SELECT '[12345678901234567890123, -9223372036854775809, 1.0e1]'::jsonb",
+         [12345678901234567890123, -9223372036854775809, 10.0]),
     ],
 )
 @pytest.mark.asyncio
@@ -218,6 +259,59 @@ async def test_jsonb_numbers_beyond_a_double_are_read(pg_dsn, sql, back):
     assert await pool.query_named(sql.replace("SELECT ", "SELECT 1::int8 AS k, ", 1) + " AS v", []) == [
         {"k": 1, "v": back}
     ]
+
+
+# ---- dates, times and intervals Python has no value for --------------------
+
+
+@pytest.mark.parametrize(
+    "sql, message",
+    [
+        ("SELECT 'infinity'::date", "the date infinity has no datetime.date value"),
+        ("SELECT ARRAY['-infinity'::date]", "the date -infinity has no datetime.date value"),
+        ("SELECT 'infinity'::timestamp", "the timestamp infinity has no datetime.datetime value"),
+        ("SELECT '-infinity'::timestamptz", "the timestamptz -infinity has no datetime.datetime value"),
+        ("SELECT '[2020-01-01,infinity]'::daterange", "the date infinity has no datetime.date value"),
+        ("SELECT '0044-03-15 BC'::date", "the date 0044-03-15 BC is outside the years 1 to 9999 that datetime.date holds"),
+        ("SELECT '10000-01-01 12:00:00.5'::timestamp",
+         "the timestamp 10000-01-01 12:00:00.500000 is outside the years 1 to 9999 that datetime.datetime holds"),
+        ("SELECT '0001-12-31 23:00:00+02 BC'::timestamptz",
+         "the timestamptz 0001-12-31 21:00:00+00 BC is outside the years 1 to 9999 that datetime.datetime holds"),
+        ("SELECT '24:00:00'::time", "the time 24:00:00 is outside the day that datetime.time holds"),
+        ("SELECT 'infinity'::interval", "the interval infinity has no Python value"),
+        ("SELECT row('-infinity'::interval)", "the interval -infinity has no Python value"),
+        ("SELECT '1000000000 days'::interval",
+         "the interval of 1000000000 days and 0 microseconds is outside the 999999999 days either way"),
+    ],
+)
+@pytest.mark.asyncio
+async def test_values_python_has_no_value_for_are_refused_by_name(pg_dsn, sql, message):
+    pool = await _one_connection(pg_dsn)
+    with pytest.raises(ValueError) as info:
+        await pool.query(sql, [])
+    assert type(info.value) is ValueError
+    assert str(info.value).startswith(message)
+    # Not a duration of some 178 million years, nor another year than the value's.
+    assert await pool.query("SELECT '1 year 2 mons'::interval = $1", [RelativeDuration(14, 0, 0)]) == [True]
+
+
+@pytest.mark.asyncio
+async def test_the_same_values_as_result_json(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    await pool.batch_execute(export_stdlib())
+    schema = SchemaDescriptor()
+    compiled = compile_vexl("select <cal::relative_duration>'infinity'", schema)
+    rows = await pool.query_compiled(compiled, [])
+    assert rows_to_json(rows, compiled) == ['"infinity"']
+    with pytest.raises(ValueError, match="^the interval infinity has no Python value$"):
+        hydrate(rows, compiled, HydrationRegistry({}, {}))
+    # A JSON document's numbers as it holds them: no digit of a big integer or
+    # a long fraction rounded through a float.
+    text = '{"f": 0.1000000000000000055511151231257827, "n": 12345678901234567890123}'
+    compiled = compile_vexl(f"select to_json('{text}')", schema)
+    rows = await pool.query_compiled(compiled, [])
+    assert rows_to_json(rows, compiled) == [text]
+    assert hydrate(rows, compiled, HydrationRegistry({}, {})) == [{"n": 12345678901234567890123, "f": 0.1}]
 
 
 # ---- numeric -----------------------------------------------------------------

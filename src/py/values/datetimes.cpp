@@ -4,8 +4,12 @@
 
 #include <datetime.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <string>
 
 #include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
@@ -85,20 +89,73 @@ std::optional<value::DecodedValue> to_cached(PyObject* v) {
     return std::nullopt;
 }
 
+namespace {
+
+// PostgreSQL's infinite dates and timestamps are the extreme integers of their
+// wire forms, and its calendar reaches years before 1 and after 9999 that the
+// Python classes cannot hold: such a value is refused as PostgreSQL writes it,
+// rather than with the constructor's complaint about a year it never had.
+template <class Int>
+const char* infinity_name(Int v) {
+    if (v == std::numeric_limits<Int>::max()) return "infinity";
+    if (v == std::numeric_limits<Int>::min()) return "-infinity";
+    return nullptr;
+}
+
+// Year, month and day as PostgreSQL writes them: 0044-03-15 BC for the
+// astronomical year -43.
+struct DateText {
+    std::string date;
+    const char* era;
+};
+DateText date_text(const CivilDate& c) {
+    const std::int64_t year = c.year > 0 ? c.year : 1 - c.year;
+    return {fmt::format("{:04}-{:02}-{:02}", year, c.month, c.day), c.year > 0 ? "" : " BC"};
+}
+
+bool python_year(std::int64_t year) { return year >= 1 && year <= 9999; }
+
+std::string clock_text(std::int64_t t) {
+    const Clock c = split_clock(t);
+    std::string out = fmt::format("{:02}:{:02}:{:02}", c.hour, c.minute, c.second);
+    if (c.micro != 0) out += fmt::format(".{:06}", c.micro);
+    return out;
+}
+
+}  // namespace
+
 Ref date(std::int32_t days) {
     ensure_api();
+    if (const char* inf = infinity_name(days)) {
+        raise(PyExc_ValueError, fmt::format("the date {} has no datetime.date value", inf));
+    }
     const CivilDate c = civil_from_days(std::int64_t{days} + kEpochDays);
+    if (!python_year(c.year)) {
+        const DateText t = date_text(c);
+        raise(PyExc_ValueError,
+              fmt::format("the date {}{} is outside the years 1 to 9999 that datetime.date holds", t.date, t.era));
+    }
     return Ref::checked(PyDate_FromDate(as_int(c.year), static_cast<int>(c.month), static_cast<int>(c.day)));
 }
 
 Ref time(std::int64_t microseconds) {
     ensure_api();
+    // PostgreSQL's time reaches 24:00:00, one past the last time of day Python has.
+    if (microseconds < 0 || microseconds >= kMicrosPerDay) {
+        raise(PyExc_ValueError, fmt::format("the time {} is outside the day that datetime.time holds",
+                                            microseconds == kMicrosPerDay ? std::string("24:00:00")
+                                                                          : fmt::format("of {} microseconds", microseconds)));
+    }
     const Clock c = split_clock(microseconds);
     return Ref::checked(PyTime_FromTime(c.hour, c.minute, c.second, c.micro));
 }
 
 Ref timestamp(std::int64_t microseconds, bool utc) {
     ensure_api();
+    const char* pg_type = utc ? "timestamptz" : "timestamp";
+    if (const char* inf = infinity_name(microseconds)) {
+        raise(PyExc_ValueError, fmt::format("the {} {} has no datetime.datetime value", pg_type, inf));
+    }
     // Floor division: a time before 2000 is an earlier day with a positive
     // time of day.
     std::int64_t days = microseconds / kMicrosPerDay;
@@ -108,6 +165,12 @@ Ref timestamp(std::int64_t microseconds, bool utc) {
         days -= 1;
     }
     const CivilDate d = civil_from_days(days + kEpochDays);
+    if (!python_year(d.year)) {
+        const DateText t = date_text(d);
+        raise(PyExc_ValueError,
+              fmt::format("the {} {} {}{}{} is outside the years 1 to 9999 that datetime.datetime holds", pg_type,
+                          t.date, clock_text(rest), utc ? "+00" : "", t.era));
+    }
     const Clock c = split_clock(rest);
     return Ref::checked(PyDateTimeAPI->DateTime_FromDateAndTime(
         as_int(d.year), static_cast<int>(d.month), static_cast<int>(d.day), c.hour, c.minute, c.second, c.micro,

@@ -1,6 +1,10 @@
 // DecodedValue to new Python objects.
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "py/bind/convert.hpp"
 #include "py/values/datetimes.hpp"
@@ -138,6 +142,38 @@ double json_number(const std::string& text) {
     return v;
 }
 
+// PostgreSQL's infinite intervals (every field at its extreme) have no Python
+// value, and a timedelta holds no more than 999999999 days: either is refused
+// rather than read as a duration of some 178 million years or left to the
+// constructor's OverflowError.
+void refuse_interval_python_cannot_hold(const value::Interval& v) {
+    constexpr auto i32 = std::numeric_limits<std::int32_t>{};
+    constexpr auto i64 = std::numeric_limits<std::int64_t>{};
+    if (v.months == i32.max() && v.days == i32.max() && v.microseconds == i64.max()) {
+        raise(PyExc_ValueError, "the interval infinity has no Python value");
+    }
+    if (v.months == i32.min() && v.days == i32.min() && v.microseconds == i64.min()) {
+        raise(PyExc_ValueError, "the interval -infinity has no Python value");
+    }
+    if (v.months != 0) return;
+    constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+    std::int64_t whole_days = v.microseconds / kMicrosPerDay;
+    if (v.microseconds % kMicrosPerDay < 0) whole_days -= 1;
+    const std::int64_t days = std::int64_t{v.days} + whole_days;
+    constexpr std::int64_t kTimedeltaDays = 999'999'999;
+    if (days > kTimedeltaDays || days < -kTimedeltaDays) {
+        raise(PyExc_ValueError,
+              fmt::format("the interval of {} days and {} microseconds is outside the {} days either way that "
+                          "datetime.timedelta holds",
+                          v.days, v.microseconds, kTimedeltaDays));
+    }
+}
+
+bool is_integer_text(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 template <class Items>
 Ref sequence(const Items& items, bool as_tuple) {
     RecursionGuard nesting(kWhileConverting);
@@ -172,6 +208,7 @@ struct ToPython {
     }
     Ref operator()(const value::Interval& v) const {
         const PyTypes& types = types_or_raise();
+        refuse_interval_python_cannot_hold(v);
         Ref days = to_python_signed(v.days);
         Ref micros = to_python_signed(v.microseconds);
         if (v.months != 0) {
@@ -210,7 +247,12 @@ struct ToPython {
         Ref empty = to_python_bool(v.empty);
         return call(types.range, {lower.get(), upper.get(), inc_lower.get(), inc_upper.get(), empty.get()});
     }
-    Ref operator()(const value::JsonNumber& v) const { return to_python(json_number(v.value)); }
+    Ref operator()(const value::JsonNumber& v) const {
+        // An integer beyond 64 bits keeps every digit, as Python's own JSON
+        // reader gives it; a fraction or an exponent is a float.
+        if (is_integer_text(v.value)) return Ref::checked(PyLong_FromString(v.value.c_str(), nullptr, 10));
+        return to_python(json_number(v.value));
+    }
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 //   aware datetime <-> Timestamptz (in UTC), list <-> Array,
 //   tuple and other indexable sized objects <-> Composite (back as tuple),
 //   dict with str keys <-> Object, zorva.datatypes.Range <-> Range;
-//   JsonNumber -> float.
+//   JsonNumber -> int when written as an integer, else float.
 #include <cstdint>
 #include <string>
 #include <vector>

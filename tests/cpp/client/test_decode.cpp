@@ -153,7 +153,7 @@ TEST(DecodeJsonTuple, KeyedPositionalAndBare) {
         {arr({i64(1), i64(2), i64(3)}), &positional, "(1, d\"2\")"},
         {comp({i64(1), i64(2)}), &positional, "(null, null)"},
         {null(), &positional, "null"},
-        {obj({{"x", value::JsonNumber{"2.5"}}}), nullptr, "{x: 2.5f}"},
+        {obj({{"x", value::JsonNumber{"2.5"}}}), nullptr, "{x: d\"2.5\"}"},
     };
     for (const auto& [v, members, expected] : cases) {
         const auto layout = members ? std::optional<std::vector<M>>(*members) : std::nullopt;
@@ -173,9 +173,11 @@ TEST(CachedToValue, EveryKindWithoutAShape) {
     const std::pair<DecodedValue, std::string> cases[] = {
         {comp({i64(1), arr({value::Bool{false}})}), "(1, [false])"},
         {obj({{"k", i64(1)}, {"k", i64(2)}}), "{k: 1, k: 2}"},
-        {value::JsonNumber{"1.5"}, "1.5f"},
-        {value::JsonNumber{"1e400"}, "inff"},
-        {value::JsonNumber{"-1e-400"}, "-0.0f"},
+        // A JSON number keeps its text, which the JSON output writes as it is.
+        {value::JsonNumber{"1.5"}, "d\"1.5\""},
+        {value::JsonNumber{"1e400"}, "d\"1e400\""},
+        {value::JsonNumber{"-1e-400"}, "d\"-1e-400\""},
+        {value::JsonNumber{"12345678901234567890123"}, "d\"12345678901234567890123\""},
         {value::Decimal{"12.50"}, "d\"12.50\""},
         {DecodedValue(std::move(r)), "range()..5])"},
         {value::Range::make_empty(), "range(empty)"},

@@ -82,7 +82,12 @@ TEST(ResultJson, Intervals) {
         {0, 2, 0, "P2D"},
         {0, -2, -1, "P-2DT-0.000001S"},
         {12, 0, 60'000'000, "P1YT1M"},
-        {kI32Min, kI32Min, kI64Min, "P-178956970Y-8M-2147483648DT-2562047788H-54.775808S"},
+        // PostgreSQL's infinite intervals, every field at its extreme; one field
+        // short of that is a duration.
+        {kI32Min, kI32Min, kI64Min, "-infinity"},
+        {kI32Max, kI32Max, kI64Max, "infinity"},
+        {kI32Min, kI32Min, kI64Min + 1, "P-178956970Y-8M-2147483648DT-2562047788H-54.775807S"},
+        {kI32Max, kI32Max, 0, "P178956970Y7M2147483647D"},
     };
     for (const auto& [months, days, micros, expected] : cases) {
         EXPECT_EQ(json(Interval{months, days, micros}), std::string("\"") + expected + "\"") << expected;
@@ -100,7 +105,8 @@ TEST(ResultJson, DatesTimesAndTimestamps) {
         {Date{kI32Max}, "infinity"},
         {Date{kI32Min}, "-infinity"},
         {Time{45'296'789'000}, "12:34:56.789"},
-        {Time{86'400'000'000}, "00:00:00"},
+        {Time{86'400'000'000}, "24:00:00"},  // the end of the day, not its start
+        {Time{86'399'999'999}, "23:59:59.999999"},
         {Time{0}, "00:00:00"},
         {Time{-1}, "23:59:59.999999"},
         {Timestamp{0}, "2000-01-01T00:00:00"},
@@ -178,6 +184,23 @@ TEST(RowToJson, RootsAtPositionZeroReadTheRowItself) {
     const DecodedValue row = comp({arr({comp({value::Timestamptz{kI64Max}}), comp({value::Timestamptz{0}})})});
     EXPECT_EQ(row_to_json(timestamps, row),
               "[\"infinity\", \"2000-01-01T00:00:00+00:00\"]");
+}
+
+TEST(RowToJson, JsonNumbersKeepTheirText) {
+    // What a jsonb column reads as: integers past 64 bits and fractions past a
+    // double's digits are written as the document had them, not rounded
+    // through a float; a number no float reaches is a string, as a decimal's is.
+    const DecodedValue doc = obj({{"n", value::JsonNumber{"12345678901234567890123"}},
+                                  {"f", value::JsonNumber{"0.1000000000000000055511151231257827"}},
+                                  {"e", value::JsonNumber{"-1.5E-7"}},
+                                  {"big", value::JsonNumber{"1" + std::string(400, '0')}},
+                                  {"i", value::I64{-3}}});
+    const std::string expected = "{\"n\": 12345678901234567890123, \"f\": 0.1000000000000000055511151231257827, "
+                                 "\"e\": -1.5E-7, \"big\": \"1" + std::string(400, '0') + "\", \"i\": -3}";
+    EXPECT_EQ(row_to_json(scalar("", 0), comp({doc})), expected);
+    EXPECT_EQ(json(cached_to_value(doc)), expected);
+    // Text that is no JSON number is read as a float, as before.
+    EXPECT_EQ(json(cached_to_value(value::JsonNumber{"1.5x"})), "null");
 }
 
 }  // namespace

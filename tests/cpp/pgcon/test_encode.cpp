@@ -228,6 +228,10 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{3.5e38}, t(oid::kFloat4), "3.5e38 is out of range for type \"float4\""},
         {Array{{F64{1.0}, F64{1e39}}}, t(oid::kFloat4Array), "1e39 is out of range for type \"float4\""},
         {JsonNumber{"1e39"}, t(oid::kFloat4), "1e39 is out of range for type \"float4\""},
+        // Below the least single: PostgreSQL's input refuses it too, rather than keep a zero.
+        {F64{1e-50}, t(oid::kFloat4), "1e-50 is out of range for type \"float4\""},
+        {F64{-1e-46}, t(oid::kFloat4), "-1e-46 is out of range for type \"float4\""},
+        {Array{{F64{0.0}, F64{5e-324}}}, t(oid::kFloat4Array), "5e-324 is out of range for type \"float4\""},
         {Object{{{"f", F64{nan}}}}, t(oid::kJsonb), "NaN" + no_nan},
         {Object{{{"a", Array{{I64{1}, Object{{{"b", F64{-inf}}}}}}}}}, kDomainJsonb, "-inf" + no_nan},
         {Composite{{F64{1.0}, F64{inf}}}, t(oid::kJsonb), "inf" + no_nan},
@@ -243,6 +247,20 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
          "a string holding a NUL character cannot be sent as \"jsonb\": PostgreSQL text cannot hold one"},
         {Object{{{"f", F64{nan}}}}, t(oid::kJson), "NaN cannot be bound as json: JSON numbers have no NaN or infinity"},
         {Object{{{"r", range(F64{0.0}, F64{inf}, true, false)}}}, t(oid::kJsonb), "inf" + no_nan},
+        // JSON has no dates, byte strings or ranges: their tree forms would
+        // store an object of a day count, bare hex digits or an object of flags.
+        {Object{{{"d", Date{7305}}}}, t(oid::kJsonb),
+         "a date cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Array{{I64{1}, Object{{{"t", Timestamptz{0}}}}}}, kDomainJsonb,
+         "a timestamptz cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Composite{{Str{"x"}, Bytes{{0xde, 0xad}}}}, t(oid::kJson),
+         "a byte string cannot be bound inside json: JSON has no such value; give its text"},
+        {Object{{{"r", range(I64{1}, I64{2}, true, false)}}}, t(oid::kJsonb),
+         "a range cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Array{{Interval{1, 0, 0}}}, t(oid::kJsonb),
+         "an interval cannot be bound inside jsonb: JSON has no such value; give its text"},
+        {Object{{{"a", Time{0}}, {"b", Timestamp{0}}}}, t(oid::kJsonb),
+         "a time cannot be bound inside jsonb: JSON has no such value; give its text"},
     };
     for (const auto& c : refused) {
         std::string out = "prefix";
@@ -259,13 +277,16 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         {F64{3.4028235e38}, t(oid::kFloat4), "7f7fffff"},  // rounds down to the largest single
         {F64{inf}, t(oid::kFloat4), "7f800000"},
         {F64{-inf}, t(oid::kFloat4), "ff800000"},
-        {F64{1e-50}, t(oid::kFloat4), "00000000"},  // merely rounds, as PostgreSQL's input would
-        {F64{-1e-50}, t(oid::kFloat4), "80000000"},
+        {F64{1e-45}, t(oid::kFloat4), "00000001"},  // the least single
+        {F64{-0.0}, t(oid::kFloat4), "80000000"},
         {F64{nan}, t(oid::kFloat4), "7fc00000"},
         {Str{std::string("a\0", 2)}, t(oid::kBytea), "6100"},  // bytea takes any byte
         {F64{4.1e40}, t(oid::kFloat8), "485e1f3e31683ef6"},
         {Object{{{"f", F64{1.5}}, {"g", F64{1e300}}}}, t(oid::kJsonb),
          "01" + hex(std::string_view("{\"f\":1.5,\"g\":1e300}"))},
+        // A UUID and a decimal are their text, as JSON strings.
+        {Object{{{"u", Uuid{{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0, 1, 2, 3, 4, 5, 6, 0xff}}}, {"n", Decimal{"1.50"}}}},
+         t(oid::kJsonb), "01" + hex(std::string_view("{\"u\":\"12345678-9abc-def0-0001-0203040506ff\",\"n\":\"1.50\"}"))},
     };
     for (const auto& c : passed) EXPECT_EQ(encoded(c.value, *c.type), c.expected) << debug_string(c.value);
 }
@@ -357,6 +378,10 @@ TEST(BinaryEncode, Vectors) {
     EXPECT_EQ(encoded(Array{}, *kVector), "00000000");
     EXPECT_EQ(encoded(Array{{F64{1.0}, Str{"a"}}}, *kVector), "error: cannot encode Str(\"a\") as a vector element");
     EXPECT_EQ(encoded(Array{{DecodedValue{}}}, *kVector), "error: cannot encode Null as a vector element");
+    // Past the largest single, as pgvector's own input says; below the least,
+    // zero, as pgvector's own input makes it.
+    EXPECT_EQ(encoded(Array{{F64{1.0}, F64{-1e39}}}, *kVector), "error: -1e39 is out of range for type \"vector\"");
+    EXPECT_EQ(encoded(Array{{F64{1e-50}}}, *kVector), "0001000000000000");
     const Array huge{std::vector<DecodedValue>(65536, F64{0.0})};
     EXPECT_EQ(encoded(huge, *kVector), "error: vector has too many dimensions to encode");
     const Array largest{std::vector<DecodedValue>(65535, F64{0.0})};
