@@ -6,6 +6,7 @@ import collections
 import enum
 import math
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -377,6 +378,19 @@ def test_unreadable_json_number_is_nan():
         # PostgreSQL's infinite intervals: every field at its extreme.
         (("Interval", 2**31 - 1, 2**31 - 1, 2**63 - 1), "the interval infinity has no Python value"),
         (("Interval", -(2**31), -(2**31), -(2**63)), "the interval -infinity has no Python value"),
+    ],
+    ids=repr,
+)
+def test_values_python_cannot_hold_raise_value_error(desc, message):
+    with pytest.raises(ValueError) as info:
+        native.from_desc(desc)
+    assert type(info.value) is ValueError
+    assert str(info.value).startswith(message)
+
+
+@pytest.mark.parametrize(
+    "desc, message",
+    [
         (
             ("Interval", 0, 1_000_000_000, 0),
             "the interval of 1000000000 days and 0 microseconds is outside the 999999999 days either way that "
@@ -386,11 +400,9 @@ def test_unreadable_json_number_is_nan():
     ],
     ids=repr,
 )
-def test_values_python_cannot_hold_raise_value_error(desc, message):
-    with pytest.raises(ValueError) as info:
+def test_intervals_past_timedelta_overflow_as_its_constructor_does(desc, message):
+    with pytest.raises(OverflowError, match="^" + re.escape(message)):
         native.from_desc(desc)
-    assert type(info.value) is ValueError
-    assert str(info.value).startswith(message)
 
 
 @pytest.mark.parametrize(

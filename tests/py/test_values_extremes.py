@@ -280,8 +280,6 @@ async def test_jsonb_numbers_beyond_a_double_are_read(pg_dsn, sql, back):
         ("SELECT '24:00:00'::time", "the time 24:00:00 is outside the day that datetime.time holds"),
         ("SELECT 'infinity'::interval", "the interval infinity has no Python value"),
         ("SELECT row('-infinity'::interval)", "the interval -infinity has no Python value"),
-        ("SELECT '1000000000 days'::interval",
-         "the interval of 1000000000 days and 0 microseconds is outside the 999999999 days either way"),
     ],
 )
 @pytest.mark.asyncio
@@ -293,6 +291,13 @@ async def test_values_python_has_no_value_for_are_refused_by_name(pg_dsn, sql, m
     assert str(info.value).startswith(message)
     # Not a duration of some 178 million years, nor another year than the value's.
     assert await pool.query("SELECT '1 year 2 mons'::interval = $1", [RelativeDuration(14, 0, 0)]) == [True]
+
+
+@pytest.mark.asyncio
+async def test_an_interval_past_timedelta_overflows_as_its_constructor_does(pg_dsn):
+    pool = await _one_connection(pg_dsn)
+    with pytest.raises(OverflowError, match="^the interval of 1000000000 days and 0 microseconds is outside the"):
+        await pool.query("SELECT '1000000000 days'::interval", [])
 
 
 @pytest.mark.asyncio

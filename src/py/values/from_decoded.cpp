@@ -143,9 +143,9 @@ double json_number(const std::string& text) {
 }
 
 // PostgreSQL's infinite intervals (every field at its extreme) have no Python
-// value, and a timedelta holds no more than 999999999 days: either is refused
-// rather than read as a duration of some 178 million years or left to the
-// constructor's OverflowError.
+// value: refused rather than read as a duration of some 178 million years. A
+// timedelta holds no more than 999999999 days: past that, the constructor's
+// OverflowError, with the value in its message.
 void refuse_interval_python_cannot_hold(const value::Interval& v) {
     constexpr auto i32 = std::numeric_limits<std::int32_t>{};
     constexpr auto i64 = std::numeric_limits<std::int64_t>{};
@@ -162,7 +162,7 @@ void refuse_interval_python_cannot_hold(const value::Interval& v) {
     const std::int64_t days = std::int64_t{v.days} + whole_days;
     constexpr std::int64_t kTimedeltaDays = 999'999'999;
     if (days > kTimedeltaDays || days < -kTimedeltaDays) {
-        raise(PyExc_ValueError,
+        raise(PyExc_OverflowError,
               fmt::format("the interval of {} days and {} microseconds is outside the {} days either way that "
                           "datetime.timedelta holds",
                           v.days, v.microseconds, kTimedeltaDays));
