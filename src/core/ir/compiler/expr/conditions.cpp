@@ -1,6 +1,21 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/schema/tuple_type.hpp"
+
 namespace zorva::compiler {
+namespace {
+
+// A tuple read as one stored value (a column, or a sub-select of one), not one
+// built of its elements here, whose test is that every element is there.
+bool is_stored_tuple(const ir::IrExpr& expr) {
+    if (expr.is<ir::IrExpr::Row>()) return false;
+    const auto type = infer_ir_type(expr);
+    if (!type || type->ends_with("[]")) return false;
+    return type->starts_with(schema::tuple_type::kNamedTuplePrefix) || *type == "record";
+}
+
+}  // namespace
 
 std::optional<ir::IrExpr> and_conditions(std::vector<ir::IrExpr> conditions) {
     if (conditions.empty()) return std::nullopt;
@@ -13,8 +28,8 @@ std::optional<ir::IrExpr> and_conditions(std::vector<ir::IrExpr> conditions) {
 
 ir::IrExpr ir_is_not_null(ir::IrExpr expr) {
     ir::IrFunctionCall call;
+    call.sql_template = is_stored_tuple(expr) ? "($1 IS DISTINCT FROM NULL)" : "($1 IS NOT NULL)";
     call.args.push_back(std::move(expr));
-    call.sql_template = "($1 IS NOT NULL)";
     call.return_pg_type = "boolean";
     return ir::IrExpr(std::move(call));
 }

@@ -11,7 +11,9 @@ namespace zorva::compiler {
 // None for an empty list; one condition comes back as it is.
 std::optional<ir::IrExpr> and_conditions(std::vector<ir::IrExpr> conditions);
 
-// `expr IS NOT NULL`.
+// Whether `expr` has a value: `expr IS NOT NULL`, or for a stored tuple (a
+// composite, which `IS NOT NULL` tests member by member, so that a tuple with
+// one empty member read as missing) `expr IS DISTINCT FROM NULL`.
 ir::IrExpr ir_is_not_null(ir::IrExpr expr);
 
 }  // namespace zorva::compiler
