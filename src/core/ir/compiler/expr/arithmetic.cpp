@@ -233,7 +233,13 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
     if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
-    auto numeric = [](ir::IrExpr e) {
+    // A float reaches numeric through its text, the shortest one that reads back
+    // as it: PostgreSQL's own cast keeps 15 digits, so 123456789.12345679 % 1 was
+    // 0.123457.
+    auto numeric = [&floating](ir::IrExpr e) {
+        if (floating(infer_ir_type(e))) {
+            e = ir::IrExpr(ir::IrTypeCast{.expr = std::move(e), .pg_type = "text", .tuple_shape = std::nullopt});
+        }
         return ir::IrExpr(ir::IrTypeCast{.expr = std::move(e), .pg_type = "numeric", .tuple_shape = std::nullopt});
     };
     ir::IrExpr remainder(ir::IrBinOp{.left = numeric(std::move(left)), .op = op, .right = numeric(std::move(right))});
