@@ -88,13 +88,15 @@ std::optional<Int4> int4_operand(const ir::IrExpr& e) {
     }
     if (const auto* bin = e.get_if<ir::Box<ir::IrBinOp>>()) {
         const auto& b = **bin;
-        if (b.op != BinOpKind::Add && b.op != BinOpKind::Sub && b.op != BinOpKind::Mul) return std::nullopt;
-        // An operator over two int4 values was left in int4 only because its value fits.
-        auto l = int4_operand(b.left);
-        auto r = int4_operand(b.right);
-        if (!l || !r) return std::nullopt;
-        if (l->value && r->value) return Int4{apply(b.op, *l->value, *r->value)};
-        return Int4{};
+        if (b.op == BinOpKind::Add || b.op == BinOpKind::Sub || b.op == BinOpKind::Mul) {
+            // An operator over two int4 values was left in int4 only because its value fits.
+            auto l = int4_operand(b.left);
+            auto r = int4_operand(b.right);
+            if (!l || !r) return std::nullopt;
+            if (l->value && r->value) return Int4{apply(b.op, *l->value, *r->value)};
+            return Int4{};
+        }
+        // Any other operator (a coalesce, a remainder) is an int4 when its type is.
     }
     if (e.get_if<ir::Box<ir::IrTypeCast>>() != nullptr) {
         const auto& cast = **e.get_if<ir::Box<ir::IrTypeCast>>();

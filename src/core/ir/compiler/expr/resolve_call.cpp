@@ -281,11 +281,24 @@ std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::s
     if (const auto pg = scalar_kind_pg(element); pg && array) return std::string(*pg) + "[]";
     if (!is_generic(element) || args.empty() || fn.params.empty()) return std::nullopt;
     const stdlib::ZorvaType& first_param = fn.params.front().type;
+    // An element of an array, or an array made of one, is of the array's type
+    // (array_get, array_slice): an int4 array's element is an int4, which what is
+    // computed of it must widen as it does any int4.
+    if (first_param.kind() == Kind::Array && is_generic(first_param.element().kind())) {
+        const auto first = infer_ir_type(args.front());
+        if (!first || !first->ends_with("[]")) return std::nullopt;
+        return std::string(array ? *first : first->substr(0, first->size() - 2));
+    }
     const bool takes_values = is_generic(first_param.kind()) ||
                               (first_param.kind() == Kind::Set && is_generic(first_param.element().kind()));
-    const auto first = infer_ir_type(args.front());
-    if (!takes_values || !first) return std::nullopt;
-    return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
+    if (!takes_values) return std::nullopt;
+    if (const auto first = infer_ir_type(args.front())) {
+        return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
+    }
+    // A set of values given whole (assert_single's): of its values' type.
+    auto values = yields_array(args.front()) ? set_element_type(args.front()) : std::nullopt;
+    if (!values) return std::nullopt;
+    return *values + (array ? "[]" : "");
 }
 
 // The arguments as the overloads are chosen by: a set of values stands for
