@@ -7,5 +7,5 @@ WHERE EXISTS((SELECT 1
 FROM "public"."Post" AS "t1"
 JOIN "public"."Tagging" AS "t3" ON "t3"."post_id" = "t1"."id"
 JOIN "public"."Tag" AS "t2" ON "t2"."id" = "t3"."tag_id"
-WHERE (("t1"."id" = "t0"."id") AND (CASE WHEN ('ee') = '' THEN TRUE ELSE strpos("t2"."name", 'ee') != 0 END))))
+WHERE (("t1"."id" = "t0"."id") AND (strpos("t2"."name", 'ee') != 0))))
 ORDER BY "t0"."title" ASC

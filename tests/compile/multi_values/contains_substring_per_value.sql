@@ -1,7 +1,7 @@
 SELECT (
     "t0"."id"::uuid,
     "t0"."body"::text,
-    ARRAY(SELECT (CASE WHEN ('r') = '' THEN TRUE ELSE strpos("t3"."name", 'r') != 0 END) FROM "public"."Comment" AS "t1"
+    ARRAY(SELECT (strpos("t3"."name", 'r') != 0) FROM "public"."Comment" AS "t1"
 JOIN "public"."Post" AS "t2" ON "t1"."post_id" = "t2"."id"
 JOIN "public"."Tagging" AS "t4" ON "t4"."post_id" = "t2"."id"
 JOIN "public"."Tag" AS "t3" ON "t3"."id" = "t4"."tag_id"

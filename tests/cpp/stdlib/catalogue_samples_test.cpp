@@ -297,7 +297,8 @@ TEST_F(CatalogueSamples, RangesAndArraysGiveTheirElementsOnly) {
         // A needle of another integer type is found in a bigint array or range.
         {"contains", "array<any>, any", {"'{1,4}'::int8[]", "4"}, "true"},
         {"contains", "array<any>, any", {"'{1,4}'::int8[]", "5"}, "false"},
-        {"contains", "array<any>, any", {"'{1,NULL}'::int8[]", "NULL"}, "false"},
+        // A missing needle is no element to look for, even beside a null element.
+        {"contains", "array<any>, any", {"'{1,NULL}'::int8[]", "NULL"}, std::nullopt},
         {"contains", "array<any>, any", {"NULL::int8[]", "1"}, std::nullopt},
         {"contains", "array<any>, any", {"'{a,b}'::text[]", "'b'"}, "true"},
         {"contains", "range<anypoint>, anypoint", {"'[1,10)'::int8range", "9"}, "true"},

@@ -68,9 +68,11 @@ TEST(Registry, CountsByNamespaceAndImplementation) {
     // std: sum over int64, str_len, sign of int64, len of str and bytes, uuid_extract_version,
     // json_array_length and bytes_get_bit cast their result to the declared int64 (70 -> 62
     // functions, 118 -> 126 templates); sys: get_current_database casts its name to text
-    // (1 -> 0 functions, 2 -> 3 templates).
+    // (1 -> 0 functions, 2 -> 3 templates). std: array_replace gives no value for a missing
+    // element (62 -> 61 functions, 126 -> 127 templates); math: abs of int64 casts its argument
+    // to int8 (34 -> 33 functions, 9 -> 10 templates).
     const std::map<std::string, Counts> want{
-        {"std", {251, 62, 126, 12, 45, 6}}, {"enc", {2, 0, 0, 0, 2, 0}},      {"math", {43, 34, 9, 0, 0, 0}},
+        {"std", {251, 61, 127, 12, 45, 6}}, {"enc", {2, 0, 0, 0, 2, 0}},      {"math", {43, 33, 10, 0, 0, 0}},
         {"cal", {20, 0, 10, 0, 10, 0}},     {"sys", {3, 0, 3, 0, 0, 0}},       {"pgvector", {4, 0, 4, 0, 0, 0}},
         {"crypto", {8, 6, 2, 0, 0, 0}},     {"postgis", {622, 349, 237, 36, 0, 0}},
     };
@@ -84,7 +86,7 @@ TEST(Registry, CountsByNamespaceAndImplementation) {
         all.helper += c.helper;
         all.intrinsic += c.intrinsic;
     }
-    EXPECT_EQ(all, (Counts{953, 451, 391, 48, 57, 6}));
+    EXPECT_EQ(all, (Counts{953, 449, 393, 48, 57, 6}));
     EXPECT_EQ(registry().size(), 953u);
     std::set<std::pair<std::string_view, std::string_view>> functions;
     for (const auto& d : registry()) functions.emplace(d.namespace_, d.name);

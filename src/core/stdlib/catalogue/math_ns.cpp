@@ -35,15 +35,17 @@ void add_math(std::vector<FnDescriptor>& out) {
     ns.add("var", {pos("s", "set<decimal>")}, "decimal", function("var_samp"));
     ns.add("var_pop", {pos("s", "set<float64>")}, "float64", function("var_pop"));
     ns.add("var_pop", {pos("s", "set<decimal>")}, "decimal", function("var_pop"));
-    ns.add("abs", {pos("x", "int64")}, "int64", function("abs"));
+    // An int4 or int2 argument is taken as the int64 the overload declares: PostgreSQL's abs of it, and
+    // the argument itself, stay in its width, where what is computed of them overflowed.
+    ns.add("abs", {pos("x", "int64")}, "int64", sql_template("abs(($1)::int8)"));
     ns.add("abs", {pos("x", "float64")}, "float64", function("abs"));
     ns.add("abs", {pos("x", "decimal")}, "decimal", function("abs"));
     // ceil and floor of a bigint resolve to the float8 functions, which round above 2^53; an integer is its
     // own ceiling and floor.
-    ns.add("ceil", {pos("x", "int64")}, "int64", sql_template("($1)"));
+    ns.add("ceil", {pos("x", "int64")}, "int64", sql_template("(($1)::int8)"));
     ns.add("ceil", {pos("x", "float64")}, "float64", function("ceil"));
     ns.add("ceil", {pos("x", "decimal")}, "decimal", function("ceil"));
-    ns.add("floor", {pos("x", "int64")}, "int64", sql_template("($1)"));
+    ns.add("floor", {pos("x", "int64")}, "int64", sql_template("(($1)::int8)"));
     ns.add("floor", {pos("x", "float64")}, "float64", function("floor"));
     ns.add("floor", {pos("x", "decimal")}, "decimal", function("floor"));
     ns.add("sqrt", {pos("x", "int64")}, "float64", sql_template("sqrt($1::float8)"));

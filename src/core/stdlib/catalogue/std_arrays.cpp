@@ -31,13 +31,16 @@ END;)";
 
 }  // namespace
 
+// A call with a missing argument has no value, as a function of one value over
+// the empty set; the templates whose SQL would still answer (a coalesce, an
+// array built around a null, a null element replaced or written) say so first.
 void add_std_arrays(std::vector<FnDescriptor>& out) {
     Namespace ns(out, "std");
     ns.add("array_get", {pos("a", "array<any>"), pos("i", "int64")}, "optional<any>", sql_template("($1)[$2 + 1]"));
     ns.add("array_get",
         {pos("a", "array<any>"), pos("i", "int64"),
          named("fallback", "optional<any>", OptionalNamed{}, "default")},
-        "optional<any>", sql_template("coalesce(($1)[$2 + 1], $3)"));
+        "optional<any>", sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL THEN NULL ELSE coalesce(($1)[$2 + 1], $3) END)"));
     ns.add("array_unpack", {pos("a", "array<any>")}, "set<any>", function("unnest"));
     ns.add("array_join", {pos("a", "array<str>"), pos("delim", "str")}, "str",
         sql_template("array_to_string($1, $2)"));
@@ -51,14 +54,16 @@ void add_std_arrays(std::vector<FnDescriptor>& out) {
     ns.add("array_index_of", {pos("a", "array<any>"), pos("el", "any")}, "int64",
         helper("array_index_of", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kArrayIndexOf));
     ns.add("array_fill", {pos("el", "any"), pos("n", "int64")}, "array<any>",
-        sql_template("array_fill($1, ARRAY[$2::int])"));
+        sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL THEN NULL ELSE array_fill($1, ARRAY[$2::int]) END)"));
     ns.add("array_replace", {pos("a", "array<any>"), pos("old", "any"), pos("new", "any")}, "array<any>",
-        function("array_replace"));
+        sql_template("(CASE WHEN ($2) IS NULL OR ($3) IS NULL THEN NULL ELSE array_replace($1, $2, $3) END)"));
     ns.add("array_reverse", {pos("a", "array<any>")}, "array<any>", function("array_reverse"));
     ns.add("array_set", {pos("a", "array<any>"), pos("idx", "int64"), pos("val", "any")}, "array<any>",
-        sql_template("(($1)[1:$2] || ARRAY[$3] || ($1)[$2 + 2:])"));
+        sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL OR ($3) IS NULL THEN NULL "
+                     "ELSE (($1)[1:$2] || ARRAY[$3] || ($1)[$2 + 2:]) END)"));
     ns.add("array_insert", {pos("a", "array<any>"), pos("idx", "int64"), pos("val", "any")}, "array<any>",
-        sql_template("(($1)[1:$2] || ARRAY[$3] || ($1)[$2 + 1:])"));
+        sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL OR ($3) IS NULL THEN NULL "
+                     "ELSE (($1)[1:$2] || ARRAY[$3] || ($1)[$2 + 1:]) END)"));
     ns.add("array_rotate", {pos("a", "array<any>"), pos("n", "int64")}, "array<any>",
         helper("array_rotate", FnLanguage::Plpgsql, PgVolatility::Immutable, Strict::Yes, kArrayRotate));
     ns.add("range",

@@ -31,15 +31,17 @@ void add_std_numbers(std::vector<FnDescriptor>& out) {
     // An empty array has no first dimension: its length is 0, while a null array stays null.
     ns.add("len", {pos("a", "array<any>")}, "int64",
         sql_template("coalesce(array_length($1, 1), cardinality($1))::int8"));
-    ns.add("contains", {pos("haystack", "str"), pos("needle", "str")}, "bool",
-        sql_template("(CASE WHEN ($2) = '' THEN TRUE ELSE strpos($1, $2) != 0 END)"));
+    // strpos finds the empty text at the start of any text, so the empty needle needs no case of
+    // its own, which would answer true for a missing haystack too.
+    ns.add("contains", {pos("haystack", "str"), pos("needle", "str")}, "bool", sql_template("(strpos($1, $2) != 0)"));
     ns.add("contains", {pos("haystack", "bytes"), pos("needle", "bytes")}, "bool",
         sql_template("(position($2 in $1) != 0)"));
     // The needle takes the haystack's element type (an integer literal in a bigint array, say):
     // the containment operators want exactly that type, and an array literal beside the
     // haystack's first element, or a range's lower bound, resolves to it.
+    // A missing needle is no element: the array built of it would hold a null, contained nowhere.
     ns.add("contains", {pos("haystack", "array<any>"), pos("needle", "any")}, "bool",
-        sql_template("($1 @> (ARRAY[$2, ($1)[1]])[1:1])"));
+        sql_template("(CASE WHEN ($2) IS NULL THEN NULL ELSE ($1 @> (ARRAY[$2, ($1)[1]])[1:1]) END)"));
     ns.add("contains", {pos("haystack", "json"), pos("needle", "json")}, "bool", sql_template("($1 @> $2)"));
     ns.add("contains", {pos("haystack", "range<anypoint>"), pos("needle", "range<anypoint>")}, "bool",
         sql_template("($1 @> $2)"));

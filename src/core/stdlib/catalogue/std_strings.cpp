@@ -2,7 +2,9 @@
 // Positions count from 0 for the caller; the templates convert to and from PostgreSQL's 1-based ones.
 // PostgreSQL counts lengths and positions in int4; the templates widen them to the declared int64.
 // A template whose text is an operator expression stands in parentheses, so that it stays one
-// operand wherever the compiler puts it.
+// operand wherever the compiler puts it. A call with a missing argument has no value: a
+// template whose SQL would answer all the same (string_to_array splits by a null delimiter
+// into characters, a coalesce gives -1) tests for it first.
 #include "core/stdlib/catalogue/catalogue.hpp"
 
 namespace zorva::stdlib::catalogue {
@@ -36,7 +38,7 @@ void add_std_strings(std::vector<FnDescriptor>& out) {
     ns.add("str_replace", {pos("s", "str"), pos("old", "str"), pos("new", "str")}, "str", function("replace"));
     ns.add("str_reverse", {pos("s", "str")}, "str", function("reverse"));
     ns.add("str_split", {pos("s", "str"), pos("delim", "str")}, "array<str>",
-        sql_template("string_to_array($1, $2)"));
+        sql_template("(CASE WHEN ($2) IS NULL THEN NULL ELSE string_to_array($1, $2) END)"));
     ns.add("str_contains", {pos("s", "str"), pos("sub", "str")}, "bool", sql_template("(strpos($1, $2) > 0)"));
     ns.add("str_starts_with", {pos("s", "str"), pos("prefix", "str")}, "bool", function("starts_with"));
     ns.add("str_ends_with", {pos("s", "str"), pos("suffix", "str")}, "bool",
@@ -59,9 +61,11 @@ void add_std_strings(std::vector<FnDescriptor>& out) {
     ns.add("find", {pos("haystack", "bytes"), pos("needle", "bytes")}, "int64",
         sql_template("(position($2 in $1) - 1)::int8"));
     ns.add("find", {pos("haystack", "array<any>"), pos("needle", "any")}, "int64",
-        sql_template("coalesce(array_position($1, $2) - 1, -1)::int8"));
+        sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL THEN NULL ELSE coalesce(array_position($1, $2) - 1, -1) "
+                     "END)::int8"));
     ns.add("find", {pos("haystack", "array<any>"), pos("needle", "any"), pos("from_pos", "int64")}, "int64",
-        sql_template("coalesce(array_position($1, $2, ($3 + 1)::int) - 1, -1)::int8"));
+        sql_template("(CASE WHEN ($1) IS NULL OR ($2) IS NULL OR ($3) IS NULL THEN NULL "
+                     "ELSE coalesce(array_position($1, $2, ($3 + 1)::int) - 1, -1) END)::int8"));
 }
 
 }  // namespace zorva::stdlib::catalogue

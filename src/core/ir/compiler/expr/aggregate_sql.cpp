@@ -65,6 +65,14 @@ std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& arra
     return type ? aggregate_of_values(sql_name, *type) : sql_name;
 }
 
+// The least or greatest of an array's elements is of their type, not the array's
+// the call is given; none for an array of literals the server types itself.
+std::optional<std::string> least_or_greatest_type(std::string_view sql_name, const ir::IrExpr& array) {
+    const auto type = infer_ir_type(array);
+    if ((sql_name != "min" && sql_name != "max") || !type || !type->ends_with("[]")) return std::nullopt;
+    return std::string(type->substr(0, type->size() - 2));
+}
+
 std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
 std::string_view quantifier_over_nothing(bool any) noexcept { return any ? "false" : "true"; }
 
@@ -108,6 +116,7 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     sql_name = over_elements(sql_name, array);
     const auto element = array_element_type(array);
     const std::string rows = unnested_s(array, 1);
+    auto result_type = least_or_greatest_type(sql_name, array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     // The least or greatest of a named tuple's values is found by ordering them,
@@ -123,7 +132,8 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     }
     ir::IrExpr out = templated(sql_name, std::move(args),
                                fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
-                                           aggregate_over_nothing_sql(name).value_or("NULL"), rows));
+                                           aggregate_over_nothing_sql(name).value_or("NULL"), rows),
+                               std::move(result_type));
     return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
@@ -131,12 +141,13 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     sql_name = over_elements(sql_name, array);
     const auto element = array_element_type(array);
     const std::string rows = unnested_s(array, 1);
+    auto result_type = least_or_greatest_type(sql_name, array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
     return as_declared_aggregate(
         sql_name, element,
-        templated(sql_name, std::move(args),
-                  fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, rows)));
+        templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, rows),
+                  std::move(result_type)));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,

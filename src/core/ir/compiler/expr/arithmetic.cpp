@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/integer_expr.hpp"
 
@@ -86,13 +88,15 @@ std::optional<Int4> int4_operand(const ir::IrExpr& e) {
     }
     if (const auto* bin = e.get_if<ir::Box<ir::IrBinOp>>()) {
         const auto& b = **bin;
-        if (b.op != BinOpKind::Add && b.op != BinOpKind::Sub && b.op != BinOpKind::Mul) return std::nullopt;
-        // An operator over two int4 values was left in int4 only because its value fits.
-        auto l = int4_operand(b.left);
-        auto r = int4_operand(b.right);
-        if (!l || !r) return std::nullopt;
-        if (l->value && r->value) return Int4{apply(b.op, *l->value, *r->value)};
-        return Int4{};
+        if (b.op == BinOpKind::Add || b.op == BinOpKind::Sub || b.op == BinOpKind::Mul) {
+            // An operator over two int4 values was left in int4 only because its value fits.
+            auto l = int4_operand(b.left);
+            auto r = int4_operand(b.right);
+            if (!l || !r) return std::nullopt;
+            if (l->value && r->value) return Int4{apply(b.op, *l->value, *r->value)};
+            return Int4{};
+        }
+        // Any other operator (a coalesce, a remainder) is an int4 when its type is.
     }
     if (e.get_if<ir::Box<ir::IrTypeCast>>() != nullptr) {
         const auto& cast = **e.get_if<ir::Box<ir::IrTypeCast>>();
@@ -119,6 +123,61 @@ bool computed_past_int4(BinOpKind op, const ir::IrExpr& left, const ir::IrExpr& 
     if (!l->value || !r->value) return true;
     const auto value = apply(op, *l->value, *r->value);
     return !value || *value < kInt4Min || *value > kInt4Max;
+}
+
+// PostgreSQL adds an interval to a date as a timestamp and subtracts two dates
+// as their count of days, an integer: a local date moved by a duration stays a
+// local date, and the difference of two is a duration of days. None for any
+// other operands, which PostgreSQL already types as the language does.
+std::optional<ir::IrExpr> local_date_arithmetic(BinOpKind op, ir::IrExpr& left, ir::IrExpr& right) {
+    if (op != BinOpKind::Add && op != BinOpKind::Sub) return std::nullopt;
+    const auto tl = infer_ir_type(left);
+    const auto tr = infer_ir_type(right);
+    if (!tl || !tr) return std::nullopt;
+    if (op == BinOpKind::Sub && *tl == "date" && *tr == "date") {
+        ir::IrFunctionCall days;
+        days.name = "make_interval";
+        days.args.push_back(std::move(left));
+        days.args.push_back(std::move(right));
+        days.sql_template = "make_interval(days => ($1 - $2))";
+        days.return_pg_type = "interval";
+        return ir::IrExpr(std::move(days));
+    }
+    if (arithmetic_result_type(op, *tl, *tr) != std::optional<std::string_view>("date")) return std::nullopt;
+    ir::IrExpr moved(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+    return ir::IrExpr(ir::IrTypeCast{.expr = std::move(moved), .pg_type = "date", .tuple_shape = std::nullopt});
+}
+
+bool is_array_value(const ir::IrExpr& e) {
+    if (e.is<ir::IrExpr::Array>()) return true;
+    const auto t = infer_ir_type(e);
+    return t && t->ends_with("[]");
+}
+
+// An array written out, typed or not, is there whatever its elements.
+bool written_array(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return written_array((*cast)->expr);
+    return e.is<ir::IrExpr::Array>();
+}
+
+// PostgreSQL joins an array with a null as with an empty array; a missing array
+// has no value to join, as a missing text has none (`'a' ++ <str>{}`).
+std::optional<ir::IrExpr> array_concatenation(BinOpKind op, ir::IrExpr& left, ir::IrExpr& right) {
+    if (op != BinOpKind::Concat || !(is_array_value(left) || is_array_value(right))) return std::nullopt;
+    // A query parameter is typed by the server where it is first read, which the
+    // test for a missing value would be: it is read as the other array's type.
+    for (auto [operand, other] : {std::pair{&left, &right}, std::pair{&right, &left}}) {
+        const auto type = operand->is<ir::IrExpr::Param>() ? ir_value_type(*other) : std::nullopt;
+        if (type && type->ends_with("[]")) *operand = ir::build::cast(std::move(*operand), *type);
+    }
+    std::vector<ir::IrExpr> present;
+    for (const ir::IrExpr* operand : {&left, &right}) {
+        if (!written_array(*operand) && !operand->is<ir::IrExpr::Param>()) present.push_back(ir_is_not_null(*operand));
+    }
+    ir::IrExpr joined(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
+    auto all = and_conditions(std::move(present));
+    if (!all) return joined;
+    return ir::build::if_else(std::move(*all), std::move(joined), ir::build::null());
 }
 
 }  // namespace
@@ -157,6 +216,8 @@ ir::IrExpr true_division_operand(BinOpKind op, ir::IrExpr left, const ir::IrExpr
 }
 
 ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
+    if (auto dated = local_date_arithmetic(op, left, right)) return std::move(*dated);
+    if (auto joined = array_concatenation(op, left, right)) return std::move(*joined);
     if (op == BinOpKind::Add || op == BinOpKind::Sub || op == BinOpKind::Mul) {
         if (computed_past_int4(op, left, right)) {
             left = ir::IrExpr(ir::IrTypeCast{.expr = std::move(left), .pg_type = "int8", .tuple_shape = std::nullopt});
@@ -174,7 +235,13 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
     if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
-    auto numeric = [](ir::IrExpr e) {
+    // A float reaches numeric through its text, the shortest one that reads back
+    // as it: PostgreSQL's own cast keeps 15 digits, so 123456789.12345679 % 1 was
+    // 0.123457.
+    auto numeric = [&floating](ir::IrExpr e) {
+        if (floating(infer_ir_type(e))) {
+            e = ir::IrExpr(ir::IrTypeCast{.expr = std::move(e), .pg_type = "text", .tuple_shape = std::nullopt});
+        }
         return ir::IrExpr(ir::IrTypeCast{.expr = std::move(e), .pg_type = "numeric", .tuple_shape = std::nullopt});
     };
     ir::IrExpr remainder(ir::IrBinOp{.left = numeric(std::move(left)), .op = op, .right = numeric(std::move(right))});

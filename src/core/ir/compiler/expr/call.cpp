@@ -283,6 +283,17 @@ std::optional<ir::IrExpr> Compiler::try_contains_over_multilink(const parse::Fun
     return try_multilink_exists(shape_scope, comparison, *ctx.subject_type, ctx.alias);
 }
 
+namespace {
+
+// A literal, typed or not, which is there, or a parameter, whose rows leave out
+// a null (plain_values_as_rows).
+bool is_written_value(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return is_written_value((*cast)->expr);
+    return e.is<ir::IrLiteral>() || e.is<ir::IrExpr::Param>();
+}
+
+}  // namespace
+
 // sum({1, 2, 3}): the aggregate over the literal's elements as rows.
 std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::FunctionCall& call,
                                                                    const ExprContext& ctx) {
@@ -324,6 +335,7 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         // A parameter bound to null is no value: the set may hold none, and the
         // aggregate gives what it gives over nothing (sum 0, array_agg empty).
         const bool may_hold_none = std::ranges::any_of(elems, may_be_no_value);
+        const bool holds_missing = !std::ranges::all_of(elems, is_written_value);
         if (auto rows = plain_values_as_rows(elems)) {
             elems.clear();
             elems.push_back(std::move(*rows));
@@ -340,6 +352,16 @@ std::optional<ir::IrExpr> Compiler::try_aggregate_over_set_literal(const parse::
         ir::IrExpr out = as_declared_aggregate(
             sql_name, element,
             ir::IrExpr(ir::IrExpr::AggOverSet{.fn_name = std::string(sql_name), .schema = std::nullopt, .elems = std::move(elems)}));
+        // array_agg alone of the aggregates keeps the nulls of its rows: an element
+        // that has no value (a property an object lacks) is no element of the set.
+        if (sql_name == "array_agg" && holds_missing && element && !element->ends_with("[]")) {
+            ir::IrFunctionCall kept;
+            kept.name = "array_remove";
+            kept.args.push_back(std::move(out));
+            kept.sql_template = "array_remove($1, NULL)";
+            kept.return_pg_type = fmt::format("{}[]", literal_sentinel_to_pg(*element));
+            out = ir::IrExpr(std::move(kept));
+        }
         return may_hold_none ? aggregate_over_nothing(call.name, std::move(out)) : std::move(out);
     }
     return std::nullopt;

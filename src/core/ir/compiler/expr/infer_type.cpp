@@ -108,8 +108,9 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
             return std::nullopt;
         }
         if (call.name == "count" && !call.return_pg_type) return "int8";
-        // The least or greatest of a named tuple's values says its own type.
-        const bool told = call.return_pg_type && call.return_pg_type->contains('"');
+        // The least or greatest of a named tuple's values says its own type, as
+        // does an aggregate written over the elements of an array.
+        const bool told = call.return_pg_type && (call.return_pg_type->contains('"') || call.sql_template);
         if ((call.name == "max" || call.name == "min" || call.name == "sum") && !call.args.empty() && !told) {
             auto t = infer_ir_type(call.args.front());
             return t ? aggregate_result_type(call.name, *t) : std::nullopt;

@@ -208,6 +208,35 @@ void narrow_integer_literals(const stdlib::FnDescriptor& fn, std::vector<ir::IrE
     }
 }
 
+// An element given beside an array is read as of the array's element type. A
+// helper of the internal schema takes exactly that type (anyarray, anyelement),
+// where an integer literal is an int4 to the server and a number of another width
+// another type (array_index_of(<array<int64>>$a, 2)); and a query parameter, which
+// the server types where it first reads it, may be read first by the test for a
+// missing value that a template makes before the call.
+void element_of_array_type(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr>& args, bool exact_type) {
+    const auto array_at = std::ranges::find_if(fn.params, [](const stdlib::Param& p) { return p.type.kind() == Kind::Array; });
+    const auto array = static_cast<std::size_t>(array_at - fn.params.begin());
+    if (array >= args.size()) return;
+    // The server reads integer literals as int4, in an array and beside it.
+    const bool literal_integers = is_untyped_integer_array(args[array]);
+    std::string wanted = "int4";
+    if (!literal_integers) {
+        const auto array_type = ir_value_type(args[array]);
+        if (!array_type || !array_type->ends_with("[]")) return;
+        wanted = array_type->substr(0, array_type->size() - 2);
+    }
+    for (std::size_t i = 0; i < fn.params.size() && i < args.size(); ++i) {
+        if (fn.params[i].type.kind() != Kind::Any) continue;
+        bool cast = args[i].is<ir::IrExpr::Param>();
+        if (!cast && exact_type && !literal_integers) {
+            const auto type = infer_ir_type(args[i]);
+            cast = type && *type != wanted && types_compatible(*type, wanted);
+        }
+        if (cast) args[i] = ir::build::cast(std::move(args[i]), wanted);
+    }
+}
+
 // Scalar forms of path walks where a parameter takes one value, and a
 // variadic parameter with parameters after it packed into one array.
 std::vector<ir::IrExpr> rewrite_args(const stdlib::FnDescriptor& fn, std::vector<ir::IrExpr> args) {
@@ -252,11 +281,24 @@ std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::s
     if (const auto pg = scalar_kind_pg(element); pg && array) return std::string(*pg) + "[]";
     if (!is_generic(element) || args.empty() || fn.params.empty()) return std::nullopt;
     const stdlib::ZorvaType& first_param = fn.params.front().type;
+    // An element of an array, or an array made of one, is of the array's type
+    // (array_get, array_slice): an int4 array's element is an int4, which what is
+    // computed of it must widen as it does any int4.
+    if (first_param.kind() == Kind::Array && is_generic(first_param.element().kind())) {
+        const auto first = infer_ir_type(args.front());
+        if (!first || !first->ends_with("[]")) return std::nullopt;
+        return std::string(array ? *first : first->substr(0, first->size() - 2));
+    }
     const bool takes_values = is_generic(first_param.kind()) ||
                               (first_param.kind() == Kind::Set && is_generic(first_param.element().kind()));
-    const auto first = infer_ir_type(args.front());
-    if (!takes_values || !first) return std::nullopt;
-    return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
+    if (!takes_values) return std::nullopt;
+    if (const auto first = infer_ir_type(args.front())) {
+        return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
+    }
+    // A set of values given whole (assert_single's): of its values' type.
+    auto values = yields_array(args.front()) ? set_element_type(args.front()) : std::nullopt;
+    if (!values) return std::nullopt;
+    return *values + (array ? "[]" : "");
 }
 
 // The arguments as the overloads are chosen by: a set of values stands for
@@ -323,6 +365,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);
+            element_of_array_type(*chosen, call.args, false);
             // A text literal is of no type to the server, and a template whose only
             // polymorphic parameter it fills (array_fill('x', 3)) leaves the server
             // nothing to infer the type from.
@@ -355,6 +398,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Helper:
             call.name = std::string(impl.helper.name);
             call.schema = "_zorva";
+            element_of_array_type(*chosen, call.args, true);
             // A helper whose name several overloads share is told apart by the server, which takes the literal as
             // an int4 (to_bool(100000)); one of its own name takes the literal as its own type.
             if (!chosen->is_variadic() && std::ranges::count_if(overloads, [&](const auto* fn) {

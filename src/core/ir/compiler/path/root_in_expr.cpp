@@ -11,10 +11,16 @@ namespace {
 
 // An aggregate inside an expression is one value, whatever rows its argument
 // reads: its paths are not the rows the expression ranges over. (An aggregate
-// that is the whole expression is read where its path's rows are.)
+// that is the whole expression is read where its path's rows are.) So are the
+// assertions, which check the values of every object as one set.
 bool is_aggregate_call(const parse::Expr& e) {
     const auto* call = e.get_if<parse::FunctionCall>();
-    return call != nullptr && aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
+    if (call == nullptr) return false;
+    if (is_std_call(*call) && call->args.size() == 1 &&
+        (call->name == "assert_single" || call->name == "assert_exists" || call->name == "assert_distinct")) {
+        return true;
+    }
+    return aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
 }
 
 // The elements of a tuple, named or not; none for anything else.

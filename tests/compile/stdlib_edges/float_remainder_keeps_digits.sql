@@ -1,0 +1,1 @@
+SELECT ((((((123456789.12345679::float8))::text)::numeric % (1)::numeric))::float8, ((((power(2, (0.5::float8)))::text)::numeric % (1)::numeric))::float8, ((((((7.7::float8))::float4)::text)::numeric % ((-2))::numeric))::float8) AS result
