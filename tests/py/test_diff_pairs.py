@@ -115,6 +115,27 @@ def counted(multi):
     return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), book])
 
 
+def marked(through):
+    """Books whose author is a link kept in a column, or in a junction table through the link
+    properties of Mark."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("note", nullable=True)], [], [], [], junction=True)
+    kwargs = {"through": "default::Mark"} if through else {}
+    book = _type("Book", [_prop("title")], [core.LinkDescriptor("author", "default::Author", True, **kwargs)])
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), mark, book])
+
+
+def graded(members):
+    """Books whose grade is of the enum Grade of `members`."""
+    return core.SchemaDescriptor(
+        types=[_type("Book", [_prop("grade", '"public"."Grade"')])], enums=[core.EnumDescriptor("Grade", "default", members)]
+    )
+
+
+def valued(pg_type):
+    """Books whose optional value is of `pg_type`."""
+    return books([_prop("title"), _prop("n", pg_type, True)])
+
+
 def based(subtypes):
     """Named, whose name is exclusive across it and its subtypes."""
     base = _type("Named", [_prop("name", is_exclusive=True)])
@@ -333,6 +354,56 @@ CASES = [
         [],
         """INSERT INTO "User" ("name") VALUES ('bob') RETURNING "name" """,
         [("bob",)],
+    ),
+    (
+        "a single link given link properties keeps its target",
+        marked(False),
+        marked(True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 0)],
+    ),
+    (
+        "an enum's new labels sort where the schema lists them",
+        graded(["b", "d"]),
+        graded(["a", "b", "c", "d", "e"]),
+        """INSERT INTO "Book" ("grade") VALUES ('b'), ('d')""",
+        [],
+        [],
+        """SELECT enum_range(NULL::"Grade")::text, array_agg("grade" ORDER BY "grade")::text FROM "Book" """,
+        [("{a,b,c,d,e}", "{b,d}")],
+    ),
+    (
+        "fractions holding whole numbers made integers",
+        valued("float8"),
+        valued("int8"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', 2), ('b', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [(2,), (None,)],
+    ),
+    (
+        "a property made an array of its value",
+        valued("int4"),
+        valued("int8[]"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', 2), ('b', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [([2],), (None,)],
+    ),
+    (
+        "an array property holding one value or none made single",
+        valued("text[]"),
+        valued("text"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', '{x}'), ('b', '{}'), ('c', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [("x",), (None,), (None,)],
     ),
 ]
 
@@ -743,3 +814,33 @@ async def test_an_invalid_search_index_is_built_again(pg_dsn):
     await run(pool, core.diff_schema_ops_with_renames_and_fills(schema, await core.introspect_db_state(pool), [], [], []))
     assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book__search__"'::regclass""") == [(True,)]
     assert await left_to_do(pool, schema) == ([], [])
+
+
+# A retyped property whose values the proposed conversion would change (a fraction rounded into an
+# integer, a text cut to a bounded length, a timestamp's time dropped, an array's several values
+# made one) refuses the migration, naming the value, and the rows stay as they were: the casts
+# changed them without a word, and an array became the text of its values.
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "first, second, value, message",
+    [
+        ("float8", "int8", "2.5", "holds 2.5, which converted to int8 is another value"),
+        ("numeric", "int4", "-0.5", "holds -0.5, which converted to int4 is another value"),
+        ("numeric", "numeric(6,1)", "2.25", "holds 2.25, which converted to numeric(6,1) is another value"),
+        ("text", "varchar(3)", "'abcd'", "holds abcd, which converted to varchar(3) is another value"),
+        ("timestamptz", "date", "'2026-01-02 13:00+00'", "holds 2026-01-02 {time}, which converted to date is another value"),
+        ("text[]", "text", "'{x,y}'", "holds several values, {x,y}, of which a single value keeps one"),
+        ("float8[]", "int8[]", "'{1,2.5}'", "holds {1,2.5}, which converted to int8[] is another value"),
+    ],
+)
+async def test_a_conversion_that_changes_a_value_refuses_the_migration(pg_dsn, first, second, value, message):
+    create(pg_dsn, valued(first))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f"""INSERT INTO "Book" ("title", "n") VALUES ('a', {value}), ('b', NULL)""")
+    before = rows(pg_dsn, 'SELECT "title", "n"::text FROM "Book" ORDER BY 1')
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(valued(second), await core.introspect_db_state(pool), [], [], [])
+    expected = re.escape(f"property 'n' of object type 'default::Book' {message}: the migration needs a conversion expression for it")
+    with pytest.raises(QueryError, match=expected.replace(re.escape("{time}"), ".*")):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT "title", "n"::text FROM "Book" ORDER BY 1') == before

@@ -94,25 +94,29 @@ bool has_multi_link(const schema::TypeDescriptor& t, std::string_view name) {
     return std::ranges::any_of(t.multilinks, [&](const schema::MultiLinkDescriptor& m) { return m.name == name; });
 }
 
-// A single link become a multi-link of the same name: its junction table is created here, before
-// the column diff drops the link's column, and takes the column's targets, which the drop would
-// lose.
+// A single link become a multi-link of the same name, or a single link given link properties
+// (kept in a junction table through its junction type): the junction table is created here,
+// before the column diff drops the link's column, and takes the column's targets, which the drop
+// would lose.
 void single_links_into_junctions(DiffRun& run, const schema::TypeDescriptor& t, const DbTable& table,
                                  std::vector<DiffOp>& ops) {
-    for (const auto& m : t.multilinks) {
-        const std::string column = export_::link_column(m.name);
-        const std::string junction = export_::junction_name(t.table, m.name);
+    const auto carry = [&](const std::string& link, const std::optional<std::string>& through, bool single) {
+        const std::string column = export_::link_column(link);
+        const std::string junction = export_::junction_name(t.table, link);
         // A link's column holds ids; another column of that name is no link's.
         const DbColumn* held = column_of(table, column);
-        if (has_single_link(t, m.name) || held == nullptr || held->pg_type != "uuid" ||
-            run.current_table(t.module, junction) != nullptr) {
-            continue;
-        }
-        emit_junction_table(t, m.name, m.through, run.schema, false, ops);
+        if (held == nullptr || held->pg_type != "uuid" || run.current_table(t.module, junction) != nullptr) return;
+        emit_junction_table(t, link, through, run.schema, single, ops);
         ops.push_back(DiffOp{fmt::format("INSERT INTO {} (source, target) SELECT id, {} FROM {} WHERE {} IS NOT NULL;",
                                          sql::qn(t.module, junction), sql::qi(column), sql::qn(t.module, t.table),
                                          sql::qi(column))});
         run.created_tables.emplace(t.module, junction);
+    };
+    for (const auto& m : t.multilinks) {
+        if (!has_single_link(t, m.name)) carry(m.name, m.through, false);
+    }
+    for (const auto& l : t.links) {
+        if (l.through) carry(l.name, l.through, true);
     }
 }
 
