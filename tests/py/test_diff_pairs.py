@@ -115,6 +115,26 @@ def counted(multi):
     return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), book])
 
 
+def shelved(owner, link, kind):
+    """Books (or novels) linked to tags by `link`: a multi-link, a multi-link through the link
+    properties of Mark, or a single link through Mark."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("weight", "int4")], [], [], [], junction=True)
+    through = {"through": "default::Mark"} if kind != "multi" else {}
+    if kind == "single":
+        book = _type(owner, [_prop("title")], links=[core.LinkDescriptor(link, "default::Tag", True, **through)])
+    else:
+        book = _type(owner, [_prop("title")], multilinks=[core.MultiLinkDescriptor(link, "default::Tag", **through)])
+    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), mark, book])
+
+
+def shelf_rows(kind):
+    weight = (', "weight"', ", 7") if kind != "multi" else ("", "")
+    pairs = "WHERE t.\"name\" = 'a'" if kind == "single" else ""
+    return f"""INSERT INTO "Tag" ("name") VALUES ('a'), ('b'); INSERT INTO "Book" ("title") VALUES ('x'), ('y');
+               INSERT INTO "Book.tags" ("source", "target"{weight[0]})
+               SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
+
+
 def marked(through):
     """Books whose author is a link kept in a column, or in a junction table through the link
     properties of Mark."""
@@ -364,6 +384,26 @@ CASES = [
         [],
         'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
         [(1, 0)],
+    ),
+    (
+        "a multi-link through link properties holding one target each made single",
+        shelved("Book", "tags", "through"),
+        shelved("Book", "tags", "single"),
+        shelf_rows("single"),
+        [],
+        [],
+        'SELECT count(*), sum("weight") FROM "Book.tags"',
+        [(2, 14)],
+    ),
+    (
+        "a single link through link properties made a multi-link",
+        shelved("Book", "tags", "single"),
+        shelved("Book", "tags", "through"),
+        shelf_rows("single"),
+        [],
+        [],
+        'SELECT count(*), sum("weight") FROM "Book.tags"',
+        [(2, 14)],
     ),
     (
         "an enum's new labels sort where the schema lists them",
@@ -618,24 +658,27 @@ async def test_a_multi_link_holding_several_targets_is_not_made_single(pg_dsn):
     assert rows(pg_dsn, 'SELECT count(*) FROM "Book.author"') == [(2,)]
 
 
-def shelved(owner, link, kind):
-    """Books (or novels) linked to tags by `link`: a multi-link, a multi-link through the link
-    properties of Mark, or a single link through Mark."""
-    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("weight", "int4")], [], [], [], junction=True)
-    through = {"through": "default::Mark"} if kind != "multi" else {}
-    if kind == "single":
-        book = _type(owner, [_prop("title")], links=[core.LinkDescriptor(link, "default::Tag", True, **through)])
-    else:
-        book = _type(owner, [_prop("title")], multilinks=[core.MultiLinkDescriptor(link, "default::Tag", **through)])
-    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), mark, book])
-
-
-def shelf_rows(kind):
-    weight = (', "weight"', ", 7") if kind != "multi" else ("", "")
-    pairs = "WHERE t.\"name\" = 'a'" if kind == "single" else ""
-    return f"""INSERT INTO "Tag" ("name") VALUES ('a'), ('b'); INSERT INTO "Book" ("title") VALUES ('x'), ('y');
-               INSERT INTO "Book.tags" ("source", "target"{weight[0]})
-               SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
+# A multi-link through link properties become a single link through them keeps its junction
+# table, keyed by the source alone from then on: an object holding several targets refuses the
+# migration, where the table went on holding them under a single link (and, the other way, a
+# multi-link took one target per object).
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_a_junction_holding_several_targets_is_not_made_single(pg_dsn, against):
+    first = shelved("Book", "tags", "through")
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(shelf_rows("through"))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    ops = core.diff_schema_ops_with_renames_and_fills(shelved("Book", "tags", "single"), current, [], [], [])
+    with pytest.raises(QueryError, match="link tags of default::Book holds several targets for one object"):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT count(*) FROM "Book.tags"') == [(4,)]
 
 
 def links_checksum(dsn, table):
@@ -844,3 +887,29 @@ async def test_a_conversion_that_changes_a_value_refuses_the_migration(pg_dsn, f
     with pytest.raises(QueryError, match=expected.replace(re.escape("{time}"), ".*")):
         await run(pool, ops)
     assert rows(pg_dsn, 'SELECT "title", "n"::text FROM "Book" ORDER BY 1') == before
+
+
+# A table, junction table or column whose name PostgreSQL keeps cut is, read back from the
+# database, the one the schema names: the detectors proposed renaming it to its whole name (which
+# PostgreSQL refuses as a rename to itself) and took a column made required for a new one.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_names_longer_than_postgresql_keeps_are_not_renamed(pg_dsn, against):
+    required = "required_" + LONG_COLUMN
+    first, second = long_names([_prop(required, "int4", True)]), long_names([_prop(required, "int4")])
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f"""INSERT INTO "{LONG}" ("label", "{required[:63]}") VALUES ('top', NULL)""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    assert core.detect_type_renames(second, current, core.Guidance()) == []
+    assert core.detect_col_renames(second, current, core.Guidance()) == []
+    assert core.detect_fill_required(second, current) == [("default", LONG, required, "int4", LONG, False, None)]
+    fills = [("default", LONG, required, "7")]
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(second, current, [], [], fills))
+    assert rows(pg_dsn, f'SELECT "{required[:63]}" FROM "{LONG}"') == [(7,)]
+    assert await left_to_do(pool, second) == ([], [])

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <optional>
+
 #include "common/sql_quote.hpp"
 #include "core/schema/pg_type_spelling.hpp"
 
@@ -25,15 +28,52 @@ bool is_integer(std::string_view c) { return c == "smallint" || c == "integer" |
 bool is_fraction(std::string_view c) { return c == "real" || c == "double precision" || c.starts_with("numeric"); }
 bool is_timestamp(std::string_view c) { return c.starts_with("timestamp"); }
 
+// The scale of a bounded decimal, "numeric(p,s)" as the catalogue spells it; none for any other
+// type, an unbounded numeric included.
+std::optional<int> numeric_scale(std::string_view c) {
+    constexpr std::string_view kOpen = "numeric(";
+    const auto comma = c.find(',');
+    if (!c.starts_with(kOpen) || !c.ends_with(')') || comma == std::string_view::npos) return std::nullopt;
+    int scale = 0;
+    const auto digits = c.substr(comma + 1, c.size() - comma - 2);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), scale);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return scale;
+}
+
+// The length of a bounded text, "character varying(n)" or "character(n)"; none for any other type.
+std::optional<int> text_length(std::string_view c) {
+    for (const std::string_view open : {"character varying(", "character("}) {
+        if (!c.starts_with(open) || !c.ends_with(')')) continue;
+        int length = 0;
+        const auto digits = c.substr(open.size(), c.size() - open.size() - 1);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+        if (error == std::errc{} && end == digits.data() + digits.size()) return length;
+    }
+    return std::nullopt;
+}
+
+// Whether values of `from` may have more decimals than `to` keeps.
+bool may_round(std::string_view from, std::string_view to) {
+    if (is_integer(from) || !is_fraction(from)) return false;
+    const auto kept = is_integer(to) ? std::optional<int>(0) : numeric_scale(to);
+    if (!kept) return false;
+    const auto held = numeric_scale(from);
+    return !held || *held > *kept;
+}
+
 // Whether an explicit cast between the two element types may give another value where it gives
 // one at all: a fraction rounded into an integer or fewer decimals, a text (or any value's text)
-// cut to a bounded length, a timestamp's time or precision dropped. Casts that fail over a value
+// cut to a shorter bounded length, a timestamp's time or precision dropped. Casts that fail over a value
 // they cannot hold need no guard.
 bool may_change(std::string_view from, std::string_view to) {
     const std::string f = schema::canonical_pg_type(from);
     const std::string t = schema::canonical_pg_type(to);
-    if (is_fraction(f) && (is_integer(t) || t.starts_with("numeric("))) return true;
-    if (t.starts_with("character varying(") || t.starts_with("character(")) return true;
+    if (may_round(f, t)) return true;
+    if (const auto kept = text_length(t)) {
+        const auto held = text_length(f);
+        return !held || *held > *kept;
+    }
     return is_timestamp(f) && (t == "date" || is_timestamp(t));
 }
 
