@@ -135,6 +135,28 @@ def shelf_rows(kind):
                SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
 
 
+def owned(implementors, multi):
+    """Books owned through a link to Named, which `implementors` implement."""
+    named = _type("Named", [_prop("name")], abstract_=True)
+    types = [named, *(_type(t, [_prop("name")], interfaces=["default::Named"]) for t in implementors)]
+    if multi:
+        book = _type("Book", [_prop("title")], multilinks=[core.MultiLinkDescriptor("owner", "default::Named")])
+    else:
+        book = _type("Book", [_prop("title")], [core.LinkDescriptor("owner", "default::Named", True)])
+    return core.SchemaDescriptor(types=[*types, book])
+
+
+def owned_rows(owner, multi):
+    """A user and an organisation, and a book the one named `owner` owns."""
+    link = (
+        """INSERT INTO "Book.owner" ("source", "target") SELECT b."id", o."id" FROM "Book" b, "{0}" o"""
+        if multi
+        else """UPDATE "Book" SET "owner_id" = (SELECT "id" FROM "{0}")"""
+    )
+    return f"""INSERT INTO "User" ("name") VALUES ('u'); INSERT INTO "Org" ("name") VALUES ('o');
+               INSERT INTO "Book" ("title") VALUES ('b'); {link.format(owner)}"""
+
+
 def marked(through):
     """Books whose author is a link kept in a column, or in a junction table through the link
     properties of Mark."""
@@ -404,6 +426,16 @@ CASES = [
         [],
         'SELECT count(*), sum("weight") FROM "Book.tags"',
         [(2, 14)],
+    ),
+    (
+        "an implementor no link names dropped",
+        owned(["User", "Org"], False),
+        owned(["Org"], False),
+        owned_rows("Org", False),
+        [],
+        [],
+        'SELECT count(*) FROM "Book" b JOIN "Named" n ON n."id" = b."owner_id"',
+        [(1,)],
     ),
     (
         "an enum's new labels sort where the schema lists them",
@@ -679,6 +711,32 @@ async def test_a_junction_holding_several_targets_is_not_made_single(pg_dsn, aga
     with pytest.raises(QueryError, match="link tags of default::Book holds several targets for one object"):
         await run(pool, ops)
     assert rows(pg_dsn, 'SELECT count(*) FROM "Book.tags"') == [(4,)]
+
+
+# Dropping the table of an interface's implementor whose objects a link of the schema still names
+# (a link to the interface, kept without a key) refuses the migration, where the link went on
+# naming objects that were gone.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize("multi", [False, True], ids=["single link", "multi-link"])
+async def test_dropping_objects_a_link_names_refuses_the_migration(pg_dsn, against, multi):
+    first = owned(["User", "Org"], multi)
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(owned_rows("User", multi))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    ops = core.diff_schema_ops_with_renames_and_fills(owned(["Org"], multi), current, [], [], [])
+    message = "link owner of default::Book names objects of object type 'default::User', whose table the migration drops"
+    with pytest.raises(QueryError, match=message):
+        await run(pool, ops)
+    linked = 'SELECT count(*) FROM "Book.owner"' if multi else 'SELECT count("owner_id") FROM "Book"'
+    assert rows(pg_dsn, linked) == [(1,)]
+    assert rows(pg_dsn, 'SELECT "name" FROM "User"') == [("u",)]
 
 
 def links_checksum(dsn, table):
