@@ -157,12 +157,15 @@ def owned_rows(owner, multi):
                INSERT INTO "Book" ("title") VALUES ('b'); {link.format(owner)}"""
 
 
-def marked(through):
+def marked(through, kind="single", required=False):
     """Books whose author is a link kept in a column, or in a junction table through the link
-    properties of Mark."""
-    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("note", nullable=True)], [], [], [], junction=True)
+    properties of Mark (a single link or a multi-link)."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("note", nullable=not required)], [], [], [], junction=True)
     kwargs = {"through": "default::Mark"} if through else {}
-    book = _type("Book", [_prop("title")], [core.LinkDescriptor("author", "default::Author", True, **kwargs)])
+    if kind == "multi":
+        book = _type("Book", [_prop("title")], multilinks=[core.MultiLinkDescriptor("author", "default::Author", **kwargs)])
+    else:
+        book = _type("Book", [_prop("title")], [core.LinkDescriptor("author", "default::Author", True, **kwargs)])
     return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), mark, book])
 
 
@@ -436,6 +439,26 @@ CASES = [
         [],
         'SELECT count(*) FROM "Book" b JOIN "Named" n ON n."id" = b."owner_id"',
         [(1,)],
+    ),
+    (
+        "a single link given required link properties, filled",
+        marked(False),
+        marked(True, required=True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [("default", "Book.author", "note", "'n'")],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 1)],
+    ),
+    (
+        "a single link become a multi-link through required link properties, filled",
+        marked(False),
+        marked(True, "multi", required=True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [("default", "Book.author", "note", "'n'")],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 1)],
     ),
     (
         "an enum's new labels sort where the schema lists them",

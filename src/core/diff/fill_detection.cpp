@@ -64,10 +64,14 @@ std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& t
             const auto* junction_type = find_junction_type(target, through);
             std::string name = export_::junction_name(type.table, link);
             const auto held = tables.find(NameKey{type.module, pg_identifier(name)});
-            if (junction_type == nullptr || held == tables.end()) return;
+            if (junction_type == nullptr) return;
+            // A junction table the migration creates and fills from the link's column (the link
+            // kept there until now) holds links at once too.
+            const DbColumn* carried = column(export_::link_column(link));
+            if (held == tables.end() && (carried == nullptr || carried->pg_type != "uuid")) return;
             for (const auto& p : junction_type->properties) {
                 if (p.nullable || p.name == "id") continue;
-                const DbColumn* c = held_column(held->second->columns, p.name);
+                const DbColumn* c = held == tables.end() ? nullptr : held_column(held->second->columns, p.name);
                 if (c != nullptr && !c->nullable) continue;
                 out.push_back({type.module, name, p.name, schema::column_ddl_type(p, junction_type->module),
                                junction_type->name, c == nullptr, std::nullopt});

@@ -107,7 +107,8 @@ void single_links_into_junctions(DiffRun& run, const schema::TypeDescriptor& t, 
         // A link's column holds ids; another column of that name is no link's.
         const DbColumn* held = column_of(table, column);
         if (held == nullptr || held->pg_type != "uuid" || run.current_table(t.module, junction) != nullptr) return;
-        emit_junction_table(t, link, through, run.schema, single, ops);
+        const auto fills = run.fills.find(NameKey{t.module, junction});
+        emit_junction_table(t, link, through, run.schema, single, ops, fills == run.fills.end() ? FillSet{} : fills->second);
         ops.push_back(DiffOp{fmt::format("INSERT INTO {} (source, target) SELECT id, {} FROM {} WHERE {} IS NOT NULL;",
                                          sql::qn(t.module, junction), sql::qi(column), sql::qn(t.module, t.table),
                                          sql::qi(column))});
