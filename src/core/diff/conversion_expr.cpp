@@ -102,10 +102,11 @@ std::string default_conversion_expr(const schema::SchemaDescriptor& schema, std:
     const std::string quoted = sql::qi(column);
     const std::string held = schema::canonical_pg_type(from);
     const bool from_array = held.ends_with(kArray);
-    const bool to_array = to.ends_with(kArray);
+    const std::string wanted = schema::canonical_pg_type(to);
+    const bool to_array = wanted.ends_with(kArray);
     if (!from_array && to_array) {
         return fmt::format("CASE WHEN {0} IS NULL THEN NULL ELSE ARRAY[{1}] END", quoted,
-                           convert_value(schema, quoted, from, element_of(to), what));
+                           convert_value(schema, quoted, from, element_of(wanted), what));
     }
     if (from_array && !to_array) {
         const std::string first = fmt::format("{0}[array_lower({0}, 1)]", quoted);
