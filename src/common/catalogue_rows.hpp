@@ -31,6 +31,7 @@ struct TableRows {
     std::vector<Row> foreign_keys{};
     std::vector<Row> indexes{};
     std::vector<Row> checks{};
+    std::vector<Row> primary_key{};  // a column name a row, in key order
     // The column it is partitioned by range of, empty for an ordinary table, the key's
     // definition for any other partitioning; none where the query gave none.
     std::optional<std::string> partition_by{};

@@ -119,6 +119,7 @@ asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_all(pgcon:
         if (!co_await r.read(table.foreign_keys, kForeignKeysSql, table_params(table))) co_return fail();
         if (!co_await r.read(table.indexes, kIndexesSql, table_params(table))) co_return fail();
         if (!co_await r.read(table.checks, kTableChecksSql, table_params(table))) co_return fail();
+        if (!co_await r.read(table.primary_key, kPrimaryKeySql, table_params(table))) co_return fail();
     }
     if (!co_await r.read(out.sequences, kSequencesSql, params_of(objects))) co_return fail();
     if (!co_await r.read(out.views, kViewsSql, params_of(objects))) co_return fail();

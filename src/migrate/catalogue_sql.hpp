@@ -231,6 +231,22 @@ inline constexpr std::string_view kTableChecksSql = R"sql(
     ORDER BY con.conname
 )sql";
 
+// The primary key's columns of one table in key order; $1 schema, $2 table, run after the check
+// query. Row: a column name. A junction table keyed by its source alone holds one target per
+// object, as a single link does.
+inline constexpr std::string_view kPrimaryKeySql = R"sql(
+    SELECT a.attname AS result
+    FROM pg_index ix
+    JOIN pg_class c ON c.oid = ix.indrelid
+    JOIN pg_namespace n ON n.oid = c.relnamespace
+    CROSS JOIN LATERAL unnest(ix.indkey) WITH ORDINALITY AS k(attnum, position)
+    JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum
+    WHERE ix.indisprimary
+      AND n.nspname = $1
+      AND c.relname = $2
+    ORDER BY k.position
+)sql";
+
 // What the queries above find but a snapshot must not hold, run last; $1 = the object
 // exclusions. Partitions belong to their partitioned table, and what an extension owns
 // (its tables, views, functions, types, and schemas it created) comes and goes with the

@@ -115,6 +115,72 @@ def counted(multi):
     return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), book])
 
 
+def shelved(owner, link, kind):
+    """Books (or novels) linked to tags by `link`: a multi-link, a multi-link through the link
+    properties of Mark, or a single link through Mark."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("weight", "int4")], [], [], [], junction=True)
+    through = {"through": "default::Mark"} if kind != "multi" else {}
+    if kind == "single":
+        book = _type(owner, [_prop("title")], links=[core.LinkDescriptor(link, "default::Tag", True, **through)])
+    else:
+        book = _type(owner, [_prop("title")], multilinks=[core.MultiLinkDescriptor(link, "default::Tag", **through)])
+    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), mark, book])
+
+
+def shelf_rows(kind):
+    weight = (', "weight"', ", 7") if kind != "multi" else ("", "")
+    pairs = "WHERE t.\"name\" = 'a'" if kind == "single" else ""
+    return f"""INSERT INTO "Tag" ("name") VALUES ('a'), ('b'); INSERT INTO "Book" ("title") VALUES ('x'), ('y');
+               INSERT INTO "Book.tags" ("source", "target"{weight[0]})
+               SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
+
+
+def owned(implementors, multi):
+    """Books owned through a link to Named, which `implementors` implement."""
+    named = _type("Named", [_prop("name")], abstract_=True)
+    types = [named, *(_type(t, [_prop("name")], interfaces=["default::Named"]) for t in implementors)]
+    if multi:
+        book = _type("Book", [_prop("title")], multilinks=[core.MultiLinkDescriptor("owner", "default::Named")])
+    else:
+        book = _type("Book", [_prop("title")], [core.LinkDescriptor("owner", "default::Named", True)])
+    return core.SchemaDescriptor(types=[*types, book])
+
+
+def owned_rows(owner, multi):
+    """A user and an organisation, and a book the one named `owner` owns."""
+    link = (
+        """INSERT INTO "Book.owner" ("source", "target") SELECT b."id", o."id" FROM "Book" b, "{0}" o"""
+        if multi
+        else """UPDATE "Book" SET "owner_id" = (SELECT "id" FROM "{0}")"""
+    )
+    return f"""INSERT INTO "User" ("name") VALUES ('u'); INSERT INTO "Org" ("name") VALUES ('o');
+               INSERT INTO "Book" ("title") VALUES ('b'); {link.format(owner)}"""
+
+
+def marked(through, kind="single", required=False):
+    """Books whose author is a link kept in a column, or in a junction table through the link
+    properties of Mark (a single link or a multi-link)."""
+    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("note", nullable=not required)], [], [], [], junction=True)
+    kwargs = {"through": "default::Mark"} if through else {}
+    if kind == "multi":
+        book = _type("Book", [_prop("title")], multilinks=[core.MultiLinkDescriptor("author", "default::Author", **kwargs)])
+    else:
+        book = _type("Book", [_prop("title")], [core.LinkDescriptor("author", "default::Author", True, **kwargs)])
+    return core.SchemaDescriptor(types=[_type("Author", [_prop("name")]), mark, book])
+
+
+def graded(members):
+    """Books whose grade is of the enum Grade of `members`."""
+    return core.SchemaDescriptor(
+        types=[_type("Book", [_prop("grade", '"public"."Grade"')])], enums=[core.EnumDescriptor("Grade", "default", members)]
+    )
+
+
+def valued(pg_type):
+    """Books whose optional value is of `pg_type`."""
+    return books([_prop("title"), _prop("n", pg_type, True)])
+
+
 def based(subtypes):
     """Named, whose name is exclusive across it and its subtypes."""
     base = _type("Named", [_prop("name", is_exclusive=True)])
@@ -334,6 +400,106 @@ CASES = [
         """INSERT INTO "User" ("name") VALUES ('bob') RETURNING "name" """,
         [("bob",)],
     ),
+    (
+        "a single link given link properties keeps its target",
+        marked(False),
+        marked(True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 0)],
+    ),
+    (
+        "a multi-link through link properties holding one target each made single",
+        shelved("Book", "tags", "through"),
+        shelved("Book", "tags", "single"),
+        shelf_rows("single"),
+        [],
+        [],
+        'SELECT count(*), sum("weight") FROM "Book.tags"',
+        [(2, 14)],
+    ),
+    (
+        "a single link through link properties made a multi-link",
+        shelved("Book", "tags", "single"),
+        shelved("Book", "tags", "through"),
+        shelf_rows("single"),
+        [],
+        [],
+        'SELECT count(*), sum("weight") FROM "Book.tags"',
+        [(2, 14)],
+    ),
+    (
+        "an implementor no link names dropped",
+        owned(["User", "Org"], False),
+        owned(["Org"], False),
+        owned_rows("Org", False),
+        [],
+        [],
+        'SELECT count(*) FROM "Book" b JOIN "Named" n ON n."id" = b."owner_id"',
+        [(1,)],
+    ),
+    (
+        "a single link given required link properties, filled",
+        marked(False),
+        marked(True, required=True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [("default", "Book.author", "note", "'n'")],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 1)],
+    ),
+    (
+        "a single link become a multi-link through required link properties, filled",
+        marked(False),
+        marked(True, "multi", required=True),
+        BOOKS_WITH_AUTHOR,
+        [],
+        [("default", "Book.author", "note", "'n'")],
+        'SELECT count(*), count("note") FROM "Book.author" j JOIN "Author" a ON a."id" = j."target"',
+        [(1, 1)],
+    ),
+    (
+        "an enum's new labels sort where the schema lists them",
+        graded(["b", "d"]),
+        graded(["a", "b", "c", "d", "e"]),
+        """INSERT INTO "Book" ("grade") VALUES ('b'), ('d')""",
+        [],
+        [],
+        """SELECT enum_range(NULL::"Grade")::text, array_agg("grade" ORDER BY "grade")::text FROM "Book" """,
+        [("{a,b,c,d,e}", "{b,d}")],
+    ),
+    (
+        "fractions holding whole numbers made integers",
+        valued("float8"),
+        valued("int8"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', 2), ('b', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [(2,), (None,)],
+    ),
+    (
+        "a property made an array of its value",
+        valued("int4"),
+        valued("int8[]"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', 2), ('b', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [([2],), (None,)],
+    ),
+    (
+        "an array property holding one value or none made single",
+        valued("text[]"),
+        valued("text"),
+        """INSERT INTO "Book" ("title", "n") VALUES ('a', '{x}'), ('b', '{}'), ('c', NULL)""",
+        [],
+        [],
+        'SELECT "n" FROM "Book" ORDER BY "title"',
+        [("x",), (None,), (None,)],
+    ),
 ]
 
 
@@ -547,24 +713,53 @@ async def test_a_multi_link_holding_several_targets_is_not_made_single(pg_dsn):
     assert rows(pg_dsn, 'SELECT count(*) FROM "Book.author"') == [(2,)]
 
 
-def shelved(owner, link, kind):
-    """Books (or novels) linked to tags by `link`: a multi-link, a multi-link through the link
-    properties of Mark, or a single link through Mark."""
-    mark = core.TypeDescriptor("Mark", "default", "Mark", [_prop("weight", "int4")], [], [], [], junction=True)
-    through = {"through": "default::Mark"} if kind != "multi" else {}
-    if kind == "single":
-        book = _type(owner, [_prop("title")], links=[core.LinkDescriptor(link, "default::Tag", True, **through)])
-    else:
-        book = _type(owner, [_prop("title")], multilinks=[core.MultiLinkDescriptor(link, "default::Tag", **through)])
-    return core.SchemaDescriptor(types=[_type("Tag", [_prop("name")]), mark, book])
+# A multi-link through link properties become a single link through them keeps its junction
+# table, keyed by the source alone from then on: an object holding several targets refuses the
+# migration, where the table went on holding them under a single link (and, the other way, a
+# multi-link took one target per object).
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_a_junction_holding_several_targets_is_not_made_single(pg_dsn, against):
+    first = shelved("Book", "tags", "through")
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(shelf_rows("through"))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    ops = core.diff_schema_ops_with_renames_and_fills(shelved("Book", "tags", "single"), current, [], [], [])
+    with pytest.raises(QueryError, match="link tags of default::Book holds several targets for one object"):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT count(*) FROM "Book.tags"') == [(4,)]
 
 
-def shelf_rows(kind):
-    weight = (', "weight"', ", 7") if kind != "multi" else ("", "")
-    pairs = "WHERE t.\"name\" = 'a'" if kind == "single" else ""
-    return f"""INSERT INTO "Tag" ("name") VALUES ('a'), ('b'); INSERT INTO "Book" ("title") VALUES ('x'), ('y');
-               INSERT INTO "Book.tags" ("source", "target"{weight[0]})
-               SELECT b."id", t."id"{weight[1]} FROM "Book" b, "Tag" t {pairs}"""
+# Dropping the table of an interface's implementor whose objects a link of the schema still names
+# (a link to the interface, kept without a key) refuses the migration, where the link went on
+# naming objects that were gone.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+@pytest.mark.parametrize("multi", [False, True], ids=["single link", "multi-link"])
+async def test_dropping_objects_a_link_names_refuses_the_migration(pg_dsn, against, multi):
+    first = owned(["User", "Org"], multi)
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(owned_rows("User", multi))
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    ops = core.diff_schema_ops_with_renames_and_fills(owned(["Org"], multi), current, [], [], [])
+    message = "link owner of default::Book names objects of object type 'default::User', whose table the migration drops"
+    with pytest.raises(QueryError, match=message):
+        await run(pool, ops)
+    linked = 'SELECT count(*) FROM "Book.owner"' if multi else 'SELECT count("owner_id") FROM "Book"'
+    assert rows(pg_dsn, linked) == [(1,)]
+    assert rows(pg_dsn, 'SELECT "name" FROM "User"') == [("u",)]
 
 
 def links_checksum(dsn, table):
@@ -743,3 +938,59 @@ async def test_an_invalid_search_index_is_built_again(pg_dsn):
     await run(pool, core.diff_schema_ops_with_renames_and_fills(schema, await core.introspect_db_state(pool), [], [], []))
     assert rows(pg_dsn, """SELECT indisvalid FROM pg_index WHERE indexrelid = '"Book__search__"'::regclass""") == [(True,)]
     assert await left_to_do(pool, schema) == ([], [])
+
+
+# A retyped property whose values the proposed conversion would change (a fraction rounded into an
+# integer, a text cut to a bounded length, a timestamp's time dropped, an array's several values
+# made one) refuses the migration, naming the value, and the rows stay as they were: the casts
+# changed them without a word, and an array became the text of its values.
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "first, second, value, message",
+    [
+        ("float8", "int8", "2.5", "holds 2.5, which converted to int8 is another value"),
+        ("numeric", "int4", "-0.5", "holds -0.5, which converted to int4 is another value"),
+        ("numeric", "numeric(6,1)", "2.25", "holds 2.25, which converted to numeric(6,1) is another value"),
+        ("text", "varchar(3)", "'abcd'", "holds abcd, which converted to varchar(3) is another value"),
+        ("timestamptz", "date", "'2026-01-02 13:00+00'", "holds 2026-01-02 {time}, which converted to date is another value"),
+        ("text[]", "text", "'{x,y}'", "holds several values, {x,y}, of which a single value keeps one"),
+        ("float8[]", "int8[]", "'{1,2.5}'", "holds {1,2.5}, which converted to int8[] is another value"),
+    ],
+)
+async def test_a_conversion_that_changes_a_value_refuses_the_migration(pg_dsn, first, second, value, message):
+    create(pg_dsn, valued(first))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f"""INSERT INTO "Book" ("title", "n") VALUES ('a', {value}), ('b', NULL)""")
+    before = rows(pg_dsn, 'SELECT "title", "n"::text FROM "Book" ORDER BY 1')
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    ops = core.diff_schema_ops_with_renames_and_fills(valued(second), await core.introspect_db_state(pool), [], [], [])
+    expected = re.escape(f"property 'n' of object type 'default::Book' {message}: the migration needs a conversion expression for it")
+    with pytest.raises(QueryError, match=expected.replace(re.escape("{time}"), ".*")):
+        await run(pool, ops)
+    assert rows(pg_dsn, 'SELECT "title", "n"::text FROM "Book" ORDER BY 1') == before
+
+
+# A table, junction table or column whose name PostgreSQL keeps cut is, read back from the
+# database, the one the schema names: the detectors proposed renaming it to its whole name (which
+# PostgreSQL refuses as a rename to itself) and took a column made required for a new one.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_names_longer_than_postgresql_keeps_are_not_renamed(pg_dsn, against):
+    required = "required_" + LONG_COLUMN
+    first, second = long_names([_prop(required, "int4", True)]), long_names([_prop(required, "int4")])
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f"""INSERT INTO "{LONG}" ("label", "{required[:63]}") VALUES ('top', NULL)""")
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    current = (
+        await core.introspect_db_state(pool)
+        if against == "live"
+        else core.db_state_from_json(core.schema_to_db_state_json(first))
+    )
+    assert core.detect_type_renames(second, current, core.Guidance()) == []
+    assert core.detect_col_renames(second, current, core.Guidance()) == []
+    assert core.detect_fill_required(second, current) == [("default", LONG, required, "int4", LONG, False, None)]
+    fills = [("default", LONG, required, "7")]
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(second, current, [], [], fills))
+    assert rows(pg_dsn, f'SELECT "{required[:63]}" FROM "{LONG}"') == [(7,)]
+    assert await left_to_do(pool, second) == ([], [])

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/sql_quote.hpp"
+#include "core/diff/conversion_expr.hpp"
 #include "core/diff/default_text.hpp"
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/pg_object_name.hpp"
@@ -45,17 +46,10 @@ std::string_view schema_part(std::string_view type) {
     return type;
 }
 
-bool is_enum_type(const SchemaDescriptor& schema, std::string_view type) {
-    const std::string_view element = without_array(type);
-    for (const auto& e : schema.enums) {
-        if (element == sql::qn(e.module, e.name) || element == sql::qi(e.name)) return true;
-    }
-    return false;
-}
-
 struct Changed {
     const schema::PropertyDescriptor* property;
     std::string target;
+    std::string current;  // the column's type as the state holds it
     bool had_default;
 };
 
@@ -121,13 +115,11 @@ private:
 
     std::string description() const { return fmt::format("object type '{}::{}'", type_.module, type_.name); }
 
-    std::string default_conversion(const schema::PropertyDescriptor& p, const std::string& target) const {
-        const std::string quoted = sql::qi(p.name);
-        if (schema::tuple_type::property_column_type(p, type_.module)) return tuple_conversion_expr(p.name, target);
-        if (is_enum_type(schema_, target)) {
-            return fmt::format("{}::{}::{}", quoted, target.ends_with(kArray) ? "text[]" : "text", target);
-        }
-        return fmt::format("{}::{}", quoted, target);
+    std::string default_conversion(const Changed& change) const {
+        const auto& p = *change.property;
+        if (schema::tuple_type::property_column_type(p, type_.module)) return tuple_conversion_expr(p.name, change.target);
+        return default_conversion_expr(schema_, p.name, change.current, change.target,
+                                       fmt::format("property '{}' of {}", p.name, description()));
     }
 
     void type_changes() {
@@ -135,7 +127,9 @@ private:
             const DbColumn* c = column(p.name);
             if (c == nullptr || c->is_generated) continue;
             std::string target = schema::column_ddl_type(p, type_.module);
-            if (pg_type_changed(target, c->pg_type)) changed_.push_back({&p, std::move(target), c->column_default.has_value()});
+            if (pg_type_changed(target, c->pg_type)) {
+                changed_.push_back({&p, std::move(target), c->pg_type, c->column_default.has_value()});
+            }
         }
         if (changed_.empty()) return;
         const auto views = drop_views(false);
@@ -150,7 +144,7 @@ private:
                 std::move(placeholder),
                 fmt::format("Please specify a conversion expression to alter the type of property '{}' of {}", p.name,
                             description()),
-                default_conversion(p, change.target), schema::qualified_name(type_)});
+                default_conversion(change), schema::qualified_name(type_)});
         }
         for (const auto* view : views) {
             if (!view->rewritten) emit(view->ddl);

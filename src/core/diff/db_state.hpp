@@ -70,6 +70,10 @@ struct DbTable {
     // (one partitioned otherwise, by hand, holds the definition of its key). None where not known
     // (a snapshot stored before it was recorded).
     std::optional<std::string> partition_by{};
+    // The primary key's columns in key order, empty for a table without one; none where not known
+    // (a snapshot stored before it was recorded). A junction table keyed by "source" alone holds a
+    // single link's target, one keyed by "source" and "target" a multi-link's.
+    std::optional<std::vector<std::string>> primary_key{};
     friend bool operator==(const DbTable&, const DbTable&) = default;
 };
 

@@ -27,7 +27,7 @@ ZORVA_RECORD(DbState, 9) {
     v("extensions", r.extensions, Def);
 }
 
-ZORVA_RECORD(DbTable, 9) {
+ZORVA_RECORD(DbTable, 10) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("columns", r.columns, Req);
@@ -38,6 +38,7 @@ ZORVA_RECORD(DbTable, 9) {
     // Snapshots stored before these were recorded lack them.
     v("cache_trigger_firing", r.cache_trigger_firing, Def);
     v("partition_by", r.partition_by, Def);
+    v("primary_key", r.primary_key, Def);
 }
 
 ZORVA_RECORD(DbColumn, 5) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "common/sql_quote.hpp"
+#include "core/diff/enum_labels.hpp"
 #include "core/diff/column_diff.hpp"
 #include "core/diff/composite_sql.hpp"
 #include "core/diff/fk_clause.hpp"
@@ -99,11 +100,7 @@ private:
     void enums() {
         for (const auto& e : after_.enums) {
             if (const DbEnum* old = lookup(before_enums_, e)) {
-                for (const auto& m : e.members) {
-                    if (std::ranges::find(old->members, m) != old->members.end()) continue;
-                    emit(fmt::format("ALTER TYPE {}.{} ADD VALUE IF NOT EXISTS {};", sql::pg_schema(e.schema), sql::qi(e.name),
-                                     sql::sql_str(m)));
-                }
+                for (auto& sql : added_enum_labels(e.schema, e.name, e.members, old->members)) emit(std::move(sql));
                 continue;
             }
             std::vector<std::string> members;

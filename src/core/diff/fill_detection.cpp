@@ -4,6 +4,7 @@
 
 #include "core/diff/junction_table.hpp"
 #include "core/diff/name_key.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -18,19 +19,23 @@ std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& t
         renamed = current.tables;
         apply_renames(renamed, type_renames, col_renames, target);
     }
+    // By the names PostgreSQL keeps: a database read back holds a long table or column name cut.
     NameMap<const DbTable*> tables;
-    for (const auto& t : renamed.empty() ? current.tables : renamed) tables.try_emplace(NameKey{t.schema, t.name}, &t);
+    for (const auto& t : renamed.empty() ? current.tables : renamed) {
+        tables.try_emplace(NameKey{t.schema, pg_identifier(t.name)}, &t);
+    }
+    const auto held_column = [](const std::vector<DbColumn>& columns, std::string_view name) -> const DbColumn* {
+        const std::string held = pg_identifier(name);
+        const auto c = std::ranges::find_if(columns, [&](const DbColumn& col) { return pg_identifier(col.name) == held; });
+        return c == columns.end() ? nullptr : &*c;
+    };
 
     std::vector<FillRequired> out;
     for (const auto& type : target.types) {
         if (type.abstract_ || type.junction) continue;
-        const auto found = tables.find(NameKey{type.module, type.table});
+        const auto found = tables.find(NameKey{type.module, pg_identifier(type.table)});
         if (found == tables.end()) continue;
-        const auto& columns = found->second->columns;
-        const auto column = [&](const std::string& name) -> const DbColumn* {
-            const auto c = std::ranges::find_if(columns, [&](const DbColumn& col) { return col.name == name; });
-            return c == columns.end() ? nullptr : &*c;
-        };
+        const auto column = [&](const std::string& name) { return held_column(found->second->columns, name); };
         const auto emit = [&](std::string name, std::string pg_type, bool is_new, std::optional<std::string> default_sql) {
             out.push_back({type.module, type.table, std::move(name), std::move(pg_type), type.name, is_new,
                            std::move(default_sql)});
@@ -58,15 +63,18 @@ std::vector<FillRequired> detect_fill_required(const schema::SchemaDescriptor& t
         const auto junction = [&](const std::string& link, const std::optional<std::string>& through) {
             const auto* junction_type = find_junction_type(target, through);
             std::string name = export_::junction_name(type.table, link);
-            const auto held = tables.find(NameKey{type.module, name});
-            if (junction_type == nullptr || held == tables.end()) return;
+            const auto held = tables.find(NameKey{type.module, pg_identifier(name)});
+            if (junction_type == nullptr) return;
+            // A junction table the migration creates and fills from the link's column (the link
+            // kept there until now) holds links at once too.
+            const DbColumn* carried = column(export_::link_column(link));
+            if (held == tables.end() && (carried == nullptr || carried->pg_type != "uuid")) return;
             for (const auto& p : junction_type->properties) {
                 if (p.nullable || p.name == "id") continue;
-                const auto& held_columns = held->second->columns;
-                const auto c = std::ranges::find(held_columns, p.name, &DbColumn::name);
-                if (c != held_columns.end() && !c->nullable) continue;
+                const DbColumn* c = held == tables.end() ? nullptr : held_column(held->second->columns, p.name);
+                if (c != nullptr && !c->nullable) continue;
                 out.push_back({type.module, name, p.name, schema::column_ddl_type(p, junction_type->module),
-                               junction_type->name, c == held_columns.end(), std::nullopt});
+                               junction_type->name, c == nullptr, std::nullopt});
             }
         };
         for (const auto& m : type.multilinks) junction(m.name, m.through);

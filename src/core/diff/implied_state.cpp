@@ -142,6 +142,12 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
     }
     table.triggers = triggers_of(triggers, t.module, t.table);
     table.partition_by = t.partition ? t.partition->pointer : std::string();
+    // As the export writes it: the key properties, then the partition pointer.
+    auto& key = table.primary_key.emplace();
+    for (const auto& p : t.properties) {
+        if (p.is_pk) key.push_back(p.name);
+    }
+    if (t.partition && std::ranges::find(key, t.partition->pointer) == key.end()) key.push_back(t.partition->pointer);
     return table;
 }
 
@@ -227,11 +233,13 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         for (const auto& m : t.multilinks) {
             out.tables.push_back(
                 build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers));
+            out.tables.back().primary_key = std::vector<std::string>{"source", "target"};
         }
         for (const auto& l : t.links) {
             if (!l.through) continue;
             out.tables.push_back(
                 build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers));
+            out.tables.back().primary_key = std::vector<std::string>{"source"};
         }
     }
 

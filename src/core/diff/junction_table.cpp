@@ -19,7 +19,7 @@ const schema::TypeDescriptor* find_junction_type(const schema::SchemaDescriptor&
 
 void emit_junction_table(const schema::TypeDescriptor& owner, std::string_view link,
                          const std::optional<std::string>& through, const schema::SchemaDescriptor& schema,
-                         bool single, std::vector<DiffOp>& ops) {
+                         bool single, std::vector<DiffOp>& ops, const std::set<std::string, std::less<>>& filled) {
     std::string columns = fmt::format("    source uuid NOT NULL REFERENCES {}(id) ON DELETE CASCADE,\n    target uuid NOT NULL",
                                       sql::qn(owner.module, owner.table));
     if (through) {
@@ -27,7 +27,8 @@ void emit_junction_table(const schema::TypeDescriptor& owner, std::string_view l
             for (const auto& p : junction->properties) {
                 if (p.name == "id") continue;
                 fmt::format_to(std::back_inserter(columns), ",\n    {} {}{}", sql::qi(p.name),
-                               schema::column_ddl_type(p, junction->module), p.nullable ? "" : " NOT NULL");
+                               schema::column_ddl_type(p, junction->module),
+                               p.nullable || filled.contains(p.name) ? "" : " NOT NULL");
             }
         }
     }

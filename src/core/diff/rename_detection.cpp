@@ -9,6 +9,7 @@
 #include "core/diff/implied_columns.hpp"
 #include "core/diff/junction_table.hpp"
 #include "core/diff/name_key.hpp"
+#include "core/diff/pg_object_name.hpp"
 #include "core/export/junctions.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -20,6 +21,10 @@ namespace {
 bool hidden(const std::string& column) { return column.starts_with("__"); }
 
 bool has_table(const schema::TypeDescriptor& t) { return !t.abstract_ && !t.junction; }
+
+// A table by the name PostgreSQL keeps: a database read back holds a long name cut, and the
+// table under it is the same, not one dropped beside one added.
+NameKey held(std::string_view module, std::string_view table) { return NameKey{std::string(module), pg_identifier(table)}; }
 
 constexpr double kMinConfidence = 0.4;
 
@@ -44,7 +49,7 @@ void junction_candidates(const schema::SchemaDescriptor& target, const DbState& 
                          std::vector<TypeRenameCandidate>& out) {
     const auto type_table = [&](std::string_view qualified) -> std::optional<NameKey> {
         for (const auto& t : target.types) {
-            if (schema::is_qualified_name(qualified, t.module, t.name)) return NameKey{t.module, t.table};
+            if (schema::is_qualified_name(qualified, t.module, t.name)) return held(t.module, t.table);
         }
         return std::nullopt;
     };
@@ -64,8 +69,8 @@ void junction_candidates(const schema::SchemaDescriptor& target, const DbState& 
     NameSet implied;
     export_::for_each_junction_link(target, [&](const export_::JunctionLink& link) {
         std::string table = export_::junction_name(link.owner->table, link.name);
-        implied.emplace(link.owner->module, table);
-        if (current_tables.contains(NameKey{link.owner->module, table})) return;
+        implied.insert(held(link.owner->module, table));
+        if (current_tables.contains(held(link.owner->module, table))) return;
         std::unordered_set<std::string> columns{"source", "target"};
         if (const auto* junction = find_junction_type(target, *link.through)) {
             for (const auto& p : junction->properties) {
@@ -89,10 +94,10 @@ void junction_candidates(const schema::SchemaDescriptor& target, const DbState& 
             return std::ranges::find(t.columns, c, &DbColumn::name) != t.columns.end();
         };
         if (dot == std::string::npos || !has("source") || !has("target")) continue;
-        if (target_tables.contains(NameKey{t.schema, t.name}) || implied.contains(NameKey{t.schema, t.name})) continue;
-        Dropped d{&t, NameKey{t.schema, t.name.substr(0, dot)}, std::string_view(t.name).substr(dot + 1), std::nullopt, {}};
+        if (target_tables.contains(held(t.schema, t.name)) || implied.contains(held(t.schema, t.name))) continue;
+        Dropped d{&t, held(t.schema, t.name.substr(0, dot)), std::string_view(t.name).substr(dot + 1), std::nullopt, {}};
         for (const auto& key : t.foreign_keys) {
-            if (key.local_column == "target") d.target = NameKey{key.ref_schema, key.ref_table};
+            if (key.local_column == "target") d.target = held(key.ref_schema, key.ref_table);
         }
         for (const auto& c : t.columns) {
             if (!hidden(c.name)) d.columns.insert(c.name);
@@ -102,7 +107,7 @@ void junction_candidates(const schema::SchemaDescriptor& target, const DbState& 
 
     // A link of the same name under a renamed owner travels with the owner's rename.
     const auto matches = [&](const Dropped& d, const Added& a) {
-        return d.link != a.link && same_or_renamed(d.owner, NameKey{a.owner->module, a.owner->table}) &&
+        return d.link != a.link && same_or_renamed(d.owner, held(a.owner->module, a.owner->table)) &&
                (!d.target || !a.target || same_or_renamed(*d.target, *a.target));
     };
     for (const auto& a : added) {
@@ -125,29 +130,29 @@ std::vector<TypeRenameCandidate> detect_type_renames(const schema::SchemaDescrip
                                                      const Guidance& guidance) {
     NameSet target_tables;
     for (const auto& t : target.types) {
-        if (has_table(t)) target_tables.emplace(t.module, t.table);
+        if (has_table(t)) target_tables.insert(held(t.module, t.table));
     }
     NameSet current_tables;
-    for (const auto& t : current.tables) current_tables.emplace(t.schema, t.name);
+    for (const auto& t : current.tables) current_tables.insert(held(t.schema, t.name));
 
     std::vector<const DbTable*> old_tables;
     for (const auto& t : current.tables) {
-        if (!target_tables.contains(NameKey{t.schema, t.name})) old_tables.push_back(&t);
+        if (!target_tables.contains(held(t.schema, t.name))) old_tables.push_back(&t);
     }
     std::vector<const schema::TypeDescriptor*> new_types;
     for (const auto& t : target.types) {
-        if (has_table(t) && !current_tables.contains(NameKey{t.module, t.table})) new_types.push_back(&t);
+        if (has_table(t) && !current_tables.contains(held(t.module, t.table))) new_types.push_back(&t);
     }
 
     std::vector<TypeRenameCandidate> out;
     for (const DbTable* old : old_tables) {
         std::unordered_set<std::string> old_names;
         for (const auto& c : old->columns) {
-            if (!hidden(c.name)) old_names.insert(c.name);
+            if (!hidden(c.name)) old_names.insert(pg_identifier(c.name));
         }
         for (const auto* type : new_types) {
             std::unordered_set<std::string> new_names;
-            for (const auto& p : type->properties) new_names.insert(p.name);
+            for (const auto& p : type->properties) new_names.insert(pg_identifier(p.name));
             const auto confidence = shared_share(old_names, new_names);
             if (!confidence) continue;
             if (guidance.banned_type_renames.contains(TypeRename{old->schema, old->name, type->module, type->table})) continue;
@@ -163,17 +168,20 @@ std::vector<TypeRenameCandidate> detect_type_renames(const schema::SchemaDescrip
 std::vector<ColRenameCandidate> detect_col_renames(const schema::SchemaDescriptor& target, const DbState& current,
                                                    const Guidance& guidance) {
     NameMap<const DbTable*> tables;
-    for (const auto& t : current.tables) tables.try_emplace(NameKey{t.schema, t.name}, &t);
+    for (const auto& t : current.tables) tables.try_emplace(held(t.schema, t.name), &t);
 
     std::vector<ColRenameCandidate> out;
     const auto table_candidates = [&](const std::string& module, const std::string& table,
                                       const std::vector<ImpliedColumn>& desired) {
-        const auto found = tables.find(NameKey{module, table});
+        const auto found = tables.find(held(module, table));
         if (found == tables.end()) return;
         std::vector<const DbColumn*> columns;
         for (const auto& c : found->second->columns) {
             if (!hidden(c.name)) columns.push_back(&c);
         }
+        // By the names PostgreSQL keeps: a database read back holds a long column name cut, which
+        // is the same column, not one renamed.
+        const auto same = [](std::string_view a, std::string_view b) { return pg_identifier(a) == pg_identifier(b); };
         // The type as both sides can name it (a snapshot read from the database says "integer"
         // where the schema says "int4") to the names dropped and added with it, and the added
         // column's type in the catalogue's spelling.
@@ -184,12 +192,12 @@ std::vector<ColRenameCandidate> detect_col_renames(const schema::SchemaDescripto
         };
         std::map<std::string, Group> groups;
         for (const auto* c : columns) {
-            if (std::ranges::none_of(desired, [&](const ImpliedColumn& d) { return d.name == c->name; })) {
+            if (std::ranges::none_of(desired, [&](const ImpliedColumn& d) { return same(d.name, c->name); })) {
                 groups[pg_type_identity(c->pg_type)].dropped.push_back(c->name);
             }
         }
         for (const auto& d : desired) {
-            if (std::ranges::none_of(columns, [&](const DbColumn* c) { return c->name == d.name; })) {
+            if (std::ranges::none_of(columns, [&](const DbColumn* c) { return same(c->name, d.name); })) {
                 auto& group = groups[pg_type_identity(d.pg_type)];
                 group.added.push_back(d.name);
                 group.pg_type = canonical_pg_type(d.pg_type);

@@ -13,6 +13,8 @@
 #include "core/diff/pg_object_name.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/junctions.hpp"
+#include "core/export/names.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -129,9 +131,64 @@ void diff_polymorphic_keys(DiffRun& run) {
     }
 }
 
+// Where the schema's links to a type with several tables (an interface, a base type) keep their
+// targets' ids: (the link, its owner, the table and the column holding the ids). No key ties them
+// to the tables whose objects they name.
+struct PolymorphicLink {
+    std::string_view link;
+    const schema::TypeDescriptor* owner;
+    std::string table;
+    std::string column;
+};
+
+std::vector<PolymorphicLink> polymorphic_links(const DiffRun& run) {
+    std::vector<PolymorphicLink> out;
+    for (const auto& t : run.schema.types) {
+        if (t.abstract_ || t.junction) continue;
+        for (const auto& l : t.links) {
+            if (!run.polymorphic.contains(l.target)) continue;
+            if (l.through) {
+                out.push_back({l.name, &t, export_::junction_name(t.table, l.name), "target"});
+            } else {
+                out.push_back({l.name, &t, t.table, export_::link_column(l.name)});
+            }
+        }
+        for (const auto& m : t.multilinks) {
+            if (run.polymorphic.contains(m.target)) out.push_back({m.name, &t, export_::junction_name(t.table, m.name), "target"});
+        }
+    }
+    return out;
+}
+
+// Dropping the table of objects that a link the schema keeps still names would leave the link
+// naming objects that are gone, as no key refuses it: the migration refuses instead, in the
+// table's drop step, before the drop.
+std::vector<DiffOp> refuse_dangling_links(const std::vector<PolymorphicLink>& links, const DbTable& dropped) {
+    std::vector<DiffOp> out;
+    if (std::ranges::find(dropped.columns, "id", &DbColumn::name) == dropped.columns.end()) return out;
+    const std::string table = sql::qn(dropped.schema, dropped.name);
+    for (const auto& l : links) {
+        const std::string message = fmt::format("link {} of {} names objects of {}, whose table the migration drops: "
+                                                "unlink them first",
+                                                l.link, schema::qualified_name(*l.owner),
+                                                table_description(dropped.schema, dropped.name));
+        out.push_back(DiffOp{fmt::format(
+            "DO {};", sql::dollar_quote(fmt::format(" BEGIN IF EXISTS (SELECT 1 FROM {} AS o JOIN {} AS d ON d.id = o.{}) "
+                                                    "THEN RAISE EXCEPTION '%', {}; END IF; END ",
+                                                    sql::qn(l.owner->module, l.table), table, sql::qi(l.column),
+                                                    sql::sql_str(message))))});
+    }
+    return out;
+}
+
 void diff_removed_tables(DiffRun& run) {
+    const auto links = polymorphic_links(run);
     for (const auto& table : run.current.tables) {
         if (run.expects_table(table.schema, table.name)) continue;
+        for (auto& op : refuse_dangling_links(links, table)) {
+            run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
+                           std::move(op));
+        }
         run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Drop, table_description(table.schema, table.name),
                        DiffOp{fmt::format("DROP TABLE IF EXISTS {} CASCADE;", sql::qn(table.schema, table.name))});
         // The table takes its triggers with it, not their functions: a generated trigger's function

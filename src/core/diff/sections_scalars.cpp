@@ -3,11 +3,11 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
 
 #include "common/sql_quote.hpp"
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/enum_labels.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/functions.hpp"
 #include "core/export/names.hpp"
@@ -56,13 +56,9 @@ void diff_enums(DiffRun& run) {
                                                              enum_members(e.members)))});
             continue;
         }
-        // Labels cannot be removed or reordered in place; only new ones are added, at the end.
-        const std::unordered_set<std::string> present(found->second->members.begin(), found->second->members.end());
-        for (const auto& member : e.members) {
-            if (present.contains(member)) continue;
+        for (auto& sql : added_enum_labels(e.module, e.name, e.members, found->second->members)) {
             run.steps.push(OpKey::Scalar{e.module, e.name}, Verb::Alter, scalar_description(e.module, e.name),
-                           DiffOp{fmt::format("ALTER TYPE {}.{} ADD VALUE IF NOT EXISTS {};", sql::pg_schema(e.module),
-                                              sql::qi(e.name), sql::sql_str(member))});
+                           DiffOp{std::move(sql)});
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/sql_quote.hpp"
 #include "core/diff/create_table.hpp"
@@ -94,26 +95,43 @@ bool has_multi_link(const schema::TypeDescriptor& t, std::string_view name) {
     return std::ranges::any_of(t.multilinks, [&](const schema::MultiLinkDescriptor& m) { return m.name == name; });
 }
 
-// A single link become a multi-link of the same name: its junction table is created here, before
-// the column diff drops the link's column, and takes the column's targets, which the drop would
-// lose.
+// A single link become a multi-link of the same name, or a single link given link properties
+// (kept in a junction table through its junction type): the junction table is created here,
+// before the column diff drops the link's column, and takes the column's targets, which the drop
+// would lose.
 void single_links_into_junctions(DiffRun& run, const schema::TypeDescriptor& t, const DbTable& table,
                                  std::vector<DiffOp>& ops) {
-    for (const auto& m : t.multilinks) {
-        const std::string column = export_::link_column(m.name);
-        const std::string junction = export_::junction_name(t.table, m.name);
+    const auto carry = [&](const std::string& link, const std::optional<std::string>& through, bool single) {
+        const std::string column = export_::link_column(link);
+        const std::string junction = export_::junction_name(t.table, link);
         // A link's column holds ids; another column of that name is no link's.
         const DbColumn* held = column_of(table, column);
-        if (has_single_link(t, m.name) || held == nullptr || held->pg_type != "uuid" ||
-            run.current_table(t.module, junction) != nullptr) {
-            continue;
-        }
-        emit_junction_table(t, m.name, m.through, run.schema, false, ops);
+        if (held == nullptr || held->pg_type != "uuid" || run.current_table(t.module, junction) != nullptr) return;
+        const auto fills = run.fills.find(NameKey{t.module, junction});
+        emit_junction_table(t, link, through, run.schema, single, ops, fills == run.fills.end() ? FillSet{} : fills->second);
         ops.push_back(DiffOp{fmt::format("INSERT INTO {} (source, target) SELECT id, {} FROM {} WHERE {} IS NOT NULL;",
                                          sql::qn(t.module, junction), sql::qi(column), sql::qn(t.module, t.table),
                                          sql::qi(column))});
         run.created_tables.emplace(t.module, junction);
+    };
+    for (const auto& m : t.multilinks) {
+        if (!has_single_link(t, m.name)) carry(m.name, m.through, false);
     }
+    for (const auto& l : t.links) {
+        if (l.through) carry(l.name, l.through, true);
+    }
+}
+
+// Refuses the migration where an object holds several targets in the junction table `junction`
+// of a link that becomes single.
+DiffOp refuse_several_targets(const schema::TypeDescriptor& t, std::string_view link, std::string_view junction) {
+    const std::string message = fmt::format("link {} of {} holds several targets for one object, of which a single "
+                                            "link keeps one",
+                                            link, schema::qualified_name(t));
+    return DiffOp{fmt::format("DO {};", sql::dollar_quote(fmt::format(" BEGIN IF EXISTS (SELECT 1 FROM {} GROUP BY source "
+                                                                      "HAVING count(*) > 1) THEN RAISE EXCEPTION '%', {}; "
+                                                                      "END IF; END ",
+                                                                      junction, sql::sql_str(message))))};
 }
 
 // A multi-link become a single link of the same name: after the column diff added the link's
@@ -129,16 +147,26 @@ void junctions_into_single_links(DiffRun& run, const schema::TypeDescriptor& t, 
             continue;
         }
         const std::string from = sql::qn(t.module, junction);
-        const std::string message = fmt::format("link {} of {} holds several targets for one object, of which a "
-                                                "single link keeps one",
-                                                l.name, schema::qualified_name(t));
-        ops.push_back(DiffOp{fmt::format(
-            "DO {};", sql::dollar_quote(fmt::format(" BEGIN IF EXISTS (SELECT 1 FROM {} GROUP BY source HAVING count(*) > "
-                                                    "1) THEN RAISE EXCEPTION '%', {}; END IF; END ",
-                                                    from, sql::sql_str(message))))});
+        ops.push_back(refuse_several_targets(t, l.name, from));
         ops.push_back(DiffOp{fmt::format("UPDATE {} AS o SET {} = j.target FROM {} AS j WHERE j.source = o.id;",
                                          sql::qn(t.module, t.table), sql::qi(column), from)});
     }
+}
+
+// A link whose junction table stays when it becomes a single link or a multi-link (one kept
+// through a junction type either way): the table's primary key says whether an object holds one
+// target or several. Made single, an object holding several refuses the migration.
+void rekey_junction(DiffRun& run, const schema::TypeDescriptor& t, std::string_view link, bool single,
+                    const DbTable& table) {
+    const std::vector<std::string> wanted = single ? std::vector<std::string>{"source"}
+                                                   : std::vector<std::string>{"source", "target"};
+    if (!table.primary_key || *table.primary_key == wanted) return;
+    const std::string junction = sql::qn(t.module, table.name);
+    std::vector<DiffOp> ops;
+    if (single) ops.push_back(refuse_several_targets(t, link, junction));
+    ops.push_back(DiffOp{fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {}, ADD PRIMARY KEY ({});", junction,
+                                     sql::qi(pg_object_name(table.name, std::nullopt, "pkey")), fmt::join(wanted, ", "))});
+    run.steps.extend_with_input(OpKey::Table{t.module, t.table}, Verb::Alter, DiffRun::type_description(t), std::move(ops), {});
 }
 
 // How a table is partitioned, in words: `partition_by` as a state holds it.
@@ -290,6 +318,7 @@ void diff_junction_tables(DiffRun& run) {
             if (run.created_tables.contains(NameKey{t.module, name})) return;
             if (const DbTable* table = run.current_table(t.module, name)) {
                 link_property_columns(run, t, name, through, *table);
+                rekey_junction(run, t, link, single, *table);
                 return;
             }
             std::vector<DiffOp> ops;

@@ -189,6 +189,14 @@ std::vector<diff::DbCheck> checks_of(const std::vector<Row>& rows) {
     return out;
 }
 
+std::vector<std::string> names_of(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const Row& row : rows) {
+        if (auto name = as_opt_str(row)) out.push_back(std::move(*name));
+    }
+    return out;
+}
+
 // (trigger, schema, table, when it fires). When the cache trigger fires is kept with its table:
 // its name says nothing of it.
 void add_triggers(DbState& state, const std::vector<Row>& rows) {
@@ -261,7 +269,8 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
                                                                        .columns = columns_of(table.columns),
                                                                        .foreign_keys = foreign_keys_of(table.foreign_keys),
                                                                        .checks = checks_of(table.checks),
-                                                                       .partition_by = table.partition_by});
+                                                                       .partition_by = table.partition_by,
+                                                                       .primary_key = names_of(table.primary_key)});
         add_indexes(added, table.indexes);
     }
     each_named(rows.sequences, [&](std::string module, std::string name) {

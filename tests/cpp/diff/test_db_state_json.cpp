@@ -32,8 +32,9 @@ DbState full_state() {
         .triggers = {"User_audit_0123456789ab", "zorva_cache_invalidate"},
         .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT",
         .partition_by = "",
+        .primary_key = std::vector<std::string>{"id"},
     });
-    s.tables.push_back(DbTable{.schema = "app", .name = "User.friends", .partition_by = "at"});
+    s.tables.push_back(DbTable{.schema = "app", .name = "User.friends", .partition_by = "at", .primary_key = {}});
     s.enums.push_back({"app", "Color", {"red", "green"}});
     s.domains.push_back({"app", "Positive", {"Positive_check"}});
     s.composites.push_back({"app", "Point_t", {{"x", "double precision"}, {"y", "double precision"}}});
@@ -50,6 +51,7 @@ DbState without_optionals() {
     for (auto& t : s.tables) {
         t.cache_trigger_firing.reset();
         t.partition_by.reset();
+        t.primary_key.reset();
         for (auto& c : t.columns) c.column_default.reset();
         for (auto& i : t.indexes) {
             i.predicate.reset();
@@ -111,7 +113,8 @@ TEST(DbStateJson, EveryFieldIsWrittenInDeclarationOrder) {
               R"({"schemas":[],"tables":[{"schema":"m","name":"t","columns":[{"name":"c","pg_type":"int4",)"
               R"("nullable":true,"is_generated":false,"column_default":null}],"foreign_keys":[],)"
               R"("indexes":[{"name":"i","is_unique":false,"method":"gin","columns":["c"],"predicate":null,)"
-              R"("key":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,"partition_by":null}],)"
+              R"("key":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,"partition_by":null,)"
+              R"("primary_key":null}],)"
               R"("enums":[],"domains":[],"composites":[],)"
               R"("sequences":[],"views":[],"functions":[],"extensions":[]})");
 }
@@ -226,7 +229,7 @@ TEST(DbStateJson, ReadingErrorsHaveTheirExactTextAndPosition) {
         {"a short check", R"({"tables":[["m","t",[],[],[],[[]]]]})",
          "invalid length 0, expected struct DbCheck with 1 element at line 1 column 32"},
         {"a short table", R"({"tables":[["m","t",[],[],[]]]})",
-         "invalid length 5, expected struct DbTable with 9 elements at line 1 column 29"},
+         "invalid length 5, expected struct DbTable with 10 elements at line 1 column 29"},
         {"a surplus value", R"({"sequences":[["m","s","x"]]})", "trailing characters at line 1 column 24"},
         {"a surplus state list", "[[],[],[],[],[],[],[],[],[],[]]", "trailing characters at line 1 column 29"},
         {"a trailing comma", R"({"schemas":["a",]})", "trailing comma at line 1 column 17"},

@@ -52,8 +52,11 @@ TEST(DiffEnums, NewEnumsAndAddedMembersInSchemaOrder) {
     EXPECT_EQ(steps[0].key, OpKey(OpKey::Scalar{"shop", "Status"}));
     EXPECT_EQ(steps[0].verb, Verb::Alter);
     EXPECT_EQ(steps[0].object_desc, "scalar type 'shop::Status'");
-    EXPECT_EQ(sqls(steps[0]), (std::vector<std::string>{"ALTER TYPE \"shop\".\"Status\" ADD VALUE IF NOT EXISTS 'it''s';",
-                                                        "ALTER TYPE \"shop\".\"Status\" ADD VALUE IF NOT EXISTS 'c';"}));
+    // A label the schema lists before one the type holds goes before it; one listed after all
+    // of them goes at the end.
+    EXPECT_EQ(sqls(steps[0]),
+              (std::vector<std::string>{"ALTER TYPE \"shop\".\"Status\" ADD VALUE IF NOT EXISTS 'it''s' BEFORE 'b';",
+                                        "ALTER TYPE \"shop\".\"Status\" ADD VALUE IF NOT EXISTS 'c';"}));
     EXPECT_EQ(steps[1].verb, Verb::Create);
     EXPECT_EQ(sqls(steps[1]),
               (std::vector<std::string>{"DO $$ BEGIN CREATE TYPE \"public\".\"Mood\" AS ENUM ('ok', 'don''t'); EXCEPTION WHEN "

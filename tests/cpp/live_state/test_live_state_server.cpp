@@ -111,11 +111,11 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
     // public, no partition; the partitioned table itself is a table.
     expected.schemas = {"default", "pg", "shop"};
     expected.tables = {
-        {"pg", "listed", {{"k", "text", true, false, {}}}, {}, {}, {}, {}, {}, {}, "LIST (k)"},
+        {"pg", "listed", {{"k", "text", true, false, {}}}, {}, {}, {}, {}, {}, {}, "LIST (k)", std::vector<std::string>{}},
         {"pg", "t", {{"x", "integer", true, false, {}}}, {}, {}, {}, {"zorva_cache_invalidate"}, {},
-         "AFTER INSERT OR UPDATE OR DELETE FOR EACH STATEMENT", ""},
+         "AFTER INSERT OR UPDATE OR DELETE FOR EACH STATEMENT", "", std::vector<std::string>{}},
         {"default", "events", {{"id", "integer", true, false, {}}, {"at", "date", true, false, {}}}, {}, {}, {}, {}, {}, {},
-         "at"},
+         "at", std::vector<std::string>{}},
         {"default",
          "users",
          {{"id", "integer", false, false, "nextval('users_id_seq'::regclass)"},
@@ -131,7 +131,8 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
          {},
          {},
          {},
-         ""},
+         "",
+         std::vector<std::string>{"id"}},
         {"shop",
          "items",
          {{"id", "bigint", false, false, {}},
@@ -145,7 +146,8 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
          {"items_touch"},
          {},
          {},
-         ""},
+         "",
+         std::vector<std::string>{"id"}},
     };
     expected.enums = {{"default", "mood", {"sad", "meh", "happy"}}};
     expected.domains = {{"shop", "price", {"price_bounded", "price_positive"}}};

@@ -67,6 +67,7 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
         record({"users_left_over", true, "btree", "a", null, false}),
     };
     users.checks = {value("users_age_check"), value(null), record({"x"})};
+    users.primary_key = {value("id"), value(null)};
     users.partition_by = "";
     rows.tables = {users, TableRows{.schema = "shop", .name = "items", .partition_by = "at"}};
     rows.sequences = {record({"public", "users_id_seq"}), record({null, "x"})};
@@ -100,8 +101,10 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
          {"users_audit"},
          {"users_left_over"},
          {},
-         ""},
-        {"shop", "items", {}, {}, {}, {}, {"items_touch", "zorva_cache_invalidate"}, {}, "AFTER INSERT FOR EACH STATEMENT", "at"},
+         "",
+         std::vector<std::string>{"id"}},
+        {"shop", "items", {}, {}, {}, {}, {"items_touch", "zorva_cache_invalidate"}, {}, "AFTER INSERT FOR EACH STATEMENT", "at",
+         std::vector<std::string>{}},
     };
     expected.sequences = {{"default", "users_id_seq"}};
     expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")}};
@@ -140,6 +143,7 @@ TEST(StateFromCatalogue, LeavesOutPartitionsAndWhatExtensionsOwn) {
     expected.enums = {{"shop", "mine", {"a"}}};
     expected.domains = {{"shop", "ext_domain", {}}};
     expected.tables = {{"default", "events", {}, {}, {}, {}, {}}};
+    expected.tables[0].primary_key.emplace();
     expected.views = {{"shop", "ext_view", ddl_hash("x")}};
     expected.functions = {{"default", "digest", ddl_hash("my overload")}};
     EXPECT_EQ(state_from_catalogue(rows), expected);
