@@ -13,6 +13,7 @@
 
 #include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
+#include "py/bind/guard.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/timeout_error.hpp"
 
@@ -207,7 +208,9 @@ void raise_task_error(const std::exception_ptr& error) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
         set_error_text(PyExc_RuntimeError, e.what());
-    } catch (...) {
+    }
+    ZORVA_PASS_THREAD_EXIT
+    catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "unknown error in an asynchronous task");
     }
 }
@@ -366,7 +369,9 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
     } else {
         try {
             result = completion();
-        } catch (...) {
+        }
+        ZORVA_PASS_THREAD_EXIT
+        catch (...) {
             raise_task_error(std::current_exception());
         }
     }
