@@ -39,6 +39,7 @@ def _empty_state():
 # sys.maxsize items and of range(10**18).
 HUGE_SEQUENCE_CALLS = {
     "cache_key params": lambda huge: core.cache_key("select 1", huge),
+    "cache_key a parameter value": lambda huge: core.cache_key("select $1", [huge]),
     "cache_invalidate tags": lambda huge: core.cache_invalidate(huge),
     "cache_put tags": lambda huge: core.cache_put("k", huge, []),
     "migration_applied_tip tracking": lambda huge: core.migration_applied_tip(huge),
@@ -124,3 +125,36 @@ def test_daemon_threads_calling_in_while_the_interpreter_exits(run):
     )
     assert proc.returncode == 0, proc.stderr[-2000:]
     assert "Fatal Python error" not in proc.stderr
+
+
+_FINALISER_AT_EXIT = """
+import sys
+import zorva._core as core
+
+prop = core.PropertyDescriptor
+schema = core.SchemaDescriptor(types=[core.TypeDescriptor(
+    "User", "default", "User", [prop("id", "uuid", False, is_pk=True), prop("name", "text", False)], [], [], [])])
+
+class Late:
+    def __del__(self):
+        core.compile("select User { name }", schema)
+        print("compiled", flush=True)
+
+sys.modules["_late_finaliser"] = Late()  # dropped while the interpreter finalises
+cycle = [Late()]
+cycle.append(cycle)
+"""
+
+
+def test_the_finalising_thread_still_calls_in():
+    # Only other threads wait for the process's end: the thread that
+    # finalises runs finalisers, which may compile.
+    proc = subprocess.run(
+        [sys.executable, "-X", "dev", "-c", textwrap.dedent(_FINALISER_AT_EXIT)],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        env=dict(os.environ),
+    )
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    assert proc.stdout.count("compiled") == 2

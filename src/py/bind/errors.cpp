@@ -81,6 +81,7 @@ void raise_internal(std::string_view message) { raise(PyExc_SystemError, message
 
 #include "py/bind/guard.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -109,7 +110,12 @@ void set_error_from_current_exception() noexcept {
 
 namespace {
 
+// The thread that runs the exit hooks, which then finalises the interpreter:
+// it keeps the lock and runs finalisers, which may call into the module.
+std::atomic<std::thread::id> exiting_thread{};
+
 PyObject* mark_exiting(PyObject*, PyObject*) {
+    exiting_thread.store(std::this_thread::get_id());
     exit_watch::exiting.store(true);
     Py_RETURN_NONE;
 }
@@ -138,7 +144,8 @@ bool interpreter_finalizing() noexcept {
 }
 
 ReleaseGil::~ReleaseGil() noexcept(false) {
-    if (interpreter_finalizing()) {
+    if (exit_watch::exiting.load() && interpreter_finalizing() &&
+        exiting_thread.load() != std::this_thread::get_id()) {
         // The process is ending: this thread never runs Python again.
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
     }

@@ -81,11 +81,11 @@ int guard_status(F&& f) {
 // its scope may touch Python objects.
 //
 // A thread that comes back while the interpreter finalises (a daemon thread:
-// the others were joined before) waits for the process to end instead of
-// taking the lock: the interpreter would end it in the middle of the C++
-// frames that called it. Finalisation may begin between the test and the
-// taking of the lock; the interpreter then ends the thread from the
-// destructor, which must let that unwinding pass.
+// the others were joined before), other than the thread that finalises it,
+// waits for the process to end instead of taking the lock: the interpreter
+// would end it in the middle of the C++ frames that called it. Finalisation
+// may begin between the test and the taking of the lock; the interpreter then
+// ends the thread from the destructor, which must let that unwinding pass.
 class ReleaseGil {
 public:
     ReleaseGil() noexcept : state_(PyEval_SaveThread()) {}
