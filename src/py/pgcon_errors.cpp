@@ -68,9 +68,8 @@ Ref build(const char* class_name, std::string_view message, const std::optional<
 Ref exception_for(const PgconErrorChoice& choice) {
     try {
         if (Ref exc = build(choice.class_name, choice.message, choice.sqlstate)) return exc;
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
     }
     if (Ref failure = fetch_error()) return failure;
@@ -157,9 +156,8 @@ PgconErrorChoice choose_pgcon_connect_err(const pgcon::Error& error) {
 async::PyRef pgcon_err(pgcon::Error error) {
     try {
         return mapped_on_any_thread(choose_pgcon_err(error));
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         // Only memory can run out while choosing; the caller gets no exception
         // object, as when the interpreter is gone.
         return {};
@@ -169,9 +167,8 @@ async::PyRef pgcon_err(pgcon::Error error) {
 async::PyRef pgcon_connect_err(pgcon::Error error) {
     try {
         return mapped_on_any_thread(choose_pgcon_connect_err(error));
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         return {};
     }
 }
@@ -183,9 +180,8 @@ void raise_pgcon_connect_err(pgcon::Error error) { raise_choice(choose_pgcon_con
 Ref package_exception(const char* class_name, std::string_view message) {
     try {
         return exception_for(PgconErrorChoice{class_name, std::string(message), std::nullopt});
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return fetch_error();
     }

@@ -208,9 +208,8 @@ void raise_task_error(const std::exception_ptr& error) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
         set_error_text(PyExc_RuntimeError, e.what());
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         PyErr_SetString(PyExc_RuntimeError, "unknown error in an asynchronous task");
     }
 }
@@ -369,9 +368,8 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
     } else {
         try {
             result = completion();
-        }
-        ZORVA_PASS_THREAD_EXIT
-        catch (...) {
+        } catch (...) {
+            if (foreign_unwinding()) throw;
             raise_task_error(std::current_exception());
         }
     }

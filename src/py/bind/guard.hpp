@@ -4,11 +4,8 @@
 // scoped blocks.
 #include "py/bind/ref.hpp"
 
+#include <exception>
 #include <type_traits>
-
-#ifdef __GLIBCXX__
-#include <cxxabi.h>
-#endif
 
 namespace zorva::py {
 
@@ -21,17 +18,13 @@ void set_error_from_current_exception() noexcept;
 
 // While the interpreter finalises, a daemon thread that takes its lock back
 // is ended by the interpreter with pthread_exit, which unwinds the thread's
-// stack like an exception. Every catch-all on a Python thread lets it pass:
-// swallowing it aborts the process, and the thread no longer holds the lock
-// that turning it into a Python exception would need.
-#ifdef __GLIBCXX__
-#define ZORVA_PASS_THREAD_EXIT                                                                                         \
-    catch (abi::__forced_unwind&) {                                                                                    \
-        throw;                                                                                                         \
-    }
-#else
-#define ZORVA_PASS_THREAD_EXIT
-#endif
+// stack like an exception, one that is no C++ exception. Every catch-all on a
+// Python thread rethrows it (`if (foreign_unwinding()) throw;`): swallowing it
+// aborts the process, and the thread no longer holds the lock that turning
+// it into a Python exception would need. Inside a catch-all, the exception
+// being handled is a foreign one exactly when there is no current C++
+// exception to point to.
+inline bool foreign_unwinding() noexcept { return std::current_exception() == nullptr; }
 
 // Whether the interpreter has begun to finalise.
 bool interpreter_finalizing() noexcept;
@@ -51,9 +44,8 @@ PyObject* guard(F&& f) {
         } else {
             return f();
         }
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return nullptr;
     }
@@ -69,9 +61,8 @@ int guard_status(F&& f) {
         } else {
             return f();
         }
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return -1;
     }

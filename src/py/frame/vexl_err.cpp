@@ -101,9 +101,8 @@ Ref vexl_err(error::VexlError error, std::optional<std::string_view> text) {
     AcquireGil gil;
     try {
         return build(error, text);
-    }
-    ZORVA_PASS_THREAD_EXIT
-    catch (...) {
+    } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
     }
     // The mapping failed: its own exception replaces the query error.
