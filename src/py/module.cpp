@@ -57,6 +57,7 @@ int exec_core(PyObject* module) {
         PyErr_Format(PyExc_TypeError, "expected a module, got '%.200s'", Py_TYPE(module)->tp_name);
         return -1;
     }
+    if (guard_status([] { watch_interpreter_exit(); }) != 0) return -1;
     return run_registration(module, kSteps);
 }
 

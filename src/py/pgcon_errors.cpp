@@ -65,17 +65,18 @@ Ref build(const char* class_name, std::string_view message, const std::optional<
 
 // The built exception, or the exception of the failure to build it. Needs the
 // interpreter lock.
-Ref exception_for(const PgconErrorChoice& choice) noexcept {
+Ref exception_for(const PgconErrorChoice& choice) {
     try {
         if (Ref exc = build(choice.class_name, choice.message, choice.sqlstate)) return exc;
     } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
     }
     if (Ref failure = fetch_error()) return failure;
     return Ref::steal(PyObject_CallFunction(PyExc_SystemError, "s", "internal error: no exception was built"));
 }
 
-async::PyRef mapped_on_any_thread(const PgconErrorChoice& choice) noexcept {
+async::PyRef mapped_on_any_thread(const PgconErrorChoice& choice) {
     auto lease = async::enter_python();
     if (!lease) return {};
     return async::PyRef::steal(exception_for(choice).release());
@@ -152,20 +153,22 @@ PgconErrorChoice choose_pgcon_connect_err(const pgcon::Error& error) {
     return {timed_out ? "ConnectionTimeoutError" : "ConnectionFailedError", error.pg_message(), std::nullopt};
 }
 
-async::PyRef pgcon_err(pgcon::Error error) noexcept {
+async::PyRef pgcon_err(pgcon::Error error) {
     try {
         return mapped_on_any_thread(choose_pgcon_err(error));
     } catch (...) {
+        if (foreign_unwinding()) throw;
         // Only memory can run out while choosing; the caller gets no exception
         // object, as when the interpreter is gone.
         return {};
     }
 }
 
-async::PyRef pgcon_connect_err(pgcon::Error error) noexcept {
+async::PyRef pgcon_connect_err(pgcon::Error error) {
     try {
         return mapped_on_any_thread(choose_pgcon_connect_err(error));
     } catch (...) {
+        if (foreign_unwinding()) throw;
         return {};
     }
 }
@@ -174,10 +177,11 @@ void raise_pgcon_err(pgcon::Error error) { raise_choice(choose_pgcon_err(error))
 
 void raise_pgcon_connect_err(pgcon::Error error) { raise_choice(choose_pgcon_connect_err(error)); }
 
-Ref package_exception(const char* class_name, std::string_view message) noexcept {
+Ref package_exception(const char* class_name, std::string_view message) {
     try {
         return exception_for(PgconErrorChoice{class_name, std::string(message), std::nullopt});
     } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return fetch_error();
     }

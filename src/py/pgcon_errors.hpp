@@ -27,12 +27,12 @@ namespace zorva::py {
 // Takes the interpreter lock itself, so any thread may call it; returns null
 // only when the interpreter has begun to shut down (or memory ran out before
 // the exception could be chosen).
-async::PyRef pgcon_err(pgcon::Error error) noexcept;
+async::PyRef pgcon_err(pgcon::Error error);
 
 // The exception for a failure to open a pool (pgcon_connect), and nothing
 // else: ConnectionTimeoutError for the pool's own time-out, otherwise
 // ConnectionFailedError; never a `sqlstate`. Same threading contract.
-async::PyRef pgcon_connect_err(pgcon::Error error) noexcept;
+async::PyRef pgcon_connect_err(pgcon::Error error);
 
 // The same, raised: sets the exception and throws Raised. The calling thread
 // must hold the interpreter lock.
@@ -41,7 +41,7 @@ async::PyRef pgcon_connect_err(pgcon::Error error) noexcept;
 
 // A new instance of zorva.exceptions.<class_name> made with `message`, or the
 // exception of the failure to make it (see above). Needs the interpreter lock.
-Ref package_exception(const char* class_name, std::string_view message) noexcept;
+Ref package_exception(const char* class_name, std::string_view message);
 
 // The one class of the choice that is Python's own: a parameter value the
 // encoder refused (a finite float beyond float4, NaN or infinity in JSON).

@@ -249,6 +249,8 @@ def test_the_key_derivation(cache):
         (lambda: core.cache_get(b"k"), TypeError, "key"),
         (lambda: core.cache_invalidate("public.person"), TypeError, "tags"),
         (lambda: core.cache_key("SELECT 1", "ab"), TypeError, "params"),
+        (lambda: core.cache_key("SELECT 1", b"ab"), TypeError, "params"),
+        (lambda: core.cache_key("SELECT 1", bytearray(b"ab")), TypeError, "params"),
         (lambda: core.cache_key("SELECT 1", [object()]), ValueError, "params"),
         (lambda: core.cache_init("x", -1), OverflowError, "max_size_mb"),
         (lambda: core.cache_init("x", 2**64), OverflowError, "max_size_mb"),

@@ -80,15 +80,21 @@ async def test_channels_are_exact_and_have_one_callback(pg_dsn):
     await listener.add_listener("A", upper)
     await listener.add_listener("same", first)
     await listener.add_listener("same", second)
+    longest = "é" * 31 + "c"  # 63 bytes
+    at_limit = Inbox()
+    await listener.add_listener(longest, at_limit)
     ended = Inbox()
     await listener.add_listener("end", ended)
-    await asyncio.to_thread(_notify, pg_dsn, ("a", "1"), ("A", "2"), ("same", "3"), ("unheard", "4"), ("end", ""))
+    await asyncio.to_thread(
+        _notify, pg_dsn, ("a", "1"), ("A", "2"), ("same", "3"), ("unheard", "4"), (longest, "5"), ("end", "")
+    )
     # Notifications are handled in order: the last one's call comes last.
     await ended.next()
     assert [args[2:] for args in await _drain(lower)] == [("a", "1")]
     assert [args[2:] for args in await _drain(upper)] == [("A", "2")]
     assert [args[2:] for args in await _drain(second)] == [("same", "3")]
     assert await _drain(first) == []
+    assert [args[2:] for args in await _drain(at_limit)] == [(longest, "5")]
 
 
 async def _drain(inbox):
@@ -148,6 +154,10 @@ async def test_add_listener_errors(pg_dsn):
     await _until(lambda: _is_none(ref), "the refused callback was released")
     with pytest.raises(TypeError):
         listener.add_listener(b"c", print)
+    # The server would listen on the first 63 bytes alone, and no notification
+    # would reach the callback.
+    with pytest.raises(ValueError, match="channel name too long: 64 bytes"):
+        listener.add_listener("é" * 32, print)
     with pytest.raises(TypeError):
         listener.execute("SELECT 1", 5)
 

@@ -13,6 +13,7 @@
 
 #include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
+#include "py/bind/guard.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/timeout_error.hpp"
 
@@ -208,6 +209,7 @@ void raise_task_error(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         set_error_text(PyExc_RuntimeError, e.what());
     } catch (...) {
+        if (foreign_unwinding()) throw;
         PyErr_SetString(PyExc_RuntimeError, "unknown error in an asynchronous task");
     }
 }
@@ -367,6 +369,7 @@ void deliver_outcome(PyObject* future, PyObject* context, const std::exception_p
         try {
             result = completion();
         } catch (...) {
+            if (foreign_unwinding()) throw;
             raise_task_error(std::current_exception());
         }
     }

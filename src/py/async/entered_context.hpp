@@ -4,7 +4,7 @@
 // the interpreter lock. A context that cannot be entered is passed over (the
 // work runs in the current one); one that cannot be left is reported as
 // unraisable on `owner`.
-#include <Python.h>
+#include "py/bind/ref.hpp"
 
 namespace zorva::py::async {
 
@@ -16,7 +16,8 @@ public:
         if (!entered_) PyErr_Clear();
     }
     ~EnteredContext() {
-        if (entered_ && PyContext_Exit(context_) != 0) PyErr_WriteUnraisable(owner_);
+        if (!entered_ || !exit_watch::thread_may_touch_python()) return;
+        if (PyContext_Exit(context_) != 0) PyErr_WriteUnraisable(owner_);
     }
     EnteredContext(const EnteredContext&) = delete;
     EnteredContext& operator=(const EnteredContext&) = delete;

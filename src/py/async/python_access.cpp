@@ -1,5 +1,7 @@
 #include "py/async/python_access.hpp"
 
+#include "py/bind/guard.hpp"
+
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -7,14 +9,6 @@
 namespace zorva::py::async {
 
 namespace {
-
-bool interpreter_finalizing() noexcept {
-#if PY_VERSION_HEX >= 0x030D0000
-    return Py_IsFinalizing() != 0;
-#else
-    return _Py_IsFinalizing() != 0;
-#endif
-}
 
 // One lock for the gate and the release list, so that "the gate is open" and
 // "schedule a drain with the interpreter" are decided together.

@@ -81,8 +81,12 @@ void raise_internal(std::string_view message) { raise(PyExc_SystemError, message
 
 #include "py/bind/guard.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <new>
+#include <stdexcept>
+#include <thread>
 
 namespace zorva::py {
 
@@ -95,11 +99,57 @@ void set_error_from_current_exception() noexcept {
         }
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
+    } catch (const std::length_error&) {
+        PyErr_NoMemory();
     } catch (const std::exception& e) {
         set_error(PyExc_SystemError, e.what());
     } catch (...) {
         PyErr_SetString(PyExc_SystemError, "internal error: unknown C++ exception");
     }
+}
+
+namespace {
+
+// The thread that runs the exit hooks, which then finalises the interpreter:
+// it keeps the lock and runs finalisers, which may call into the module.
+std::atomic<std::thread::id> exiting_thread{};
+
+PyObject* mark_exiting(PyObject*, PyObject*) {
+    exiting_thread.store(std::this_thread::get_id());
+    exit_watch::exiting.store(true);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef mark_exiting_def = {"_zorva_mark_exiting", mark_exiting, METH_NOARGS, nullptr};
+
+}  // namespace
+
+void watch_interpreter_exit() {
+    static bool registered = false;  // under the interpreter lock
+    if (registered) return;
+    Ref atexit = Ref::checked(PyImport_ImportModule("atexit"));
+    Ref hook = Ref::checked(PyCFunction_New(&mark_exiting_def, nullptr));
+    Ref done = Ref::checked(PyObject_CallMethod(atexit.get(), "register", "(O)", hook.get()));
+    registered = true;
+}
+
+bool exit_watch::thread_ending() noexcept { return interpreter_finalizing() && PyGILState_Check() == 0; }
+
+bool interpreter_finalizing() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing() != 0;
+#else
+    return _Py_IsFinalizing() != 0;
+#endif
+}
+
+ReleaseGil::~ReleaseGil() noexcept(false) {
+    if (exit_watch::exiting.load() && interpreter_finalizing() &&
+        exiting_thread.load() != std::this_thread::get_id()) {
+        // The process is ending: this thread never runs Python again.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    PyEval_RestoreThread(state_);
 }
 
 }  // namespace zorva::py

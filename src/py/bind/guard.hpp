@@ -4,20 +4,40 @@
 // scoped blocks.
 #include "py/bind/ref.hpp"
 
+#include <exception>
 #include <type_traits>
 
 namespace zorva::py {
 
 // Sets a Python exception for the C++ exception being handled: Raised leaves
-// the already-set exception, std::bad_alloc becomes MemoryError, any other
-// exception a SystemError carrying its message. Call only inside a catch block.
+// the already-set exception, std::bad_alloc and std::length_error (a size no
+// allocation can have, such as a sequence's __len__ of sys.maxsize) become
+// MemoryError, any other exception a SystemError carrying its message. Call
+// only inside a catch block.
 void set_error_from_current_exception() noexcept;
+
+// While the interpreter finalises, a daemon thread that takes its lock back
+// is ended by the interpreter with pthread_exit, which unwinds the thread's
+// stack like an exception, one that is no C++ exception. Every catch-all on a
+// Python thread rethrows it (`if (foreign_unwinding()) throw;`): swallowing it
+// aborts the process, and the thread no longer holds the lock that turning
+// it into a Python exception would need. Inside a catch-all, the exception
+// being handled is a foreign one exactly when there is no current C++
+// exception to point to.
+inline bool foreign_unwinding() noexcept { return std::current_exception() == nullptr; }
+
+// Whether the interpreter has begun to finalise.
+bool interpreter_finalizing() noexcept;
+
+// Registers, once per process, the exit hook that sets exit_watch::exiting
+// (ref.hpp). Throws Raised when it cannot be registered.
+void watch_interpreter_exit();
 
 // Runs `f` at an entry point that returns an object: its PyObject* (new
 // reference) or Ref result is returned; a thrown exception becomes a raised
 // Python exception and a null result.
 template <class F>
-PyObject* guard(F&& f) noexcept {
+PyObject* guard(F&& f) {
     try {
         if constexpr (std::is_same_v<std::invoke_result_t<F>, Ref>) {
             return f().release();
@@ -25,6 +45,7 @@ PyObject* guard(F&& f) noexcept {
             return f();
         }
     } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return nullptr;
     }
@@ -32,7 +53,7 @@ PyObject* guard(F&& f) noexcept {
 
 // The same for entry points that return 0 on success and -1 on failure.
 template <class F>
-int guard_status(F&& f) noexcept {
+int guard_status(F&& f) {
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
             f();
@@ -41,6 +62,7 @@ int guard_status(F&& f) noexcept {
             return f();
         }
     } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
         return -1;
     }
@@ -48,10 +70,17 @@ int guard_status(F&& f) noexcept {
 
 // Releases the interpreter lock for the lifetime of the object. Nothing in
 // its scope may touch Python objects.
+//
+// A thread that comes back while the interpreter finalises (a daemon thread:
+// the others were joined before), other than the thread that finalises it,
+// waits for the process to end instead of taking the lock: the interpreter
+// would end it in the middle of the C++ frames that called it. Finalisation
+// may begin between the test and the taking of the lock; the interpreter then
+// ends the thread from the destructor, which must let that unwinding pass.
 class ReleaseGil {
 public:
     ReleaseGil() noexcept : state_(PyEval_SaveThread()) {}
-    ~ReleaseGil() { PyEval_RestoreThread(state_); }
+    ~ReleaseGil() noexcept(false);
     ReleaseGil(const ReleaseGil&) = delete;
     ReleaseGil& operator=(const ReleaseGil&) = delete;
 
@@ -71,7 +100,9 @@ auto without_gil(F&& f) -> std::invoke_result_t<F> {
 class AcquireGil {
 public:
     AcquireGil() noexcept : state_(PyGILState_Ensure()) {}
-    ~AcquireGil() { PyGILState_Release(state_); }
+    ~AcquireGil() {
+        if (exit_watch::thread_may_touch_python()) PyGILState_Release(state_);
+    }
     AcquireGil(const AcquireGil&) = delete;
     AcquireGil& operator=(const AcquireGil&) = delete;
 

@@ -4,10 +4,30 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <string_view>
 #include <utility>
 
 namespace zorva::py {
+
+// The interpreter ends a daemon thread that takes its lock back while it
+// finalises (pthread_exit, which unwinds the thread's stack like an
+// exception), and that may happen inside any call into Python. The
+// destructors that would touch Python on the way out must not: the thread no
+// longer holds the lock, and the finalising thread uses the objects at the
+// same time. They leave their references behind instead, as the
+// interpreter's own C frames do.
+namespace exit_watch {
+// Set by an exit hook of the module, before the interpreter finalises; only a
+// cheap first test of the destructors below.
+inline std::atomic<bool> exiting{false};
+// Whether this thread is being ended: the interpreter finalises and this
+// thread does not hold its lock.
+bool thread_ending() noexcept;
+inline bool thread_may_touch_python() noexcept {
+    return !exiting.load(std::memory_order_relaxed) || !thread_ending();
+}
+}  // namespace exit_watch
 
 // Thrown after a Python exception has been set (the error indicator is set).
 // Entry points catch it with `guard` and return the C API's failure value.
@@ -28,7 +48,9 @@ public:
         std::swap(obj_, other.obj_);
         return *this;
     }
-    ~Ref() { Py_XDECREF(obj_); }
+    ~Ref() {
+        if (obj_ != nullptr && exit_watch::thread_may_touch_python()) Py_DECREF(obj_);
+    }
 
     // Takes over a new reference (may be null).
     static Ref steal(PyObject* obj) noexcept { return Ref(obj); }

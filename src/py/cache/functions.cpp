@@ -18,6 +18,7 @@
 #include "py/frame/registry.hpp"
 #include "py/rows/row_set.hpp"
 #include "py/steps.hpp"
+#include "py/values/query_params.hpp"
 #include "py/values/values.hpp"
 #include "workers/metrics.hpp"
 
@@ -50,6 +51,17 @@ struct RowsConverter {
 constexpr RowsConverter rows_of{};
 
 constexpr IntConverter<std::size_t> size_mb{};
+
+// A statement's parameter values, refused as the statement methods refuse
+// them: a bytes or bytearray is no list of values, and taken as one it keyed
+// the statement as if its byte values had been bound.
+struct KeyParamsConverter {
+    std::vector<DecodedValue> operator()(PyObject* obj) const {
+        params_length(obj);
+        return seq(decoded)(obj);
+    }
+};
+constexpr KeyParamsConverter key_params{};
 
 // The store under the read lock, for one operation.
 class Store {
@@ -145,7 +157,7 @@ constexpr std::string_view kKeyDoc =
     "is derived; it needs no open cache.";
 
 std::string cache_key(PyObject*, const CallArgs& call) {
-    auto [sql, params] = kKey.bind(call, text, seq(decoded));
+    auto [sql, params] = kKey.bind(call, text, key_params);
     auto key = cache::cache_key(sql, params);
     if (!key) cache_err(key.error());
     return std::move(*key);

@@ -97,11 +97,12 @@ std::optional<std::size_t> char_offset(std::string_view text, std::uint32_t line
     return std::min(last, before + in_line);
 }
 
-Ref vexl_err(error::VexlError error, std::optional<std::string_view> text) noexcept {
+Ref vexl_err(error::VexlError error, std::optional<std::string_view> text) {
     AcquireGil gil;
     try {
         return build(error, text);
     } catch (...) {
+        if (foreign_unwinding()) throw;
         set_error_from_current_exception();
     }
     // The mapping failed: its own exception replaces the query error.

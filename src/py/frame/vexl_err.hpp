@@ -16,7 +16,7 @@ namespace zorva::py {
 // When the mapping itself fails (zorva.exceptions cannot be imported, lacks
 // the class, or _from_transpiler raises or returns a non-exception) the
 // result is the exception of that failure. Takes the interpreter lock.
-Ref vexl_err(error::VexlError error, std::optional<std::string_view> text) noexcept;
+Ref vexl_err(error::VexlError error, std::optional<std::string_view> text);
 
 // Raises vexl_err(error, text) and throws Raised. The calling thread must
 // hold the interpreter lock (the raised exception belongs to it).

@@ -10,6 +10,8 @@
 // a map the ending handler lets go) goes through the pending-release list.
 #include "py/pgcon/listener.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -243,10 +245,21 @@ constexpr std::string_view kAddListenerDoc =
     "Callbacks run one at a time on a runtime thread, not on the event loop's:\n"
     "hand work to the loop with its call_soon_threadsafe. While one runs the\n"
     "connection does nothing else, so a callback must not wait for a statement\n"
-    "of its own listener. What a callback raises is printed on standard error.";
+    "of its own listener. What a callback raises is printed on standard error.\n"
+    "A channel name longer than PostgreSQL's 63 bytes raises ValueError.";
+
+// PostgreSQL keeps the first 63 bytes of an identifier (NAMEDATALEN - 1) and
+// says so only in a notice: LISTEN on a longer name listens under the cut
+// one, and no notification would ever reach a callback kept under the whole.
+constexpr std::size_t kLongestChannel = 63;
 
 Ref add_listener_method(PyObject* self, const CallArgs& call) {
     auto [channel, callback] = kAddListener.bind(call, text, object);
+    if (channel.size() > kLongestChannel) {
+        raise(PyExc_ValueError,
+              fmt::format("channel name too long: {} bytes, where PostgreSQL keeps {} and would listen on those alone",
+                          channel.size(), kLongestChannel));
+    }
     PyRef held = PyRef::steal(callback.release());
     return start(add_listener_task(handle_of(self), std::move(channel), std::move(held)), &nothing);
 }

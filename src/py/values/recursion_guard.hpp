@@ -12,7 +12,9 @@ public:
     explicit RecursionGuard(const char* where) {
         if (Py_EnterRecursiveCall(where) != 0) throw Raised{};
     }
-    ~RecursionGuard() { Py_LeaveRecursiveCall(); }
+    ~RecursionGuard() {
+        if (exit_watch::thread_may_touch_python()) Py_LeaveRecursiveCall();
+    }
     RecursionGuard(const RecursionGuard&) = delete;
     RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
