@@ -4,35 +4,76 @@
 
 namespace zorva::runtime {
 
-bool AsyncMutex::acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter) {
+AsyncMutex::Ticket AsyncMutex::ticket() {
     std::lock_guard lock(state_);
-    if (!locked_) {
+    return Ticket(this, issued_++);
+}
+
+std::shared_ptr<Waiter> AsyncMutex::pass_on() {
+    while (given_up_.erase(turn_) != 0) ++turn_;
+    const auto next = parked_.find(turn_);
+    if (next == parked_.end()) return nullptr;
+    std::shared_ptr<Waiter> waiter = std::move(next->second);
+    parked_.erase(next);
+    ++turn_;
+    locked_ = true;
+    waiter->settled = true;  // ownership passes on without ever being free
+    return waiter;
+}
+
+bool AsyncMutex::acquire_or_enqueue(std::uint64_t number, const std::shared_ptr<Waiter>& waiter) {
+    std::lock_guard lock(state_);
+    while (given_up_.erase(turn_) != 0) ++turn_;
+    if (!locked_ && turn_ == number) {
+        ++turn_;
         locked_ = true;
         waiter->settled = true;
         return true;
     }
-    queue_.push_back(waiter);
+    parked_.emplace(number, waiter);
     return false;
+}
+
+void AsyncMutex::withdraw(std::uint64_t number, const std::shared_ptr<Waiter>& waiter) {
+    std::shared_ptr<Waiter> next;
+    {
+        std::lock_guard lock(state_);
+        if (waiter->settled) return;  // a grant came first
+        waiter->settled = true;
+        parked_.erase(number);
+        given_up_.insert(number);
+        if (!locked_) next = pass_on();
+    }
+    waiter->complete(asio::error::operation_aborted);
+    if (next) next->complete({});
+}
+
+void AsyncMutex::give_up(std::uint64_t number) noexcept {
+    std::shared_ptr<Waiter> next;
+    {
+        std::lock_guard lock(state_);
+        given_up_.insert(number);
+        if (!locked_) next = pass_on();
+    }
+    if (next) next->complete({});
 }
 
 void AsyncMutex::unlock() noexcept {
     std::shared_ptr<Waiter> next;
     {
         std::lock_guard lock(state_);
-        if (queue_.empty()) {
-            locked_ = false;
-            return;
-        }
-        next = std::move(queue_.front());
-        queue_.pop_front();
-        next->settled = true;  // ownership passes on without ever being free
+        locked_ = false;
+        next = pass_on();
     }
-    next->complete({});
+    if (next) next->complete({});
 }
 
 std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
     std::lock_guard lock(state_);
-    if (locked_) return std::nullopt;
+    while (given_up_.erase(turn_) != 0) ++turn_;
+    if (locked_ || turn_ != issued_) return std::nullopt;
+    ++issued_;
+    ++turn_;
     locked_ = true;
     return Guard(this);
 }
@@ -44,12 +85,21 @@ bool AsyncMutex::is_locked() const {
 
 std::size_t AsyncMutex::waiters() const {
     std::lock_guard lock(state_);
-    return queue_.size();
+    return parked_.size();
 }
 
-asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
-    co_await wait_in_queue<Waiter>([this](const std::shared_ptr<Waiter>& w) { return acquire_or_enqueue(w); },
-                                   [this](const std::shared_ptr<Waiter>& w) { withdraw(state_, queue_, w); });
+asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() { co_return co_await lock(ticket()); }
+
+asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock(Ticket place) {
+    const std::uint64_t number = place.number_;
+    co_await wait_in_queue<Waiter>(
+        [this, number, &place](const std::shared_ptr<Waiter>& w) {
+            // Queued, the place is the queue's to give up (a cancelled wait does);
+            // until then, the ticket's (a wait refused before it began).
+            place.mutex_ = nullptr;
+            return acquire_or_enqueue(number, w);
+        },
+        [this, number](const std::shared_ptr<Waiter>& w) { withdraw(number, w); });
     co_return Guard(this);
 }
 

@@ -1,18 +1,23 @@
 #pragma once
 // A mutex for tasks: waiting for it suspends the task instead of blocking a
 // worker thread, so it can be held across the waits of a database round trip.
-// One holder at a time; waiters are served in arrival order; a waiting task
-// that is cancelled leaves the queue and its lock() fails with
+// One holder at a time, in the order of the places in line: a task takes its
+// place when it asks for the lock, or earlier, on any thread, through a ticket
+// (so that calls made one after another are served in that order, whichever of
+// their tasks runs first). A place given up (a dropped ticket, a waiting task
+// that is cancelled) is passed over; a cancelled waiter's lock() fails with
 // asio::error::operation_aborted.
 //
-// The mutex must outlive every holder and waiter (owners share it through a
-// std::shared_ptr that each task copies).
+// The mutex must outlive every holder, waiter and ticket (owners share it
+// through a std::shared_ptr that each task copies).
 #include <asio/awaitable.hpp>
 
-#include <list>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -45,23 +50,52 @@ public:
         AsyncMutex* mutex_;
     };
 
+    // A place in line, to be waited for by lock(Ticket); dropped unused, it is
+    // given up.
+    class Ticket {
+    public:
+        Ticket(Ticket&& other) noexcept
+            : mutex_(std::exchange(other.mutex_, nullptr)), number_(other.number_) {}
+        Ticket& operator=(Ticket&&) = delete;
+        ~Ticket() {
+            if (mutex_ != nullptr) mutex_->give_up(number_);
+        }
+
+    private:
+        friend class AsyncMutex;
+        Ticket(AsyncMutex* mutex, std::uint64_t number) noexcept : mutex_(mutex), number_(number) {}
+        AsyncMutex* mutex_;
+        std::uint64_t number_;
+    };
+
     AsyncMutex() = default;
     AsyncMutex(const AsyncMutex&) = delete;
     AsyncMutex& operator=(const AsyncMutex&) = delete;
 
+    Ticket ticket();
     asio::awaitable<Guard> lock();
+    asio::awaitable<Guard> lock(Ticket place);
+    // The lock, when it is free and nobody holds a place in line.
     std::optional<Guard> try_lock();
 
     bool is_locked() const;
     std::size_t waiters() const;
 
 private:
-    bool acquire_or_enqueue(const std::shared_ptr<Waiter>& waiter);
+    bool acquire_or_enqueue(std::uint64_t number, const std::shared_ptr<Waiter>& waiter);
+    void withdraw(std::uint64_t number, const std::shared_ptr<Waiter>& waiter);
+    void give_up(std::uint64_t number) noexcept;
     void unlock() noexcept;
+    // With state_ held and the lock free: the waiter whose turn it now is, if it
+    // is waiting, made the holder; to be completed once state_ is let go.
+    std::shared_ptr<Waiter> pass_on();
 
     mutable std::mutex state_;
     bool locked_ = false;
-    std::list<std::shared_ptr<Waiter>> queue_;
+    std::uint64_t issued_ = 0;  // places handed out
+    std::uint64_t turn_ = 0;    // the first place not yet served
+    std::map<std::uint64_t, std::shared_ptr<Waiter>> parked_;
+    std::set<std::uint64_t> given_up_;
 };
 
 }  // namespace zorva::runtime

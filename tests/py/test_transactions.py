@@ -240,6 +240,22 @@ async def test_gathered_statements_take_turns(pg_dsn):
 
 
 @pytest.mark.asyncio
+async def test_statements_called_one_after_another_run_in_that_order(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute("CREATE TABLE called (n serial, i int8)")
+    tx = await pool.transaction("read_committed")
+    # Issued without waiting, as a caller writes a row and then changes it: the
+    # runtime may start their tasks in any order, the server must not see one.
+    calls = []
+    for i in range(200):
+        calls.append(tx.execute("INSERT INTO called (i) VALUES ($1)", [i]))
+        calls.append(tx.execute("UPDATE called SET i = i + 1000 WHERE i = $1", [i]))
+    ending = tx.commit()
+    await asyncio.gather(*calls, ending)
+    assert await pool.query("SELECT i FROM called ORDER BY n", []) == [i + 1000 for i in range(200)]
+
+
+@pytest.mark.asyncio
 async def test_a_type_new_to_the_pool_is_read_inside_the_transaction(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 2)
     await pool.batch_execute("CREATE TYPE mood2 AS ENUM ('ok'); CREATE TABLE m (v mood2)")

@@ -5,7 +5,8 @@
 // argument is raised by the call itself, then hands one task to the runtime.
 // The tasks of one transaction take turns through its asynchronous mutex,
 // which a statement holds across its round trip: statements issued together
-// (gathered) run one after another, in the order they reach the mutex. COMMIT
+// (gathered) run one after another, in the order they were called, for each
+// call takes its place in the mutex's line before its task is handed over. COMMIT
 // and ROLLBACK take the transaction out of the slot before they are sent and
 // let the mutex go at once; from then on the object is closed, whatever the
 // server answers.
@@ -126,9 +127,9 @@ private:
 
 // With `metrics` (a compiled statement), the statement is timed from once
 // the mutex is held and the slot checked to its reply, and recorded.
-asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request,
+asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, runtime::AsyncMutex::Ticket place, Request request,
                                                std::shared_ptr<ReplyObserver> metrics = nullptr) {
-    auto held = co_await tx->mutex.lock();
+    auto held = co_await tx->mutex.lock(std::move(place));
     if (!tx->slot) co_return std::unexpected(Failure(Closed{}));
     if (tx->interrupted) co_return std::unexpected(Failure(interrupted_error(*tx->interrupted)));
     // Run after a COMMIT of the caller's own, the statement would be
@@ -150,11 +151,12 @@ asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, Request request,
 
 enum class Ending { Commit, Rollback };
 
-asio::awaitable<Outcome<void>> end_task(TxPtr tx, Ending ending, pgcon::SendGatePtr gate = nullptr) {
+asio::awaitable<Outcome<void>> end_task(TxPtr tx, runtime::AsyncMutex::Ticket place, Ending ending,
+                                        pgcon::SendGatePtr gate = nullptr) {
     std::optional<PgTransaction> taken;
     std::optional<std::string> interrupted;
     {
-        auto held = co_await tx->mutex.lock();
+        auto held = co_await tx->mutex.lock(std::move(place));
         taken = std::exchange(tx->slot, std::nullopt);
         interrupted = std::exchange(tx->interrupted, std::nullopt);
     }
@@ -248,7 +250,8 @@ template <class Convert>
 Ref start_statement(PyObject* self, Request request, Convert convert, std::shared_ptr<ReplyObserver> metrics = nullptr) {
     auto check = give_up_unless_sent(request);
     auto gate = request.gate;
-    return Ref::checked(async::spawn(statement_task(state_of(self), std::move(request), std::move(metrics)),
+    const TxPtr& tx = state_of(self);
+    return Ref::checked(async::spawn(statement_task(tx, tx->mutex.ticket(), std::move(request), std::move(metrics)),
                                      unless_stopped(std::move(gate), convert, &database_error), async::Lifetime::Own,
                                      std::move(check)));
 }
@@ -345,7 +348,8 @@ Ref commit(PyObject* self, const CallArgs& call) {
     // gone out, the commit's own outcome is the caller's.
     auto gate = std::make_shared<pgcon::SendGate>();
     async::CancelCheck check = [gate] { return gate->withdraw(); };
-    return Ref::checked(async::spawn(end_task(state_of(self), Ending::Commit, gate),
+    const TxPtr& tx = state_of(self);
+    return Ref::checked(async::spawn(end_task(tx, tx->mutex.ticket(), Ending::Commit, gate),
                                      unless_stopped(gate, &none_of_end, &database_error), async::Lifetime::Own,
                                      std::move(check)));
 }
@@ -357,7 +361,8 @@ constexpr std::string_view kRollbackDoc =
 
 Ref rollback(PyObject* self, const CallArgs& call) {
     kRollback.bind(call);
-    return start(end_task(state_of(self), Ending::Rollback), &none_of_end);
+    const TxPtr& tx = state_of(self);
+    return start(end_task(tx, tx->mutex.ticket(), Ending::Rollback), &none_of_end);
 }
 
 constexpr std::string_view kTransactionClassDoc =

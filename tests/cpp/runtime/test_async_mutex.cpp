@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "runtime/async_mutex.hpp"
@@ -117,6 +118,45 @@ TEST(AsyncMutex, ACancelledWaiterLeavesTheQueue) {
     held->unlock();
     EXPECT_TRUE(zorva::testing::wait_for(patient));
     EXPECT_FALSE(mutex.is_locked());
+}
+
+TEST(AsyncMutex, TicketsAreServedInTheOrderTakenWhateverOrderTheirTasksCome) {
+    Runtime rt(zorva::testing::with_workers(4));
+    AsyncMutex mutex;
+    std::optional<AsyncMutex::Ticket> first(mutex.ticket());
+    std::vector<AsyncMutex::Ticket> places;
+    places.reserve(5);
+    for (int i = 1; i <= 5; ++i) places.push_back(mutex.ticket());
+    // A place taken and dropped is passed over, not waited for.
+    { auto dropped = mutex.ticket(); }
+    auto last = mutex.ticket();
+    EXPECT_FALSE(mutex.try_lock().has_value());  // places are held
+
+    std::mutex m;
+    std::vector<int> order;
+    std::vector<std::future<void>> tasks;
+    auto run = [&](int i, AsyncMutex::Ticket place) {
+        tasks.push_back(asio::co_spawn(
+            rt.make_strand(),
+            [&, i, place = std::move(place)]() mutable -> asio::awaitable<void> {
+                auto guard = co_await mutex.lock(std::move(place));
+                std::lock_guard lock(m);
+                order.push_back(i);
+            },
+            asio::use_future));
+    };
+    // The tasks come last first: each waits for the places before its own.
+    run(6, std::move(last));
+    for (int i = 5; i >= 1; --i) {
+        run(i, std::move(places[static_cast<std::size_t>(i - 1)]));
+        ASSERT_TRUE(eventually([&] { return mutex.waiters() == static_cast<std::size_t>(7 - i); }));
+    }
+    EXPECT_TRUE(order.empty());
+    // The first place is given up without a task: the others go on in order.
+    first.reset();
+    for (auto& t : tasks) zorva::testing::wait_for(t);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(mutex.try_lock().has_value());
 }
 
 }  // namespace
