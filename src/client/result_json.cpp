@@ -12,6 +12,7 @@
 #include "common/text/json_number.hpp"
 #include "common/text/json_string.hpp"
 #include "common/text/utf8.hpp"
+#include "value/infinity.hpp"
 #include "value/json_text.hpp"
 #include "value/record_slots.hpp"
 
@@ -86,13 +87,7 @@ void append_time(std::string& out, std::int64_t microseconds) {
     append_fraction(out, fraction);
 }
 
-// PostgreSQL keeps its infinite dates and timestamps as the extreme integers.
-template <class Int>
-std::optional<std::string_view> infinity_text(Int v) {
-    if (v == std::numeric_limits<Int>::max()) return "infinity";
-    if (v == std::numeric_limits<Int>::min()) return "-infinity";
-    return std::nullopt;
-}
+using value::infinity_text;
 
 void append_timestamp(std::string& out, std::int64_t microseconds) {
     if (auto inf = infinity_text(microseconds)) {
@@ -108,16 +103,9 @@ void append_timestamp(std::string& out, std::int64_t microseconds) {
 // ISO 8601: P, then years, months and days, each with its own sign; then T and
 // hours, minutes and seconds, all with the sign of the microseconds.
 void append_duration(std::string& out, const Interval& v) {
-    // PostgreSQL's infinite intervals hold every field at its extreme; no
-    // duration of years and hours means them.
-    using I32 = std::numeric_limits<std::int32_t>;
-    using I64 = std::numeric_limits<std::int64_t>;
-    if (v.months == I32::max() && v.days == I32::max() && v.microseconds == I64::max()) {
-        out += "infinity";
-        return;
-    }
-    if (v.months == I32::min() && v.days == I32::min() && v.microseconds == I64::min()) {
-        out += "-infinity";
+    // No duration of years and hours means PostgreSQL's infinite intervals.
+    if (auto inf = infinity_text(v)) {
+        out += *inf;
         return;
     }
     out += 'P';

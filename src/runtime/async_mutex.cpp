@@ -9,8 +9,12 @@ AsyncMutex::Ticket AsyncMutex::ticket() {
     return Ticket(this, issued_++);
 }
 
-std::shared_ptr<Waiter> AsyncMutex::pass_on() {
+void AsyncMutex::skip_given_up() {
     while (given_up_.erase(turn_) != 0) ++turn_;
+}
+
+std::shared_ptr<Waiter> AsyncMutex::pass_on() {
+    skip_given_up();
     const auto next = parked_.find(turn_);
     if (next == parked_.end()) return nullptr;
     std::shared_ptr<Waiter> waiter = std::move(next->second);
@@ -23,7 +27,7 @@ std::shared_ptr<Waiter> AsyncMutex::pass_on() {
 
 bool AsyncMutex::acquire_or_enqueue(std::uint64_t number, const std::shared_ptr<Waiter>& waiter) {
     std::lock_guard lock(state_);
-    while (given_up_.erase(turn_) != 0) ++turn_;
+    skip_given_up();
     if (!locked_ && turn_ == number) {
         ++turn_;
         locked_ = true;
@@ -70,7 +74,7 @@ void AsyncMutex::unlock() noexcept {
 
 std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
     std::lock_guard lock(state_);
-    while (given_up_.erase(turn_) != 0) ++turn_;
+    skip_given_up();
     if (locked_ || turn_ != issued_) return std::nullopt;
     ++issued_;
     ++turn_;

@@ -86,6 +86,8 @@ private:
     void withdraw(std::uint64_t number, const std::shared_ptr<Waiter>& waiter);
     void give_up(std::uint64_t number) noexcept;
     void unlock() noexcept;
+    // With state_ held: the turn moved past the places given up.
+    void skip_given_up();
     // With state_ held and the lock free: the waiter whose turn it now is, if it
     // is waiting, made the holder; to be completed once state_ is let go.
     std::shared_ptr<Waiter> pass_on();

@@ -1,5 +1,6 @@
 #include "core/sql/anchored_path.hpp"
 
+#include "common/sql_quote.hpp"
 #include "core/ir/build.hpp"
 #include "core/sql/fanout.hpp"
 
@@ -50,6 +51,15 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
     out.root = backlink->target;
     out.joins.erase(out.joins.begin());
     return out;
+}
+
+std::string render_from_first_backlink(const ir::IrPathSelect& path,
+                                       const std::function<std::string(const ir::IrPathSelect&)>& render) {
+    if (const auto direct = from_first_backlink(path)) {
+        std::string text = render(*direct);
+        if (text.find(qi(path.root.alias)) == std::string::npos) return text;
+    }
+    return render(path);
 }
 
 }  // namespace zorva::sql

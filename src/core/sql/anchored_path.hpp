@@ -6,7 +6,9 @@
 // select over books is then `(SELECT count("t2"."id") FROM "Loan" AS "t2" WHERE
 // "t2"."book_id" = "t0"."id")`, as it is written by hand, where the root cost one
 // more probe of the books' key for every book counted.
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "core/ir/ir.hpp"
 
@@ -16,5 +18,10 @@ namespace zorva::sql {
 // condition on their key; none when the select has another form. The root may still
 // be read elsewhere in the select, which only its text tells: the caller checks.
 std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path);
+
+// `render` of the select started from the backlink's owners where that form
+// reads the row for nothing else, else of the select as it is.
+std::string render_from_first_backlink(const ir::IrPathSelect& path,
+                                       const std::function<std::string(const ir::IrPathSelect&)>& render);
 
 }  // namespace zorva::sql

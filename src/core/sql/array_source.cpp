@@ -114,13 +114,7 @@ std::string path_values_as_is(const ir::IrPathSelect& path) {
 
 // The values of a path select tied to the row by its root, read from the first
 // backlink's owners where the row is read for nothing else (anchored_path.hpp).
-std::string path_values(const ir::IrPathSelect& path) {
-    if (const auto direct = from_first_backlink(path)) {
-        std::string sql = path_values_as_is(*direct);
-        if (sql.find(qi(path.root.alias)) == std::string::npos) return sql;
-    }
-    return path_values_as_is(path);
-}
+std::string path_values(const ir::IrPathSelect& path) { return render_from_first_backlink(path, path_values_as_is); }
 
 std::string raw_values(const S::RawExpr& r) {
     std::string sql = "SELECT ";

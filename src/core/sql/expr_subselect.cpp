@@ -137,16 +137,11 @@ void append_path_subquery_as_is(std::string& out, const ir::IrPathSelect& path) 
 }  // namespace
 
 void append_path_subquery(std::string& out, const ir::IrPathSelect& path) {
-    if (const auto direct = from_first_backlink(path)) {
+    out += render_from_first_backlink(path, [](const ir::IrPathSelect& p) {
         std::string text;
-        append_path_subquery_as_is(text, *direct);
-        // Where the row is read for more than its tie, it stays.
-        if (text.find(qi(path.root.alias)) == std::string::npos) {
-            out += text;
-            return;
-        }
-    }
-    append_path_subquery_as_is(out, path);
+        append_path_subquery_as_is(text, p);
+        return text;
+    });
 }
 
 void append_fn_subquery(std::string& out, const ir::IrFunctionSelect& select) {

@@ -161,8 +161,10 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
     std::string sql = "SELECT ";
     const std::size_t distinct_at = sql.size();
     if (path.distinct) sql += "DISTINCT ";
-    // The one column each row's record is made of, when distinct rows are those of
-    // distinct values (below).
+    const bool keyed = orders_distinct_rows(path.distinct, path.order_by);
+    // Distinct records of one column are its distinct values: grouped by the column,
+    // which the planner may hash, where it sorts the records (`select distinct
+    // Book.author.country` over 20,000 books: 7 ms against 24).
     std::optional<std::string> grouped_value;
     ShapeNode shape;
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
@@ -203,14 +205,9 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
             shape = enum_shape_node(*type, "", 0);
         } else {
             sql += "ROW(" + text + ") AS result";
-            if (path.distinct && column != nullptr) grouped_value = text;
+            if (path.distinct && !keyed && column != nullptr) grouped_value = text;
         }
     }
-    const bool keyed = orders_distinct_rows(path.distinct, path.order_by);
-    // Distinct records of one value are its distinct values: grouped by the value, which
-    // the planner may hash, where it sorts the records (`select distinct
-    // Book.author.country` over 20,000 books: 7 ms against 24).
-    if (keyed) grouped_value.reset();
     if (grouped_value) sql.erase(distinct_at, std::string_view("DISTINCT ").size());
     if (keyed) append_sort_keys(sql, path.order_by);
     sql += "\nFROM ";

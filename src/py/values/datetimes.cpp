@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <string>
 
 #include "py/bind/convert.hpp"
 #include "py/values/values.hpp"
+#include "value/infinity.hpp"
 
 namespace zorva::py::datetimes {
 
@@ -91,16 +91,10 @@ std::optional<value::DecodedValue> to_cached(PyObject* v) {
 
 namespace {
 
-// PostgreSQL's infinite dates and timestamps are the extreme integers of their
-// wire forms, and its calendar reaches years before 1 and after 9999 that the
-// Python classes cannot hold: such a value is refused as PostgreSQL writes it,
-// rather than with the constructor's complaint about a year it never had.
-template <class Int>
-const char* infinity_name(Int v) {
-    if (v == std::numeric_limits<Int>::max()) return "infinity";
-    if (v == std::numeric_limits<Int>::min()) return "-infinity";
-    return nullptr;
-}
+// PostgreSQL's infinite dates and timestamps, and the years before 1 and after
+// 9999 its calendar reaches, have no Python value: such a value is refused as
+// PostgreSQL writes it, rather than with the constructor's complaint about a
+// year it never had.
 
 // Year, month and day as PostgreSQL writes them: 0044-03-15 BC for the
 // astronomical year -43.
@@ -126,8 +120,8 @@ std::string clock_text(std::int64_t t) {
 
 Ref date(std::int32_t days) {
     ensure_api();
-    if (const char* inf = infinity_name(days)) {
-        raise(PyExc_ValueError, fmt::format("the date {} has no datetime.date value", inf));
+    if (const auto inf = value::infinity_text(days)) {
+        raise(PyExc_ValueError, fmt::format("the date {} has no datetime.date value", *inf));
     }
     const CivilDate c = civil_from_days(std::int64_t{days} + kEpochDays);
     if (!python_year(c.year)) {
@@ -153,8 +147,8 @@ Ref time(std::int64_t microseconds) {
 Ref timestamp(std::int64_t microseconds, bool utc) {
     ensure_api();
     const char* pg_type = utc ? "timestamptz" : "timestamp";
-    if (const char* inf = infinity_name(microseconds)) {
-        raise(PyExc_ValueError, fmt::format("the {} {} has no datetime.datetime value", pg_type, inf));
+    if (const auto inf = value::infinity_text(microseconds)) {
+        raise(PyExc_ValueError, fmt::format("the {} {} has no datetime.datetime value", pg_type, *inf));
     }
     // Floor division: a time before 2000 is an earlier day with a positive
     // time of day.

@@ -6,10 +6,12 @@
 #include <limits>
 #include <string_view>
 
+#include "common/text/ascii.hpp"
 #include "py/bind/convert.hpp"
 #include "py/values/datetimes.hpp"
 #include "py/values/recursion_guard.hpp"
 #include "py/values/values.hpp"
+#include "value/infinity.hpp"
 
 namespace zorva::py {
 
@@ -147,13 +149,8 @@ double json_number(const std::string& text) {
 // timedelta holds no more than 999999999 days: past that, the constructor's
 // OverflowError, with the value in its message.
 void refuse_interval_python_cannot_hold(const value::Interval& v) {
-    constexpr auto i32 = std::numeric_limits<std::int32_t>{};
-    constexpr auto i64 = std::numeric_limits<std::int64_t>{};
-    if (v.months == i32.max() && v.days == i32.max() && v.microseconds == i64.max()) {
-        raise(PyExc_ValueError, "the interval infinity has no Python value");
-    }
-    if (v.months == i32.min() && v.days == i32.min() && v.microseconds == i64.min()) {
-        raise(PyExc_ValueError, "the interval -infinity has no Python value");
+    if (const auto inf = value::infinity_text(v)) {
+        raise(PyExc_ValueError, fmt::format("the interval {} has no Python value", *inf));
     }
     if (v.months != 0) return;
     constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
@@ -171,7 +168,7 @@ void refuse_interval_python_cannot_hold(const value::Interval& v) {
 
 bool is_integer_text(std::string_view text) {
     if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return text::is_digit(c); });
 }
 
 template <class Items>

@@ -2,6 +2,7 @@
 // of empty values copied (left unstated where the key cannot be empty); the first
 // item that fails ends the list.
 #include <algorithm>
+#include <string_view>
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -20,14 +21,19 @@ bool is_constant(const ir::IrExpr& e) {
     return u != nullptr && (*u)->op == parse::UnaryOpKind::Minus && is_constant((*u)->operand);
 }
 
+// Whether `type` has a required property that is this column, as read.
+bool is_required_property(const schema::TypeDescriptor& type, std::string_view column, std::string_view pg_type) {
+    return std::ranges::any_of(type.properties, [&](const schema::PropertyDescriptor& p) {
+        return p.name == column && !p.nullable && p.pg_type == pg_type;
+    });
+}
+
 // A required property of the row being ordered is never empty: stating where empty
 // values go would only keep an index on the column from serving the order.
 bool is_required_column_of_row(const ir::IrExpr& key, const ExprContext& ctx) {
     const auto* col = key.get_if<ir::IrExpr::ColumnRef>();
     if (col == nullptr || ctx.is_free() || col->alias.empty() || col->alias != ctx.alias) return false;
-    return std::ranges::any_of(ctx.subject_type->properties, [&](const schema::PropertyDescriptor& p) {
-        return p.name == col->column && !p.nullable && p.pg_type == col->pg_type;
-    });
+    return is_required_property(*ctx.subject_type, col->column, col->pg_type);
 }
 
 // A required property of the row a required link names (`.member.email`), where the
@@ -39,10 +45,7 @@ bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::Sche
     if (bound == nullptr || bound->shape.size() != 1) return false;
     const auto* column = bound->shape.front().get_if<ir::IrScalarPointer>();
     const auto at = schema_index(schema).find_qualified(bound->source.type_name);
-    if (column == nullptr || !at) return false;
-    return std::ranges::any_of(schema.types[*at].properties, [&](const schema::PropertyDescriptor& p) {
-        return p.name == column->column && !p.nullable && p.pg_type == column->pg_type;
-    });
+    return column != nullptr && at && is_required_property(schema.types[*at], column->column, column->pg_type);
 }
 
 }  // namespace
