@@ -19,6 +19,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
@@ -406,6 +407,13 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                         std::holds_alternative<std::string>(literal->value)) {
                         call.args[i] = ir::build::cast(std::move(call.args[i]), "text");
                     }
+                }
+            }
+            // A negative position counts from the end, as in the slice operator.
+            if (effective == "std" && (name == "str_slice" || name == "array_slice")) {
+                for (std::size_t i = 1; i < call.args.size(); ++i) {
+                    call.args[i] = slice_bound_from_end(std::move(call.args[i]), call.args.front(),
+                                                        name == "array_slice");
                 }
             }
             if (effective == "std" && name == "range_unpack" && !call.args.empty()) {
