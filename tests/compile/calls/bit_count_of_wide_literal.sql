@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT bit_count(65537::bit(32)) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT bit_count((65537)::int8::bit(64)) AS v) AS _scalar

@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
@@ -43,23 +44,6 @@ void refuse_unindexable(const ir::IrExpr& container, bool is_array, std::string_
     const auto position_type = position ? infer_ir_type(*position) : std::nullopt;
     fail(Compiler::type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'", op,
                                         pg_type_to_vexl(*type), pg_type_to_vexl(position_type.value_or("int8")))));
-}
-
-// A slice bound counted from the end when negative, as a position is: the
-// length of the value added to it, and no position before the first. It is an
-// int4, which substr and array bounds take (an int8 bound matches neither). A
-// bound written as a literal of 0 or more is left as it is.
-ir::IrExpr from_the_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_array) {
-    const auto* lit = bound.get_if<ir::IrLiteral>();
-    const auto* n = lit != nullptr ? std::get_if<std::int64_t>(&lit->value) : nullptr;
-    if (n != nullptr && *n >= 0) return bound;
-    std::vector<ir::IrExpr> args;
-    args.push_back(container);
-    args.push_back(std::move(bound));
-    return ir::build::template_call(
-        fmt::format("(CASE WHEN ($2) < 0 THEN GREATEST(0, {}($1) + ($2)) ELSE ($2) END)::int4",
-                    is_array ? "cardinality" : "length"),
-        std::move(args));
 }
 
 const parse::TypeExpr::Tuple* declared_tuple(const parse::Expr& written);
@@ -255,8 +239,8 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
         if (upper) out.upper = std::move(v[lower ? 2 : 1]);
         const ir::IrExpr* bound = out.lower ? &**out.lower : out.upper ? &**out.upper : nullptr;
         refuse_unindexable(*out.expr, out.is_array, "[:]", bound);
-        if (out.lower) out.lower = from_the_end(std::move(**out.lower), *out.expr, out.is_array);
-        if (out.upper) out.upper = from_the_end(std::move(**out.upper), *out.expr, out.is_array);
+        if (out.lower) out.lower = slice_bound_from_end(std::move(**out.lower), *out.expr, out.is_array);
+        if (out.upper) out.upper = slice_bound_from_end(std::move(**out.upper), *out.expr, out.is_array);
         return ir::IrExpr(std::move(out));
     });
 }

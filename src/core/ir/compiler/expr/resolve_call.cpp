@@ -19,6 +19,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/range.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
@@ -60,6 +61,11 @@ std::optional<std::string_view> set_element_pg(const stdlib::ZorvaType& type) {
     return type.kind() == Kind::Set ? scalar_kind_pg(type.element().kind()) : std::nullopt;
 }
 
+// An integer literal is the language's 64-bit integer: it is exactly an int8,
+// so bit_count(-1) counts 64 bits as bit_count(<int64>-1) does, where the first
+// compatible overload would take it as an int16. A float literal is exactly no type.
+std::string_view exact_type(std::string_view type) noexcept { return type == kIntLiteral ? "int8" : type; }
+
 bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     bool told = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,7 +75,7 @@ bool exact_match(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> arg
         const auto type = infer_ir_type(args[i]);
         if (scalar && type) {
             told = true;
-            if (*type != *scalar) return false;
+            if (exact_type(*type) != *scalar) return false;
         } else if (!zorva_type_matches(args[i], p->type.kind())) {
             return false;
         }
@@ -105,8 +111,8 @@ bool rounds_into_integer(const stdlib::FnDescriptor& fn, std::span<const ir::IrE
 }
 
 // Whether an argument of a told type would go to a parameter of another scalar
-// type: an int4 value beside an integer literal (bit_lshift(<int32>x, 20)) is
-// not an int2, whose cast back would overflow.
+// type: an int4 value beside an integer literal (bit_and(<int32>x, 1)) is not
+// an int2, which may not hold it.
 bool told_type_changed(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const stdlib::Param* p = paired_param(fn, i, args.size());
@@ -148,8 +154,8 @@ bool literal_past_width(const stdlib::FnDescriptor& fn, std::span<const ir::IrEx
 }
 
 // How well an overload fits, 0 best; kNoFit when it does not take the arguments.
-// With a literal among the arguments no overload is exact: one that takes every
-// typed argument as its own type comes next, then any compatible one.
+// Where no overload is exact (an int16 value beside an integer literal), one that
+// takes every typed argument as its own type comes next, then any compatible one.
 constexpr int kNoFit = 3;
 
 int fit(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
@@ -234,6 +240,25 @@ void element_of_array_type(const stdlib::FnDescriptor& fn, std::vector<ir::IrExp
             cast = type && *type != wanted && types_compatible(*type, wanted);
         }
         if (cast) args[i] = ir::build::cast(std::move(args[i]), wanted);
+    }
+}
+
+// The server reads an integer literal as an int4. Where a function has forms of
+// several integer widths, its int64 form's SQL may tell the widths apart (a shift,
+// to_hex, a result read as an int8 by what is computed of it): a literal that form
+// takes goes to it as an int8 (bit_lshift(1, 40), abs(-50000) * 100000).
+void integer_literals_as_int8(const stdlib::FnDescriptor& fn, const Overloads& candidates,
+                              std::vector<ir::IrExpr>& args) {
+    const std::size_t count = args.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const stdlib::Param* p = paired_param(fn, i, count);
+        if (!p || scalar_kind_pg(p->type.kind()) != "int8" || infer_ir_type(args[i]) != kIntLiteral) continue;
+        const bool narrower = std::ranges::any_of(candidates, [&](const stdlib::FnDescriptor* other) {
+            const stdlib::Param* q = paired_param(*other, i, count);
+            const auto type = q ? scalar_kind_pg(q->type.kind()) : std::nullopt;
+            return type == "int2" || type == "int4";
+        });
+        if (narrower) args[i] = ir::build::cast(std::move(args[i]), "int8");
     }
 }
 
@@ -348,6 +373,10 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     if (!chosen) return resolve_schema_fn_call(shape_scope, ns, name, std::move(args), overloads, candidates);
 
     ir::IrFunctionCall call;
+    if (chosen->implementation.kind == stdlib::FnImpl::Kind::Function ||
+        chosen->implementation.kind == stdlib::FnImpl::Kind::Template) {
+        integer_literals_as_int8(*chosen, candidates, args);
+    }
     call.args = rewrite_args(*chosen, std::move(args));
     call.return_pg_type = return_pg_type(*chosen, call.args);
     const stdlib::FnImpl& impl = chosen->implementation;
@@ -378,6 +407,13 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                         std::holds_alternative<std::string>(literal->value)) {
                         call.args[i] = ir::build::cast(std::move(call.args[i]), "text");
                     }
+                }
+            }
+            // A negative position counts from the end, as in the slice operator.
+            if (effective == "std" && (name == "str_slice" || name == "array_slice")) {
+                for (std::size_t i = 1; i < call.args.size(); ++i) {
+                    call.args[i] = slice_bound_from_end(std::move(call.args[i]), call.args.front(),
+                                                        name == "array_slice");
                 }
             }
             if (effective == "std" && name == "range_unpack" && !call.args.empty()) {

@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT ARRAY[bit_count(((-1))::int8::bit(64)), bit_count((65537)::int8::bit(64)), ((1)::int8 << (20)::int4), length("_zorva"."to_bytes_int64"(1, 'Big'))::int8] AS v) AS _raw

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT bit_count((7)::int8::bit(64)) AS v) AS _scalar

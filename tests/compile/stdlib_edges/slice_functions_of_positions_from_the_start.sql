@@ -1,0 +1,1 @@
+SELECT (substr('hello', (1 + 1)::int4), substr('hello', (1 + 1)::int4, (3 - 1)::int4), substr('hello', (0 + 1)::int4, (5 - 0)::int4), substr('hello', (7 + 1)::int4), (ARRAY[1, 2, 3, 4])[1 + 1:], (ARRAY[1, 2, 3, 4])[1 + 1:3], (ARRAY[1, 2])[5 + 1:], (ARRAY[1, 2, 3, 4])[3 + 1:1]) AS result
