@@ -32,9 +32,10 @@
 namespace zorva::cache {
 
 // The version of the stored archive layout, and of the record layout of the rows
-// it holds; changing either means changing this. 4: an object whose rows are all of
-// its node's type no longer carries its type text in slot 0.
-inline constexpr std::string_view kFormatVersion = "4";
+// it holds; changing either means changing this. 5: every object's record carries
+// its type text in slot 0 again, where under 4 a record whose rows were all of its
+// node's type left it out.
+inline constexpr std::string_view kFormatVersion = "5";
 
 struct CacheStat {
     std::uint64_t entry_count = 0;

@@ -71,7 +71,7 @@ Value decode_object(const N::Object& node, const DecodedValue& value, std::optio
             field->second = std::move(decoded);
         }
     }
-    if (node.type_name) out.type_name = std::string(value::type_text<kSlots, kEmptyTypeText>(record, node));
+    if (node.type_name) out.type_name = std::string(value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name));
     out.has_implicit_id = node.has_implicit_id;
     return out;
 }

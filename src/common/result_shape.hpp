@@ -5,10 +5,8 @@
 // decoder and hydration walk it. Plain data, standard library only: both roads
 // read it.
 //
-// Record layouts: an object's record whose rows may be of several types has its
-// `__type__` text in slot 0 and shape pointer i in slot i + 1, then a link's link
-// properties; one whose rows are all of the node's type leaves the text out (the
-// node's `type_name` tells it) and has pointer i in slot i; a free object's fields
+// Record layouts: an object's record has its `__type__` text in slot 0 and shape
+// pointer i in slot i + 1, then a link's link properties; a free object's fields
 // are in slots 0, 1, 2, ...; a tuple's element i is in slot i. `position` is the
 // slot a node reads in the record of the node around it; root nodes carry the
 // empty name and position 0.
@@ -134,18 +132,6 @@ std::optional<std::size_t> pointer_position(const ShapeNode& node) noexcept;
 
 // The name of the pointer in slot 0 of an object's record that only marks its type text.
 inline constexpr std::string_view kTypeMarker = "__type__";
-
-// The pointer named "__type__" at position 0, which marks slot 0 as the record's type text.
-inline bool is_type_marker(const ShapeNode& pointer) noexcept {
-    const std::string* name = pointer_name(pointer);
-    return name != nullptr && *name == kTypeMarker && pointer_position(pointer) == 0;
-}
-
-// Slot 0 of the object's record holds its type text: the marker heads its pointers.
-// Otherwise every row is of the node's own type. Inline: the readers ask it per row.
-inline bool carries_type_text(const ShapeNode::Object& node) noexcept {
-    return !node.pointers.empty() && is_type_marker(node.pointers.front());
-}
 
 // What an object's pointer is to a reader that walks the record.
 enum class PointerRole : std::uint8_t {

@@ -58,12 +58,10 @@ const DecodedValue& slot(const DecodedValue& value, std::size_t i) noexcept {
     return s != nullptr ? *s : null_slot();
 }
 
-// The type text of an object's record: slot 0's text, or the node's own type where the record
-// carries none (every row is of it) or slot 0 holds none. The node has a type name.
+// The type text of an object's record: slot 0's text, or the node's own type where slot 0
+// holds none.
 template <Slots from, EmptyTypeText empty>
-std::string_view type_text(const DecodedValue& record, const sql::ShapeNode::Object& node) noexcept {
-    const std::string& node_type = *node.type_name;
-    if (!sql::carries_type_text(node)) return node_type;
+std::string_view type_text(const DecodedValue& record, const std::string& node_type) noexcept {
     const DecodedValue* first = slot_or_none<from>(record, 0);
     const auto* text = first != nullptr ? first->get_if<Str>() : nullptr;
     if (text == nullptr) return node_type;

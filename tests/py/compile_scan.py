@@ -373,11 +373,10 @@ def _canonical_rows(rows, compiled, check: Check) -> list:
     if check.shape and shape.get("kind") == "object":
         # The row's own type, which the JSON leaves out, where the answer names it.
         typed = check.rows and isinstance(check.rows[0], dict) and "__type__" in check.rows[0]
-        # A record without the type slot is all of the node's type.
-        position = next((p["position"] for p in shape["pointers"][:1] if p["name"] == "__type__"), None)
-        if typed:
+        position = next((p["position"] for p in shape["pointers"] if p["name"] == "__type__"), None)
+        if typed and position is not None:
             for value, row in zip(values, rows.to_list()):
-                value["__type__"] = row[position] if position is not None else shape["type_name"]
+                value["__type__"] = row[position]
     if not check.shape:
         values = [v for v in values if v is not None]  # a statement's one empty value comes as null
     return [canonical(v) for v in values]

@@ -117,11 +117,10 @@ PLACED = datetime(2024, 5, 1, 12, 30, tzinfo=timezone.utc)
 FULL = "select shop::Order { number, total, placed, customer: { name }, items: { sku } }"
 
 
-def order_row(number, customer=(U2, "Ann"), items=None):
-    """A row of FULL: no type has subtypes, so no record carries a type text."""
+def order_row(number, type_text="shop::Order", customer=("shop::Customer", U2, "Ann"), items=None):
     if items is None:
-        items = [(U3, "a"), (U4, "b")]
-    return (U1, number, Decimal("12.50"), PLACED, customer, items)
+        items = [("shop::Item", U3, "a"), ("shop::Item", U4, "b")]
+    return (type_text, U1, number, Decimal("12.50"), PLACED, customer, items)
 
 
 # ---- hydrate with compiled queries -------------------------------------------
@@ -151,20 +150,16 @@ def test_objects_links_and_multilinks(cache, schema):
     assert list(vars(order)) == [*fields, "__zorva_type__", "__zorva_saved__", "notes"]
 
 
-def test_type_text_and_unregistered_types(native):
-    # Rows that may be of several types carry their own type text in slot 0.
-    customer = obj([scalar("id", 0), scalar("name", 1)], type_name="shop::Customer", name="customer", position=3)
-    shape = obj([scalar("__type__", 0), scalar("id", 1), scalar("number", 2), customer], type_name="shop::Order")
-    rows = [("other::Order", U1, 1, (U2, "Ann")), ("shop::Special", U1, 2, (U2, "Ann"))]
-    first, second = run(native, shape, rows, classes={"Order": Order})
+def test_type_text_and_unregistered_types(cache, schema):
+    q = core.compile(FULL, schema)
+    rows = row_set([order_row(1, type_text="other::Order"), order_row(2, type_text="shop::Special")])
+    first, second = core.hydrate(rows, q, registry(Order=Order))
     # The class is found by the bare name of the row's own type text.
     assert type(first) is Order and first.__zorva_type__ == "other::Order"
     # A type without a registered class stays a dict of its fields.
     assert type(second) is dict and second["number"] == 2
     assert second["customer"] == {"id": U2, "name": "Ann"}
-    # Without the marker the node names the type, and slot 0 is the first field.
-    [third] = run(native, {**shape, "pointers": [scalar("number", 0)]}, [("shop::Special",)], classes={"Order": Order})
-    assert type(third) is Order and third.__zorva_type__ == "shop::Order" and third.number == "shop::Special"
+    assert second["items"] == ZorvaSet([{"id": U3, "sku": "a"}, {"id": U4, "sku": "b"}])
 
 
 def test_absent_links(cache, schema):
@@ -232,7 +227,7 @@ def test_free_objects_tuples_and_scalars(cache, schema):
 
 def test_groups(cache, schema):
     q = core.compile("group shop::Item by .sku", schema)
-    rows = row_set([(None, "a", ["sku"], [(U3,), (U4,)])])
+    rows = row_set([(None, "a", ["sku"], [("shop::Item", U3), ("shop::Item", U4)])])
     [group] = core.hydrate(rows, q, registry(Item=Item))
     assert list(group) == ["key", "grouping", "elements"]
     assert group["key"] == {"sku": "a"} and group["grouping"] == ["sku"]
@@ -242,14 +237,14 @@ def test_groups(cache, schema):
     ]
 
 
-def test_nothing_is_returned_when_a_row_fails(native):
+def test_nothing_is_returned_when_a_row_fails(cache, schema):
     class Slotted:
         __slots__ = ()
 
-    shape = obj([scalar("__type__", 0), scalar("number", 1)], type_name="shop::Order")
-    rows = [("shop::Order", 1), ("shop::Slotted", 2), ("shop::Order", 3)]
+    q = core.compile(FULL, schema)
+    rows = row_set([order_row(1), order_row(2, type_text="shop::Slotted"), order_row(3)])
     with pytest.raises(TypeError, match="Slotted has no slot for 'number' and its instances have no __dict__"):
-        run(native, shape, rows, classes={"Order": Order, "Slotted": Slotted})
+        core.hydrate(rows, q, registry(Order=Order, Slotted=Slotted))
 
 
 @dataclass(slots=True)
@@ -333,12 +328,12 @@ def test_classes_that_cannot_hold_the_result(cache, schema):
             core.hydrate(rows, q, registry(Order=cls))
     # The id the query named itself is a field like any other.
     [customer] = core.hydrate(
-        row_set([(U2, "Ann")]), core.compile("select shop::Customer { id, name }", schema),
+        row_set([("shop::Customer", U2, "Ann")]), core.compile("select shop::Customer { id, name }", schema),
         registry(Customer=SlottedCustomer),
     )
     assert customer == SlottedCustomer(U2, "Ann")
     with pytest.raises(TypeError, match="SlottedItem has no slot for 'id'"):
-        core.hydrate(row_set([(U3, "a")]), core.compile("select shop::Item { id, sku }", schema),
+        core.hydrate(row_set([("shop::Item", U3, "a")]), core.compile("select shop::Item { id, sku }", schema),
                      registry(Item=SlottedItem))
 
 
@@ -361,7 +356,7 @@ def test_the_dict_attribute_as_the_class_has_it_now(cache, schema):
         pass
 
     q = core.compile("select shop::Customer { name }", schema)
-    rows = row_set([(U2, "Ann")])
+    rows = row_set([("shop::Customer", U2, "Ann")])
     [kept] = core.hydrate(rows, q, registry(Customer=Kept))
     assert type(kept) is Kept and store["name"] == "Ann" and store["__zorva_type__"] == "shop::Customer"
     message = "the __dict__ of a {} instance is a 'list', not a dict"

@@ -120,8 +120,7 @@ async def test_select_insert_and_globals_through_compile(pool, pg_dsn):
     rows = await pool.query_compiled(select, [])
     assert repr(rows) == "<RowSet 2 rows>"
     assert rows.to_list() == await pool.query(select.sql, [])
-    # Every row is a Person: the record starts with the id, not a type text.
-    assert [(r[1], r[2]) for r in rows] == [("ann", 30), ("bob", None)]
+    assert [(r[2], r[3]) for r in rows] == [("ann", 30), ("bob", None)]
 
     empty = await pool.query_compiled(compiled("select Person filter .name = 'nobody'"), [])
     assert repr(empty) == "<RowSet 0 rows>" and empty.to_list() == []
@@ -145,7 +144,7 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
     q = compiled("select (insert Person { name := 'x', mood := Mood.happy }) { mood }")
     assert q.mutates
     rows = (await pool.query_compiled(q, [], globals='{"a":1}')).to_list()
-    assert [r[1] for r in rows] == ["happy"]
+    assert [r[2] for r in rows] == ["happy"]
     assert _rows(pg_dsn, 'SELECT name, mood::text FROM "Person"') == [("x", "happy")]
 
 

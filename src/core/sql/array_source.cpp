@@ -25,9 +25,9 @@ const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
     return select.rows[0].get_if<ir::IrRowSource::Bound>();
 }
 
-std::vector<std::string> object_slots(TypeSlot type, const std::vector<ir::IrShapePointer>& shape,
+std::vector<std::string> object_slots(std::string type_text, const std::vector<ir::IrShapePointer>& shape,
                                       std::string_view alias) {
-    return object_record(std::move(type), shape, alias).slots;
+    return object_record(std::move(type_text), shape, alias).slots;
 }
 
 std::string select_values(const ir::IrSelect& select) {
@@ -53,10 +53,7 @@ std::string select_objects(const ir::IrSelect& select) {
     if (bound == nullptr) error::unreachable("IrArraySource::ObjectSelect is always schema-bound");
     const auto& source = bound->source;
     std::string sql = "SELECT ";
-    append_record(sql,
-                  object_slots(source_type_slot(source, bound->shape), bound->shape,
-                               source.alias),
-                  "    ", "");
+    append_record(sql, object_slots(source_type_disc(source), bound->shape, source.alias), "    ", "");
     sql += " FROM ";
     sql += source_ref(source);
     sql += " AS ";
@@ -67,7 +64,7 @@ std::string select_objects(const ir::IrSelect& select) {
 
 std::string function_objects(const ir::IrFunctionSelect& f) {
     std::string sql = "SELECT ";
-    append_record(sql, object_slots(type_slot(type_disc(f.type_name), f.type_name, f.shape), f.shape, f.alias), "    ", "");
+    append_record(sql, object_slots(type_disc(f.type_name), f.shape, f.alias), "    ", "");
     sql += " FROM ";
     sql += schema_function_call(f.fn_module, f.fn_name, f.fn_args);
     sql += " AS ";
@@ -80,7 +77,8 @@ std::string path_values_as_is(const ir::IrPathSelect& path) {
     std::string sql = "SELECT ";
     if (path.distinct) sql += "DISTINCT ";
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
-        auto slots = object_slots(path_type_slot(path, *object), object->shape, object->alias);
+        auto slots = object_slots(result_type_disc(path, object->alias, object->type_name), object->shape,
+                                  object->alias);
         append_record(sql, slots, "    ", "");
     } else {
         const auto& value = path.result.get_if<ir::IrPathResult::Scalar>()->value;

@@ -15,9 +15,8 @@ namespace zorva::sql {
 SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& source,
                             const std::vector<ir::IrShapePointer>& shape) {
     const std::string alias = qi(source.alias);
-    auto [slots, nodes] = object_record(
-        type_slot(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), source.type_name, shape),
-        shape, source.alias);
+    auto [slots, nodes] =
+        object_record(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), shape, source.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";

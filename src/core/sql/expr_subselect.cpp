@@ -21,13 +21,9 @@ const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
     return select.rows[0].get_if<ir::IrRowSource::Bound>();
 }
 
-// The record of a path's object result: its type text where kept, then its columns. A
-// union's branches keep it: one node describes them all.
-std::vector<std::string> path_object_slots(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object,
-                                           bool union_branch) {
-    TypeSlot type = union_branch ? kept_type_slot(result_type_disc(path, object.alias, object.type_name))
-                                 : path_type_slot(path, object);
-    return object_record(std::move(type), object.shape, object.alias).slots;
+// The record of a path's object result: its type text, then its columns.
+std::vector<std::string> path_object_slots(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object) {
+    return object_record(result_type_disc(path, object.alias, object.type_name), object.shape, object.alias).slots;
 }
 
 void append_from(std::string& out, const ir::IrSource& source) {
@@ -70,9 +66,7 @@ void append_object_subquery(std::string& out, const ir::IrSelect& select) {
     const auto* bound = only_bound(select);
     if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
     const auto& source = bound->source;
-    const auto slots =
-        object_record(source_type_slot(source, bound->shape), bound->shape, source.alias)
-            .slots;
+    const auto slots = object_record(source_type_disc(source), bound->shape, source.alias).slots;
     out += "(SELECT ";
     append_record(out, slots, "        ", "    ");
     out += "\n    FROM ";
@@ -87,7 +81,7 @@ void append_object_path_subquery(std::string& out, const ir::IrPathSelect& path)
     const auto* object = path.result.get_if<ir::IrPathResult::Object>();
     if (object == nullptr) error::unreachable("an object path subquery always lands on an object");
     out += "(SELECT ";
-    append_record(out, path_object_slots(path, *object, false), "    ", "");
+    append_record(out, path_object_slots(path, *object), "    ", "");
     out += "\nFROM ";
     out += emit_path_joins(path.root, path.joins);
     append_clauses(out, path);
@@ -104,7 +98,7 @@ void append_object_path_union(std::string& out, const ir::IrExpr::ObjectPathUnio
         if (object == nullptr) error::unreachable("an object path union's branches always land on objects");
         if (i) out += "\nUNION ALL\n";
         out += "SELECT ";
-        append_record(out, path_object_slots(branch, *object, true), "    ", "");
+        append_record(out, path_object_slots(branch, *object), "    ", "");
         out += " AS \"r\"\nFROM ";
         out += emit_path_joins(branch.root, branch.joins);
         append_filter(out, branch.filter);

@@ -91,11 +91,9 @@ std::string bound_union_from_clause(const std::vector<ir::IrRowSource>& rows, co
 SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<ir::IrRowSource>& rows) {
     const auto& first = bound_row(rows.front());
     const auto& alias = first.source.alias;
-    auto [slots, nodes] =
-        object_record(type_slot(select.poly_columns.empty() ? type_disc(first.source.type_name)
-                                                            : qi(alias) + ".\"__type__\"",
-                                first.source.type_name, first.shape),
-                      first.shape, alias);
+    auto [slots, nodes] = object_record(
+        select.poly_columns.empty() ? type_disc(first.source.type_name) : qi(alias) + ".\"__type__\"", first.shape,
+        alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";

@@ -32,9 +32,8 @@ std::string schema_function_call(std::string_view module, std::string_view name,
 SqlOutput emit_function_select(const ir::IrFunctionSelect& select) {
     // A polymorphic function's rows name their own concrete type.
     auto [slots, nodes] = object_record(
-        type_slot(select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name),
-                  select.type_name, select.shape),
-        select.shape, select.alias);
+        select.polymorphic ? qi(select.alias) + ".\"__type__\"" : type_disc(select.type_name), select.shape,
+        select.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     std::string sql = "SELECT ";

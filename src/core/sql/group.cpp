@@ -36,10 +36,9 @@ std::string select_from_group_rows(const std::vector<std::string>& slots, const 
     return sql;
 }
 
-// The record of a group's element: its type text where kept, then the group's shape.
+// The record of a group's element: its rows' type text, then the group's shape.
 ObjectRecord element_record(const ir::IrGroup& group) {
-    return object_record(source_type_slot(group.source, group.shape), group.shape,
-                         group.source.alias);
+    return object_record(source_type_disc(group.source), group.shape, group.source.alias);
 }
 
 // The element object: the group's type, its record's nodes.

@@ -37,7 +37,7 @@ std::string link_prop_key(std::string_view name) {
 
 LinkedRecord linked_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& shape,
                            const std::vector<ir::IrLinkProp>& link_properties) {
-    auto record = object_record(source_type_slot(target, shape), shape, target.alias);
+    auto record = object_record(source_type_disc(target), shape, target.alias);
     LinkedRecord out{std::move(record.slots), std::move(record.nodes)};
     for (std::size_t k = 0; k < link_properties.size(); ++k) {
         out.nodes.push_back(ShapeNode::Scalar{link_prop_key(link_properties[k].name), out.slots.size()});

@@ -14,7 +14,7 @@ namespace zorva::sql {
 ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& pointer, std::string_view outer_alias,
                               std::size_t position);
 
-// The record of a linked object: its `__type__` where kept, its shape's columns, then
+// The record of a linked object: its `__type__`, its shape's columns, then
 // the link properties read from the junction row; with the nodes of its slots.
 struct LinkedRecord {
     std::vector<std::string> slots;

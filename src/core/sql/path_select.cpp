@@ -168,7 +168,8 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
     std::optional<std::string> grouped_value;
     ShapeNode shape;
     if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
-        auto [slots, nodes] = object_record(path_type_slot(path, *object), object->shape, object->alias);
+        auto [slots, nodes] = object_record(result_type_disc(path, object->alias, object->type_name), object->shape,
+                                            object->alias);
         append_record(sql, slots, "    ", "");
         sql += " AS result";
         shape = object_node("", object->type_name, 0, Cardinality::Many, std::move(nodes), object->shape);

@@ -7,7 +7,7 @@ namespace zorva::sql {
 
 ObjectRecord returning_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                               std::string_view alias) {
-    return object_record(type_slot(type_disc(target.type_name), target.type_name, returning), returning, alias);
+    return object_record(type_disc(target.type_name), returning, alias);
 }
 
 std::vector<std::string> returning_slots(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,

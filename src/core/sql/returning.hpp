@@ -20,7 +20,7 @@ ReturningShape emit_returning_shape(const ir::IrSource& target, const std::vecto
                                     bool qualify);
 
 // The returned record under `alias`: its slots (the loop and multi-link forms read
-// them from a step) and its pointer nodes. Every row is of the target's type.
+// them from a step) and its pointer nodes.
 ObjectRecord returning_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                               std::string_view alias);
 std::vector<std::string> returning_slots(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,

@@ -36,8 +36,7 @@ FoundObject found_object(const ir::IrSource& source, const std::vector<ir::IrSha
         fields += ".\"id\"";
         nodes.push_back(N::Scalar{"id", 1});
     } else {
-        auto record =
-            object_record(type_slot(type_disc(source.type_name), source.type_name, shape), shape, source.alias);
+        auto record = object_record(type_disc(source.type_name), shape, source.alias);
         for (std::size_t i = 0; i < record.slots.size(); ++i) {
             if (i) fields += ",\n    ";
             fields += record.slots[i];

@@ -4,7 +4,6 @@
 
 #include "core/error/internal_error.hpp"
 #include "core/sql/array_source.hpp"
-#include "core/sql/fanout.hpp"
 #include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -19,10 +18,9 @@ bool ends_with_brackets(std::string_view t) { return t.size() >= 2 && t.ends_wit
 
 // The object node of a path select's (or union branch's) object result.
 ShapeNode path_object(std::string name, std::size_t position, Cardinality cardinality,
-                      const ir::IrPathResult::Object& object, TypeSlot type) {
-    auto record = object_record(std::move(type), object.shape, object.alias);
-    return object_node(std::move(name), object.type_name, position, cardinality, std::move(record.nodes),
-                       object.shape);
+                      const ir::IrPathResult::Object& object) {
+    return object_node(std::move(name), object.type_name, position, cardinality,
+                       prepend_type(build_shape(object.shape, object.alias).nodes), object.shape);
 }
 
 const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
@@ -30,11 +28,11 @@ const ir::IrRowSource::Bound* only_bound(const ir::IrSelect& select) {
     return select.rows[0].get_if<ir::IrRowSource::Bound>();
 }
 
-ShapeNode object_array(std::string name, std::size_t position, const std::string& type_name, TypeSlot type,
+ShapeNode object_array(std::string name, std::size_t position, const std::string& type_name,
                        const std::vector<ir::IrShapePointer>& shape, std::string_view alias) {
-    auto record = object_record(std::move(type), shape, alias);
     return array_node(std::move(name), position,
-                      object_node("", type_name, 0, Cardinality::Many, std::move(record.nodes), shape));
+                      object_node("", type_name, 0, Cardinality::Many, prepend_type(build_shape(shape, alias).nodes),
+                                  shape));
 }
 
 // A cast to an enum type gives the enum, as a column of that type does; any other cast
@@ -53,12 +51,12 @@ std::optional<QualifiedPgType> composite_enum_field(const ir::IrExpr& expr) {
     return QualifiedPgType::of(*field->pg_type);
 }
 
-BuiltShape build_shape(const std::vector<ir::IrShapePointer>& pointers, std::string_view alias, std::size_t first) {
+BuiltShape build_shape(const std::vector<ir::IrShapePointer>& pointers, std::string_view alias) {
     BuiltShape out;
     out.columns.reserve(pointers.size());
     out.nodes.reserve(pointers.size() + 1);
     for (std::size_t i = 0; i < pointers.size(); ++i) {
-        auto [column, node] = emit_shape_pointer(pointers[i], alias, first + i);
+        auto [column, node] = emit_shape_pointer(pointers[i], alias, i + 1);
         out.columns.push_back(std::move(column));
         out.nodes.push_back(std::move(node));
     }
@@ -70,34 +68,12 @@ std::vector<ShapeNode> prepend_type(std::vector<ShapeNode> nodes) {
     return nodes;
 }
 
-TypeSlot type_slot(std::string text, std::string_view node_type, const std::vector<ir::IrShapePointer>& shape) {
-    const bool kept = shape.empty() || text != type_disc(node_type);
-    return {std::move(text), kept};
-}
-
-TypeSlot kept_type_slot(std::string text) { return {std::move(text), true}; }
-
-TypeSlot source_type_slot(const ir::IrSource& source, const std::vector<ir::IrShapePointer>& shape) {
-    return type_slot(source_type_disc(source), source.type_name, shape);
-}
-
-TypeSlot path_type_slot(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object) {
-    return type_slot(result_type_disc(path, object.alias, object.type_name), object.type_name, object.shape);
-}
-
-ObjectRecord object_record(TypeSlot type, const std::vector<ir::IrShapePointer>& shape, std::string_view alias) {
-    auto built = build_shape(shape, alias, type.kept ? 1 : 0);
+ObjectRecord object_record(std::string type_text, const std::vector<ir::IrShapePointer>& shape,
+                           std::string_view alias) {
+    auto built = build_shape(shape, alias);
     ObjectRecord out;
-    if (!type.kept) {
-        out.slots = std::move(built.columns);
-        out.nodes = std::move(built.nodes);
-        // A first pointer the user named "__type__" would read as the marker of a type slot.
-        if (!out.nodes.empty() && !is_type_marker(out.nodes.front())) return out;
-        built = build_shape(shape, alias, 1);
-        out = {};
-    }
     out.slots.reserve(built.columns.size() + 1);
-    out.slots.push_back(std::move(type.text));
+    out.slots.push_back(std::move(type_text));
     for (auto& c : built.columns) out.slots.push_back(std::move(c));
     out.nodes = prepend_type(std::move(built.nodes));
     return out;
@@ -139,16 +115,13 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
         if (u->branches.empty()) throw error::InternalError("a union has at least one branch");
         const auto* object = u->branches.front().result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) error::unreachable("an object path union's branches always land on objects");
-        // The branches may land on different types, each writing its own text.
-        const auto type = [&] { return kept_type_slot(""); };
-        if (!u->multi) return path_object(std::move(name), position, Cardinality::Optional, *object, type());
-        return array_node(std::move(name), position, path_object("", 0, Cardinality::Many, *object, type()));
+        if (!u->multi) return path_object(std::move(name), position, Cardinality::Optional, *object);
+        return array_node(std::move(name), position, path_object("", 0, Cardinality::Many, *object));
     }
     if (const auto* p = expr.get_if<E::ObjectPathSubquery>()) {
         const auto* object = p->path->result.get_if<ir::IrPathResult::Object>();
         if (object == nullptr) error::unreachable("an object path subquery always lands on an object");
-        return path_object(std::move(name), position, Cardinality::Optional, *object,
-                           path_type_slot(*p->path, *object));
+        return path_object(std::move(name), position, Cardinality::Optional, *object);
     }
     if (const auto* row = expr.get_if<E::Row>()) {
         return row_shape_node(std::move(name), position, row->elements, row->names, row->is_free_object);
@@ -179,22 +152,18 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
         switch (source.kind()) {
             case S::kind_of<S::ObjectFunction>: {
                 const auto& fs = *source.get_if<S::ObjectFunction>()->select;
-                return object_array(std::move(name), position, fs.type_name,
-                                    type_slot(type_disc(fs.type_name), fs.type_name, fs.shape), fs.shape, fs.alias);
+                return object_array(std::move(name), position, fs.type_name, fs.shape, fs.alias);
             }
             case S::kind_of<S::ObjectSelect>: {
                 const auto* bound = only_bound(*source.get_if<S::ObjectSelect>()->select);
                 if (bound == nullptr) error::unreachable("IrArraySource::ObjectSelect is always schema-bound");
-                const auto& bs = bound->source;
-                return object_array(std::move(name), position, bs.type_name,
-                                    source_type_slot(bs, bound->shape), bound->shape,
-                                    bs.alias);
+                return object_array(std::move(name), position, bound->source.type_name, bound->shape,
+                                    bound->source.alias);
             }
             case S::kind_of<S::PathSelect>: {
                 const auto& path = *source.get_if<S::PathSelect>()->path;
                 if (const auto* object = path.result.get_if<ir::IrPathResult::Object>()) {
-                    return array_node(std::move(name), position,
-                                      path_object("", 0, Cardinality::Many, *object, path_type_slot(path, *object)));
+                    return array_node(std::move(name), position, path_object("", 0, Cardinality::Many, *object));
                 }
                 const auto& scalar = *path.result.get_if<ir::IrPathResult::Scalar>();
                 if (yields_array(scalar.value)) {
@@ -231,11 +200,8 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
     } else if (const auto* sub = expr.get_if<E::ObjectSubquery>()) {
         const auto* bound = only_bound(*sub->select);
         if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
-        const auto& bs = bound->source;
-        auto record = object_record(source_type_slot(bs, bound->shape), bound->shape,
-                                    bs.alias);
-        return object_node(std::move(name), bs.type_name, position, Cardinality::Optional, std::move(record.nodes),
-                           bound->shape);
+        return object_node(std::move(name), bound->source.type_name, position, Cardinality::Optional,
+                           prepend_type(build_shape(bound->shape, bound->source.alias).nodes), bound->shape);
     } else if (const auto* row = expr.get_if<E::Row>()) {
         return row_shape_node(std::move(name), position, row->elements, row->names, row->is_free_object);
     } else if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>(); cast && (*cast)->tuple_shape) {

@@ -15,46 +15,31 @@
 namespace zorva::sql {
 
 // The column texts of a shape's pointers and their nodes, one each per pointer
-// in pointer order; pointer i reads slot `first + i`.
+// in pointer order; pointer i reads slot i + 1 (slot 0 is `__type__`).
 struct BuiltShape {
     std::vector<std::string> columns;
     std::vector<ShapeNode> nodes;
 };
-BuiltShape build_shape(const std::vector<ir::IrShapePointer>& pointers, std::string_view alias,
-                       std::size_t first = 1);
+BuiltShape build_shape(const std::vector<ir::IrShapePointer>& pointers, std::string_view alias);
 
 // The `__type__` node (slot 0) put in front.
 std::vector<ShapeNode> prepend_type(std::vector<ShapeNode> nodes);
 
-// The type text of an object's records and whether slot 0 holds it. Where the text is
-// the literal of the node's own type every row is of that type: the node tells it, and
-// the server need not write it into every record. A record with no pointer keeps it, so
-// that it has a field.
-struct TypeSlot {
-    std::string text;
-    bool kept = true;
-};
-TypeSlot type_slot(std::string text, std::string_view node_type, const std::vector<ir::IrShapePointer>& shape);
-// Slot 0 kept whatever the text: the rows of a union's branches, which one node describes.
-TypeSlot kept_type_slot(std::string text);
-// The type slot of a record read off a row source: its rows' type text (fanout.hpp).
-TypeSlot source_type_slot(const ir::IrSource& source, const std::vector<ir::IrShapePointer>& shape);
-// The type slot of the objects a path select lands on.
-TypeSlot path_type_slot(const ir::IrPathSelect& path, const ir::IrPathResult::Object& object);
-
-// An object's record: its fields (the type text where slot 0 keeps it, then pointer i's
-// column) and the object node's pointers, "__type__" first where slot 0 keeps it.
+// An object's record: `type_text` (the expression of its rows' type name) in slot 0,
+// then pointer i's column in slot i + 1; and the object node's pointers, the
+// `__type__` node first.
 struct ObjectRecord {
     std::vector<std::string> slots;
     std::vector<ShapeNode> nodes;
 };
-ObjectRecord object_record(TypeSlot type, const std::vector<ir::IrShapePointer>& shape, std::string_view alias);
+ObjectRecord object_record(std::string type_text, const std::vector<ir::IrShapePointer>& shape,
+                           std::string_view alias);
 
 // The shape's first pointer is a scalar id the compiler added on its own.
 bool has_implicit_id(const std::vector<ir::IrShapePointer>& pointers);
 
 // The object node of a record built from `shape` over a source of `type_name`;
-// `pointer_nodes` are the record's (object_record's nodes).
+// `pointer_nodes` are the record's (object_record's nodes, `__type__` first).
 ShapeNode object_node(std::string name, std::string type_name, std::size_t position, Cardinality cardinality,
                       std::vector<ShapeNode> pointer_nodes, const std::vector<ir::IrShapePointer>& shape);
 

@@ -157,7 +157,7 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
 SelectFromCte shape_select_from_cte(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& pointers,
                                     std::string_view step_name) {
     if (pointers.empty()) return {ShapeNode::Scalar{"", 0}, std::nullopt};
-    auto [slots, nodes] = object_record(type_slot(type_disc(target.type_name), target.type_name, pointers), pointers, "");
+    auto [slots, nodes] = object_record(type_disc(target.type_name), pointers, "");
     std::string sql = "SELECT ";
     append_record(sql, slots, "    ", "");
     sql += " AS result\nFROM ";

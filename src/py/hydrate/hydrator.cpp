@@ -472,7 +472,7 @@ Ref Hydrator::decode_object(const DecodedValue& record, const N::Object& node) {
         decode_fields(record, node, fields);
         return call_with_fields(r_.object_class.get(), fields);
     }
-    const std::string_view text = value::type_text<kSlots, kEmptyTypeText>(record, node);
+    const std::string_view text = value::type_text<kSlots, kEmptyTypeText>(record, *node.type_name);
     // The rows of one node nearly always carry one type text: its class is
     // looked up again only when the text changes. The memo is the registry's
     // and other calls' too: it is read into locals, and written whole once

@@ -6,7 +6,7 @@
 //
 // Its rules are Python's, and differ on purpose from the row decoder of the
 // JSON output (client/decode.hpp): the slot rule reads arrays too, any text in
-// a type slot 0 is a type text, a "__type__" tuple pointer is skipped, a repeated
+// slot 0 is a type text, a "__type__" tuple pointer is skipped, a repeated
 // name is decided by None or length 0, decimal members go through str().
 #include <array>
 #include <cstdint>

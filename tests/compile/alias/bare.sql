@@ -1,4 +1,5 @@
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t0"

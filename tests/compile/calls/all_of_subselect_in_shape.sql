@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(bool_and((("_unnested"."v") = 'bob')), true) FROM unnest(ARRAY(SELECT "t2"."name" FROM "public"."User" AS "t1"

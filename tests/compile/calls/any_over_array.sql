@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(bool_or("_s"."v"), false) FROM unnest(ARRAY(SELECT ("t3"."name" = ANY(ARRAY['cy'])) FROM "public"."User" AS "t1"

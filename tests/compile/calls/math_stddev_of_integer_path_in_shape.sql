@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ((SELECT stddev_pop(v) FROM (SELECT "t0"."age" UNION ALL SELECT (2 * "t0"."age")) AS _set(v)))::float8,

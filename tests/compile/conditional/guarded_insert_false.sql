@@ -3,7 +3,8 @@ WITH
     INSERT INTO "public"."User" ("name") SELECT 'g' WHERE $1
     RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_dml" AS "t0"

@@ -4,6 +4,7 @@ WITH
 WHERE $1
 )
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text
 ) AS result

@@ -10,7 +10,8 @@ WITH
 WHERE (("t1"."name" = 'cy') AND (NOT $1))
     RETURNING "t1".*
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t2"."id"::uuid
 ) AS result
 FROM (

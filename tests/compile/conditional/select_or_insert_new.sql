@@ -19,6 +19,7 @@ WHERE ("t3"."email" = $1))))
     ) AS "t4"
 )
 SELECT (
+    'default::User'::text,
     "t5"."id"::uuid,
     "t5"."name"::text
 ) AS result

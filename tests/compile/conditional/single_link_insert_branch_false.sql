@@ -7,7 +7,8 @@ WITH
 INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'k', (SELECT "id" FROM "_nested_dml_0")
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -8,6 +8,7 @@ WITH
     RETURNING *
 )
 INSERT INTO "public"."User" ("name", "email") VALUES ('x', 'ann@x') ON CONFLICT ("email") DO UPDATE SET "best_friend_id" = (SELECT "id" FROM "nb")
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

@@ -3,6 +3,7 @@ FROM "public"."User" AS "t1"
 WHERE ("t1"."name" = 'bob'))) ON CONFLICT ("email") DO UPDATE SET "age" = ("User"."age" + 1), "best_friend_id" = (SELECT "t2"."id"
 FROM "public"."User" AS "t2"
 WHERE ("t2"."name" = 'cy'))
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

@@ -14,7 +14,8 @@ FROM "public"."User" AS "t2"
 WHERE ("t2"."email" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")))
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

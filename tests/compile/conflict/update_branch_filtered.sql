@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name", "email") VALUES ('x', 'ann@x') ON CONFLICT ("email") DO UPDATE SET "name" = 'old' WHERE ("User"."age" > 100)
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

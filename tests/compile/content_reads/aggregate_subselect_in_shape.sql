@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT count(*) FROM (SELECT ROW(
+    (SELECT count(*) FROM (SELECT (
+    'default::Tag'::text,
     "t1"."id"::uuid
 ) AS result
 FROM "public"."Tag" AS "t1") _agg)

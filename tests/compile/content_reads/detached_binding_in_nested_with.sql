@@ -3,6 +3,7 @@ WITH
 SELECT ROW(v) AS result, v FROM (SELECT 5 AS v) AS _scalar
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("_s"."v") FROM unnest(array_remove(ARRAY[(SELECT "t1"."id"

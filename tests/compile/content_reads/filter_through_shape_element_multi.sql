@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t1"."id"::uuid
         )::record
     FROM "public"."User.friends" AS "jt"
@@ -9,6 +11,7 @@ SELECT (
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id),
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t2"."id"::uuid
         )::record
     FROM "public"."User" AS "t2"

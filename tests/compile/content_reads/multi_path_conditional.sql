@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     CASE WHEN "t0"."active" THEN ARRAY(SELECT "t2"."score" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("_s"."v") FROM (SELECT unnest(array_remove(ARRAY[CASE WHEN ("t0"."age" IS NOT NULL) THEN ROW("t0"."name", "t0"."age") ELSE NULL END], NULL)) AS "v") AS "_s")

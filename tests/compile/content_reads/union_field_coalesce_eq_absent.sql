@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     CASE WHEN (coalesce(cardinality(ARRAY(SELECT "t6"."v" FROM unnest((ARRAY(SELECT "t2"."email" FROM "public"."User" AS "t1"

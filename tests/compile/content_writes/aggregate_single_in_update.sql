@@ -3,6 +3,7 @@ SET "color" = (SELECT max("t1"."name")
 FROM "public"."Tag" AS "t1"
 WHERE ("t1"."id" = "t0"."id"))
 WHERE ("t0"."name" = 'blue')
-RETURNING ROW(
+RETURNING (
+    'default::Tag'::text,
     "t0"."id"::uuid
 ) AS result

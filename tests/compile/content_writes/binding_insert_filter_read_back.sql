@@ -14,6 +14,7 @@ RETURNING *
     SELECT * FROM "w__ids"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -14,9 +14,11 @@ RETURNING *
     SELECT * FROM "w__ids"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
         )::record

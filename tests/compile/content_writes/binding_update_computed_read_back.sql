@@ -15,6 +15,7 @@ RETURNING "_jn"."post_id", "_jn"."tag_id"
     SELECT * FROM "w__ids"
 )
 SELECT (
+    'default::Post'::text,
     "t2"."id"::uuid,
     "t2"."title"::text,
     ARRAY(SELECT "t4"."name" FROM (SELECT (t2).*) AS "t3"

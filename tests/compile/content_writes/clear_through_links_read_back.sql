@@ -10,6 +10,7 @@ DELETE FROM "public"."Tagging" WHERE "post_id" IN (SELECT id FROM "_dml__ids")
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT count(*) FROM (SELECT ROW(
@@ -18,6 +19,7 @@ SELECT (
 FROM (SELECT * FROM "public"."Tagging" AS "_jw" WHERE "_jw"."post_id" NOT IN (SELECT "id" FROM "_dml__ids")) AS "t2"
 WHERE ("t2"."post_id" = "t0"."id")) _agg),
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"

@@ -18,6 +18,7 @@ RETURNING *
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT "t4"."name" FROM (SELECT (t0).*) AS "t3"

@@ -9,7 +9,8 @@ FROM "public"."User" AS "t2"
 WHERE (("t2"."name" = 'cy') AND (NOT ($1)::boolean))))
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -8,6 +8,7 @@ SET "best_friend_id" = coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "t2"
 FROM "public"."User" AS "t2"
 WHERE (("t2"."name" = 'cy') AND (NOT ($1)::boolean))))
 WHERE ("t0"."name" = 'ann')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

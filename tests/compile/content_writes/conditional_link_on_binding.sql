@@ -16,6 +16,7 @@ WHERE (("t4"."name" = 'cy') AND EXISTS((SELECT 1
 FROM "a" AS "t5"
 WHERE (NOT "t5"."active"))))))
 WHERE ("t1"."name" = 'ann')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t1"."id"::uuid
 ) AS result

@@ -12,6 +12,7 @@ WHERE (("t3"."name" = 'cy') AND (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t4"
 WHERE ("t4"."name" = 'zed')))))))
 WHERE ("t0"."name" = 'ann')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

@@ -22,6 +22,7 @@ RETURNING *
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count(*) FROM (SELECT ROW(

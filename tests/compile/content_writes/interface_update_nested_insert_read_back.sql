@@ -29,6 +29,7 @@ UNION ALL
 SELECT 'default::Comment'::text AS "__type__", "id", "title", "created", "author_id" FROM "_nested_dml_1__u1"
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -20,6 +20,7 @@ RETURNING *
     SELECT * FROM "r__ids"
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -20,6 +20,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     (SELECT count(*) FROM (SELECT ROW(

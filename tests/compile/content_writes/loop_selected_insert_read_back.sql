@@ -25,6 +25,7 @@ SELECT "_body".result
 FROM "_for_x"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t0"."id"::uuid,
         "t0"."name"::text,
         ARRAY(SELECT "t4"."name" FROM (SELECT (t0).*) AS "t3"

@@ -12,6 +12,7 @@ WITH
 UPDATE "public"."User" AS "t0"
 SET "best_friend_id" = (SELECT "id" FROM "_nested_dml_0")
 WHERE ("t0"."name" = 'eve')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

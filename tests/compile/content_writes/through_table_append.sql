@@ -10,7 +10,8 @@ WHERE ("t1"."name" = ANY(ARRAY['blue', 'green']))) AS "_v"
 ON CONFLICT ("post_id", "tag_id") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "post_id", "tag_id"
 )
-SELECT ROW(
+SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

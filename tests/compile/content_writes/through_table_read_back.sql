@@ -14,6 +14,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::Tag'::text,
     "t3"."id"::uuid,
     "t3"."name"::text,
     "t4"."weight"

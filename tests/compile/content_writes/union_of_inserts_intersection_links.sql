@@ -37,6 +37,7 @@ SELECT (
     "t5"."__type__",
     "t5"."id"::uuid,
     (SELECT (
+    'default::Post'::text,
     "t8"."id"::uuid,
     "t8"."title"::text
 )

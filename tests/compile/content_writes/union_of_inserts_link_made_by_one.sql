@@ -52,8 +52,10 @@ WHERE ("t6"."title" = 'Hello'))
     RETURNING *
 )
 SELECT (
+    'default::Comment'::text,
     "t7"."id"::uuid,
     (SELECT (
+        'default::Post'::text,
         "t8"."id"::uuid,
         "t8"."title"::text
     )

@@ -36,6 +36,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_2__ids"
 )
 SELECT (
+    'default::User'::text,
     "t5"."id"::uuid,
     "t5"."name"::text,
     ARRAY(SELECT "t7"."name" FROM (SELECT (t5).*) AS "t6"

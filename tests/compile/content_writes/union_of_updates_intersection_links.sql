@@ -31,6 +31,7 @@ SELECT (
     "t4"."id"::uuid,
     "t4"."title"::text,
     (SELECT (
+    'default::Post'::text,
     "t7"."id"::uuid,
     "t7"."title"::text
 )

@@ -32,6 +32,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_1__ids"
 )
 SELECT (
+    'default::User'::text,
     "t4"."id"::uuid,
     "t4"."name"::text,
     ARRAY(SELECT "t6"."name" FROM (SELECT (t4).*) AS "t5"

@@ -12,6 +12,7 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     (SELECT "t3"."name"

@@ -10,9 +10,11 @@ DELETE FROM "public"."User.friends" WHERE "source" IN (SELECT id FROM "_dml__ids
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
         )::record

@@ -14,6 +14,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -15,6 +15,7 @@ RETURNING "_jn"."source", "_jn"."target"
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

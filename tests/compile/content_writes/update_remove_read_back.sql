@@ -15,9 +15,11 @@ RETURNING "_jn"."source", "_jn"."target"
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."since"

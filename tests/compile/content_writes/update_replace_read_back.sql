@@ -18,9 +18,11 @@ RETURNING *
     SELECT * FROM "_dml__ids"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."since"

@@ -2,6 +2,7 @@ DELETE FROM "public"."User" AS "t0"
 WHERE CASE WHEN (($1)::text IS NOT NULL) THEN (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
 WHERE (("t1"."best_friend_id" = "t0"."id") AND ("t1"."name" = ($1)::text))))) ELSE NULL END
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

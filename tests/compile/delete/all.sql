@@ -1,4 +1,5 @@
 DELETE FROM "public"."Post" AS "t0"
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "t0"."id"::uuid
 ) AS result

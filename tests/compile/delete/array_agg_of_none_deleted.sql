@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."title" = 'nope')
     RETURNING *
 )
-SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT ROW(
+SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT (
+    'default::Post'::text,
     "t1"."id"::uuid
 ) FROM "_nested_dml_0" AS "t1") AS v) AS _scalar

@@ -1,5 +1,6 @@
 DELETE FROM "public"."Post" AS "t0"
 WHERE ("t0"."title" = 'Hello')
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "t0"."id"::uuid
 ) AS result

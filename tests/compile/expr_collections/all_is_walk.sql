@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(bool_and("_unnested"."v"), true) FROM unnest(ARRAY(SELECT ('default::User' = 'default::User') FROM "public"."User" AS "t1"

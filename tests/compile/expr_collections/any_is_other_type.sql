@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(bool_or("_unnested"."v"), false) FROM unnest(ARRAY(SELECT ("t1"."__type__" = 'default::Post') FROM (

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT coalesce(bool_or("_s"."v"), false) FROM unnest(ARRAY(SELECT ("t1"."id" <> ALL(ARRAY(SELECT "t3"."id" FROM "public"."User" AS "t2"

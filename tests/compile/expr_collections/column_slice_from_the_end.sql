@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     substr("t0"."name", ((CASE WHEN ((-2)) < 0 THEN GREATEST(0, length("t0"."name") + ((-2))) ELSE ((-2)) END)::int4) + 1),

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT COALESCE(array_agg(ROW(("t1"."__type__" = 'default::Post'))::record), ARRAY[]::record[]) FROM (

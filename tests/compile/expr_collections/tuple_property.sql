@@ -1,4 +1,5 @@
 SELECT (
+    'default::Note'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     "t0"."pair"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Team'::text,
     "t0"."id"::uuid,
     ARRAY(SELECT ROW(
             "t1"."__type__",

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."age" > 10)
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT (
+    'default::User'::text,
     "t4"."id"::uuid,
     "t4"."name"::text
 ) FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     "t0"."email"::text,
@@ -10,7 +11,8 @@ SELECT (
 ) AS result
 FROM "public"."User.friends" AS "t1"
 WHERE ("t1"."source" = "t0"."id")) _agg),
-    ARRAY(SELECT ROW(
+    ARRAY(SELECT (
+    'default::User'::text,
     "t2"."id"::uuid
 ) FROM "public"."get_user"("t0"."id") AS "t2")
 ) AS result

@@ -5,6 +5,7 @@ WITH "__global__default::current_user" AS (SELECT $1::text AS "value"),
 SELECT 'ann' AS "value"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

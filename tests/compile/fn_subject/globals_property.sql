@@ -1,5 +1,6 @@
 WITH "__global__default::current_user" AS (SELECT $1::text AS "value")
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT "t1"."email"

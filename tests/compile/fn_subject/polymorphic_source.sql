@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT (
+    'default::Aged'::text,
     "t1"."id"::uuid,
     "t1"."age"::int8
 ) FROM "public"."aged"() AS "t1")

@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT ROW(
+    ARRAY(SELECT (
+    'default::User'::text,
     "t1"."id"::uuid
 ) FROM "public"."older"(29) AS "t1")
 ) AS result

@@ -6,6 +6,7 @@ MERGE INTO "public"."User" AS "t0"
 USING "_for_a"
 ON ("t0"."name" = 'bob')
 WHEN MATCHED THEN UPDATE SET "age" = "_for_a"."v"
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

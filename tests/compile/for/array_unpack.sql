@@ -3,6 +3,7 @@ WITH "_for_x" AS (
 )
 INSERT INTO "public"."User" ("name")
 SELECT ("_for_x"."v")::text FROM "_for_x"
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

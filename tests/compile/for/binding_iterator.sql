@@ -9,6 +9,7 @@ WHERE ("t0"."email" IS NOT NULL)
 )
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT 'p', "_for_u"."v" FROM "_for_u"
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "id"::uuid
 ) AS result

@@ -24,6 +24,7 @@ RETURNING "t0".*
     SELECT * FROM "r__ids"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     (SELECT "t3"."name"

@@ -11,6 +11,7 @@ RETURNING "t0".*
     SELECT * FROM "r__ids"
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -16,6 +16,7 @@ SELECT "r__ids".*, "r__rows"."_outer" AS "_outer__r" FROM "r__ids" JOIN "r__rows
 )
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT ("_for_x"."v")::text, (SELECT "id" FROM "r" WHERE "r"."_outer__r" = "_for_x"."v") FROM "_for_x"
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "id"::uuid
 ) AS result

@@ -17,6 +17,7 @@ SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___neste
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT ("_for_x"."v")::text, "_nested_dml_0"."id" FROM "_for_x"
 JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "id"::uuid
 ) AS result

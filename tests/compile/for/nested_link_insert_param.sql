@@ -31,7 +31,8 @@ SELECT "_src"."id", "_tgt"."id" FROM "_for_dml__rows" AS "_src" JOIN "_nested_dm
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

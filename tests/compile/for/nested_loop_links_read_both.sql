@@ -22,7 +22,8 @@ RETURNING "source", "target"
 "_for_dml" AS (
     SELECT * FROM "_for_dml__ids"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml"

@@ -3,6 +3,7 @@ FROM (SELECT "v" FROM (VALUES (jsonb_build_array(1, 'ann')::jsonb), (jsonb_build
 WHERE "v" IS DISTINCT FROM NULL) AS "_for_x"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t0"."id"::uuid,
         "t0"."name"::text,
         ((("_for_x"."v"->0) #>> '{}')::int8 * 10)

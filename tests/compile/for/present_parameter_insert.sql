@@ -4,6 +4,7 @@ WHERE "v" IS DISTINCT FROM NULL
 )
 INSERT INTO "public"."User" ("name")
 SELECT "_for_n"."v" FROM "_for_n"
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

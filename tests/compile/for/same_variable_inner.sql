@@ -11,7 +11,8 @@ RETURNING *
 "_for_dml" AS (
     SELECT * FROM "_for_dml__ids"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml"

@@ -11,6 +11,7 @@ RETURNING "t0".*
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -9,6 +9,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

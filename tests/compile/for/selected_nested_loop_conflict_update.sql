@@ -22,6 +22,7 @@ SELECT "_body".result
 FROM "_for_a"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t1"."id"::uuid,
         "t1"."name"::text,
         "t1"."age"::int8

@@ -29,6 +29,7 @@ SELECT "_body".result
 FROM "_for_a"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t3"."id"::uuid,
         "t3"."name"::text
     ) AS result

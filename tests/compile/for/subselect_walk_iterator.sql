@@ -12,6 +12,7 @@ JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 )
 INSERT INTO "public"."Post" ("title", "author_id")
 SELECT 'f', "_for_u"."v" FROM "_for_u"
-RETURNING ROW(
+RETURNING (
+    'default::Post'::text,
     "id"::uuid
 ) AS result

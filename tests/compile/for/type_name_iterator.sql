@@ -6,6 +6,7 @@ FROM (
 ) AS "_for_u"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t1"."id"::uuid,
         "t1"."name"::text
     ) AS result

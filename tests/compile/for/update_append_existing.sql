@@ -14,7 +14,8 @@ SELECT "_ids"."id", "_ids"."_iter" FROM "_ids"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "_ids"."id"::uuid
 ) AS result
 FROM "_ids"

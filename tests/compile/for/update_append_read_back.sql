@@ -20,6 +20,7 @@ RETURNING *
     SELECT DISTINCT ON ("id") * FROM "_nested_dml_1__ids"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     ARRAY(SELECT "t4"."name" FROM (SELECT (t2).*) AS "t3"

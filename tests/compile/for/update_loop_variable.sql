@@ -8,6 +8,7 @@ MERGE INTO "public"."User" AS "t1"
 USING "_for_u"
 ON ("t1"."id" = "_for_u"."v")
 WHEN MATCHED THEN UPDATE SET "age" = 5
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t1"."id"::uuid
 ) AS result

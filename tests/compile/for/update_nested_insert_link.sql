@@ -16,6 +16,7 @@ USING "_for_x"
 JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
 ON ("t0"."name" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "best_friend_id" = "_nested_dml_0"."id"
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

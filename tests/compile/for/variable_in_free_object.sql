@@ -7,6 +7,7 @@ WHERE ("t0"."age" > 10)
 ) AS "_for_u"
 CROSS JOIN LATERAL (
     SELECT ROW("_f0") AS result, "_f0" AS "b" FROM (SELECT (SELECT (
+            'default::User'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )

@@ -7,6 +7,7 @@ WHERE ("t0"."age" > 10)
 ) AS "_for_u"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t1"."id"::uuid,
         "t1"."name"::text,
         (SELECT "t2"."name"

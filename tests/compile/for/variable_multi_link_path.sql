@@ -7,6 +7,7 @@ WHERE ("t0"."age" > 10)
 ) AS "_for_u"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t2"."id"::uuid,
         "t2"."name"::text
     ) AS result

@@ -19,7 +19,8 @@ WHERE ("t1"."name" = "_for_x"."v")) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'library::Book'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

@@ -18,6 +18,7 @@ SELECT "_body".result
 FROM "_for_x"
 CROSS JOIN LATERAL (
     SELECT (
+        'library::Tag'::text,
         "t1"."id"::uuid,
         "t1"."name"::text
     ) AS result

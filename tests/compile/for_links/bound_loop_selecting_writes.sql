@@ -23,6 +23,7 @@ SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___neste
     ) AS "_body"
 )
 SELECT (
+    'library::Tag'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -10,6 +10,7 @@ FROM (
 ) AS "_for_b"
 CROSS JOIN LATERAL (
     SELECT (
+        'library::Author'::text,
         "t1"."id"::uuid,
         "t1"."name"::text,
         (SELECT count("t3"."id")

@@ -19,7 +19,8 @@ WHERE ("t1"."name" = ANY(ARRAY(SELECT (("t2"."v") #>> '{}')::text FROM unnest(AR
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'library::Book'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

@@ -33,7 +33,8 @@ SELECT "_src"."id", "_tgt"."id", (((("_src"."_outer"->'w')) #>> '{}')::int8 + "t
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'library::Book'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

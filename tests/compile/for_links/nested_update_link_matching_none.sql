@@ -11,6 +11,7 @@ RETURNING "t1".*, "_for_a"."v" AS "_outer___nested_dml_0"
 )
 INSERT INTO "library"."Book" ("title", "isbn", "author_id")
 SELECT "_for_a"."v", "_for_a"."v", ("_zorva"."assert_exists"(array_remove(ARRAY[(SELECT "id" FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_a"."v")], NULL), 'missing value for required link ''author'' of ''library::Book'''))[1] FROM "_for_a"
-RETURNING ROW(
+RETURNING (
+    'library::Book'::text,
     "id"::uuid
 ) AS result

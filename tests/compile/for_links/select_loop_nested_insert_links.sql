@@ -36,9 +36,11 @@ RETURNING *
     SELECT * FROM "_nested_dml_1__ids"
 )
 SELECT (
+    'library::Book'::text,
     "t3"."id"::uuid,
     "t3"."title"::text,
     ARRAY(SELECT ROW(
+            'library::Tag'::text,
             "t4"."id"::uuid,
             "t4"."name"::text
         )::record

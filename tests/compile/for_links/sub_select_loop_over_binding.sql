@@ -17,6 +17,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'library::Tag'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -10,7 +10,8 @@ INSERT INTO "library"."Tag" ("id", "name")
 SELECT "id", "name" FROM "_for_dml__rows" ON CONFLICT ("name") DO UPDATE SET "name" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'library::Tag'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

@@ -10,6 +10,7 @@ SELECT "t2"."id" AS "value"
 FROM "_nested_dml_0" AS "t2"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

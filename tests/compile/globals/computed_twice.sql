@@ -2,6 +2,7 @@ WITH "__global__default::first_name" AS (
 SELECT 'ann' AS "value"
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

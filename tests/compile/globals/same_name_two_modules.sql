@@ -1,6 +1,7 @@
 WITH "__global__other::current_user" AS (SELECT $1::text AS "value"),
      "__global__default::current_user" AS (SELECT $2::text AS "value")
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

@@ -1,4 +1,5 @@
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS "result"
 FROM (SELECT "t0".*, row_number() OVER (PARTITION BY ("t0"."email" IS NOT NULL) ORDER BY "t0"."name" ASC) AS "__rk"

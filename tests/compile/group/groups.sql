@@ -3,6 +3,7 @@ SELECT (
     ("t0"."email" IS NOT NULL),
     ARRAY['e']::text[],
     array_agg(ROW(
+            'default::User'::text,
             "t0"."id"::uuid,
             "t0"."name"::text
         )::record ORDER BY "t0"."name" ASC)

@@ -3,6 +3,7 @@ SELECT (
     "t0"."name",
     ARRAY['name']::text[],
     array_agg(ROW(
+            'default::User'::text,
             "t0"."id"::uuid,
             "t0"."name"::text
         )::record)

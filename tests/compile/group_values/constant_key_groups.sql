@@ -3,6 +3,7 @@ SELECT (
     (3)::int8,
     ARRAY['e']::text[],
     array_agg(ROW(
+            'default::Tag'::text,
             "t0"."id"::uuid
         )::record)
 ) AS "result"

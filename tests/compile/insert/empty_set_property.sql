@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name", "age", "best_friend_id") VALUES ('e', NULL, NULL)
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

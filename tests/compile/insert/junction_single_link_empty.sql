@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name") VALUES ('m')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

@@ -11,7 +11,8 @@ WITH
 INSERT INTO "public"."Post" ("title", "author_id") SELECT 'y', "_nested_dml_0"."id" FROM "_nested_dml_0"
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::Post'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name") VALUES ('a')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

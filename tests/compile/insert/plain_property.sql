@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name") VALUES ($1)
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

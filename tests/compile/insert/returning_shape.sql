@@ -8,6 +8,7 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

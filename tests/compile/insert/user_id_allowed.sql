@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("id", "name") VALUES (($1)::uuid, 'a')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

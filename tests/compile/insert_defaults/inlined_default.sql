@@ -1,4 +1,5 @@
 INSERT INTO "public"."User" ("name", "nick") VALUES ('a', ('a' || '!'))
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "id"::uuid
 ) AS result

@@ -1,4 +1,5 @@
 INSERT INTO "public"."Note" ("id", "title", "slug", "tail", "key") VALUES (($1)::uuid, $2, ($2 || '-'), (($2 || '-') || '+'), (($1)::uuid)::text)
-RETURNING ROW(
+RETURNING (
+    'default::Note'::text,
     "id"::uuid
 ) AS result

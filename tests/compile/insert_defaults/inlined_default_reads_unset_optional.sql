@@ -1,4 +1,5 @@
 INSERT INTO "public"."Note" ("id", "slug", "tail", "key") VALUES (($1)::uuid, ((NULL)::text || '-'), (((NULL)::text || '-') || '+'), (($1)::uuid)::text)
-RETURNING ROW(
+RETURNING (
+    'default::Note'::text,
     "id"::uuid
 ) AS result

@@ -29,6 +29,7 @@ SELECT (
     "t1"."id"::uuid,
     "t1"."title"::text,
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
         )::record

@@ -43,6 +43,7 @@ SELECT (
     "t2"."id"::uuid,
     "t2"."title"::text,
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
         )::record

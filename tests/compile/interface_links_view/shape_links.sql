@@ -3,6 +3,7 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."title"::text,
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )::record

@@ -37,6 +37,7 @@ SELECT (
     "t2"."id"::uuid,
     "t2"."title"::text,
     ARRAY(SELECT ROW(
+            'library::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"

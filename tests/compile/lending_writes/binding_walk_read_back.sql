@@ -33,6 +33,7 @@ UNION ALL
 SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "w__u1"
 )
 SELECT (
+    'library::Tag'::text,
     "t3"."id"::uuid,
     "t3"."name"::text,
     "t4"."weight"

@@ -16,6 +16,7 @@ SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___neste
 )
 INSERT INTO "library"."Book" ("title", "isbn", "author_id")
 SELECT "_for_a"."v", "_for_a"."v", ("_zorva"."assert_exists"(array_remove(ARRAY[(SELECT "id" FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_a"."v")], NULL), 'missing value for required link ''author'' of ''library::Book'''))[1] FROM "_for_a"
-RETURNING ROW(
+RETURNING (
+    'library::Book'::text,
     "id"::uuid
 ) AS result

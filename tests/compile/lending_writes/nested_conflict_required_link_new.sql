@@ -11,7 +11,8 @@ WITH
 INSERT INTO "library"."Book" ("title", "isbn", "year", "summary", "author_id") SELECT 'X', 'X-1', 2000, 's', ("_zorva"."assert_exists"(array_remove(ARRAY[(SELECT "id" FROM "_nested_dml_0")], NULL), 'missing value for required link ''author'' of ''library::Book'''))[1]
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'library::Book'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

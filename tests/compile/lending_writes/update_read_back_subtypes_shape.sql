@@ -37,6 +37,7 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."title"::text,
     ARRAY(SELECT ROW(
+            'library::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text,
             "jt"."weight"

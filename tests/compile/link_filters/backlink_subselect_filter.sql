@@ -1,7 +1,9 @@
 SELECT (
+    'default::Member'::text,
     "t0"."id"::uuid,
     "t0"."email"::text,
     ARRAY(SELECT ROW(
+            'default::Loan'::text,
             "t1"."id"::uuid,
             "t1"."note"::text
         )::record

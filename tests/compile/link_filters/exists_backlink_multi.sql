@@ -1,4 +1,5 @@
 SELECT (
+    'default::Member'::text,
     "t0"."id"::uuid,
     "t0"."email"::text
 ) AS result

@@ -3,6 +3,7 @@ SELECT (
     "t1"."country",
     ARRAY['country']::text[],
     array_agg(ROW(
+            'default::Book'::text,
             "t0"."id"::uuid,
             "t0"."title"::text
         )::record ORDER BY "t0"."title" ASC)

@@ -1,4 +1,5 @@
-SELECT ROW(
+SELECT (
+    'default::Loan'::text,
     "t0"."id"::uuid
 ) AS "result"
 FROM (SELECT "t0".*, row_number() OVER (PARTITION BY "t2"."name" ORDER BY "t0"."note" DESC) AS "__rk"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Loan'::text,
     "t0"."id"::uuid,
     "t0"."note"::text
 ) AS result

@@ -7,6 +7,7 @@ INSERT INTO "public"."Person" ("name", "fav_id")
 SELECT (SELECT "t2"."name"
 FROM "public"."Animal" AS "t2"
 WHERE (("t2"."id" = "_for_a"."v") AND ("t2"."name" IS NOT NULL))), "_for_a"."v" FROM "_for_a"
-RETURNING ROW(
+RETURNING (
+    'default::Person'::text,
     "id"::uuid
 ) AS result

@@ -15,6 +15,7 @@ WHERE ("t0"."name" = 'fixie')
 LIMIT 1
 )
 INSERT INTO "public"."Person" ("name", "ride_id") VALUES ('bo', (SELECT "id" FROM "u"))
-RETURNING ROW(
+RETURNING (
+    'default::Person'::text,
     "id"::uuid
 ) AS result

@@ -8,6 +8,7 @@ FROM (
 ) AS "t1"
 WHERE ("t1"."name" = 'mini')
 LIMIT 1))
-RETURNING ROW(
+RETURNING (
+    'default::Person'::text,
     "id"::uuid
 ) AS result

@@ -10,7 +10,8 @@ WHERE "_jn"."source" = "t0"."id"
   AND "_jn"."target" IN (SELECT "id" FROM (SELECT "t1"."id" FROM "public"."Dog" AS "t1"))
 RETURNING "_jn"."source", "_jn"."target"
 )
-SELECT ROW(
+SELECT (
+    'default::Person'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -14,9 +14,11 @@ RETURNING *
     SELECT * FROM "u__ids"
 )
 SELECT ROW("_f0") AS result, "_f0" AS "x" FROM (SELECT (SELECT (
+        'default::User'::text,
         "t2"."id"::uuid,
         "t2"."name"::text,
         ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
         )::record

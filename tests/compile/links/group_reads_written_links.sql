@@ -18,6 +18,7 @@ SELECT (
     "t2"."email",
     ARRAY['email']::text[],
     array_agg(ROW(
+            'default::User'::text,
             "t2"."id"::uuid,
             (SELECT count(*) FROM (SELECT ROW(
     'default::__jt__'::text

@@ -15,7 +15,8 @@ RETURNING "source", "target"
 "_w" AS (
     SELECT * FROM "_w__ids"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -10,7 +10,8 @@ WHERE ("t1"."id" = "t0"."id")) AS "_d") AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

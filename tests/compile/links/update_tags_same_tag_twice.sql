@@ -13,7 +13,8 @@ WHERE ("t2"."name" = 'blue'))) AS "_d") AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT coalesce(count("_s"."v"), NULL) FROM unnest("_zorva"."assert_exists"(ARRAY(SELECT "t2"."name" FROM "public"."Post" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     "_zorva"."assert_single"(ARRAY(SELECT "t2"."name" FROM "public"."Post" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."body"::text,
     ARRAY(SELECT (strpos("t3"."name", 'r') != 0) FROM "public"."Comment" AS "t1"

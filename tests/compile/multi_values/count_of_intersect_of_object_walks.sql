@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("_s"."v") FROM ((SELECT unnest(ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT coalesce(count("_s"."v"), NULL) FROM unnest((ARRAY(SELECT "t2"."id" FROM "public"."Comment" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(count("_s"."v"), NULL) FROM unnest((ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"

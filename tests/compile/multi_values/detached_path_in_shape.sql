@@ -1,4 +1,5 @@
 SELECT (
+    'default::Tag'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT count("t2"."name")

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (coalesce(cardinality(CASE WHEN "t0"."active" THEN ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     CASE WHEN ("t0"."best_friend_id" IS NOT NULL) THEN ("t0"."best_friend_id" = ANY(ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT substr("t2"."name", (0) + 1, GREATEST(0, (2) - (0))) FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Tag'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     coalesce((SELECT sum(length("t2"."name")::int8)::int8

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(array_remove(ARRAY[("t0"."age" + 1)], NULL)) AS "_s"("v"))

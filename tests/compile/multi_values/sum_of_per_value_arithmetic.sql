@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     coalesce((SELECT sum(("t3"."age" + 1))::int8

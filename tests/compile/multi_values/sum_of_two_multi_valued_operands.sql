@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(ARRAY(SELECT ("t7"."v" + "t8"."v") FROM unnest(ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ("t7"."v" * "t8"."v") FROM unnest(ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t1"

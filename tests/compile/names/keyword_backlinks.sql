@@ -1,4 +1,5 @@
 SELECT (
+    'default::Order'::text,
     "t0"."id"::uuid,
     "t0"."order"::text,
     ARRAY(SELECT "t2"."order" FROM "public"."Order" AS "t2"

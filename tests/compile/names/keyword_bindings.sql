@@ -7,6 +7,7 @@ SELECT ROW(v) AS result, v FROM (SELECT 2 AS v) AS _scalar
 WHERE ("t0"."order" = 'a')
 )
 SELECT (
+    'default::Order'::text,
     "t1"."id"::uuid,
     "t1"."order"::text
 ) AS result

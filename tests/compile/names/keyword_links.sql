@@ -1,13 +1,16 @@
 SELECT (
+    'default::Order'::text,
     "t0"."id"::uuid,
     "t0"."order"::text,
     (SELECT (
+        'default::Order'::text,
         "t1"."id"::uuid,
         "t1"."order"::text
     )
     FROM "public"."Order" AS "t1"
     WHERE "t0"."by_id" = "t1"."id"),
     ARRAY(SELECT ROW(
+            'default::Order'::text,
             "t2"."id"::uuid,
             "t2"."order"::text
         )::record

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Order'::text,
     "t0"."id"::uuid,
     "t0"."order"::text,
     "t0"."näme"::text,

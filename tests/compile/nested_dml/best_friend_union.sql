@@ -19,7 +19,8 @@ WITH
 INSERT INTO "public"."User" ("name", "best_friend_id") SELECT 'dan', coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "id" FROM "_nested_dml_1"))
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -14,9 +14,11 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     (SELECT (
+        'default::User'::text,
         "t3"."id"::uuid,
         "t3"."name"::text
     )

@@ -17,7 +17,8 @@ SELECT "t0"."id", "_v"."id" FROM "_ids" AS "t0" CROSS JOIN "_nested_dml_0" AS "_
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

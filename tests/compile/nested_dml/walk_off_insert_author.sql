@@ -14,6 +14,7 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

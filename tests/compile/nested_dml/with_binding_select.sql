@@ -12,6 +12,7 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text,
     "t1"."age"::int8

@@ -9,6 +9,7 @@ JOIN "public"."User" AS "t1" ON "t0"."best_friend_id" = "t1"."id"
 WHERE ("t2"."name" = 'cy')
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -8,6 +8,7 @@ WHERE ("t0"."name" = 'ann')
 WHERE ("t1"."name" = 'cy')
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

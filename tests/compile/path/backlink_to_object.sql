@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t1"."id"::uuid,
     "t1"."title"::text
 ) AS result

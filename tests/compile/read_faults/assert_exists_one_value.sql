@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ("_zorva"."assert_exists"(array_remove(ARRAY["t0"."email"], NULL), 'no email'))[1]

@@ -1,5 +1,6 @@
 SELECT "result" FROM (
 SELECT DISTINCT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result, "t0"."name" AS "_sort0"

@@ -1,5 +1,6 @@
 SELECT "result" FROM (
 SELECT DISTINCT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result, "t1"."name" AS "_sort0"

@@ -1,6 +1,7 @@
 SELECT (
     NULL::text,
     ROW(
+    'default::Article'::text,
     "t0"."id"::uuid,
     "t0"."title"::text
     )::record,

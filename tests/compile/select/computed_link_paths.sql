@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT 'default::User'
@@ -6,6 +7,7 @@ FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")),
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t3"."id"::uuid,
             "t3"."name"::text
         )::record

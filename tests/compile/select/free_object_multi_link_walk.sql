@@ -1,4 +1,5 @@
 SELECT ROW("_f0") AS result, "_f0" AS "friends" FROM (SELECT ARRAY(SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) FROM "public"."User" AS "t0"

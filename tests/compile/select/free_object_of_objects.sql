@@ -1,4 +1,5 @@
 SELECT ROW("_f0", "_f1") AS result, "_f0" AS "posts", "_f1" AS "n" FROM (SELECT (SELECT (
+        'default::Post'::text,
         "t0"."id"::uuid,
         "t0"."title"::text
     )

@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT (
+            'default::Post'::text,
             "t1"."id"::uuid,
             "t1"."title"::text
         )
@@ -10,6 +12,7 @@ SELECT (
 ORDER BY "t1"."title" DESC
 LIMIT 1),
     (SELECT (
+            'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
         )

@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )::record
@@ -10,6 +12,7 @@ SELECT (
     ON "t1".id = "jt".target
     WHERE "jt".source = "t0".id),
     (SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 )
@@ -17,6 +20,7 @@ FROM "public"."User" AS "t2"
 JOIN "public"."User" AS "t3" ON "t2"."best_friend_id" = "t3"."id"
 WHERE ("t2"."id" = "t0"."id")),
     ARRAY(SELECT ROW(
+            'default::User'::text,
             "t4"."id"::uuid
         )::record
     FROM "public"."User.friends" AS "jt"

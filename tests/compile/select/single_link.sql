@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT (
+        'default::User'::text,
         "t1"."id"::uuid,
         "t1"."name"::text
     )

@@ -3,6 +3,7 @@ WITH
     SELECT * FROM "public"."User" AS "t0"
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     (SELECT count(*) FROM (SELECT ROW(

@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."name" = 'ann')
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     (SELECT count(*) FROM (SELECT ROW(
     'default::__jt__'::text

@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."name" = 'bob')
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     "t2"."email"::text,
@@ -15,7 +16,8 @@ SELECT (
 ) AS result
 FROM "public"."User.friends" AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg),
-    ARRAY(SELECT ROW(
+    ARRAY(SELECT (
+    'default::User'::text,
     "t4"."id"::uuid
 ) FROM "public"."get_user"("t2"."id") AS "t4"),
     (SELECT count(*) FROM (SELECT ROW(

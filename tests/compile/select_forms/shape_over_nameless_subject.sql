@@ -3,6 +3,7 @@ WITH
     SELECT 'default::User'::text AS "__type__", * FROM "public"."get_user"(($1)::uuid) AS "t0"
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Item'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(count("_s"."v"), NULL) FROM unnest("t0"."xs") AS "_s"("v"))

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Item'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(sum("_s"."v"), 0) FROM unnest(ARRAY(SELECT unnest(ARRAY(SELECT v FROM generate_series(lower(int8range(1, 4)), upper(int8range(1, 4))) AS s(v) WHERE v <@ int8range(1, 4))))) AS "_s"("v"))

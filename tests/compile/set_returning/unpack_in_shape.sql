@@ -1,4 +1,5 @@
 SELECT (
+    'default::Item'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT "t1"."v" FROM unnest(ARRAY(SELECT v FROM unnest("t0"."xs") AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t1"("v"))

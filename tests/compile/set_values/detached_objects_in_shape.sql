@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    ARRAY(SELECT ROW(
+    ARRAY(SELECT (
+    'default::User'::text,
     "t2"."id"::uuid
 ) FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id")

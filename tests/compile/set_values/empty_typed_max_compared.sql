@@ -1,4 +1,5 @@
 SELECT (
+    'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."title"::text
 ) AS result

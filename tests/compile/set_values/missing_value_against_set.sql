@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     CASE WHEN ("t0"."email" IS NOT NULL) THEN ("t0"."email" = ANY(ARRAY(SELECT "t2"."email" FROM "public"."User" AS "t1"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     array_remove((SELECT array_agg(v) FROM (SELECT "t0"."text" UNION ALL SELECT "t0"."word" UNION ALL SELECT 'z') AS _set(v)), NULL),

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (CASE WHEN ((ARRAY[10, 20])::int8[]) IS NULL OR (("t0"."n" * 10)) IS NULL THEN NULL ELSE coalesce(array_position((ARRAY[10, 20])::int8[], ("t0"."n" * 10)) - 1, -1) END)::int8,

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     "_zorva"."array_index_of"("t0"."nums", (20)::int8),

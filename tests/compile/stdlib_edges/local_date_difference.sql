@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     make_interval(days => ("t0"."day" - "_zorva"."to_local_date"('2024-01-01'))),

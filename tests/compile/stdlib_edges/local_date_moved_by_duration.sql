@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (("t0"."day" + "_zorva"."date_duration_in"('P1M')))::date,

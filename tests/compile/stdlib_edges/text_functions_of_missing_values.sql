@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (CASE WHEN ("t0"."sep") IS NULL THEN NULL ELSE string_to_array('a,b', "t0"."sep") END),

@@ -1,4 +1,5 @@
 SELECT (
+    'default::T'::text,
     "t0"."id"::uuid,
     "t0"."k"::text
 ) AS result

@@ -8,7 +8,8 @@ RETURNING *
 "b" AS (
     SELECT * FROM "b__ids"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t1"."id"::uuid
 ) AS "result"
 FROM "b" AS "t1"

@@ -17,6 +17,7 @@ FROM (
 ) AS "_for_v"
 CROSS JOIN LATERAL (
     SELECT (
+        'default::User'::text,
         "t2"."id"::uuid,
         "t2"."name"::text
     ) AS result

@@ -8,6 +8,7 @@ WITH
 WHERE ("t0"."age" > 10)
 )
 SELECT (
+    'default::Admin'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
     "t2"."level"::int8

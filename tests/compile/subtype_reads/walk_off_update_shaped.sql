@@ -17,6 +17,7 @@ UNION ALL
 SELECT 'default::Admin'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "_nested_dml_0__u1"
 )
 SELECT (
+    'default::Order'::text,
     "t2"."id"::uuid,
     "t2"."qty"::int8
 ) AS result

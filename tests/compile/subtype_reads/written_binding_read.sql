@@ -10,6 +10,7 @@ WITH
     RETURNING *
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

@@ -1,6 +1,8 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )::record

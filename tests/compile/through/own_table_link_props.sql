@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ROW(
+            'default::Tag'::text,
             "t1"."id"::uuid,
             "t1"."name"::text,
             "jt"."weight"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (coalesce((SELECT (coalesce(array_agg("t1"."address"), ('{}')))::"public"."Address_t"[]

@@ -4,6 +4,7 @@ FROM "public"."User" AS "t1"
 WHERE ("t1"."age" > 10)
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT "t2"."value" FROM "__global__default::g" AS "t2")) AS "_s"("v"))

@@ -3,6 +3,7 @@ SELECT (
     ("t0"."address")::"public"."Address_t",
     ARRAY['a']::text[],
     array_agg(ROW(
+            'default::User'::text,
             "t0"."id"::uuid
         )::record)
 ) AS "result"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (_zorva.array_subscript(ARRAY["t0"."address"], (0)::bigint))."city",

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     upper((_zorva.array_subscript(($1)::"public"."Address_t"[], (1)::bigint))."city"),

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT "t1"."v" FROM (SELECT unnest(array_remove(($1)::"public"."Address_t"[], NULL)) AS "v") AS "t1"),

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (to_jsonb(jsonb_build_object('city', "t0"."name", 'street', 'b'))->'city'),

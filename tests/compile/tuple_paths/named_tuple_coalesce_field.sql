@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (COALESCE("t0"."address", (ROW('none', 's'))::"public"."Address_t"))."city",

@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     CASE WHEN ("t0"."address" IS DISTINCT FROM NULL) THEN ("t0"."address" = ANY(array_remove(($1)::"public"."Address_t"[], NULL))) ELSE NULL END

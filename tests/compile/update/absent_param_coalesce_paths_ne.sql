@@ -7,6 +7,7 @@ WHERE ("t1"."id" = "t0"."id"))) > 0) THEN ARRAY(SELECT "t2"."name" FROM "public"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
 WHERE ("t1"."id" = "t0"."id")) ELSE array_remove(ARRAY["t0"."name"], NULL) END))) ELSE NULL END
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

@@ -3,6 +3,7 @@ SET "age" = 0
 WHERE EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
 WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t1"."name" <> ($1)::text))))
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

@@ -10,7 +10,8 @@ WHERE ("t1"."name" = 'ann')) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -11,7 +11,8 @@ OFFSET 2) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

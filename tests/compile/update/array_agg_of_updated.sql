@@ -6,6 +6,7 @@ WITH
 WHERE ("t0"."age" > 1)
     RETURNING "t0".*
 )
-SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT ROW(
+SELECT ROW(v) AS result, v FROM (SELECT ARRAY(SELECT (
+    'default::User'::text,
     "t1"."id"::uuid
 ) FROM "_nested_dml_0" AS "t1") AS v) AS _scalar

@@ -8,7 +8,8 @@ RETURNING "t0".*
 "_clr_0" AS (
 DELETE FROM "public"."User.friends" WHERE "source" IN (SELECT id FROM "_ids")
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

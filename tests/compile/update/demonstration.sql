@@ -1,6 +1,7 @@
 UPDATE "public"."User" AS "t0"
 SET "name" = $2
 WHERE ("t0"."name" = $1)
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

@@ -11,7 +11,8 @@ JOIN "public"."User" AS "t3" ON "t2"."best_friend_id" = "t3"."id")))
 "_clr_0" AS (
 DELETE FROM "public"."User.mentor" WHERE "source" IN (SELECT id FROM "_ids")
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t1"."id"::uuid
 ) AS result
 FROM "_ids" AS "t1"

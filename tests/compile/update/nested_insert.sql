@@ -11,6 +11,7 @@ UPDATE "public"."User" AS "t0"
 SET "best_friend_id" = "_nested_dml_0"."id"
 FROM "_nested_dml_0"
 WHERE ("t0"."name" = 'cy')
-RETURNING ROW(
+RETURNING (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result

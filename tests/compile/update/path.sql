@@ -7,7 +7,8 @@ JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id")))
 "_clr_0" AS (
 DELETE FROM "public"."User.friends" WHERE "source" IN (SELECT id FROM "_ids")
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

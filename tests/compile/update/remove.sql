@@ -11,7 +11,8 @@ WHERE "_jn"."source" = "t0"."id"
 WHERE ("t1"."name" = 'bob')))
 RETURNING "_jn"."source", "_jn"."target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

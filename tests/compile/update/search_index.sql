@@ -20,7 +20,8 @@ WITH
     ON CONFLICT (object_id, index_kind, index_name)
     DO UPDATE SET status = 'Pending', operation = EXCLUDED.operation, enqueued_at = now()
 )
-SELECT ROW(
+SELECT (
+    'default::Doc'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

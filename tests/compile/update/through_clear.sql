@@ -6,7 +6,8 @@ WHERE ("t0"."name" = 'bob')
 "_clr_0" AS (
 DELETE FROM "public"."User.mentor" WHERE "source" IN (SELECT id FROM "_ids")
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

@@ -14,7 +14,8 @@ WHERE ("t1"."name" = 'ann')) AS "_v"
 ON CONFLICT ("source") DO UPDATE SET "target" = EXCLUDED."target", "since" = CASE WHEN "User.mentor"."target" = EXCLUDED."target" THEN "User.mentor"."since" ELSE EXCLUDED."since" END
 RETURNING "source", "target"
 )
-SELECT ROW(
+SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "_ids" AS "t0"

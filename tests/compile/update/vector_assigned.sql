@@ -13,7 +13,8 @@ WHERE ("t0"."title" = 'Hello')
     ON CONFLICT (object_id, index_kind, index_name)
     DO UPDATE SET status = 'Pending', enqueued_at = now()
 )
-SELECT ROW(
+SELECT (
+    'default::Post'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT "_a"."v" FROM (SELECT (SELECT (
+            'default::User'::text,
             "t1"."id"::uuid,
             "t1"."name"::text
         )
@@ -12,6 +14,7 @@ SELECT (
 ORDER BY "t1"."name" ASC
 LIMIT 1) AS "v") AS "_a"
                      WHERE cardinality("_zorva"."assert_exists"(ARRAY(SELECT ROW(
+            'default::User'::text,
             "t2"."id"::uuid,
             "t2"."name"::text
         )::record

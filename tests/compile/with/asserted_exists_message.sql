@@ -1,7 +1,9 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (SELECT "_a"."v" FROM (SELECT (SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 )
@@ -9,6 +11,7 @@ FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 WHERE ("t1"."id" = "t0"."id")) AS "v") AS "_a"
                      WHERE cardinality("_zorva"."assert_exists"(ARRAY(SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 )

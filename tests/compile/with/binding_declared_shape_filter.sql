@@ -3,6 +3,7 @@ WITH
     SELECT * FROM "public"."User" AS "t0"
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

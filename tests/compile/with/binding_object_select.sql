@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."name" = $1)
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text
 ) AS result

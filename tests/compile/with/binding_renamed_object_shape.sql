@@ -8,6 +8,7 @@ WHERE ("t0"."name" = 'cy')
 WHERE ("t1"."name" = 'ann')
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -5,6 +5,7 @@ WHERE ("t0"."age" > 1)
 ORDER BY "t0"."name" ASC
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text,
     ARRAY(SELECT "t2"."name" FROM "a" AS "t2"),

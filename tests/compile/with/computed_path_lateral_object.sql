@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t4"."id"::uuid,
     "t4"."name"::text
 ) AS result

@@ -1,8 +1,10 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ("t0"."name" || '!'),
     (SELECT (
+    'default::User'::text,
     "t5"."id"::uuid,
     "t5"."name"::text
 )

@@ -1,6 +1,8 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
-    (SELECT ROW(
+    (SELECT (
+            'default::User'::text,
             "t1"."id"::uuid
         )
     FROM "public"."User.friends" AS "jt"

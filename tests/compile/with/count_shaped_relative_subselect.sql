@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT "t2"."id" FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"

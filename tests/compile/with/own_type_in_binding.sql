@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."age" > 1)
 )
 SELECT (
+    'default::User'::text,
     "t1"."id"::uuid,
     "t1"."name"::text,
     ("t1"."id" = ANY((SELECT "id" FROM "a"))),

@@ -4,6 +4,7 @@ WITH
 WHERE ("t0"."name" = 'bob')
 )
 SELECT ROW("_f0") AS result, "_f0" AS "x" FROM (SELECT (SELECT (
+        'default::User'::text,
         "t1"."id"::uuid,
         "t1"."name"::text
     )

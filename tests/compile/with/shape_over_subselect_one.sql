@@ -1,4 +1,5 @@
 SELECT ROW("_f0") AS result, "_f0" AS "u" FROM (SELECT (SELECT (
+        'default::User'::text,
         "t0"."id"::uuid,
         "t0"."name"::text
     )

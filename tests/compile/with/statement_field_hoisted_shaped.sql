@@ -5,6 +5,7 @@ ORDER BY "t0"."name" DESC
 LIMIT 2
 )
 SELECT (
+    'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text
 ) AS result

@@ -1,4 +1,5 @@
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
 ) AS result

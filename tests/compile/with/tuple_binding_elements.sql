@@ -6,6 +6,7 @@ SELECT (1, 'ann') AS result
 SELECT (upper('x'), 2) AS result
 )
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     (1 + 1),

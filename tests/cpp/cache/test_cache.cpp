@@ -122,7 +122,7 @@ TEST_F(CacheTest, OpeningCreatesTheDirectoryAndTheFormatVersion) {
         ASSERT_TRUE(c.put("k", rows_of({1, 2}), {"public.t"}).has_value());
     }
     with_raw(dir_, [](MDB_txn* txn, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta) {
-        EXPECT_EQ(raw_get(txn, meta, "format_version"), "4");
+        EXPECT_EQ(raw_get(txn, meta, "format_version"), "5");
         EXPECT_EQ(count(txn, entries), 1u);
         EXPECT_EQ(raw_get(txn, tags, "public.t"), "k");
     });
@@ -134,7 +134,7 @@ TEST_F(CacheTest, OpeningCreatesTheDirectoryAndTheFormatVersion) {
 
 TEST_F(CacheTest, AnotherFormatVersionEmptiesTheStore) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {"3", false}, {std::nullopt, false}, {"44", false}, {"", false}, {"4", true}};
+        {"4", false}, {"3", false}, {std::nullopt, false}, {"55", false}, {"", false}, {"5", true}};
     for (const auto& [version, kept] : cases) {
         SCOPED_TRACE(version.value_or("(absent)"));
         fs::remove_all(dir_);
@@ -149,7 +149,7 @@ TEST_F(CacheTest, AnotherFormatVersionEmptiesTheStore) {
         });
         { EXPECT_EQ(rows_at(open(), "k").has_value(), kept); }
         with_raw(dir_, [&](MDB_txn* txn, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta) {
-            EXPECT_EQ(raw_get(txn, meta, "format_version"), "4");
+            EXPECT_EQ(raw_get(txn, meta, "format_version"), "5");
             EXPECT_EQ(count(txn, entries), kept ? 1u : 0u);
             EXPECT_EQ(count(txn, tags), kept ? 1u : 0u);
         });

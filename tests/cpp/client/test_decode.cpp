@@ -19,8 +19,7 @@ struct Case {
     std::string expected;
 };
 
-// An object root; with the "__type__" marker first, rows carry their type text in slot 0
-// and pointer i in slot i + 1.
+// An object root as rows carry it: type text in slot 0, pointer i in slot i + 1.
 N order_shape(std::vector<N> pointers) { return object("", std::string("default::Order"), 0, std::move(pointers)); }
 
 TEST(DecodeInner, NodeKindsAndMissingFields) {
@@ -49,8 +48,8 @@ TEST(DecodeInner, NodeKindsAndMissingFields) {
         {"a null record", shop_order, null(), 0, "null"},
         {"a record that is no composite reads null slots", shop_order, str("x"), 0,
          "default::Order{id: null, customer: null, items: [], tags: null}"},
-        {"a root read at its own position", order_shape({scalar("__type__", 0), scalar("id", 1)}),
-         comp({comp({str("shop::Order"), i64(1)})}), std::nullopt, "shop::Order{id: 1}"},
+        {"a root read at its own position", order_shape({scalar("id", 1)}), comp({comp({str("shop::Order"), i64(1)})}),
+         std::nullopt, "shop::Order{id: 1}"},
         {"scalar at a position", scalar("", 1), comp({i64(1), i64(2)}), std::nullopt, "2"},
         {"scalar at `at`", scalar("", 1), comp({i64(1), i64(2)}), 0, "1"},
         {"raw scalar is the value itself", N::RawScalar{}, comp({i64(1)}), std::nullopt, "(1)"},
@@ -96,16 +95,13 @@ TEST(DecodeInner, NodeKindsAndMissingFields) {
     }
 }
 
-TEST(DecodeInner, TypeNameFromSlotZeroOrTheNode) {
-    const N typed = order_shape({scalar("__type__", 0), scalar("a", 1)});
-    // Without the marker every row is of the node's type, and slot 0 is pointer 0's.
-    const N of_node = order_shape({scalar("a", 0)});
+TEST(DecodeInner, TypeNameFromSlotZero) {
+    const N typed = order_shape({scalar("a", 1)});
     const N untyped = object("", std::nullopt, 0, {scalar("a", 1)});
     const std::tuple<const N*, DecodedValue, std::string> cases[] = {
         {&typed, comp({str("shop::Order"), i64(1)}), "shop::Order{a: 1}"},
         {&typed, comp({str(""), i64(1)}), "default::Order{a: 1}"},
         {&typed, comp({i64(0), i64(1)}), "default::Order{a: 1}"},
-        {&of_node, comp({str("shop::Order")}), "default::Order{a: 'shop::Order'}"},
         {&untyped, comp({str("shop::Order"), i64(1)}), "{a: 1}"},
     };
     for (const auto& [shape, row, expected] : cases) EXPECT_EQ(describe(decode_inner(*shape, row, 0)), expected);

@@ -353,13 +353,11 @@ TEST(Expr, SubSelects) {
         {subquery(users({scalar("name", "name", "text")})), "(SELECT \"t1\".\"name\"\nFROM \"public\".\"User\" AS \"t1\")"},
         {subquery(link_only), "(SELECT \"t1\".\"id\"\nFROM \"public\".\"User\" AS \"t1\")"},
         {object_subquery(users({scalar("name", "name", "text")})),
-         "(SELECT ROW(\n"
-         "        \"t1\".\"name\"::text\n"
-         "    )\n"
-         "    FROM \"public\".\"User\" AS \"t1\")"},
+         "(SELECT (\n        'default::User'::text,\n        \"t1\".\"name\"::text\n    )\n    FROM \"public\".\"User\" "
+         "AS \"t1\")"},
         {object_subquery(users({})), "(SELECT ROW(\n        'default::User'::text\n    )\n    FROM \"public\".\"User\" AS \"t1\")"},
         {object_path_subquery(best_friend_path(object_result("t1", "default::User", {scalar("name", "name", "text")}))),
-         "(SELECT ROW(\n    \"t1\".\"name\"::text\n)\nFROM " + kBestFriendJoins + ")"},
+         "(SELECT (\n    'default::User'::text,\n    \"t1\".\"name\"::text\n)\nFROM " + kBestFriendJoins + ")"},
         {union_of(false, std::nullopt), "(SELECT \"r\" FROM (\n" + branches + "\n) AS \"_u\")"},
         {union_of(true, int64(3)), "ARRAY(SELECT \"r\" FROM (\n" + branches + "\n) AS \"_u\"\nLIMIT 3)"},
         {path_subquery(best_friend_path(object_result("t1", "default::User", {}))),
@@ -428,11 +426,8 @@ TEST(Expr, ArraySources) {
         {array_from(ir::IrArraySource::Select{users({computed("c", int64(1))})}),
          "ARRAY(SELECT \"t1\".\"id\" FROM \"public\".\"User\" AS \"t1\")"},
         {array_from(ir::IrArraySource::ObjectSelect{objects}),
-         "ARRAY(SELECT ROW(\n"
-         "    \"t1\".\"name\"::text\n"
-         ") FROM \"public\".\"User\" AS \"t1\"\n"
-         "ORDER BY \"t1\".\"name\" DESC NULLS LAST\n"
-         "LIMIT 2)"},
+         "ARRAY(SELECT (\n    'default::User'::text,\n    \"t1\".\"name\"::text\n) FROM \"public\".\"User\" AS "
+         "\"t1\"\nORDER BY \"t1\".\"name\" DESC NULLS LAST\nLIMIT 2)"},
         {array_from(ir::IrArraySource::ObjectFunction{fn}),
          "ARRAY(SELECT ROW(\n    'default::User'::text\n) FROM \"public\".\"users_named\"('a') AS \"t2\")"},
         {array_from(ir::IrArraySource::PathSelect{enum_path}),

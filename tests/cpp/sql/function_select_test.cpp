@@ -38,19 +38,13 @@ TEST(FunctionSelect, ObjectsOfASetReturningFunction) {
     f.limit = int64(2);
     const auto out = emit_stmt(IrStmt(f));
     EXPECT_EQ(out.sql,
-              "SELECT (\n"
-              "    \"t0\".\"id\"::uuid,\n"
-              "    \"t0\".\"email\"::text\n"
-              ") AS result\n"
-              "FROM \"public\".\"users_named\"($1) AS \"t0\"\n"
-              "WHERE (\"t0\".\"age\" > 1)\n"
-              "ORDER BY \"t0\".\"email\" ASC NULLS LAST\n"
-              "OFFSET 1\n"
-              "LIMIT 2");
+              "SELECT (\n    'default::User'::text,\n    \"t0\".\"id\"::uuid,\n    \"t0\".\"email\"::text\n) AS result\n"
+              "FROM \"public\".\"users_named\"($1) AS \"t0\"\nWHERE (\"t0\".\"age\" > 1)\nORDER BY \"t0\".\"email\" ASC "
+              "NULLS LAST\nOFFSET 1\nLIMIT 2");
     EXPECT_EQ(shape_text(out.shape),
-              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, "
-              "pointers: [Scalar { name: \"id\", position: 0 }, Scalar { name: \"email\", position: 1 }], "
-              "has_implicit_id: true }");
+              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar "
+              "{ name: \"__type__\", position: 0 }, Scalar { name: \"id\", position: 1 }, Scalar { name: \"email\", "
+              "position: 2 }], has_implicit_id: true }");
     EXPECT_FALSE(out.inference_plan.has_value());
 }
 

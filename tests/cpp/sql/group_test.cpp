@@ -37,21 +37,14 @@ using testing::message_of;
 TEST(Group, OneEnumKeyWithElementOrder) {
     const auto out = emit_group_stmt(users_by_color());
     EXPECT_EQ(out.sql,
-              "SELECT (\n"
-              "    NULL::text,\n"
-              "    \"t0\".\"color\"::text,\n"
-              "    ARRAY['color']::text[],\n"
-              "    array_agg(ROW(\n"
-              "            \"t0\".\"name\"::text\n"
-              "        )::record ORDER BY \"t0\".\"name\" ASC NULLS LAST)\n"
-              ") AS \"result\"\n"
-              "FROM \"public\".\"User\" AS \"t0\"\n"
-              "GROUP BY \"t0\".\"color\"");
+              "SELECT (\n    NULL::text,\n    \"t0\".\"color\"::text,\n    ARRAY['color']::text[],\n    array_agg(ROW(\n"
+              "            'default::User'::text,\n            \"t0\".\"name\"::text\n        )::record ORDER BY \"t0\".\"name\" ASC "
+              "NULLS LAST)\n) AS \"result\"\nFROM \"public\".\"User\" AS \"t0\"\nGROUP BY \"t0\".\"color\"");
     EXPECT_EQ(shape_text(out.shape),
               "Group { key_nodes: [Enum { name: \"color\", position: 1, enum_type: \"public::Color\" }], "
               "grouping_position: 2, elements_position: 3, element: Object { name: \"\", type_name: "
-              "Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { name: \"name\", "
-              "position: 0 }], has_implicit_id: false } }");
+              "Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { name: \"__type__\", position: "
+              "0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false } }");
     EXPECT_FALSE(out.inference_plan.has_value());
 }
 
@@ -64,19 +57,10 @@ TEST(Group, KeysOfEveryKindAndTheirPositions) {
               {"it's", col("", "color", kColorType)}};
     const auto out = emit_group_stmt(g);
     EXPECT_EQ(out.sql,
-              "SELECT (\n"
-              "    NULL::text,\n"
-              "    \"t0\".\"colors\"::text[],\n"
-              "    (\"t0\".\"age\" >= 18),\n"
-              "    \"color\"::text,\n"
-              "    ARRAY['colors', 'adult', 'it''s']::text[],\n"
-              "    array_agg(ROW(\n"
-              "            \"t0\".\"id\"::uuid,\n"
-              "            \"t0\".\"name\"::text\n"
-              "        )::record)\n"
-              ") AS \"result\"\n"
-              "FROM \"public\".\"User\" AS \"t0\"\n"
-              "GROUP BY \"t0\".\"colors\", (\"t0\".\"age\" >= 18), \"color\"");
+              "SELECT (\n    NULL::text,\n    \"t0\".\"colors\"::text[],\n    (\"t0\".\"age\" >= 18),\n    \"color\"::text,\n"
+              "    ARRAY['colors', 'adult', 'it''s']::text[],\n    array_agg(ROW(\n            'default::User'::text,\n"
+              "            \"t0\".\"id\"::uuid,\n            \"t0\".\"name\"::text\n        )::record)\n) AS \"result\"\n"
+              "FROM \"public\".\"User\" AS \"t0\"\nGROUP BY \"t0\".\"colors\", (\"t0\".\"age\" >= 18), \"color\"");
     const auto* group = out.shape.get_if<ShapeNode::Group>();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(shape_text(ShapeNode(ShapeNode::Array{"", 0, Box<ShapeNode>(group->key_nodes[0])})),
@@ -163,16 +147,12 @@ TEST(Group, ElementsHaveNoGroupingAndStepWithoutIndent) {
     g.limit = int64(1);
     const auto out = emit_group_stmt(g);
     EXPECT_EQ(out.sql,
-              "SELECT ROW(\n"
-              "    \"t0\".\"name\"::text\n"
-              ") AS \"result\"\n"
-              "FROM (SELECT \"t0\".*, row_number() OVER (PARTITION BY \"t0\".\"color\" ORDER BY "
-              "\"t0\".\"name\" ASC NULLS LAST) AS \"__rk\"\n"
-              "    FROM \"public\".\"User\" AS \"t0\") AS \"t0\"\n"
-              "WHERE \"__rk\" > 0 AND \"__rk\" <= 0 + 1");
+              "SELECT (\n    'default::User'::text,\n    \"t0\".\"name\"::text\n) AS \"result\"\nFROM (SELECT \"t0\".*, row_number() "
+              "OVER (PARTITION BY \"t0\".\"color\" ORDER BY \"t0\".\"name\" ASC NULLS LAST) AS \"__rk\"\n    FROM "
+              "\"public\".\"User\" AS \"t0\") AS \"t0\"\nWHERE \"__rk\" > 0 AND \"__rk\" <= 0 + 1");
     EXPECT_EQ(shape_text(out.shape),
-              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: ["
-              "Scalar { name: \"name\", position: 0 }], has_implicit_id: false }");
+              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar "
+              "{ name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false }");
 
     EXPECT_EQ(emit_dml_as_cte_source(IrStmt(g)),
               "SELECT \"t0\".*\n    FROM (SELECT \"t0\".*, row_number() OVER (PARTITION BY \"t0\".\"color\" ORDER BY "
@@ -207,11 +187,11 @@ TEST(Group, AsAnArraySource) {
     // In a computed pointer: an array of the writer's own shape.
     g.output = ir::IrGroupOutput::Elements{};
     auto users = select(source("default::User", "User", "t9"), {computed("same", array_from(ir::IrArraySource::Group{g}))});
-    const auto node = emit(output(IrStmt(users))).shape.get_if<ShapeNode::Object>()->pointers.front();
+    const auto node = emit(output(IrStmt(users))).shape.get_if<ShapeNode::Object>()->pointers[1];
     EXPECT_EQ(shape_text(node),
-              "Array { name: \"same\", position: 0, element: Object { name: \"\", type_name: Some(\"default::User\"), "
-              "position: 0, cardinality: Many, pointers: [Scalar { name: \"name\", position: 0 }], has_implicit_id: "
-              "false } }");
+              "Array { name: \"same\", position: 1, element: Object { name: \"\", type_name: Some(\"default::User\"), "
+              "position: 0, cardinality: Many, pointers: [Scalar { name: \"__type__\", position: 0 }, Scalar { name: "
+              "\"name\", position: 1 }], has_implicit_id: false } }");
 }
 
 }  // namespace

@@ -65,15 +65,13 @@ TEST(SingleLink, ForeignKeyCorrelation) {
     sub.limit = int64(9);  // a single link reads one row: no limit is written
     auto [text, node] = written(single_link("best_friend", "best_friend_id", sub));
     EXPECT_EQ(text,
-              "(SELECT ROW(\n"
-              "        \"t1\".\"name\"::text\n"
-              "    )\n"
-              "    FROM \"public\".\"User\" AS \"t1\"\n"
-              "    WHERE \"t0\".\"best_friend_id\" = \"t1\".\"id\" AND \"t1\".\"active\"\n"
-              "    ORDER BY \"t1\".\"name\" ASC NULLS LAST)");
+              "(SELECT (\n        'default::User'::text,\n        \"t1\".\"name\"::text\n    )\n    FROM "
+              "\"public\".\"User\" AS \"t1\"\n    WHERE \"t0\".\"best_friend_id\" = \"t1\".\"id\" AND "
+              "\"t1\".\"active\"\n    ORDER BY \"t1\".\"name\" ASC NULLS LAST)");
     EXPECT_EQ(shape_text(node),
               "Object { name: \"best_friend\", type_name: Some(\"default::User\"), position: 1, cardinality: "
-              "Optional, pointers: [Scalar { name: \"name\", position: 0 }], has_implicit_id: false }");
+              "Optional, pointers: [Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 "
+              "}], has_implicit_id: false }");
 
     // An empty shape is still a record.
     EXPECT_EQ(written(single_link("best_friend", "best_friend_id", friends_select({}))).first,
@@ -89,21 +87,14 @@ TEST(SingleLink, JunctionCorrelationsAndLinkPropertySlots) {
     p.link_properties = {{"since"}, {"note"}};
     auto [text, node] = written(p);
     EXPECT_EQ(text,
-              "(SELECT (\n"
-              "        \"t1\".\"a\"::text,\n"
-              "        \"t1\".\"b\"::text,\n"
-              "        \"t1\".\"c\"::text,\n"
-              "        \"jt\".\"since\",\n"
-              "        \"jt\".\"note\"\n"
-              "    )\n"
-              "    FROM \"public\".\"User.mentor\" AS \"jt\"\n"
-              "    INNER JOIN \"public\".\"User\" AS \"t1\"\n"
-              "    ON \"t1\".id = \"jt\".target\n"
-              "    WHERE \"jt\".source = \"t0\".id)");
+              "(SELECT (\n        'default::User'::text,\n        \"t1\".\"a\"::text,\n        \"t1\".\"b\"::text,\n"
+              "        \"t1\".\"c\"::text,\n        \"jt\".\"since\",\n        \"jt\".\"note\"\n    )\n    FROM "
+              "\"public\".\"User.mentor\" AS \"jt\"\n    INNER JOIN \"public\".\"User\" AS \"t1\"\n    ON \"t1\".id = "
+              "\"jt\".target\n    WHERE \"jt\".source = \"t0\".id)");
     const auto& pointers = node.get_if<ShapeNode::Object>()->pointers;
-    ASSERT_EQ(pointers.size(), 5u);
-    EXPECT_EQ(shape_text(pointers[3]), "Scalar { name: \"@since\", position: 3 }");
-    EXPECT_EQ(shape_text(pointers[4]), "Scalar { name: \"@note\", position: 4 }");
+    ASSERT_EQ(pointers.size(), 6u);
+    EXPECT_EQ(shape_text(pointers[4]), "Scalar { name: \"@since\", position: 4 }");
+    EXPECT_EQ(shape_text(pointers[5]), "Scalar { name: \"@note\", position: 5 }");
 
     p.correlation = ir::IrSingleLinkCorrelation::Junction{
         ir::IrMultiLinkJoin::Through{ir::IrSource::Table{"shop", "Mentorship"}, "mentee", "mentor"}, "id"};
@@ -130,18 +121,14 @@ TEST(MultiLink, UnlimitedOrderedAndEmptyAsAnEmptyArray) {
     p.link_properties = {{"since"}};
     auto [text, node] = written(p);
     EXPECT_EQ(text,
-              "ARRAY(SELECT ROW(\n"
-              "            \"t1\".\"name\"::text,\n"
-              "            \"jt\".\"since\"\n"
-              "        )::record\n"
-              "    FROM \"public\".\"User.friends\" AS \"jt\"\n"
-              "    INNER JOIN \"public\".\"User\" AS \"t1\"\n"
-              "    ON \"t1\".id = \"jt\".target\n"
-              "    WHERE \"jt\".source = \"t0\".id)");
+              "ARRAY(SELECT ROW(\n            'default::User'::text,\n            \"t1\".\"name\"::text,\n            "
+              "\"jt\".\"since\"\n        )::record\n    FROM \"public\".\"User.friends\" AS \"jt\"\n    INNER JOIN "
+              "\"public\".\"User\" AS \"t1\"\n    ON \"t1\".id = \"jt\".target\n    WHERE \"jt\".source = \"t0\".id)");
     EXPECT_EQ(shape_text(node),
               "Array { name: \"friends\", position: 1, element: Object { name: \"\", type_name: "
-              "Some(\"default::User\"), position: 0, cardinality: Required, pointers: [Scalar { name: "
-              "\"name\", position: 0 }, Scalar { name: \"@since\", position: 1 }], has_implicit_id: false } }");
+              "Some(\"default::User\"), position: 0, cardinality: Required, pointers: [Scalar { name: \"__type__\", "
+              "position: 0 }, Scalar { name: \"name\", position: 1 }, Scalar { name: \"@since\", position: 2 }], "
+              "has_implicit_id: false } }");
 
     p.subquery.order_by = {sort(col("t1", "name", "text"), ir::IrSortDir::Desc)};
     p.subquery.filter = col("t1", "active", "bool");
@@ -159,14 +146,9 @@ TEST(MultiLink, LimitedRowsAreChosenInOrderInsideTheArray) {
     p.subquery.offset = int64(1);
     p.subquery.limit = int64(2);
     EXPECT_EQ(written(p).first,
-              "ARRAY(SELECT ROW(\n"
-              "            \"t1\".\"title\"::text\n"
-              "        )::record\n"
-              "    FROM \"public\".\"Post\" AS \"t1\"\n"
-              "    WHERE \"t1\".\"author_id\" = \"t0\".id\n"
-              "ORDER BY \"t1\".\"title\" ASC NULLS LAST, \"t1\".\"n\" DESC NULLS FIRST\n"
-              "OFFSET 1\n"
-              "LIMIT 2)");
+              "ARRAY(SELECT ROW(\n            'default::Post'::text,\n            \"t1\".\"title\"::text\n        "
+              ")::record\n    FROM \"public\".\"Post\" AS \"t1\"\n    WHERE \"t1\".\"author_id\" = \"t0\".id\nORDER BY "
+              "\"t1\".\"title\" ASC NULLS LAST, \"t1\".\"n\" DESC NULLS FIRST\nOFFSET 1\nLIMIT 2)");
 
     p.subquery.order_by.clear();
     p.subquery.offset.reset();
@@ -182,17 +164,13 @@ TEST(MultiLink, SingleBacklinkThroughAJunctionIsOneRecord) {
     p.subquery.limit = int64(1);
     auto [text, node] = written(p, 2);
     EXPECT_EQ(text,
-              "(SELECT ROW(\n"
-              "            \"t1\".\"name\"::text\n"
-              "        )\n"
-              "    FROM \"public\".\"User.friends\" AS \"jt\"\n"
-              "    INNER JOIN \"public\".\"User\" AS \"t1\"\n"
-              "    ON \"t1\".id = \"jt\".\"source\"\n"
-              "    WHERE \"jt\".\"target\" = \"t0\".id\n"
-              "LIMIT 1)");
+              "(SELECT (\n            'default::User'::text,\n            \"t1\".\"name\"::text\n        )\n    FROM "
+              "\"public\".\"User.friends\" AS \"jt\"\n    INNER JOIN \"public\".\"User\" AS \"t1\"\n    ON \"t1\".id = "
+              "\"jt\".\"source\"\n    WHERE \"jt\".\"target\" = \"t0\".id\nLIMIT 1)");
     EXPECT_EQ(shape_text(node),
               "Object { name: \"admirer\", type_name: Some(\"default::User\"), position: 2, cardinality: Optional, "
-              "pointers: [Scalar { name: \"name\", position: 0 }], has_implicit_id: false }");
+              "pointers: [Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 }], "
+              "has_implicit_id: false }");
 
     p.subquery = friends_select({});
     EXPECT_TRUE(written(p).first.starts_with("(SELECT ROW(\n            'default::User'::text\n        )\n"));
@@ -256,11 +234,12 @@ TEST(ShapeSelectFromCte, ReturningRowsOfAStep) {
 
     const auto some = shape_select_from_cte(source("default::User", "User", "t0"),
                                             {implicit_id(), scalar("email", "email", "text")}, "ins");
-    EXPECT_EQ(some.sql, "SELECT (\n    \"id\"::uuid,\n    \"email\"::text\n) AS result\nFROM \"ins\"");
+    EXPECT_EQ(some.sql, "SELECT (\n    'default::User'::text,\n    \"id\"::uuid,\n    \"email\"::text\n) AS "
+                        "result\nFROM \"ins\"");
     EXPECT_EQ(shape_text(some.shape),
-              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Required, "
-              "pointers: [Scalar { name: \"id\", position: 0 }, Scalar { name: \"email\", position: 1 }], "
-              "has_implicit_id: true }");
+              "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Required, pointers: "
+              "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"id\", position: 1 }, Scalar { name: "
+              "\"email\", position: 2 }], has_implicit_id: true }");
 }
 
 }  // namespace

@@ -110,18 +110,15 @@ TEST(ForLoop, InsertBody) {
     ins.returning = {scalar("n", "n", "int8")};
     auto loop = for_values("x", {int64(1), int64(2)}, "int8", IrStmt(ins));
     EXPECT_EQ(emit(output(IrStmt(loop))).sql,
-              "WITH \"_for_x\"(\"v\") AS (VALUES (1::int8), (2::int8))\n"
-              "INSERT INTO \"public\".\"Note\" (\"n\")\n"
-              "SELECT \"_for_x\".\"v\" FROM \"_for_x\"\n"
-              "RETURNING ROW(\n"
-              "    \"n\"::int8\n"
-              ") AS result");
+              "WITH \"_for_x\"(\"v\") AS (VALUES (1::int8), (2::int8))\nINSERT INTO \"public\".\"Note\" (\"n\")\nSELECT "
+              "\"_for_x\".\"v\" FROM \"_for_x\"\nRETURNING (\n    'default::Note'::text,\n    \"n\"::int8\n) AS result");
 
     ins.enqueue_vector = {{"default::Note", std::nullopt}};
     loop = for_values("x", {int64(1), int64(2)}, "int8", IrStmt(ins));
     auto out = emit(output(IrStmt(loop)));
     EXPECT_EQ(step_names(out.sql), (Names{"_for_x", "_for_dml__ids", "_eq0"}));
-    EXPECT_TRUE(out.sql.ends_with("\n)\nSELECT ROW(\n    \"n\"::int8\n) AS result\nFROM \"_for_dml__ids\""))
+    EXPECT_TRUE(out.sql.ends_with("\n)\nSELECT (\n    'default::Note'::text,\n    \"n\"::int8\n) AS result\nFROM "
+                                  "\"_for_dml__ids\""))
         << out.sql;
     ins.returning.clear();
     loop = for_values("x", {int64(1)}, "int8", IrStmt(ins));

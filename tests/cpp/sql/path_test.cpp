@@ -107,10 +107,10 @@ TEST(PathSelect, ResultForms) {
         "type_name: Some(\"default::Pair\") }";
     const Case cases[] = {
         {object_result("t0", "default::User", {implicit_id(), scalar("name", "name", "text")}),
-         "SELECT (\n    \"t0\".\"id\"::uuid,\n    \"t0\".\"name\"::text\n) AS result",
-         "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, "
-         "pointers: [Scalar { name: \"id\", position: 0 }, Scalar { name: \"name\", position: 1 }], "
-         "has_implicit_id: true }"},
+         "SELECT (\n    'default::User'::text,\n    \"t0\".\"id\"::uuid,\n    \"t0\".\"name\"::text\n) AS result",
+         "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { "
+         "name: \"__type__\", position: 0 }, Scalar { name: \"id\", position: 1 }, Scalar { name: \"name\", position: "
+         "2 }], has_implicit_id: true }"},
         {object_result("t0", "default::User", {}), "SELECT ROW(\n    'default::User'::text\n) AS result",
          "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { "
          "name: \"__type__\", position: 0 }], has_implicit_id: false }"},

@@ -68,6 +68,7 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
               "SELECT (\n"
               "    NULL::text,\n"
               "    ROW(\n"
+              "    'default::Post'::text,\n"
               "    \"t0\".\"id\"::uuid,\n"
               "    \"t0\".\"title\"::text\n"
               "    )::record,\n"
@@ -80,8 +81,8 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
     EXPECT_EQ(shape_text(out.shape),
               "VectorSearch { object_position: 1, distance_position: 2, object_node: Object { name: "
               "\"object\", type_name: Some(\"default::Post\"), position: 1, cardinality: Many, pointers: "
-              "[Scalar { name: \"id\", position: 0 }, Scalar { name: \"title\", position: 1 }], "
-              "has_implicit_id: true } }");
+              "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"id\", position: 1 }, Scalar { "
+              "name: \"title\", position: 2 }], has_implicit_id: true } }");
     v.order_by_distance = ir::IrSortDir::Asc;
     EXPECT_TRUE(emit_stmt(IrStmt(v)).sql.ends_with("<=> ($1)::vector) + 0 ASC\nOFFSET 2"));
 
@@ -149,22 +150,15 @@ TEST(FtsSearch, PostgresMatchesThenFiltersAndRanks) {
     s.limit = int64(10);
     const auto out = emit_stmt(IrStmt(s));
     EXPECT_EQ(out.sql,
-              "SELECT (\n"
-              "    NULL::text,\n"
-              "    ROW(\n"
-              "    \"t0\".\"title\"::text\n"
-              "    )::record,\n"
-              "    ts_rank(\"t0\".\"__search__\", websearch_to_tsquery('english', $1))\n"
-              ") AS result\n"
-              "FROM \"public\".\"Post\" AS \"t0\"\n"
-              "WHERE \"t0\".\"__search__\" @@ websearch_to_tsquery('english', $1) AND ((\"t0\".\"title\" = "
-              "'Hello'))\n"
-              "ORDER BY ts_rank(\"t0\".\"__search__\", websearch_to_tsquery('english', $1)) DESC\n"
-              "LIMIT 10");
+              "SELECT (\n    NULL::text,\n    ROW(\n    'default::Post'::text,\n    \"t0\".\"title\"::text\n    )::record,\n"
+              "    ts_rank(\"t0\".\"__search__\", websearch_to_tsquery('english', $1))\n) AS result\nFROM "
+              "\"public\".\"Post\" AS \"t0\"\nWHERE \"t0\".\"__search__\" @@ websearch_to_tsquery('english', $1) AND "
+              "((\"t0\".\"title\" = 'Hello'))\nORDER BY ts_rank(\"t0\".\"__search__\", websearch_to_tsquery('english', $1)) "
+              "DESC\nLIMIT 10");
     EXPECT_EQ(shape_text(out.shape),
-              "FtsSearch { object_position: 1, rank_position: 2, object_node: Object { name: \"object\", "
-              "type_name: Some(\"default::Post\"), position: 1, cardinality: Many, pointers: [Scalar { name: "
-              "\"title\", position: 0 }], has_implicit_id: false } }");
+              "FtsSearch { object_position: 1, rank_position: 2, object_node: Object { name: \"object\", type_name: "
+              "Some(\"default::Post\"), position: 1, cardinality: Many, pointers: [Scalar { name: \"__type__\", position: 0 "
+              "}, Scalar { name: \"title\", position: 1 }], has_implicit_id: false } }");
     EXPECT_FALSE(out.inference_plan.has_value());
 
     s.filter.reset();
@@ -185,19 +179,10 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     s.limit = int64(10);
     const auto out = emit_stmt(IrStmt(s));
     EXPECT_EQ(out.sql,
-              "SELECT (\n"
-              "    NULL::text,\n"
-              "    ROW(\n"
-              "    \"t0\".\"title\"::text\n"
-              "    )::record,\n"
-              "    \"_os\".\"score\"\n"
-              ") AS result\n"
-              "FROM \"public\".\"Post\" AS \"t0\"\n"
-              "JOIN UNNEST($4::uuid[], $5::float8[]) AS \"_os\"(\"id\", \"score\")\n"
-              "    ON \"_os\".\"id\" = \"t0\".\"id\"\n"
-              "WHERE ((\"t0\".\"title\" = 'Hello'))\n"
-              "ORDER BY \"_os\".\"score\" ASC\n"
-              "LIMIT 10");
+              "SELECT (\n    NULL::text,\n    ROW(\n    'default::Post'::text,\n    \"t0\".\"title\"::text\n    )::record,\n"
+              "    \"_os\".\"score\"\n) AS result\nFROM \"public\".\"Post\" AS \"t0\"\nJOIN UNNEST($4::uuid[], $5::float8[]) AS "
+              "\"_os\"(\"id\", \"score\")\n    ON \"_os\".\"id\" = \"t0\".\"id\"\nWHERE ((\"t0\".\"title\" = 'Hello'))\n"
+              "ORDER BY \"_os\".\"score\" ASC\nLIMIT 10");
     EXPECT_EQ(out.shape.kind(), ShapeNode::kind_of<ShapeNode::FtsSearch>);
     ASSERT_TRUE(out.inference_plan.has_value());
     const auto& plan = std::get<InferencePlan::Search>(out.inference_plan->node);

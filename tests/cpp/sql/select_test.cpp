@@ -31,14 +31,12 @@ ir::IrPolyFanout user_fanout() {
 TEST(BoundSelect, OneScalarAsWrittenByTheTemplate) {
     const auto out = emit_stmt(users({scalar("email", "email", "text")}));
     EXPECT_EQ(out.sql,
-              "SELECT ROW(\n"
-              "    \"t0\".\"email\"::text\n"
-              ") AS result\n"
-              "FROM \"public\".\"User\" AS \"t0\"");
+              "SELECT (\n    'default::User'::text,\n    \"t0\".\"email\"::text\n) AS result\nFROM \"public\".\"User\" "
+              "AS \"t0\"");
     EXPECT_EQ(shape_text(ShapeDescriptor{out.shape}),
               "ShapeDescriptor { root: Object { name: \"\", type_name: Some(\"default::User\"), position: 0, "
-              "cardinality: Many, pointers: [Scalar { name: \"email\", position: 0 }], has_implicit_id: false "
-              "} }");
+              "cardinality: Many, pointers: [Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"email\", "
+              "position: 1 }], has_implicit_id: false } }");
     EXPECT_FALSE(out.inference_plan.has_value());
 }
 
@@ -70,7 +68,7 @@ TEST(BoundSelect, ClausesInTheirFixedOrderThenTheLock) {
 TEST(BoundSelect, DistinctAndTheRecordOfAnEmptyShape) {
     auto s = users({scalar("email", "email", "text")});
     s.distinct = true;
-    EXPECT_TRUE(emit_stmt(s).sql.starts_with("SELECT DISTINCT ROW(\n"));
+    EXPECT_TRUE(emit_stmt(s).sql.starts_with("SELECT DISTINCT (\n"));
 
     // A record of one field needs ROW: "(x)" would be the text x itself.
     const auto empty = emit_stmt(users({}));
@@ -199,15 +197,9 @@ TEST(Fanout, UnionOfBoundRowSources) {
     s.poly_columns.clear();
     s.distinct = true;
     EXPECT_EQ(emit_stmt(s).sql,
-              "SELECT DISTINCT ROW(\n"
-              "    \"t0\".\"name\"::text\n"
-              ") AS result\n"
-              "FROM (\n"
-              "    SELECT * FROM \"public\".\"User\"\n"
-              "    UNION ALL\n"
-              "    SELECT * FROM \"shop\".\"Product\"\n"
-              ") AS \"t0\"\n"
-              "LIMIT 5");
+              "SELECT DISTINCT (\n    'default::User'::text,\n    \"t0\".\"name\"::text\n) AS result\nFROM (\n    "
+              "SELECT * FROM \"public\".\"User\"\n    UNION ALL\n    SELECT * FROM \"shop\".\"Product\"\n) AS "
+              "\"t0\"\nLIMIT 5");
 }
 
 TEST(Fanout, EveryRowOfAUnionMustBeBound) {

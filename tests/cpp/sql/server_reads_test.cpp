@@ -90,12 +90,9 @@ std::string group_row(const std::string& author, const std::vector<std::string>&
     std::string elements;
     for (const auto& t : titles) {
         if (!elements.empty()) elements += ',';
-        // A record of one word needs no quotes inside the array.
-        if (t.find(' ') == std::string::npos) {
-            elements += "(" + t + ")";
-        } else {
-            elements += "\"\"(\\\\\"\"" + t + "\\\\\"\")\"\"";
-        }
+        elements += "\"\"(default::Post,";
+        elements += t.find(' ') == std::string::npos ? t : "\\\\\"\"" + t + "\\\\\"\"";
+        elements += ")\"\"";
     }
     return "(," + author + ",{author},\"{" + elements + "}\")";
 }
@@ -106,7 +103,9 @@ TEST_F(WriterServerReads, GroupsByAnEnumKey) {
     g.shape = {scalar("name", "name", "text")};
     g.keys = {{"color", col("t0", "color", "\"public\".\"Color\"")}};
     g.output = ir::IrGroupOutput::Groups{};
-    EXPECT_EQ(sorted(run(IrStmt(g))), (Rows{"(,,{color},\"{(carol)}\")", "(,Green,{color},\"{(bob)}\")", "(,Red,{color},\"{(alice)}\")"}));
+    EXPECT_EQ(sorted(run(IrStmt(g))), (Rows{"(,,{color},\"{\"\"(default::User,carol)\"\"}\")",
+                                            "(,Green,{color},\"{\"\"(default::User,bob)\"\"}\")",
+                                            "(,Red,{color},\"{\"\"(default::User,alice)\"\"}\")"}));
 }
 
 TEST_F(WriterServerReads, PerGroupPagingKeepsTheChosenElements) {
@@ -147,14 +146,14 @@ TEST_F(WriterServerReads, ProjectionsAndElements) {
     // The elements themselves, each group's first in title order.
     g.limit = int64(1);
     g.output = ir::IrGroupOutput::Elements{};
-    EXPECT_EQ(sorted(run(IrStmt(g))), (Rows{"(Alpha)", "(Bobs)"}));
+    EXPECT_EQ(sorted(run(IrStmt(g))), (Rows{"(default::Post,Alpha)", "(default::Post,Bobs)"}));
 
     // The same as a binding's step, read back by name.
     auto s = select(cte_source("firsts", "default::Post", "t1"), {scalar("title", "title", "text")});
     s.order_by = {sort(col("t1", "title", "text"), ir::IrSortDir::Desc)};
     auto out = output(IrStmt(s));
     out.ctes.push_back(cte("firsts", IrStmt(g), "default::Post"));
-    EXPECT_EQ(query(emit(out).sql), (Rows{"(Bobs)", "(Alpha)"}));
+    EXPECT_EQ(query(emit(out).sql), (Rows{"(default::Post,Bobs)", "(default::Post,Alpha)"}));
 }
 
 ir::IrFunctionSelect function_select(std::string name, std::vector<IrExpr> args, std::vector<ir::IrShapePointer> shape) {
@@ -174,11 +173,11 @@ TEST_F(WriterServerReads, FunctionSelects) {
     auto twice = function_select("users_twice", {}, {scalar("name", "name", "text")});
     twice.order_by = {sort(col("t0", "name", "text"))};
     twice.limit = int64(3);
-    EXPECT_EQ(run(IrStmt(twice)), (Rows{"(alice)", "(alice)", "(bob)"}));
+    EXPECT_EQ(run(IrStmt(twice)), (Rows{"(default::User,alice)", "(default::User,alice)", "(default::User,bob)"}));
     twice.order_by.clear();
     twice.limit.reset();
     twice.distinct = true;
-    EXPECT_EQ(sorted(run(IrStmt(twice))), (Rows{"(alice)", "(bob)", "(carol)"}));
+    EXPECT_EQ(sorted(run(IrStmt(twice))), (Rows{"(default::User,alice)", "(default::User,bob)", "(default::User,carol)"}));
 
     auto everyone = function_select("everyone", {}, {scalar("name", "name", "text")});
     everyone.polymorphic = true;
@@ -214,7 +213,7 @@ TEST_F(WriterServerReads, FunctionBodiesInsideCreateFunction) {
            output(IrStmt(select(source("default::User", "User", "t0"), {scalar("name", "name", "text")},
                                 eq(col("t0", "name", "text"), fn_param("n", "text"))))));
     EXPECT_EQ(run(IrStmt(function_select("users_called", {str("bob")}, {scalar("email", "email", "text")}))),
-              (Rows{"(bob@example.com)"}));
+              (Rows{"(default::User,bob@example.com)"}));
 }
 
 TEST_F(WriterServerReads, VectorSearchOverAStandInType) {
@@ -227,7 +226,7 @@ TEST_F(WriterServerReads, VectorSearchOverAStandInType) {
     v.order_by_distance = ir::IrSortDir::Asc;
     v.limit = int64(2);
     // Cee is (3, 3), Zed (3, 26), Bobs (4, 2).
-    EXPECT_EQ(run(IrStmt(v), {"{3,3}"}), (Rows{"(,\"(Cee)\",0)", "(,\"(Bobs)\",1.4142135623730951)"}));
+    EXPECT_EQ(run(IrStmt(v), {"{3,3}"}), (Rows{"(,\"(default::Post,Cee)\",0)", "(,\"(default::Post,Bobs)\",1.4142135623730951)"}));
 
     v.object_shape.clear();
     const auto rows = run(IrStmt(v), {"{3,3}"});
@@ -251,12 +250,13 @@ ir::IrFtsSearch post_search(ir::SearchBackend backend) {
 
 TEST_F(WriterServerReads, PostgresFullTextSearchMatchesFiltersAndRanks) {
     auto s = post_search(ir::SearchBackend::Postgres);
-    EXPECT_EQ(run(IrStmt(s), {"hello"}), (Rows{"(,\"(\"\"Hello hello world\"\")\",0.75990885)", "(,\"(Hello)\",0.6079271)"}));
+    EXPECT_EQ(run(IrStmt(s), {"hello"}), (Rows{"(,\"(default::Post,\"\"Hello hello world\"\")\",0.75990885)",
+                                               "(,\"(default::Post,Hello)\",0.6079271)"}));
     s.filter = eq(col("t0", "author_id", "uuid"), str(kAlice));
-    EXPECT_EQ(run(IrStmt(s), {"hello"}), (Rows{"(,\"(Hello)\",0.6079271)"}));
+    EXPECT_EQ(run(IrStmt(s), {"hello"}), (Rows{"(,\"(default::Post,Hello)\",0.6079271)"}));
     s.tsquery_fn = "phraseto_tsquery";
     s.filter.reset();
-    EXPECT_EQ(run(IrStmt(s), {"hello world"}), (Rows{"(,\"(\"\"Hello hello world\"\")\",0.99986553)"}));
+    EXPECT_EQ(run(IrStmt(s), {"hello world"}), (Rows{"(,\"(default::Post,\"\"Hello hello world\"\")\",0.99986553)"}));
 }
 
 TEST_F(WriterServerReads, ExternalSearchReturnsOnlyTheBoundHits) {
@@ -268,17 +268,17 @@ TEST_F(WriterServerReads, ExternalSearchReturnsOnlyTheBoundHits) {
     s.deferred_scores_param = 1;
     s.filter = bin(col("t0", "title", "text"), ir::BinOpKind::Ne, str("Alpha"));
     EXPECT_EQ(run(IrStmt(s), {"{" + ids[0] + "}", "{0.25,0.75}"}),
-              (Rows{"(,\"(Zed)\",0.75)", "(,\"(Hello)\",0.25)"}));
+              (Rows{"(,\"(default::Post,Zed)\",0.75)", "(,\"(default::Post,Hello)\",0.25)"}));
     s.backend = ir::SearchBackend::Meilisearch;
     s.limit = int64(1);
-    EXPECT_EQ(run(IrStmt(s), {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(Zed)\",0.75)"}));
+    EXPECT_EQ(run(IrStmt(s), {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(default::Post,Zed)\",0.75)"}));
 
     // A second page of one: the plan asks for two hits, the statement keeps the second.
     s.offset = int64(1);
     s.filter.reset();
     const auto page = emit(output(IrStmt(s)));
     EXPECT_EQ(std::get<InferencePlan::Search>(page.inference_plan->node).size, 2u);
-    EXPECT_EQ(query(page.sql, {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(Hello)\",0.25)"}));
+    EXPECT_EQ(query(page.sql, {"{" + ids[0] + "}", "{0.25,0.75}"}), (Rows{"(,\"(default::Post,Hello)\",0.25)"}));
 }
 
 }  // namespace

@@ -71,13 +71,13 @@ ir::IrShapePointer friends(ir::IrMultiLinkJoin join, ir::IrSelect sub, bool with
 
 TEST_F(WriterServer, BoundSelectsWithClausesAndLocks) {
     EXPECT_EQ(run(IrStmt(users_by_name({scalar("email", "email", "text")}))),
-              (Rows{"(alice@example.com)", "(bob@example.com)", "(carol@example.com)"}));
+              (Rows{"(default::User,alice@example.com)", "(default::User,bob@example.com)", "(default::User,carol@example.com)"}));
 
     auto page = users_by_name({scalar("email", "email", "text"), scalar("age", "age", "int8")});
     page.offset = int64(1);
     page.limit = int64(1);
     page.lock = ir::IrLockClause{ir::IrLockStrength::NoKeyUpdate, ir::IrLockWait::SkipLocked};
-    EXPECT_EQ(run(IrStmt(page)), (Rows{"(bob@example.com,25)"}));
+    EXPECT_EQ(run(IrStmt(page)), (Rows{"(default::User,bob@example.com,25)"}));
 
     EXPECT_EQ(run(IrStmt(users_by_name({}, named("alice")))), (Rows{"(default::User)"}));
 
@@ -85,25 +85,27 @@ TEST_F(WriterServer, BoundSelectsWithClausesAndLocks) {
                                 scalar("colors", "colors", "\"public\".\"Color\"[]"), scalar("data", "data", "jsonb")},
                                named("alice"));
     EXPECT_EQ(run(IrStmt(typed)),
-              (Rows{"(00000000-0000-0000-0000-000000000001,Red,\"{Red,Blue}\",\"{\"\"k\"\": 1, \"\"list\"\": [10, 20]}\")"}));
+              (Rows{"(default::User,00000000-0000-0000-0000-000000000001,Red,\"{Red,Blue}\",\"{\"\"k\"\": 1, \"\"list\"\": "
+                    "[10, 20]}\")"}));
 
     auto distinct = select(user("t0"), {computed("adult", bin(col("t0", "age", "int8"), BinOpKind::Ge, int64(18)))});
     distinct.distinct = true;
     distinct.filter = bin(col("t0", "age", "int8"), BinOpKind::Ge, int64(0));
-    EXPECT_EQ(run(IrStmt(distinct)), (Rows{"(t)"}));
+    EXPECT_EQ(run(IrStmt(distinct)), (Rows{"(default::User,t)"}));
 }
 
 TEST_F(WriterServer, KeyDefaultsToAVersion7Uuid) {
     auto carol = select(user("t0"), {computed("version", call("uuid_extract_version", {col("t0", "id", "uuid")}))},
                         named("carol"));
-    EXPECT_EQ(run(IrStmt(carol)), (Rows{"(7)"}));
+    EXPECT_EQ(run(IrStmt(carol)), (Rows{"(default::User,7)"}));
 }
 
 TEST_F(WriterServer, MultiLinksEmptyOrderedAndLimited) {
     auto sub = select(user("t1"), {scalar("name", "name", "text")});
     sub.order_by = {by_name("t1")};
     EXPECT_EQ(run(IrStmt(users_by_name({scalar("name", "name", "text"), friends(junction("User.friends", "default"), sub)}))),
-              (Rows{"(alice,\"{\"\"(bob,2020)\"\",\"\"(carol,2021)\"\"}\")", "(bob,\"{\"\"(alice,2019)\"\"}\")", "(carol,{})"}));
+              (Rows{"(default::User,alice,\"{\"\"(default::User,bob,2020)\"\",\"\"(default::User,carol,2021)\"\"}\")",
+                    "(default::User,bob,\"{\"\"(default::User,alice,2019)\"\"}\")", "(default::User,carol,{})"}));
 
     // The limited rows are the first ones in the link's own order.
     auto last = sub;
@@ -113,16 +115,17 @@ TEST_F(WriterServer, MultiLinksEmptyOrderedAndLimited) {
     second.offset = int64(1);
     second.limit = int64(5);
     EXPECT_EQ(run(IrStmt(users_by_name({friends(junction("User.friends", "default"), last)}, named("alice")))),
-              (Rows{"(\"{\"\"(carol,2021)\"\"}\")"}));
+              (Rows{"(default::User,\"{\"\"(default::User,carol,2021)\"\"}\")"}));
     EXPECT_EQ(run(IrStmt(users_by_name({friends(junction("User.friends", "default"), second)}, named("alice")))),
-              (Rows{"(\"{\"\"(carol,2021)\"\"}\")"}));
+              (Rows{"(default::User,\"{\"\"(default::User,carol,2021)\"\"}\")"}));
     EXPECT_EQ(run(IrStmt(users_by_name({friends(junction("User.friends", "default"), last)}, named("carol")))),
-              (Rows{"({})"}));
+              (Rows{"(default::User,{})"}));
 
     auto one = friends(junction("User.friends", "default"), last, false);
     one.get_if<ir::IrMultiLinkPointer>()->single = true;
     EXPECT_EQ(run(IrStmt(users_by_name({one}))),
-              (Rows{"(\"(carol)\")", "(\"(alice)\")", "()"}));
+              (Rows{"(default::User,\"(default::User,carol)\")", "(default::User,\"(default::User,alice)\")",
+                    "(default::User,)"}));
 }
 
 TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
@@ -133,13 +136,14 @@ TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
     posts.join = ir::IrMultiLinkJoin::BacklinkFk{"author_id"};
     posts.subquery = posts_sub;
     EXPECT_EQ(run(IrStmt(users_by_name({posts}))),
-              (Rows{"(\"{(Hello),(World)}\")", "(\"{(Bobs)}\")", "({})"}));
+              (Rows{"(default::User,\"{\"\"(default::Post,Hello)\"\",\"\"(default::Post,World)\"\"}\")",
+                    "(default::User,\"{\"\"(default::Post,Bobs)\"\"}\")", "(default::User,{})"}));
 
     ir::IrMultiLinkPointer friend_of;
     friend_of.alias = "friend_of";
     friend_of.join = ir::IrMultiLinkJoin::BacklinkJunction{ir::IrSource::Table{"default", "User.friends"}, "source", "target"};
     friend_of.subquery = select(user("t1"), {scalar("name", "name", "text")});
-    EXPECT_EQ(run(IrStmt(users_by_name({friend_of}, named("carol")))), (Rows{"(\"{(alice)}\")"}));
+    EXPECT_EQ(run(IrStmt(users_by_name({friend_of}, named("carol")))), (Rows{"(default::User,\"{\"\"(default::User,alice)\"\"}\")"}));
 
     // Friends of every user and admin, through the junctions of both tables.
     const ir::IrSource::Inherited inherited{
@@ -153,14 +157,14 @@ TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
     everyone.poly_implementors = user_fanout({}).implementors;
     everyone.poly_columns = {"id", "name"};
     EXPECT_EQ(run(IrStmt(everyone)),
-              (Rows{"(default::User,carol,{})", "(default::Admin,dave,\"{\"\"(alice,2018)\"\"}\")"}));
+              (Rows{"(default::User,carol,{})", "(default::Admin,dave,\"{\"\"(default::User,alice,2018)\"\"}\")"}));
 }
 
 TEST_F(WriterServer, FanoutRowsCarryTheirOwnType) {
     auto out = output(IrStmt(users_by_name({scalar("name", "name", "text")})));
     out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout({"id", "name"})}});
     // Not polymorphic: every row is read as the named type.
-    EXPECT_EQ(run(out), (Rows{"(alice)", "(bob)", "(carol)", "(dave)"}));
+    EXPECT_EQ(run(out), (Rows{"(default::User,alice)", "(default::User,bob)", "(default::User,carol)", "(default::User,dave)"}));
 
     auto poly = users_by_name({scalar("name", "name", "text")});
     poly.polymorphic = true;
@@ -182,10 +186,10 @@ TEST_F(WriterServer, FanoutRowsCarryTheirOwnType) {
 TEST_F(WriterServer, SingleLinksAssertionsAndScalarSets) {
     auto bf = single_link("best_friend", "best_friend_id", select(user("t1"), {scalar("name", "name", "text")}));
     EXPECT_EQ(run(IrStmt(users_by_name({scalar("name", "name", "text"), bf}))),
-              (Rows{"(alice,\"(bob)\")", "(bob,)", "(carol,)"}));
+              (Rows{"(default::User,alice,\"(default::User,bob)\")", "(default::User,bob,)", "(default::User,carol,)"}));
 
     EXPECT_EQ(run(IrStmt(users_by_name({asserted("assert_single", bf)}, named("alice")))),
-              (Rows{"(\"(bob)\")"}));
+              (Rows{"(default::User,\"(default::User,bob)\")"}));
     auto exists = asserted("assert_exists", bf);
     exists.get_if<ir::Box<ir::IrAssertedPointer>>()->get()->message = str("no best friend");
     auto refused = run(IrStmt(users_by_name({exists}, named("bob"))));
@@ -193,7 +197,7 @@ TEST_F(WriterServer, SingleLinksAssertionsAndScalarSets) {
     EXPECT_TRUE(refused[0].starts_with("refused: ERROR:  no best friend")) << refused[0];
 
     ir::IrScalarSetPointer adults{"adults", user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Ge, int64(26))};
-    EXPECT_EQ(run(IrStmt(users_by_name({adults}, named("bob")))), (Rows{"(\"{(t),(f),()}\")"}));
+    EXPECT_EQ(run(IrStmt(users_by_name({adults}, named("bob")))), (Rows{"(default::User,\"{(t),(f),()}\")"}));
 }
 
 TEST_F(WriterServer, PathSelects) {
@@ -214,7 +218,7 @@ TEST_F(WriterServer, PathSelects) {
                      ir::IrPathJoin::BacklinkSingle{"t1", "author_id", source("default::Post", "Post", "t2")}},
                     object_result("t2", "default::Post", {scalar("title", "title", "text")}));
     through_friends.order_by = {sort(col("t2", "title", "text"))};
-    EXPECT_EQ(run(IrStmt(through_friends)), (Rows{"(Bobs)", "(Hello)", "(World)"}));
+    EXPECT_EQ(run(IrStmt(through_friends)), (Rows{"(default::Post,Bobs)", "(default::Post,Hello)", "(default::Post,World)"}));
 
     auto admirers = path_select(
         user("t0"), {ir::IrPathJoin::BacklinkMulti{"t0", "j1", ir::IrSource::Table{"default", "User.friends"}, "source", "target",
@@ -227,7 +231,7 @@ TEST_F(WriterServer, PathSelects) {
     auto named_bob = path_select(user("t0"), {ir::IrPathJoin::Function{"default", "users_named", {str("bob")}, user("t1")}},
                                  object_result("t1", "default::User", {scalar("email", "email", "text")}));
     named_bob.filter = named("alice");
-    EXPECT_EQ(run(IrStmt(named_bob)), (Rows{"(bob@example.com)"}));
+    EXPECT_EQ(run(IrStmt(named_bob)), (Rows{"(default::User,bob@example.com)"}));
 
     auto inner = path_select(user("t10"), {single_step("t10", "best_friend_id", user("t11"))},
                              object_result("t11", "default::User", {}));
@@ -285,15 +289,15 @@ TEST_F(WriterServer, SubSelectsInsideExpressions) {
     const auto bf_step = single_step("t0", "best_friend_id", user("t1"));
     auto best = path_select(user("t0"), {bf_step}, object_result("t1", "default::User", {scalar("name", "name", "text")}));
 
-    EXPECT_EQ(alice({computed("bf", object_path_subquery(best))}), (Rows{"(\"(bob)\")"}));
-    EXPECT_EQ(alice({computed("bf_id", path_subquery(best))}), (Rows{"(00000000-0000-0000-0000-000000000002)"}));
+    EXPECT_EQ(alice({computed("bf", object_path_subquery(best))}), (Rows{"(default::User,\"(default::User,bob)\")"}));
+    EXPECT_EQ(alice({computed("bf_id", path_subquery(best))}), (Rows{"(default::User,00000000-0000-0000-0000-000000000002)"}));
     IrExpr::ObjectPathUnion reached{{best, best}, int64(1), true};
-    EXPECT_EQ(alice({computed("bfs", reached)}), (Rows{"(\"{\"\"(default::User,bob)\"\"}\")"}));
+    EXPECT_EQ(alice({computed("bfs", reached)}), (Rows{"(default::User,\"{\"\"(default::User,bob)\"\"}\")"}));
 
     auto bob = select(user("t1"), {scalar("email", "email", "text")}, eq(name_of("t1"), str("bob")));
-    EXPECT_EQ(alice({computed("bob", object_subquery(bob))}), (Rows{"(\"(bob@example.com)\")"}));
-    EXPECT_EQ(alice({computed("bob_email", subquery(bob))}), (Rows{"(bob@example.com)"}));
-    EXPECT_EQ(alice({computed("n", IrExpr::AggOverQuery{"count", select(user("t1"), {})})}), (Rows{"(3)"}));
+    EXPECT_EQ(alice({computed("bob", object_subquery(bob))}), (Rows{"(default::User,\"(default::User,bob@example.com)\")"}));
+    EXPECT_EQ(alice({computed("bob_email", subquery(bob))}), (Rows{"(default::User,bob@example.com)"}));
+    EXPECT_EQ(alice({computed("n", IrExpr::AggOverQuery{"count", select(user("t1"), {})})}), (Rows{"(default::User,3)"}));
 
     ir::IrFunctionSelect fn;
     fn.fn_module = "default";
@@ -302,28 +306,28 @@ TEST_F(WriterServer, SubSelectsInsideExpressions) {
     fn.alias = "t5";
     fn.type_name = "default::User";
     fn.shape = {computed("e", col("t5", "email", "text"))};
-    EXPECT_EQ(alice({computed("e", IrExpr::FnSubquery{fn})}), (Rows{"(bob@example.com)"}));
+    EXPECT_EQ(alice({computed("e", IrExpr::FnSubquery{fn})}), (Rows{"(default::User,bob@example.com)"}));
     fn.shape = {scalar("email", "email", "text")};
     EXPECT_EQ(alice({computed("bobs", array_from(ir::IrArraySource::ObjectFunction{fn}))}),
-              (Rows{"(\"{(bob@example.com)}\")"}));
+              (Rows{"(default::User,\"{\"\"(default::User,bob@example.com)\"\"}\")"}));
 
     // The first name only, not every name: the array keeps the query's limit.
     auto first_name = select(user("t1"), {scalar("name", "name", "text")});
     first_name.order_by = {by_name("t1")};
     first_name.limit = int64(1);
-    EXPECT_EQ(alice({computed("first", array_from(ir::IrArraySource::Select{first_name}))}), (Rows{"({alice})"}));
+    EXPECT_EQ(alice({computed("first", array_from(ir::IrArraySource::Select{first_name}))}), (Rows{"(default::User,{alice})"}));
     auto distinct_ages = select(user("t1"), {scalar("age", "age", "int8")}, bin(col("t1", "age", "int8"), BinOpKind::Gt, int64(0)));
     distinct_ages.distinct = true;
     distinct_ages.order_by = {sort(col("t1", "age", "int8"), ir::IrSortDir::Desc)};
-    EXPECT_EQ(alice({computed("ages", array_from(ir::IrArraySource::Select{distinct_ages}))}), (Rows{"(\"{30,25}\")"}));
+    EXPECT_EQ(alice({computed("ages", array_from(ir::IrArraySource::Select{distinct_ages}))}), (Rows{"(default::User,\"{30,25}\")"}));
 
     auto emails = select(user("t1"), {scalar("email", "email", "text")});
     emails.order_by = {by_name("t1", ir::IrSortDir::Desc)};
     emails.limit = int64(2);
     EXPECT_EQ(alice({computed("last_two", array_from(ir::IrArraySource::ObjectSelect{emails}))}),
-              (Rows{"(\"{(carol@example.com),(bob@example.com)}\")"}));
+              (Rows{"(default::User,\"{\"\"(default::User,carol@example.com)\"\",\"\"(default::User,bob@example.com)\"\"}\")"}));
     ir::IrArraySource::RawExpr ages{user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Add, int64(1))};
-    EXPECT_EQ(alice({computed("ages", array_from(ages))}), (Rows{"(\"{31,26,NULL}\")"}));
+    EXPECT_EQ(alice({computed("ages", array_from(ages))}), (Rows{"(default::User,\"{31,26,NULL}\")"}));
 
     IrExpr::SetOp common{ir::SetOpKind::Intersect, array_from(ir::IrArraySource::Select{select(user("t1"), {scalar("n", "name", "text")})}),
                          str("bob"), ir::SetOpMode::Aggregate{"count"}};
@@ -392,7 +396,7 @@ TEST_F(WriterServer, WithBindingsAndGlobals) {
     // The computed global reads the plain one's step, which comes first.
     out.global_ctes.push_back(ir::IrComputedGlobalCte{"__global__default::shout", "default::shout",
                                                       IrStmt(scalar_select(template_call("upper($1)", {global_ref("default::greeting")})))});
-    EXPECT_EQ(run(out, {"hi"}), (Rows{"(alice,hi,HI,alice)"}));
+    EXPECT_EQ(run(out, {"hi"}), (Rows{"(default::User,alice,hi,HI,alice)"}));
 }
 
 }  // namespace

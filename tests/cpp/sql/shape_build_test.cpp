@@ -21,13 +21,9 @@ ir::IrPathSelect path_to(ir::IrPathResult result) {
     return path_select(source("default::User", "User", "t0"), {}, std::move(result));
 }
 
-// A User object whose records carry the type text (a union's), and one whose rows are all of its type.
 const std::string kUserObject =
     "type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { name: \"__type__\", "
     "position: 0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false }";
-const std::string kUserRecord =
-    "type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar { name: \"name\", "
-    "position: 0 }], has_implicit_id: false }";
 
 TEST(ShapeBuild, PointerSlotsFollowTheTypeSlot) {
     auto built = build_shape({scalar("a", "a", "text"), computed("b", int64(1)), scalar("c", "c", "int4")}, "t0");
@@ -38,45 +34,6 @@ TEST(ShapeBuild, PointerSlotsFollowTheTypeSlot) {
     EXPECT_EQ(shape_text(nodes[0]), "Scalar { name: \"__type__\", position: 0 }");
     EXPECT_EQ(shape_text(nodes[3]), "Scalar { name: \"c\", position: 3 }");
     EXPECT_TRUE(build_shape({}, "t0").columns.empty());
-}
-
-TEST(ShapeBuild, TheTypeSlotIsLeftOutWhereEveryRowIsOfTheNodesType) {
-    const std::vector<ir::IrShapePointer> name_only{scalar("name", "name", "text")};
-    const std::vector<ir::IrShapePointer> type_first{computed("__type__", str("default::User")),
-                                                     scalar("name", "name", "text")};
-    struct Case {
-        const char* what;
-        TypeSlot type;
-        std::vector<ir::IrShapePointer> shape;
-        std::vector<std::string> slots;
-        std::string nodes;  // the node texts, one after another
-    };
-    const Case cases[] = {
-        {"the literal of the node's type", type_slot("'default::User'::text", "default::User", name_only), name_only,
-         {"\"t0\".\"name\"::text"}, "Scalar { name: \"name\", position: 0 }"},
-        {"rows that name their own type", type_slot("\"t0\".\"__type__\"", "default::User", name_only), name_only,
-         {"\"t0\".\"__type__\"", "\"t0\".\"name\"::text"},
-         "Scalar { name: \"__type__\", position: 0 }Scalar { name: \"name\", position: 1 }"},
-        {"the literal of another type", type_slot("'default::Admin'::text", "default::User", name_only), name_only,
-         {"'default::Admin'::text", "\"t0\".\"name\"::text"},
-         "Scalar { name: \"__type__\", position: 0 }Scalar { name: \"name\", position: 1 }"},
-        {"a union's branch", kept_type_slot("'default::User'::text"), name_only,
-         {"'default::User'::text", "\"t0\".\"name\"::text"},
-         "Scalar { name: \"__type__\", position: 0 }Scalar { name: \"name\", position: 1 }"},
-        {"no pointer", type_slot("'default::User'::text", "default::User", {}), {}, {"'default::User'::text"},
-         "Scalar { name: \"__type__\", position: 0 }"},
-        {"a first pointer named __type__", type_slot("'default::User'::text", "default::User", type_first), type_first,
-         {"'default::User'::text", "'default::User'::text", "\"t0\".\"name\"::text"},
-         "Scalar { name: \"__type__\", position: 0 }Scalar { name: \"__type__\", position: 1 }Scalar { name: "
-         "\"name\", position: 2 }"},
-    };
-    for (const auto& c : cases) {
-        const auto record = object_record(c.type, c.shape, "t0");
-        EXPECT_EQ(record.slots, c.slots) << c.what;
-        std::string nodes;
-        for (const auto& n : record.nodes) nodes += shape_text(n);
-        EXPECT_EQ(nodes, c.nodes) << c.what;
-    }
 }
 
 TEST(ShapeBuild, CastsArraysAndRows) {
@@ -152,14 +109,14 @@ TEST(ShapeBuild, ObjectsReachedByPathsAndSelects) {
               "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false }"},
         {many, "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserObject + " }"},
         {object_path_subquery(user_path),
-         "Object { name: \"v\", type_name: Some(\"default::User\"), position: 2, cardinality: Optional, "
-         "pointers: [Scalar { name: \"name\", position: 0 }], has_implicit_id: false }"},
+         "Object { name: \"v\", type_name: Some(\"default::User\"), position: 2, cardinality: Optional, pointers: "
+         "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false }"},
         {array_from(ir::IrArraySource::ObjectSelect{users}),
-         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserRecord + " }"},
+         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserObject + " }"},
         {array_from(ir::IrArraySource::ObjectFunction{fn}),
-         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserRecord + " }"},
+         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserObject + " }"},
         {array_from(ir::IrArraySource::PathSelect{user_path}),
-         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserRecord + " }"},
+         "Array { name: \"v\", position: 2, element: Object { name: \"\", " + kUserObject + " }"},
         {array_from(ir::IrArraySource::PathSelect{path_to(scalar_result(col("t0", "tags", "text[]")))}),
          "Array { name: \"v\", position: 2, element: Scalar { name: \"\", position: 0 } }"},
         {array_from(ir::IrArraySource::PathSelect{path_to(scalar_result(col("t0", "name", "text")))}),
@@ -177,8 +134,8 @@ TEST(ShapeBuild, ObjectsReachedByPathsAndSelects) {
         {col("t0", "n", "int4"), "Scalar { name: \"v\", position: 2 }"},
         {subquery(one_enum), "Enum { name: \"v\", position: 2, enum_type: \"public::Color\" }"},
         {object_subquery(users),
-         "Object { name: \"v\", type_name: Some(\"default::User\"), position: 2, cardinality: Optional, "
-         "pointers: [Scalar { name: \"name\", position: 0 }], has_implicit_id: false }"},
+         "Object { name: \"v\", type_name: Some(\"default::User\"), position: 2, cardinality: Optional, pointers: "
+         "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"name\", position: 1 }], has_implicit_id: false }"},
         {array({int64(1)}), "Scalar { name: \"v\", position: 2 }"},
     };
     for (const auto& c : fields) EXPECT_EQ(field_of(c.expr), c.node);

@@ -28,14 +28,8 @@ TEST(WithList, BindingOverASelectPutInFront) {
     auto out = output(IrStmt(select(cte_source("u", "default::User", "t1"), {scalar("email", "email", "text")})));
     out.ctes.push_back(cte("u", IrStmt(users("t0")), "default::User"));
     EXPECT_EQ(emit(out).sql,
-              "WITH\n"
-              "\"u\" AS (\n"
-              "    SELECT * FROM \"public\".\"User\" AS \"t0\"\n"
-              ")\n"
-              "SELECT ROW(\n"
-              "    \"t1\".\"email\"::text\n"
-              ") AS result\n"
-              "FROM \"u\" AS \"t1\"");
+              "WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\n)\nSELECT (\n    'default::User'::text,\n"
+              "    \"t1\".\"email\"::text\n) AS result\nFROM \"u\" AS \"t1\"");
 }
 
 TEST(WithList, ALockedBindingKeepsItsLock) {

@@ -124,7 +124,7 @@ TEST_F(WriteServer, AnInsertItsLinksAndItsOutboxRowCommitTogether) {
     linked.multi_link_appends = {refs(notes({"a", "b"}, 7))};
     linked.enqueue_vector = {{"default::Note", std::nullopt}};
     linked.returning = {scalar("body", "body", "text")};
-    EXPECT_EQ(run(IrStmt(linked)), (Rows{"(new)"}));
+    EXPECT_EQ(run(IrStmt(linked)), (Rows{"(default::Note,new)"}));
     EXPECT_EQ(refs_of("new"), (Rows{"a:7", "b:7"}));
     EXPECT_EQ(query("SELECT o.\"type_name\" || ' ' || o.\"index_kind\" || ' ' || coalesce(o.\"index_name\", 'NULL') || ' ' "
                     "|| o.\"status\" FROM _zorva.\"IndexOutbox\" o JOIN \"public\".\"Note\" n ON n.\"id\" = o.\"object_id\" "
@@ -244,7 +244,7 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
     auto tenfold = numbered(bin(for_var("i", "int8"), BinOpKind::Mul, int64(10)));
     tenfold.returning = {scalar("n", "n", "int8")};
     series.body = IrStmt(tenfold);
-    EXPECT_EQ(run(IrStmt(series)), (Rows{"(10)", "(20)"}));
+    EXPECT_EQ(run(IrStmt(series)), (Rows{"(default::Note,10)", "(default::Note,20)"}));
 
     EXPECT_EQ(run(IrStmt(for_values("x", {}, "int8", IrStmt(numbered(for_var("x", "int8")))))), Rows{});
     EXPECT_EQ(ns(), (Rows{"10", "20"}));
@@ -266,7 +266,7 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
                       "default::Note")};
     auto read = run(bound);
     std::sort(read.begin(), read.end());
-    EXPECT_EQ(read, (Rows{"(4)", "(5)"}));
+    EXPECT_EQ(read, (Rows{"(default::Note,4)", "(default::Note,5)"}));
     EXPECT_EQ(ns(), (Rows{"4", "5"}));
 }
 
@@ -313,7 +313,7 @@ TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
     pg_->exec("DELETE FROM \"public\".\"Note\" WHERE \"body\" IS NULL");
     auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("body", "body", "text")})));
     reader.ctes = {cte("w", IrStmt(for_values("x", {int64(3), int64(4)}, "int8", IrStmt(linking))), "default::Note")};
-    EXPECT_EQ(run(reader), Rows{"(s)"});
+    EXPECT_EQ(run(reader), Rows{"(default::Note,s)"});
     EXPECT_EQ(query("SELECT t.\"n\"::text FROM \"public\".\"Note.refs\" j JOIN \"public\".\"Note\" t ON t.\"id\" = "
                     "j.\"target\" ORDER BY 1"),
               (Rows{"3", "4"}));
@@ -330,24 +330,24 @@ TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
     linked.multi_link_appends = {refs(notes({"b"}))};
     linked.enqueue_vector = {vector};
     linked.returning = shape;
-    EXPECT_EQ(run(IrStmt(linked)), Rows{"(a,3)"});
+    EXPECT_EQ(run(IrStmt(linked)), Rows{"(default::Note,a,3)"});
 
     auto queued = update_note("b");
     queued.assignments = {{"n", int64(4)}};
     queued.enqueue_vector = {vector};
     queued.returning = shape;
-    EXPECT_EQ(run(IrStmt(queued)), Rows{"(b,4)"});
+    EXPECT_EQ(run(IrStmt(queued)), Rows{"(default::Note,b,4)"});
 
     auto made = insert(note(), {{"body", str("c")}});
     made.enqueue_vector = {vector};
     made.returning = shape;
-    EXPECT_EQ(run(IrStmt(made)), Rows{"(c,)"});
+    EXPECT_EQ(run(IrStmt(made)), Rows{"(default::Note,c,)"});
 
     auto looped = update(note(), eq(col("t0", "n", "int8"), for_var("x", "int8")), {{"body", str("looped")}});
     looped.returning = shape;
-    EXPECT_EQ(run(IrStmt(for_values("x", {int64(3)}, "int8", IrStmt(looped)))), Rows{"(looped,3)"});
+    EXPECT_EQ(run(IrStmt(for_values("x", {int64(3)}, "int8", IrStmt(looped)))), Rows{"(default::Note,looped,3)"});
     looped.enqueue_vector = {vector};
-    EXPECT_EQ(run(IrStmt(for_values("x", {int64(4)}, "int8", IrStmt(looped)))), Rows{"(looped,4)"});
+    EXPECT_EQ(run(IrStmt(for_values("x", {int64(4)}, "int8", IrStmt(looped)))), Rows{"(default::Note,looped,4)"});
     EXPECT_EQ(one("SELECT count(*) FROM _zorva.\"IndexOutbox\""), "3");
 
     // Bound by `with` with a link change, and read back.
@@ -356,13 +356,13 @@ TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
     bound_update.multi_link_appends = {refs(notes({"looped"}))};
     auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("n", "n", "int8")})));
     reader.ctes = {cte("w", IrStmt(bound_update), "default::Note")};
-    EXPECT_EQ(run(reader), Rows{"(5)"});
+    EXPECT_EQ(run(reader), Rows{"(default::Note,5)"});
     EXPECT_EQ(refs_of("c"), (Rows{"looped:-", "looped:-"}));
 
     auto searched = delete_(note(), body_is("t0", "c"));
     searched.enqueue_search = {{"default::Note", std::nullopt, "delete", ir::SearchBackend::Meilisearch}};
     searched.returning = shape;
-    EXPECT_EQ(run(IrStmt(searched)), Rows{"(c,5)"});
+    EXPECT_EQ(run(IrStmt(searched)), Rows{"(default::Note,c,5)"});
 
     auto shared = update(source("default::Named", "Named", "t0"), eq(col("t0", "name", "text"), str("bob")),
                          {{"age", int64(26)}});

@@ -96,11 +96,8 @@ TEST(InsertStatement, PlainAndStepForms) {
     auto plain = insert(note(), {{"body", str("x")}});
     plain.returning = {implicit_id(), scalar("body", "body", "text")};
     EXPECT_EQ(emit(output(IrStmt(plain))).sql,
-              "INSERT INTO \"public\".\"Note\" (\"body\") VALUES ('x')\n"
-              "RETURNING (\n"
-              "    \"id\"::uuid,\n"
-              "    \"body\"::text\n"
-              ") AS result");
+              "INSERT INTO \"public\".\"Note\" (\"body\") VALUES ('x')\nRETURNING (\n    'default::Note'::text,\n    "
+              "\"id\"::uuid,\n    \"body\"::text\n) AS result");
 
     auto queued = insert(note(), {{"body", str("x")}});
     queued.enqueue_vector = {{"default::Note", std::nullopt}};
@@ -295,7 +292,8 @@ TEST(DeleteStatement, Forms) {
     auto plain = delete_(note(), eq(col("t0", "n", "int8"), int64(1)));
     EXPECT_EQ(emit(output(IrStmt(plain))).sql, "DELETE FROM \"public\".\"Note\" AS \"t0\"\nWHERE (\"t0\".\"n\" = 1)");
     plain.returning = {scalar("n", "n", "int8")};
-    EXPECT_TRUE(emit(output(IrStmt(plain))).sql.ends_with("\nRETURNING ROW(\n    \"t0\".\"n\"::int8\n) AS result"));
+    EXPECT_TRUE(emit(output(IrStmt(plain))).sql.ends_with("\nRETURNING (\n    'default::Note'::text,\n    "
+                                                          "\"t0\".\"n\"::int8\n) AS result"));
 
     auto searched = delete_(note(), std::nullopt);
     searched.enqueue_search = {{"default::Note", std::nullopt, "delete", ir::SearchBackend::OpenSearch}};
@@ -342,7 +340,8 @@ TEST(DmlStep, ASelectReadsADataModifyingStatementsRows) {
     reader.dml_source = ir::Box<IrStmt>(IrStmt(written));
     const auto out = emit(output(IrStmt(reader)));
     EXPECT_EQ(step_names(out.sql), (Names{"_dml", "_es0"}));
-    EXPECT_TRUE(out.sql.ends_with("SELECT ROW(\n    \"t1\".\"body\"::text\n) AS result\nFROM \"_dml\" AS \"t1\""))
+    EXPECT_TRUE(out.sql.ends_with("SELECT (\n    'default::Note'::text,\n    \"t1\".\"body\"::text\n) AS result\nFROM "
+                                  "\"_dml\" AS \"t1\""))
         << out.sql;
 
     // An update queues only its own type's search requests.
