@@ -156,7 +156,8 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
 DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers) {
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers,
+                                const export_::SchemaCompiler& compiler) {
     DbTable table{.schema = owner.module, .name = export_::junction_name(owner.table, link)};
     table.columns.push_back(DbColumn{.name = "source", .pg_type = "uuid"});
     table.columns.push_back(DbColumn{.name = "target", .pg_type = "uuid"});
@@ -181,6 +182,18 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
                                                   fk_clause_of_suffix(export_::junction_fk_on_delete_suffix(on_delete))});
     }
     if (is_exclusive) table.indexes.push_back(unique_btree(pg_object_name(table.name, "target", "key"), {"target"}));
+    for (auto& index : export_::junction_indexes(schema, table.name, through, is_exclusive, compiler)) {
+        if (!index.body) continue;
+        if (index.on_target) {
+            table.indexes.push_back(DbIndex{.name = std::move(index.name), .method = "btree", .columns = {"target"}});
+            continue;
+        }
+        auto& body = *index.body;
+        table.indexes.push_back(DbIndex{
+            .name = std::move(index.name), .is_unique = index.unique, .method = "btree",
+            .predicate = body.predicate.empty() ? std::nullopt : std::optional(std::move(body.predicate)),
+            .key = std::move(body.body)});
+    }
     table.triggers = triggers_of(triggers, owner.module, table.name);
     table.partition_by = std::string();
     return table;
@@ -232,13 +245,15 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         out.tables.push_back(type_table(schema, t, tables, triggers, checks, compiler));
         for (const auto& m : t.multilinks) {
             out.tables.push_back(
-                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers));
+                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers,
+                                        compiler));
             out.tables.back().primary_key = std::vector<std::string>{"source", "target"};
         }
         for (const auto& l : t.links) {
             if (!l.through) continue;
             out.tables.push_back(
-                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers));
+                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers,
+                                        compiler));
             out.tables.back().primary_key = std::vector<std::string>{"source"};
         }
     }

@@ -128,4 +128,39 @@ TEST(DiffIndexes, LongNamesAreShortenedAndJunctionIndexesHaveTheirOwnStep) {
     EXPECT_TRUE(sqls(steps[1])[0].starts_with("CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 52) + "_target_key\""));
 }
 
+// A snapshot stored before junction tables had indexes of their own: each existing junction table
+// gets its index on target and those of its junction type once, built without locking its
+// writers out, and the snapshot stored after needs nothing more.
+TEST(DiffIndexes, JunctionIndexesMissingFromAnOlderSnapshotAreAddedOnce) {
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
+    rated.junction = true;
+    rated.indexes = {IndexDescriptor{.pointers = {"stars", "target"}}};
+    TypeDescriptor post = type("default", "Post", {id_prop()});
+    post.multilinks = {multi("tags", "default::Tag"), multi("rated", "default::Tag"), multi("own", "default::Tag")};
+    post.multilinks[1].through = "default::Rated";
+    post.multilinks[2].is_exclusive = true;
+    const auto schema = schema_of({tag, rated, post});
+    DbState stored = schema_to_db_state(schema);
+    for (auto& t : stored.tables) {
+        std::erase_if(t.indexes, [](const DbIndex& i) { return i.name.ends_with("_idx"); });
+    }
+
+    const auto steps = steps_of(schema, stored);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"default", "Post.tags"}));
+    EXPECT_EQ(steps[0].verb, Verb::Alter);
+    EXPECT_EQ(steps[0].ops,
+              (std::vector<DiffOp>{{"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.tags__target_idx\" ON \"public\".\"Post.tags\" "
+                                    "(\"target\");",
+                                    true}}));
+    EXPECT_EQ(steps[1].key, OpKey(OpKey::Table{"default", "Post.rated"}));
+    EXPECT_EQ(sqls(steps[1]),
+              (std::vector<std::string>{
+                  "CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__target_idx\" ON \"public\".\"Post.rated\" (\"target\");",
+                  "CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__stars_target_idx\" ON \"public\".\"Post.rated\" (\"stars\", "
+                  "\"target\");"}));
+    EXPECT_TRUE(steps_of(schema, schema_to_db_state(schema)).empty());
+}
+
 }  // namespace
