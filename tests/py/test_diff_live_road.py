@@ -220,8 +220,7 @@ async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, se
     pool = await core.pgcon_connect(pg_dsn, 2)
     for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
         await run(pool, step.resolved_ddl({}))
-    # (Against the database, the interface's view is written again: its text reads back otherwise.)
-    assert (await left_to_do(pool, schema))[1] == []
+    assert await left_to_do(pool, schema) == ([], [])
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, schema)
         assert catalogue(pg_dsn) == catalogue(fresh)
@@ -273,3 +272,4 @@ async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
     with pytest.raises(psycopg.errors.UniqueViolation):
         with psycopg.connect(pg_dsn, autocommit=True) as conn:
             conn.execute("""INSERT INTO "Book" ("title") VALUES ('b')""")
+

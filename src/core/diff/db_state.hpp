@@ -111,11 +111,15 @@ struct DbSequence {
     friend bool operator==(const DbSequence&, const DbSequence&) = default;
 };
 
-// Views and functions are compared by the hash of their definition text (16 hex digits).
+// Views and functions are compared by the hash of their definition text (16 hex digits), or,
+// where the state records it, by the hash of the definition's normal form (definition_hash.hpp),
+// in which the text the export writes and the one the catalogue prints back for it agree. None
+// where not recorded (a snapshot stored before it was) or where the text has no normal form.
 struct DbView {
     std::string schema{};
     std::string name{};
     std::string body_hash{};
+    std::optional<std::string> definition_hash{};
     friend bool operator==(const DbView&, const DbView&) = default;
 };
 
@@ -124,6 +128,7 @@ struct DbFunction {
     std::string schema{};
     std::string name{};
     std::string body_hash{};
+    std::optional<std::string> definition_hash{};
     friend bool operator==(const DbFunction&, const DbFunction&) = default;
 };
 

@@ -96,16 +96,18 @@ ZORVA_RECORD(DbSequence, 2) {
     v("name", r.name, Req);
 }
 
-ZORVA_RECORD(DbView, 3) {
+ZORVA_RECORD(DbView, 4) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("body_hash", r.body_hash, Req);
+    v("definition_hash", r.definition_hash, Def);  // snapshots stored before it was recorded lack it
 }
 
-ZORVA_RECORD(DbFunction, 3) {
+ZORVA_RECORD(DbFunction, 4) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("body_hash", r.body_hash, Req);
+    v("definition_hash", r.definition_hash, Def);  // snapshots stored before it was recorded lack it
 }
 
 #undef ZORVA_RECORD

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/export/junctions.hpp"
 #include "core/live_state/row_fields.hpp"
@@ -79,9 +80,10 @@ void each_named(const std::vector<Row>& rows, Push push) {
     }
 }
 
-// Rows of a schema, a name and a definition, all text; the definition is hashed.
-template <class Item>
-void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows) {
+// Rows of a schema, a name and a definition, all text; the definition is hashed, as it stands
+// and in its normal form (`hashes`).
+template <class Item, class Hashes>
+void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows, Hashes hashes) {
     for (const Row& row : rows) {
         const auto f = fields<3>(row);
         if (!f) continue;
@@ -89,7 +91,8 @@ void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows) {
         auto name = as_opt_str((*f)[1]);
         auto definition = as_opt_str((*f)[2]);
         if (schema && name && definition) {
-            out.push_back(Item{pg_to_module(*schema), std::move(*name), diff::ddl_hash(*definition)});
+            auto [body, normal] = hashes(*definition);
+            out.push_back(Item{pg_to_module(*schema), std::move(*name), std::move(body), std::move(normal)});
         }
     }
 }
@@ -276,8 +279,8 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
     each_named(rows.sequences, [&](std::string module, std::string name) {
         state.sequences.push_back({std::move(module), std::move(name)});
     });
-    add_hashed(state.views, rows.views);
-    add_hashed(state.functions, rows.functions);
+    add_hashed(state.views, rows.views, diff::view_hashes);
+    add_hashed(state.functions, rows.functions, diff::function_hashes);
     add_triggers(state, rows.triggers);
     for (const Row& row : rows.extensions) {
         if (auto name = as_opt_str(row)) state.extensions.push_back(std::move(*name));

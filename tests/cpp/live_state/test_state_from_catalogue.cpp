@@ -7,6 +7,7 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/db_state_json.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/live_state/state_from_catalogue.hpp"
 
 namespace {
@@ -71,7 +72,8 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
     users.partition_by = "";
     rows.tables = {users, TableRows{.schema = "shop", .name = "items", .partition_by = "at"}};
     rows.sequences = {record({"public", "users_id_seq"}), record({null, "x"})};
-    rows.views = {record({"shop", "totals", " SELECT 1;"}), record({"shop", "withheld", null})};
+    rows.views = {record({"shop", "totals", " SELECT 1;"}), record({"shop", "withheld", null}),
+                  record({"shop", "named", " SELECT a.id\n   FROM shop.a;"})};
     rows.functions = {record({"public", "f", "CREATE FUNCTION a"}), record({"public", "f", "CREATE FUNCTION b"})};
     rows.triggers = {record({"items_touch", "shop", "items", "BEFORE UPDATE FOR EACH ROW"}),
                      record({"on_view", "shop", "totals", "INSTEAD OF INSERT FOR EACH ROW"}),
@@ -107,7 +109,10 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
          std::vector<std::string>{}},
     };
     expected.sequences = {{"default", "users_id_seq"}};
-    expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")}};
+    // A view or function whose text reads in the export's shapes has its normal form too.
+    expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")},
+                      {"shop", "named", ddl_hash(" SELECT a.id\n   FROM shop.a;"),
+                       zorva::diff::view_definition_hash("CREATE VIEW \"shop\".\"named\" AS SELECT \"id\" FROM \"shop\".\"a\";")}};
     expected.functions = {{"default", "f", ddl_hash("CREATE FUNCTION a")},
                           {"default", "f", ddl_hash("CREATE FUNCTION b")}};
     expected.extensions = {"plpgsql"};
