@@ -273,3 +273,38 @@ async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
         with psycopg.connect(pg_dsn, autocommit=True) as conn:
             conn.execute("""INSERT INTO "Book" ("title") VALUES ('b')""")
 
+
+# A unique index of the name the export gives an exclusive pointer's is the user's own when it is
+# not as the export writes it: a migration leaves it, and says so in the step, while the export's
+# own goes once the schema no longer makes its pointer exclusive, against the database or the
+# stored state alike.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_a_users_own_index_of_an_exported_name_is_left(pg_dsn, against):
+    def books(exclusive):
+        return core.SchemaDescriptor(
+            types=[_type("Book", [_prop("title", is_exclusive=exclusive), _prop("code", nullable=True)])]
+        )
+
+    create(pg_dsn, books(True))
+    users = """CREATE UNIQUE INDEX "Book_code_idx" ON "Book" ("code") WHERE "code" <> ''"""
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(users)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+    live = await core.introspect_db_state(pool)
+    current = live if against == "live" else core.db_state_from_json(core.schema_to_db_state_json(books(True)))
+    ops = core.diff_schema_ops_with_renames_and_fills(books(False), current, [], [], [])
+    comment = (
+        '-- "public"."Book_code_idx" is left: a unique index the schema does not declare, not as this module writes'
+        ' it (CREATE UNIQUE INDEX "Book_code_idx" ON public."Book" USING btree (code) WHERE (code <> \'\'::text))'
+    )
+    assert [sql for sql, _ in ops] == ['DROP INDEX IF EXISTS "public"."Book_title_idx";'] + (
+        [comment] if against == "live" else []
+    )
+    migration = core.parse_migration(core.render_migration_file("initial", as_body(ops)), "m.sql")
+    await core.migration_apply_one(pool, migration, False)
+    indexes = """SELECT indexrelid::regclass::text FROM pg_index WHERE indrelid = '"Book"'::regclass AND indisunique
+                 AND NOT indisprimary"""
+    assert rows(pg_dsn, indexes) == [('"Book_code_idx"',)]
+    assert await left_to_do(pool, books(False)) == ([comment], [])

@@ -43,6 +43,10 @@ struct DbIndex {
     std::vector<std::string> columns{};      // named key columns; expression positions are left out
     std::optional<std::string> predicate{};  // the partial-index condition
     std::optional<std::string> key{};        // a schema-declared index's key text, never from a database
+    // The whole definition as the catalogue prints it (pg_get_indexdef): set for an index read
+    // from a database, where nothing tells whether this module made it; none for one a state
+    // records (a schema implies it, or a snapshot stored from one), which this module made.
+    std::optional<std::string> definition{};
     friend bool operator==(const DbIndex&, const DbIndex&) = default;
 };
 

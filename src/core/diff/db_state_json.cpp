@@ -57,13 +57,14 @@ ZORVA_RECORD(DbForeignKey, 5) {
     v("on_delete", r.on_delete, Def);  // snapshots stored before it was recorded lack it
 }
 
-ZORVA_RECORD(DbIndex, 6) {
+ZORVA_RECORD(DbIndex, 7) {
     v("name", r.name, Req);
     v("is_unique", r.is_unique, Req);
     v("method", r.method, Req);
     v("columns", r.columns, Def);
     v("predicate", r.predicate, Def);
     v("key", r.key, Def);
+    v("definition", r.definition, Def);  // snapshots stored before it was recorded lack it
 }
 
 ZORVA_RECORD(DbCheck, 1) { v("constraint_name", r.constraint_name, Req); }

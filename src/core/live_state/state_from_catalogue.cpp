@@ -168,7 +168,7 @@ std::vector<std::string> split_columns(const std::optional<std::string>& joined)
 // The valid indexes into the table's `indexes`, the others' names into its `invalid_indexes`.
 void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-        const auto f = fields<6>(row);
+        const auto f = fields<7>(row);
         if (!f) continue;
         auto name = as_opt_str((*f)[0]);
         auto unique = as_bool((*f)[1]);
@@ -180,7 +180,7 @@ void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
             continue;
         }
         table.indexes.push_back({std::move(*name), *unique, std::move(*method), split_columns(as_opt_str((*f)[3])),
-                                 as_opt_str((*f)[4]), std::nullopt});
+                                 as_opt_str((*f)[4]), std::nullopt, as_opt_str((*f)[6])});
     }
 }
 

@@ -27,7 +27,9 @@ DbState full_state() {
                     {"score", "numeric(10,2)", true, false, "0"}},
         .foreign_keys = {{"User_org_id_fkey", "org_id", "default", "Org"}},
         .indexes = {{"User_email_key", true, "btree", {"email"}, " WHERE (deleted IS NULL)", std::nullopt},
-                    {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"}},
+                    {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"},
+                    {"User_code_idx", true, "btree", {"code"}, std::nullopt, std::nullopt,
+                     "CREATE UNIQUE INDEX \"User_code_idx\" ON app.\"User\" USING btree (code)"}},
         .checks = {{"User_1a2b3c4d_check"}},
         .triggers = {"User_audit_0123456789ab", "zorva_cache_invalidate"},
         .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT",
@@ -56,6 +58,7 @@ DbState without_optionals() {
         for (auto& i : t.indexes) {
             i.predicate.reset();
             i.key.reset();
+            i.definition.reset();
         }
     }
     for (auto& v : s.views) v.definition_hash.reset();
@@ -116,8 +119,8 @@ TEST(DbStateJson, EveryFieldIsWrittenInDeclarationOrder) {
               R"({"schemas":[],"tables":[{"schema":"m","name":"t","columns":[{"name":"c","pg_type":"int4",)"
               R"("nullable":true,"is_generated":false,"column_default":null}],"foreign_keys":[],)"
               R"("indexes":[{"name":"i","is_unique":false,"method":"gin","columns":["c"],"predicate":null,)"
-              R"("key":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,"partition_by":null,)"
-              R"("primary_key":null}],)"
+              R"("key":null,"definition":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,)"
+              R"("partition_by":null,"primary_key":null}],)"
               R"("enums":[],"domains":[],"composites":[],)"
               R"("sequences":[],"views":[{"schema":"m","name":"v","body_hash":"h","definition_hash":null}],)"
               R"("functions":[],"extensions":[]})");

@@ -61,11 +61,12 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
                           record({"users_odd_fkey", "odd_id", "shop", "items", "z", false, false}),
                           record({"users_short_fkey", "short_id", "shop", "items"})};
     users.indexes = {
-        record({"users_a_b_key", true, "btree", "a,b", null, true}),
-        record({"users_lower_idx", false, "btree", "", null, true}),
-        record({"users_null_cols", false, "btree", null, "(a > 0)", true}),
-        record({"users_no_method", false, null, "a", null, true}),
-        record({"users_left_over", true, "btree", "a", null, false}),
+        record({"users_a_b_key", true, "btree", "a,b", null, true, "CREATE UNIQUE INDEX users_a_b_key ON users USING btree (a, b)"}),
+        record({"users_lower_idx", false, "btree", "", null, true, null}),
+        record({"users_null_cols", false, "btree", null, "(a > 0)", true, null}),
+        record({"users_no_method", false, null, "a", null, true, null}),
+        record({"users_short", false, "btree", "a", null, true}),
+        record({"users_left_over", true, "btree", "a", null, false, null}),
     };
     users.checks = {value("users_age_check"), value(null), record({"x"})};
     users.primary_key = {value("id"), value(null)};
@@ -96,7 +97,7 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
          {{"users_team_fkey", "team_id", "default", "teams", "SET NULL"},
           {"users_late_fkey", "late_id", "shop", "items", "NO ACTION DEFERRABLE INITIALLY DEFERRED"},
           {"users_odd_fkey", "odd_id", "shop", "items", std::nullopt}},
-         {{"users_a_b_key", true, "btree", {"a", "b"}, {}, {}},
+         {{"users_a_b_key", true, "btree", {"a", "b"}, {}, {}, "CREATE UNIQUE INDEX users_a_b_key ON users USING btree (a, b)"},
           {"users_lower_idx", false, "btree", {}, {}, {}},
           {"users_null_cols", false, "btree", {}, "(a > 0)", {}}},
          {{"users_age_check"}},
