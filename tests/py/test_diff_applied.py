@@ -115,7 +115,10 @@ def test_a_state_stored_without_normal_forms_compares_by_text():
     old = core.db_state_from_json(without_normal_forms(core.schema_to_db_state_json(schema)))
     assert left(schema, old) == NOTHING
     changed = statements(core.diff_schema_steps_with_renames_and_fills(named(body="count(A)"), old, [], [], []))
-    assert [sql.split("(")[0] for sql in changed] == ['SET LOCAL check_function_bodies = off;', 'CREATE OR REPLACE FUNCTION "public"."named_count"']
+    assert [sql.split("(")[0] for sql in changed] == [
+        "SET LOCAL check_function_bodies = off;",
+        'CREATE OR REPLACE FUNCTION "public"."named_count"',
+    ]
 
 
 def heads(sqls):
@@ -137,8 +140,10 @@ async def test_a_changed_view_or_function_is_found(pg_dsn):
 
     body = named(body="count(A)")
     for current in (stored, await core.introspect_db_state(pool)):
-        assert heads(core.diff_schema(body, current)) == ['CREATE OR REPLACE FUNCTION "public"."named_count"()',
-                                                          "SET LOCAL check_function_bodies = off;"]
+        assert heads(core.diff_schema(body, current)) == [
+            'CREATE OR REPLACE FUNCTION "public"."named_count"()',
+            "SET LOCAL check_function_bodies = off;",
+        ]
     third = named(("A", "B", "C"))
     for current in (stored, await core.introspect_db_state(pool)):
         found = heads(core.diff_schema(third, current))
@@ -160,7 +165,9 @@ async def test_a_view_or_function_changed_by_hand_is_written_again(pg_dsn):
     pool = await core.pgcon_connect(pg_dsn, 2)
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         conn.execute('CREATE OR REPLACE VIEW "Named" AS SELECT "id", "name" FROM "A"')
-        conn.execute('CREATE OR REPLACE FUNCTION "named_count"() RETURNS int8 LANGUAGE SQL STABLE AS $$ SELECT 0::int8 $$')
+        conn.execute(
+            'CREATE OR REPLACE FUNCTION "named_count"() RETURNS int8 LANGUAGE SQL STABLE AS $$ SELECT 0::int8 $$'
+        )
     assert heads(core.diff_schema(schema, await core.introspect_db_state(pool))) == [
         'CREATE OR REPLACE FUNCTION "public"."named_count"()',
         *VIEW,

@@ -56,6 +56,27 @@ std::size_t comment_end(std::string_view sql, std::size_t at) noexcept {
     return npos;
 }
 
+// The end of the number that starts at `at`: digits, points and an exponent with its sign.
+std::size_t number_end(std::string_view sql, std::size_t at) noexcept {
+    std::size_t end = at + 1;
+    for (; end < sql.size(); ++end) {
+        const char c = sql[end];
+        const bool exponent_sign = (c == '+' || c == '-') && (sql[end - 1] == 'e' || sql[end - 1] == 'E');
+        if (!text::is_digit(c) && c != '.' && c != 'e' && c != 'E' && !exponent_sign) break;
+    }
+    return end;
+}
+
+// The end of the run of operator characters that starts at `at`, which a comment ends.
+std::size_t operator_end(std::string_view sql, std::size_t at) noexcept {
+    std::size_t end = at + 1;
+    for (; end < sql.size() && is_operator_char(sql[end]); ++end) {
+        const char next = end + 1 < sql.size() ? sql[end + 1] : '\0';
+        if ((sql[end] == '-' && next == '-') || (sql[end] == '/' && next == '*')) break;
+    }
+    return end;
+}
+
 }  // namespace
 
 std::optional<std::vector<SqlToken>> sql_tokens(std::string_view sql) {
@@ -107,18 +128,10 @@ std::optional<std::vector<SqlToken>> sql_tokens(std::string_view sql) {
             }
             push(SqlToken::Kind::Name, std::move(word), end);
         } else if (text::is_digit(c) || (c == '.' && text::is_digit(next))) {
-            std::size_t end = i + 1;
-            while (end < sql.size() && (text::is_digit(sql[end]) || sql[end] == '.' || sql[end] == 'e' || sql[end] == 'E' ||
-                                        ((sql[end] == '+' || sql[end] == '-') && (sql[end - 1] == 'e' || sql[end - 1] == 'E')))) {
-                ++end;
-            }
+            const std::size_t end = number_end(sql, i);
             push(SqlToken::Kind::Literal, std::string(sql.substr(i, end - i)), end);
         } else if (is_operator_char(c)) {
-            std::size_t end = i + 1;
-            while (end < sql.size() && is_operator_char(sql[end]) && !(sql[end] == '-' && end + 1 < sql.size() && sql[end + 1] == '-') &&
-                   !(sql[end] == '/' && end + 1 < sql.size() && sql[end + 1] == '*')) {
-                ++end;
-            }
+            const std::size_t end = operator_end(sql, i);
             push(SqlToken::Kind::Symbol, std::string(sql.substr(i, end - i)), end);
         } else {
             push(SqlToken::Kind::Symbol, std::string(1, c), i + 1);

@@ -118,14 +118,16 @@ TEST(DefinitionHash, AChangeOfMeaningShows) {
 }
 
 TEST(DefinitionHash, OtherShapesHaveNone) {
-    for (const char* text : {" SELECT 1;", " SELECT a.id FROM a WHERE a.id IS NOT NULL;", " SELECT a.id FROM a UNION SELECT b.id FROM b;",
-                             " SELECT a.id FROM a x;", " SELECT b.id FROM a;", "CREATE VIEW v AS SELECT \"id FROM a;", ""}) {
+    for (const char* text : {" SELECT 1;", " SELECT a.id FROM a WHERE a.id IS NOT NULL;",
+                             " SELECT a.id FROM a UNION SELECT b.id FROM b;", " SELECT a.id FROM a x;", " SELECT b.id FROM a;",
+                             "CREATE VIEW v AS SELECT \"id FROM a;", ""}) {
         EXPECT_FALSE(view_definition_hash(text).has_value()) << text;
     }
     for (const char* text : {"CREATE FUNCTION f() RETURNS int8 LANGUAGE sql AS 'select 1'",
                              "CREATE FUNCTION f() RETURNS int8 LANGUAGE c AS 'lib', 'f'",
                              "CREATE FUNCTION f() RETURNS int8 LANGUAGE sql BEGIN ATOMIC SELECT 1; END",
-                             "CREATE FUNCTION f() RETURNS int8 LANGUAGE sql AS $$ select 1", "CREATE VIEW v AS SELECT a FROM b"}) {
+                             "CREATE FUNCTION f() RETURNS int8 LANGUAGE sql AS $$ select 1",
+                             "CREATE VIEW v AS SELECT a FROM b"}) {
         EXPECT_FALSE(function_definition_hash(text).has_value()) << text;
     }
 }
