@@ -222,8 +222,7 @@ async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, se
     pool = await core.pgcon_connect(pg_dsn, 2)
     for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
         await run(pool, step.resolved_ddl({}))
-    # (Against the database, the interface's view is written again: its text reads back otherwise.)
-    assert (await left_to_do(pool, schema))[1] == []
+    assert await left_to_do(pool, schema) == ([], [])
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, schema)
         assert catalogue(pg_dsn) == catalogue(fresh)
@@ -387,3 +386,39 @@ async def test_a_migration_from_an_older_snapshot_adds_the_junction_indexes(pg_d
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, schema)
         assert catalogue(pg_dsn) == catalogue(fresh)
+
+
+# A unique index of the name the export gives an exclusive pointer's is the user's own when it is
+# not as the export writes it: a migration leaves it, and says so in the step, while the export's
+# own goes once the schema no longer makes its pointer exclusive, against the database or the
+# stored state alike.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_a_users_own_index_of_an_exported_name_is_left(pg_dsn, against):
+    def books(exclusive):
+        return core.SchemaDescriptor(
+            types=[_type("Book", [_prop("title", is_exclusive=exclusive), _prop("code", nullable=True)])]
+        )
+
+    create(pg_dsn, books(True))
+    users = """CREATE UNIQUE INDEX "Book_code_idx" ON "Book" ("code") WHERE "code" <> ''"""
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(users)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+    live = await core.introspect_db_state(pool)
+    current = live if against == "live" else core.db_state_from_json(core.schema_to_db_state_json(books(True)))
+    ops = core.diff_schema_ops_with_renames_and_fills(books(False), current, [], [], [])
+    comment = (
+        '-- "public"."Book_code_idx" is left: a unique index the schema does not declare, not as this module writes'
+        ' it (CREATE UNIQUE INDEX "Book_code_idx" ON public."Book" USING btree (code) WHERE (code <> \'\'::text))'
+    )
+    assert [sql for sql, _ in ops] == ['DROP INDEX IF EXISTS "public"."Book_title_idx";'] + (
+        [comment] if against == "live" else []
+    )
+    migration = core.parse_migration(core.render_migration_file("initial", as_body(ops)), "m.sql")
+    await core.migration_apply_one(pool, migration, False)
+    indexes = """SELECT indexrelid::regclass::text FROM pg_index WHERE indrelid = '"Book"'::regclass AND indisunique
+                 AND NOT indisprimary"""
+    assert rows(pg_dsn, indexes) == [('"Book_code_idx"',)]
+    assert await left_to_do(pool, books(False)) == ([comment], [])

@@ -8,7 +8,7 @@
 #include <set>
 #include <variant>
 
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/extensions.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/implied_columns.hpp"
@@ -259,19 +259,26 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     }
 
     const auto add_views = [&](std::vector<export_::ViewDdl> views) {
-        for (auto& v : views) out.views.push_back(DbView{std::move(v.module), std::move(v.name), ddl_hash(v.ddl)});
+        for (auto& v : views) {
+            auto [body, normal] = view_hashes(v.ddl);
+            out.views.push_back(DbView{std::move(v.module), std::move(v.name), std::move(body), std::move(normal)});
+        }
+    };
+    const auto add_function = [&](std::string module, std::string name, std::string_view ddl) {
+        auto [body, normal] = function_hashes(ddl);
+        out.functions.push_back(DbFunction{std::move(module), std::move(name), std::move(body), std::move(normal)});
     };
     add_views(export_::interface_view_ddl_with_names(schema));
     add_views(export_::interface_junction_view_ddl_with_names(schema));
     if (auto functions = export_::function_ddl_with_names(schema, compiler)) {
-        for (auto& f : *functions) out.functions.push_back(DbFunction{std::move(f.module), std::move(f.name), ddl_hash(f.ddl)});
+        for (auto& f : *functions) add_function(std::move(f.module), std::move(f.name), f.ddl);
     }
     // The check functions of interfaces' exclusive pointers, once each, as the database holds
     // them: a diff drops the one no trigger calls any longer.
     NameSet exclusive_checks;
     for (auto& info : export_::interface_exclusive_trigger_infos(schema)) {
         if (!exclusive_checks.emplace(info.module, info.function).second) continue;
-        out.functions.push_back(DbFunction{std::move(info.module), std::move(info.function), ddl_hash(info.function_ddl)});
+        add_function(std::move(info.module), std::move(info.function), info.function_ddl);
     }
     out.extensions = required_extensions(schema);
 

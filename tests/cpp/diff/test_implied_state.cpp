@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/expected_triggers.hpp"
 #include "core/diff/extensions.hpp"
 #include "core/diff/implied_state.hpp"
@@ -310,11 +311,16 @@ TEST(ImpliedState, KitchenSinkTriggersChecksAndFunctions) {
     // The schema's two, then the check function the exclusive triggers share, once.
     const auto checks = zorva::export_::interface_exclusive_trigger_infos(schema);
     ASSERT_FALSE(checks.empty());
-    const DbFunction check{checks[0].module, checks[0].function, ddl_hash(checks[0].function_ddl)};
+    const DbFunction check{checks[0].module, checks[0].function, ddl_hash(checks[0].function_ddl),
+                           function_definition_hash(checks[0].function_ddl)};
     ASSERT_EQ(state.functions.size(), 3u);
-    EXPECT_EQ(state.functions[0], (DbFunction{"shop", "product_count", ddl_hash(functions[0].ddl)}));
+    EXPECT_EQ(state.functions[0], (DbFunction{"shop", "product_count", ddl_hash(functions[0].ddl),
+                                              function_definition_hash(functions[0].ddl)}));
     EXPECT_EQ(state.functions[2], check);
     EXPECT_EQ(state.views.size(), 3u);  // Na'med, Pet and Na'med's tags
+    // Every text the export writes has its normal form, by which a database read back compares.
+    for (const auto& f : state.functions) EXPECT_TRUE(f.definition_hash.has_value()) << f.name;
+    for (const auto& v : state.views) EXPECT_TRUE(v.definition_hash.has_value()) << v.name;
     EXPECT_EQ(state.composites.size(), 2u);
 
     // A body that does not compile leaves every function of the schema out, and nothing else.
