@@ -29,6 +29,7 @@
 #include "pgcon/conninfo.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/pg_type.hpp"
+#include "pgcon/session_state.hpp"
 #include "runtime/worker.hpp"
 
 struct pg_conn;
@@ -57,8 +58,9 @@ struct Notification {
 struct Statement {
     std::string name;  // empty: the unnamed statement, valid until the next prepare
     std::vector<PgTypePtr> param_types;
-    // Running it may change the session for the connection's next user.
-    bool changes_session = false;
+    // What running it may change in the session for the connection's next
+    // user (session_state.hpp).
+    SessionChanges changes_session = 0;
     // Bytes its last result took to arrive on an event loop (0: not known),
     // for the loop's choice to stream the next one. A statement belongs to
     // one connection, which serves one caller at a time.
@@ -181,8 +183,8 @@ public:
     // statement may have changed in the session (see session_state.hpp).
     void note_session_globals() noexcept { session_globals_set_ = true; }
     void note_session_lock() noexcept { may_hold_session_lock_ = true; }
-    void note_session_state() noexcept { session_state_changed_ = true; }
-    bool session_state_changed() const noexcept { return session_state_changed_; }
+    void note_session_state(SessionChanges changes) noexcept { session_changes_ |= changes; }
+    bool session_state_changed() const noexcept { return session_changes_ != 0; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -251,7 +253,7 @@ private:
     bool broken_ = false;
     bool session_globals_set_ = false;
     bool may_hold_session_lock_ = false;
-    bool session_state_changed_ = false;
+    SessionChanges session_changes_ = 0;
     bool keep_notifications_ = false;
     std::shared_ptr<CommandStop> stop_;
     bool refused_after_stop_ = false;

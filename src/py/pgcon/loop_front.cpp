@@ -908,7 +908,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return PyRef();
     }
     p->statement = statement;
-    if (statement->changes_session) p->lease->note_session_state();
+    p->lease->note_session_state(statement->changes_session);
     const auto progress = p->lease->advance(false);
     // Streaming starts once the command is sent (nothing goes to the runtime
     // half-way then) and before any of its answer is read; libpq refuses it
