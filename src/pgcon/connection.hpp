@@ -157,6 +157,12 @@ public:
     // The last command was refused, never sent, because a stop had been
     // asked for an earlier one.
     bool refused_after_stop() const noexcept { return refused_after_stop_; }
+    // The next command is a caller's statement, not a step of running one
+    // (a preparation, a type lookup, the globals): when the connection is lost
+    // while that statement runs outside a transaction block, whose end would
+    // have committed it, its failure says that whether it was committed is
+    // unknown.
+    void next_command_is_statement() noexcept { statement_next_ = true; }
     // libpq's PQtransactionStatus.
     int transaction_status() const noexcept;
     std::int32_t backend_pid() const noexcept;
@@ -237,6 +243,8 @@ private:
         bool copy_in = false;
         bool copy_out = false;
         bool done = false;
+        bool statement = false;            // a caller's statement (next_command_is_statement)
+        bool outside_transaction = false;  // begun outside any transaction block
         RowSink* sink = nullptr;
     };
     Command command_;
@@ -258,6 +266,7 @@ private:
     std::shared_ptr<CommandStop> stop_;
     bool refused_after_stop_ = false;
     bool stoppable_ = true;
+    bool statement_next_ = false;
 };
 
 }  // namespace zorva::pgcon
