@@ -144,7 +144,7 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
     # The pool opened before export_schema created the enum.
     q = compiled("select (insert Person { name := 'x', mood := Mood.happy }) { mood }")
     assert q.mutates
-    rows = (await pool.query_compiled(q, [], globals='{"a":1}')).to_list()
+    rows = (await pool.query_compiled(q, [], globals='{"default::current_user_id":1}')).to_list()
     assert [r[1] for r in rows] == ["happy"]
     assert _rows(pg_dsn, 'SELECT name, mood::text FROM "Person"') == [("x", "happy")]
 
@@ -276,17 +276,17 @@ async def test_a_trigger_sees_the_globals_of_its_statement(pool, pg_dsn):
         """
     )
     insert = compiled("insert Person { name := $name }")
-    assert await pool.execute_compiled(insert, ["ann"], globals='{"user":1}') == 1
+    assert await pool.execute_compiled(insert, ["ann"], globals='{"default::current_user_id":1}') == 1
     assert await pool.execute_compiled(insert, ["bob"]) == 1
     tx = await pool.transaction("read_committed")
-    assert await tx.execute_compiled(insert, ["cy"], globals='{"user":3}') == 1
+    assert await tx.execute_compiled(insert, ["cy"], globals='{"default::current_user_id":3}') == 1
     assert await tx.execute_compiled(insert, ["dan"]) == 1
     await tx.commit()
     assert _rows(pg_dsn, "SELECT name, coalesce(globals, '') FROM seen ORDER BY name") == [
-        ("ann", '{"user":1}'),
+        ("ann", '{"default::current_user_id":1}'),
         ("bob", ""),
-        ("cy", '{"user":3}'),
-        ("dan", '{"user":3}'),
+        ("cy", '{"default::current_user_id":3}'),
+        ("dan", '{"default::current_user_id":3}'),
     ]
 
 
@@ -395,10 +395,10 @@ async def test_a_transaction_records_like_the_pool(pg_dsn):
 async def test_transaction_globals_last_until_it_ends(pool):
     q = compiled("select global current_user_id")
     tx = await pool.transaction("read_committed")
-    assert (await tx.query_compiled(q, [5], globals='{"a":1}')).to_list() == [(5,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert (await tx.query_compiled(q, [5], globals='{"default::current_user_id":1}')).to_list() == [(5,)]
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     assert (await tx.query_compiled(q, [6])).to_list() == [(6,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     await tx.commit()
     tx = await pool.transaction("read_committed")
     assert await tx.query(READ_GLOBALS, []) in ([""], [None])
@@ -597,4 +597,4 @@ async def test_globals_must_be_a_json_object(pool, globals_):
         with pytest.raises(ValueError, match="^globals "):
             run(q, [], globals_)
     await tx.rollback()
-    assert (await pool.query_compiled(q, [], '{"current_user_id": 7}')).to_list() == [(1,)]
+    assert (await pool.query_compiled(q, [], '{"default::current_user_id": 7}')).to_list() == [(1,)]
