@@ -387,6 +387,14 @@ async def test_an_abandoned_step_never_commits_nor_reaches_another_user(pg_dsn, 
     assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
 
 
+# Sessions that wait for a lock in the server, or that ask for a migration's step lock again
+# and again (the last statement of an idle session stays in pg_stat_activity).
+WAITING = (
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+    "AND (wait_event_type = 'Lock' OR query LIKE 'SELECT (pg_try_advisory_lock(7461999, hashtext($1)))%')"
+)
+
+
 @pytest.mark.asyncio
 @pytest.mark.parametrize(
     "body, ledger",
@@ -410,12 +418,11 @@ async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, bo
     other = await pgcon_connect(pg_dsn, 4)
     holder = await psycopg.AsyncConnection.connect(pg_dsn)
     await holder.execute("LOCK TABLE gate IN ACCESS EXCLUSIVE MODE")
-    waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"
     try:
         first = asyncio.ensure_future(migration_apply_one(pool, m, False))
-        await eventually(lambda: scalar(pg_dsn, waiting) == 1)
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 1)
         second = asyncio.ensure_future(migration_apply_one(other, m, False))
-        await eventually(lambda: scalar(pg_dsn, waiting) == 2)
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 2)
     finally:
         await holder.rollback()
         await holder.close()
@@ -430,3 +437,43 @@ async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, bo
     assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
     assert progress(pg_dsn) == []
+
+
+MOVED_ON = (
+    "migration {} was moved on by another run while this one applied it (this run's migration lock was "
+    "lost); this run stops before its next step: apply the pending migrations again"
+)
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("attempt", range(4))
+async def test_two_runs_in_one_concurrent_index_build_end_the_same_way_every_time(pg_dsn, pool, attempt):
+    # Two runs at once, as when a run's migration lock was lost, both at a step that builds an
+    # index concurrently, whose build waits for the other run: the second never takes part in
+    # the build (a deadlock the server would end by failing either run), it finds the
+    # migration moved on.
+    execute(pg_dsn, "CREATE TABLE t (c int); INSERT INTO t SELECT generate_series(1, 100)")
+    m = migration(
+        "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS t_c_idx ON t (c);\n"
+        "-- zorva:step\nINSERT INTO t VALUES (0);\n"
+    )
+    other = await pgcon_connect(pg_dsn, 4)
+    # A writer the index build waits for.
+    holder = await psycopg.AsyncConnection.connect(pg_dsn)
+    await holder.execute("INSERT INTO t VALUES (-1)")
+    try:
+        first = asyncio.ensure_future(migration_apply_one(pool, m, False))
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 1)
+        second = asyncio.ensure_future(migration_apply_one(other, m, False))
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 2)
+        await asyncio.sleep(0.2)
+    finally:
+        await holder.commit()
+        await holder.close()
+    assert await first is None
+    with pytest.raises(ValueError) as moved:
+        await second
+    assert str(moved.value) == MOVED_ON.format(m.id)
+    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
+    assert rows(pg_dsn, "SELECT count(*) FROM t WHERE c = 0") == [(1,)]
+    assert rows(pg_dsn, "SELECT indisvalid FROM pg_index WHERE indexrelid = 't_c_idx'::regclass") == [(True,)]
