@@ -598,3 +598,39 @@ async def test_globals_must_be_a_json_object(pool, globals_):
             run(q, [], globals_)
     await tx.rollback()
     assert (await pool.query_compiled(q, [], '{"default::current_user_id": 7}')).to_list() == [(1,)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "globals_, message",
+    [
+        ('{"current_user_id": 7}',
+         "globals: the schema has no global 'current_user_id'; did you mean 'default::current_user_id'?"),
+        ('{"default::current_user_id": [7]}',
+         "globals: 'default::current_user_id' is a global of type int64, which takes a JSON integer from "
+         "-9223372036854775808 to 9223372036854775807 (or null), not an array"),
+        ('{"default::current_user_id": "7\\u0000"}',
+         "globals: the value of 'default::current_user_id' holds U+0000, which PostgreSQL cannot hold in text or "
+         "jsonb"),
+    ],
+)
+async def test_globals_name_the_schemas_globals_with_values_of_their_types(pool, globals_, message):
+    insert = compiled("insert Person { name := 'ann' }")
+    tx = await pool.transaction("read_committed")
+    for run in [pool.query_compiled, pool.execute_compiled, tx.query_compiled, tx.execute_compiled]:
+        with pytest.raises(ValueError) as info:
+            run(insert, [], globals_)
+        assert str(info.value) == message
+    await tx.rollback()
+    assert await pool.query('SELECT count(*) FROM "Person"', []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_a_nul_in_the_globals_is_refused_before_a_trigger_reads_them(pg_dsn):
+    # The server refused it only where something read the text as jsonb (22P05).
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    q = native.compiled_query(f"SELECT {READ_GLOBALS[7:]}::jsonb")
+    with pytest.raises(ValueError) as info:
+        await pool.query_compiled(q, [], '{"note": "a\\u0000"}')
+    assert str(info.value) == "globals: the value of 'note' holds U+0000, which PostgreSQL cannot hold in text or jsonb"
+    assert (await pool.query_compiled(q, [], '{"note": "a\\\\u0000"}')).to_list() == [{"note": "a\\u0000"}]
