@@ -395,29 +395,55 @@ WAITING = (
 )
 
 
-@pytest.mark.asyncio
-@pytest.mark.parametrize(
-    "body, ledger",
-    [
+# Two runs of one migration at once, as when a run's migration lock was lost (its connection
+# ended) and a second run took it: the first run's step waits for `holder`, the second comes
+# meanwhile. It never runs a step twice, and it ends the same way every time: it finds the
+# migration moved on (where its run would wait for the other's CREATE INDEX CONCURRENTLY as
+# that waited for it, the server ended either run as deadlocked).
+TWO_RUNS = [
+    pytest.param(
         # The second run waits for the first's step and finds it applied.
-        ("INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n", [(1,)]),
+        "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)",
+        "LOCK TABLE gate IN ACCESS EXCLUSIVE MODE",
+        "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n",
+        "SELECT n, (SELECT array_agg(x) FROM gate) FROM ledger ORDER BY n",
+        [(1, [1])],
+        id="one step",
+    ),
+    pytest.param(
         # ... or finds its step completed, and runs none of the steps after it either.
-        (
-            "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n"
-            "-- zorva:step\nINSERT INTO ledger VALUES (2);\n",
-            [(1,), (2,)],
-        ),
-    ],
-    ids=["one step", "two steps"],
-)
-async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, body, ledger):
-    # As when a run's migration lock was lost (its connection ended) and a second run took it:
-    # both apply the same migration at once.
-    execute(pg_dsn, "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)")
+        "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)",
+        "LOCK TABLE gate IN ACCESS EXCLUSIVE MODE",
+        "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n-- zorva:step\nINSERT INTO ledger VALUES (2);\n",
+        "SELECT n, (SELECT array_agg(x) FROM gate) FROM ledger ORDER BY n",
+        [(1, [1]), (2, [1])],
+        id="two steps",
+    ),
+    *(
+        pytest.param(
+            # Both at a step that builds an index concurrently, whose build waits for a writer.
+            "CREATE TABLE t (c int); INSERT INTO t SELECT generate_series(1, 100)",
+            "INSERT INTO t VALUES (-1)",
+            "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS t_c_idx ON t (c);\n"
+            "-- zorva:step\nINSERT INTO t VALUES (0);\n",
+            "SELECT count(*), (SELECT indisvalid FROM pg_index WHERE indexrelid = 't_c_idx'::regclass) "
+            "FROM t WHERE c = 0",
+            [(1, True)],
+            id=f"concurrent index {attempt}",
+        )
+        for attempt in range(4)
+    ),
+]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("setup, hold, body, check, checked", TWO_RUNS)
+async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, setup, hold, body, check, checked):
+    execute(pg_dsn, setup)
     m = migration(body)
     other = await pgcon_connect(pg_dsn, 4)
     holder = await psycopg.AsyncConnection.connect(pg_dsn)
-    await holder.execute("LOCK TABLE gate IN ACCESS EXCLUSIVE MODE")
+    await holder.execute(hold)
     try:
         first = asyncio.ensure_future(migration_apply_one(pool, m, False))
         await eventually(lambda: scalar(pg_dsn, WAITING) == 1)
@@ -433,47 +459,6 @@ async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, bo
         f"migration {m.id} was moved on by another run while this one applied it (this run's migration lock was "
         "lost); this run stops before its next step: apply the pending migrations again"
     )
-    assert rows(pg_dsn, "SELECT n FROM ledger ORDER BY n") == ledger
-    assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
+    assert rows(pg_dsn, check) == checked
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
     assert progress(pg_dsn) == []
-
-
-MOVED_ON = (
-    "migration {} was moved on by another run while this one applied it (this run's migration lock was "
-    "lost); this run stops before its next step: apply the pending migrations again"
-)
-
-
-@pytest.mark.asyncio
-@pytest.mark.parametrize("attempt", range(4))
-async def test_two_runs_in_one_concurrent_index_build_end_the_same_way_every_time(pg_dsn, pool, attempt):
-    # Two runs at once, as when a run's migration lock was lost, both at a step that builds an
-    # index concurrently, whose build waits for the other run: the second never takes part in
-    # the build (a deadlock the server would end by failing either run), it finds the
-    # migration moved on.
-    execute(pg_dsn, "CREATE TABLE t (c int); INSERT INTO t SELECT generate_series(1, 100)")
-    m = migration(
-        "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS t_c_idx ON t (c);\n"
-        "-- zorva:step\nINSERT INTO t VALUES (0);\n"
-    )
-    other = await pgcon_connect(pg_dsn, 4)
-    # A writer the index build waits for.
-    holder = await psycopg.AsyncConnection.connect(pg_dsn)
-    await holder.execute("INSERT INTO t VALUES (-1)")
-    try:
-        first = asyncio.ensure_future(migration_apply_one(pool, m, False))
-        await eventually(lambda: scalar(pg_dsn, WAITING) == 1)
-        second = asyncio.ensure_future(migration_apply_one(other, m, False))
-        await eventually(lambda: scalar(pg_dsn, WAITING) == 2)
-        await asyncio.sleep(0.2)
-    finally:
-        await holder.commit()
-        await holder.close()
-    assert await first is None
-    with pytest.raises(ValueError) as moved:
-        await second
-    assert str(moved.value) == MOVED_ON.format(m.id)
-    assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
-    assert rows(pg_dsn, "SELECT count(*) FROM t WHERE c = 0") == [(1,)]
-    assert rows(pg_dsn, "SELECT indisvalid FROM pg_index WHERE indexrelid = 't_c_idx'::regclass") == [(True,)]
