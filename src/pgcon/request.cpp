@@ -68,7 +68,8 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     if (request.form == RowForm::Batch) {
         if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
         reached = true;
-        if (may_change_session(request.sql)) client.note_session_state();
+        client.note_session_state(session_changes(request.sql));
+        client.next_command_is_statement();
         co_return co_await client.simple_query(request.sql);
     }
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
@@ -92,7 +93,8 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     if (!send) co_return std::unexpected(std::move(send.error()));
     if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
     reached = true;
-    if ((*st)->changes_session) client.note_session_state();
+    client.note_session_state((*st)->changes_session);
+    client.next_command_is_statement();
     auto results = co_await client.exchange(std::move(*send));
     // Refused before it went out: a caller gave up on the connection's
     // previous statement just then.

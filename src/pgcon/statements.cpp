@@ -381,7 +381,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     if (!types) co_return std::unexpected(std::move(types.error()));
     auto st = std::make_shared<Statement>();
     // The pool's own globals statements are tracked on their own.
-    st->changes_session = sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql && may_change_session(sql);
+    st->changes_session =
+        sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql ? session_changes(sql) : SessionChanges{0};
     st->name = std::move(name);
     st->param_types = std::move(*types);
     co_return StatementPtr(std::move(st));

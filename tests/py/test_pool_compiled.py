@@ -143,7 +143,7 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
     # The pool opened before export_schema created the enum.
     q = compiled("select (insert Person { name := 'x', mood := Mood.happy }) { mood }")
     assert q.mutates
-    rows = (await pool.query_compiled(q, [], globals='{"a":1}')).to_list()
+    rows = (await pool.query_compiled(q, [], globals='{"default::current_user_id":1}')).to_list()
     assert [r[2] for r in rows] == ["happy"]
     assert _rows(pg_dsn, 'SELECT name, mood::text FROM "Person"') == [("x", "happy")]
 
@@ -275,17 +275,17 @@ async def test_a_trigger_sees_the_globals_of_its_statement(pool, pg_dsn):
         """
     )
     insert = compiled("insert Person { name := $name }")
-    assert await pool.execute_compiled(insert, ["ann"], globals='{"user":1}') == 1
+    assert await pool.execute_compiled(insert, ["ann"], globals='{"default::current_user_id":1}') == 1
     assert await pool.execute_compiled(insert, ["bob"]) == 1
     tx = await pool.transaction("read_committed")
-    assert await tx.execute_compiled(insert, ["cy"], globals='{"user":3}') == 1
+    assert await tx.execute_compiled(insert, ["cy"], globals='{"default::current_user_id":3}') == 1
     assert await tx.execute_compiled(insert, ["dan"]) == 1
     await tx.commit()
     assert _rows(pg_dsn, "SELECT name, coalesce(globals, '') FROM seen ORDER BY name") == [
-        ("ann", '{"user":1}'),
+        ("ann", '{"default::current_user_id":1}'),
         ("bob", ""),
-        ("cy", '{"user":3}'),
-        ("dan", '{"user":3}'),
+        ("cy", '{"default::current_user_id":3}'),
+        ("dan", '{"default::current_user_id":3}'),
     ]
 
 
@@ -394,10 +394,10 @@ async def test_a_transaction_records_like_the_pool(pg_dsn):
 async def test_transaction_globals_last_until_it_ends(pool):
     q = compiled("select global current_user_id")
     tx = await pool.transaction("read_committed")
-    assert (await tx.query_compiled(q, [5], globals='{"a":1}')).to_list() == [(5,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert (await tx.query_compiled(q, [5], globals='{"default::current_user_id":1}')).to_list() == [(5,)]
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     assert (await tx.query_compiled(q, [6])).to_list() == [(6,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     await tx.commit()
     tx = await pool.transaction("read_committed")
     assert await tx.query(READ_GLOBALS, []) in ([""], [None])
@@ -596,4 +596,40 @@ async def test_globals_must_be_a_json_object(pool, globals_):
         with pytest.raises(ValueError, match="^globals "):
             run(q, [], globals_)
     await tx.rollback()
-    assert (await pool.query_compiled(q, [], '{"current_user_id": 7}')).to_list() == [(1,)]
+    assert (await pool.query_compiled(q, [], '{"default::current_user_id": 7}')).to_list() == [(1,)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "globals_, message",
+    [
+        ('{"current_user_id": 7}',
+         "globals: the schema has no global 'current_user_id'; did you mean 'default::current_user_id'?"),
+        ('{"default::current_user_id": [7]}',
+         "globals: 'default::current_user_id' is a global of type int64, which takes a JSON integer from "
+         "-9223372036854775808 to 9223372036854775807 (or null), not an array"),
+        ('{"default::current_user_id": "7\\u0000"}',
+         "globals: the value of 'default::current_user_id' holds U+0000, which PostgreSQL cannot hold in text or "
+         "jsonb"),
+    ],
+)
+async def test_globals_name_the_schemas_globals_with_values_of_their_types(pool, globals_, message):
+    insert = compiled("insert Person { name := 'ann' }")
+    tx = await pool.transaction("read_committed")
+    for run in [pool.query_compiled, pool.execute_compiled, tx.query_compiled, tx.execute_compiled]:
+        with pytest.raises(ValueError) as info:
+            run(insert, [], globals_)
+        assert str(info.value) == message
+    await tx.rollback()
+    assert await pool.query('SELECT count(*) FROM "Person"', []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_a_nul_in_the_globals_is_refused_before_a_trigger_reads_them(pg_dsn):
+    # The server refused it only where something read the text as jsonb (22P05).
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    q = native.compiled_query(f"SELECT {READ_GLOBALS[7:]}::jsonb")
+    with pytest.raises(ValueError) as info:
+        await pool.query_compiled(q, [], '{"note": "a\\u0000"}')
+    assert str(info.value) == "globals: the value of 'note' holds U+0000, which PostgreSQL cannot hold in text or jsonb"
+    assert (await pool.query_compiled(q, [], '{"note": "a\\\\u0000"}')).to_list() == [{"note": "a\\u0000"}]

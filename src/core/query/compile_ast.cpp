@@ -46,6 +46,7 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
         .analyze_paths = std::move(analyze_paths),
         .shape_id = std::move(shape_id),
         .mutates = writes,
+        .globals = global_forms(schema),
     };
 }
 

@@ -12,6 +12,7 @@
 #include "common/result_shape.hpp"
 #include "common/shape_types.hpp"
 #include "core/analyze/shape_path_alias.hpp"
+#include "core/query/global_forms.hpp"
 
 namespace zorva::query {
 
@@ -29,6 +30,9 @@ struct CompiledQuery {
     std::optional<std::vector<ShapePathAlias>> analyze_paths;  // only for `analyze`
     std::shared_ptr<const std::string> shape_id;
     bool mutates = false;
+    // The globals of the schema it was compiled against, which the globals
+    // JSON of a run may name (none: not compiled from a schema).
+    std::shared_ptr<const GlobalForms> globals;
 };
 
 using CompiledQueryRef = std::shared_ptr<const CompiledQuery>;
