@@ -132,8 +132,9 @@ bool Compiler::is_value_set_conditional(const parse::Expr& result) {
     };
     if (!result.is<parse::Box<parse::IfElse>>() && coalesce_of(result) == nullptr) return false;
     // `T.x ?? e` is read for each row of T, as any operator over a path of a
-    // type's rows is.
-    if (coalesce_of(result) != nullptr && find_path_root_in_expr(result)) return false;
+    // type's rows is. `e ?? T.x` is not: its right side is a set, read only
+    // when the left has no value, not once for each of T's rows.
+    if (const parse::BinOp* c = coalesce_of(result); c != nullptr && find_path_root_in_expr(c->left)) return false;
     visit(visit, result);
     return values && !objects;
 }
