@@ -9,6 +9,7 @@ import json
 import time
 from collections import namedtuple
 from dataclasses import dataclass
+from datetime import datetime, timezone
 from decimal import Decimal
 
 import psycopg
@@ -153,6 +154,29 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
 async def test_a_parameter_count_mismatch_is_a_query_error(pool):
     with pytest.raises(QueryError, match="expected 1 parameters but got 2"):
         await pool.query_compiled(compiled("select global current_user_id"), [1, 2])
+    # Too few: the parameters left without a value are named.
+    two = compiled("select Person filter .name = <str>$name and .age = <int64>$age")
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, ["a"])
+    assert str(caught.value) == "expected 2 parameters but got 1: no value for $2 ($age)"
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, [])
+    assert str(caught.value) == "expected 2 parameters but got 0: no value for $1 ($name), $2 ($age)"
+
+
+@pytest.mark.asyncio
+async def test_a_naive_datetime_for_a_datetime_asks_for_a_timezone(pool):
+    q = compiled("select <datetime>$at")
+    with pytest.raises(ValueError) as caught:
+        await pool.query_compiled(q, [datetime(2025, 1, 2, 3, 4)])
+    assert str(caught.value) == (
+        'parameter $1 ($at): cannot bind a timestamp without a time zone (a naive datetime) as a parameter of type '
+        '"timestamptz": a datetime needs a timezone (tzinfo), or a cal::local_datetime parameter takes it as it is'
+    )
+    aware = datetime(2025, 1, 2, 3, 4, tzinfo=timezone.utc)
+    assert (await pool.query_compiled(q, [aware])).to_list() == [(aware,)]
+    naive = compiled("select <cal::local_datetime>$at")
+    assert (await pool.query_compiled(naive, [datetime(2025, 1, 2, 3, 4)])).to_list() == [(datetime(2025, 1, 2, 3, 4),)]
 
 
 # ---- Tuple-typed parameters -----------------------------------------------------
