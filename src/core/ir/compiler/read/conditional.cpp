@@ -153,6 +153,23 @@ parse::Expr guarded_selects(const parse::Expr& objects, const parse::Expr& condi
 
 std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
     if (binop.op != parse::BinOpKind::Coalesce) return std::nullopt;
+    // A left side that is a choice itself is not tested whole: `(A if C else B) ?? R`
+    // is `(A ?? R) if C else (B ?? R)`, and `(A ?? B) ?? R` is `A ?? (B ?? R)`, so
+    // that each test reads one set. Only where nothing writes, as R is then read twice.
+    if (!writes_within(binop.left) && !writes_within(binop.right)) {
+        const auto coalesced = [&](const parse::Expr& left, const parse::Expr& right) {
+            return parse::Expr(parse::BinOp{left, parse::BinOpKind::Coalesce, right});
+        };
+        if (const auto* ie = binop.left.get_if<parse::Box<parse::IfElse>>()) {
+            return parse::Expr(parse::IfElse{coalesced((*ie)->if_expr, binop.right), (*ie)->condition,
+                                             coalesced((*ie)->else_expr, binop.right)});
+        }
+        if (const auto* inner = binop.left.get_if<parse::Box<parse::BinOp>>();
+            inner && (*inner)->op == parse::BinOpKind::Coalesce) {
+            return coalesce_as_if_else(parse::BinOp{(*inner)->left, parse::BinOpKind::Coalesce,
+                                                    coalesced((*inner)->right, binop.right)});
+        }
+    }
     // A bare type or binding name, tested inside a branch's filter, would be read
     // as that branch's own object: its rows are tested through a select of them.
     parse::Expr tested = binop.left;
