@@ -18,7 +18,8 @@ RETURNING "post_id", "tag_id"
 "_w" AS (
     SELECT * FROM "_w__ids"
 )
-SELECT ROW(
+SELECT (
+    'default::Post'::text,
     "id"::uuid
 ) AS result
 FROM "_w"

@@ -19,6 +19,7 @@ RETURNING "t2".*
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t3"."id"::uuid,
     "t3"."name"::text,
     "t3"."age"::int8

@@ -16,6 +16,7 @@ FROM "public"."Tag" AS "t4"
 WHERE ("t4"."name" = 'none'))))) AND (NOT FALSE))
 )
 SELECT (
+    'default::Tag'::text,
     "t5"."id"::uuid,
     "t5"."name"::text
 ) AS result

@@ -12,6 +12,7 @@ WHERE ((("t1"."name" = 'green') AND (NOT FALSE)) AND TRUE)
 WHERE (NOT TRUE)
 )
 SELECT (
+    'default::Tag'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -12,6 +12,7 @@ WHERE (TRUE AND (NOT FALSE))
 WHERE ((NOT TRUE) AND (NOT FALSE))
 )
 SELECT (
+    'default::Tag'::text,
     "t3"."id"::uuid,
     "t3"."name"::text
 ) AS result

@@ -1,6 +1,7 @@
 SELECT (
     NULL::text,
     ROW(
+    'default::Product'::text,
     "t0"."id"::uuid,
     "t0"."name"::text
     )::record,
