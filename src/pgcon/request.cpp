@@ -169,6 +169,20 @@ Rerun forget_stale_statement(Connection& client, const Request& request, Error& 
     return client.transaction_status() == PQTRANS_IDLE ? Rerun::Here : Rerun::No;
 }
 
+void name_refused_null(const Request& request, Error& error) {
+    const DbError* db = error.db_error();
+    if (!request.not_null_columns || db == nullptr || db->code != "23502" || !db->schema || !db->table || !db->column) {
+        return;
+    }
+    for (const auto& c : *request.not_null_columns) {
+        if (c.schema != *db->schema || c.table != *db->table || c.column != *db->column) continue;
+        DbError named = *db;
+        named.message = c.message;
+        error = Error(ClientError::from_db(std::move(named)));
+        return;
+    }
+}
+
 asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale,
                                             Rerun* rerun) {
     bool reached = false;
@@ -186,6 +200,7 @@ asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& r
     // ran.
     if (again == Rerun::No && !reached && client.lost()) again = Rerun::Elsewhere;
     if (rerun != nullptr) *rerun = again;
+    name_refused_null(request, results.error());
     co_return results;
 }
 

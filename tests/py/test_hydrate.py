@@ -323,7 +323,7 @@ class PlainPatient:
 
 def test_fields_the_query_did_not_select(cache, schema):
     q = core.compile("select shop::Customer { name }", schema)
-    rows = row_set([(U2, "Ann"), (U2, "Ann")])
+    rows = row_set([("shop::Customer", U2, "Ann"), ("shop::Customer", U2, "Ann")])
     # A slotted dataclass is whole: each field the query left out takes its default, a fresh
     # one from its factory, and its own repr and == work.
     first, second = core.hydrate(rows, q, registry(Customer=SlottedPatient))

@@ -9,6 +9,7 @@ import json
 import time
 from collections import namedtuple
 from dataclasses import dataclass
+from datetime import datetime, timezone
 from decimal import Decimal
 
 import psycopg
@@ -152,6 +153,77 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
 async def test_a_parameter_count_mismatch_is_a_query_error(pool):
     with pytest.raises(QueryError, match="expected 1 parameters but got 2"):
         await pool.query_compiled(compiled("select global current_user_id"), [1, 2])
+    # Too few: the parameters left without a value are named.
+    two = compiled("select Person filter .name = <str>$name and .age = <int64>$age")
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, ["a"])
+    assert str(caught.value) == "expected 2 parameters but got 1: no value for $2 ($age)"
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, [])
+    assert str(caught.value) == "expected 2 parameters but got 0: no value for $1 ($name), $2 ($age)"
+
+
+@pytest.mark.asyncio
+async def test_a_required_link_or_link_property_left_empty_is_named_by_the_schema(pg_dsn):
+    # A prescription names its patient and carries a dose for each drug; the values
+    # that turn out empty only when the statement runs.
+    def clinic(name, properties=(), links=(), multilinks=(), **kwargs):
+        id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+        return core.TypeDescriptor(name, "clinic", name, [id_, *properties], list(links), list(multilinks), [],
+                                   **kwargs)
+
+    schema = core.SchemaDescriptor(types=[
+        clinic("Patient", [_prop("name")]),
+        clinic("Drug", [_prop("name")]),
+        clinic("Dose", [_prop("dose")], junction=True),
+        clinic("Prescription", [_prop("note", nullable=True)], [core.LinkDescriptor("patient", "clinic::Patient", False)],
+               [core.MultiLinkDescriptor("drugs", "clinic::Drug", through="clinic::Dose")]),
+    ])
+    assert core.validate_schema_types(schema) is None
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(schema))
+    await pool.batch_execute("INSERT INTO clinic.\"Patient\" (name) VALUES ('ann'); "
+                             "INSERT INTO clinic.\"Drug\" (name) VALUES ('aspirin')")
+    q = core.compile("insert Prescription { patient := (select Patient filter .name = <str>$patient), "
+                     "drugs := (select Drug filter .name = 'aspirin') { @dose := <str>$dose } }", schema)
+    def params(**values):
+        return [values[name] for name in q.param_names]
+
+    cases = [
+        (params(patient="bob", dose="1g"), "missing value for required link 'patient' of 'clinic::Prescription'"),
+        (params(patient="ann", dose=None),
+         "missing value for required link property 'dose' of link 'drugs' of 'clinic::Prescription'"),
+    ]
+    for values, message in cases:
+        with pytest.raises(QueryError) as caught:
+            await pool.query_compiled(q, values)
+        assert (str(caught.value), caught.value.sqlstate) == (message, "23502")
+    # Inside a transaction too; nothing was written.
+    tx = await pool.transaction("read_committed")
+    with pytest.raises(QueryError, match="^missing value for required link 'patient'"):
+        await tx.execute_compiled(q, params(patient="bob", dose="1g"))
+    await tx.rollback()
+    assert _rows(pg_dsn, 'SELECT count(*) FROM clinic."Prescription"') == [(0,)]
+    assert len(await pool.query_compiled(q, params(patient="ann", dose="1g"))) == 1
+    # A statement that writes nothing of these is told as the server tells it.
+    with pytest.raises(QueryError, match='^null value in column "name" of relation "Drug"'):
+        await pool.query_compiled(core.compile("insert Drug { name := <str>$n }", schema), [None])
+
+
+@pytest.mark.asyncio
+async def test_a_naive_datetime_for_a_datetime_asks_for_a_timezone(pool):
+    q = compiled("select <datetime>$at")
+    with pytest.raises(ValueError) as caught:
+        await pool.query_compiled(q, [datetime(2025, 1, 2, 3, 4)])
+    assert str(caught.value) == (
+        'parameter $1 ($at): cannot bind a timestamp without a time zone (a naive datetime) as a parameter of type '
+        '"timestamptz": a datetime needs a timezone (tzinfo), or a cal::local_datetime parameter takes it as it is'
+    )
+    aware = datetime(2025, 1, 2, 3, 4, tzinfo=timezone.utc)
+    assert (await pool.query_compiled(q, [aware])).to_list() == [(aware,)]
+    naive = compiled("select <cal::local_datetime>$at")
+    assert (await pool.query_compiled(naive, [datetime(2025, 1, 2, 3, 4)])).to_list() == [(datetime(2025, 1, 2, 3, 4),)]
 
 
 # ---- Tuple-typed parameters -----------------------------------------------------

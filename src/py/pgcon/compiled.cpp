@@ -80,6 +80,12 @@ std::shared_ptr<const std::vector<std::string>> names_of(const query::CompiledQu
     return {record, &record->param_names};
 }
 
+// So are the meanings of the columns it may refuse a null in, when there are any.
+std::shared_ptr<const std::vector<sql::NotNullColumn>> not_null_of(const query::CompiledQueryRef& record) {
+    if (record->not_null_columns.empty()) return nullptr;
+    return {record, &record->not_null_columns};
+}
+
 class QueryMetrics final : public ReplyObserver {
 public:
     explicit QueryMetrics(std::shared_ptr<const std::string> shape_id) : shape_id_(std::move(shape_id)) {}
@@ -194,7 +200,7 @@ Ref analyze_compiled(PyObject* self, const CallArgs& call) {
     Bound bound = bind_arguments(kAnalyzeCompiled, call, false);
     std::vector<analyze::ShapePathAlias> paths = bound.record->analyze_paths.value_or(std::vector<analyze::ShapePathAlias>{});
     pgcon::Request request{.sql = bound.record->sql, .params = std::move(bound.params), .form = pgcon::RowForm::Explain,
-                           .param_names = names_of(bound.record)};
+                           .param_names = names_of(bound.record), .not_null_columns = not_null_of(bound.record)};
     // A plan whose loop is gone is not waited for: its connection goes back.
     return Ref::checked(async::spawn(analyze_task(pool_of(self), std::move(request), std::move(paths)), &plan_summary,
                                      async::Lifetime::Loop));
@@ -206,7 +212,8 @@ CompiledCall bind_compiled_call(const Signature& signature, const CallArgs& call
     Bound bound = bind_arguments(signature, call, true);
     return CompiledCall{
         .request = pgcon::Request{.sql = bound.record->sql, .params = std::move(bound.params), .form = form,
-                                  .globals = std::move(bound.globals), .param_names = names_of(bound.record)},
+                                  .globals = std::move(bound.globals), .param_names = names_of(bound.record),
+                                  .not_null_columns = not_null_of(bound.record)},
         .metrics = std::make_shared<QueryMetrics>(bound.record->shape_id),
     };
 }

@@ -471,6 +471,7 @@ public:
 
     // The request of `p` is over: hands the outcome to its future, here.
     void deliver(Parked& p, Outcome outcome) {
+        if (!outcome) pgcon::name_refused_null(p.request, outcome.error());
         auto keep = p.shared_from_this();
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);

@@ -20,8 +20,8 @@ constexpr std::string_view kTypeDoc =
     "and `computed` pointers, and its table's constraints, indexes, partitioning, vector and\n"
     "search indexes, triggers and signals. `interfaces` names, as `module::Name`, the interfaces\n"
     "it implements, `bases` the concrete types it extends (a query over a base reads its\n"
-    "subtypes' rows too) and `parents` further types it is. A type declares again the properties\n"
-    "and links of the interfaces it implements: its table holds only the columns it declares.\n"
+    "subtypes' rows too) and `parents` further types it is. A type declares again the properties,\n"
+    "links and multi-links of the interfaces it implements: its table holds only what it declares.\n"
     "`abstract_` gives the type no table: with `materialized`, an interface read through a view\n"
     "of its implementors' tables; without, a type whose queries read its implementors' tables.\n"
     "`junction` makes it the link properties of the multi-links that name it in `through`.";
