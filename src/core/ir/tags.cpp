@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/left_spine.hpp"
 #include "core/ir/ir.hpp"
 
 namespace zorva::ir::tags {
@@ -166,11 +167,9 @@ public:
             case E::kind_of<E::GlobalRef>:
             case E::kind_of<E::FnParam>:
             case E::kind_of<E::RawSql>: return;
-            case E::kind_of<Box<IrBinOp>>: {
-                const auto& b = **e.get_if<Box<IrBinOp>>();
-                collect_expr(b.left);
-                return collect_expr(b.right);
-            }
+            case E::kind_of<Box<IrBinOp>>:
+                for (const IrExpr* operand : chain_operands(**e.get_if<Box<IrBinOp>>())) collect_expr(*operand);
+                return;
             case E::kind_of<Box<IrUnaryOp>>: return collect_expr((*e.get_if<Box<IrUnaryOp>>())->operand);
             case E::kind_of<IrFunctionCall>: {
                 const auto& c = *e.get_if<IrFunctionCall>();

@@ -23,10 +23,12 @@ namespace zorva::parse {
 // How deeply a text may nest. The count is one per rule the parser is inside
 // (a parenthesis passes through the 12 rules of the expression chain), more
 // for the constructs whose nesting costs more stack (see Parser::enter), plus
-// one per link of an operator or postfix chain. Parser recursion and the depth
-// of the tree built both stay within the count, so the limit bounds the
-// native stack of the parser and of everything that walks the tree
-// recursively afterwards, the compiler included.
+// one per link of an operator or postfix chain, but for chains of `or` and of
+// `and`: their links are no nesting, since everything that walks the tree
+// follows a chain's left operands in a loop. Parser recursion and the depth of
+// the tree built, not counting those links, both stay within the count, so the
+// limit bounds the native stack of the parser and of everything that walks the
+// tree recursively afterwards, the compiler included.
 //
 // Chosen by measurement: NestingLimit.StackUse (tests/cpp/parse/
 // parser_nesting_test.cpp) parses every form of nesting at the limit on a
