@@ -36,7 +36,7 @@ namespace zorva::parse {
 // form takes 213 KiB to parse (nested calls) and 226 KiB to print (nested
 // calls with filters), 122 KiB to copy and 59 KiB to destroy; without
 // sanitizers all stay under 55 KiB. That leaves about three quarters of a
-// 1 MiB stack to a compiler walking the same tree, while an "or" chain of over
+// 1 MiB stack to a compiler walking the same tree, while a "+" chain of over
 // 500 terms inside a filter of a nested shape still parses, as do about 50
 // nested parentheses or 145 nested statements.
 inline constexpr std::size_t kMaxNesting = 600;

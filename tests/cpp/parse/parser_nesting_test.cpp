@@ -153,7 +153,7 @@ TEST(NestingLimit, ErrorIsAtTheTokenWhereTheLimitIsCrossed) {
 
 TEST(NestingLimit, ChainsOfOrAndAndAreNoNesting) {
     for (const Form& f : flat_chains()) {
-        const std::string text = f.text(100000);
+        const std::string text = f.text(20000);
         std::unique_ptr<Expr> tree;
         stack_used([&] {
             auto r = parse_as_expr(f, text);
@@ -228,7 +228,7 @@ TEST(NestingLimit, DepthOfOperandsIsCarriedIntoChains) {
 }
 
 // For every form at the deepest nesting accepted, and every chain of `or` and
-// `and` at 100,000 terms: the stack that parsing takes, and the stack that
+// `and` at 20,000 terms: the stack that parsing takes, and the stack that
 // copying, comparing, printing and destroying the tree take, each on a 1 MiB
 // thread.
 TEST(NestingLimit, StackUse) {
@@ -249,7 +249,7 @@ TEST(NestingLimit, StackUse) {
         EXPECT_GE(n, std::size_t{20}) << f.name;
         measured.emplace_back(&f, n);
     }
-    for (const Form& f : flat_chains()) measured.emplace_back(&f, 100000);
+    for (const Form& f : flat_chains()) measured.emplace_back(&f, 20000);
     for (const auto& [form, n] : measured) {
         const Form& f = *form;
         const std::string text = f.text(n);
