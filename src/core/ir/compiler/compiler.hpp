@@ -366,6 +366,10 @@ public:
     // operands of one value each, `build` of them.
     using ValueBuilder = std::function<ir::IrExpr(std::vector<ir::IrExpr>)>;
     ir::IrExpr per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
+    // The same over one or two operands, moved in: a braced list would copy
+    // them, and a left operand may be the whole chain of operators before it.
+    ir::IrExpr per_value(ir::IrExpr operand, const ValueBuilder& build);
+    ir::IrExpr per_value(ir::IrExpr left, ir::IrExpr right, const ValueBuilder& build);
     // The rows of a set-returning call as a set of values (an array of them),
     // for where one value per object or per aggregate is wanted.
     ir::IrExpr rows_as_set(ir::IrExpr rows);

@@ -344,9 +344,11 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // PostgreSQL would pair up row by row: each is made a set, so that a
     // comparison holds by the rule for sets, and an operator gives a row for
     // every combination of their values.
+    // (The right operand is asked first: the left one may be the whole chain
+    // of operators before it.)
     const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
-                              !yields_array(l) && !yields_array(r) && holds_row_call(b.left) &&
-                              holds_row_call(b.right);
+                              !yields_array(l) && !yields_array(r) && holds_row_call(b.right) &&
+                              holds_row_call(b.left);
     if (rows_of_both) {
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
@@ -374,7 +376,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         }
         return;
     }
-    left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {
+    left = per_value(std::move(l), std::move(r), [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     });

@@ -182,7 +182,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         return binop(std::move(left), written, std::move(right));
     }
     if (!compares_values(op)) {
-        return per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+        return per_value(std::move(left), std::move(right), [op](std::vector<ir::IrExpr> v) {
             return binop(std::move(v[0]), op, std::move(v[1]));
         });
     }
@@ -190,7 +190,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     if (rule.right_whole && left_values) {
         // Each value of the left set is or is not in the right operand, taken
         // whole: a set of answers; inside an existence test, whether one holds.
-        ir::IrExpr answers = per_value({std::move(left)}, [&](std::vector<ir::IrExpr> v) {
+        ir::IrExpr answers = per_value(std::move(left), [&](std::vector<ir::IrExpr> v) {
             return compare_values(std::move(v[0]), op, right, MissingValue::IsFalse);
         });
         return missing == MissingValue::IsFalse ? any_true(std::move(answers)) : std::move(answers);
@@ -244,7 +244,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
             ir::IrExpr predicate = each_left ? test(std::move(value), std::move(right)) : test(std::move(left), std::move(value));
             return quantifier_over_unnested(true, std::move(predicate), std::move(set));
         }
-        ir::IrExpr tests = per_value({std::move(left), std::move(right)}, [&](std::vector<ir::IrExpr> v) {
+        ir::IrExpr tests = per_value(std::move(left), std::move(right), [&](std::vector<ir::IrExpr> v) {
             return test(std::move(v[0]), std::move(v[1]));
         });
         return quantifier_over_tests(true, std::move(tests));

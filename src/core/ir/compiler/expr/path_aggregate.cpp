@@ -111,7 +111,7 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
         return out;
     }
     const BinOpKind op = b.op;
-    out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+    out.result = scalar_result(per_value(std::move(left), std::move(right), [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     }));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "common/sql_quote.hpp"
 
 #include "core/ir/build.hpp"
@@ -38,7 +39,8 @@ const parse::Expr& unwrapped(const parse::Expr& e) {
 bool reads_absolute_path(const parse::Expr& e) {
     if (const auto* path = e.get_if<parse::Path>()) return !path->partial && path->steps.size() >= 2;
     if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        return reads_absolute_path((*b)->left) || reads_absolute_path((*b)->right);
+        const auto operands = chain_operands(**b);
+        return std::ranges::any_of(operands, [](const parse::Expr* operand) { return reads_absolute_path(*operand); });
     }
     if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return reads_absolute_path((*u)->operand);
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return reads_absolute_path((*cast)->expr);
@@ -290,8 +292,7 @@ parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::strin
         return parse::Expr(std::move(relative));
     }
     if (const auto* bin = expr.get_if<parse::Box<parse::BinOp>>()) {
-        return parse::Expr(parse::BinOp{rewrite_abs_to_partial((*bin)->left, type_name), (*bin)->op,
-                                        rewrite_abs_to_partial((*bin)->right, type_name)});
+        return rebuilt_chain(**bin, [&](const parse::Expr& operand) { return rewrite_abs_to_partial(operand, type_name); });
     }
     if (const auto* unary = expr.get_if<parse::Box<parse::UnaryOp>>()) {
         return parse::Expr(parse::UnaryOp{(*unary)->op, rewrite_abs_to_partial((*unary)->operand, type_name)});

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -315,10 +316,10 @@ parse::Expr Compiler::rewrite_group_refs(const parse::Expr& expr, const std::vec
             if (!path.partial) return expr;
             return rewrite_relative_path(path, keys);
         }
-        case parse::ExprKind::BinOp: {
-            const auto& b = **expr.get_if<parse::Box<parse::BinOp>>();
-            return parse::BinOp{rewrite_group_refs(b.left, keys, subject), b.op, rewrite_group_refs(b.right, keys, subject)};
-        }
+        case parse::ExprKind::BinOp:
+            return rebuilt_chain(**expr.get_if<parse::Box<parse::BinOp>>(), [&](const parse::Expr& operand) {
+                return rewrite_group_refs(operand, keys, subject);
+            });
         case parse::ExprKind::UnaryOp: {
             const auto& u = **expr.get_if<parse::Box<parse::UnaryOp>>();
             return parse::UnaryOp{u.op, rewrite_group_refs(u.operand, keys, subject)};
