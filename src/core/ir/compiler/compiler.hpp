@@ -312,6 +312,9 @@ public:
     // Replaces `left` with the operator over it and `right`.
     void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    // The answers of `in` over a walk of several values, where no answer per
+    // value is due: whether one of them holds.
+    ir::IrExpr membership_of_some_value(const parse::BinOp& binop, ir::IrExpr answers, const ExprContext& ctx);
     // `N in R` over every object of the set N: one result per object.
     ir::IrExpr membership_of_every_object(const ShapeScope& shape_scope, const parse::BinOp& binop,
                                           const std::string& set_name);

@@ -493,9 +493,15 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // no value is the empty set.
                 args.front() = value_as_set(std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
-                // Over the rows of the query: what it gives where there are none.
-                return aggregate_over_nothing(call.name, resolve_fn_call(shape_scope, call.module, call.name,
-                                                                         std::move(args)));
+                // Over the rows of the query: what it gives where there are none,
+                // each value once where the argument is marked distinct
+                // (`count(distinct (User.age ?? 0))`).
+                ir::IrExpr over_rows = resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+                if (const auto* u = call.args.front().get_if<parse::Box<parse::UnaryOp>>();
+                    u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
+                    aggregate_distinct(over_rows, call.name);
+                }
+                return aggregate_over_nothing(call.name, std::move(over_rows));
             } else if (!aggregate) {
                 // A helper over a set (`enumerate(x)`) takes one value as the set of
                 // it, which its array parameter needs, and the values of a walk

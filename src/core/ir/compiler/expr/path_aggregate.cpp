@@ -137,18 +137,7 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
     ir::IrExpr aggregate = quantifier
                                ? aggregate_call(call.name == "any" ? "bool_or" : "bool_and", std::move(args.front()))
                                : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
-    if (distinct_arg) {
-        auto* c = aggregate.get_if<ir::IrFunctionCall>();
-        if (!c) {
-            fail(type_err(fmt::format("'{}' does not take a distinct argument — it does not resolve to an aggregate",
-                                      call.name)));
-        }
-        if (c->schema || c->sql_template) {
-            fail(type_err(fmt::format(
-                "'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", call.name)));
-        }
-        c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
-    }
+    if (distinct_arg) aggregate_distinct(aggregate, call.name);
     // The internal schema's assertions and enumerate take an array: that of the
     // walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
