@@ -488,6 +488,7 @@ public:
     std::optional<ir::IrExpr> aggregate_through_root(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     std::optional<ir::IrExpr> try_free_aggregate(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     bool names_schema_type(const parse::Expr& expr) const;
+    bool selects_objects(const parse::Expr& expr);
     // expr/path_aggregate.cpp: an expression over an absolute path as one path
     // select whose result is the expression's value.
     const schema::TypeDescriptor& path_root_type(std::string_view root);

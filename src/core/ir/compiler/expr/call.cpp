@@ -477,6 +477,14 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         // level around it.
         const bool of_iteration = ctx.is_free() && !reads.through_variables().empty() &&
                                   !find_path_root_in_expr(call.args.front());
+        // `count(distinct .<post[is Comment].author)`: the objects a walk reaches,
+        // each once by its id, where the walk read as one value gave the server
+        // several rows.
+        const auto* marked = call.args.empty() ? nullptr : call.args.front().get_if<parse::Box<parse::UnaryOp>>();
+        if (marked != nullptr && (*marked)->op == parse::UnaryOpKind::Distinct && takes_set_first(call) &&
+            aggregate_sql_name(effective_namespace(call.module), call.name)) {
+            walk_as_set(args.front());
+        }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             // A tuple one of whose elements has no value is none: it is not aggregated.
