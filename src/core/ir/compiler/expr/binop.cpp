@@ -281,8 +281,12 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             std::vector<ir::IrExpr> elements = compile_expr_list(set->elements, ctx);
             // Each tuple of the set meets the value as `=` would have it meet
             // it: a tuple property's composite type, a tuple parameter's row.
-            for (auto& e : elements) std::tie(left, e, std::ignore) =
-                reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+            for (auto& e : elements) {
+                bool tuple_valued = false;
+                std::tie(left, e, tuple_valued) = reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+                // Each value of the set meets the tested one as `=` would.
+                if (!tuple_valued) check_operand_types(op, left, e);
+            }
             ir::IrExpr right =
                 set_literal_values(std::move(elements), [this](const auto& column) { return is_required_column(column); });
             return membership_of_some_value(b, compare_values(std::move(left), op, std::move(right), missing_value(b)),
