@@ -301,7 +301,10 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const ShapeScope&
         }
         sub = select->result.get_if<parse::Expr::SubQuery>();
     }
-    const auto* loop = sub != nullptr ? sub->stmt->get_if<parse::ForStmt>() : nullptr;
+    // `(with b := … for u in b union (insert …))`: the bindings, then the loop.
+    const parse::Stmt* looped = sub != nullptr ? sub->stmt.get() : nullptr;
+    while (looped != nullptr && looped->is<parse::WithStmt>()) looped = looped->get_if<parse::WithStmt>()->stmt.get();
+    const auto* loop = looped != nullptr ? looped->get_if<parse::ForStmt>() : nullptr;
     if (loop == nullptr) return std::nullopt;
     const parse::Stmt* body = loop->body.get();
     while (const auto* inner = body->get_if<parse::ForStmt>()) body = inner->body.get();
