@@ -110,6 +110,14 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
         out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
         return out;
     }
+    // `(select …) ?? Tag.name`: the other operand's set whole, when it has any
+    // value, as `??` takes sets anywhere; not one result per value, which
+    // gave no row where the set was empty.
+    if (b.op == BinOpKind::Coalesce) {
+        compile_binop_operands(b, left, right, ExprContext::bound(type, out.root.alias, shape_scope));
+        out.result = scalar_result(std::move(left));
+        return out;
+    }
     const BinOpKind op = b.op;
     out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
