@@ -122,11 +122,14 @@ void aggregate_distinct(ir::IrExpr& aggregate, std::string_view name) {
         fail(error::VexlError::type(
             fmt::format("'{}' does not take a distinct argument — it does not resolve to an aggregate", name)));
     }
-    if (c->schema || c->sql_template) {
+    // A template of the plain call with its result cast (`sum($1)::int8`) keeps the cast.
+    const std::string plain = c->name + "($1)";
+    if (c->schema || (c->sql_template && !c->sql_template->starts_with(plain))) {
         fail(error::VexlError::type(
             fmt::format("'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", name)));
     }
-    c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
+    const std::string rest = c->sql_template ? c->sql_template->substr(plain.size()) : std::string();
+    c->sql_template = fmt::format("{}(DISTINCT $1){}", c->name, rest);
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {

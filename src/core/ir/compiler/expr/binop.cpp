@@ -356,6 +356,12 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
     }
+    // `??` beside the empty set is the other operand: `<str>{} ?? <str>{}` is
+    // the empty set itself, no row holding a null.
+    if (op == BinOpKind::Coalesce && (is_no_value(l) || is_no_value(r))) {
+        left = is_no_value(l) ? std::move(r) : std::move(l);
+        return;
+    }
     if (rows_of_both && compares_values(op)) {
         const MissingValue missing = missing_value(b);
         left = unnest_set(per_value({std::move(l), std::move(r)}, [this, op, missing](std::vector<ir::IrExpr> v) {
