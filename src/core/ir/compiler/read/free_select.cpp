@@ -100,16 +100,18 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
     // each row's own value, the column the rows carry, not the binding's whole set.
     const std::string* own = select.filter || !select.order_by.empty() ? value_binding_name(result) : nullptr;
     auto scope = open_scope();
+    // Tuples, of no type the binding names, keep their rows as it gave them.
+    if (own != nullptr && cte_binding_type(*own)->empty()) own = nullptr;
     if (own != nullptr) {
+        const std::string type(literal_sentinel_to_pg(*cte_binding_type(*own)));
         ir::IrExpr values = compile_expr_ctx(result, ExprContext::free(shape_scope));
-        const std::optional<std::string> type = yields_array(values) ? set_element_type(values) : ir_value_type(values);
         if (yields_array(values)) {
             std::vector<ir::IrExpr> set;
             set.push_back(std::move(values));
             values = ir::build::call("unnest", std::move(set), type);
         }
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(values)}));
-        scopes.bind(*own, Binding::Value{ir::build::col("", "v", type.value_or(""))});
+        scopes.bind(*own, Binding::Value{ir::build::col("", "v", type)});
     } else {
         out.rows = free_rows(shape_scope, result);
     }
