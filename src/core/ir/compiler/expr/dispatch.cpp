@@ -21,6 +21,13 @@
 namespace zorva::compiler {
 namespace {
 
+// Whether `value` is a text literal beside a value of `type`, a type of the
+// schema (quoted): the server reads it as a value of that type (an enum's label).
+bool text_literal_of_schema_type(const ir::IrExpr& value, std::string_view type) noexcept {
+    const auto* literal = value.get_if<ir::IrLiteral>();
+    return literal != nullptr && std::holds_alternative<std::string>(literal->value) && type.starts_with('"');
+}
+
 // The two branches give values of one type, as the server's CASE needs them to:
 // a literal takes the other branch's type, a branch of no known type takes any.
 void check_branch_types(const ir::IrExpr& if_, const ir::IrExpr& else_) {
@@ -31,7 +38,8 @@ void check_branch_types(const ir::IrExpr& if_, const ir::IrExpr& else_) {
     };
     const auto a = type_of(if_);
     const auto b = type_of(else_);
-    if (a && b && !types_compatible(*a, *b)) {
+    if (a && b && !types_compatible(*a, *b) && !text_literal_of_schema_type(if_, *b) &&
+        !text_literal_of_schema_type(else_, *a)) {
         fail(Compiler::type_err(fmt::format("operator 'IF' cannot be applied to operands of type '{}' and '{}'",
                                             pg_type_to_vexl(*a), pg_type_to_vexl(*b))));
     }
