@@ -255,8 +255,9 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
 
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
     // Without a comparison, whether the path reaches anything: the rows of a
-    // set of values, never the array that holds them (which is never null).
-    if (!comparison) return yields_array(expr) ? value_exists(std::move(expr)) : ir_is_not_null(std::move(expr));
+    // set of values, never the array that holds them (which is never null), and
+    // those of a walk to objects, which may reach several.
+    if (!comparison) return value_exists(std::move(expr));
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
                                              : std::pair(std::move(expr), std::move(comparison->value));
     const parse::BinOpKind op = comparison->op;

@@ -98,7 +98,25 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
     }
 
     ir::IrSelect out;
-    out.rows = free_rows(shape_scope, result);
+    // `with v := {3, 1, 2} select v filter v > 1 order by v`: the clauses read
+    // each row's own value, the column the rows carry, not the binding's whole set.
+    const std::string* own = select.filter || !select.order_by.empty() ? value_binding_name(result) : nullptr;
+    auto scope = open_scope();
+    // Tuples, of no type the binding names, keep their rows as it gave them.
+    if (own != nullptr && cte_binding_type(*own)->empty()) own = nullptr;
+    if (own != nullptr) {
+        const std::string type(literal_sentinel_to_pg(*cte_binding_type(*own)));
+        ir::IrExpr values = compile_expr_ctx(result, ExprContext::free(shape_scope));
+        if (yields_array(values)) {
+            std::vector<ir::IrExpr> set;
+            set.push_back(std::move(values));
+            values = ir::build::call("unnest", std::move(set), type);
+        }
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(values)}));
+        scopes.bind(*own, Binding::Value{ir::build::col("", "v", type)});
+    } else {
+        out.rows = free_rows(shape_scope, result);
+    }
     out.order_by = compile_order_by(select.order_by, ExprContext::free(shape_scope));
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
@@ -161,6 +179,12 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         // A set of values is the statement's rows, one per value; an array of
         // objects (array_agg of them) is one value.
         ir::IrExpr value = compile_expr_ctx(result, free);
+        // The empty set, of a type or not, is no row, not a row holding a null.
+        if (is_no_value(value)) {
+            const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>();
+            if (cast == nullptr) return rows;
+            value = no_rows_of((*cast)->pg_type);
+        }
         const auto* from = value.get_if<ir::IrExpr::ArrayFromSelect>();
         const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
         if (yields_array(value) && !objects) {

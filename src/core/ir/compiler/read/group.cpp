@@ -245,7 +245,10 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
                                   "group by a property, a single link or a `using` expression of one value",
                                   name)));
     }
-    if (value.is<ir::IrLiteral>()) {
+    // A negative number is a constant too: the server's parser folds the sign in.
+    const auto* negative = value.get_if<ir::Box<ir::IrUnaryOp>>();
+    if (value.is<ir::IrLiteral>() ||
+        (negative != nullptr && (*negative)->op == parse::UnaryOpKind::Minus && (*negative)->operand.is<ir::IrLiteral>())) {
         std::string type(literal_sentinel_to_pg(infer_ir_type(value).value_or("text")));
         return ir::build::cast(std::move(value), std::move(type));
     }

@@ -1,0 +1,5 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT ROW(
+    "t0"."id"::uuid
+) AS result
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" > 20)) _agg) AS v) AS _scalar
