@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text
 ) AS result

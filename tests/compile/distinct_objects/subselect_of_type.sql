@@ -1,4 +1,5 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT ROW(
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
+    'default::User'::text,
     "t0"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t0"

@@ -1,4 +1,5 @@
 SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
     CASE WHEN ("t0"."views" > 5) THEN "t0"."status" ELSE 'draft' END

@@ -1,4 +1,5 @@
-SELECT ROW(
+SELECT (
+    'default::Post'::text,
     "t0"."id"::uuid
 ) AS "result"
 FROM "public"."Post" AS "t0"

@@ -17,6 +17,7 @@ RETURNING *
     SELECT * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::Post'::text,
     "t3"."id"::uuid,
     "t3"."title"::text,
     (SELECT "t4"."name"

@@ -22,6 +22,7 @@ RETURNING *
     SELECT DISTINCT ON ("id") * FROM "_nested_dml_0__ids"
 )
 SELECT (
+    'default::User'::text,
     "t4"."id"::uuid,
     (SELECT count(*) FROM (SELECT ROW(
     'default::__jt__'::text

@@ -14,7 +14,8 @@ SELECT "id", "name" FROM "_for_dml__rows"
 WHERE CASE WHEN "_times" = 1 THEN TRUE ELSE "_zorva".assert(FALSE, 'object of default::Tag with name ' || quote_nullable("_proposed"."name"::text) || ' is written by more than one iteration of the for loop: nothing was written') END ON CONFLICT ("name") DO UPDATE SET "color" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")
 RETURNING *
 )
-SELECT ROW(
+SELECT (
+    'default::Tag'::text,
     "id"::uuid
 ) AS result
 FROM "_for_dml__ids"

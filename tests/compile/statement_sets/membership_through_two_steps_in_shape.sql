@@ -1,4 +1,5 @@
 SELECT (
+    'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     ARRAY(SELECT ("t3"."name" = ANY(ARRAY['bob', 'zz'])) FROM "public"."User" AS "t1"
