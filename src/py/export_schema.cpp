@@ -1,6 +1,7 @@
 // The schema as one DDL script, for Python.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/export/export_schema.hpp"
 #include "py/bind/bind.hpp"
@@ -13,6 +14,10 @@ namespace zorva::py {
 namespace {
 
 const Signature kExportSchema{"export_schema(schema)"};
+constexpr std::string_view kExportSchemaDoc =
+    "The whole schema as one DDL script: its schemas, types, tables, keys, indexes, views,\n"
+    "functions and triggers. The script creates them once, in a database that holds the internal\n"
+    "schema (export_stdlib()'s script) and none of them yet.";
 
 std::string export_schema(PyObject*, const CallArgs& call) {
     auto [schema] = kExportSchema.bind(call, instance<schema_classes::SchemaDescriptorClass>);
@@ -27,7 +32,7 @@ std::string export_schema(PyObject*, const CallArgs& call) {
 
 int register_export_schema(PyObject* module) {
     return guard_status([&] {
-        static const Callable fn = function<&export_schema>(kExportSchema);
+        static const Callable fn = function<&export_schema>(kExportSchema, kExportSchemaDoc);
         add_function(module, fn);
     });
 }

@@ -51,6 +51,10 @@ Ref overload_dict(const FnDescriptor& fn) {
 }
 
 const Signature kExportStdlib{"export_stdlib()"};
+constexpr const char* kExportStdlibDoc =
+    "The DDL script of the internal schema _zorva: its tables and the helper functions that\n"
+    "the generated SQL calls. It runs again on a database that holds the schema already, bringing\n"
+    "an older one up to date.";
 
 std::string export_stdlib(PyObject*, const CallArgs& call) {
     kExportStdlib.bind(call);
@@ -92,7 +96,7 @@ Ref stdlib_registry(PyObject*, const CallArgs& call) {
 int register_stdlib(PyObject* module) {
     return guard_status([&] {
         static const Callable functions[] = {
-            function<&export_stdlib>(kExportStdlib),
+            function<&export_stdlib>(kExportStdlib, kExportStdlibDoc),
             function<&stdlib_registry>(kStdlibRegistry, kStdlibRegistryDoc),
         };
         for (const auto& fn : functions) add_function(module, fn);

@@ -110,7 +110,6 @@ def test_python_can_neither_make_nor_extend_a_row_set():
         core.RowSet()
     with pytest.raises(TypeError):
         type("Mine", (core.RowSet,), {})
-    assert core.RowSet.__doc__ is None
     assert str(inspect.signature(core.RowSet.to_list)) == "(self, /)"
     assert "iterat" in core.RowSet.to_list.__doc__ and "hydrate" in core.RowSet.to_list.__doc__
     assert list(inspect.signature(core.RowSet.__getitem__).parameters)[-1] == "index"

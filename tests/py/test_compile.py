@@ -43,7 +43,6 @@ def test_signatures_and_docs():
         core.compile_fill_expr.__doc__
     )
     cls = core.CompiledQuery
-    assert cls.__doc__ is None
     assert cls.warnings.__text_signature__ == "($self)"
     assert cls.mutates.__doc__.startswith("True when executing this statement writes to any of `tags`")
     with pytest.raises(TypeError):

@@ -64,7 +64,6 @@ def test_signatures(name, signature):
 
 def test_docstrings():
     assert introspect_db_state.__doc__ == "Query pg_catalog and return a `DbState` describing the live database."
-    assert not core.migration_ensure_internal_schema.__doc__
     assert DbState.__doc__ == (
         "Mutable snapshot of live PostgreSQL structure, built from pg_catalog queries.\n"
         "Pass to `diff_schema()` to compute the DDL needed to reach the target schema."

@@ -64,7 +64,7 @@ SIGNATURES = {
     ),
 }
 
-# The docstring after the signature; the other classes have none.
+# Docstrings kept word for word after the signature (test_docstrings checks that the others have one).
 DOC_BODIES = {
     "TupleMember": (
         "One member's type within a named-tuple/tuple-shaped value. `kind` selects\n"
@@ -85,7 +85,8 @@ def test_schema_classes_are_registered_in_order_after_the_exception_classes():
 def test_class_signature_and_doc(name):
     cls = getattr(core, name)
     assert cls.__text_signature__ == SIGNATURES[name]
-    assert cls.__doc__ == DOC_BODIES.get(name, "")
+    if name in DOC_BODIES:
+        assert cls.__doc__ == DOC_BODIES[name]
     assert str(inspect.signature(cls)) == SIGNATURES[name].replace('"volatile"', "'volatile'")
 
 

@@ -166,7 +166,6 @@ def test_the_view_carries_no_implementation_details():
 
 def test_docstrings_and_signatures():
     assert core.export_stdlib.__text_signature__ == "()"
-    assert not core.export_stdlib.__doc__
     assert str(inspect.signature(core.stdlib_registry)) == "(namespaces=None)"
     assert core.stdlib_registry.__doc__ == (
         "Machine-readable view of the stdlib registry, one entry per overload.\n"

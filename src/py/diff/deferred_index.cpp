@@ -41,12 +41,16 @@ void add_deferred_index_class(PyObject* module) {
         .new_function = nullptr,
         .attributes =
             {
-                attribute<DeferredIndexClass, [](const D& d) { return d.type_name; }>("type_name"),
-                attribute<DeferredIndexClass, [](const D& d) { return d.index_kind; }>("index_kind"),
-                attribute<DeferredIndexClass, [](const D& d) { return d.index_name; }>("index_name"),
-                attribute<DeferredIndexClass, &deferred_table>("table"),
+                attribute<DeferredIndexClass, [](const D& d) { return d.type_name; }>("type_name",
+                    "The indexed type, as `module::Name`."),
+                attribute<DeferredIndexClass, [](const D& d) { return d.index_kind; }>("index_kind",
+                    "\"Vector\", \"OpenSearch\" or \"Meilisearch\"."),
+                attribute<DeferredIndexClass, [](const D& d) { return d.index_name; }>("index_name",
+                    "The index's name within its type, or None for the unnamed one."),
+                attribute<DeferredIndexClass, &deferred_table>("table",
+                    "The type's table, quoted with its schema."),
                 attribute<DeferredIndexClass, [](const D& d) { return indexes::index_backfill_sql(d); }>(
-                    "backfill_sql"),
+                    "backfill_sql", "The statement that queues an index job for every row of the table."),
             },
         .methods = {},
         .slots = {PyType_Slot{Py_tp_repr, reinterpret_cast<void*>(&deferred_repr)}},

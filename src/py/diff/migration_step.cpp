@@ -95,12 +95,15 @@ void add_migration_step_class(PyObject* module) {
                                                                                      "The question about the step."),
                 attribute<MigrationStepClass, [](const Step& s) { return diff::verb_text(s.verb); }>(
                     "verb", "\"create\", \"alter\", \"drop\" or \"rename\"."),
-                attribute<MigrationStepClass, [](const Step& s) { return s.object_desc; }>("object_desc"),
+                attribute<MigrationStepClass, [](const Step& s) { return s.object_desc; }>("object_desc",
+                    "The step's object as the prompt names it."),
                 attribute<MigrationStepClass, [](const Step& s) { return diff_args::operations(s.ops); }>(
                     "ddl", "List of (sql, non_transactional), placeholders unresolved."),
                 attribute<MigrationStepClass, &required_input>(
                     "required_input", "List of (placeholder, prompt, default_expr, type_name)."),
-                attribute<MigrationStepClass, [](const Step& s) { return s.key.kind(); }>("kind"),
+                attribute<MigrationStepClass, [](const Step& s) { return s.key.kind(); }>("kind",
+                    "The kind of object: \"module\", \"scalar\", \"tuple_type\", \"table\", \"function\", \"view\" "
+                    "or \"foreign_key\"."),
             },
         .methods =
             {

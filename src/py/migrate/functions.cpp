@@ -130,6 +130,9 @@ Ref start(asio::awaitable<T> task, Convert convert) {
 // ---- Bindings ----------------------------------------------------------------
 
 const Signature kEnsure{"migration_ensure_internal_schema(pool)"};
+constexpr std::string_view kEnsureDoc =
+    "Runs export_stdlib()'s script on the database, creating the internal schema or bringing\n"
+    "it up to date. Returns an awaitable of None.";
 
 Ref migration_ensure_internal_schema(PyObject*, const CallArgs& call) {
     auto [pool] = kEnsure.bind(call, kPool);
@@ -275,7 +278,7 @@ constexpr std::string_view kMigrationLockDoc =
 int register_migrate(PyObject* module) {
     return guard_status([&] {
         static const Callable functions[] = {
-            function<&migration_ensure_internal_schema>(kEnsure),
+            function<&migration_ensure_internal_schema>(kEnsure, kEnsureDoc),
             function<&migration_check_internal_schema>(kCheck, kCheckDoc),
             function<&migration_read_tracking>(kReadTracking, kReadTrackingDoc),
             function<&migration_applied_tip>(kAppliedTip, kAppliedTipDoc),

@@ -1,6 +1,7 @@
 // compile and compile_script: the compile runs with the interpreter lock
 // released, so other Python threads go on while a long script compiles.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,13 @@ using SchemaClass = schema_classes::SchemaDescriptorClass;
 
 const Signature kCompile{"compile(query, schema, *, allow_user_specified_id=False)"};
 const Signature kCompileScript{"compile_script(query, schema, *, allow_user_specified_id=False)"};
+
+constexpr std::string_view kCompileDoc =
+    "Compiles the Vexl statement `query` against `schema` into a CompiledQuery: one PostgreSQL\n"
+    "statement with its parameters, result shape and cache tags. Compiled queries are cached by\n"
+    "the text, the flag and the schema; `allow_user_specified_id` lets an insert give the `id`.\n"
+    "An error in the query raises the zorva.exceptions class of its kind, with its position in\n"
+    "`query`.";
 
 constexpr std::string_view kCompileScriptDoc =
     "Every statement of a script, compiled in the order written — one element\n"
@@ -45,7 +53,7 @@ Ref compile_script(PyObject*, const CallArgs& call) {
 
 int register_compile_functions(PyObject* module) {
     return guard_status([&] {
-        static const Callable compile_fn = function<&compile>(kCompile);
+        static const Callable compile_fn = function<&compile>(kCompile, kCompileDoc);
         static const Callable script_fn = function<&compile_script>(kCompileScript, kCompileScriptDoc);
         add_function(module, compile_fn);
         add_function(module, script_fn);

@@ -2,6 +2,7 @@
 // shared record on every access.
 #include "py/query/compiled_query.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "py/frame/registry.hpp"
@@ -14,6 +15,12 @@ namespace {
 using Record = query::CompiledQueryRef;
 
 const Signature kWarnings{"warnings($self)"};
+constexpr std::string_view kWarningsDoc = "The compiler's warnings about the query, as a list of str.";
+
+constexpr std::string_view kCompiledQueryDoc =
+    "A compiled query, made by compile and compile_script: one PostgreSQL statement (`sql`)\n"
+    "with its parameters (`param_names`, bound in that order), its result shape, cache tags and\n"
+    "write flag. The pool's and a transaction's query_compiled and execute_compiled run it.";
 
 Ref warnings(PyObject* self, const CallArgs& call) {
     kWarnings.bind(call);
@@ -78,7 +85,7 @@ int register_compiled_query(PyObject* module) {
     return guard_status([&] {
         using C = CompiledQueryClass;
         static const ClassSpec spec{
-            .doc = {},
+            .doc = kCompiledQueryDoc,
             .new_function = nullptr,
             .attributes =
                 {
@@ -91,7 +98,7 @@ int register_compiled_query(PyObject* module) {
                     attribute<C, [](const Record& r) { return r->mutates; }>("mutates", kMutatesDoc),
                     attribute<C, &inference_plan>("inference_plan", kInferencePlanDoc),
                 },
-            .methods = {method<&warnings>(kWarnings)},
+            .methods = {method<&warnings>(kWarnings, kWarningsDoc)},
         };
         add_class<CompiledQueryClass>(module, spec);
     });

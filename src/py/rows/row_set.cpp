@@ -87,9 +87,14 @@ Ref to_list(PyObject* self, const CallArgs& call) {
     return list;
 }
 
+constexpr std::string_view kRowSetDoc =
+    "The rows of a statement (column 0 of each), kept decoded: made by query_compiled and\n"
+    "cache_get. len(), indexing and iteration convert one row at a time to Python values;\n"
+    "hydrate and rows_to_json read the set in place, and cache_put stores it as it is.";
+
 const ClassSpec& row_set_spec() {
     static const ClassSpec spec{
-        .doc = {},
+        .doc = kRowSetDoc,
         .attributes = {},
         .methods =
             {

@@ -17,6 +17,10 @@ namespace {
 // ---- IndexDescriptor ----------------------------------------------------------
 
 const Signature kIndexNew{"IndexDescriptor(pointers, *, expression=None, unique=False, unless=None)"};
+constexpr std::string_view kIndexDoc =
+    "A plain index of its type's table over the columns of `pointers` (a single link's is its\n"
+    "`{name}_id` column), or over the Vexl `expression`. `unique` makes it a unique index, and\n"
+    "`unless`, a Vexl condition, leaves out the rows where it holds.";
 
 rec::IndexDescriptor make_index(const CallArgs& call) {
     auto [pointers, expression, unique, unless] = kIndexNew.bind(call, seq(text), opt(text), boolean, opt(text));
@@ -35,6 +39,10 @@ using Index = rec::IndexDescriptor;
 // variant names ("Daily").
 
 const Signature kPartitionNew{"PartitionDescriptor(pointer, interval, premake, *, retention=None)"};
+constexpr std::string_view kPartitionDoc =
+    "Range partitioning of its type's table by the required datetime or date property\n"
+    "`pointer`, kept by pg_partman: `interval` \"daily\", \"weekly\", \"monthly\" or \"yearly\", `premake`\n"
+    "partitions made ahead, and `retention` intervals kept (None: every partition is kept).";
 
 struct IntervalSpelling {
     std::string_view text;
@@ -76,6 +84,12 @@ using Partition = rec::PartitionDescriptor;
 // ---- VectorIndexDescriptor ----------------------------------------------------
 
 const Signature kVectorIndexNew{"VectorIndexDescriptor(pointers, model, metric, dimensions, *, index_name=None)"};
+constexpr std::string_view kVectorIndexDoc =
+    "A pgvector HNSW index over embeddings of the `pointers`' content: `model` names the\n"
+    "embedding model, `metric` is \"cosine\", \"euclidean\" or \"inner_product\" (any other text is\n"
+    "cosine) and `dimensions` the vectors' width. The vector is kept in the hidden column\n"
+    "`column_name`, which a worker outside this module fills from the internal index outbox;\n"
+    "`vector::search(Type, …)` reads it, and `index_name` tells several indexes apart.";
 
 rec::VectorIndexDescriptor make_vector_index(const CallArgs& call) {
     auto [pointers, model, metric, dimensions, index_name] =
@@ -96,6 +110,9 @@ using VectorIndex = rec::VectorIndexDescriptor;
 // first variant (Postgres, A).
 
 const Signature kSearchPointerNew{"SearchPointerDescriptor(name, weight)"};
+constexpr std::string_view kSearchPointerDoc =
+    "One pointer of a search index: the text property `name` and its weight, \"A\", \"B\", \"C\" or\n"
+    "\"D\".";
 
 rec::SearchWeight weight_from_text(std::string_view weight) {
     if (weight == "B") return rec::SearchWeight::B;
@@ -110,6 +127,12 @@ rec::SearchPointerDescriptor make_search_pointer(const CallArgs& call) {
 }
 
 const Signature kSearchIndexNew{"SearchIndexDescriptor(backend, pointers, *, index_name=None)"};
+constexpr std::string_view kSearchIndexDoc =
+    "A full-text search index over the weighted `pointers` (SearchPointerDescriptor objects).\n"
+    "`backend` \"Postgres\" keeps it in the database, a generated tsvector column `column_name`\n"
+    "with a GIN index; \"OpenSearch\" and \"Meilisearch\" are engines outside the database, fed by a\n"
+    "worker from the internal index outbox. `fts::search(Type, …)` reads it, and `index_name`\n"
+    "tells several indexes apart.";
 
 rec::SearchBackend backend_from_text(std::string_view backend) {
     if (backend == "OpenSearch") return rec::SearchBackend::OpenSearch;
@@ -161,14 +184,18 @@ ClassSpec index_descriptor_spec() {
     using C = IndexDescriptorClass;
     return ClassSpec{
         .constructor = &kIndexNew,
-        .doc = {},
+        .doc = kIndexDoc,
         .new_function = constructor<C, &make_index>(),
         .attributes =
             {
-                attribute<C, [](const Index& i) { return i.pointers; }>("pointers"),
-                attribute<C, [](const Index& i) { return i.expression; }>("expression"),
-                attribute<C, [](const Index& i) { return i.unique; }>("unique"),
-                attribute<C, [](const Index& i) { return i.unless; }>("unless"),
+                attribute<C, [](const Index& i) { return i.pointers; }>("pointers",
+                    "The pointers whose columns make the key, in order."),
+                attribute<C, [](const Index& i) { return i.expression; }>("expression",
+                    "The Vexl expression indexed in place of the pointers, or None."),
+                attribute<C, [](const Index& i) { return i.unique; }>("unique",
+                    "Whether it is a unique index."),
+                attribute<C, [](const Index& i) { return i.unless; }>("unless",
+                    "The Vexl condition of the rows left out, or None."),
             },
         .methods = {},
     };
@@ -178,14 +205,18 @@ ClassSpec partition_descriptor_spec() {
     using C = PartitionDescriptorClass;
     return ClassSpec{
         .constructor = &kPartitionNew,
-        .doc = {},
+        .doc = kPartitionDoc,
         .new_function = constructor<C, &make_partition>(),
         .attributes =
             {
-                attribute<C, [](const Partition& p) { return p.pointer; }>("pointer"),
-                attribute<C, [](const Partition& p) { return interval_text(p.interval); }>("interval"),
-                attribute<C, [](const Partition& p) { return p.premake; }>("premake"),
-                attribute<C, [](const Partition& p) { return p.retention; }>("retention"),
+                attribute<C, [](const Partition& p) { return p.pointer; }>("pointer",
+                    "The property whose column is the partition key."),
+                attribute<C, [](const Partition& p) { return interval_text(p.interval); }>("interval",
+                    "\"daily\", \"weekly\", \"monthly\" or \"yearly\"."),
+                attribute<C, [](const Partition& p) { return p.premake; }>("premake",
+                    "How many partitions are made ahead."),
+                attribute<C, [](const Partition& p) { return p.retention; }>("retention",
+                    "How many intervals of data are kept, or None for all."),
             },
         .methods = {},
     };
@@ -195,16 +226,22 @@ ClassSpec vector_index_descriptor_spec() {
     using C = VectorIndexDescriptorClass;
     return ClassSpec{
         .constructor = &kVectorIndexNew,
-        .doc = {},
+        .doc = kVectorIndexDoc,
         .new_function = constructor<C, &make_vector_index>(),
         .attributes =
             {
-                attribute<C, [](const VectorIndex& v) { return v.index_name; }>("index_name"),
-                attribute<C, [](const VectorIndex& v) { return v.pointers; }>("pointers"),
-                attribute<C, [](const VectorIndex& v) { return v.model; }>("model"),
-                attribute<C, [](const VectorIndex& v) { return v.metric; }>("metric"),
-                attribute<C, [](const VectorIndex& v) { return v.dimensions; }>("dimensions"),
-                attribute<C, [](const VectorIndex& v) { return v.column_name(); }>("column_name"),
+                attribute<C, [](const VectorIndex& v) { return v.index_name; }>("index_name",
+                    "The index's name within its type, or None for the unnamed one."),
+                attribute<C, [](const VectorIndex& v) { return v.pointers; }>("pointers",
+                    "The pointers whose content is embedded."),
+                attribute<C, [](const VectorIndex& v) { return v.model; }>("model",
+                    "The embedding model's name."),
+                attribute<C, [](const VectorIndex& v) { return v.metric; }>("metric",
+                    "The distance: \"cosine\", \"euclidean\" or \"inner_product\"."),
+                attribute<C, [](const VectorIndex& v) { return v.dimensions; }>("dimensions",
+                    "The number of components of each vector."),
+                attribute<C, [](const VectorIndex& v) { return v.column_name(); }>("column_name",
+                    "The hidden column holding the vector: \"__vector__\", or \"__vector_{index_name}__\"."),
             },
         .methods = {},
     };
@@ -214,13 +251,14 @@ ClassSpec search_pointer_descriptor_spec() {
     using C = SearchPointerDescriptorClass;
     return ClassSpec{
         .constructor = &kSearchPointerNew,
-        .doc = {},
+        .doc = kSearchPointerDoc,
         .new_function = constructor<C, &make_search_pointer>(),
         .attributes =
             {
-                attribute<C, [](const rec::SearchPointerDescriptor& p) { return p.name; }>("name"),
+                attribute<C, [](const rec::SearchPointerDescriptor& p) { return p.name; }>("name",
+                    "The text property indexed."),
                 attribute<C, [](const rec::SearchPointerDescriptor& p) { return rec::variant_name(p.weight); }>(
-                    "weight"),
+                    "weight", "The weight of its words: \"A\", \"B\", \"C\" or \"D\"."),
             },
         .methods = {},
     };
@@ -230,15 +268,18 @@ ClassSpec search_index_descriptor_spec() {
     using C = SearchIndexDescriptorClass;
     return ClassSpec{
         .constructor = &kSearchIndexNew,
-        .doc = {},
+        .doc = kSearchIndexDoc,
         .new_function = constructor<C, &make_search_index>(),
         .attributes =
             {
-                attribute<C, [](const SearchIndex& s) { return rec::variant_name(s.backend); }>("backend"),
+                attribute<C, [](const SearchIndex& s) { return rec::variant_name(s.backend); }>("backend",
+                    "\"Postgres\", \"OpenSearch\" or \"Meilisearch\"."),
                 attribute<C, [](const SearchIndex& s) { return wrap_each<SearchPointerDescriptorClass>(s.pointers); }>(
-                    "pointers"),
-                attribute<C, [](const SearchIndex& s) { return s.index_name; }>("index_name"),
-                attribute<C, [](const SearchIndex& s) { return s.column_name(); }>("column_name"),
+                    "pointers", "The indexed pointers with their weights, as new SearchPointerDescriptor objects."),
+                attribute<C, [](const SearchIndex& s) { return s.index_name; }>("index_name",
+                    "The index's name within its type, or None for the unnamed one."),
+                attribute<C, [](const SearchIndex& s) { return s.column_name(); }>("column_name",
+                    "The hidden tsvector column of a Postgres index: \"__search__\", or \"__search_{index_name}__\"."),
             },
         .methods = {},
     };
@@ -253,8 +294,10 @@ ClassSpec exclusive_constraint_spec() {
         .new_function = constructor<C, &make_exclusive>(),
         .attributes =
             {
-                attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).pointers; }>("pointers"),
-                attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).unless; }>("unless"),
+                attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).pointers; }>("pointers",
+                    "The pointers unique together."),
+                attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).unless; }>("unless",
+                    "The Vexl condition of the objects exempt, or None."),
             },
         .methods = {},
     };
@@ -267,7 +310,8 @@ ClassSpec expression_constraint_spec() {
         .constructor = &kExpressionNew,
         .doc = "Arbitrary CHECK constraint expressed as a Vexl boolean expression.",
         .new_function = constructor<C, &make_expression>(),
-        .attributes = {attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).expr; }>("expr")},
+        .attributes = {attribute<C, [](const rec::TypeConstraint& c) { return constraint_as<V>(c).expr; }>("expr",
+                    "The Vexl condition every object must satisfy.")},
         .methods = {},
     };
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,19 @@ rec::GlobalDescriptor make_global(const CallArgs& call) {
 }
 
 using Global = rec::GlobalDescriptor;
+constexpr std::string_view kGlobalDoc =
+    "A global: a value each query may be given, read in Vexl as `global name`. `scalar_type` is\n"
+    "its query-language type (`str`, `int64`, `datetime`, an enum's name, ...). A query reads a\n"
+    "plain global from its own parameter `__global__module::name` (None: unset), and the triggers\n"
+    "and rewrites it runs read the globals JSON of the call; `computed_expr`, a Vexl statement,\n"
+    "makes a computed global, which the query computes itself. `required` and `default_expr` are\n"
+    "recorded for the Python layer: a query applies neither.";
 
 // ---- FunctionParamDescriptor, FunctionDescriptor ------------------------------
 
 const Signature kFunctionParamNew{"FunctionParamDescriptor(name, pg_type)"};
+constexpr std::string_view kFunctionParamDoc =
+    "One parameter of a schema function: the name its body reads it by and its PostgreSQL type.";
 
 rec::FunctionParamDescriptor make_function_param(const CallArgs& call) {
     auto [name, pg_type] = kFunctionParamNew.bind(call, text, text);
@@ -67,6 +77,13 @@ rec::FunctionDescriptor make_function(const CallArgs& call) {
 }
 
 using Function = rec::FunctionDescriptor;
+constexpr std::string_view kFunctionDoc =
+    "A schema function `module::name`, created in the database and callable in Vexl: `params`\n"
+    "(FunctionParamDescriptor objects) in order, the Vexl `body` (an expression or a statement),\n"
+    "and `return_pg_type`, its PostgreSQL result type or, with `return_is_object`, the object\n"
+    "type (`module::Name`) whose rows it returns. `return_is_set` makes it return several values\n"
+    "or rows, `return_is_polymorphic` rows of that type's subtypes too; `volatility` is\n"
+    "\"immutable\", \"stable\" or \"volatile\".";
 
 // ---- AliasDescriptor ----------------------------------------------------------
 
@@ -78,6 +95,8 @@ rec::AliasDescriptor make_alias(const CallArgs& call) {
 }
 
 using Alias = rec::AliasDescriptor;
+constexpr std::string_view kAliasDoc =
+    "A named query: the select statement `expr`, which a query selects from by the alias's name.";
 
 // ---- ChannelDescriptor --------------------------------------------------------
 // Python passes the payload flat: a kind and one companion per kind. The
@@ -124,6 +143,11 @@ rec::ChannelDescriptor make_channel(const CallArgs& call) {
 }
 
 using Channel = rec::ChannelDescriptor;
+constexpr std::string_view kChannelDoc =
+    "A notification channel, for Vexl's `notify(Channel, payload)`: notifications go out on the\n"
+    "PostgreSQL channel `wire_name`. `payload_kind` \"type\" carries an object of the type\n"
+    "`payload_type_ref`, \"scalar\" a value of the PostgreSQL type `payload_scalar_pg_type`, and\n"
+    "\"object\" a free object of the (name, PostgreSQL type) pairs `payload_object_fields`.";
 
 std::string_view payload_kind(const Channel& c) {
     struct Kind {
@@ -161,16 +185,22 @@ ClassSpec global_descriptor_spec() {
     using C = GlobalDescriptorClass;
     return ClassSpec{
         .constructor = &kGlobalNew,
-        .doc = {},
+        .doc = kGlobalDoc,
         .new_function = constructor<C, &make_global>(),
         .attributes =
             {
-                attribute<C, [](const Global& g) { return g.name; }>("name"),
-                attribute<C, [](const Global& g) { return g.module; }>("module"),
-                attribute<C, [](const Global& g) { return g.scalar_type; }>("scalar_type"),
-                attribute<C, [](const Global& g) { return g.required; }>("required"),
-                attribute<C, [](const Global& g) { return g.default_expr; }>("default_expr"),
-                attribute<C, [](const Global& g) { return g.computed_expr; }>("computed_expr"),
+                attribute<C, [](const Global& g) { return g.name; }>("name",
+                    "The global's name within its module."),
+                attribute<C, [](const Global& g) { return g.module; }>("module",
+                    "The global's module."),
+                attribute<C, [](const Global& g) { return g.scalar_type; }>("scalar_type",
+                    "The query-language type of its value."),
+                attribute<C, [](const Global& g) { return g.required; }>("required",
+                    "Whether callers must give it a value."),
+                attribute<C, [](const Global& g) { return g.default_expr; }>("default_expr",
+                    "The Vexl expression of its default, or None."),
+                attribute<C, [](const Global& g) { return g.computed_expr; }>("computed_expr",
+                    "The Vexl statement that computes it, or None for a plain global."),
             },
         .methods = {},
     };
@@ -180,12 +210,14 @@ ClassSpec function_param_descriptor_spec() {
     using C = FunctionParamDescriptorClass;
     return ClassSpec{
         .constructor = &kFunctionParamNew,
-        .doc = {},
+        .doc = kFunctionParamDoc,
         .new_function = constructor<C, &make_function_param>(),
         .attributes =
             {
-                attribute<C, [](const rec::FunctionParamDescriptor& p) { return p.name; }>("name"),
-                attribute<C, [](const rec::FunctionParamDescriptor& p) { return p.pg_type; }>("pg_type"),
+                attribute<C, [](const rec::FunctionParamDescriptor& p) { return p.name; }>("name",
+                    "The parameter's name."),
+                attribute<C, [](const rec::FunctionParamDescriptor& p) { return p.pg_type; }>("pg_type",
+                    "The parameter's PostgreSQL type."),
             },
         .methods = {},
     };
@@ -195,18 +227,25 @@ ClassSpec function_descriptor_spec() {
     using C = FunctionDescriptorClass;
     return ClassSpec{
         .constructor = &kFunctionNew,
-        .doc = {},
+        .doc = kFunctionDoc,
         .new_function = constructor<C, &make_function>(),
         // params and return_is_polymorphic reach the record but have no attribute.
         .attributes =
             {
-                attribute<C, [](const Function& f) { return f.name; }>("name"),
-                attribute<C, [](const Function& f) { return f.module; }>("module"),
-                attribute<C, [](const Function& f) { return f.return_pg_type; }>("return_pg_type"),
-                attribute<C, [](const Function& f) { return f.return_is_object; }>("return_is_object"),
-                attribute<C, [](const Function& f) { return f.return_is_set; }>("return_is_set"),
-                attribute<C, [](const Function& f) { return f.volatility; }>("volatility"),
-                attribute<C, [](const Function& f) { return f.body; }>("body"),
+                attribute<C, [](const Function& f) { return f.name; }>("name",
+                    "The function's name within its module."),
+                attribute<C, [](const Function& f) { return f.module; }>("module",
+                    "The function's module."),
+                attribute<C, [](const Function& f) { return f.return_pg_type; }>("return_pg_type",
+                    "Its PostgreSQL result type, or the object type whose rows it returns."),
+                attribute<C, [](const Function& f) { return f.return_is_object; }>("return_is_object",
+                    "Whether it returns rows of an object type."),
+                attribute<C, [](const Function& f) { return f.return_is_set; }>("return_is_set",
+                    "Whether it returns several values or rows."),
+                attribute<C, [](const Function& f) { return f.volatility; }>("volatility",
+                    "\"immutable\", \"stable\" or \"volatile\"."),
+                attribute<C, [](const Function& f) { return f.body; }>("body",
+                    "The Vexl text of its body."),
             },
         .methods = {},
     };
@@ -216,13 +255,16 @@ ClassSpec alias_descriptor_spec() {
     using C = AliasDescriptorClass;
     return ClassSpec{
         .constructor = &kAliasNew,
-        .doc = {},
+        .doc = kAliasDoc,
         .new_function = constructor<C, &make_alias>(),
         .attributes =
             {
-                attribute<C, [](const Alias& a) { return a.name; }>("name"),
-                attribute<C, [](const Alias& a) { return a.module; }>("module"),
-                attribute<C, [](const Alias& a) { return a.expr; }>("expr"),
+                attribute<C, [](const Alias& a) { return a.name; }>("name",
+                    "The alias's name within its module."),
+                attribute<C, [](const Alias& a) { return a.module; }>("module",
+                    "The alias's module."),
+                attribute<C, [](const Alias& a) { return a.expr; }>("expr",
+                    "The select statement it names."),
             },
         .methods = {},
     };
@@ -232,18 +274,25 @@ ClassSpec channel_descriptor_spec() {
     using C = ChannelDescriptorClass;
     return ClassSpec{
         .constructor = &kChannelNew,
-        .doc = {},
+        .doc = kChannelDoc,
         .new_function = constructor<C, &make_channel>(),
         .attributes =
             {
-                attribute<C, [](const Channel& c) { return c.name; }>("name"),
-                attribute<C, [](const Channel& c) { return c.module; }>("module"),
-                attribute<C, [](const Channel& c) { return c.wire_name; }>("wire_name"),
-                attribute<C, [](const Channel& c) { return c.description; }>("description"),
+                attribute<C, [](const Channel& c) { return c.name; }>("name",
+                    "The channel's name in Vexl."),
+                attribute<C, [](const Channel& c) { return c.module; }>("module",
+                    "The channel's module."),
+                attribute<C, [](const Channel& c) { return c.wire_name; }>("wire_name",
+                    "The PostgreSQL channel the notifications go out on."),
+                attribute<C, [](const Channel& c) { return c.description; }>("description",
+                    "Free documentation text, or None."),
                 attribute<C, &payload_kind>("payload_kind", kPayloadKindDoc),
-                attribute<C, &payload_type_ref>("payload_type_ref"),
-                attribute<C, &payload_scalar_pg_type>("payload_scalar_pg_type"),
-                attribute<C, &payload_object_fields>("payload_object_fields"),
+                attribute<C, &payload_type_ref>("payload_type_ref",
+                    "The object type of a \"type\" payload, or None."),
+                attribute<C, &payload_scalar_pg_type>("payload_scalar_pg_type",
+                    "The PostgreSQL type of a \"scalar\" payload, or None."),
+                attribute<C, &payload_object_fields>("payload_object_fields",
+                    "The (name, PostgreSQL type) fields of an \"object\" payload, or None."),
             },
         .methods = {},
     };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace zorva::py::schema_classes {
@@ -18,6 +19,11 @@ using rec::DeleteSide;
 // ---- OnDeletePolicy -----------------------------------------------------------
 
 const Signature kPolicyNew{"OnDeletePolicy(side, action)"};
+constexpr std::string_view kPolicyDoc =
+    "A deletion policy of a link. `side` \"Target\" acts when a linked object is deleted,\n"
+    "\"Source\" when the link's owner is; `action` is \"Allow\", \"Restrict\", \"DeferredRestrict\",\n"
+    "\"DeleteSource\", \"DeleteTarget\" or \"DeleteTargetIfOrphan\". Without a policy, deleting a\n"
+    "linked target is refused and deleting an owner leaves its targets.";
 
 constexpr std::array kSides{DeleteSide::Target, DeleteSide::Source};
 constexpr std::array kActions{DeleteAction::Allow,        DeleteAction::Restrict,
@@ -72,6 +78,14 @@ rec::LinkDescriptor make_link(const CallArgs& call) {
 
 using Link = rec::LinkDescriptor;
 
+constexpr std::string_view kLinkDoc =
+    "A single link to an object of `target` (`module::Name`), stored as the column `{name}_id`\n"
+    "of the owner's table with a foreign key to the target's table or, with `through` naming a\n"
+    "junction type, in a junction table whose further columns are that type's properties.\n"
+    "`nullable` False makes the link required, `is_exclusive` lets no two objects link one\n"
+    "target, `is_readonly` lets only an insert set it, and `on_delete` holds its deletion\n"
+    "policies.";
+
 // ---- MultiLinkDescriptor ------------------------------------------------------
 
 const Signature kMultiLinkNew{
@@ -96,18 +110,28 @@ rec::MultiLinkDescriptor make_multi_link(const CallArgs& call) {
 
 using MultiLink = rec::MultiLinkDescriptor;
 
+constexpr std::string_view kMultiLinkDoc =
+    "A multi-link to objects of `target` (`module::Name`), kept in the junction table\n"
+    "`{owner's table}.{name}` (columns source and target). `through` names a junction type whose\n"
+    "properties are the link properties (`@quantity`), further columns of that table: one that is\n"
+    "not nullable is NOT NULL there, so every link a query writes must give it a value. A\n"
+    "`through` type that is not a junction type keeps the links in its own table instead.\n"
+    "`is_exclusive` lets no two objects link one target; `on_delete` holds the deletion policies.";
+
 }  // namespace
 
 ClassSpec on_delete_policy_spec() {
     using C = OnDeletePolicyClass;
     return ClassSpec{
         .constructor = &kPolicyNew,
-        .doc = {},
+        .doc = kPolicyDoc,
         .new_function = constructor<C, &make_policy>(),
         .attributes =
             {
-                attribute<C, [](const rec::OnDeletePolicy& p) { return rec::variant_name(p.side); }>("side"),
-                attribute<C, [](const rec::OnDeletePolicy& p) { return rec::variant_name(p.action); }>("action"),
+                attribute<C, [](const rec::OnDeletePolicy& p) { return rec::variant_name(p.side); }>("side",
+                    "\"Target\" or \"Source\"."),
+                attribute<C, [](const rec::OnDeletePolicy& p) { return rec::variant_name(p.action); }>("action",
+                    "The action's name, such as \"DeleteSource\"."),
             },
         .methods = {},
     };
@@ -117,19 +141,26 @@ ClassSpec link_descriptor_spec() {
     using C = LinkDescriptorClass;
     return ClassSpec{
         .constructor = &kLinkNew,
-        .doc = {},
+        .doc = kLinkDoc,
         .new_function = constructor<C, &make_link>(),
         // default_vexl, rewrites and on_delete have no attribute; the schema's
         // JSON form carries them.
         .attributes =
             {
-                attribute<C, [](const Link& l) { return l.name; }>("name"),
-                attribute<C, [](const Link& l) { return l.target; }>("target"),
-                attribute<C, [](const Link& l) { return l.nullable; }>("nullable"),
-                attribute<C, [](const Link& l) { return l.through; }>("through"),
-                attribute<C, [](const Link& l) { return l.description; }>("description"),
-                attribute<C, [](const Link& l) { return l.is_exclusive; }>("is_exclusive"),
-                attribute<C, [](const Link& l) { return l.is_readonly; }>("is_readonly"),
+                attribute<C, [](const Link& l) { return l.name; }>("name",
+                    "The link's name."),
+                attribute<C, [](const Link& l) { return l.target; }>("target",
+                    "The target type, as `module::Name`."),
+                attribute<C, [](const Link& l) { return l.nullable; }>("nullable",
+                    "Whether the link may be empty."),
+                attribute<C, [](const Link& l) { return l.through; }>("through",
+                    "The junction type the link is kept through, or None."),
+                attribute<C, [](const Link& l) { return l.description; }>("description",
+                    "Free documentation text, or None."),
+                attribute<C, [](const Link& l) { return l.is_exclusive; }>("is_exclusive",
+                    "Whether no two objects may link one target."),
+                attribute<C, [](const Link& l) { return l.is_readonly; }>("is_readonly",
+                    "Whether only an insert may set it, never an update."),
             },
         .methods = {},
     };
@@ -139,16 +170,22 @@ ClassSpec multi_link_descriptor_spec() {
     using C = MultiLinkDescriptorClass;
     return ClassSpec{
         .constructor = &kMultiLinkNew,
-        .doc = {},
+        .doc = kMultiLinkDoc,
         .new_function = constructor<C, &make_multi_link>(),
         .attributes =
             {
-                attribute<C, [](const MultiLink& l) { return l.name; }>("name"),
-                attribute<C, [](const MultiLink& l) { return l.target; }>("target"),
-                attribute<C, [](const MultiLink& l) { return l.through; }>("through"),
-                attribute<C, [](const MultiLink& l) { return l.nullable; }>("nullable"),
-                attribute<C, [](const MultiLink& l) { return l.description; }>("description"),
-                attribute<C, [](const MultiLink& l) { return l.is_exclusive; }>("is_exclusive"),
+                attribute<C, [](const MultiLink& l) { return l.name; }>("name",
+                    "The link's name."),
+                attribute<C, [](const MultiLink& l) { return l.target; }>("target",
+                    "The target type, as `module::Name`."),
+                attribute<C, [](const MultiLink& l) { return l.through; }>("through",
+                    "The type whose properties are the link properties, or None."),
+                attribute<C, [](const MultiLink& l) { return l.nullable; }>("nullable",
+                    "The declared optionality; the storage does not depend on it."),
+                attribute<C, [](const MultiLink& l) { return l.description; }>("description",
+                    "Free documentation text, or None."),
+                attribute<C, [](const MultiLink& l) { return l.is_exclusive; }>("is_exclusive",
+                    "Whether no two objects may link one target."),
             },
         .methods = {},
     };

@@ -3,6 +3,7 @@
 #include "py/schema/classes.hpp"
 #include "py/schema/common.hpp"
 
+#include <string_view>
 #include <utility>
 
 namespace zorva::py::schema_classes {
@@ -43,6 +44,15 @@ rec::PropertyDescriptor make_property(const CallArgs& call) {
 
 using Property = rec::PropertyDescriptor;
 
+constexpr std::string_view kPropertyDoc =
+    "A property, stored as the column `name` of its type's table. `pg_type` is a PostgreSQL\n"
+    "type (`text`, `int8`, `numeric(10,2)`, `text[]`); a value of an enum or a scalar of the\n"
+    "schema is its quoted reference `\"module\".\"Name\"` (`\"public\".\"Mood\"` in the module\n"
+    "default), of a named tuple `__nt__:module::Name`. `nullable` False makes the column NOT\n"
+    "NULL, `is_pk` puts it in the primary key and `is_exclusive` makes its values unique among\n"
+    "the type's objects; `default_sql` is written as the column's DEFAULT, `default_vexl` is a\n"
+    "Vexl default, and `check_constraints` are SQL conditions over the row.";
+
 // ---- ComputedDescriptor -------------------------------------------------------
 
 const Signature kComputedNew{
@@ -62,11 +72,21 @@ rec::ComputedDescriptor make_computed(const CallArgs& call) {
 
 using Computed = rec::ComputedDescriptor;
 
+constexpr std::string_view kComputedDoc =
+    "A pointer computed by the Vexl `expression` for each object of its type\n"
+    "(`count(.<customer[is Order])`), compiled into every query that reads it. `return_type`, a\n"
+    "PostgreSQL type (`int8`, or `text[]` for several values), lets validate_schema_types check\n"
+    "the expression; `link_target` and `link_multi` record that it yields objects.";
+
 // ---- RewriteEntry, TriggerDescriptor, SignalEntry -----------------------------
 // `on` is the event set (1 insert, 2 update, 4 delete, summed), taken as any
 // integer from 0 to 255 and stored without checking its bits.
 
 const Signature kRewriteNew{"RewriteEntry(on, handler)"};
+constexpr std::string_view kRewriteDoc =
+    "A rewrite rule of a property or a single link: on the writes that `on` names (1 insert,\n"
+    "2 update, summed), the Vexl expression `handler` gives the pointer's new value. `__new__`\n"
+    "is the row being written and, on an update, `__old__` the row as it was.";
 
 rec::RewriteEntry make_rewrite(const CallArgs& call) {
     auto [on, handler] = kRewriteNew.bind(call, u8, text);
@@ -74,6 +94,11 @@ rec::RewriteEntry make_rewrite(const CallArgs& call) {
 }
 
 const Signature kTriggerNew{"TriggerDescriptor(on, timing, handler)"};
+constexpr std::string_view kTriggerDoc =
+    "A trigger of its type's table: on the writes that `on` names (1 insert, 2 update,\n"
+    "4 delete, summed) the database runs the Vexl statement `handler`, \"Before\", \"After\" or\n"
+    "\"InsteadOf\" the write as `timing` says. `__new__` is the row written (unless deletes\n"
+    "fire it) and `__old__` the row before (unless inserts fire it).";
 
 rec::TriggerDescriptor make_trigger(const CallArgs& call) {
     auto [on, timing, handler] = kTriggerNew.bind(call, u8, text, text);
@@ -81,6 +106,10 @@ rec::TriggerDescriptor make_trigger(const CallArgs& call) {
 }
 
 const Signature kSignalNew{"SignalEntry(on)"};
+constexpr std::string_view kSignalDoc =
+    "Publishes the writes that `on` names (1 insert, 2 update, 4 delete, summed) to its type's\n"
+    "objects in the internal signal outbox, `_zorva.\"SignalOutbox\"`, announced on the channel\n"
+    "zorva_signal_queue for a worker outside this module.";
 
 rec::SignalEntry make_signal(const CallArgs& call) {
     auto [on] = kSignalNew.bind(call, u8);
@@ -93,22 +122,32 @@ ClassSpec property_descriptor_spec() {
     using C = PropertyDescriptorClass;
     return ClassSpec{
         .constructor = &kPropertyNew,
-        .doc = {},
+        .doc = kPropertyDoc,
         .new_function = constructor<C, &make_property>(),
         // default_vexl, rewrites and tuple_members reach the record (and the
         // schema's JSON form) but have no attribute.
         .attributes =
             {
-                attribute<C, [](const Property& p) { return p.name; }>("name"),
-                attribute<C, [](const Property& p) { return p.pg_type; }>("pg_type"),
-                attribute<C, [](const Property& p) { return p.nullable; }>("nullable"),
-                attribute<C, [](const Property& p) { return p.default_sql; }>("default_sql"),
-                attribute<C, [](const Property& p) { return p.description; }>("description"),
-                attribute<C, [](const Property& p) { return p.check_constraints; }>("check_constraints"),
-                attribute<C, [](const Property& p) { return p.is_exclusive; }>("is_exclusive"),
-                attribute<C, [](const Property& p) { return p.is_pk; }>("is_pk"),
-                attribute<C, [](const Property& p) { return p.is_readonly; }>("is_readonly"),
-                attribute<C, [](const Property& p) { return p.column_type; }>("column_type"),
+                attribute<C, [](const Property& p) { return p.name; }>("name",
+                    "The property's name, also its column's."),
+                attribute<C, [](const Property& p) { return p.pg_type; }>("pg_type",
+                    "The PostgreSQL type of its values, as declared."),
+                attribute<C, [](const Property& p) { return p.nullable; }>("nullable",
+                    "Whether it may be empty; if not, its column is NOT NULL."),
+                attribute<C, [](const Property& p) { return p.default_sql; }>("default_sql",
+                    "The SQL expression written as the column's DEFAULT, or None."),
+                attribute<C, [](const Property& p) { return p.description; }>("description",
+                    "Free documentation text, or None."),
+                attribute<C, [](const Property& p) { return p.check_constraints; }>("check_constraints",
+                    "SQL conditions over the row, each a CHECK constraint of the table."),
+                attribute<C, [](const Property& p) { return p.is_exclusive; }>("is_exclusive",
+                    "Whether its values are unique among the type's objects."),
+                attribute<C, [](const Property& p) { return p.is_pk; }>("is_pk",
+                    "Whether its column belongs to the table's primary key."),
+                attribute<C, [](const Property& p) { return p.is_readonly; }>("is_readonly",
+                    "Whether only an insert may give it a value, never an update."),
+                attribute<C, [](const Property& p) { return p.column_type; }>("column_type",
+                    "The SQL type of the column in place of pg_type, or None."),
             },
         .methods = {},
     };
@@ -118,15 +157,20 @@ ClassSpec computed_descriptor_spec() {
     using C = ComputedDescriptorClass;
     return ClassSpec{
         .constructor = &kComputedNew,
-        .doc = {},
+        .doc = kComputedDoc,
         .new_function = constructor<C, &make_computed>(),
         .attributes =
             {
-                attribute<C, [](const Computed& c) { return c.name; }>("name"),
-                attribute<C, [](const Computed& c) { return c.expression; }>("expression"),
-                attribute<C, [](const Computed& c) { return c.return_type; }>("return_type"),
-                attribute<C, [](const Computed& c) { return c.link_target; }>("link_target"),
-                attribute<C, [](const Computed& c) { return c.link_multi; }>("link_multi"),
+                attribute<C, [](const Computed& c) { return c.name; }>("name",
+                    "The pointer's name."),
+                attribute<C, [](const Computed& c) { return c.expression; }>("expression",
+                    "The Vexl expression that computes it."),
+                attribute<C, [](const Computed& c) { return c.return_type; }>("return_type",
+                    "Its declared PostgreSQL type (`[]` for several values), or None."),
+                attribute<C, [](const Computed& c) { return c.link_target; }>("link_target",
+                    "The object type it yields, as declared, or None."),
+                attribute<C, [](const Computed& c) { return c.link_multi; }>("link_multi",
+                    "Whether it yields several objects rather than one at most."),
             },
         .methods = {},
     };
@@ -136,12 +180,14 @@ ClassSpec rewrite_entry_spec() {
     using C = RewriteEntryClass;
     return ClassSpec{
         .constructor = &kRewriteNew,
-        .doc = {},
+        .doc = kRewriteDoc,
         .new_function = constructor<C, &make_rewrite>(),
         .attributes =
             {
-                attribute<C, [](const rec::RewriteEntry& r) { return r.on; }>("on"),
-                attribute<C, [](const rec::RewriteEntry& r) { return r.handler; }>("handler"),
+                attribute<C, [](const rec::RewriteEntry& r) { return r.on; }>("on",
+                    "The writes that apply the rule: 1 insert, 2 update, summed."),
+                attribute<C, [](const rec::RewriteEntry& r) { return r.handler; }>("handler",
+                    "The Vexl expression that gives the new value."),
             },
         .methods = {},
     };
@@ -151,13 +197,16 @@ ClassSpec trigger_descriptor_spec() {
     using C = TriggerDescriptorClass;
     return ClassSpec{
         .constructor = &kTriggerNew,
-        .doc = {},
+        .doc = kTriggerDoc,
         .new_function = constructor<C, &make_trigger>(),
         .attributes =
             {
-                attribute<C, [](const rec::TriggerDescriptor& t) { return t.on; }>("on"),
-                attribute<C, [](const rec::TriggerDescriptor& t) { return t.timing; }>("timing"),
-                attribute<C, [](const rec::TriggerDescriptor& t) { return t.handler; }>("handler"),
+                attribute<C, [](const rec::TriggerDescriptor& t) { return t.on; }>("on",
+                    "The writes that fire it: 1 insert, 2 update, 4 delete, summed."),
+                attribute<C, [](const rec::TriggerDescriptor& t) { return t.timing; }>("timing",
+                    "\"Before\", \"After\" or \"InsteadOf\"."),
+                attribute<C, [](const rec::TriggerDescriptor& t) { return t.handler; }>("handler",
+                    "The Vexl statement it runs."),
             },
         .methods = {},
     };
@@ -167,9 +216,10 @@ ClassSpec signal_entry_spec() {
     using C = SignalEntryClass;
     return ClassSpec{
         .constructor = &kSignalNew,
-        .doc = {},
+        .doc = kSignalDoc,
         .new_function = constructor<C, &make_signal>(),
-        .attributes = {attribute<C, [](const rec::SignalEntry& s) { return s.on; }>("on")},
+        .attributes = {attribute<C, [](const rec::SignalEntry& s) { return s.on; }>("on",
+                    "The writes it publishes: 1 insert, 2 update, 4 delete, summed.")},
         .methods = {},
     };
 }

@@ -139,14 +139,19 @@ ClassSpec schema_descriptor_spec() {
         .attributes =
             {
                 attribute<C, [](const Schema& s) { return wrap_each<TypeDescriptorClass>(s.schema.types); }>(
-                    "types"),
+                    "types", "The schema's object types, as new TypeDescriptor objects."),
                 attribute<C, [](const Schema& s) { return wrap_each<ChannelDescriptorClass>(s.schema.channels); }>(
                     "channels", kChannelsDoc),
-                attribute<C, [](const Schema& s) { return s.schema.types.size(); }>("type_count"),
-                attribute<C, [](const Schema& s) { return s.schema.scalars.size(); }>("scalar_count"),
-                attribute<C, [](const Schema& s) { return s.schema.enums.size(); }>("enum_count"),
-                attribute<C, [](const Schema& s) { return s.schema.named_tuples.size(); }>("named_tuple_count"),
-                attribute<C, [](const Schema& s) { return s.schema.globals.size(); }>("global_count"),
+                attribute<C, [](const Schema& s) { return s.schema.types.size(); }>("type_count",
+                    "The number of object types."),
+                attribute<C, [](const Schema& s) { return s.schema.scalars.size(); }>("scalar_count",
+                    "The number of scalar types."),
+                attribute<C, [](const Schema& s) { return s.schema.enums.size(); }>("enum_count",
+                    "The number of enums."),
+                attribute<C, [](const Schema& s) { return s.schema.named_tuples.size(); }>("named_tuple_count",
+                    "The number of named tuples."),
+                attribute<C, [](const Schema& s) { return s.schema.globals.size(); }>("global_count",
+                    "The number of globals."),
             },
         .methods =
             {

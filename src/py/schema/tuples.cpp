@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zorva::py::schema_classes {
@@ -32,6 +33,11 @@ rec::ScalarDescriptor make_scalar(const CallArgs& call) {
 }
 
 using Scalar = rec::ScalarDescriptor;
+constexpr std::string_view kScalarDoc =
+    "A scalar type of the schema: the PostgreSQL domain `name` over `pg_type` in its module's\n"
+    "schema, with the SQL conditions `check_constraints` on its VALUE; `base` records the\n"
+    "query-language base type. `is_sequence` also creates the sequence `{name}_seq`, which\n"
+    "`sequence_next` reads. A property of it has the pg_type `\"module\".\"Name\"`.";
 
 // ---- EnumDescriptor -----------------------------------------------------------
 
@@ -43,10 +49,18 @@ rec::EnumDescriptor make_enum(const CallArgs& call) {
 }
 
 using Enum = rec::EnumDescriptor;
+constexpr std::string_view kEnumDoc =
+    "An enum type: the PostgreSQL enum `name` with the labels `members`, in order, in its\n"
+    "module's schema. A property of it has the pg_type `\"module\".\"Name\"` (`\"public\".\"Mood\"` in the\n"
+    "module default); a query names a label as `Mood.happy`.";
 
 // ---- NamedTupleDescriptor -----------------------------------------------------
 
 const Signature kNamedTupleNew{"NamedTupleDescriptor(name, module, *, members=None)"};
+constexpr std::string_view kNamedTupleDoc =
+    "A named tuple type: the PostgreSQL composite type `{name}_t` of its `members` (TupleMember\n"
+    "objects) in its module's schema. A property of it has the pg_type `__nt__:module::Name`\n"
+    "(`[]` added for an array of them).";
 
 rec::NamedTupleDescriptor make_named_tuple(const CallArgs& call) {
     auto [name, module, members] = kNamedTupleNew.bind(call, text, text, opt(seq(value_of<TupleMemberClass>)));
@@ -110,16 +124,21 @@ ClassSpec scalar_descriptor_spec() {
     using C = ScalarDescriptorClass;
     return ClassSpec{
         .constructor = &kScalarNew,
-        .doc = {},
+        .doc = kScalarDoc,
         .new_function = constructor<C, &make_scalar>(),
         // No attribute for is_sequence.
         .attributes =
             {
-                attribute<C, [](const Scalar& s) { return s.name; }>("name"),
-                attribute<C, [](const Scalar& s) { return s.module; }>("module"),
-                attribute<C, [](const Scalar& s) { return s.base; }>("base"),
-                attribute<C, [](const Scalar& s) { return s.pg_type; }>("pg_type"),
-                attribute<C, [](const Scalar& s) { return s.check_constraints; }>("check_constraints"),
+                attribute<C, [](const Scalar& s) { return s.name; }>("name",
+                    "The scalar's name, also its domain's."),
+                attribute<C, [](const Scalar& s) { return s.module; }>("module",
+                    "The scalar's module."),
+                attribute<C, [](const Scalar& s) { return s.base; }>("base",
+                    "The query-language base type, as declared."),
+                attribute<C, [](const Scalar& s) { return s.pg_type; }>("pg_type",
+                    "The PostgreSQL type the domain is made over."),
+                attribute<C, [](const Scalar& s) { return s.check_constraints; }>("check_constraints",
+                    "The SQL conditions of the domain."),
             },
         .methods = {},
     };
@@ -129,13 +148,16 @@ ClassSpec enum_descriptor_spec() {
     using C = EnumDescriptorClass;
     return ClassSpec{
         .constructor = &kEnumNew,
-        .doc = {},
+        .doc = kEnumDoc,
         .new_function = constructor<C, &make_enum>(),
         .attributes =
             {
-                attribute<C, [](const Enum& e) { return e.name; }>("name"),
-                attribute<C, [](const Enum& e) { return e.module; }>("module"),
-                attribute<C, [](const Enum& e) { return e.members; }>("members"),
+                attribute<C, [](const Enum& e) { return e.name; }>("name",
+                    "The enum's name, also its PostgreSQL type's."),
+                attribute<C, [](const Enum& e) { return e.module; }>("module",
+                    "The enum's module."),
+                attribute<C, [](const Enum& e) { return e.members; }>("members",
+                    "Its labels, in order."),
             },
         .methods = {},
     };
@@ -145,12 +167,14 @@ ClassSpec named_tuple_descriptor_spec() {
     using C = NamedTupleDescriptorClass;
     return ClassSpec{
         .constructor = &kNamedTupleNew,
-        .doc = {},
+        .doc = kNamedTupleDoc,
         .new_function = constructor<C, &make_named_tuple>(),
         .attributes =
             {
-                attribute<C, [](const rec::NamedTupleDescriptor& t) { return t.name; }>("name"),
-                attribute<C, [](const rec::NamedTupleDescriptor& t) { return t.module; }>("module"),
+                attribute<C, [](const rec::NamedTupleDescriptor& t) { return t.name; }>("name",
+                    "The tuple type's name."),
+                attribute<C, [](const rec::NamedTupleDescriptor& t) { return t.module; }>("module",
+                    "The tuple type's module."),
             },
         .methods = {},
     };
@@ -162,7 +186,8 @@ ClassSpec tuple_member_spec() {
         .constructor = &kTupleMemberNew,
         .doc = kTupleMemberDoc,
         .new_function = constructor<C, &make_member>(),
-        .attributes = {attribute<C, [](const rec::TupleMemberDescriptor& m) { return m.name; }>("name")},
+        .attributes = {attribute<C, [](const rec::TupleMemberDescriptor& m) { return m.name; }>("name",
+                    "The member's name, or None for a positional member.")},
         .methods = {},
     };
 }
