@@ -1,0 +1,58 @@
+#include "core/ir/holds_query.hpp"
+
+#include <algorithm>
+
+
+namespace zorva::ir {
+namespace {
+
+using E = IrExpr;
+
+bool any_holds_query(const std::vector<IrExpr>& items) { return std::ranges::any_of(items, holds_query); }
+
+}  // namespace
+
+bool holds_query(const IrExpr& e) {
+    switch (e.kind()) {
+        case E::kind_of<E::ColumnRef>:
+        case E::kind_of<E::Param>:
+        case E::kind_of<IrLiteral>:
+        case E::kind_of<E::Null>:
+        case E::kind_of<E::ForVar>:
+        case E::kind_of<E::EnumLiteral>:
+        case E::kind_of<E::GlobalParam>:
+        case E::kind_of<E::FnParam>: return false;
+        case E::kind_of<Box<IrBinOp>>: {
+            // A chain of operators is as deep as it is long: its left side is followed in a loop.
+            const IrExpr* at = &e;
+            while (const auto* b = at->get_if<Box<IrBinOp>>()) {
+                if (holds_query((*b)->right)) return true;
+                at = &(*b)->left;
+            }
+            return holds_query(*at);
+        }
+        case E::kind_of<Box<IrUnaryOp>>: return holds_query((*e.get_if<Box<IrUnaryOp>>())->operand);
+        case E::kind_of<Box<IrTypeCast>>: return holds_query((*e.get_if<Box<IrTypeCast>>())->expr);
+        case E::kind_of<Box<IrIfElse>>: {
+            const auto& i = **e.get_if<Box<IrIfElse>>();
+            return holds_query(i.condition) || holds_query(i.if_) || holds_query(i.else_);
+        }
+        case E::kind_of<IrFunctionCall>: {
+            // A function of the schema may read its tables; those of the internal
+            // schema compute. A template may hold a sub-select of its own.
+            const auto& call = *e.get_if<IrFunctionCall>();
+            if (call.schema && *call.schema != "_zorva") return true;
+            if (call.sql_template && (call.sql_template->find("SELECT") != std::string::npos ||
+                                      call.sql_template->find("select") != std::string::npos)) {
+                return true;
+            }
+            return any_holds_query(call.args);
+        }
+        case E::kind_of<E::Array>: return any_holds_query(e.get_if<E::Array>()->elements);
+        case E::kind_of<E::Tuple>: return any_holds_query(e.get_if<E::Tuple>()->elements);
+        case E::kind_of<E::Row>: return any_holds_query(e.get_if<E::Row>()->elements);
+        default: return true;
+    }
+}
+
+}  // namespace zorva::ir
