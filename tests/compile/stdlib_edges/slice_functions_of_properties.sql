@@ -1,4 +1,5 @@
 SELECT (
+    'default::Sample'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
     substr("t0"."text", ((CASE WHEN ((-1)) < 0 THEN GREATEST(0, length("t0"."text") + ((-1))) ELSE ((-1)) END)::int4 + 1)::int4),
