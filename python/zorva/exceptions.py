@@ -104,7 +104,9 @@ class QueryError(ZorvaError):
     """The database reported an error while running a statement.
 
     ``sqlstate`` holds the five-character SQLSTATE when the database gave one;
-    without one the attribute is not set.
+    without one the attribute is not set. ``detail`` and ``constraint_name``
+    hold the database's detail and the name of the constraint it reports as
+    violated, likewise only when it gave them.
     """
 
 

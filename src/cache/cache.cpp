@@ -12,8 +12,12 @@
 
 #include <fmt/format.h>
 
+#include "cache/eviction.hpp"
 #include "cache/generations.hpp"
+#include "cache/headroom.hpp"
+#include "cache/lmdb_txn.hpp"
 #include "cache/read_points.hpp"
+#include "cache/wipes.hpp"
 #include "value/archive.hpp"
 
 namespace zorva::cache {
@@ -28,6 +32,8 @@ constexpr std::string_view kFormatVersionKey = "format_version";
 constexpr mdb_mode_t kFileMode = 0600;
 // A per-thread archive buffer larger than this is given back after use.
 constexpr std::size_t kKeepBuffer = std::size_t{4} << 20;
+// The records deleted by one commit of a deletion made in steps, at first.
+constexpr std::size_t kStepRecords = 64;
 
 // The directories this process has open, by device and inode, so that a
 // second path to the same directory is refused as well.
@@ -55,43 +61,6 @@ void release_dir(DirId id) {
     open_dirs().erase(id);
 }
 
-MDB_val as_val(std::string_view s) noexcept { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
-MDB_val as_val(const std::vector<std::uint8_t>& b) noexcept {
-    return MDB_val{b.size(), const_cast<std::uint8_t*>(b.data())};
-}
-std::string_view as_view(const MDB_val& v) noexcept { return {static_cast<const char*>(v.mv_data), v.mv_size}; }
-
-// A transaction that is abandoned unless committed.
-class Txn {
-public:
-    Txn() = default;
-    Txn(const Txn&) = delete;
-    Txn& operator=(const Txn&) = delete;
-    ~Txn() {
-        if (txn_ != nullptr) mdb_txn_abort(txn_);
-    }
-
-    int begin(MDB_env* env, unsigned flags) { return mdb_txn_begin(env, nullptr, flags, &txn_); }
-    MDB_txn* get() const noexcept { return txn_; }
-    // LMDB frees the transaction whether or not the commit succeeds.
-    int commit() noexcept { return mdb_txn_commit(std::exchange(txn_, nullptr)); }
-
-private:
-    MDB_txn* txn_ = nullptr;
-};
-
-class Cursor {
-public:
-    explicit Cursor(MDB_cursor* c) noexcept : c_(c) {}
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    ~Cursor() { mdb_cursor_close(c_); }
-    MDB_cursor* get() const noexcept { return c_; }
-
-private:
-    MDB_cursor* c_;
-};
-
 std::unexpected<Error> lmdb_error(int rc) { return std::unexpected(Error::lmdb(rc)); }
 
 // The archive buffers are reused by each thread; one that grew for a very
@@ -110,6 +79,7 @@ struct Cache::State {
     MDB_dbi tags = 0;
     MDB_dbi meta = 0;
     DirId dir{};
+    std::optional<Wipes> wipes;
     ReadPoints read_points;
 
     explicit State(DirId id) : dir(id) {}
@@ -145,11 +115,119 @@ struct Cache::State {
         return txn.commit();
     }
 
-    // Commits and then forces the commit to disk.
-    std::expected<void, Error> commit_synced(Txn& txn) const {
-        if (const int rc = txn.commit(); rc != 0) return lmdb_error(rc);
-        if (const int rc = mdb_env_sync(env, 1); rc != 0) return lmdb_error(rc);
-        return {};
+    // What can be done for a write that found the map full: the reader slots of processes that
+    // died while they read are given back (each holds every page freed since its read began),
+    // and the pages freed by the last commit are made free.
+    void make_room() const {
+        int dead = 0;
+        (void)mdb_reader_check(env, &dead);
+        (void)release_freed_pages();
+    }
+
+    // Commits and then forces the commit to disk; LMDB's code.
+    int commit_synced(Txn& txn) const {
+        if (const int rc = txn.commit(); rc != 0) return rc;
+        return mdb_env_sync(env, 1);
+    }
+
+    int evict_at_once(std::span<const std::string> evicted) const {
+        Txn txn;
+        int rc = txn.begin(env, 0);
+        if (rc == 0) rc = eviction::evict_tagged(txn.get(), entries, tags, meta, evicted);
+        return rc == 0 ? commit_synced(txn) : rc;
+    }
+
+    // Empties the store in one transaction, and records that every wipe made before it is
+    // cleared.
+    int clear_at_once() const {
+        Txn txn;
+        int rc = txn.begin(env, 0);
+        if (rc != 0) return rc;
+        const std::uint64_t wiped = wipes->made();
+        rc = drop_all(txn.get());
+        if (rc == 0) rc = generations::evict_all(txn.get(), meta);
+        if (rc == 0) rc = commit_synced(txn);
+        if (rc == 0) wipes->cleared(wiped);
+        return rc;
+    }
+
+    // Runs `step(txn, limit, done)` in write transactions of their own, each committed, until
+    // one reports it is done; each step deletes at most `limit` records. A step that does not
+    // fit the map is tried again with half the records, and the steps grow again as they fit:
+    // what the earlier steps freed comes free two commits later. LMDB's code of a step that
+    // fails otherwise, or does not fit with one record.
+    template <class Step>
+    int in_steps(Step step) const {
+        std::size_t limit = kStepRecords;
+        for (;;) {
+            Txn txn;
+            bool done = false;
+            int rc = txn.begin(env, 0);
+            if (rc == 0) rc = step(txn.get(), limit, done);
+            if (rc == 0) rc = txn.commit();
+            if (rc == 0 && done) return 0;
+            if (rc == 0) {
+                limit = std::min(limit * 2, kStepRecords);
+            } else if (rc != MDB_MAP_FULL || limit == 1) {
+                return rc;
+            } else {
+                limit /= 2;
+            }
+        }
+    }
+
+    // An eviction too large for the room left: the entries it evicts are deleted a few at a
+    // time first (an entry missing early does no harm), and the eviction then has only the
+    // tags left to remove.
+    int evict_in_steps(std::span<const std::string> evicted) const {
+        std::vector<std::string> keys;
+        {
+            Txn txn;
+            int rc = txn.begin(env, MDB_RDONLY);
+            if (rc == 0) rc = eviction::tagged_keys(txn.get(), tags, evicted, keys);
+            if (rc != 0) return rc;
+        }
+        std::size_t deleted = 0;
+        const int rc = in_steps([&](MDB_txn* txn, std::size_t limit, bool& done) {
+            const std::size_t n = std::min(limit, keys.size() - deleted);
+            const int drc = eviction::delete_entries(txn, entries, std::span(keys).subspan(deleted, n));
+            if (drc == 0) deleted += n;
+            done = deleted == keys.size();
+            return drc;
+        });
+        return rc == 0 ? with_room([&] { return evict_at_once(evicted); }) : rc;
+    }
+
+    // The whole store emptied a few records at a time, and then once more at once, which
+    // records the clear; for a store too full to empty it in one transaction.
+    int clear_in_steps() const {
+        for (const MDB_dbi dbi : {entries, tags}) {
+            const int rc = in_steps(
+                [&](MDB_txn* txn, std::size_t limit, bool& done) { return eviction::delete_first(txn, dbi, limit, done); });
+            if (rc != 0) return rc;
+        }
+        return with_room([&] { return clear_at_once(); });
+    }
+
+    // Runs `write` (returning LMDB's code) and, should it find the map full, makes room and runs
+    // it again.
+    template <class Write>
+    int with_room(Write write) const {
+        int rc = write();
+        if (rc != MDB_MAP_FULL) return rc;
+        make_room();
+        return write();
+    }
+
+    // The last resort when not even a deletion a few records at a time fits: every entry
+    // counts as gone from now on, whatever became of the deletion. The next write with room
+    // empties the store for real.
+    void wipe() const { wipes->wipe(); }
+
+    // Before a write to a wiped store: empties it for real; MDB_MAP_FULL when it cannot yet.
+    int unwipe() const {
+        if (!wipes->pending()) return 0;
+        return with_room([&] { return clear_in_steps(); });
     }
 };
 
@@ -174,6 +252,10 @@ std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::
     // From here on the state owns the claim and the environment.
     auto s = std::make_unique<State>(id);
 
+    auto wipes = Wipes::open(path);
+    if (!wipes) return std::unexpected(Error::io(wipes.error()));
+    s->wipes.emplace(std::move(*wipes));
+
     if (const int rc = mdb_env_create(&s->env); rc != 0) {
         s->env = nullptr;
         return lmdb_error(rc);
@@ -186,6 +268,10 @@ std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::
         return lmdb_error(rc);
     }
     s->env_open = true;
+    // A process killed while it read left its reader slot behind, and with it every page freed
+    // since: the store would fill and never come free.
+    int dead = 0;
+    if (const int rc = mdb_reader_check(s->env, &dead); rc != 0) return lmdb_error(rc);
 
     // One write transaction creates the databases and checks the format
     // version; a failure anywhere leaves the store as it was.
@@ -204,24 +290,30 @@ std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::
     MDB_val stored{};
     const int rc = mdb_get(txn.get(), s->meta, &key, &stored);
     if (rc != 0 && rc != MDB_NOTFOUND) return lmdb_error(rc);
-    if (rc == MDB_NOTFOUND || as_view(stored) != kFormatVersion) {
+    const bool emptied = rc == MDB_NOTFOUND || as_view(stored) != kFormatVersion;
+    const std::uint64_t wiped = s->wipes->made();
+    if (emptied) {
         // Entries of another layout cannot be read: start afresh.
         if (const int drc = s->drop_all(txn.get()); drc != 0) return lmdb_error(drc);
         MDB_val version = as_val(kFormatVersion);
         if (const int prc = mdb_put(txn.get(), s->meta, &key, &version, 0); prc != 0) return lmdb_error(prc);
     }
     if (const int crc = txn.commit(); crc != 0) return lmdb_error(crc);
+    if (emptied && mdb_env_sync(s->env, 1) == 0) s->wipes->cleared(wiped);
     return Cache(std::move(s));
 }
 
 std::expected<std::optional<value::CachedEntry>, Error> Cache::get(std::string_view key) const {
     thread_local std::vector<std::uint8_t> buffer;
+    // Looked at before the read begins: see Wipes::pending.
+    const bool wiped = s_->wipes->pending();
     {
         Txn txn;
         if (const int rc = txn.begin(s_->env, MDB_RDONLY); rc != 0) return lmdb_error(rc);
         MDB_val k = as_val(key);
         MDB_val v{};
-        const int rc = mdb_get(txn.get(), s_->entries, &k, &v);
+        int rc = mdb_get(txn.get(), s_->entries, &k, &v);
+        if (rc == 0 && wiped) rc = MDB_NOTFOUND;
         if (rc == MDB_NOTFOUND) {
             // The caller reads the database next; its put is checked against what is evicted
             // from now on.
@@ -253,88 +345,59 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
     if (auto ok = value::archive_entry(entry, buffer); !ok) {
         return std::unexpected(Error::archive(std::move(ok.error())));
     }
+    // A store too full for this entry and the evictions to come stores nothing, and that is
+    // no failure: the caller's read went well.
+    int rc = s_->unwipe();
+    bool fits = false;
+    if (rc == 0) rc = put_fits(s_->env, buffer.size() + key.size(), entry.tags.size(), fits);
+    if (rc == 0 && !fits) rc = MDB_MAP_FULL;
     const auto attempt = [&]() -> int {
         Txn txn;
         MDB_val k = as_val(key);
         MDB_val data = as_val(buffer);
-        int rc = txn.begin(s_->env, 0);
+        int arc = txn.begin(s_->env, 0);
         // Rows read before an eviction of one of their tags are older than the write that
         // caused it: they are not stored (and the put is no failure). Checked in the write
         // transaction, which evictions wait for.
         bool stale = false;
-        if (rc == 0 && read_point) rc = generations::evicted_since(txn.get(), s_->meta, entry.tags, *read_point, stale);
-        if (rc != 0 || stale) return rc;
-        rc = mdb_put(txn.get(), s_->entries, &k, &data, 0);
-        for (std::size_t i = 0; rc == 0 && i < entry.tags.size(); ++i) {
+        if (arc == 0 && read_point) arc = generations::evicted_since(txn.get(), s_->meta, entry.tags, *read_point, stale);
+        if (arc != 0 || stale) return arc;
+        arc = mdb_put(txn.get(), s_->entries, &k, &data, 0);
+        for (std::size_t i = 0; arc == 0 && i < entry.tags.size(); ++i) {
             MDB_val tag = as_val(entry.tags[i]);
             MDB_val member = as_val(key);
-            rc = mdb_put(txn.get(), s_->tags, &tag, &member, MDB_NODUPDATA);
-            if (rc == MDB_KEYEXIST) rc = 0;  // the pair is there already
+            arc = mdb_put(txn.get(), s_->tags, &tag, &member, MDB_NODUPDATA);
+            if (arc == MDB_KEYEXIST) arc = 0;  // the pair is there already
         }
-        return rc == 0 ? txn.commit() : rc;
+        return arc == 0 ? txn.commit() : arc;
     };
-    int rc = attempt();
-    if (rc == MDB_MAP_FULL && s_->release_freed_pages() == 0) rc = attempt();
+    if (rc == 0) rc = s_->with_room(attempt);
     trim(buffer);
+    if (rc != 0 && rc != MDB_MAP_FULL) return lmdb_error(rc);
+    return {};
+}
+
+void Cache::skip_put(std::string_view key) const { (void)s_->read_points.take(key); }
+
+std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) const {
+    // A wiped store holds nothing that can be served; emptying it for real evicts these too.
+    if (s_->wipes->pending()) {
+        const int rc = s_->unwipe();
+        if (rc != 0 && rc != MDB_MAP_FULL) return lmdb_error(rc);
+        return {};
+    }
+    int rc = s_->with_room([&] { return s_->evict_at_once(tags); });
+    if (rc == MDB_MAP_FULL) rc = s_->evict_in_steps(tags);
+    if (rc == MDB_MAP_FULL) {
+        s_->wipe();
+        rc = 0;
+    }
     if (rc != 0) return lmdb_error(rc);
     return {};
 }
 
-namespace {
-
-// Removes the tags, and every entry that carries one of them, inside `txn`; LMDB's code.
-int evict_tagged(MDB_txn* txn, MDB_dbi entries, MDB_dbi tag_index, MDB_dbi meta, std::span<const std::string> tags) {
-    std::vector<std::string> keys;
-    {
-        MDB_cursor* raw = nullptr;
-        if (const int rc = mdb_cursor_open(txn, tag_index, &raw); rc != 0) return rc;
-        const Cursor cursor(raw);
-        for (const auto& tag : tags) {
-            MDB_val k = as_val(tag);
-            MDB_val v{};
-            int rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_SET_KEY);
-            while (rc == 0) {
-                keys.emplace_back(as_view(v));
-                rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_DUP);
-            }
-            if (rc != MDB_NOTFOUND) return rc;
-        }
-    }
-    for (const auto& tag : tags) {
-        MDB_val k = as_val(tag);
-        if (const int rc = mdb_del(txn, tag_index, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) return rc;
-    }
-    if (const int rc = generations::evict_tags(txn, meta, tags); rc != 0) return rc;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const auto& key : keys) {
-        MDB_val k = as_val(key);
-        if (const int rc = mdb_del(txn, entries, &k, nullptr); rc != 0 && rc != MDB_NOTFOUND) return rc;
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) const {
-    {
-        Txn txn;
-        int rc = txn.begin(s_->env, 0);
-        if (rc == 0) rc = evict_tagged(txn.get(), s_->entries, s_->tags, s_->meta, tags);
-        if (rc == 0) {
-            auto committed = s_->commit_synced(txn);
-            if (committed || committed.error().lmdb_code() != MDB_MAP_FULL) return committed;
-        } else if (rc != MDB_MAP_FULL) {
-            return lmdb_error(rc);
-        }
-    }
-    // Deleting needs fresh pages, which a store filled to its map size may
-    // not have; the entries would then stay and be served stale. Emptying
-    // the whole store frees its pages instead.
-    return clear();
-}
-
 std::expected<CacheStat, Error> Cache::stat() const {
+    const bool wiped = s_->wipes->pending();
     Txn txn;
     if (const int rc = txn.begin(s_->env, MDB_RDONLY); rc != 0) return lmdb_error(rc);
     CacheStat out;
@@ -343,17 +406,26 @@ std::expected<CacheStat, Error> Cache::stat() const {
         if (const int rc = mdb_stat(txn.get(), dbi, &st); rc != 0) return lmdb_error(rc);
         out.used_bytes += static_cast<std::uint64_t>(st.ms_branch_pages + st.ms_leaf_pages + st.ms_overflow_pages) *
                           st.ms_psize;
-        if (dbi == s_->entries) out.entry_count = st.ms_entries;
+        if (dbi == s_->entries && !wiped) out.entry_count = st.ms_entries;
     }
     return out;
 }
 
 std::expected<void, Error> Cache::clear() const {
-    Txn txn;
-    if (const int rc = txn.begin(s_->env, 0); rc != 0) return lmdb_error(rc);
-    if (const int rc = s_->drop_all(txn.get()); rc != 0) return lmdb_error(rc);
-    if (const int rc = generations::evict_all(txn.get(), s_->meta); rc != 0) return lmdb_error(rc);
-    return s_->commit_synced(txn);
+    // A wiped store is as good as cleared already; it is emptied for real when it can be.
+    if (s_->wipes->pending()) {
+        const int rc = s_->unwipe();
+        if (rc != 0 && rc != MDB_MAP_FULL) return lmdb_error(rc);
+        return {};
+    }
+    int rc = s_->with_room([&] { return s_->clear_at_once(); });
+    if (rc == MDB_MAP_FULL) rc = s_->clear_in_steps();
+    if (rc == MDB_MAP_FULL) {
+        s_->wipe();
+        rc = 0;
+    }
+    if (rc != 0) return lmdb_error(rc);
+    return {};
 }
 
 std::expected<void, Error> Cache::sync() const {

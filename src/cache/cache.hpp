@@ -11,9 +11,13 @@
 //              other version is emptied when it is opened; and the eviction
 //              generations (generations.hpp)
 //
-// Every operation is one LMDB transaction of its own, so a Cache can be
-// shared between threads and between processes opening the same directory.
-// Writers are serialised by LMDB; readers never wait.
+// Beside them, the file "wipes" (wipes.hpp) says whether the whole store
+// counts as evicted, for an eviction that found no page to write.
+//
+// Every operation is one LMDB transaction of its own (an eviction or a clear
+// that does not fit the map, a few), so a Cache can be shared between threads
+// and between processes opening the same directory. Writers are serialised by
+// LMDB; readers never wait.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -66,13 +70,22 @@ public:
     // miss of the key was recorded and one of the tags (or the whole store)
     // has been evicted since, the rows may be older than the write that
     // evicted it: nothing is stored, and that is no error.
+    // A store that has no room left for the entry besides what it keeps for evictions (see
+    // headroom.hpp) stores nothing either, and that is no error either.
     std::expected<void, Error> put(std::string_view key, std::vector<value::DecodedValue> rows,
                                    std::vector<std::string> tags) const;
+    // In place of the put that follows a miss of `key`, when the caller stores nothing: the
+    // miss's read point is done with.
+    void skip_put(std::string_view key) const;
     // Evicts every entry that carries any of the tags. The commit reaches the
     // disk before this returns: a lost eviction would serve stale rows again.
+    // An eviction that does not fit the room left goes in steps, and one that
+    // does not fit at all wipes the store (wipes.hpp): every entry counts as
+    // gone from then on.
     std::expected<void, Error> invalidate(std::span<const std::string> tags) const;
     std::expected<CacheStat, Error> stat() const;
-    // Evicts every entry; synchronised like invalidate().
+    // Evicts every entry; synchronised like invalidate(), and on a full store
+    // done in steps or by a wipe as invalidate() is.
     std::expected<void, Error> clear() const;
     // Flushes every commit so far to disk.
     std::expected<void, Error> sync() const;

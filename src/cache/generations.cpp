@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "cache/lmdb_txn.hpp"
+
 namespace zorva::cache::generations {
 namespace {
 
@@ -10,8 +12,6 @@ constexpr std::string_view kGenerationKey = "generation";
 constexpr std::string_view kClearedKey = "cleared";
 // Before a tag, so that no tag's key meets the store's own keys.
 constexpr std::string_view kEvictedPrefix = "evicted:";
-
-MDB_val as_val(std::string_view s) noexcept { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
 
 // Eight bytes, most significant first.
 std::array<unsigned char, 8> encode(std::uint64_t value) {

@@ -47,6 +47,8 @@ public:
 
     int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
     int peek_or_null() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : 0; }
+    // The bytes read so far: where the next value starts, or where the last one ended.
+    std::size_t offset() const { return i_; }
     void eat() { ++i_; }
     int next_char() { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_++]) : -1; }
     // Skips JSON white space; returns the next byte, -1 at the end.

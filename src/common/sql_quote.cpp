@@ -15,6 +15,10 @@ std::string wrap_doubling(std::string_view text, char quote) {
     return out;
 }
 
+bool is_tag_start(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool is_tag_char(char c) noexcept { return is_tag_start(c) || (c >= '0' && c <= '9'); }
+
 }  // namespace
 
 std::string qi(std::string_view ident) { return wrap_doubling(ident, '"'); }
@@ -48,6 +52,14 @@ std::string dollar_quote(std::string_view body) {
     std::string tag = "$$";
     for (unsigned n = 0; !closes_at_end(tag); ++n) tag = n == 0 ? "$z$" : "$z" + std::to_string(n) + "$";
     return tag + out;
+}
+
+std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept {
+    std::size_t i = at + 1;
+    if (i < sql.size() && sql[i] == '$') return 2;
+    if (i >= sql.size() || !is_tag_start(sql[i])) return 0;
+    while (i < sql.size() && is_tag_char(sql[i])) ++i;
+    return (i < sql.size() && sql[i] == '$') ? i + 1 - at : 0;
 }
 
 std::optional<std::string> read_quoted(std::string_view& s, char quote) {

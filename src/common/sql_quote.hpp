@@ -3,6 +3,7 @@
 // generated SQL, the exported DDL and migrations alike, and in the few statements the
 // execution road writes itself (LISTEN). Kept below both roads so that there is one rule.
 // All helpers are pure and never fail.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ std::string type_disc(std::string_view type_name);
 // `body` between dollar quotes whose tag it does not hold: "$$" unless the body holds that (a
 // string literal or a quoted name can), else the first of "$z$", "$z1$", "$z2$", … it does not.
 std::string dollar_quote(std::string_view body);
+
+// The length of the dollar-quote tag that opens at `at` in `sql` ("$$" or "$name$", a name of
+// ASCII letters, digits and underscores not starting with a digit), or 0 when the dollar sign
+// there is ordinary text (a parameter such as $1).
+std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept;
 
 // A section quoted with `quote` at the start of `s` (a string literal with ', a quoted name with
 // "), in which the quote doubled stands for itself: its content, and `s` moved past it. None,

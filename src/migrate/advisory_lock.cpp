@@ -45,9 +45,13 @@ asio::awaitable<std::expected<LockedConnection, MigrateError>> advisory_lock(pgc
         auto taken = co_await try_on(*locked);
         if (!taken) co_return std::unexpected(std::move(taken.error()));
         if (*taken) co_return locked;
-        co_await runtime::sleep_for(pause);
-        pause = std::min(pause * 2, kLockRetryLast);
+        co_await pause_before_retry(pause);
     }
+}
+
+asio::awaitable<void> pause_before_retry(std::chrono::milliseconds& pause) {
+    co_await runtime::sleep_for(pause);
+    pause = std::min(pause * 2, kLockRetryLast);
 }
 
 asio::awaitable<std::expected<std::optional<LockedConnection>, MigrateError>> try_advisory_lock(pgcon::PgPool pool) {

@@ -46,6 +46,10 @@ private:
 inline constexpr std::chrono::milliseconds kLockRetryFirst{20};
 inline constexpr std::chrono::milliseconds kLockRetryLast{500};
 
+// Sleeps for `pause` before the next try of a lock that was not free, and makes the pause
+// after it longer.
+asio::awaitable<void> pause_before_retry(std::chrono::milliseconds& pause);
+
 // Waits, without a time-out, until the lock is held. It asks again and again without waiting
 // in the server rather than once in a statement that waits there: a statement that waits holds
 // a snapshot all the while, and a CREATE INDEX CONCURRENTLY of the run that holds the lock

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/sql_quote.hpp"
+#include "migrate/advisory_lock.hpp"
 #include "migrate/apply_sql.hpp"
 #include "migrate/calls.hpp"
 #include "pgcon/transaction.hpp"
@@ -80,6 +81,15 @@ Done still_there(const Applying& a, const pgcon::Rows& rows) {
     return Done();
 }
 
+// IdCollision when `rows` (kRecordedOntoSql's) record the ID with another parent.
+Done no_id_collision(const pgcon::Rows& rows, const std::string& id, const std::string& onto) {
+    const auto* recorded = rows.empty() ? nullptr : rows.front().get_if<Str>();
+    if (recorded != nullptr && recorded->value != onto) {
+        return std::unexpected(MigrateError::id_collision(id, recorded->value, onto));
+    }
+    return Done();
+}
+
 // Each statement under a savepoint; one that fails because its object exists is undone
 // and passed over.
 asio::awaitable<std::expected<void, Error>> run_dev_statements(PgTransaction& tx, const RunStep& step) {
@@ -113,24 +123,36 @@ asio::awaitable<std::expected<void, Error>> track_in_tx(const Applying& a, PgTra
     co_return co_await calls::execute(tx, std::string(kDeleteProgressSql), id_param(a.run.id));
 }
 
-// Takes the migration's step lock in `tx`, then checks that the migration is where this run
-// left it.
-asio::awaitable<Done> hold_steps(const Applying& a, PgTransaction& tx) {
-    if (auto locked = co_await calls::execute(tx, std::string(kLockStepsSql), id_param(a.run.id)); !locked) {
-        co_return failed(std::move(locked.error()));
+// The connection that runs a step, holding the migration's step lock, once the migration is
+// found where this run left it. The lock is asked for again and again rather than waited for
+// in the server: a run waiting there would hold a snapshot, which a CREATE INDEX CONCURRENTLY
+// of the run holding the lock waits for, and the server would end one of the two runs as
+// deadlocked rather than let this one find the migration moved on. The connection is marked
+// as a lock holder first, so that it goes back to the pool unlocked whatever happens; a
+// transactional step's lock goes so once its transaction has ended.
+asio::awaitable<std::expected<pgcon::PgConnection, MigrateError>> hold_step(const Applying& a) {
+    auto connection = co_await calls::connection(a.pool);
+    if (!connection) co_return failed(std::move(connection.error()));
+    connection->client->note_session_lock();
+    std::chrono::milliseconds pause = kLockRetryFirst;
+    for (;;) {
+        auto tried = co_await calls::query(*connection, std::string(kTryStepLockSql), id_param(a.run.id));
+        if (!tried) co_return failed(std::move(tried.error()));
+        const auto* taken = tried->empty() ? nullptr : tried->front().get_if<value::Bool>();
+        if (taken != nullptr && taken->value) break;
+        co_await pause_before_retry(pause);
     }
-    auto reached = co_await calls::query(tx, std::string(kReachedSql), id_param(a.run.id));
+    auto reached = co_await calls::query(*connection, std::string(kReachedSql), id_param(a.run.id));
     if (!reached) co_return failed(std::move(reached.error()));
-    co_return still_there(a, *reached);
+    if (auto there = still_there(a, *reached); !there) co_return std::unexpected(std::move(there.error()));
+    co_return std::move(*connection);
 }
 
 asio::awaitable<Done> run_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
-    auto tx = co_await calls::begin(a.pool);
+    auto held = co_await hold_step(a);
+    if (!held) co_return std::unexpected(std::move(held.error()));
+    auto tx = co_await calls::begin(a.pool, std::move(*held));
     if (!tx) co_return failed(std::move(tx.error()));
-    if (auto held = co_await hold_steps(a, *tx); !held) {
-        co_await calls::rollback(std::move(*tx));
-        co_return held;
-    }
     std::expected<void, Error> ran;
     if (a.dev_mode) {
         ran = co_await run_dev_statements(*tx, step);
@@ -157,13 +179,14 @@ std::vector<DecodedValue> index_params(const ConcurrentIndex& index) {
 // A CREATE INDEX CONCURRENTLY that failed before left an invalid index of its name on its
 // table, which would make the statement fail again, or be skipped under IF NOT EXISTS. Found
 // and dropped by schema and table: another schema's index of that name is not this one.
-asio::awaitable<std::expected<void, Error>> drop_leftover_index(const PgPool& pool, const ConcurrentIndex& index) {
-    auto leftovers = co_await calls::query(pool, std::string(kLeftoverIndexSql), index_params(index));
+asio::awaitable<std::expected<void, Error>> drop_leftover_index(pgcon::PgConnection& step,
+                                                                const ConcurrentIndex& index) {
+    auto leftovers = co_await calls::query(step, std::string(kLeftoverIndexSql), index_params(index));
     if (!leftovers) co_return std::unexpected(std::move(leftovers.error()));
     for (const DecodedValue& leftover : *leftovers) {
         const auto* name = leftover.get_if<Str>();
         if (name == nullptr) continue;
-        auto dropped = co_await calls::batch(pool, fmt::format(fmt::runtime(kDropInvalidIndexTemplate), name->value));
+        auto dropped = co_await calls::batch(step, fmt::format(fmt::runtime(kDropInvalidIndexTemplate), name->value));
         if (!dropped) co_return dropped;
     }
     co_return std::expected<void, Error>();
@@ -171,8 +194,8 @@ asio::awaitable<std::expected<void, Error>> drop_leftover_index(const PgPool& po
 
 // After the statement: an invalid index of its name in its table's schema (one that IF NOT
 // EXISTS passed over) would be recorded as built.
-asio::awaitable<Done> check_index_valid(const Applying& a, const ConcurrentIndex& index) {
-    auto invalid = co_await calls::query(a.pool, std::string(kInvalidIndexSql), index_params(index));
+asio::awaitable<Done> check_index_valid(const Applying& a, pgcon::PgConnection& step, const ConcurrentIndex& index) {
+    auto invalid = co_await calls::query(step, std::string(kInvalidIndexSql), index_params(index));
     if (!invalid) co_return failed(std::move(invalid.error()));
     if (!invalid->empty()) {
         const auto* name = invalid->front().get_if<Str>();
@@ -181,38 +204,48 @@ asio::awaitable<Done> check_index_valid(const Applying& a, const ConcurrentIndex
     co_return Done();
 }
 
-asio::awaitable<Done> run_non_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
-    // Outside a transaction nothing holds another run off for the whole step; one that moved
-    // the migration on already is seen.
-    auto reached = co_await calls::query(a.pool, std::string(kReachedSql), id_param(a.run.id));
-    if (!reached) co_return failed(std::move(reached.error()));
-    if (auto there = still_there(a, *reached); !there) co_return there;
+// The statements, each on its own outside any transaction, then the tracking change, all on
+// the connection that holds the step lock.
+asio::awaitable<Done> run_statements(Applying& a, pgcon::PgConnection& held, const RunStep& step, std::size_t index,
+                                     bool completing) {
     for (const RunStatement& statement : step.statements) {
         if (statement.concurrent_index) {
-            auto dropped = co_await drop_leftover_index(a.pool, *statement.concurrent_index);
+            auto dropped = co_await drop_leftover_index(held, *statement.concurrent_index);
             if (!dropped) co_return failed(std::move(dropped.error()));
         }
-        if (auto ran = co_await calls::batch(a.pool, statement.sql); !ran) co_return failed(std::move(ran.error()));
+        if (auto ran = co_await calls::batch(held, statement.sql); !ran) co_return failed(std::move(ran.error()));
         if (statement.concurrent_index) {
-            if (auto valid = co_await check_index_valid(a, *statement.concurrent_index); !valid) co_return valid;
+            if (auto valid = co_await check_index_valid(a, held, *statement.concurrent_index); !valid) co_return valid;
         }
     }
     if (!completing) {
-        auto progressed = co_await calls::execute(a.pool, std::string(kRecordProgressSql),
-                                                  progress_params(a.run.id, index));
+        auto progressed =
+            co_await calls::execute(held, std::string(kRecordProgressSql), progress_params(a.run.id, index));
         if (!progressed) co_return failed(std::move(progressed.error()));
         a.reached = reached_after(index, completing);
         co_return Done();
     }
-    if (auto recorded = co_await record_applied(a.pool, a.run.id, a.run.onto, a.run.filename); !recorded) {
-        co_return recorded;
-    }
+    auto recorded = co_await calls::query(held, std::string(kRecordedOntoSql), id_param(a.run.id));
+    if (!recorded) co_return failed(std::move(recorded.error()));
+    if (auto free = no_id_collision(*recorded, a.run.id, a.run.onto); !free) co_return free;
+    auto applied = co_await calls::execute(held, std::string(kRecordAppliedSql),
+                                           record_applied_params(a.run.id, a.run.onto, a.run.filename));
+    if (!applied) co_return failed(std::move(applied.error()));
     if (a.several_steps) {
-        auto deleted = co_await calls::execute(a.pool, std::string(kDeleteProgressSql), id_param(a.run.id));
+        auto deleted = co_await calls::execute(held, std::string(kDeleteProgressSql), id_param(a.run.id));
         if (!deleted) co_return failed(std::move(deleted.error()));
     }
     a.reached = kApplied;
     co_return Done();
+}
+
+asio::awaitable<Done> run_non_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
+    auto held = co_await hold_step(a);
+    if (!held) co_return std::unexpected(std::move(held.error()));
+    Done done = co_await run_statements(a, *held, step, index, completing);
+    // The lock goes at once when the step is through; otherwise the pool releases it.
+    if (done) (void)co_await calls::query(*held, std::string(kStepUnlockSql), id_param(a.run.id));
+    co_return done;
 }
 
 // The step after the last one recorded as completed; 0 without a usable record.
@@ -258,12 +291,7 @@ bool is_duplicate_object_error(const Error& error) {
 asio::awaitable<Done> check_no_id_collision(const PgPool& pool, std::string id, std::string onto) {
     auto rows = co_await calls::query(pool, std::string(kRecordedOntoSql), id_param(id));
     if (!rows) co_return failed(std::move(rows.error()));
-    if (!rows->empty()) {
-        if (const auto* recorded = rows->front().get_if<Str>(); recorded != nullptr && recorded->value != onto) {
-            co_return std::unexpected(MigrateError::id_collision(std::move(id), recorded->value, std::move(onto)));
-        }
-    }
-    co_return Done();
+    co_return no_id_collision(*rows, id, onto);
 }
 
 asio::awaitable<Done> record_applied(const PgPool& pool, std::string id, std::string onto, std::string filename) {

@@ -9,7 +9,10 @@
 // last completed step. A step transaction that fails, or whose task is dropped, never
 // commits: it is rolled back (or its connection closed) before anyone else gets it.
 //
-// The runner takes no lock of its own: the caller holds the migration lock.
+// The caller holds the migration lock. Each step besides runs on a connection that holds the
+// migration's own step lock and finds the migration where this run left it, or fails with
+// MovedOn and runs nothing: a run whose migration lock was lost and one that took it never
+// both run a step, and the one that comes second always ends so.
 #include <asio/awaitable.hpp>
 
 #include <expected>

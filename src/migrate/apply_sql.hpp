@@ -34,12 +34,17 @@ inline constexpr std::string_view kRecordedOntoSql =
 inline constexpr std::string_view kRecordedAppliedSql =
     R"sql(SELECT (applied_at IS NOT NULL) AS result FROM _zorva."Migrations" WHERE id = $1)sql";
 
-// Taken first in each transactional step, and held until it ends: one step of a migration at a
-// time, whatever runs hold the migration lock; $1 the migration ID. Keys of two integers are
-// apart from the migration lock's single one.
-inline constexpr std::string_view kLockStepsSql = R"sql(SELECT pg_advisory_xact_lock(7461999, hashtext($1)))sql";
+// The step lock of a migration, taken for each step on the connection that runs it and held
+// until the step's tracking change is committed: one step of a migration at a time, whatever
+// runs hold the migration lock; $1 the migration ID. Keys of two integers are apart from the
+// migration lock's single one. Asked for outside any transaction and again after a pause while
+// another run holds it, never waited for in the server (see advisory_lock.hpp).
+inline constexpr std::string_view kTryStepLockSql =
+    R"sql(SELECT (pg_try_advisory_lock(7461999, hashtext($1))) AS result)sql";
+inline constexpr std::string_view kStepUnlockSql =
+    R"sql(SELECT (pg_advisory_unlock(7461999, hashtext($1))) AS result)sql";
 
-// How far the migration is, read under that lock: -2 applied, -1 nothing recorded, else the
+// How far the migration is, read under the step lock: -2 applied, -1 nothing recorded, else the
 // last completed step; $1 the migration ID.
 inline constexpr std::string_view kReachedSql =
     R"sql(SELECT (CASE WHEN EXISTS (SELECT 1 FROM _zorva."Migrations" WHERE id = $1 AND applied_at IS NOT NULL) THEN -2 ELSE coalesce((SELECT step_index FROM _zorva."Progress" WHERE id = $1), -1) END)::int8 AS result)sql";

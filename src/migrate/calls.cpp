@@ -66,13 +66,25 @@ asio::awaitable<std::expected<void, Error>> batch(pgcon::PgConnection& connectio
     co_return co_await run_on(connection, std::move(sql), {}, RowForm::Batch);
 }
 
-asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connection, std::string sql) {
-    co_return co_await rows_on(connection, std::move(sql), {});
+asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connection, std::string sql, Params params) {
+    co_return co_await rows_on(connection, std::move(sql), std::move(params));
+}
+
+asio::awaitable<std::expected<void, Error>> execute(pgcon::PgConnection& connection, std::string sql, Params params) {
+    co_return co_await run_on(connection, std::move(sql), std::move(params), RowForm::Count);
 }
 
 asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool) {
     if (auto possible = checkout_possible(pool); !possible) co_return std::unexpected(std::move(possible.error()));
     co_return co_await pool.begin_default();
+}
+
+asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool,
+                                                                  pgcon::PgConnection connection) {
+    if (auto begun = co_await connection.client->simple_query("BEGIN"); !begun) {
+        co_return std::unexpected(std::move(begun.error()));
+    }
+    co_return pgcon::PgTransaction(pool, std::move(connection.client), pool.types());
 }
 
 asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgTransaction& tx, std::string sql, Params params) {

@@ -30,11 +30,16 @@ asio::awaitable<std::expected<void, Error>> refresh_types(const pgcon::PgPool& p
 // A connection checked out and kept until the caller drops it.
 asio::awaitable<std::expected<pgcon::PgConnection, Error>> connection(const pgcon::PgPool& pool);
 asio::awaitable<std::expected<void, Error>> batch(pgcon::PgConnection& connection, std::string sql);
-// Without parameters, decoded with the connection's registry snapshot, never retried.
-asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connection, std::string sql);
+// Decoded with the connection's registry snapshot, never retried.
+asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgConnection& connection, std::string sql,
+                                                  Params params = {});
+asio::awaitable<std::expected<void, Error>> execute(pgcon::PgConnection& connection, std::string sql, Params params);
 
-// A transaction at the server's default isolation level.
+// A transaction at the server's default isolation level, on a connection of the pool, or on
+// one the caller holds already (which it then holds until it ends).
 asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool);
+asio::awaitable<std::expected<pgcon::PgTransaction, Error>> begin(const pgcon::PgPool& pool,
+                                                                  pgcon::PgConnection connection);
 asio::awaitable<std::expected<Rows, Error>> query(pgcon::PgTransaction& tx, std::string sql, Params params);
 asio::awaitable<std::expected<void, Error>> execute(pgcon::PgTransaction& tx, std::string sql, Params params);
 asio::awaitable<std::expected<void, Error>> batch(pgcon::PgTransaction& tx, std::string sql);

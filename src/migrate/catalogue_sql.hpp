@@ -152,7 +152,8 @@ inline constexpr std::string_view kForeignKeysSql = R"sql(
 )sql";
 
 // 10. Indexes of one table but the primary key's; $1 schema, $2 table. Row: (name, unique,
-//    method, named key columns joined by commas, predicate or NULL, valid). An invalid index
+//    method, named key columns joined by commas, predicate or NULL, valid, whole definition:
+//    what tells an index as the export writes it from one that only shares its name). An invalid index
 //    (what a failed or cancelled CREATE INDEX CONCURRENTLY leaves) is not one: read as built, a
 //    diff would leave an exclusive pointer's unique index unbuilt for good; left out, nothing
 //    would ever drop one whose pointer the schema dropped. The state lists it apart.
@@ -161,7 +162,7 @@ inline constexpr std::string_view kIndexesSql = R"sql(
         SELECT string_agg(a.attname, ',' ORDER BY k.ord)
         FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord)
         JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum
-    ), ''), pg_get_expr(ix.indpred, ix.indrelid), ix.indisvalid) AS result
+    ), ''), pg_get_expr(ix.indpred, ix.indrelid), ix.indisvalid, pg_get_indexdef(ix.indexrelid)) AS result
     FROM pg_index ix
     JOIN pg_class i ON i.oid = ix.indexrelid
     JOIN pg_am am ON am.oid = i.relam

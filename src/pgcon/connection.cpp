@@ -311,6 +311,7 @@ Connection::Progress Connection::fail(Error e) {
 constexpr std::string_view kStopped = "a statement on this connection was cancelled: the connection takes no more";
 
 std::expected<void, Error> Connection::begin(Sender& send) {
+    const bool statement = std::exchange(statement_next_, false);
     refused_after_stop_ = stop_ && stop_->stopped();
     if (refused_after_stop_) return std::unexpected(Error(ClientError(std::string(kStopped))));
     if (!usable()) {
@@ -323,6 +324,8 @@ std::expected<void, Error> Connection::begin(Sender& send) {
         return std::unexpected(Error(ClientError(std::string(kStopped))));
     }
     command_ = Command{};
+    command_.statement = statement;
+    command_.outside_transaction = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     in_command_ = true;
     if (send(conn_) == 0) {
         // Whatever libpq queued before failing cannot be trusted.
@@ -426,9 +429,24 @@ Connection::Outcome Connection::finish() {
     Command c = std::exchange(command_, Command{});
     // A connection that failed mid-command reports the server's error when
     // it had sent one (the reason it ended), else the failure itself.
-    if (c.fatal) return std::unexpected(c.first_error ? std::move(*c.first_error) : std::move(*c.fatal));
-    if (c.first_error) return std::unexpected(std::move(*c.first_error));
-    return Outcome(std::move(c.results));
+    std::optional<Error> failed;
+    if (c.fatal) {
+        failed = c.first_error ? std::move(*c.first_error) : std::move(*c.fatal);
+    } else if (c.first_error) {
+        failed = std::move(*c.first_error);
+    }
+    if (!failed) return Outcome(std::move(c.results));
+    // A statement outside a transaction commits as it ends; a connection
+    // lost without a word from the server (which rolls back what it ends,
+    // and says so) may have been lost after that.
+    const bool cut = c.fatal || conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK;
+    if (c.statement && c.outside_transaction && cut && !failed->sqlstate()) {
+        failed = Error(ClientError(
+            fmt::format("{} while the statement ran outside a transaction: whether it was committed is unknown",
+                        kConnectionLost),
+            std::make_shared<const Error>(std::move(*failed))));
+    }
+    return std::unexpected(std::move(*failed));
 }
 
 asio::awaitable<Connection::Outcome> Connection::complete(bool readable) {
@@ -452,6 +470,7 @@ asio::awaitable<Connection::Outcome> Connection::exchange(Sender send) {
 
 asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::simple_query(std::string_view sql) {
     if (auto ok = refuse_nul(sql, "SQL text"); !ok) {
+        statement_next_ = false;
         co_return std::unexpected(std::move(ok.error()));
     }
     Sender send = [text = std::string(sql)](pg_conn* c) { return PQsendQuery(c, text.c_str()); };

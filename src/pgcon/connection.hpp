@@ -29,6 +29,7 @@
 #include "pgcon/conninfo.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/pg_type.hpp"
+#include "pgcon/session_state.hpp"
 #include "runtime/worker.hpp"
 
 struct pg_conn;
@@ -57,8 +58,9 @@ struct Notification {
 struct Statement {
     std::string name;  // empty: the unnamed statement, valid until the next prepare
     std::vector<PgTypePtr> param_types;
-    // Running it may change the session for the connection's next user.
-    bool changes_session = false;
+    // What running it may change in the session for the connection's next
+    // user (session_state.hpp).
+    SessionChanges changes_session = 0;
     // Bytes its last result took to arrive on an event loop (0: not known),
     // for the loop's choice to stream the next one. A statement belongs to
     // one connection, which serves one caller at a time.
@@ -155,6 +157,12 @@ public:
     // The last command was refused, never sent, because a stop had been
     // asked for an earlier one.
     bool refused_after_stop() const noexcept { return refused_after_stop_; }
+    // The next command is a caller's statement, not a step of running one
+    // (a preparation, a type lookup, the globals): when the connection is lost
+    // while that statement runs outside a transaction block, whose end would
+    // have committed it, its failure says that whether it was committed is
+    // unknown.
+    void next_command_is_statement() noexcept { statement_next_ = true; }
     // libpq's PQtransactionStatus.
     int transaction_status() const noexcept;
     std::int32_t backend_pid() const noexcept;
@@ -181,8 +189,8 @@ public:
     // statement may have changed in the session (see session_state.hpp).
     void note_session_globals() noexcept { session_globals_set_ = true; }
     void note_session_lock() noexcept { may_hold_session_lock_ = true; }
-    void note_session_state() noexcept { session_state_changed_ = true; }
-    bool session_state_changed() const noexcept { return session_state_changed_; }
+    void note_session_state(SessionChanges changes) noexcept { session_changes_ |= changes; }
+    bool session_state_changed() const noexcept { return session_changes_ != 0; }
 
     // The prepared-statement cache (keyed by SQL text) and the parameter type
     // cache (keyed by OID). The pool empties them all at once by bumping the
@@ -235,6 +243,8 @@ private:
         bool copy_in = false;
         bool copy_out = false;
         bool done = false;
+        bool statement = false;            // a caller's statement (next_command_is_statement)
+        bool outside_transaction = false;  // begun outside any transaction block
         RowSink* sink = nullptr;
     };
     Command command_;
@@ -251,11 +261,12 @@ private:
     bool broken_ = false;
     bool session_globals_set_ = false;
     bool may_hold_session_lock_ = false;
-    bool session_state_changed_ = false;
+    SessionChanges session_changes_ = 0;
     bool keep_notifications_ = false;
     std::shared_ptr<CommandStop> stop_;
     bool refused_after_stop_ = false;
     bool stoppable_ = true;
+    bool statement_next_ = false;
 };
 
 }  // namespace zorva::pgcon

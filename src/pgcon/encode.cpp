@@ -74,6 +74,14 @@ const char* describe(value::Kind kind) {
 // A pair the encoding rules do not list: its layout is not a value of the
 // parameter's type, and the server could read it as a different value.
 std::unexpected<Error> refuse(const DecodedValue& v, const PgType& type) {
+    // A point in time needs its zone: the server would read a naive one in the
+    // session's time zone, whatever was meant.
+    if (v.kind() == value::Kind::Timestamp && type.resolved().oid == oid::kTimestamptz) {
+        return fail(fmt::format("cannot bind a timestamp without a time zone (a naive datetime) as a parameter of "
+                                "type \"{}\": a datetime needs a timezone (tzinfo), or a cal::local_datetime "
+                                "parameter takes it as it is",
+                                type.name));
+    }
     return fail(fmt::format("cannot bind {} as a parameter of type \"{}\"", describe(v.kind()), type.name));
 }
 

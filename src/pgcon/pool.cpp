@@ -78,7 +78,7 @@ public:
             case PQTRANS_INERROR: return Reuse::Cleanup;
             default: return Reuse::Discard;  // mid-command or unknown
         }
-        return c.may_hold_session_lock_ || c.session_state_changed_ ? Reuse::Cleanup : Reuse::Clean;
+        return c.may_hold_session_lock_ || c.session_changes_ != 0 ? Reuse::Cleanup : Reuse::Clean;
     }
 
     // Clean, and with no session globals to reset.
@@ -97,19 +97,26 @@ asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     const int status = lease->transaction_status();
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
     // Only once the connection is back: whoever holds a lock on purpose
-    // (the migration lock) keeps the connection checked out meanwhile.
-    if (lease->session_state_changed_) {
-        sql += kResetSessionSql;
+    // (the migration lock) keeps the connection checked out meanwhile. Each
+    // part is sent only for what a statement may have left.
+    const SessionChanges changes = lease->session_changes_;
+    const auto add = [&sql](std::string_view part) {
+        if (!sql.empty() && !sql.ends_with(';')) sql += ';';
+        sql += part;
+    };
+    if ((changes & kSessionSettings) != 0) {
+        add(kResetSessionSql);
     } else if (lease->may_hold_session_lock_) {
-        sql += "SELECT pg_advisory_unlock_all();";
+        add("SELECT pg_advisory_unlock_all()");
     }
+    if ((changes & kTemporaryObjects) != 0) add(kResetTemporarySql);
+    if ((changes & kNamedStatements) != 0) add(kResetNamedStatementsSql);
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
         lease->may_hold_session_lock_ = false;
-        if (lease->session_state_changed_) {
-            lease->session_state_changed_ = false;
-            lease->session_globals_set_ = false;  // RESET ALL reset them too
-        }
+        lease->session_changes_ = 0;
+        // RESET ALL reset them too
+        if ((changes & kSessionSettings) != 0) lease->session_globals_set_ = false;
     } else {
         lease->mark_broken();
     }

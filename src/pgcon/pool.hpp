@@ -10,8 +10,9 @@
 // No dirty connection is handed out again: one returned inside a transaction
 // is rolled back, one that may hold session advisory locks is unlocked, and
 // one that ran a statement that may have changed its session (a SET, a
-// set_config, a LISTEN, a session advisory lock: session_state.hpp) is reset,
-// all before it is idle again, and never while a caller holds it; one whose
+// set_config, a LISTEN, a session advisory lock, a temporary table, a
+// PREPARE: session_state.hpp) has that much reset, all before it is idle
+// again, and never while a caller holds it; one whose
 // session-level globals were set gets them reset before it serves a query
 // without globals; one returned mid-command, broken or in an unknown state is
 // closed (a command still running on the server is cancelled).

@@ -68,7 +68,8 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     if (request.form == RowForm::Batch) {
         if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
         reached = true;
-        if (may_change_session(request.sql)) client.note_session_state();
+        client.note_session_state(session_changes(request.sql));
+        client.next_command_is_statement();
         co_return co_await client.simple_query(request.sql);
     }
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
@@ -92,7 +93,8 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
     if (!send) co_return std::unexpected(std::move(send.error()));
     if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
     reached = true;
-    if ((*st)->changes_session) client.note_session_state();
+    client.note_session_state((*st)->changes_session);
+    client.next_command_is_statement();
     auto results = co_await client.exchange(std::move(*send));
     // Refused before it went out: a caller gave up on the connection's
     // previous statement just then.
@@ -167,6 +169,20 @@ Rerun forget_stale_statement(Connection& client, const Request& request, Error& 
     return client.transaction_status() == PQTRANS_IDLE ? Rerun::Here : Rerun::No;
 }
 
+void name_refused_null(const Request& request, Error& error) {
+    const DbError* db = error.db_error();
+    if (!request.not_null_columns || db == nullptr || db->code != "23502" || !db->schema || !db->table || !db->column) {
+        return;
+    }
+    for (const auto& c : *request.not_null_columns) {
+        if (c.schema != *db->schema || c.table != *db->table || c.column != *db->column) continue;
+        DbError named = *db;
+        named.message = c.message;
+        error = Error(ClientError::from_db(std::move(named)));
+        return;
+    }
+}
+
 asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& request, bool retry_stale,
                                             Rerun* rerun) {
     bool reached = false;
@@ -184,6 +200,7 @@ asio::awaitable<Connection::Outcome> submit(Connection& client, const Request& r
     // ran.
     if (again == Rerun::No && !reached && client.lost()) again = Rerun::Elsewhere;
     if (rerun != nullptr) *rerun = again;
+    name_refused_null(request, results.error());
     co_return results;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/not_null_column.hpp"
 #include "pgcon/connection.hpp"
 #include "pgcon/error.hpp"
 #include "pgcon/send_gate.hpp"
@@ -50,6 +51,9 @@ struct Request {
     // The parameters' names ($1's first), for a compiled query: a refused
     // value is named by them.
     std::shared_ptr<const std::vector<std::string>> param_names{};
+    // For a compiled statement that writes: what a null the server refuses in
+    // one of these columns means, which its error then says.
+    std::shared_ptr<const std::vector<sql::NotNullColumn>> not_null_columns{};
     // The caller's say on giving up: when it gave up before the statement
     // went out, the statement is not sent (send_gate.hpp).
     SendGatePtr gate{};
@@ -70,6 +74,11 @@ struct Reply {
 
 // The statement text that is prepared for a request.
 std::string statement_text(const Request& request);
+
+// A null the server refused in a column whose meaning the request carries
+// (`not_null_columns`) is told in those words, its other fields kept; any other
+// error stays as it is.
+void name_refused_null(const Request& request, Error& error);
 
 // Where a statement that failed may run again: nowhere; here, on the same
 // connection; or on another connection, since it never ran and its own

@@ -1,21 +1,40 @@
 #pragma once
-// Whether a statement may leave state in its session that outlives it and
-// would reach the next user of a pooled connection: a setting made for the
-// session (SET, set_config), a LISTEN, a session advisory lock, a cursor
-// declared WITH HOLD. Read from
-// the text alone, erring on the side of yes: a word inside a literal counts
-// too, and costs no more than one reset of the connection.
+// What a statement may leave in its session that outlives it and would reach
+// the next user of a pooled connection, read from its text alone: a setting
+// made for the session (SET, set_config), a LISTEN, a session advisory lock,
+// a cursor declared WITH HOLD; temporary tables and other objects of the
+// session's temporary schema; statements prepared by name (PREPARE). Words
+// inside quoted literals count too (a function body may run them with
+// EXECUTE), so a statement is taken for one that changes its session rather
+// than the other way round, at the cost of one reset of the connection; words
+// of quoted identifiers and comments do not.
+#include <cstdint>
 #include <string_view>
 
 namespace zorva::pgcon {
 
-bool may_change_session(std::string_view sql) noexcept;
+// What a reset must clear, as flags.
+using SessionChanges = std::uint8_t;
+inline constexpr SessionChanges kSessionSettings = 1;  // settings, role, LISTEN, advisory locks, holdable cursors
+inline constexpr SessionChanges kTemporaryObjects = 2;
+inline constexpr SessionChanges kNamedStatements = 4;  // prepared by the user's PREPARE
 
-// What resets those states before the connection's next user: the user the
-// connection logged in as (SET SESSION AUTHORIZATION outlives RESET ALL),
-// settings back to the connection's own (those it was opened with stay), no
-// holdable cursor open, no channel listened to, no session advisory lock held.
+SessionChanges session_changes(std::string_view sql) noexcept;
+
+// What resets the settings and their kin before the connection's next user:
+// the user the connection logged in as (SET SESSION AUTHORIZATION outlives
+// RESET ALL), settings back to the connection's own (those it was opened with
+// stay), no holdable cursor open, no channel listened to, no session advisory
+// lock held.
 inline constexpr std::string_view kResetSessionSql =
     "SET SESSION AUTHORIZATION DEFAULT; RESET ALL; CLOSE ALL; UNLISTEN *; SELECT pg_advisory_unlock_all()";
+// Drops the session's temporary tables (and the rest of its temporary schema).
+inline constexpr std::string_view kResetTemporarySql = "DISCARD TEMP";
+// Closes the statements prepared by PREPARE and keeps those the pool prepared
+// through the protocol, which DISCARD ALL would close too (and release the
+// session's advisory locks with them).
+inline constexpr std::string_view kResetNamedStatementsSql =
+    "DO $zorva$DECLARE n text; BEGIN FOR n IN SELECT name FROM pg_prepared_statements WHERE from_sql LOOP "
+    "EXECUTE format('DEALLOCATE %I', n); END LOOP; END$zorva$";
 
 }  // namespace zorva::pgcon

@@ -381,7 +381,8 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     if (!types) co_return std::unexpected(std::move(types.error()));
     auto st = std::make_shared<Statement>();
     // The pool's own globals statements are tracked on their own.
-    st->changes_session = sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql && may_change_session(sql);
+    st->changes_session =
+        sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql ? session_changes(sql) : SessionChanges{0};
     st->name = std::move(name);
     st->param_types = std::move(*types);
     co_return StatementPtr(std::move(st));
@@ -509,7 +510,14 @@ std::expected<Connection::Sender, Error> bind_statement(const Statement& stateme
     if (auto ok = check_param_count(params.size()); !ok) return std::unexpected(std::move(ok.error()));
     const std::size_t n = statement.param_types.size();
     if (params.size() != n) {
-        return std::unexpected(Error(ClientError(fmt::format("expected {} parameters but got {}", n, params.size()))));
+        std::string text = fmt::format("expected {} parameters but got {}", n, params.size());
+        // The parameters left without a value, by the names the query gave them.
+        if (names != nullptr && params.size() < n && names->size() == n) {
+            for (std::size_t i = params.size(); i < n; ++i) {
+                text += fmt::format("{}${} (${})", i == params.size() ? ": no value for " : ", ", i + 1, (*names)[i]);
+            }
+        }
+        return std::unexpected(Error(ClientError(std::move(text))));
     }
     auto bound = std::make_unique<Bound>();
     std::vector<std::size_t> offsets(n);

@@ -67,7 +67,7 @@ bool forget_composite_layouts(Connection& client, std::string_view sql);
 // command that executes it with binary results, owning everything it sends.
 // A parameter that cannot be encoded fails here, before anything is sent,
 // with the refusal (UnrepresentableValue) naming it as $n and, when `names`
-// has one for it, by name.
+// has one for it, by name; too few parameters fail naming those left out.
 std::expected<Connection::Sender, Error> bind_statement(const Statement& statement, Params params,
                                                         const std::vector<std::string>* names = nullptr);
 

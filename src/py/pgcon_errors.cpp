@@ -1,6 +1,8 @@
 // Mapping of pgcon::Error to zorva.exceptions.
 #include "py/pgcon_errors.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "py/bind/convert.hpp"
@@ -42,8 +44,18 @@ Ref exception_class(const char* name) {
     return {};
 }
 
+// Sets a text attribute when there is a text; an instance that refuses the
+// attribute is still the exception to raise.
+void set_text_attribute(PyObject* exc, const char* name, const std::optional<std::string>& value) {
+    if (!value) return;
+    Ref text = Ref::steal(PyUnicode_DecodeUTF8(value->data(), static_cast<Py_ssize_t>(value->size()), "replace"));
+    if (!text || PyObject_SetAttrString(exc, name, text.get()) < 0) PyErr_Clear();
+}
+
 // Builds the exception; returns it, or null with the failure raised.
-Ref build(const char* class_name, std::string_view message, const std::optional<std::string>& sqlstate) {
+Ref build(const PgconErrorChoice& choice) {
+    const char* class_name = choice.class_name;
+    const std::string& message = choice.message;
     Ref cls = class_name == std::string_view(kValueError) ? Ref::borrow(PyExc_ValueError) : exception_class(class_name);
     if (!cls) return {};
     Ref text = Ref::steal(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
@@ -55,11 +67,9 @@ Ref build(const char* class_name, std::string_view message, const std::optional<
                                                class_name, type_name(exc.get())));
         return {};
     }
-    if (sqlstate) {
-        Ref code = Ref::steal(PyUnicode_FromStringAndSize(sqlstate->data(), static_cast<Py_ssize_t>(sqlstate->size())));
-        // An instance that refuses the attribute is still the exception to raise.
-        if (!code || PyObject_SetAttrString(exc.get(), "sqlstate", code.get()) < 0) PyErr_Clear();
-    }
+    set_text_attribute(exc.get(), "sqlstate", choice.sqlstate);
+    set_text_attribute(exc.get(), "detail", choice.detail);
+    set_text_attribute(exc.get(), "constraint_name", choice.constraint);
     return exc;
 }
 
@@ -67,7 +77,7 @@ Ref build(const char* class_name, std::string_view message, const std::optional<
 // interpreter lock.
 Ref exception_for(const PgconErrorChoice& choice) {
     try {
-        if (Ref exc = build(choice.class_name, choice.message, choice.sqlstate)) return exc;
+        if (Ref exc = build(choice)) return exc;
     } catch (...) {
         if (foreign_unwinding()) throw;
         set_error_from_current_exception();
@@ -123,28 +133,61 @@ std::string qualify_quoted_names(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// Whether the server's message is no more than the name of its condition or
+// its SQLSTATE, as a PL/pgSQL RAISE gives it without a MESSAGE (a check
+// function's "unique_violation").
+bool names_only_its_condition(const pgcon::DbError& db) {
+    if (db.message.empty()) return false;
+    if (db.message == db.code) return true;
+    return std::ranges::all_of(db.message,
+                               [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+// The server's message, rewritten by the qualified-name rule; one that names
+// only its condition is followed by the constraint and the detail the server
+// gave besides, which say what was violated.
+std::string general_message(const pgcon::Error& error, const pgcon::DbError* db) {
+    std::string message = qualify_quoted_names(error.pg_message());
+    if (db == nullptr || !names_only_its_condition(*db)) return message;
+    if (db->constraint) message += fmt::format(" of \"{}\"", *db->constraint);
+    if (db->detail) message += fmt::format(": {}", *db->detail);
+    return message;
+}
+
+}  // namespace
+
 PgconErrorChoice choose_pgcon_err(const pgcon::Error& error) {
     // A parameter refused by the encoder is the caller's value, not a failure
     // of the database: Python's own error for a value out of range.
     if (const auto* refused = error.unrepresentable_value()) return {kValueError, refused->display(), std::nullopt};
-    std::optional<std::string> sqlstate = error.sqlstate();
-    if (sqlstate == "40001") return {"TransactionSerializationError", error.pg_message(), std::move(sqlstate)};
-    if (sqlstate == "40P01") return {"TransactionDeadlockError", error.pg_message(), std::move(sqlstate)};
+    PgconErrorChoice choice{"QueryError", {}, error.sqlstate()};
+    const pgcon::DbError* db = error.db_error();
+    if (db != nullptr) {
+        choice.detail = db->detail;
+        choice.constraint = db->constraint;
+    }
+    const auto& sqlstate = choice.sqlstate;
+    if (sqlstate == "40001" || sqlstate == "40P01") {
+        choice.class_name = sqlstate == "40001" ? "TransactionSerializationError" : "TransactionDeadlockError";
+        choice.message = error.pg_message();
+        return choice;
+    }
     if (sqlstate == "23514") {
         if (auto scalar = error.violated_scalar()) {
-            return {"QueryError",
-                    fmt::format("value violates a check constraint for scalar type '{}::{}'",
-                                shown_schema(scalar->first), scalar->second),
-                    std::move(sqlstate)};
+            choice.message = fmt::format("value violates a check constraint for scalar type '{}::{}'",
+                                         shown_schema(scalar->first), scalar->second);
+            return choice;
         }
         if (auto table = error.violated_table()) {
-            return {"QueryError",
-                    fmt::format("value violates a check constraint for object type '{}::{}'",
-                                shown_schema(table->first), table->second),
-                    std::move(sqlstate)};
+            choice.message = fmt::format("value violates a check constraint for object type '{}::{}'",
+                                         shown_schema(table->first), table->second);
+            return choice;
         }
     }
-    return {"QueryError", qualify_quoted_names(error.pg_message()), std::move(sqlstate)};
+    choice.message = general_message(error, db);
+    return choice;
 }
 
 PgconErrorChoice choose_pgcon_connect_err(const pgcon::Error& error) {

@@ -2,7 +2,8 @@
 // Errors of the PostgreSQL layer become exceptions of the Python package's own
 // hierarchy (zorva.exceptions): TransactionSerializationError (40001),
 // TransactionDeadlockError (40P01) or QueryError, with the attribute
-// `sqlstate` when the server gave one; failures to open a pool become
+// `sqlstate` when the server gave one, and `detail` and `constraint_name`
+// when it gave those; failures to open a pool become
 // ConnectionTimeoutError or ConnectionFailedError. A parameter value that its
 // type cannot hold is the one exception: Python's ValueError.
 //
@@ -52,6 +53,10 @@ struct PgconErrorChoice {
     const char* class_name;
     std::string message;
     std::optional<std::string> sqlstate;
+    // The server's detail and the constraint it named, set as the
+    // attributes `detail` and `constraint_name` when it gave them.
+    std::optional<std::string> detail = std::nullopt;
+    std::optional<std::string> constraint = std::nullopt;
 };
 PgconErrorChoice choose_pgcon_err(const pgcon::Error& error);
 PgconErrorChoice choose_pgcon_connect_err(const pgcon::Error& error);

@@ -1,5 +1,6 @@
 #include "workers/cache_invalidation_worker.hpp"
 
+#include <asio/cancellation_state.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -123,23 +124,33 @@ PgListener::Handler handler_for(std::shared_ptr<Gate> gate) {
     };
 }
 
-// False when the clear failed (it is reported); a clear the owner no longer
-// wants counts as done.
+// Runs `act` unless the worker's owner has stopped the worker; false when it has.
+bool go_ahead(const Clearance& clearance, const std::function<void()>& act) {
+    if (!clearance) {
+        act();
+        return true;
+    }
+    return clearance(act);
+}
+
+// False when the clear failed (it is reported).
+bool clear_now(const cache::Cache& cache) {
+    const auto done = cache.clear();
+    if (!done) write_line(fmt::format("CacheInvalidationWorker: clearing the cache failed: {}\n", done.error().display()));
+    return done.has_value();
+}
+
+// False when the clear failed; a clear the owner no longer wants counts as done.
 bool clear_store(const cache::Cache& cache, const Clearance& clearance) {
     bool cleared = true;
-    const auto clear = [&] {
-        const auto done = cache.clear();
-        if (!done) {
-            write_line(fmt::format("CacheInvalidationWorker: clearing the cache failed: {}\n", done.error().display()));
-        }
-        cleared = done.has_value();
-    };
-    if (clearance) {
-        (void)clearance(clear);
-    } else {
-        clear();
-    }
+    (void)go_ahead(clearance, [&] { cleared = clear_now(cache); });
     return cleared;
+}
+
+// Whether the task running the worker is being cancelled.
+asio::awaitable<bool> cancelled() {
+    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+    co_return state.cancelled() != asio::cancellation_type::none;
 }
 
 class Backoff {
@@ -313,17 +324,29 @@ asio::awaitable<void> CacheInvalidationWorker::run() {
         auto ended = co_await (std::move(watching) || std::move(settling));
         const std::string reason = ended.index() == 1 ? std::get<1>(ended) : std::string(kConnectionEnded);
         s.leave_connection();
-        write_line(loss_line(reason));
-        bool cleared = clear_store(*s.cache, s.clearance);
+        // A worker that is being stopped may see its connection end on the way out (a
+        // database dropped right after, a link closed): it reports nothing, clears nothing
+        // and does not connect again, but waits for its end.
+        bool cleared = false;
+        const auto lost = [&] {
+            write_line(loss_line(reason));
+            cleared = clear_now(*s.cache);
+        };
+        const bool stopping = co_await cancelled();
+        if (stopping || !go_ahead(s.clearance, lost)) co_await wait_forever();
 
         Backoff backoff(s.timing);
         std::string last_failure;
         for (;;) {
+            if (!go_ahead(s.clearance, [] {})) co_await wait_forever();
             auto failure = co_await s.reconnect();
             if (!failure) break;
             // The same failure again and again is reported once.
             if (*failure != last_failure) {
-                write_line(fmt::format("CacheInvalidationWorker: reconnecting failed: {}\n", one_line(*failure)));
+                const auto report = [&] {
+                    write_line(fmt::format("CacheInvalidationWorker: reconnecting failed: {}\n", one_line(*failure)));
+                };
+                if (!go_ahead(s.clearance, report)) co_await wait_forever();
                 last_failure = std::move(*failure);
             }
             co_await runtime::sleep_for(backoff.next());

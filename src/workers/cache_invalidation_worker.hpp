@@ -19,9 +19,10 @@
 // the next back-off step. The first start clears nothing: other processes may
 // share the store.
 //
-// Every clear goes through the worker's `Clearance`, which its owner uses to
-// make sure that a worker it has stopped never clears the store again, even
-// while its task is still on its way out.
+// Every clear, every report of a lost connection and every reconnection goes
+// through the worker's `Clearance`, which its owner uses to make sure that a
+// worker it has stopped stays silent and idle, even while its task is still on
+// its way out: it neither clears the store nor reports nor connects again.
 #include <asio/awaitable.hpp>
 
 #include <chrono>
@@ -51,10 +52,10 @@ struct WorkerTiming {
     std::chrono::milliseconds backoff_cap{1000};
 };
 
-// Runs `clear` only while the worker's owner still wants the worker to run, and
-// says whether it did; it must not return while a stop could slip in between
-// its check and the clear. Empty: every clear runs.
-using Clearance = std::function<bool(const std::function<void()>& clear)>;
+// Runs `act` (a clear, a report, or nothing before a reconnection) only while
+// the worker's owner still wants the worker to run, and says whether it did; a
+// stop must not slip in between its check and the act. Empty: everything runs.
+using Clearance = std::function<bool(const std::function<void()>& act)>;
 
 class CacheInvalidationWorker {
 public:

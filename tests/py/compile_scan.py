@@ -278,6 +278,10 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 if hasattr(optional, "optional_check"):
                     checks += [(f"{name} checked optional {seed} #{i}", optional.optional_check())
                                for i in range(n // 10)]
+                ordinary = oracle(world, random.Random(f"ordinary {seed}"))
+                if hasattr(ordinary, "ordinary_check"):
+                    checks += [(f"{name} checked ordinary {seed} #{i}", ordinary.ordinary_check())
+                               for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))

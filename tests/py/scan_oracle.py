@@ -1087,6 +1087,79 @@ class ContentOracle:
             return self.shape_check(t, [], x, "object_branches")
         return self.shape_check(t, [("f", x)], None, "object_branches")
 
+    def ordinary_check(self) -> Check:
+        """Statements of forms users write at statement level: a conditional or `??` of
+        objects with another nested in a branch, `??` between a value (a literal, a set of one,
+        a parameter bound to None) and a type's path, a loop over a binding that updates its
+        variable read through a shape, an element of an array literal given to a function."""
+        form = self.pick(["nested_branches", "nested_branches", "coalesce_path", "loop_update", "array_element"])
+        return getattr(self, "ordinary_" + form)()
+
+    def ordinary_nested_branches(self) -> Check:
+        t = self.pick(["User", "Post", "Tag"])
+        key = KEY[t]
+
+        def chosen(c: X) -> list[Obj]:
+            return [o for o in self.w.all(t) if any(c.ev(Env(self.w, o)))]
+
+        def objects(depth: int) -> tuple[str, list[Obj]]:
+            if depth == 0 or self.chance(0.35):
+                c = self.cond(t)
+                return f"(select {t} filter {c.text})", chosen(c)
+            a_text, a = objects(depth - 1)
+            b_text, b = objects(depth - 1)
+            if self.chance(0.3):
+                return f"({a_text} ?? {b_text})", a or b
+            # The condition is the statement's: a literal, or whether some object passes a filter.
+            if self.chance(0.5):
+                holds = self.chance(0.5)
+                guard = "true" if holds else "false"
+            else:
+                c = self.cond(t)
+                holds, guard = bool(chosen(c)), f"exists (select {t} filter {c.text})"
+            return f"({a_text} if {guard} else {b_text})", a if holds else b
+
+        text, objs = objects(2)
+        while text.startswith("(select"):
+            text, objs = objects(2)
+        return Check(f"select {text} {{ {key} }}", [canonical({key: o.row[key]}) for o in objs], shape=True,
+                     family="nested_branches")
+
+    def ordinary_coalesce_path(self) -> Check:
+        t = self.pick(["User", "Post", "Comment", "Tag"])
+        prop, (kind, optional) = self.pick(
+            [(p, v) for p, v in self.w.types[t].props.items() if v[0] in ("int", "str") and p != "id"])
+        values = [o.row[prop] for o in self.w.all(t) if o.row.get(prop) is not None]
+        other = self.literal(kind)
+        form = self.pick(["value", "set", "absent"] + ([] if optional else ["path_first"]))
+        if form == "value":
+            query, rows = f"select {other.text} ?? {t}.{prop}", other.ev(None)
+        elif form == "set":
+            query, rows = f"select {{{other.text}}} ?? {t}.{prop}", other.ev(None)
+        elif form == "absent":
+            query, rows = f"select <{'int64' if kind == 'int' else 'str'}>{ABSENT} ?? {t}.{prop}", values
+        else:
+            query, rows = f"select {t}.{prop} ?? {{{other.text}}}", values or other.ev(None)
+        return Check(query, [canonical(v) for v in rows], family="coalesce_path")
+
+    def ordinary_loop_update(self) -> Check:
+        w = self.w.copy()
+        c = self.cond("User")
+        chosen = [o for o in self.w.all("User") if any(c.ev(Env(self.w, o)))]
+        age = self.pick([1, 7, 50])
+        for o in chosen:
+            w.by_id[o.id].row["age"] = age
+        q = (f"select (with b := (select User filter {c.text}) for u in b union (update u set {{ age := {age} }})) "
+             "{ name, age }")
+        return Check(q, [canonical({"name": o.row["name"], "age": age}) for o in chosen], shape=True,
+                     after=self.state(w, "User"), family="loop_update")
+
+    def ordinary_array_element(self) -> Check:
+        xs = [self.r.randint(-50, 50) for _ in range(self.r.randint(1, 4))]
+        i = self.r.randrange(-len(xs), len(xs))
+        fn = self.pick(["abs", "math::abs"])
+        return Check(f"select {fn}([{', '.join(map(str, xs))}][{i}])", [abs(xs[i])], family="array_element")
+
     def optional_check(self) -> Check:
         """`?=` and `?!=` of a set that may be empty (a walk through a multi-link or a
         backlink, a field of a union or `??` of two links, an optional property) with a value

@@ -320,6 +320,24 @@ async def test_rows_read_inside_a_transaction_are_not_cached(pg_dsn, shared_cach
     assert core.cache_get(key) is not None
 
 
+@pytest.mark.asyncio
+async def test_a_put_that_stores_nothing_leaves_no_read_point_behind(pg_dsn, shared_cache):
+    # Rows read inside a transaction are not stored; the miss they followed must not hold the
+    # key's later puts back once one of its tags has been evicted.
+    schema = exported_dsn(pg_dsn)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    read = core.compile("select Person { name } order by .name", schema)
+    key = core.cache_key(read.shape_id, [])
+    tx = await pool.transaction("read_committed")
+    assert core.cache_get(key) is None
+    core.cache_put(key, read.tags, await tx.query_compiled(read, []))
+    await tx.rollback()
+    core.cache_invalidate(read.tags)  # a write elsewhere
+    assert core.cache_get(key) is None
+    core.cache_put(key, read.tags, await pool.query_compiled(read, []))
+    assert core.cache_get(key) is not None
+
+
 WORKER_PROCESS = textwrap.dedent(
     """
     import asyncio, sys
@@ -597,6 +615,31 @@ async def test_a_cancelled_worker_never_clears_the_store_afterwards(tagged_dsn, 
     assert core.cache_get("after").to_list() == [1]
     await asyncio.sleep(0.3)
     assert core.cache_get("after").to_list() == [1]
+
+
+def worker_backends(server_dsn):
+    """The worker's backends in any database."""
+    with psycopg.connect(server_dsn, autocommit=True) as conn:
+        return conn.execute("SELECT count(*) FROM pg_stat_activity WHERE application_name = %s", [APP]).fetchone()[0]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("end", ["the link goes away and comes back", "the database is dropped"])
+async def test_a_cancelled_worker_stays_silent_and_idle(tagged_dsn, server_dsn, shared_cache, link, capfd, end):
+    stderr = Stderr(capfd)
+    worker = core.run_cache_invalidation_worker_shared(named(link.dsn()))
+    await eventually(lambda: listening_pids(tagged_dsn))
+    await stop(worker)
+    # Its connection ends right after: nothing is reported, and it does not connect again.
+    if end == "the database is dropped":
+        name = urlsplit(tagged_dsn).path.lstrip("/")
+        execute(server_dsn, f"DROP DATABASE {name} WITH (FORCE)")
+    else:
+        link.stop()
+        link.start()
+    await asyncio.sleep(1.5)  # a reconnection would have come after 0.1 s
+    assert stderr() == ""
+    assert worker_backends(server_dsn) == 0
 
 
 @pytest.mark.slow

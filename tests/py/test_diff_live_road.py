@@ -5,6 +5,8 @@ diffed against the live database or against the snapshot stored with the first v
 applied, and diffed again. Either road ends with nothing left to do, every row kept, and the
 database a fresh export of the second version gives, names included."""
 
+import json
+
 import psycopg
 import pytest
 
@@ -220,8 +222,7 @@ async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, se
     pool = await core.pgcon_connect(pg_dsn, 2)
     for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
         await run(pool, step.resolved_ddl({}))
-    # (Against the database, the interface's view is written again: its text reads back otherwise.)
-    assert (await left_to_do(pool, schema))[1] == []
+    assert await left_to_do(pool, schema) == ([], [])
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, schema)
         assert catalogue(pg_dsn) == catalogue(fresh)
@@ -273,3 +274,151 @@ async def test_a_unique_index_left_invalid_is_built_by_the_next_diff(pg_dsn):
     with pytest.raises(psycopg.errors.UniqueViolation):
         with psycopg.connect(pg_dsn, autocommit=True) as conn:
             conn.execute("""INSERT INTO "Book" ("title") VALUES ('b')""")
+
+
+def playlists():
+    """Songs in playlists, each link at a position; a song's delete takes it out of them. The
+    junction type makes a position unique within a playlist, and indexes the song as every
+    junction table is indexed already."""
+    entry = core.TypeDescriptor(
+        "Entry", "default", "Entry", [_prop("id", "uuid", is_pk=True), _prop("position", "int4")], [], [], [],
+        junction=True,
+        indexes=[core.IndexDescriptor(["source", "position"], unique=True), core.IndexDescriptor(["target"])],
+    )
+    songs = core.MultiLinkDescriptor(
+        "songs", "default::Song", through="default::Entry", on_delete=[core.OnDeletePolicy("Target", "Allow")]
+    )
+    return core.SchemaDescriptor(types=[_type("Song", [_prop("title")]), entry, _type("Playlist", [_prop("name")], [], [songs])])
+
+
+def fill_playlists(dsn):
+    """200 playlists of 20 songs each out of 1,000, analyzed: enough rows for the planner to
+    read one song's links by an index when there is one."""
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        conn.execute(
+            """INSERT INTO "Song" ("title") SELECT 'song ' || n FROM generate_series(1, 1000) n;
+               INSERT INTO "Playlist" ("name") SELECT 'list ' || n FROM generate_series(1, 200) n;
+               INSERT INTO "Playlist.songs" ("source", "target", "position")
+               SELECT p."id", s."id", s.n - p.r * 5 % 980
+               FROM (SELECT "id", row_number() OVER (ORDER BY "id") AS r FROM "Playlist") p
+               JOIN (SELECT "id", row_number() OVER (ORDER BY "id") AS n FROM "Song") s
+                 ON s.n BETWEEN p.r * 5 % 980 + 1 AND p.r * 5 % 980 + 20;
+               ANALYZE;"""
+        )
+
+
+def junction_indexes(dsn):
+    return rows(
+        dsn,
+        """SELECT indexname, regexp_replace(indexdef, '^.* USING ', '') FROM pg_indexes
+           WHERE tablename = 'Playlist.songs' ORDER BY indexname""",
+    )
+
+
+# The junction table's index on target and the junction type's own: written once each, used by
+# a song's delete (whose key cascades to the links) rather than a scan of every link, enforced,
+# and read back from the database as what the schema implies.
+@pytest.mark.asyncio
+async def test_junction_tables_are_indexed_as_their_type_declares(pg_dsn):
+    schema = playlists()
+    create(pg_dsn, schema)
+    fill_playlists(pg_dsn)
+    assert junction_indexes(pg_dsn) == [
+        ("Playlist.songs__source_position_idx", "btree (source, \"position\")"),
+        ("Playlist.songs__target_idx", "btree (target)"),
+        ("Playlist.songs_pkey", "btree (source, target)"),
+    ]
+    [(song, held)] = rows(
+        pg_dsn, 'SELECT target, count(*) FROM "Playlist.songs" GROUP BY target ORDER BY count(*) DESC, target LIMIT 1'
+    )
+    assert held > 1
+    with psycopg.connect(pg_dsn) as conn:
+        conn.execute('DELETE FROM "Song" WHERE "id" = %s', (song,))
+        scans = conn.execute(
+            "SELECT seq_scan, idx_scan > 0 FROM pg_stat_xact_user_tables WHERE relname = 'Playlist.songs'"
+        ).fetchone()
+        left = conn.execute('SELECT count(*) FROM "Playlist.songs" WHERE target = %s', (song,)).fetchone()
+        conn.rollback()
+    assert (scans, left) == ((0, True), (0,))
+    # Another song at a position the playlist has taken.
+    with pytest.raises(psycopg.errors.UniqueViolation) as taken:
+        with psycopg.connect(pg_dsn, autocommit=True) as conn:
+            conn.execute(
+                """INSERT INTO "Playlist.songs" ("source", "target", "position")
+                   SELECT l."source", (SELECT s."id" FROM "Song" s WHERE NOT EXISTS (SELECT 1 FROM "Playlist.songs" o
+                                       WHERE o."source" = l."source" AND o."target" = s."id") LIMIT 1), l."position"
+                   FROM "Playlist.songs" l LIMIT 1"""
+            )
+    assert taken.value.diag.constraint_name == "Playlist.songs__source_position_idx"
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    assert await left_to_do(pool, schema) == ([], [])
+
+
+# A database exported, and its snapshot stored, before junction tables had indexes: the next
+# migration builds them once, without locking the links' writers out, and leaves nothing to do.
+@pytest.mark.asyncio
+async def test_a_migration_from_an_older_snapshot_adds_the_junction_indexes(pg_dsn, server_dsn):
+    schema = playlists()
+    create(pg_dsn, schema)
+    fill_playlists(pg_dsn)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute('DROP INDEX "Playlist.songs__target_idx", "Playlist.songs__source_position_idx"')
+    stored = json.loads(core.schema_to_db_state_json(schema))
+    for table in stored["tables"]:
+        if table["name"] == "Playlist.songs":
+            table["indexes"] = []
+    stored = core.db_state_from_json(json.dumps(stored))
+
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+    ops = [op for step in core.diff_schema_steps_with_renames_and_fills(schema, stored, [], [], []) for op in step.ddl]
+    assert ops == [
+        ('CREATE INDEX CONCURRENTLY IF NOT EXISTS "Playlist.songs__target_idx" ON "public"."Playlist.songs" ("target");', True),
+        (
+            'CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS "Playlist.songs__source_position_idx" ON "public"."Playlist.songs"'
+            ' ("source", "position");',
+            True,
+        ),
+    ]
+    migration = core.parse_migration(core.render_migration_file("initial", as_body(ops)), "m.sql")
+    await core.migration_apply_one(pool, migration, False)
+    assert await left_to_do(pool, schema) == ([], [])
+    with fresh_database(server_dsn, pg_dsn) as fresh:
+        create(fresh, schema)
+        assert catalogue(pg_dsn) == catalogue(fresh)
+
+
+# A unique index of the name the export gives an exclusive pointer's is the user's own when it is
+# not as the export writes it: a migration leaves it, and says so in the step, while the export's
+# own goes once the schema no longer makes its pointer exclusive, against the database or the
+# stored state alike.
+@pytest.mark.asyncio
+@pytest.mark.parametrize("against", ["live", "stored"])
+async def test_a_users_own_index_of_an_exported_name_is_left(pg_dsn, against):
+    def books(exclusive):
+        return core.SchemaDescriptor(
+            types=[_type("Book", [_prop("title", is_exclusive=exclusive), _prop("code", nullable=True)])]
+        )
+
+    create(pg_dsn, books(True))
+    users = """CREATE UNIQUE INDEX "Book_code_idx" ON "Book" ("code") WHERE "code" <> ''"""
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(users)
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+    live = await core.introspect_db_state(pool)
+    current = live if against == "live" else core.db_state_from_json(core.schema_to_db_state_json(books(True)))
+    ops = core.diff_schema_ops_with_renames_and_fills(books(False), current, [], [], [])
+    comment = (
+        '-- "public"."Book_code_idx" is left: a unique index the schema does not declare, not as this module writes'
+        ' it (CREATE UNIQUE INDEX "Book_code_idx" ON public."Book" USING btree (code) WHERE (code <> \'\'::text))'
+    )
+    assert [sql for sql, _ in ops] == ['DROP INDEX IF EXISTS "public"."Book_title_idx";'] + (
+        [comment] if against == "live" else []
+    )
+    migration = core.parse_migration(core.render_migration_file("initial", as_body(ops)), "m.sql")
+    await core.migration_apply_one(pool, migration, False)
+    indexes = """SELECT indexrelid::regclass::text FROM pg_index WHERE indrelid = '"Book"'::regclass AND indisunique
+                 AND NOT indisprimary"""
+    assert rows(pg_dsn, indexes) == [('"Book_code_idx"',)]
+    assert await left_to_do(pool, books(False)) == ([comment], [])

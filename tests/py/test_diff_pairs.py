@@ -561,10 +561,7 @@ async def test_a_migration_ends_as_a_fresh_export(
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
         assert functions(pg_dsn) == functions(fresh)
-    live_left, stored_left = await left_to_do(pool, second)
-    # (Against the database, the interface's view and functions are written again.)
-    assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
-    assert stored_left == []
+    assert await left_to_do(pool, second) == ([], [])
     assert rows(pg_dsn, query) == expected
 
 
@@ -920,9 +917,7 @@ async def test_an_exclusive_pointer_across_tables_tests_the_rows_stored(pg_dsn, 
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
-    live_left, stored_left = await left_to_do(pool, second)
-    assert [s for s in live_left if not s.startswith(("CREATE OR REPLACE FUNCTION", "DROP VIEW", "CREATE VIEW"))] == []
-    assert stored_left == []
+    assert await left_to_do(pool, second) == ([], [])
 
 
 # A search index whose concurrent build was left invalid is built again, although its column,

@@ -89,7 +89,7 @@ def _blog():
     named = core.TypeDescriptor("Named", "default", "Named", [_prop("name")], [], [], [], abstract_=True)
     post = _type(
         "Post",
-        properties=[_prop("title"), _prop("score", "numeric", check_constraints=["score >= 0"])],
+        properties=[_prop("name"), _prop("title"), _prop("score", "numeric", check_constraints=["score >= 0"])],
         table="posts",
         interfaces=["default::Named"],
         search_indexes=[core.SearchIndexDescriptor("Meilisearch", [core.SearchPointerDescriptor("title", "A")])],
@@ -251,7 +251,7 @@ def test_steps_and_their_methods():
     assert module.implements(s) == []
     posts = next(step for step in by_kind["table"] if step.qualified_name(s) == "default::Post")
     assert posts.implements(s) == ["default::Named"]
-    assert posts.python_snippet(s) == "@zorva.type\nclass Post:\n    title: str\n    score: zorva.Decimal"
+    assert posts.python_snippet(s) == "@zorva.type\nclass Post:\n    name: str\n    title: str\n    score: zorva.Decimal"
     assert posts.implements(EMPTY) == [] and posts.qualified_name(EMPTY) is None
     # The checks of a table form a step of their own, keyed by "{table}#checks": no type has that table.
     (checks,) = [step for step in by_kind["foreign_key"] if any("CHECK" in sql for sql, _ in step.ddl)]

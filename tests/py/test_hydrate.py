@@ -306,6 +306,38 @@ def test_slotted_and_named_tuple_classes(cache, schema):
     assert order.customer.__dict__ == {"__zorva_type__": "shop::Customer", "__zorva_saved__": {"id": U2, "name": "Ann"}}
 
 
+@dataclass(slots=True)
+class SlottedPatient:
+    name: str
+    email: str | None = None
+    visits: list = field(default_factory=list)
+    __zorva_saved__: dict = field(default_factory=dict, repr=False, compare=False)
+
+
+@dataclass
+class PlainPatient:
+    name: str
+    email: str | None = None
+    visits: list = field(default_factory=list)
+
+
+def test_fields_the_query_did_not_select(cache, schema):
+    q = core.compile("select shop::Customer { name }", schema)
+    rows = row_set([("shop::Customer", U2, "Ann"), ("shop::Customer", U2, "Ann")])
+    # A slotted dataclass is whole: each field the query left out takes its default, a fresh
+    # one from its factory, and its own repr and == work.
+    first, second = core.hydrate(rows, q, registry(Customer=SlottedPatient))
+    assert repr(first) == "SlottedPatient(name='Ann', email=None, visits=[])"
+    assert first == second == SlottedPatient("Ann")
+    assert first.visits is not second.visits
+    # Only what was read is recorded as read, so a save writes no default.
+    assert first.__zorva_saved__ == {"id": U2, "name": "Ann"}
+    # A plain class holds the fields that were read and nothing else.
+    plain, _ = core.hydrate(rows, q, registry(Customer=PlainPatient))
+    assert vars(plain) == {"id": U2, "name": "Ann", "__zorva_type__": "shop::Customer",
+                           "__zorva_saved__": {"id": U2, "name": "Ann"}}
+
+
 def test_classes_that_cannot_hold_the_result(cache, schema):
     class NoRoom(NamedTuple):
         number: int

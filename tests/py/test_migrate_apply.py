@@ -387,35 +387,68 @@ async def test_an_abandoned_step_never_commits_nor_reaches_another_user(pg_dsn, 
     assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
 
 
-@pytest.mark.asyncio
-@pytest.mark.parametrize(
-    "body, ledger",
-    [
-        # The second run waits for the first's step and finds it applied.
-        ("INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n", [(1,)]),
-        # ... or finds its step completed, and runs none of the steps after it either.
-        (
-            "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n"
-            "-- zorva:step\nINSERT INTO ledger VALUES (2);\n",
-            [(1,), (2,)],
-        ),
-    ],
-    ids=["one step", "two steps"],
+# Sessions that wait for a lock in the server, or that ask for a migration's step lock again
+# and again (the last statement of an idle session stays in pg_stat_activity).
+WAITING = (
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+    "AND (wait_event_type = 'Lock' OR query LIKE 'SELECT (pg_try_advisory_lock(7461999, hashtext($1)))%')"
 )
-async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, body, ledger):
-    # As when a run's migration lock was lost (its connection ended) and a second run took it:
-    # both apply the same migration at once.
-    execute(pg_dsn, "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)")
+
+
+# Two runs of one migration at once, as when a run's migration lock was lost (its connection
+# ended) and a second run took it: the first run's step waits for `holder`, the second comes
+# meanwhile. It never runs a step twice, and it ends the same way every time: it finds the
+# migration moved on (where its run would wait for the other's CREATE INDEX CONCURRENTLY as
+# that waited for it, the server ended either run as deadlocked).
+TWO_RUNS = [
+    pytest.param(
+        # The second run waits for the first's step and finds it applied.
+        "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)",
+        "LOCK TABLE gate IN ACCESS EXCLUSIVE MODE",
+        "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n",
+        "SELECT n, (SELECT array_agg(x) FROM gate) FROM ledger ORDER BY n",
+        [(1, [1])],
+        id="one step",
+    ),
+    pytest.param(
+        # ... or finds its step completed, and runs none of the steps after it either.
+        "CREATE TABLE gate (x int); CREATE TABLE ledger (n int)",
+        "LOCK TABLE gate IN ACCESS EXCLUSIVE MODE",
+        "INSERT INTO gate VALUES (1);\nINSERT INTO ledger VALUES (1);\n-- zorva:step\nINSERT INTO ledger VALUES (2);\n",
+        "SELECT n, (SELECT array_agg(x) FROM gate) FROM ledger ORDER BY n",
+        [(1, [1]), (2, [1])],
+        id="two steps",
+    ),
+    *(
+        pytest.param(
+            # Both at a step that builds an index concurrently, whose build waits for a writer.
+            "CREATE TABLE t (c int); INSERT INTO t SELECT generate_series(1, 100)",
+            "INSERT INTO t VALUES (-1)",
+            "-- zorva:step non-transactional\nCREATE INDEX CONCURRENTLY IF NOT EXISTS t_c_idx ON t (c);\n"
+            "-- zorva:step\nINSERT INTO t VALUES (0);\n",
+            "SELECT count(*), (SELECT indisvalid FROM pg_index WHERE indexrelid = 't_c_idx'::regclass) "
+            "FROM t WHERE c = 0",
+            [(1, True)],
+            id=f"concurrent index {attempt}",
+        )
+        for attempt in range(4)
+    ),
+]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("setup, hold, body, check, checked", TWO_RUNS)
+async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, setup, hold, body, check, checked):
+    execute(pg_dsn, setup)
     m = migration(body)
     other = await pgcon_connect(pg_dsn, 4)
     holder = await psycopg.AsyncConnection.connect(pg_dsn)
-    await holder.execute("LOCK TABLE gate IN ACCESS EXCLUSIVE MODE")
-    waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()"
+    await holder.execute(hold)
     try:
         first = asyncio.ensure_future(migration_apply_one(pool, m, False))
-        await eventually(lambda: scalar(pg_dsn, waiting) == 1)
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 1)
         second = asyncio.ensure_future(migration_apply_one(other, m, False))
-        await eventually(lambda: scalar(pg_dsn, waiting) == 2)
+        await eventually(lambda: scalar(pg_dsn, WAITING) == 2)
     finally:
         await holder.rollback()
         await holder.close()
@@ -426,7 +459,6 @@ async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, bo
         f"migration {m.id} was moved on by another run while this one applied it (this run's migration lock was "
         "lost); this run stops before its next step: apply the pending migrations again"
     )
-    assert rows(pg_dsn, "SELECT n FROM ledger ORDER BY n") == ledger
-    assert rows(pg_dsn, "SELECT x FROM gate") == [(1,)]
+    assert rows(pg_dsn, check) == checked
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
     assert progress(pg_dsn) == []

@@ -339,10 +339,7 @@ async def test_a_migration_adding_a_subtype_in_parents_spans_the_exclusive_check
     pool = await core.pgcon_connect(pg_dsn, 1)
     second = core.SchemaDescriptor(types=types)
     await run(pool, core.diff_schema_ops_with_renames_and_fills(second, await core.introspect_db_state(pool), [], [], []))
-    # Against the database the check function is written again: its text reads back otherwise.
-    live, stored = await left_to_do(pool, second)
-    assert [sql.split("(")[0] for sql in live] == ['CREATE OR REPLACE FUNCTION "public"."_excl_Item_code"']
-    assert stored == []
+    assert await left_to_do(pool, second) == ([], [])
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         _duplicates_refused(conn, homes)
 

@@ -9,6 +9,7 @@ import json
 import time
 from collections import namedtuple
 from dataclasses import dataclass
+from datetime import datetime, timezone
 from decimal import Decimal
 
 import psycopg
@@ -143,7 +144,7 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
     # The pool opened before export_schema created the enum.
     q = compiled("select (insert Person { name := 'x', mood := Mood.happy }) { mood }")
     assert q.mutates
-    rows = (await pool.query_compiled(q, [], globals='{"a":1}')).to_list()
+    rows = (await pool.query_compiled(q, [], globals='{"default::current_user_id":1}')).to_list()
     assert [r[2] for r in rows] == ["happy"]
     assert _rows(pg_dsn, 'SELECT name, mood::text FROM "Person"') == [("x", "happy")]
 
@@ -152,6 +153,77 @@ async def test_an_insert_reading_an_enum_created_after_the_pool_opened(pool, pg_
 async def test_a_parameter_count_mismatch_is_a_query_error(pool):
     with pytest.raises(QueryError, match="expected 1 parameters but got 2"):
         await pool.query_compiled(compiled("select global current_user_id"), [1, 2])
+    # Too few: the parameters left without a value are named.
+    two = compiled("select Person filter .name = <str>$name and .age = <int64>$age")
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, ["a"])
+    assert str(caught.value) == "expected 2 parameters but got 1: no value for $2 ($age)"
+    with pytest.raises(QueryError) as caught:
+        await pool.query_compiled(two, [])
+    assert str(caught.value) == "expected 2 parameters but got 0: no value for $1 ($name), $2 ($age)"
+
+
+@pytest.mark.asyncio
+async def test_a_required_link_or_link_property_left_empty_is_named_by_the_schema(pg_dsn):
+    # A prescription names its patient and carries a dose for each drug; the values
+    # that turn out empty only when the statement runs.
+    def clinic(name, properties=(), links=(), multilinks=(), **kwargs):
+        id_ = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
+        return core.TypeDescriptor(name, "clinic", name, [id_, *properties], list(links), list(multilinks), [],
+                                   **kwargs)
+
+    schema = core.SchemaDescriptor(types=[
+        clinic("Patient", [_prop("name")]),
+        clinic("Drug", [_prop("name")]),
+        clinic("Dose", [_prop("dose")], junction=True),
+        clinic("Prescription", [_prop("note", nullable=True)], [core.LinkDescriptor("patient", "clinic::Patient", False)],
+               [core.MultiLinkDescriptor("drugs", "clinic::Drug", through="clinic::Dose")]),
+    ])
+    assert core.validate_schema_types(schema) is None
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(schema))
+    await pool.batch_execute("INSERT INTO clinic.\"Patient\" (name) VALUES ('ann'); "
+                             "INSERT INTO clinic.\"Drug\" (name) VALUES ('aspirin')")
+    q = core.compile("insert Prescription { patient := (select Patient filter .name = <str>$patient), "
+                     "drugs := (select Drug filter .name = 'aspirin') { @dose := <str>$dose } }", schema)
+    def params(**values):
+        return [values[name] for name in q.param_names]
+
+    cases = [
+        (params(patient="bob", dose="1g"), "missing value for required link 'patient' of 'clinic::Prescription'"),
+        (params(patient="ann", dose=None),
+         "missing value for required link property 'dose' of link 'drugs' of 'clinic::Prescription'"),
+    ]
+    for values, message in cases:
+        with pytest.raises(QueryError) as caught:
+            await pool.query_compiled(q, values)
+        assert (str(caught.value), caught.value.sqlstate) == (message, "23502")
+    # Inside a transaction too; nothing was written.
+    tx = await pool.transaction("read_committed")
+    with pytest.raises(QueryError, match="^missing value for required link 'patient'"):
+        await tx.execute_compiled(q, params(patient="bob", dose="1g"))
+    await tx.rollback()
+    assert _rows(pg_dsn, 'SELECT count(*) FROM clinic."Prescription"') == [(0,)]
+    assert len(await pool.query_compiled(q, params(patient="ann", dose="1g"))) == 1
+    # A statement that writes nothing of these is told as the server tells it.
+    with pytest.raises(QueryError, match='^null value in column "name" of relation "Drug"'):
+        await pool.query_compiled(core.compile("insert Drug { name := <str>$n }", schema), [None])
+
+
+@pytest.mark.asyncio
+async def test_a_naive_datetime_for_a_datetime_asks_for_a_timezone(pool):
+    q = compiled("select <datetime>$at")
+    with pytest.raises(ValueError) as caught:
+        await pool.query_compiled(q, [datetime(2025, 1, 2, 3, 4)])
+    assert str(caught.value) == (
+        'parameter $1 ($at): cannot bind a timestamp without a time zone (a naive datetime) as a parameter of type '
+        '"timestamptz": a datetime needs a timezone (tzinfo), or a cal::local_datetime parameter takes it as it is'
+    )
+    aware = datetime(2025, 1, 2, 3, 4, tzinfo=timezone.utc)
+    assert (await pool.query_compiled(q, [aware])).to_list() == [(aware,)]
+    naive = compiled("select <cal::local_datetime>$at")
+    assert (await pool.query_compiled(naive, [datetime(2025, 1, 2, 3, 4)])).to_list() == [(datetime(2025, 1, 2, 3, 4),)]
 
 
 # ---- Tuple-typed parameters -----------------------------------------------------
@@ -275,17 +347,17 @@ async def test_a_trigger_sees_the_globals_of_its_statement(pool, pg_dsn):
         """
     )
     insert = compiled("insert Person { name := $name }")
-    assert await pool.execute_compiled(insert, ["ann"], globals='{"user":1}') == 1
+    assert await pool.execute_compiled(insert, ["ann"], globals='{"default::current_user_id":1}') == 1
     assert await pool.execute_compiled(insert, ["bob"]) == 1
     tx = await pool.transaction("read_committed")
-    assert await tx.execute_compiled(insert, ["cy"], globals='{"user":3}') == 1
+    assert await tx.execute_compiled(insert, ["cy"], globals='{"default::current_user_id":3}') == 1
     assert await tx.execute_compiled(insert, ["dan"]) == 1
     await tx.commit()
     assert _rows(pg_dsn, "SELECT name, coalesce(globals, '') FROM seen ORDER BY name") == [
-        ("ann", '{"user":1}'),
+        ("ann", '{"default::current_user_id":1}'),
         ("bob", ""),
-        ("cy", '{"user":3}'),
-        ("dan", '{"user":3}'),
+        ("cy", '{"default::current_user_id":3}'),
+        ("dan", '{"default::current_user_id":3}'),
     ]
 
 
@@ -394,10 +466,10 @@ async def test_a_transaction_records_like_the_pool(pg_dsn):
 async def test_transaction_globals_last_until_it_ends(pool):
     q = compiled("select global current_user_id")
     tx = await pool.transaction("read_committed")
-    assert (await tx.query_compiled(q, [5], globals='{"a":1}')).to_list() == [(5,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert (await tx.query_compiled(q, [5], globals='{"default::current_user_id":1}')).to_list() == [(5,)]
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     assert (await tx.query_compiled(q, [6])).to_list() == [(6,)]
-    assert await tx.query(READ_GLOBALS, []) == ['{"a":1}']
+    assert await tx.query(READ_GLOBALS, []) == ['{"default::current_user_id":1}']
     await tx.commit()
     tx = await pool.transaction("read_committed")
     assert await tx.query(READ_GLOBALS, []) in ([""], [None])
@@ -596,4 +668,40 @@ async def test_globals_must_be_a_json_object(pool, globals_):
         with pytest.raises(ValueError, match="^globals "):
             run(q, [], globals_)
     await tx.rollback()
-    assert (await pool.query_compiled(q, [], '{"current_user_id": 7}')).to_list() == [(1,)]
+    assert (await pool.query_compiled(q, [], '{"default::current_user_id": 7}')).to_list() == [(1,)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "globals_, message",
+    [
+        ('{"current_user_id": 7}',
+         "globals: the schema has no global 'current_user_id'; did you mean 'default::current_user_id'?"),
+        ('{"default::current_user_id": [7]}',
+         "globals: 'default::current_user_id' is a global of type int64, which takes a JSON integer from "
+         "-9223372036854775808 to 9223372036854775807 (or null), not an array"),
+        ('{"default::current_user_id": "7\\u0000"}',
+         "globals: the value of 'default::current_user_id' holds U+0000, which PostgreSQL cannot hold in text or "
+         "jsonb"),
+    ],
+)
+async def test_globals_name_the_schemas_globals_with_values_of_their_types(pool, globals_, message):
+    insert = compiled("insert Person { name := 'ann' }")
+    tx = await pool.transaction("read_committed")
+    for run in [pool.query_compiled, pool.execute_compiled, tx.query_compiled, tx.execute_compiled]:
+        with pytest.raises(ValueError) as info:
+            run(insert, [], globals_)
+        assert str(info.value) == message
+    await tx.rollback()
+    assert await pool.query('SELECT count(*) FROM "Person"', []) == [0]
+
+
+@pytest.mark.asyncio
+async def test_a_nul_in_the_globals_is_refused_before_a_trigger_reads_them(pg_dsn):
+    # The server refused it only where something read the text as jsonb (22P05).
+    pool = await native.pgcon_connect(pg_dsn, 1)
+    q = native.compiled_query(f"SELECT {READ_GLOBALS[7:]}::jsonb")
+    with pytest.raises(ValueError) as info:
+        await pool.query_compiled(q, [], '{"note": "a\\u0000"}')
+    assert str(info.value) == "globals: the value of 'note' holds U+0000, which PostgreSQL cannot hold in text or jsonb"
+    assert (await pool.query_compiled(q, [], '{"note": "a\\\\u0000"}')).to_list() == [{"note": "a\\u0000"}]

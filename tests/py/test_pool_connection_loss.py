@@ -150,3 +150,36 @@ async def test_a_connection_ended_while_the_loop_was_busy_is_never_sent_a_statem
         [after] = await backend_pid(pool)
         assert after != before
         before = after
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("form", ["execute", "batch_execute", "execute_compiled"])
+async def test_a_statement_whose_connection_was_lost_after_it_committed_says_its_outcome_is_unknown(
+    pg_dsn, server_dsn, form
+):
+    proxy = WireProxy(server_dsn, after="commit")
+    try:
+        pool = await native.pgcon_connect(proxy.dsn(pg_dsn), 1)
+        await pool.batch_execute("CREATE TABLE k (id int8)")
+        insert = "INSERT INTO k VALUES (1)"
+        run = {
+            "execute": lambda: pool.execute(insert, []),  # on the caller's loop
+            "batch_execute": lambda: pool.batch_execute(insert),
+            # on the runtime, with its globals
+            "execute_compiled": lambda: pool.execute_compiled(native.compiled_query(insert, mutates=True), [], "{}"),
+        }[form]
+        await run()  # prepared and kept: the call after it goes out at once
+        proxy.arm()
+        with pytest.raises(QueryError) as info:
+            await run()
+        assert proxy.cuts == 1
+        assert str(info.value).startswith(
+            f"{LOST} while the statement ran outside a transaction: whether it was committed is unknown"
+        )
+        assert not hasattr(info.value, "sqlstate")
+        # It was committed: the server sent its command tag.
+        with psycopg.connect(pg_dsn) as other:
+            assert other.execute("SELECT count(*) FROM k").fetchone() == (2,)
+        assert await pool.query("SELECT count(*) FROM k", []) == [2]
+    finally:
+        proxy.close()

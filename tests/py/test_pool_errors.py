@@ -9,6 +9,7 @@ from urllib.parse import urlsplit, urlunsplit
 import psycopg
 import pytest
 
+import zorva._core as core
 from zorva._core import pgcon_connect
 from zorva.exceptions import (
     ConnectionFailedError,
@@ -72,6 +73,53 @@ async def test_server_errors_become_query_errors(pg_dsn):
         assert (info.value.sqlstate, str(info.value)) == (sqlstate, message)
     # Every failed call gave its connection back.
     assert await asyncio.gather(*(pool.query("SELECT count(*) FROM u", []) for _ in range(4))) == [[1]] * 4
+
+
+def _clinic():
+    """An abstract Person whose email is exclusive across its two implementors, and a Room whose
+    code is exclusive within its own table."""
+    P = core.PropertyDescriptor
+
+    def type_(name, properties, **options):
+        key = P("id", "uuid", False, default_sql="gen_random_uuid()", is_pk=True)
+        return core.TypeDescriptor(name, "default", name, [key, *properties], [], [], [], **options)
+
+    person = type_("Person", [P("email", "text", False, is_exclusive=True)], abstract_=True)
+    doctor = type_("Doctor", [P("email", "text", False)], interfaces=["default::Person"])
+    patient = type_("Patient", [P("email", "text", False)], interfaces=["default::Person"])
+    room = type_("Room", [P("code", "text", False, is_exclusive=True)])
+    return core.SchemaDescriptor(types=[person, doctor, patient, room])
+
+
+@pytest.mark.asyncio
+async def test_an_exclusive_violation_names_its_key_and_constraint_on_an_abstract_type_too(pg_dsn):
+    schema = _clinic()
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(schema))
+
+    async def refused(first, then, value):
+        await pool.execute_compiled(core.compile(first, schema), [value])
+        with pytest.raises(QueryError) as info:
+            await pool.execute_compiled(core.compile(then, schema), [value])
+        return info.value
+
+    room = "insert Room { code := <str>$code }"
+    plain = await refused(room, room, "r1")
+    assert (plain.sqlstate, str(plain), plain.detail, plain.constraint_name) == (
+        "23505", 'duplicate key value violates unique constraint "Room_code_idx"',
+        "Key (code)=(r1) already exists.", "Room_code_idx",
+    )
+    across = await refused("insert Doctor { email := <str>$e }", "insert Patient { email := <str>$e }",
+                           "ann@clinic.org")
+    assert (across.sqlstate, str(across), across.detail, across.constraint_name) == (
+        "23505", 'unique_violation of "_excl_Person_email": Key (email)=(ann@clinic.org) already exists.',
+        "Key (email)=(ann@clinic.org) already exists.", "_excl_Person_email",
+    )
+    # An error without them has neither attribute.
+    with pytest.raises(QueryError) as info:
+        await pool.query("SELECT 1/0", [])
+    assert not hasattr(info.value, "detail") and not hasattr(info.value, "constraint_name")
 
 
 @pytest.mark.asyncio

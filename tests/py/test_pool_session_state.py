@@ -180,3 +180,63 @@ async def test_a_connection_keeps_a_bounded_number_of_statements_and_the_busy_on
     assert counts[-1] == counts[-300] < 400
     # The statement used all along was never closed and prepared again.
     assert await pool.query(named, [busy]) == first_name
+
+
+_OWN = "SELECT name FROM pg_prepared_statements WHERE NOT from_sql AND statement = 'SELECT pg_backend_pid()'"
+
+
+@pytest.mark.asyncio
+async def test_temporary_tables_and_named_statements_stay_with_their_user(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE accounts (owner text); INSERT INTO accounts VALUES ('real')")
+    [pid] = await pool.query("SELECT pg_backend_pid()", [])
+    own = await pool.query(_OWN, [])
+    # One user hides the real table behind a temporary one, reads it through a statement the
+    # connection keeps, and prepares a statement by name.
+    tx = await pool.transaction("read_committed")
+    await tx.execute("CREATE TEMP TABLE accounts (owner text, since date)", [])
+    await tx.execute("INSERT INTO accounts VALUES ('temporary', NULL)", [])
+    assert await tx.query("SELECT owner FROM accounts", []) == ["temporary"]
+    await tx.execute("PREPARE report AS SELECT owner FROM accounts", [])
+    await tx.commit()
+    # The next user of the same connection reads the real table, through the same statement,
+    # and prepares its own statement of that name.
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+    assert await pool.query("SELECT owner FROM accounts", []) == ["real"]
+    await pool.batch_execute("PREPARE report AS SELECT 2; EXECUTE report")
+    assert await pool.query("SELECT count(*) FROM pg_class WHERE relpersistence = 't'", []) == [0]
+    assert await pool.query("SELECT count(*) FROM pg_prepared_statements WHERE from_sql", []) == [0]
+    # The pool's own statements were never closed.
+    assert await pool.query(_OWN, []) == own
+    # One call that makes and reads its own temporary table still can.
+    await pool.batch_execute("CREATE TEMP TABLE scratch AS SELECT 1 AS a; INSERT INTO accounts SELECT 'x' FROM scratch")
+    assert await pool.query("SELECT to_regclass('scratch') IS NULL", []) == [True]
+
+
+@pytest.mark.asyncio
+async def test_the_word_hold_alone_resets_nothing(pg_dsn):
+    schema = core.SchemaDescriptor(types=[core.TypeDescriptor(
+        "Ticket", "default", "Ticket",
+        [core.PropertyDescriptor("id", "uuid", False, default_sql="gen_random_uuid()", is_pk=True),
+         core.PropertyDescriptor("status", "text", False), core.PropertyDescriptor("hold", "bool", False)],
+        [], [], [])])
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(schema))
+    # A session change the text does not show: one that a reset would undo.
+    await pool.batch_execute(
+        "CREATE FUNCTION mark() RETURNS text LANGUAGE sql AS $$SELECT set_config('application_name', 'marked', false)$$"
+    )
+    await pool.query("SELECT mark()", [])
+    held = core.compile("select count((select Ticket filter .hold or .status = 'on hold'))", schema)
+    for run in [
+        lambda: pool.query("SELECT count(*) FROM \"Ticket\" WHERE status = 'on hold'", []),
+        lambda: pool.query('SELECT count(*) FROM "Ticket" WHERE "hold" -- on hold', []),
+        lambda: pool.query_compiled(held, []),
+    ]:
+        await run()
+        assert await pool.query("SELECT current_setting('application_name')", []) == ["marked"]
+    tx = await pool.transaction("read_committed")
+    await tx.batch_execute("DECLARE kept CURSOR WITH HOLD FOR SELECT 1")
+    await tx.commit()
+    assert await pool.query("SELECT current_setting('application_name')", []) != ["marked"]

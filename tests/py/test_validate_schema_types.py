@@ -149,3 +149,26 @@ def test_a_single_value_declared_for_many_and_objects_in_a_str_global():
         "objects, which a query reads as their ids — select one of their values instead (e.g. '.name') or declare "
         "it as uuid",
     ]
+
+
+def test_an_implementor_declares_the_pointers_of_its_interfaces():
+    def clinic_type(name, properties=(), links=(), **kwargs):
+        props = [_prop("id", "uuid", default_sql="uuidv7()", is_pk=True), *properties]
+        return core.TypeDescriptor(name, "clinic", name, props, list(links), [], [], **kwargs)
+
+    person = clinic_type("Person", [_prop("name"), _prop("email", nullable=True), _prop("born", "date", True)],
+                         abstract_=True)
+    insured = clinic_type("Insured", [], [core.LinkDescriptor("insurer", "clinic::Person", True)], abstract_=True)
+    doctor = clinic_type("Doctor", [_prop("name"), _prop("email", nullable=True), _prop("born", "date", True)],
+                         interfaces=["clinic::Person"])
+    patient = clinic_type("Patient", [_prop("email", nullable=True)], interfaces=["clinic::Person", "clinic::Insured"])
+    schema = core.SchemaDescriptor(types=[person, insured, doctor, patient])
+    assert _problems(schema) == [
+        "type 'clinic::Patient' lists the interface 'clinic::Person' but not its pointers 'name', 'born' — declare "
+        "them on 'clinic::Patient' too: an implementor declares each pointer of its interfaces itself",
+        "type 'clinic::Patient' lists the interface 'clinic::Insured' but not its pointer 'insurer' — declare it on "
+        "'clinic::Patient' too: an implementor declares each pointer of its interfaces itself",
+    ]
+    # Without the check the schema validated, and the pointer was nowhere to be read.
+    with pytest.raises(exceptions.UnknownLinkError):
+        core.compile("select Patient { name }", schema)

@@ -1,6 +1,7 @@
 """A TCP proxy between the pool and the test server that can end a connection
 at a chosen moment: right after the server refuses a cached statement as
-stale (SQLSTATE 0A000), as when the backend dies at that refusal. The client
+stale (SQLSTATE 0A000), as when the backend dies at that refusal, or right
+after the server committed an insert, before the client hears so. The client
 must connect without TLS or GSS encryption, so that every byte from the server
 is a protocol message."""
 
@@ -16,7 +17,10 @@ class WireProxy:
     """Forwards every connection to the server's host and port. Once armed,
     the first server error carrying SQLSTATE 0A000 ends its connection: with
     `after="error"` the error is the last thing the client gets, with
-    `after="ready"` the ReadyForQuery that follows it is too."""
+    `after="ready"` the ReadyForQuery that follows it is too. With
+    `after="commit"` it is the first INSERT instead: the client gets its
+    command tag, but not the ReadyForQuery the server sends once it has
+    committed the statement."""
 
     def __init__(self, server_dsn, after="error"):
         parts = urlsplit(server_dsn)
@@ -66,7 +70,7 @@ class WireProxy:
 
     def _replies(self, server, client):
         """Forwards the server's messages one at a time, watching for the
-        refusal."""
+        refusal or the insert."""
         buffer = b""
         cut_at_ready = False
         try:
@@ -78,10 +82,18 @@ class WireProxy:
                     if len(buffer) < 1 + length:
                         break
                     message, buffer = buffer[: 1 + length], buffer[1 + length :]
+                    committed = self._after == "commit"
+                    if cut_at_ready and kind == b"Z" and committed:
+                        raise ConnectionAbortedError
                     client.sendall(message)
                     if cut_at_ready and kind == b"Z":
                         raise ConnectionAbortedError
-                    if kind == b"E" and STALE in message and self._armed.is_set():
+                    if committed:
+                        if kind == b"C" and message[5:].startswith(b"INSERT") and self._armed.is_set():
+                            self._armed.clear()
+                            self.cuts += 1
+                            cut_at_ready = True
+                    elif kind == b"E" and STALE in message and self._armed.is_set():
                         self._armed.clear()
                         self.cuts += 1
                         if self._after == "error":

@@ -43,6 +43,10 @@ struct DbIndex {
     std::vector<std::string> columns{};      // named key columns; expression positions are left out
     std::optional<std::string> predicate{};  // the partial-index condition
     std::optional<std::string> key{};        // a schema-declared index's key text, never from a database
+    // The whole definition as the catalogue prints it (pg_get_indexdef): set for an index read
+    // from a database, where nothing tells whether this module made it; none for one a state
+    // records (a schema implies it, or a snapshot stored from one), which this module made.
+    std::optional<std::string> definition{};
     friend bool operator==(const DbIndex&, const DbIndex&) = default;
 };
 
@@ -111,11 +115,15 @@ struct DbSequence {
     friend bool operator==(const DbSequence&, const DbSequence&) = default;
 };
 
-// Views and functions are compared by the hash of their definition text (16 hex digits).
+// Views and functions are compared by the hash of their definition text (16 hex digits), or,
+// where the state records it, by the hash of the definition's normal form (definition_hash.hpp),
+// in which the text the export writes and the one the catalogue prints back for it agree. None
+// where not recorded (a snapshot stored before it was) or where the text has no normal form.
 struct DbView {
     std::string schema{};
     std::string name{};
     std::string body_hash{};
+    std::optional<std::string> definition_hash{};
     friend bool operator==(const DbView&, const DbView&) = default;
 };
 
@@ -124,6 +132,7 @@ struct DbFunction {
     std::string schema{};
     std::string name{};
     std::string body_hash{};
+    std::optional<std::string> definition_hash{};
     friend bool operator==(const DbFunction&, const DbFunction&) = default;
 };
 

@@ -57,13 +57,14 @@ ZORVA_RECORD(DbForeignKey, 5) {
     v("on_delete", r.on_delete, Def);  // snapshots stored before it was recorded lack it
 }
 
-ZORVA_RECORD(DbIndex, 6) {
+ZORVA_RECORD(DbIndex, 7) {
     v("name", r.name, Req);
     v("is_unique", r.is_unique, Req);
     v("method", r.method, Req);
     v("columns", r.columns, Def);
     v("predicate", r.predicate, Def);
     v("key", r.key, Def);
+    v("definition", r.definition, Def);  // snapshots stored before it was recorded lack it
 }
 
 ZORVA_RECORD(DbCheck, 1) { v("constraint_name", r.constraint_name, Req); }
@@ -96,16 +97,18 @@ ZORVA_RECORD(DbSequence, 2) {
     v("name", r.name, Req);
 }
 
-ZORVA_RECORD(DbView, 3) {
+ZORVA_RECORD(DbView, 4) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("body_hash", r.body_hash, Req);
+    v("definition_hash", r.definition_hash, Def);  // snapshots stored before it was recorded lack it
 }
 
-ZORVA_RECORD(DbFunction, 3) {
+ZORVA_RECORD(DbFunction, 4) {
     v("schema", r.schema, Req);
     v("name", r.name, Req);
     v("body_hash", r.body_hash, Req);
+    v("definition_hash", r.definition_hash, Def);  // snapshots stored before it was recorded lack it
 }
 
 #undef ZORVA_RECORD

@@ -21,15 +21,15 @@ DiffRun::DiffRun(const schema::SchemaDescriptor& schema_, const DbState& current
       tables(export_::table_map(schema_)),
       polymorphic(export_::polymorphic_types(schema_)),
       type_order(topo_sort_types(schema_.types, polymorphic)),
-      views(schema_, current_.views, migration_) {
+      views(schema_, current_.views) {
     current_schemas.insert(current.schemas.begin(), current.schemas.end());
     for (const auto& t : current.tables) current_tables.insert_or_assign(NameKey{t.schema, pg_identifier(t.name)}, &t);
     for (const auto& e : current.enums) current_enums.insert_or_assign(NameKey{e.schema, e.name}, &e);
     for (const auto& d : current.domains) current_domains.emplace(d.schema, d.name);
     for (const auto& c : current.composites) current_composites.insert_or_assign(NameKey{c.schema, c.name}, &c);
     for (const auto& s : current.sequences) current_sequences.emplace(s.schema, s.name);
-    for (const auto& v : current.views) current_views.insert_or_assign(NameKey{v.schema, v.name}, v.body_hash);
-    for (const auto& f : current.functions) current_functions.insert_or_assign(NameKey{f.schema, f.name}, f.body_hash);
+    for (const auto& v : current.views) current_views.emplace(v.schema, v.name);
+    for (const auto& f : current.functions) current_functions.insert_or_assign(NameKey{f.schema, f.name}, &f);
 
     std::set<std::string> names;
     const auto collect = [&](const auto& items) {
@@ -58,6 +58,11 @@ DiffRun::DiffRun(const schema::SchemaDescriptor& schema_, const DbState& current
 const DbTable* DiffRun::current_table(const std::string& schema_name, const std::string& table) const {
     const auto found = current_tables.find(NameKey{schema_name, pg_identifier(table)});
     return found == current_tables.end() ? nullptr : found->second;
+}
+
+const DbFunction* DiffRun::current_function(const std::string& module, const std::string& name) const {
+    const auto found = current_functions.find(NameKey{module, name});
+    return found == current_functions.end() ? nullptr : found->second;
 }
 
 bool DiffRun::expects_table(const std::string& schema_name, const std::string& table) const {

@@ -49,8 +49,8 @@ struct DiffRun {
     NameSet current_domains;
     NameMap<const DbComposite*> current_composites;
     NameSet current_sequences;
-    NameMap<std::string> current_views;      // body hashes
-    NameMap<std::string> current_functions;  // body hashes
+    NameSet current_views;
+    NameMap<const DbFunction*> current_functions;
 
     // The target schema.
     export_::TableMap tables;             // every type by module::Name
@@ -74,6 +74,8 @@ struct DiffRun {
     // Tables are found by the name PostgreSQL keeps of theirs: a name of 64 bytes or more is
     // held cut, in a database read back and in a snapshot alike.
     const DbTable* current_table(const std::string& schema_name, const std::string& table) const;
+    // The current state's function of that name (the later of two), or null.
+    const DbFunction* current_function(const std::string& module, const std::string& name) const;
     bool expects_table(const std::string& schema_name, const std::string& table) const;
 
     // "object type '{module}::{Name}'".

@@ -8,7 +8,7 @@
 #include <set>
 #include <variant>
 
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/extensions.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/implied_columns.hpp"
@@ -156,7 +156,8 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
 DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers) {
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers,
+                                const export_::SchemaCompiler& compiler) {
     DbTable table{.schema = owner.module, .name = export_::junction_name(owner.table, link)};
     table.columns.push_back(DbColumn{.name = "source", .pg_type = "uuid"});
     table.columns.push_back(DbColumn{.name = "target", .pg_type = "uuid"});
@@ -181,6 +182,18 @@ DbTable build_junction_db_table(const SchemaDescriptor& schema, const export_::T
                                                   fk_clause_of_suffix(export_::junction_fk_on_delete_suffix(on_delete))});
     }
     if (is_exclusive) table.indexes.push_back(unique_btree(pg_object_name(table.name, "target", "key"), {"target"}));
+    for (auto& index : export_::junction_indexes(schema, table.name, through, is_exclusive, compiler)) {
+        if (!index.body) continue;
+        if (index.on_target) {
+            table.indexes.push_back(DbIndex{.name = std::move(index.name), .method = "btree", .columns = {"target"}});
+            continue;
+        }
+        auto& body = *index.body;
+        table.indexes.push_back(DbIndex{
+            .name = std::move(index.name), .is_unique = index.unique, .method = "btree",
+            .predicate = body.predicate.empty() ? std::nullopt : std::optional(std::move(body.predicate)),
+            .key = std::move(body.body)});
+    }
     table.triggers = triggers_of(triggers, owner.module, table.name);
     table.partition_by = std::string();
     return table;
@@ -232,31 +245,40 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
         out.tables.push_back(type_table(schema, t, tables, triggers, checks, compiler));
         for (const auto& m : t.multilinks) {
             out.tables.push_back(
-                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers));
+                build_junction_db_table(schema, tables, t, m.name, m.target, m.through, m.is_exclusive, m.on_delete, triggers,
+                                        compiler));
             out.tables.back().primary_key = std::vector<std::string>{"source", "target"};
         }
         for (const auto& l : t.links) {
             if (!l.through) continue;
             out.tables.push_back(
-                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers));
+                build_junction_db_table(schema, tables, t, l.name, l.target, l.through, l.is_exclusive, l.on_delete, triggers,
+                                        compiler));
             out.tables.back().primary_key = std::vector<std::string>{"source"};
         }
     }
 
     const auto add_views = [&](std::vector<export_::ViewDdl> views) {
-        for (auto& v : views) out.views.push_back(DbView{std::move(v.module), std::move(v.name), ddl_hash(v.ddl)});
+        for (auto& v : views) {
+            auto [body, normal] = view_hashes(v.ddl);
+            out.views.push_back(DbView{std::move(v.module), std::move(v.name), std::move(body), std::move(normal)});
+        }
+    };
+    const auto add_function = [&](std::string module, std::string name, std::string_view ddl) {
+        auto [body, normal] = function_hashes(ddl);
+        out.functions.push_back(DbFunction{std::move(module), std::move(name), std::move(body), std::move(normal)});
     };
     add_views(export_::interface_view_ddl_with_names(schema));
     add_views(export_::interface_junction_view_ddl_with_names(schema));
     if (auto functions = export_::function_ddl_with_names(schema, compiler)) {
-        for (auto& f : *functions) out.functions.push_back(DbFunction{std::move(f.module), std::move(f.name), ddl_hash(f.ddl)});
+        for (auto& f : *functions) add_function(std::move(f.module), std::move(f.name), f.ddl);
     }
     // The check functions of interfaces' exclusive pointers, once each, as the database holds
     // them: a diff drops the one no trigger calls any longer.
     NameSet exclusive_checks;
     for (auto& info : export_::interface_exclusive_trigger_infos(schema)) {
         if (!exclusive_checks.emplace(info.module, info.function).second) continue;
-        out.functions.push_back(DbFunction{std::move(info.module), std::move(info.function), ddl_hash(info.function_ddl)});
+        add_function(std::move(info.module), std::move(info.function), info.function_ddl);
     }
     out.extensions = required_extensions(schema);
 

@@ -28,10 +28,14 @@ DbState schema_to_db_state(const schema::SchemaDescriptor& schema,
 // key is named "{owner table}_{link}_source_fkey"; its "target" key, when `target` is a type of
 // the schema, "{owner table}_{link}_target_fkey" (the polymorphic filter of the whole state comes
 // later), deleting as `on_delete` says. An exclusive link gets the unique index
-// "{junction}_target_key", as PostgreSQL names the export's UNIQUE (target).
+// "{junction}_target_key", as PostgreSQL names the export's UNIQUE (target). Then the indexes the
+// export writes with the table (`export_::junction_indexes`, those that compile): the one on
+// "target" by its column, as a unique key is, and those of the junction type by name, as a
+// type's declared indexes are.
 DbTable build_junction_db_table(const schema::SchemaDescriptor& schema, const export_::TableMap& tables,
                                 const schema::TypeDescriptor& owner, std::string_view link, std::string_view target,
                                 const std::optional<std::string>& through, bool is_exclusive,
-                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers);
+                                const std::vector<schema::OnDeletePolicy>& on_delete, const TriggerMap& triggers,
+                                const export_::SchemaCompiler& compiler = export_::query_compiler());
 
 }  // namespace zorva::diff

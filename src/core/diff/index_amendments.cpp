@@ -1,6 +1,8 @@
 #include "core/diff/index_amendments.hpp"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +11,7 @@
 #include "core/diff/deferred_index.hpp"
 #include "core/export/index_body.hpp"
 #include "core/export/index_names.hpp"
+#include "core/export/junctions.hpp"
 #include "core/schema/schema_json.hpp"
 
 namespace zorva::indexes {
@@ -43,12 +46,51 @@ std::optional<nlohmann::json> json_of(const Record& r) {
     }
 }
 
+// Writes the index statements of one table.
+class TableIndexOps {
+public:
+    TableIndexOps(const std::string& module, const std::string& table, bool for_migration, std::vector<diff::DiffOp>& out)
+        : module_(module), for_migration_(for_migration), concurrently_(for_migration ? "CONCURRENTLY " : ""),
+          table_(sql::qn(module, table)), out_(out) {}
+
+    void plain(const std::vector<PlainIndex>& before, const std::vector<PlainIndex>& now) {
+        for (const auto& b : before) {
+            if (std::ranges::none_of(now, [&](const PlainIndex& n) { return n.name == b.name; })) drop_index(b.name);
+        }
+        for (const auto& n : now) {
+            const auto b = std::ranges::find_if(before, [&](const PlainIndex& p) { return p.name == n.name; });
+            if (b == before.end() || !b->definition || !n.definition || *b->definition == *n.definition) continue;
+            drop_index(n.name);
+            index(fmt::format("CREATE {}INDEX {}IF NOT EXISTS {} ON {} {}{};", n.definition->unique ? "UNIQUE " : "",
+                              concurrently_, sql::qi(n.name), table_, n.definition->body,
+                              n.definition->predicate));
+        }
+    }
+
+protected:
+    void alter(std::string sql) { out_.push_back({std::move(sql), false}); }
+    void index(std::string sql) { out_.push_back({std::move(sql), for_migration_}); }
+    void drop_column(const std::string& column) {
+        alter(fmt::format("ALTER TABLE {} DROP COLUMN IF EXISTS {};", table_, column));
+    }
+    // Every name given here is capped already; capping twice would move a name of multi-byte
+    // characters that the first cap left longer than 63 bytes.
+    void drop_index(const std::string& name) {
+        index(fmt::format("DROP INDEX {}IF EXISTS {};", concurrently_, sql::qn(module_, name)));
+    }
+
+    std::string module_;
+    bool for_migration_;
+    std::string_view concurrently_;
+    std::string table_;
+    std::vector<diff::DiffOp>& out_;
+};
+
 // Appends the operations of one type present in both schemas.
-class Amender {
+class Amender : public TableIndexOps {
 public:
     Amender(const TypeDescriptor& target, const TypeDescriptor& previous, bool for_migration, std::vector<diff::DiffOp>& out)
-        : t_(target), p_(previous), for_migration_(for_migration), concurrently_(for_migration ? "CONCURRENTLY " : ""),
-          table_(sql::qn(target.module, target.table)), out_(out) {}
+        : TableIndexOps(target.module, target.table, for_migration, out), t_(target), p_(previous) {}
 
     void changed_search_indexes() {
         for (const auto& s : t_.search_indexes) {
@@ -68,20 +110,6 @@ public:
         for (const auto& s : p_.search_indexes) {
             if (!is_postgres(s) || find_postgres_search(t_, s.index_name) != nullptr) continue;
             drop_column(sql::qi(s.column_name()));
-        }
-    }
-
-    void plain(const std::vector<PlainIndex>& before, const std::vector<PlainIndex>& now) {
-        for (const auto& b : before) {
-            if (std::ranges::none_of(now, [&](const PlainIndex& n) { return n.name == b.name; })) drop_index(b.name);
-        }
-        for (const auto& n : now) {
-            const auto b = std::ranges::find_if(before, [&](const PlainIndex& p) { return p.name == n.name; });
-            if (b == before.end() || !b->definition || !n.definition || *b->definition == *n.definition) continue;
-            drop_index(n.name);
-            index(fmt::format("CREATE {}INDEX {}IF NOT EXISTS {} ON {} {}{};", n.definition->unique ? "UNIQUE " : "",
-                              concurrently_, sql::qi(n.name), table_, n.definition->body,
-                              n.definition->predicate));
         }
     }
 
@@ -113,24 +141,43 @@ public:
     }
 
 private:
-    void alter(std::string sql) { out_.push_back({std::move(sql), false}); }
-    void index(std::string sql) { out_.push_back({std::move(sql), for_migration_}); }
-    void drop_column(const std::string& column) {
-        alter(fmt::format("ALTER TABLE {} DROP COLUMN IF EXISTS {};", table_, column));
-    }
-    // Every name given here is capped already; capping twice would move a name of multi-byte
-    // characters that the first cap left longer than 63 bytes.
-    void drop_index(const std::string& name) {
-        index(fmt::format("DROP INDEX {}IF EXISTS {};", concurrently_, sql::qn(t_.module, name)));
-    }
-
     const TypeDescriptor& t_;
     const TypeDescriptor& p_;
-    bool for_migration_;
-    std::string_view concurrently_;
-    std::string table_;
-    std::vector<diff::DiffOp>& out_;
 };
+
+std::vector<PlainIndex> plain_junction_indexes(const schema::SchemaDescriptor& schema, const std::string& junction,
+                                               const export_::JunctionLink& link,
+                                               const export_::SchemaCompiler& compiler) {
+    std::vector<PlainIndex> out;
+    for (auto& index : export_::junction_indexes(schema, junction, *link.through, link.exclusive, compiler)) {
+        PlainIndex entry{std::move(index.name), std::nullopt};
+        if (index.body) {
+            entry.definition = PlainIndexDefinition{index.unique, std::move(index.body->body), std::move(index.body->predicate)};
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+// The junction tables of both schemas: those of links through a junction type carry its
+// indexes, and the index on `target` goes and comes with a link's exclusiveness.
+void amend_junction_indexes(const schema::SchemaDescriptor& target, const schema::SchemaDescriptor& previous,
+                            bool for_migration, const export_::SchemaCompiler& compiler, std::vector<diff::DiffOp>& out) {
+    std::map<std::pair<std::string, std::string>, export_::JunctionLink> before;
+    export_::for_each_junction_link(previous, [&](const export_::JunctionLink& link) {
+        before.try_emplace({schema::qualified_name(*link.owner), std::string(link.name)}, link);
+    });
+    export_::for_each_junction_link(target, [&](const export_::JunctionLink& link) {
+        const auto was = before.find({schema::qualified_name(*link.owner), std::string(link.name)});
+        if (was == before.end()) return;
+        // Named after the table as the target schema has it, in both lists: a renamed owner's
+        // junction table is renamed with its indexes before these run.
+        const std::string junction = export_::junction_name(link.owner->table, link.name);
+        TableIndexOps(link.owner->module, junction, for_migration, out)
+            .plain(plain_junction_indexes(previous, junction, was->second, compiler),
+                   plain_junction_indexes(target, junction, link, compiler));
+    });
+}
 
 }  // namespace
 
@@ -162,10 +209,12 @@ std::vector<diff::DiffOp> index_amendment_ops(const schema::SchemaDescriptor& ta
         Amender amend(t, *before, for_migration, out);
         amend.changed_search_indexes();
         amend.removed_search_indexes();
-        amend.plain(plain_indexes(*previous, *before, compiler), plain_indexes(target, t, compiler));
+        // A junction type's indexes live on the junction tables of the links through it.
+        if (!t.junction) amend.plain(plain_indexes(*previous, *before, compiler), plain_indexes(target, t, compiler));
         amend.changed_vector_indexes();
         amend.removed_vector_indexes();
     }
+    amend_junction_indexes(target, *previous, for_migration, compiler, out);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "core/diff/diff_run.hpp"
 #include "core/diff/implied_state.hpp"
 #include "core/diff/pg_object_name.hpp"
+#include "core/diff/sql_tokens.hpp"
 #include "core/export/index_names.hpp"
 
 namespace zorva::diff {
@@ -112,17 +113,58 @@ void diff_search_indexes(DiffRun& run) {
     }
 }
 
+namespace {
+
+// Whether an index read from a database is the one the export writes under its name: "CREATE
+// UNIQUE INDEX ON {table} ({columns})", nothing more (no expression, operator class, order,
+// collation, INCLUDE, NULLS NOT DISTINCT or predicate). A user's own index of that name is not.
+bool as_the_export_writes(const DbIndex& index, const std::string& definition) {
+    const auto tokens = sql_tokens(definition);
+    if (!tokens) return false;
+    SqlCursor c(*tokens);
+    if (!c.word("create") || !c.word("unique") || !c.word("index")) return false;
+    const SqlToken* name = c.name();
+    if (name == nullptr || name->text != index.name || !c.word("on")) return false;
+    c.word("only");
+    if (!c.qualified_name() || !c.word("using") || !c.word("btree") || !c.symbol("(")) return false;
+    std::vector<std::string> columns;
+    do {
+        const SqlToken* column = c.name();
+        if (column == nullptr) return false;
+        columns.push_back(column->text);
+    } while (c.symbol(","));
+    return c.symbol(")") && c.done() && columns == index.columns;
+}
+
+enum class Stale { No, Ours, Foreign };
+
 // Whether `index` is one the export leaves for PostgreSQL to name, the unique index of an
 // exclusive pointer or constraint, that `expected` (the table the schema implies) no longer
-// holds. Those the schema declares by name (plain and hidden indexes) are the amendments' to
-// drop; a key of a junction table ("…_target_key") goes with its table.
-bool stale_exclusive_index(const DbIndex& index, const DbTable& expected) {
-    if (!index.is_unique || index.columns.empty() || index.key) return false;
-    if (index.name != pg_index_name(expected.name, index.columns)) return false;
-    return std::ranges::none_of(expected.indexes, [&](const DbIndex& e) {
+// holds, and whether this module made it: one a state records was made so (the schema of then
+// implied it), one read from a database only when it is exactly as the export writes it. Those
+// the schema declares by name (plain and hidden indexes) are the amendments' to drop; a key of a
+// junction table ("…_target_key") goes with its table.
+Stale stale_exclusive_index(const DbIndex& index, const DbTable& expected) {
+    if (!index.is_unique || index.columns.empty() || index.key) return Stale::No;
+    if (index.name != pg_index_name(expected.name, index.columns)) return Stale::No;
+    const bool wanted = std::ranges::any_of(expected.indexes, [&](const DbIndex& e) {
         return !e.key && e.is_unique && e.columns == index.columns && e.predicate.has_value() == index.predicate.has_value();
     });
+    if (wanted) return Stale::No;
+    if (!index.definition) return Stale::Ours;
+    return as_the_export_writes(index, *index.definition) ? Stale::Ours : Stale::Foreign;
 }
+
+// A catalogue text on one comment line: a line break in it would end the comment early.
+std::string on_one_line(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return out;
+}
+
+}  // namespace
 
 void diff_plain_indexes(DiffRun& run) {
     const DbState expected = schema_to_db_state(run.schema, run.compiler);
@@ -132,12 +174,25 @@ void diff_plain_indexes(DiffRun& run) {
         const std::string qualified = sql::qn(table.schema, table.name);
         // An exclusive pointer or constraint dropped or changed leaves its unique index behind,
         // refusing rows the schema now allows: it goes, before an index of its name is built.
+        // One this module did not make is left, and the step says why.
         for (const auto& index : current != nullptr ? std::span(current->indexes) : std::span<const DbIndex>{}) {
-            if (!stale_exclusive_index(index, table)) continue;
+            const Stale stale = stale_exclusive_index(index, table);
+            if (stale == Stale::No) continue;
+            const std::string qualified_index = fmt::format("{}.{}", sql::pg_schema(table.schema), sql::qi(index.name));
+            std::string sql;
+            if (stale == Stale::Ours) {
+                sql = fmt::format("DROP INDEX IF EXISTS {};", qualified_index);
+            } else {
+                const bool name_wanted = std::ranges::any_of(table.indexes, [&](const DbIndex& e) {
+                    return sql::capped_index_name(e.name) == index.name;
+                });
+                sql = on_one_line(fmt::format(
+                    "-- {} is left: a unique index the schema does not declare, not as this module writes it ({}){}",
+                    qualified_index, index.definition.value_or(""),
+                    name_wanted ? "; the index the schema declares under its name is not built while it stays" : ""));
+            }
             run.steps.push(OpKey::Table{table.schema, table.name}, Verb::Alter,
-                           fmt::format("object type '{}::{}'", table.schema, table.name),
-                           DiffOp{fmt::format("DROP INDEX IF EXISTS {}.{};", sql::pg_schema(table.schema),
-                                              sql::qi(index.name))});
+                           fmt::format("object type '{}::{}'", table.schema, table.name), DiffOp{std::move(sql)});
         }
 
         for (const auto& index : table.indexes) {

@@ -5,7 +5,7 @@
 
 
 #include "common/sql_quote.hpp"
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/diff/enum_labels.hpp"
 #include "core/export/checks.hpp"
@@ -125,9 +125,9 @@ SectionResult diff_scalar_functions(DiffRun& run) {
     auto functions = export_::scalar_function_ddl_with_names(run.schema, run.compiler);
     if (!functions) return std::unexpected(functions.error().display());
     for (auto& f : *functions) {
-        const auto found = run.current_functions.find(NameKey{f.module, f.name});
-        if (run.migration && found != run.current_functions.end() && found->second == ddl_hash(f.ddl)) continue;
-        const Verb verb = found != run.current_functions.end() ? Verb::Alter : Verb::Create;
+        const DbFunction* held = run.current_function(f.module, f.name);
+        if (held != nullptr && holds_definition(held->body_hash, held->definition_hash, function_hashes(f.ddl))) continue;
+        const Verb verb = held != nullptr ? Verb::Alter : Verb::Create;
         // A body may read a table this same migration creates further on; the setting lasts for
         // the step's own transaction only.
         std::vector<DiffOp> ops;

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "common/sql_quote.hpp"
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/diff/pg_object_name.hpp"
 #include "core/export/deletion_triggers.hpp"
@@ -53,13 +53,13 @@ void diff_exclusive_triggers(DiffRun& run) {
     std::set<NameKey> checked;
     for (const auto& info : export_::interface_exclusive_trigger_infos(run.schema)) {
         if (!checked.emplace(info.module, info.function).second) continue;
-        const std::string hash = ddl_hash(info.function_ddl);
+        const DefinitionHashes hashes = function_hashes(info.function_ddl);
         bool held = false;
         bool same = false;
         for (const auto& f : run.current.functions) {
             if (f.schema != info.module || f.name != info.function) continue;
             held = true;
-            same = same || f.body_hash == hash;
+            same = same || holds_definition(f.body_hash, f.definition_hash, hashes);
         }
         if (held && !same) stale_checks.emplace_back(OpKey::Function{info.module, info.function}, info);
     }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/diff_run.hpp"
 #include "core/export/functions.hpp"
 
@@ -37,9 +37,9 @@ SectionResult diff_object_functions(DiffRun& run) {
     auto functions = export_::object_function_ddl_with_names(run.schema, run.compiler);
     if (!functions) return std::unexpected(functions.error().display());
     for (auto& f : *functions) {
-        const auto found = run.current_functions.find(NameKey{f.module, f.name});
-        if (run.migration && found != run.current_functions.end() && found->second == ddl_hash(f.ddl)) continue;
-        const bool exists = found != run.current_functions.end();
+        const DbFunction* held = run.current_function(f.module, f.name);
+        if (held != nullptr && holds_definition(held->body_hash, held->definition_hash, function_hashes(f.ddl))) continue;
+        const bool exists = held != nullptr;
         std::vector<DiffOp> ops;
         // CREATE OR REPLACE cannot change the TABLE(...) a function returns when its type gains
         // or loses a property. A changed parameter list names another function: that one is

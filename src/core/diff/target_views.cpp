@@ -1,22 +1,22 @@
 #include "core/diff/target_views.hpp"
 
 #include "common/sql_quote.hpp"
-#include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/name_key.hpp"
 #include "core/export/interface_views.hpp"
 
 namespace zorva::diff {
 
-TargetViews::TargetViews(const schema::SchemaDescriptor& schema, const std::vector<DbView>& current, bool migration) {
+TargetViews::TargetViews(const schema::SchemaDescriptor& schema, const std::vector<DbView>& current) {
     NameMap<const DbView*> current_views;
     for (const auto& v : current) current_views.insert_or_assign(NameKey{v.schema, v.name}, &v);
 
     const auto add = [&](export_::ViewDdl v, std::string relation, bool junction) {
         TargetView view{.module = std::move(v.module), .name = std::move(v.name), .ddl = std::move(v.ddl),
                         .relation = std::move(relation), .junction = junction};
-        view.body_hash = ddl_hash(view.ddl);
         const auto found = current_views.find(NameKey{view.module, view.name});
-        view.rewritten = !migration || found == current_views.end() || found->second->body_hash != view.body_hash;
+        view.rewritten = found == current_views.end() ||
+                         !holds_definition(found->second->body_hash, found->second->definition_hash, view_hashes(view.ddl));
         views_.push_back(std::move(view));
     };
     for (auto& v : export_::interface_view_ddl_with_names(schema)) {

@@ -16,18 +16,17 @@ struct TargetView {
     std::string name{};    // as the generators name it: an interface's type name, or "{table}.{link}"
     std::string ddl{};     // "CREATE VIEW ...;"
     std::string relation{};  // the view that DDL creates, qualified and quoted: an interface's table
-    std::string body_hash{};
     bool junction = false;
-    // The view sections of this diff write it again (a plain diff, or its body changed): whoever
-    // drops it earlier need not put it back, and must not, since its new text may read columns
-    // that later steps add.
+    // The view sections of this diff write it again (the state lacks it or holds another
+    // definition): whoever drops it earlier need not put it back, and must not, since its new
+    // text may read columns that later steps add.
     bool rewritten = false;
 };
 
 class TargetViews {
 public:
-    // `current` decides `rewritten`: with `migration` clear every view is written again.
-    TargetViews(const schema::SchemaDescriptor& schema, const std::vector<DbView>& current, bool migration);
+    // `current` decides `rewritten`.
+    TargetViews(const schema::SchemaDescriptor& schema, const std::vector<DbView>& current);
 
     // Interface views, then junction views, each in the generators' order.
     const std::vector<TargetView>& all() const noexcept { return views_; }

@@ -287,7 +287,8 @@ std::expected<std::string, error::VexlError> export_schema(const SchemaDescripto
     append_ddl(link_source_trigger_infos(schema, tables), out);
 
     for_each_junction_link(schema, [&](const JunctionLink& link) {
-        emit_one_junction_table(schema, *link.owner, link.name, *link.through, link.single, link.exclusive, out);
+        emit_one_junction_table(schema, *link.owner, link.name, *link.through, link.single, link.exclusive, out,
+                                compiler);
     });
     const auto junction_keys = junction_fk_constraints(schema, tables);
     for (const auto& key : junction_keys) {

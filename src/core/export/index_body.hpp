@@ -27,4 +27,13 @@ std::expected<IndexBody, error::VexlError> index_body_and_predicate(const schema
                                                                     const schema::SchemaDescriptor& schema,
                                                                     const SchemaCompiler& compiler = query_compiler());
 
+// The same for an index a junction type declares, which lives on the junction tables of the
+// links through that type: its pointers are their columns, `source`, `target` and the type's
+// properties other than `id`; any other pointer is an error, as those tables hold nothing else.
+// An expression and `unless` compile against the junction type.
+std::expected<IndexBody, error::VexlError> junction_index_body(const schema::TypeDescriptor& junction_type,
+                                                               const schema::IndexDescriptor& index,
+                                                               const schema::SchemaDescriptor& schema,
+                                                               const SchemaCompiler& compiler = query_compiler());
+
 }  // namespace zorva::export_

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/sql_quote.hpp"
+#include "core/export/index_names.hpp"
 #include "core/export/names.hpp"
 #include "core/export/on_delete.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -34,32 +35,72 @@ std::string cache_trigger_ddl(std::string_view qualified_table) {
         qualified_table);
 }
 
+const schema::TypeDescriptor* through_type(const schema::SchemaDescriptor& schema,
+                                           const std::optional<std::string>& through) {
+    if (!through) return nullptr;
+    for (const auto& t : schema.types) {
+        if (schema::is_qualified_name(*through, t.module, t.name)) return t.junction ? &t : nullptr;
+    }
+    return nullptr;
+}
+
 void emit_one_junction_table(const schema::SchemaDescriptor& schema, const schema::TypeDescriptor& owner,
                              std::string_view link, const std::optional<std::string>& through, bool single,
-                             bool exclusive, std::string& out) {
-    const std::string junction = sql::qn(owner.module, junction_name(owner.table, link));
+                             bool exclusive, std::string& out, const SchemaCompiler& compiler) {
+    const std::string name = junction_name(owner.table, link);
+    const std::string junction = sql::qn(owner.module, name);
     out += fmt::format("CREATE TABLE {} (\n    source uuid NOT NULL REFERENCES {}(id) ON DELETE CASCADE,\n", junction,
                        sql::qn(owner.module, owner.table));
     out += "    target uuid NOT NULL,\n";
-    if (through) {
-        const schema::TypeDescriptor* props = nullptr;
-        for (const auto& t : schema.types) {
-            if (schema::is_qualified_name(*through, t.module, t.name)) {
-                props = &t;
-                break;
-            }
-        }
-        if (props != nullptr && props->junction) {
-            for (const auto& p : props->properties) {
-                if (p.name == "id") continue;
-                out += fmt::format("    {} {}{},\n", sql::qi(p.name), p.pg_type, p.nullable ? "" : " NOT NULL");
-            }
+    if (const auto* props = through_type(schema, through)) {
+        for (const auto& p : props->properties) {
+            if (p.name == "id") continue;
+            out += fmt::format("    {} {}{},\n", sql::qi(p.name), p.pg_type, p.nullable ? "" : " NOT NULL");
         }
     }
     out += single ? "    PRIMARY KEY (source)" : "    PRIMARY KEY (source, target)";
     out += exclusive ? ",\n    UNIQUE (target)\n);\n\n" : "\n);\n\n";
+    bool indexed = false;
+    for (const auto& index : junction_indexes(schema, name, through, exclusive, compiler)) {
+        if (!index.body) continue;
+        indexed = true;
+        out += fmt::format("CREATE {}INDEX IF NOT EXISTS {} ON {} {}{};\n", index.unique ? "UNIQUE " : "",
+                           sql::qi(index.name), junction, index.body->body, index.body->predicate);
+    }
+    if (indexed) out += '\n';
     out += cache_trigger_ddl(junction);
     out += "\n\n";
+}
+
+std::vector<JunctionIndex> junction_indexes(const schema::SchemaDescriptor& schema, std::string_view junction,
+                                            const std::optional<std::string>& through, bool exclusive,
+                                            const SchemaCompiler& compiler) {
+    std::vector<JunctionIndex> out;
+    if (!exclusive) {
+        const schema::IndexDescriptor on_target{.pointers = {"target"}};
+        JunctionIndex index;
+        index.name = indexes::plain_index_name(junction, on_target, 0);
+        index.body = IndexBody{fmt::format("({})", sql::qi("target")), ""};
+        index.on_target = true;
+        out.push_back(std::move(index));
+    }
+    const auto* type = through_type(schema, through);
+    if (type == nullptr) return out;
+    for (std::size_t i = 0; i < type->indexes.size(); ++i) {
+        const auto& declared = type->indexes[i];
+        JunctionIndex index;
+        index.name = indexes::plain_index_name(junction, declared, i);
+        index.unique = declared.unique;
+        if (auto body = junction_index_body(*type, declared, schema, compiler)) index.body = std::move(*body);
+        if (!out.empty() && out.front().on_target && out.front().name == index.name) {
+            // One name, one index: the declared one, unless it is the same or does not compile.
+            const bool same = !index.unique && index.body == out.front().body;
+            if (!same && index.body) out.front() = std::move(index);
+            continue;
+        }
+        out.push_back(std::move(index));
+    }
+    return out;
 }
 
 std::vector<JunctionForeignKey> junction_fk_constraints(const schema::SchemaDescriptor& schema, const TableMap& tables) {

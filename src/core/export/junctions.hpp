@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/index_body.hpp"
 #include "core/export/link_targets.hpp"
+#include "core/export/schema_compiler.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::export_ {
@@ -29,12 +31,37 @@ struct JunctionLink {
 };
 void for_each_junction_link(const schema::SchemaDescriptor& schema, const std::function<void(const JunctionLink&)>& f);
 
-// Appends the junction table's CREATE TABLE with its cache-invalidation trigger. `single` keys it
-// by source alone; `exclusive` makes every target unique. The properties of `through`, when it
-// names a junction type (the first type of that name decides), other than `id` become columns.
+// The junction type `through` names: the first type of that name, when it is a junction type.
+const schema::TypeDescriptor* through_type(const schema::SchemaDescriptor& schema,
+                                           const std::optional<std::string>& through);
+
+// Appends the junction table's CREATE TABLE, its indexes (`junction_indexes`, those that
+// compile) and its cache-invalidation trigger. `single` keys it by source alone; `exclusive`
+// makes every target unique. The properties of `through`, when it names a junction type (the
+// first type of that name decides), other than `id` become columns.
 void emit_one_junction_table(const schema::SchemaDescriptor& schema, const schema::TypeDescriptor& owner,
                              std::string_view link, const std::optional<std::string>& through, bool single,
-                             bool exclusive, std::string& out);
+                             bool exclusive, std::string& out, const SchemaCompiler& compiler = query_compiler());
+
+// An index of a junction table.
+struct JunctionIndex {
+    std::string name;               // capped, unquoted
+    bool unique = false;
+    std::optional<IndexBody> body;  // none for a declaration that does not compile
+    bool on_target = false;         // the index on `target` alone that every junction table has
+    friend bool operator==(const JunctionIndex&, const JunctionIndex&) = default;
+};
+
+// The indexes of the junction table `junction` (unquoted) of a link through `through`. First
+// the one on `target`, named as an index over that pointer is: without it, deleting a target
+// (whose key cascades to, or is checked against, the junction rows) and every walk of the link
+// backwards read the whole table. A link that is `exclusive` has none, as its unique target
+// key serves. Then the indexes the junction type declares, in order, named after the junction
+// table as a type's are after its own table. A declaration that compiles to that name takes the
+// place of the index on `target`, or is that index when it is the same.
+std::vector<JunctionIndex> junction_indexes(const schema::SchemaDescriptor& schema, std::string_view junction,
+                                            const std::optional<std::string>& through, bool exclusive,
+                                            const SchemaCompiler& compiler = query_compiler());
 
 struct JunctionForeignKey {
     std::string module;      // the owner's

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/export/junctions.hpp"
 #include "core/live_state/row_fields.hpp"
@@ -79,9 +80,10 @@ void each_named(const std::vector<Row>& rows, Push push) {
     }
 }
 
-// Rows of a schema, a name and a definition, all text; the definition is hashed.
-template <class Item>
-void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows) {
+// Rows of a schema, a name and a definition, all text; the definition is hashed, as it stands
+// and in its normal form (`hashes`).
+template <class Item, class Hashes>
+void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows, Hashes hashes) {
     for (const Row& row : rows) {
         const auto f = fields<3>(row);
         if (!f) continue;
@@ -89,7 +91,8 @@ void add_hashed(std::vector<Item>& out, const std::vector<Row>& rows) {
         auto name = as_opt_str((*f)[1]);
         auto definition = as_opt_str((*f)[2]);
         if (schema && name && definition) {
-            out.push_back(Item{pg_to_module(*schema), std::move(*name), diff::ddl_hash(*definition)});
+            auto [body, normal] = hashes(*definition);
+            out.push_back(Item{pg_to_module(*schema), std::move(*name), std::move(body), std::move(normal)});
         }
     }
 }
@@ -165,7 +168,7 @@ std::vector<std::string> split_columns(const std::optional<std::string>& joined)
 // The valid indexes into the table's `indexes`, the others' names into its `invalid_indexes`.
 void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-        const auto f = fields<6>(row);
+        const auto f = fields<7>(row);
         if (!f) continue;
         auto name = as_opt_str((*f)[0]);
         auto unique = as_bool((*f)[1]);
@@ -177,7 +180,7 @@ void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
             continue;
         }
         table.indexes.push_back({std::move(*name), *unique, std::move(*method), split_columns(as_opt_str((*f)[3])),
-                                 as_opt_str((*f)[4]), std::nullopt});
+                                 as_opt_str((*f)[4]), std::nullopt, as_opt_str((*f)[6])});
     }
 }
 
@@ -276,8 +279,8 @@ DbState state_from_catalogue(const CatalogueRows& rows) {
     each_named(rows.sequences, [&](std::string module, std::string name) {
         state.sequences.push_back({std::move(module), std::move(name)});
     });
-    add_hashed(state.views, rows.views);
-    add_hashed(state.functions, rows.functions);
+    add_hashed(state.views, rows.views, diff::view_hashes);
+    add_hashed(state.functions, rows.functions, diff::function_hashes);
     add_triggers(state, rows.triggers);
     for (const Row& row : rows.extensions) {
         if (auto name = as_opt_str(row)) state.extensions.push_back(std::move(*name));

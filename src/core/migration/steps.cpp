@@ -1,27 +1,12 @@
 #include "core/migration/steps.hpp"
 
+#include "common/sql_quote.hpp"
 #include "common/text/white_space.hpp"
 
 namespace zorva::migration {
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-bool is_tag_start(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_tag_char(char c) noexcept { return is_tag_start(c) || (c >= '0' && c <= '9'); }
-
-// The length of the dollar-quote tag opening at `at` ("$$" or "$name$"), or 0
-// when the dollar sign there is ordinary text (a parameter such as $1).
-std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept {
-    std::size_t i = at + 1;
-    if (i < sql.size() && sql[i] == '$') return 2;
-    if (i >= sql.size() || !is_tag_start(sql[i])) return 0;
-    while (i < sql.size() && is_tag_char(sql[i])) ++i;
-    return (i < sql.size() && sql[i] == '$') ? i + 1 - at : 0;
-}
 
 }  // namespace
 
@@ -77,7 +62,7 @@ std::vector<std::string> split_statements(std::string_view sql) {
             }
             i = j;
         } else if (c == '$') {
-            const std::size_t tag_len = dollar_tag_length(sql, i);
+            const std::size_t tag_len = sql::dollar_tag_length(sql, i);
             if (tag_len == 0) {
                 ++i;
                 continue;

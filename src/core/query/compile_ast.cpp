@@ -5,6 +5,7 @@
 #include "core/parse/ast.hpp"
 #include "core/query/compile.hpp"
 #include "core/query/derive_shape_id.hpp"
+#include "core/query/not_null_columns.hpp"
 #include "core/query/statement_tags.hpp"
 #include "core/query/write_test.hpp"
 #include "core/sql/emit.hpp"
@@ -28,6 +29,7 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
     }
     auto [tags, body_mutates, called_definitions] = statement_tags(*ir, schema);
     const bool writes = body_mutates || mutates(*ir);
+    std::vector<sql::NotNullColumn> not_null = writes ? not_null_columns(schema, tags) : std::vector<sql::NotNullColumn>{};
 
     sql::SqlOutput written = sql::emit(*ir);
     // The descriptor takes the shape for the rendering and gives it back, so
@@ -43,9 +45,11 @@ std::expected<CompiledQuery, error::VexlError> compile_ast(const parse::Stmt& st
         .warnings = std::move(ir->warnings),
         .inference_plan = std::move(written.inference_plan),
         .tags = std::move(tags),
+        .not_null_columns = std::move(not_null),
         .analyze_paths = std::move(analyze_paths),
         .shape_id = std::move(shape_id),
         .mutates = writes,
+        .globals = global_forms(schema),
     };
 }
 

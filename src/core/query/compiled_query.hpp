@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "common/inference_plan.hpp"
+#include "common/not_null_column.hpp"
 #include "common/result_shape.hpp"
 #include "common/shape_types.hpp"
 #include "core/analyze/shape_path_alias.hpp"
+#include "core/query/global_forms.hpp"
 
 namespace zorva::query {
 
@@ -26,9 +28,15 @@ struct CompiledQuery {
     std::vector<std::string> warnings;
     std::optional<sql::InferencePlan> inference_plan;
     std::vector<std::string> tags;  // "schema.table", sorted, unique
+    // For a statement that writes: what a null refused in a required link's or
+    // link property's column means (the server names only the column).
+    std::vector<sql::NotNullColumn> not_null_columns;
     std::optional<std::vector<ShapePathAlias>> analyze_paths;  // only for `analyze`
     std::shared_ptr<const std::string> shape_id;
     bool mutates = false;
+    // The globals of the schema it was compiled against, which the globals
+    // JSON of a run may name (none: not compiled from a schema).
+    std::shared_ptr<const GlobalForms> globals;
 };
 
 using CompiledQueryRef = std::shared_ptr<const CompiledQuery>;

@@ -12,6 +12,7 @@
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/validate/cardinality.hpp"
+#include "core/validate/interface_pointers.hpp"
 #include "core/validate/property_types.hpp"
 #include "core/validate/validate.hpp"
 
@@ -88,6 +89,9 @@ private:
 
     void type(const schema::TypeDescriptor& t) {
         const std::string qualified = schema::qualified_name(t);
+        for (auto& missing : missing_interface_pointers(t, schema_)) {
+            problem(std::move(missing), fmt::format("{} (interfaces)", qualified));
+        }
         for (const auto& p : t.properties) {
             // A tuple's column has the composite type its members make.
             if (p.tuple_members) continue;

@@ -17,9 +17,10 @@ namespace zorva::validate {
 // The partition problems of every object type, in schema order (possibly none).
 std::vector<error::VexlError> validate_partitions(const schema::SchemaDescriptor& schema);
 
-// The partitions, then the schema functions, then per object type its computed
-// pointers, defaults, rewrites and trigger handlers, then the aliases and the
-// computed globals; none when nothing was found.
+// The partitions, then the schema functions, then per object type the pointers
+// of its interfaces it leaves out, its computed pointers, defaults, rewrites and
+// trigger handlers, then the aliases and the computed globals; none when nothing
+// was found.
 std::optional<std::vector<error::VexlError>> validate_schema_types(const schema::SchemaDescriptor& schema);
 
 }  // namespace zorva::validate

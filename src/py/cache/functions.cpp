@@ -132,12 +132,16 @@ constexpr std::string_view kPutDoc =
     "evicted (or the cache cleared) since, the rows may be older than the write\n"
     "that evicted it, and nothing is stored. Nor is anything stored for a RowSet\n"
     "read inside a transaction: it may hold writes that are rolled back, which no\n"
-    "notification ever evicts.";
+    "notification ever evicts. Nor when the cache is too full for the entry beside\n"
+    "the room it keeps for evictions; none of these raises.";
 
 void cache_put(PyObject*, const CallArgs& call) {
     auto [key, tags, rows] = kPut.bind(call, text, seq(text), rows_of);
     const Store store;
-    if (rows.uncommitted) return;
+    if (rows.uncommitted) {
+        store->skip_put(key);
+        return;
+    }
     if (auto stored = store->put(key, std::move(rows.rows), std::move(tags)); !stored) cache_err(stored.error());
 }
 

@@ -178,7 +178,7 @@ int register_diff_functions(PyObject* module) {
         static const Callable fns[] = {
             function<&diff_schema>(kDiffSchema,
                                    "The DDL statements that bring a database in the state `current` to the schema\n"
-                                   "`target`, every view and function written again, inputs at their defaults."),
+                                   "`target`, inputs at their defaults."),
             function<&diff_states>(kDiffStates,
                                    "The net DDL from one snapshot to another, as (sql, non_transactional) pairs."),
             function<&detect_type_renames>(

@@ -625,6 +625,15 @@ Ref Hydrator::slotted_instance(const ClassInfo& info, PyObject* type_text_value,
                                        "' and its instances have no __dict__");
         }
     }
+    // A field the query did not select takes its default, never recorded in
+    // the saved state: a save writes only what was read.
+    for (const auto& d : info.defaults) {
+        const int selected = PyDict_Contains(fields.get(), d.name.get());
+        if (selected < 0) throw Raised{};
+        if (selected != 0) continue;
+        const Ref value = d.factory ? Ref::checked(PyObject_CallNoArgs(d.value.get())) : d.value;
+        place(instance.get(), d.name.get(), value.get());
+    }
     // The bookkeeping goes where the class keeps room for it.
     place(instance.get(), c.zorva_type.get(), type_text_value);
     place(instance.get(), c.zorva_saved.get(), saved.get());

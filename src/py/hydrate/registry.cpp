@@ -119,11 +119,47 @@ bool has_slots(PyObject* cls) {
     return false;
 }
 
+// The fields of a dataclass that have a default or a default factory, as
+// dataclasses.fields() lists them (class variables and init-only variables
+// left out); none for a class that is no dataclass. The bookkeeping fields a
+// model may declare are filled by hydration itself.
+std::vector<ClassInfo::Default> dataclass_defaults(PyObject* cls) {
+    std::vector<ClassInfo::Default> out;
+    const Ref declared = Ref::steal(PyObject_GetAttrString(cls, "__dataclass_fields__"));
+    if (!declared) {
+        PyErr_Clear();
+        return out;
+    }
+    const Ref dataclasses = import("dataclasses");
+    const Ref missing = attribute(dataclasses.get(), "MISSING");
+    const Ref fields = Ref::checked(PyObject_CallMethod(dataclasses.get(), "fields", "O", cls));
+    const Ref sequence = Ref::checked(PySequence_Fast(fields.get(), "dataclasses.fields() gave no sequence"));
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(sequence.get()); ++i) {
+        PyObject* field = PySequence_Fast_GET_ITEM(sequence.get(), i);
+        Ref name = attribute(field, "name");
+        if (!PyUnicode_Check(name.get())) continue;
+        if (PyUnicode_CompareWithASCIIString(name.get(), "__zorva_type__") == 0 ||
+            PyUnicode_CompareWithASCIIString(name.get(), "__zorva_saved__") == 0) {
+            continue;
+        }
+        Ref value = attribute(field, "default");
+        bool factory = false;
+        if (value.get() == missing.get()) {
+            value = attribute(field, "default_factory");
+            factory = true;
+        }
+        if (value.get() == missing.get()) continue;
+        out.push_back({std::move(name), std::move(value), factory});
+    }
+    return out;
+}
+
 ClassInfo class_info(Ref cls, const std::string& key) {
     ClassInfo info;
     info.multilinks = multilinks_of(cls.get(), key);
     info.tuple_fields = named_tuple_fields(cls.get());
     info.build = info.tuple_fields ? Build::NamedTuple : has_slots(cls.get()) ? Build::Slots : Build::Dict;
+    if (info.build == Build::Slots) info.defaults = dataclass_defaults(cls.get());
     info.name = attribute(cls.get(), "__name__");
     if (!PyUnicode_Check(info.name.get())) {
         type_error(fmt::format("HydrationRegistry: the __name__ of '{}' must be a str, not '{}'", key,
@@ -186,6 +222,10 @@ int visit_refs(const Registry& r, F&& f) {
         if (const int rc = f(info.name)) return rc;
         if (info.tuple_fields) {
             if (const int rc = f(info.tuple_fields)) return rc;
+        }
+        for (const auto& d : info.defaults) {
+            if (const int rc = f(d.name)) return rc;
+            if (const int rc = f(d.value)) return rc;
         }
         for (const auto& [name, configuration] : info.multilinks) {
             if (const int rc = f(name)) return rc;

@@ -41,6 +41,15 @@ struct ClassInfo {
     std::vector<std::pair<Ref, Ref>> multilinks;
     Build build = Build::Dict;
     Ref tuple_fields;  // a named tuple's `_fields`, as a frozenset
+    // A slotted dataclass's fields that have a default, with the default (or
+    // its factory): a field the query did not select takes it, as the
+    // initialiser would have given it, so that the instance is whole.
+    struct Default {
+        Ref name;
+        Ref value;
+        bool factory = false;
+    };
+    std::vector<Default> defaults;
     // The class's version tag when its instances' `__dict__` attribute was
     // last found to be the dict Python keeps for them (0: not found so).
     // While the class and its bases stay unchanged (which keeps the tag),

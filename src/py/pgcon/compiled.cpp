@@ -15,9 +15,6 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
-
-#include "common/json_reader.hpp"
 #include "core/analyze/coarse_grained.hpp"
 #include "core/query/error_class.hpp"
 #include "py/async/bridge.hpp"
@@ -41,20 +38,14 @@ struct Bound {
     std::optional<std::string> globals;
 };
 
-// `globals` as given: None, or the text of one JSON object (the values the
-// triggers and rewrites read by name); anything else is refused here rather
-// than set and read wrongly, or refused by the server half-way.
-std::optional<std::string> globals_text(PyObject* obj) {
+// `globals` as given: None, or the text of one JSON object holding values of
+// the schema's plain globals by name (the values the triggers and rewrites
+// read); anything else is refused here rather than set and read wrongly, or
+// refused by the server half-way.
+std::optional<std::string> globals_text(PyObject* obj, const query::GlobalForms* forms) {
     auto text_or_none = opt(text)(obj);
     if (!text_or_none) return text_or_none;
-    json::Reader reader(*text_or_none);
-    const int first = reader.parse_whitespace();
-    if (first != '{') {
-        raise(PyExc_ValueError, "globals must be the text of a JSON object (its values by global name)");
-    }
-    if (!reader.ignore_value() || !reader.end()) {
-        raise(PyExc_ValueError, fmt::format("globals is not valid JSON: {}", reader.error_text()));
-    }
+    if (auto wrong = query::check_globals(*text_or_none, forms)) raise(PyExc_ValueError, *wrong);
     return text_or_none;
 }
 
@@ -71,7 +62,8 @@ Bound bind_arguments(const Signature& signature, const CallArgs& call, bool with
         return py_params_to_cached(obj, bound.record->param_names, bound.record->param_tuple_types);
     };
     if (with_globals) {
-        auto [unused, values, globals] = signature.bind(call, compiled, params, &globals_text);
+        const auto globals_of = [&bound](PyObject* obj) { return globals_text(obj, bound.record->globals.get()); };
+        auto [unused, values, globals] = signature.bind(call, compiled, params, globals_of);
         (void)unused;
         bound.params = std::move(values);
         bound.globals = std::move(globals);
@@ -86,6 +78,12 @@ Bound bind_arguments(const Signature& signature, const CallArgs& call, bool with
 // The record's parameter names, shared with it (nothing is copied).
 std::shared_ptr<const std::vector<std::string>> names_of(const query::CompiledQueryRef& record) {
     return {record, &record->param_names};
+}
+
+// So are the meanings of the columns it may refuse a null in, when there are any.
+std::shared_ptr<const std::vector<sql::NotNullColumn>> not_null_of(const query::CompiledQueryRef& record) {
+    if (record->not_null_columns.empty()) return nullptr;
+    return {record, &record->not_null_columns};
 }
 
 class QueryMetrics final : public ReplyObserver {
@@ -139,9 +137,13 @@ constexpr std::string_view kQueryCompiledDoc =
     "($1, $2, ... in the order of `compiled.param_names`; tuple-typed positions\n"
     "take a dict, an object with the members as attributes, or a sequence in\n"
     "member order) and returns an awaitable of a `RowSet` holding column 0 of\n"
-    "every row. `globals`, a JSON text, is set as `zorva.globals` for the\n"
-    "triggers and rewrite functions the statement runs. The query is timed and\n"
-    "counted in the query metrics under `compiled.shape_id`.";
+    "every row. `globals`, the text of a JSON object holding values of the\n"
+    "schema's globals by qualified name ('module::name'), is set as\n"
+    "`zorva.globals` for the triggers and rewrite functions the statement runs;\n"
+    "an unknown name or a value of the wrong type raises ValueError. The query\n"
+    "itself reads a global from its own parameter `__global__module::name` in\n"
+    "`params`, where None is an unset global, never from `globals`. The query is\n"
+    "timed and counted in the query metrics under `compiled.shape_id`.";
 
 Ref query_compiled(PyObject* self, const CallArgs& call) {
     return start_compiled(self, bind_compiled_call(kQueryCompiled, call, pgcon::RowForm::Column0), &row_set_of);
@@ -198,7 +200,7 @@ Ref analyze_compiled(PyObject* self, const CallArgs& call) {
     Bound bound = bind_arguments(kAnalyzeCompiled, call, false);
     std::vector<analyze::ShapePathAlias> paths = bound.record->analyze_paths.value_or(std::vector<analyze::ShapePathAlias>{});
     pgcon::Request request{.sql = bound.record->sql, .params = std::move(bound.params), .form = pgcon::RowForm::Explain,
-                           .param_names = names_of(bound.record)};
+                           .param_names = names_of(bound.record), .not_null_columns = not_null_of(bound.record)};
     // A plan whose loop is gone is not waited for: its connection goes back.
     return Ref::checked(async::spawn(analyze_task(pool_of(self), std::move(request), std::move(paths)), &plan_summary,
                                      async::Lifetime::Loop));
@@ -210,7 +212,8 @@ CompiledCall bind_compiled_call(const Signature& signature, const CallArgs& call
     Bound bound = bind_arguments(signature, call, true);
     return CompiledCall{
         .request = pgcon::Request{.sql = bound.record->sql, .params = std::move(bound.params), .form = form,
-                                  .globals = std::move(bound.globals), .param_names = names_of(bound.record)},
+                                  .globals = std::move(bound.globals), .param_names = names_of(bound.record),
+                                  .not_null_columns = not_null_of(bound.record)},
         .metrics = std::make_shared<QueryMetrics>(bound.record->shape_id),
     };
 }

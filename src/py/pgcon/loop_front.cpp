@@ -471,6 +471,7 @@ public:
 
     // The request of `p` is over: hands the outcome to its future, here.
     void deliver(Parked& p, Outcome outcome) {
+        if (!outcome) pgcon::name_refused_null(p.request, outcome.error());
         auto keep = p.shared_from_this();
         PyRef future = std::move(p.future);
         PyRef context = std::move(p.context);
@@ -897,6 +898,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
     }
     // Sent at the call: from here the caller cannot take the statement back.
     if (p->request.gate) (void)p->request.gate->pass(*p->lease);
+    p->lease->next_command_is_statement();
     if (auto begun = p->lease->begin(*send); !begun) {
         // The connection cannot take a command: it leaves the loop, and the
         // request runs on the runtime with another one.
@@ -908,7 +910,7 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return PyRef();
     }
     p->statement = statement;
-    if (statement->changes_session) p->lease->note_session_state();
+    p->lease->note_session_state(statement->changes_session);
     const auto progress = p->lease->advance(false);
     // Streaming starts once the command is sent (nothing goes to the runtime
     // half-way then) and before any of its answer is read; libpq refuses it

@@ -304,8 +304,10 @@ const Signature kQueryCompiled{"query_compiled($self, compiled, params, globals=
 constexpr std::string_view kQueryCompiledDoc =
     "Runs the compiled query `compiled` in the transaction with the positional\n"
     "parameters `params` and returns an awaitable of a `RowSet` holding column 0\n"
-    "of every row. `globals`, a JSON text, is set as `zorva.globals` for the\n"
-    "rest of the transaction. The query is timed and counted in the query\n"
+    "of every row. `globals`, a JSON text checked as the pool's `query_compiled`\n"
+    "checks it, is set as `zorva.globals` for the triggers and rewrite functions\n"
+    "of the rest of the transaction; the query itself reads a global from its\n"
+    "own `__global__` parameter. The query is timed and counted in the query\n"
     "metrics under `compiled.shape_id`. As with `query`, a row of a type created\n"
     "since the pool learnt the database's types is decoded after reading them.";
 

@@ -33,20 +33,20 @@ using Outcome = std::expected<void, WorkerError>;
 
 // The awaitable of one worker. Cancelling it cancels the worker's task only on
 // the loop's next turn, and the task unwinds on a runtime thread after that: a
-// connection that ends meanwhile would still have the worker clear the store,
-// after its owner saw it stopped. So each clear runs holding the interpreter
-// lock, and only while the awaitable is pending; cancel() needs that lock too,
-// so once it has returned no clear begins.
+// connection that ends meanwhile would still have the worker report the loss,
+// clear the store and connect again, after its owner saw it stopped. So each
+// of those runs holding the interpreter lock, and only while the awaitable is
+// pending; cancel() needs that lock too, so once it has returned none begins.
 struct Awaitable {
     async::PyRef future;  // set, under the interpreter lock, as soon as it exists
 };
 
 workers::Clearance clearance_of(std::shared_ptr<Awaitable> awaitable) {
-    return [awaitable = std::move(awaitable)](const std::function<void()>& clear) {
+    return [awaitable = std::move(awaitable)](const std::function<void()>& act) {
         const auto lease = async::enter_python();
         if (!lease) return false;  // the interpreter is going away, and the store with it
         if (awaitable->future && !async::future_pending(awaitable->future.get())) return false;
-        clear();
+        act();
         return true;
     };
 }
@@ -104,7 +104,8 @@ constexpr std::string_view kRunDoc =
     "5 seconds, unanswered for 5 seconds) is reported on standard error; the\n"
     "worker then clears the cache, tries to reconnect at least every second, and\n"
     "clears the cache again once it listens, since writes made meanwhile were not\n"
-    "heard of. Once its awaitable is cancelled, it never clears the cache again.";
+    "heard of. Once its awaitable is cancelled, it stays silent and idle: it\n"
+    "neither reports nor clears the cache nor connects again.";
 
 Ref run_worker(PyObject*, const CallArgs& call) {
     auto [dsn, path, max_size_mb] = kRun.bind(call, text, cache_path, IntConverter<std::size_t>{});

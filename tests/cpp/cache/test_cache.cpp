@@ -1,114 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <lmdb.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include <fmt/format.h>
 
-#include "cache/cache.hpp"
 #include "cache/read_points.hpp"
 #include "common/sha256.hpp"
-#include "value/decoded_value.hpp"
+#include "store_fixture.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace zorva::cache;
-using namespace zorva::value;
-
-std::vector<DecodedValue> rows_of(std::vector<std::int64_t> ints) {
-    std::vector<DecodedValue> out;
-    for (auto i : ints) out.emplace_back(I64{i});
-    return out;
-}
-
-std::string debug_rows(const std::vector<DecodedValue>& rows) {
-    std::string out;
-    for (const auto& r : rows) out += debug_string(r) + ";";
-    return out;
-}
-
-// Opens the environment with plain LMDB (the Cache must be closed), to look
-// at or tamper with what the store wrote.
-void with_raw(const fs::path& dir, const std::function<void(MDB_txn*, MDB_dbi entries, MDB_dbi tags, MDB_dbi meta)>& fn) {
-    MDB_env* env = nullptr;
-    ASSERT_EQ(mdb_env_create(&env), 0);
-    ASSERT_EQ(mdb_env_set_maxdbs(env, 3), 0);
-    ASSERT_EQ(mdb_env_open(env, dir.c_str(), 0, 0600), 0);
-    MDB_txn* txn = nullptr;
-    ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi entries = 0, tags = 0, meta = 0;
-    ASSERT_EQ(mdb_dbi_open(txn, "entries", 0, &entries), 0);
-    ASSERT_EQ(mdb_dbi_open(txn, "tags", MDB_DUPSORT, &tags), 0);
-    ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
-    fn(txn, entries, tags, meta);
-    ASSERT_EQ(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
-}
-
-std::size_t count(MDB_txn* txn, MDB_dbi dbi) {
-    MDB_stat st{};
-    EXPECT_EQ(mdb_stat(txn, dbi, &st), 0);
-    return st.ms_entries;
-}
-
-std::optional<std::string> raw_get(MDB_txn* txn, MDB_dbi dbi, std::string_view key) {
-    MDB_val k{key.size(), const_cast<char*>(key.data())}, v{};
-    if (mdb_get(txn, dbi, &k, &v) != 0) return std::nullopt;
-    return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
-}
-
-void raw_put(MDB_txn* txn, MDB_dbi dbi, std::string_view key, std::string_view value) {
-    MDB_val k{key.size(), const_cast<char*>(key.data())}, v{value.size(), const_cast<char*>(value.data())};
-    ASSERT_EQ(mdb_put(txn, dbi, &k, &v, 0), 0);
-}
-
-class CacheTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zorva-cache-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        dir_ = root_ / "store";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    Cache open(std::size_t mb = 64) {
-        auto c = Cache::open(dir_, mb);
-        if (!c) {
-            ADD_FAILURE() << c.error().display();
-            std::abort();
-        }
-        return std::move(*c);
-    }
-
-    // The rows under `key`, or nothing.
-    static std::optional<std::string> rows_at(const Cache& c, std::string_view key) {
-        auto got = c.get(key);
-        EXPECT_TRUE(got.has_value()) << got.error().display();
-        if (!got || !*got) return std::nullopt;
-        return debug_rows((*got)->rows);
-    }
-
-    fs::path root_;
-    fs::path dir_;
-};
+using namespace zorva::cache_test;
 
 TEST_F(CacheTest, OpeningCreatesTheDirectoryAndTheFormatVersion) {
     dir_ = root_ / "a" / "b" / "store";
@@ -214,50 +121,9 @@ TEST_F(CacheTest, ClearEmptiesEntriesAndTheirTags) {
     EXPECT_EQ(rows_at(c, "k1"), "I64(3);");
 }
 
-TEST_F(CacheTest, AFullMapRefusesThePutAndKeepsTheStore) {
-    const Cache c = open(1);
-    ASSERT_TRUE(c.put("small", rows_of({1}), {"t"}).has_value());
-    const auto before = c.stat();
-    std::vector<DecodedValue> big;
-    big.emplace_back(Bytes{std::vector<std::uint8_t>(2 << 20, 7)});
-    auto full = c.put("big", std::move(big), {"t", "u"});
-    ASSERT_FALSE(full.has_value());
-    EXPECT_EQ(full.error().kind(), Error::Kind::Lmdb);
-    EXPECT_EQ(full.error().lmdb_code(), MDB_MAP_FULL);
-    EXPECT_EQ(full.error().display(), mdb_strerror(MDB_MAP_FULL));
-    EXPECT_EQ(rows_at(c, "big"), std::nullopt);
-    EXPECT_EQ(rows_at(c, "small"), "I64(1);");
-    EXPECT_EQ(c.stat()->entry_count, before->entry_count);
-    // The failed transaction is gone: the store takes writes again.
-    ASSERT_TRUE(c.put("small2", rows_of({2}), {"u"}).has_value());
-    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"u"}).has_value());
-    EXPECT_EQ(rows_at(c, "small"), "I64(1);");
-}
-
-TEST_F(CacheTest, AnEvictionThatDoesNotFitAFullStoreEmptiesIt) {
-    const Cache c = open(1);
-    std::size_t n = 0;
-    for (;; ++n) {
-        std::vector<DecodedValue> rows;
-        rows.emplace_back(Str{std::string(200, 'x')});
-        const auto put = c.put(fmt::format("k{}", n), std::move(rows), {"all", fmt::format("u{}", n % 7)});
-        if (!put) {
-            ASSERT_EQ(put.error().lmdb_code(), MDB_MAP_FULL);
-            break;
-        }
-    }
-    ASSERT_GT(n, 100u);
-    ASSERT_TRUE(c.invalidate(std::vector<std::string>{"u3"}).has_value());
-    EXPECT_EQ(rows_at(c, "k3"), std::nullopt);
-    EXPECT_EQ(c.stat()->entry_count, 0u);
-    // The emptied store takes writes again.
-    ASSERT_TRUE(c.put("k0", rows_of({1}), {"u0"}).has_value());
-    EXPECT_EQ(rows_at(c, "k0"), "I64(1);");
-}
-
-// Entries of a few pages each fill a store to its map size; once they are evicted, the store
-// takes as many again. LMDB frees the evicted pages only for the second transaction after the
-// eviction, and a put that found the map full there failed again at every call.
+// Entries of a few pages each fill a store as far as it takes them; once they are evicted, the
+// store takes as many again. LMDB frees the evicted pages only for the second transaction after
+// the eviction, and a put that found the map full there failed again at every call.
 TEST_F(CacheTest, AStoreEmptiedWhenFullTakesEntriesAgain) {
     const std::vector<std::pair<const char*, std::function<void(const Cache&)>>> cases{
         {"clear", [](const Cache& c) { ASSERT_TRUE(c.clear().has_value()); }},
@@ -271,11 +137,10 @@ TEST_F(CacheTest, AStoreEmptiedWhenFullTakesEntriesAgain) {
             for (;; ++n) {
                 std::vector<DecodedValue> rows;
                 rows.emplace_back(Str{std::string(10000, 'x')});
-                const auto put = c.put(fmt::format("k{}", n), std::move(rows), {"all"});
-                if (!put) {
-                    EXPECT_EQ(put.error().lmdb_code(), MDB_MAP_FULL);
-                    return n;
-                }
+                const std::string key = fmt::format("k{}", n);
+                const auto put = c.put(key, std::move(rows), {"all"});
+                EXPECT_TRUE(put.has_value()) << put.error().display();
+                if (!put || !rows_at(c, key)) return n;
             }
         };
         const std::size_t first = fill();
@@ -439,53 +304,6 @@ TEST_F(CacheTest, ThreadsShareOneStore) {
     EXPECT_EQ(c.stat()->entry_count, 0u);
 }
 
-// A forked process that runs `body` and exits with its result; the guard
-// makes sure the child is gone whatever the test's outcome.
-class Child {
-public:
-    explicit Child(const std::function<int(int in, int out)>& body) {
-        if (::pipe(to_child_) != 0 || ::pipe(to_parent_) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(to_child_[1]);
-            ::close(to_parent_[0]);
-            ::_exit(body(to_child_[0], to_parent_[1]));
-        }
-        ::close(to_child_[0]);
-        ::close(to_parent_[1]);
-    }
-    ~Child() {
-        ::close(to_child_[1]);
-        ::close(to_parent_[0]);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool send(char c) { return ::write(to_child_[1], &c, 1) == 1; }
-    char receive() {
-        char c = 0;
-        return ::read(to_parent_[0], &c, 1) == 1 ? c : '\0';
-    }
-    // The child's exit code, or -1 when it did not exit normally.
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    int to_child_[2]{-1, -1};
-    int to_parent_[2]{-1, -1};
-    pid_t pid_ = -1;
-};
-
-char receive_on(int fd) {
-    char c = 0;
-    return ::read(fd, &c, 1) == 1 ? c : '\0';
-}
-
 TEST_F(CacheTest, TwoProcessesSeeEachOthersPutsAndEvictions) {
     const fs::path dir = dir_;
     fs::create_directories(dir);
@@ -530,29 +348,88 @@ TEST(ReadPoints, TheOldestOutstandingMissUntilEveryOneHasPut) {
     points.missed("k", 5, t0);
     points.missed("k", 9, t0);
     points.missed("other", 1, t0);
+    EXPECT_EQ(points.size(), 4u);
     EXPECT_EQ(points.take("k", t0), 5u);
     EXPECT_EQ(points.take("k", t0), 5u);
     EXPECT_EQ(points.take("k", t0), 5u);
     EXPECT_EQ(points.take("k", t0), std::nullopt);
     EXPECT_EQ(points.size(), 1u);
-
-    // A miss never followed by a put is forgotten when the key misses again long after it.
-    points.missed("k", 3, t0);
-    points.missed("k", 8, t0 + ReadPoints::kForgetAfter + std::chrono::seconds(1));
-    EXPECT_EQ(points.take("k", t0), 8u);
-    EXPECT_EQ(points.take("k", t0), std::nullopt);
+    EXPECT_EQ(points.take("other", t0), 1u);
+    EXPECT_EQ(points.size(), 0u);
 }
 
-TEST(ReadPoints, ManyForgottenMissesAreSweptAway) {
+// A read that failed leaves its miss without a put. Its read point holds the key's later puts
+// back for a short while only (the miss's own read is long over), where it held every later put
+// of the key back for good: each new miss kept it alive.
+TEST(ReadPoints, AMissWithoutAPutIsForgottenSoon) {
+    using namespace std::chrono_literals;
     using Clock = ReadPoints::Clock;
     const Clock::time_point t0{};
     ReadPoints points;
-    for (std::size_t i = 0; i < ReadPoints::kSweepAbove; ++i) points.missed(fmt::format("k{}", i), 1, t0);
-    points.missed("recent", 2, t0 + std::chrono::seconds(1));
-    EXPECT_EQ(points.size(), ReadPoints::kSweepAbove + 1);
-    points.missed("late", 3, t0 + ReadPoints::kForgetAfter + std::chrono::seconds(1));
-    EXPECT_EQ(points.size(), 2u);
-    EXPECT_EQ(points.take("recent", t0), 2u);
+    points.missed("E", 1, t0);  // its read fails: no put
+    for (auto t = 20s; t < 15min; t += 20s) {
+        const std::uint64_t generation = 2 + static_cast<std::uint64_t>(t / 20s);
+        points.missed("E", generation, t0 + t);
+        const auto point = points.take("E", t0 + t);
+        ASSERT_TRUE(point.has_value());
+        if (t == 20s) {
+            EXPECT_EQ(*point, 1u);  // within a read's time, the older miss may still put
+        } else if (t >= 1min) {
+            EXPECT_EQ(*point, generation) << t.count();
+        }
+    }
+    EXPECT_EQ(points.size(), 0u);
+}
+
+// Each miss's point stays with its key until its put, so that of two readers on either side of
+// an eviction, neither stores what the first read, whichever puts first.
+TEST(ReadPoints, APutNeverTakesAPointNewerThanAnOutstandingOne) {
+    using Clock = ReadPoints::Clock;
+    const Clock::time_point t0{};
+    ReadPoints points;
+    points.missed("k", 3, t0);
+    points.missed("k", 4, t0);
+    points.missed("k", 4, t0);
+    EXPECT_EQ(points.take("k", t0), 3u);
+    points.missed("k", 6, t0);
+    EXPECT_EQ(points.take("k", t0), 3u);
+    EXPECT_EQ(points.take("k", t0), 3u);
+    EXPECT_EQ(points.take("k", t0), 3u);
+    EXPECT_EQ(points.take("k", t0), std::nullopt);
+    // A miss that read an older generation than a later one (its snapshot began first) lowers
+    // what the later ones are checked against.
+    points.missed("k", 8, t0);
+    points.missed("k", 9, t0);
+    points.missed("k", 7, t0);
+    points.missed("k", 9, t0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(points.take("k", t0), 7u);
+    EXPECT_EQ(points.take("k", t0), std::nullopt);
+}
+
+// The misses kept are bounded in number and in age; the oldest go first, a few at each miss,
+// never all in one sweep of every key.
+TEST(ReadPoints, TheMissesKeptAreBoundedByNumberAndAge) {
+    using namespace std::chrono_literals;
+    using Clock = ReadPoints::Clock;
+    const Clock::time_point t0{};
+    ReadPoints points;
+    const std::size_t past = ReadPoints::kMaxKept + 1000;
+    for (std::size_t i = 0; i < past; ++i) points.missed(fmt::format("k{}", i), i, t0 + i * 1us);
+    EXPECT_EQ(points.size(), ReadPoints::kMaxKept);
+    EXPECT_EQ(points.take("k0", t0), std::nullopt);
+    EXPECT_EQ(points.take("k999", t0), std::nullopt);
+    EXPECT_EQ(points.take("k1000", t0), 1000u);
+    EXPECT_EQ(points.take(fmt::format("k{}", past - 1), t0), past - 1);
+
+    // Past their age, misses are forgotten as later misses come, whether or not their keys miss again.
+    const auto later = t0 + past * 1us + ReadPoints::kKeepFor;
+    points.missed("late", 1, later);
+    EXPECT_EQ(points.size(), 1u);
+    EXPECT_EQ(points.take("k2000", later), std::nullopt);
+    EXPECT_EQ(points.take("late", later), 1u);
+    // Nor does a put take a point past its age before a later miss forgets it.
+    points.missed("old", 4, later);
+    EXPECT_EQ(points.take("old", later + ReadPoints::kKeepFor), std::nullopt);
 }
 
 TEST(CacheKey, HashesTheSqlAndEachParametersArchive) {

@@ -24,7 +24,7 @@ Outcome column_diff(const SchemaDescriptor& schema, std::size_t type_index, cons
                     const zorva::export_::SchemaCompiler& compiler = zorva::export_::query_compiler()) {
     std::vector<DiffOp> ops;
     Outcome out;
-    const TargetViews target_views(schema, views, migration);
+    const TargetViews target_views(schema, views);
     emit_column_diff(schema.types[type_index], current, ops, migration, fills, schema, out.inputs, target_views, compiler);
     for (const auto& op : ops) {
         EXPECT_FALSE(op.non_transactional);
@@ -163,7 +163,7 @@ TEST(ColumnDiff, ViewsAroundTypeChangesDroppedOnceAndPutBackUnlessRewritten) {
     const auto out = column_diff(schema, 2, current, true, {}, changed).sql;
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[4], views[1].ddl);
-    EXPECT_EQ(column_diff(schema, 2, current, false, {}, same).sql.size(), 4u);  // a plain diff writes every view again
+    EXPECT_EQ(column_diff(schema, 2, current, false, {}, same).sql.size(), 6u);  // a plain diff puts them back too
 }
 
 TEST(ColumnDiff, DroppedColumnsDropTheViewsThatChange) {

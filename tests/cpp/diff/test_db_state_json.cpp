@@ -27,7 +27,9 @@ DbState full_state() {
                     {"score", "numeric(10,2)", true, false, "0"}},
         .foreign_keys = {{"User_org_id_fkey", "org_id", "default", "Org"}},
         .indexes = {{"User_email_key", true, "btree", {"email"}, " WHERE (deleted IS NULL)", std::nullopt},
-                    {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"}},
+                    {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"},
+                    {"User_code_idx", true, "btree", {"code"}, std::nullopt, std::nullopt,
+                     "CREATE UNIQUE INDEX \"User_code_idx\" ON app.\"User\" USING btree (code)"}},
         .checks = {{"User_1a2b3c4d_check"}},
         .triggers = {"User_audit_0123456789ab", "zorva_cache_invalidate"},
         .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT",
@@ -39,8 +41,8 @@ DbState full_state() {
     s.domains.push_back({"app", "Positive", {"Positive_check"}});
     s.composites.push_back({"app", "Point_t", {{"x", "double precision"}, {"y", "double precision"}}});
     s.sequences.push_back({"app", "Counter_seq"});
-    s.views.push_back({"app", "Named", "00112233aabbccdd"});
-    s.functions.push_back({"default", "greet", "ffeeddccbbaa9988"});
+    s.views.push_back({"app", "Named", "00112233aabbccdd", "0123456789abcdef"});
+    s.functions.push_back({"default", "greet", "ffeeddccbbaa9988", "fedcba9876543210"});
     s.extensions = {"vector", "pgcrypto"};
     return s;
 }
@@ -56,8 +58,11 @@ DbState without_optionals() {
         for (auto& i : t.indexes) {
             i.predicate.reset();
             i.key.reset();
+            i.definition.reset();
         }
     }
+    for (auto& v : s.views) v.definition_hash.reset();
+    for (auto& f : s.functions) f.definition_hash.reset();
     return s;
 }
 
@@ -109,14 +114,16 @@ TEST(DbStateJson, EveryFieldIsWrittenInDeclarationOrder) {
     DbState s;
     s.tables.push_back({.schema = "m", .name = "t", .columns = {{"c", "int4", true, false, std::nullopt}}});
     s.tables[0].indexes.push_back({"i", false, "gin", {"c"}, std::nullopt, std::nullopt});
+    s.views.push_back({"m", "v", "h"});
     EXPECT_EQ(db_state_to_json(s),
               R"({"schemas":[],"tables":[{"schema":"m","name":"t","columns":[{"name":"c","pg_type":"int4",)"
               R"("nullable":true,"is_generated":false,"column_default":null}],"foreign_keys":[],)"
               R"("indexes":[{"name":"i","is_unique":false,"method":"gin","columns":["c"],"predicate":null,)"
-              R"("key":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,"partition_by":null,)"
-              R"("primary_key":null}],)"
+              R"("key":null,"definition":null}],"checks":[],"triggers":[],"cache_trigger_firing":null,)"
+              R"("partition_by":null,"primary_key":null}],)"
               R"("enums":[],"domains":[],"composites":[],)"
-              R"("sequences":[],"views":[],"functions":[],"extensions":[]})");
+              R"("sequences":[],"views":[{"schema":"m","name":"v","body_hash":"h","definition_hash":null}],)"
+              R"("functions":[],"extensions":[]})");
 }
 
 TEST(DbStateJson, WrittenStatesReadBackEqual) {
@@ -133,7 +140,9 @@ TEST(DbStateJson, ReorderedKeysAndBlanksReadTheSame) {
     const std::string text = db_state_to_json(full_state());
     // nlohmann orders members by key, which is not the field order.
     const std::string reordered = spaced(nlohmann::json::parse(text).dump());
-    ASSERT_NE(reordered.find(R"({"body_hash": "00112233aabbccdd", "name": "Named", )"), std::string::npos) << reordered;
+    ASSERT_NE(reordered.find(R"({"body_hash": "00112233aabbccdd", "definition_hash": "0123456789abcdef", "name": "Named", )"),
+              std::string::npos)
+        << reordered;
     auto read = db_state_from_json("\n\t" + reordered + "\r\n");
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, full_state());
@@ -159,7 +168,8 @@ TEST(DbStateJson, MissingListsAndOptionalTextsTakeTheirDefaults) {
         R"({"tables":[{"schema":"m","name":"t","columns":[{"name":"c","pg_type":"text","nullable":true,)"
         R"("is_generated":false}],"foreign_keys":[],"indexes":[{"name":"i","is_unique":true,"method":"btree",)"
         R"("predicate":null}],"checks":[]}],"composites":[{"schema":"m","name":"p"}],)"
-        R"("domains":[{"schema":"m","name":"d"}]})");
+        R"("domains":[{"schema":"m","name":"d"}],"views":[{"schema":"m","name":"v","body_hash":"h"}],)"
+        R"("functions":[{"schema":"m","name":"f","body_hash":"g"}]})");
     ASSERT_TRUE(read) << read.error();
     const DbTable& t = read->tables.at(0);
     EXPECT_TRUE(t.triggers.empty());
@@ -167,6 +177,8 @@ TEST(DbStateJson, MissingListsAndOptionalTextsTakeTheirDefaults) {
     EXPECT_EQ(t.indexes.at(0), (DbIndex{"i", true, "btree", {}, std::nullopt, std::nullopt}));
     EXPECT_TRUE(read->composites.at(0).attributes.empty());
     EXPECT_TRUE(read->domains.at(0).checks.empty());
+    EXPECT_EQ(read->views.at(0), (DbView{"m", "v", "h"}));
+    EXPECT_EQ(read->functions.at(0), (DbFunction{"m", "f", "g"}));
 }
 
 TEST(DbStateJson, RecordsReadFromTheArrayForm) {
@@ -225,7 +237,7 @@ TEST(DbStateJson, ReadingErrorsHaveTheirExactTextAndPosition) {
         {"a number for a record", R"({"views":[1]})", "invalid type: integer `1`, expected struct DbView at line 1 column 11"},
         {"a map for a list", R"({"extensions":{}})", "invalid type: map, expected a sequence at line 1 column 14"},
         {"a short view", R"({"views":[["m","v"]]})",
-         "invalid length 2, expected struct DbView with 3 elements at line 1 column 19"},
+         "invalid length 2, expected struct DbView with 4 elements at line 1 column 19"},
         {"a short check", R"({"tables":[["m","t",[],[],[],[[]]]]})",
          "invalid length 0, expected struct DbCheck with 1 element at line 1 column 32"},
         {"a short table", R"({"tables":[["m","t",[],[],[]]]})",

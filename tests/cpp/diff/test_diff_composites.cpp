@@ -129,9 +129,9 @@ TEST(DiffComposites, OnlyColumnsTheDatabaseHasAreConvertedAndViewsStepAside) {
                   "ALTER TYPE \"public\".\"Dims_t__new\" RENAME TO \"Dims_t\";",
                   view.ddl,
               }));
-    // In a plain diff the view section writes the view again: no copy here.
-    const auto plain = steps_of(schema, current, false);
-    EXPECT_EQ(sqls(plain[0]).back(), "ALTER TYPE \"public\".\"Dims_t__new\" RENAME TO \"Dims_t\";");
+    // Where the view sections write the view again (its definition changed), no copy here.
+    current.views[0] = DbView{"default", "Shape", "0000000000000000"};
+    EXPECT_EQ(sqls(steps_of(schema, current)[0]).back(), "ALTER TYPE \"public\".\"Dims_t__new\" RENAME TO \"Dims_t\";");
 }
 
 TEST(DiffComposites, AFailedCollectionCreatesNothingAndImpliesNoComposite) {

@@ -1,6 +1,7 @@
 // Vector, search and plain indexes, built CONCURRENTLY on existing tables in migrations.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,95 @@ TEST(DiffIndexes, LongNamesAreShortenedAndJunctionIndexesHaveTheirOwnStep) {
     EXPECT_EQ(steps[1].verb, Verb::Alter);
     EXPECT_EQ(steps[1].object_desc, "object type 'default::" + long_table + ".tags'");
     EXPECT_TRUE(sqls(steps[1])[0].starts_with("CREATE UNIQUE INDEX IF NOT EXISTS \"" + long_table.substr(0, 52) + "_target_key\""));
+}
+
+// A snapshot stored before junction tables had indexes of their own: each existing junction table
+// gets its index on target and those of its junction type once, built without locking its
+// writers out, and the snapshot stored after needs nothing more.
+TEST(DiffIndexes, JunctionIndexesMissingFromAnOlderSnapshotAreAddedOnce) {
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
+    rated.junction = true;
+    rated.indexes = {IndexDescriptor{.pointers = {"stars", "target"}}};
+    TypeDescriptor post = type("default", "Post", {id_prop()});
+    post.multilinks = {multi("tags", "default::Tag"), multi("rated", "default::Tag"), multi("own", "default::Tag")};
+    post.multilinks[1].through = "default::Rated";
+    post.multilinks[2].is_exclusive = true;
+    const auto schema = schema_of({tag, rated, post});
+    DbState stored = schema_to_db_state(schema);
+    for (auto& t : stored.tables) {
+        std::erase_if(t.indexes, [](const DbIndex& i) { return i.name.ends_with("_idx"); });
+    }
+
+    const auto steps = steps_of(schema, stored);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].key, OpKey(OpKey::Table{"default", "Post.tags"}));
+    EXPECT_EQ(steps[0].verb, Verb::Alter);
+    EXPECT_EQ(steps[0].ops,
+              (std::vector<DiffOp>{{"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.tags__target_idx\" ON \"public\".\"Post.tags\" "
+                                    "(\"target\");",
+                                    true}}));
+    EXPECT_EQ(steps[1].key, OpKey(OpKey::Table{"default", "Post.rated"}));
+    EXPECT_EQ(sqls(steps[1]),
+              (std::vector<std::string>{
+                  "CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__target_idx\" ON \"public\".\"Post.rated\" (\"target\");",
+                  "CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__stars_target_idx\" ON \"public\".\"Post.rated\" (\"stars\", "
+                  "\"target\");"}));
+    EXPECT_TRUE(steps_of(schema, schema_to_db_state(schema)).empty());
+}
+
+// A unique index named as the export's unnamed one for a pointer the schema no longer makes
+// exclusive is dropped when this module made it: a state records it, or the database holds it
+// exactly as the export writes it. Any other index of that name is the user's, and is left.
+TEST(DiffIndexes, AStaleUniqueIndexIsDroppedOnlyWhenThisModuleMadeIt) {
+    TypeDescriptor book = type("default", "Book", {id_prop(), prop("title"), prop("isbn", "text", true)});
+    const auto schema = schema_of({book});
+    const std::string create = "CREATE UNIQUE INDEX \"Book_isbn_idx\" ON public.\"Book\" USING btree ";
+    const std::string drop = "DROP INDEX IF EXISTS \"public\".\"Book_isbn_idx\";";
+    const std::string left = "-- \"public\".\"Book_isbn_idx\" is left: a unique index the schema does not declare, not as "
+                             "this module writes it (";
+    struct Case {
+        const char* name;
+        std::optional<std::string> definition;  // none: recorded by a state
+        std::optional<std::string> predicate;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"recorded by a state", std::nullopt, std::nullopt, drop},
+        {"as the export writes it", create + "(isbn)", std::nullopt, drop},
+        {"partial", create + "(isbn) WHERE (isbn <> ''::text)", "(isbn <> ''::text)",
+         left + create + "(isbn) WHERE (isbn <> ''::text))"},
+        {"over an expression too", create + "(isbn, lower(title))", std::nullopt, left + create + "(isbn, lower(title)))"},
+        {"descending", create + "(isbn DESC)", std::nullopt, left + create + "(isbn DESC))"},
+        {"with an operator class", create + "(isbn text_pattern_ops)", std::nullopt, left + create + "(isbn text_pattern_ops))"},
+        {"nulls not distinct", create + "(isbn) NULLS NOT DISTINCT", std::nullopt, left + create + "(isbn) NULLS NOT DISTINCT)"},
+        {"of another method", "CREATE UNIQUE INDEX \"Book_isbn_idx\" ON public.\"Book\" USING hash (isbn)", std::nullopt,
+         left + "CREATE UNIQUE INDEX \"Book_isbn_idx\" ON public.\"Book\" USING hash (isbn))"},
+    };
+    for (const auto& c : cases) {
+        DbState current = schema_to_db_state(schema);
+        current.tables[0].indexes.push_back(
+            {.name = "Book_isbn_idx", .is_unique = true, .method = "btree", .columns = {"isbn"}, .predicate = c.predicate,
+             .definition = c.definition});
+        const auto steps = steps_of(schema, current);
+        ASSERT_EQ(steps.size(), 1u) << c.name;
+        EXPECT_EQ(steps[0].object_desc, "object type 'default::Book'") << c.name;
+        EXPECT_EQ(sqls(steps[0]), std::vector<std::string>{c.expected}) << c.name;
+    }
+
+    // Left where the schema wants an index of its name, which is then not built: the step says so.
+    book.properties[2].is_exclusive = true;
+    const auto exclusive = schema_of({book});
+    DbState current = schema_to_db_state(exclusive);
+    ASSERT_EQ(current.tables[0].indexes.size(), 1u);
+    current.tables[0].indexes[0].predicate = "(isbn <> ''::text)";
+    current.tables[0].indexes[0].definition = create + "(isbn) WHERE (isbn <> ''::text)";
+    EXPECT_EQ(all_sqls(steps_of(exclusive, current)),
+              (std::vector<std::string>{
+                  left + create + "(isbn) WHERE (isbn <> ''::text)); the index the schema declares under its name is not built "
+                                  "while it stays",
+                  "CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"Book_isbn_idx\" ON \"public\".\"Book\" (\"isbn\");",
+              }));
 }
 
 }  // namespace

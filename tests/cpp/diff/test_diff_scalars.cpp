@@ -156,10 +156,8 @@ TEST(DiffScalarFunctions, HashesDecideOnlyInMigrations) {
     EXPECT_EQ(sqls(migration[0]), (std::vector<std::string>{"SET LOCAL check_function_bodies = off;", ddl[1].ddl}));
     EXPECT_EQ(migration[1].verb, Verb::Create);
 
-    const auto plain = steps_of(schema, current, false, {}, compiler);
-    ASSERT_EQ(plain.size(), 3u);
-    EXPECT_EQ(plain[0].verb, Verb::Alter);
-    EXPECT_EQ(sqls(plain[0])[1], ddl[0].ddl);
+    // A plain diff leaves the unchanged one alike.
+    EXPECT_EQ(steps_of(schema, current, false, {}, compiler), migration);
 
     compiler.bodies.erase("default::added");
     const auto failed = diff_inner(schema, current, true, {}, compiler);

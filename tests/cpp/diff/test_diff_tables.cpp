@@ -202,13 +202,18 @@ TEST(DiffTables, JunctionTablesJoinTheirOwnersStepAndComeBeforeTheirKeys) {
     post.multilinks = {multi("tags", "default::Tag")};
     const auto after = schema_of({tag, post});
 
-    // An existing type gaining a multi-link: the junction table, then its key.
+    // An existing type gaining a multi-link: the junction table, then its key, then its index.
     const auto steps = steps_of(after, schema_to_db_state(before));
-    EXPECT_EQ(outline(steps), (std::vector<std::string>{"alter object type 'default::Post'", "create link table 'default.Post.tags'"}));
+    EXPECT_EQ(outline(steps), (std::vector<std::string>{"alter object type 'default::Post'", "create link table 'default.Post.tags'",
+                                                        "create object type 'default::Post.tags'"}));
     EXPECT_TRUE(sqls(steps[0])[0].starts_with("CREATE TABLE IF NOT EXISTS \"public\".\"Post.tags\" (\n"));
     EXPECT_EQ(sqls(steps[0]).size(), 2u);  // with its cache trigger
     EXPECT_EQ(sqls(steps[1]), (std::vector<std::string>{"ALTER TABLE \"public\".\"Post.tags\" ADD CONSTRAINT \"Post_tags_target_fkey\" "
                                                         "FOREIGN KEY (target) REFERENCES \"public\".\"Tag\"(id) ON DELETE RESTRICT;"}));
+    // Built in the transaction: the table is new and empty.
+    EXPECT_EQ(steps[2].ops, (std::vector<DiffOp>{{"CREATE INDEX IF NOT EXISTS \"Post.tags__target_idx\" ON \"public\".\"Post.tags\" "
+                                                  "(\"target\");",
+                                                  false}}));
 
     // A new type: its junction table follows its CREATE TABLE in one step.
     const auto fresh = steps_of(after, DbState{});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/export/deletion_triggers.hpp"
 #include "core/export/exclusive_triggers.hpp"
 #include "core/export/functions.hpp"
@@ -54,7 +55,7 @@ TEST(DiffViews, ComparedByHashInMigrationsAndReplacedByTheRelationTheyCreate) {
     EXPECT_TRUE(steps_of(schema, current).empty());
 
     // The view is named by its interface but is the interface's table: that is what goes.
-    current.views[0].body_hash = "0000000000000000";
+    current.views[0] = DbView{"default", "Shape", "0000000000000000"};
     const auto changed = steps_of(schema, current);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].key, OpKey(OpKey::View{"default", "Shape"}));
@@ -62,11 +63,10 @@ TEST(DiffViews, ComparedByHashInMigrationsAndReplacedByTheRelationTheyCreate) {
     EXPECT_EQ(changed[0].object_desc, "interface type 'default::Shape'");
     EXPECT_EQ(sqls(changed[0]), (std::vector<std::string>{"DROP VIEW IF EXISTS \"public\".\"shapes\";", view.ddl}));
 
-    // A plain diff writes every view again, unchanged or not.
+    // A plain diff compares them alike.
+    EXPECT_EQ(steps_of(schema, current, false).size(), 1u);
     current.views[0].body_hash = ddl_hash(view.ddl);
-    const auto plain = steps_of(schema, current, false);
-    ASSERT_EQ(plain.size(), 1u);
-    EXPECT_EQ(plain[0].verb, Verb::Alter);
+    EXPECT_TRUE(steps_of(schema, current, false).empty());
 
     current.views.clear();
     const auto created = steps_of(schema, current);
@@ -100,10 +100,11 @@ TEST(DiffObjectFunctions, AnAlteredFunctionIsDroppedBySignatureFirst) {
     const auto functions = zorva::export_::object_function_ddl_with_names(schema, compiler).value();
     ASSERT_EQ(functions.size(), 1u);
     DbState current = schema_to_db_state(schema, compiler);
-    ASSERT_EQ(current.functions, (std::vector<DbFunction>{{"shop", "cheaper", ddl_hash(functions[0].ddl)}}));
+    ASSERT_EQ(current.functions, (std::vector<DbFunction>{{"shop", "cheaper", ddl_hash(functions[0].ddl),
+                                                           function_definition_hash(functions[0].ddl)}}));
     EXPECT_TRUE(steps_of(schema, current, true, {}, compiler).empty());
 
-    current.functions[0].body_hash = "ffffffffffffffff";
+    current.functions[0] = DbFunction{"shop", "cheaper", "ffffffffffffffff"};
     const auto steps = steps_of(schema, current, true, {}, compiler);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].key, OpKey(OpKey::Function{"shop", "cheaper"}));
@@ -112,9 +113,9 @@ TEST(DiffObjectFunctions, AnAlteredFunctionIsDroppedBySignatureFirst) {
     EXPECT_EQ(sqls(steps[0]),
               (std::vector<std::string>{"DROP FUNCTION IF EXISTS \"shop\".\"cheaper\"(int8, text);", functions[0].ddl}));
 
-    // Unchanged, it is written again by a plain diff; a new one is only created.
+    // Unchanged, it is left by a plain diff too; a new one is only created.
     current.functions[0].body_hash = ddl_hash(functions[0].ddl);
-    EXPECT_EQ(steps_of(schema, current, false, {}, compiler).size(), 1u);
+    EXPECT_TRUE(steps_of(schema, current, false, {}, compiler).empty());
     current.functions.clear();
     const auto created = steps_of(schema, current, true, {}, compiler);
     ASSERT_EQ(created.size(), 1u);

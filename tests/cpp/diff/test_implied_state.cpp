@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/diff/expected_triggers.hpp"
 #include "core/diff/extensions.hpp"
 #include "core/diff/implied_state.hpp"
@@ -217,10 +218,40 @@ TEST(ImpliedState, JunctionTablesOfMultiLinksAndThroughLinks) {
                                 {.name = "post.tags_target_key", .is_unique = true, .method = "btree", .columns = {"target"}}}));
     EXPECT_TRUE(tags.checks.empty());
     EXPECT_EQ(tags.triggers, (std::vector<std::string>{"zorva_cache_invalidate"}));
-    EXPECT_TRUE(table_named(state, "default", "post.loose")->indexes.empty());
+    // An exclusive link's unique key serves for the index on target that the others get.
+    EXPECT_EQ(table_named(state, "default", "post.loose")->indexes,
+              (std::vector<DbIndex>{{.name = "post.loose__target_idx", .method = "btree", .columns = {"target"}}}));
     EXPECT_EQ(column_names(*table_named(state, "default", "post.top")), (std::vector<std::string>{"source", "target", "stars", "note"}));
     // The junction table the export writes gives link properties no default.
     EXPECT_EQ(table_named(state, "default", "post.top")->columns[3].column_default, std::nullopt);
+}
+
+// The junction type's indexes are the junction tables' (each link through it has one), by name as
+// a type's declared indexes are; one the same as that on target is that index.
+TEST(ImpliedState, JunctionTablesHoldTheIndexesOfTheirJunctionType) {
+    TypeDescriptor tag = type("default", "Tag", {id_prop()});
+    TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
+    rated.junction = true;
+    rated.indexes = {IndexDescriptor{.pointers = {"target"}}, IndexDescriptor{.pointers = {"stars"}, .unless = ".stars = 0"},
+                     IndexDescriptor{.pointers = {"id"}}};
+    TypeDescriptor post = type("default", "Post", {id_prop()});
+    post.multilinks = {multi("rated", "default::Tag")};
+    post.multilinks[0].through = "default::Rated";
+    post.links = {link_to("top", "default::Tag")};
+    post.links[0].through = "default::Rated";
+    CannedCompiler compiler;
+    compiler.expressions = {{".stars = 0", "(\"stars\" = 0)"}};
+    const DbState state = schema_to_db_state(schema_of({tag, rated, post}), compiler);
+    for (const std::string junction : {"Post.rated", "Post.top"}) {
+        EXPECT_EQ(table_named(state, "default", junction)->indexes,
+                  (std::vector<DbIndex>{{.name = junction + "__target_idx", .method = "btree", .columns = {"target"}},
+                                        {.name = junction + "__stars_idx",
+                                         .method = "btree",
+                                         .predicate = " WHERE NOT ((\"stars\" = 0))",
+                                         .key = "(\"stars\")"}}))
+            << junction;
+    }
+    EXPECT_EQ(table_named(state, "default", "Rated"), nullptr);
 }
 
 // As the export makes them: the interface's triggers check across its implementors, the index
@@ -280,11 +311,16 @@ TEST(ImpliedState, KitchenSinkTriggersChecksAndFunctions) {
     // The schema's two, then the check function the exclusive triggers share, once.
     const auto checks = zorva::export_::interface_exclusive_trigger_infos(schema);
     ASSERT_FALSE(checks.empty());
-    const DbFunction check{checks[0].module, checks[0].function, ddl_hash(checks[0].function_ddl)};
+    const DbFunction check{checks[0].module, checks[0].function, ddl_hash(checks[0].function_ddl),
+                           function_definition_hash(checks[0].function_ddl)};
     ASSERT_EQ(state.functions.size(), 3u);
-    EXPECT_EQ(state.functions[0], (DbFunction{"shop", "product_count", ddl_hash(functions[0].ddl)}));
+    EXPECT_EQ(state.functions[0], (DbFunction{"shop", "product_count", ddl_hash(functions[0].ddl),
+                                              function_definition_hash(functions[0].ddl)}));
     EXPECT_EQ(state.functions[2], check);
     EXPECT_EQ(state.views.size(), 3u);  // Na'med, Pet and Na'med's tags
+    // Every text the export writes has its normal form, by which a database read back compares.
+    for (const auto& f : state.functions) EXPECT_TRUE(f.definition_hash.has_value()) << f.name;
+    for (const auto& v : state.views) EXPECT_TRUE(v.definition_hash.has_value()) << v.name;
     EXPECT_EQ(state.composites.size(), 2u);
 
     // A body that does not compile leaves every function of the schema out, and nothing else.

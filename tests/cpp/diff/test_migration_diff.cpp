@@ -46,7 +46,7 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
         return "DO $$ BEGIN ALTER TABLE \"public\".\"" + table + "\" RENAME CONSTRAINT \"" + from + "\" TO \"" + to +
                "\"; EXCEPTION WHEN undefined_object THEN NULL; END $$;";
     };
-    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 15),
+    EXPECT_EQ(std::vector(sql.begin(), sql.begin() + 16),
               (std::vector<std::string>{
                   "ALTER TABLE \"a\".\"Post\" SET SCHEMA \"public\";",
                   "ALTER TABLE \"public\".\"Post\" RENAME TO \"Article\";",
@@ -61,6 +61,7 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
                   key_rename("Article.tags", "Post.tags_source_not_null", "Article.tags_source_not_null"),
                   key_rename("Article.tags", "Post.tags_target_not_null", "Article.tags_target_not_null"),
                   key_rename("Article.tags", "Post_tags_target_fkey", "Article_tags_target_fkey"),
+                  "ALTER INDEX IF EXISTS \"public\".\"Post.tags__target_idx\" RENAME TO \"Article.tags__target_idx\";",
                   "ALTER TABLE \"public\".\"Article\" RENAME COLUMN \"title\" TO \"headline\";",
                   // And the renamed column's NOT NULL constraint follows it.
                   key_rename("Article", "Article_title_not_null", "Article_headline_not_null"),
@@ -77,6 +78,7 @@ TEST(MigrationOps, RenamesFirstThenTheDiffThenTheFills) {
     // column is added without NOT NULL.
     EXPECT_FALSE(mentions(sql, "CREATE TABLE IF NOT EXISTS \"public\".\"Article"));
     EXPECT_FALSE(mentions(sql, "DROP TABLE"));
+    EXPECT_FALSE(mentions(sql, "CREATE INDEX"));
     EXPECT_TRUE(mentions(sql, "ADD COLUMN IF NOT EXISTS \"slug\" text;"));
     EXPECT_TRUE(std::ranges::none_of(*ops, &DiffOp::non_transactional));
 }

@@ -170,6 +170,7 @@ TEST_F(MigrationServer, ASquashRunsOnTheFirstSchemasDatabase) {
               "app.Item,app.Item.tags,app.Tag,fresh.Maker,fresh.Maker.parts");
     EXPECT_EQ(value("SELECT string_agg(indexdef, ',' ORDER BY indexdef) FROM pg_indexes WHERE schemaname IN ('app', 'fresh') "
                     "AND indexname NOT LIKE '%pkey'"),
+              "CREATE INDEX \"Item.tags__target_idx\" ON app.\"Item.tags\" USING btree (target),"
               "CREATE UNIQUE INDEX \"Item_code_idx\" ON app.\"Item\" USING btree (code),"
               "CREATE UNIQUE INDEX \"Maker.parts_target_key\" ON fresh.\"Maker.parts\" USING btree (target)");
     EXPECT_EQ(value("SELECT count(*) FROM pg_constraint WHERE conrelid = '\"app\".\"Item\"'::regclass AND contype = 'f'"), "1");

@@ -83,6 +83,7 @@ schema::SchemaDescriptor kitchen_sink_schema() {
                            multi("featured", "default::Song", {target_side(A::DeleteSource)})};
     TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
     rated.junction = true;
+    rated.indexes = {IndexDescriptor{.pointers = {"stars"}, .unless = ".stars = 0"}};
     playlist.links = {link_to("top", "default::Song")};
     playlist.links[0].through = "default::Rated";
     playlist.links[0].is_exclusive = true;
@@ -119,7 +120,8 @@ CannedCompiler kitchen_sink_compiler() {
     c.defaults = {{"0", "0"}};
     c.expressions = {{".retired", "\"retired\""},
                      {".price < 1000000", "(\"price\" < 1000000)"},
-                     {"str_lower(.name)", "lower(\"name\")"}};
+                     {"str_lower(.name)", "lower(\"name\")"},
+                     {".stars = 0", "(\"stars\" = 0)"}};
     c.bodies = {{"shop::product_count", {"SELECT count(*) FROM \"shop\".\"Product\" WHERE \"name\" <> 'a$$b'", false, false}},
                 {"shop::all_products", {"SELECT * FROM \"shop\".\"Product\"", false, false}}};
     c.handlers = {

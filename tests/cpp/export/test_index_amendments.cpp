@@ -167,4 +167,37 @@ TEST(IndexAmendments, PlainIndexes) {
               }));
 }
 
+// A junction type's indexes are amended on each junction table of a link through it, never on a
+// table of the type's own name; the index on target goes where the link becomes exclusive, and a
+// declared one that stood in its place gives it back.
+TEST(IndexAmendments, JunctionTypeIndexesOnTheirJunctionTables) {
+    const auto schema = [](std::vector<IndexDescriptor> indexes, bool exclusive) {
+        TypeDescriptor rated = type("default", "Rated", {prop("id", "uuid"), prop("stars", "int4")});
+        rated.junction = true;
+        rated.indexes = std::move(indexes);
+        TypeDescriptor post = type("default", "Post");
+        post.multilinks = {multi("rated", "default::Tag"), multi("plain", "default::Tag")};
+        post.multilinks[0].through = "default::Rated";
+        post.multilinks[1].is_exclusive = exclusive;
+        return schema_of({type("default", "Tag"), rated, post});
+    };
+    const auto previous = schema({IndexDescriptor{.pointers = {"stars"}}, IndexDescriptor{.pointers = {"target"}, .unique = true},
+                                  IndexDescriptor{.pointers = {"source", "stars"}}},
+                                 false);
+    const auto target = schema({IndexDescriptor{.pointers = {"stars"}, .unique = true}}, true);
+    EXPECT_EQ(index_amendment_ops(target, &previous, true),
+              (std::vector<DiffOp>{
+                  {"DROP INDEX CONCURRENTLY IF EXISTS \"public\".\"Post.rated__source_stars_idx\";", true},
+                  {"DROP INDEX CONCURRENTLY IF EXISTS \"public\".\"Post.rated__target_idx\";", true},
+                  {"CREATE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__target_idx\" ON \"public\".\"Post.rated\" (\"target\");",
+                   true},
+                  {"DROP INDEX CONCURRENTLY IF EXISTS \"public\".\"Post.rated__stars_idx\";", true},
+                  {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS \"Post.rated__stars_idx\" ON \"public\".\"Post.rated\" "
+                   "(\"stars\");",
+                   true},
+                  {"DROP INDEX CONCURRENTLY IF EXISTS \"public\".\"Post.plain__target_idx\";", true},
+              }));
+    EXPECT_TRUE(index_amendment_ops(target, &target, true).empty());
+}
+
 }  // namespace

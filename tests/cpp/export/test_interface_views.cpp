@@ -69,9 +69,14 @@ TEST(InterfaceViews, TypeAndJunctionViews) {
     named.multilinks = {multi("tags", "default::Tag")};
     TypeDescriptor scored = type("default", "Scored", {prop("id", "uuid"), prop("score", "int4")});
     scored.junction = true;
-    TypeDescriptor a = type("default", "A");
+    // Each implementor declares the interface's pointers itself.
+    TypeDescriptor a = type("default", "A", named.properties);
+    a.links = named.links;
+    a.multilinks = named.multilinks;
     a.interfaces = {"default::Named"};
-    TypeDescriptor b = type("shop", "B");
+    TypeDescriptor b = type("shop", "B", named.properties);
+    b.links = named.links;
+    b.multilinks = named.multilinks;
     b.interfaces = {"default::Named"};
     TypeDescriptor plain = type("default", "Plain");
     plain.abstract_ = true;

@@ -1,10 +1,8 @@
 // A migration diffed against the live state of a database the export built: the catalogue read
-// back must not make the diff rebuild what is there. Views and functions are hashed and rendered
-// differently by the schema side and by the catalogue, so their steps may come back; they must
-// then apply cleanly.
+// back must not make the diff rebuild what is there, nor write again the views and functions it
+// prints otherwise than the export wrote them.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,18 +26,6 @@ namespace {
 using namespace zorva;
 using zorva::testing::PgSession;
 
-// Statements that would mean the live state was misread: a structure the export created
-// would be created, dropped, checked, retyped, given its default or its keys again.
-bool rebuilds_structure(std::string_view sql) {
-    for (std::string_view word : {"CREATE TABLE", "DROP TABLE", "ADD COLUMN", "DROP COLUMN", "CREATE INDEX",
-                                  "CREATE UNIQUE INDEX", "DROP INDEX", "CREATE SCHEMA", "DROP SCHEMA", "PARTITION",
-                                  "CHECK (", " TYPE ", "SET DEFAULT", "DROP DEFAULT", "ADD CONSTRAINT",
-                                  "DROP CONSTRAINT"}) {
-        if (sql.find(word) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 class LiveDiffServer : public zorva::testing::PgTest {};
 
 TEST_F(LiveDiffServer, AMigrationAgainstTheLiveStateOfTheExportRebuildsNothing) {
@@ -56,20 +42,16 @@ TEST_F(LiveDiffServer, AMigrationAgainstTheLiveStateOfTheExportRebuildsNothing) 
     ASSERT_TRUE(rows) << rows.error().display();
     const diff::DbState live = live_state::state_from_catalogue(*rows);
 
-    const auto steps = diff::diff_inner(schema, live, true, {}, compiler);
-    ASSERT_TRUE(steps.has_value()) << steps.error();
-    for (const auto& step : *steps) {
-        // What is left is printed so that a change in it shows in the test's output.
-        std::cout << "[ live step ] " << step.key.kind() << ": " << step.prompt << "\n";
-        for (const auto& op : step.resolved_ddl({})) {
-            EXPECT_FALSE(rebuilds_structure(op.sql)) << step.prompt << "\n" << op.sql;
-            const auto first_line = op.sql.substr(0, op.sql.find('\n'));
-            std::cout << "              " << first_line << "\n";
+    // Neither a migration nor a plain diff finds anything to do; what is left shows by its first lines.
+    for (const bool migration : {true, false}) {
+        const auto steps = diff::diff_inner(schema, live, migration, {}, compiler);
+        ASSERT_TRUE(steps.has_value()) << steps.error();
+        std::string left;
+        for (const auto& step : *steps) {
+            for (const auto& op : step.ops) left += op.sql.substr(0, op.sql.find('\n')) + "\n";
         }
+        EXPECT_EQ(left, "") << (migration ? "migration" : "plain diff");
     }
-    ASSERT_FALSE(HasFailure());
-
-    zorva::testing::run_steps(s, *steps);
 }
 
 // Every constraint and index name of the user's tables, with its table.

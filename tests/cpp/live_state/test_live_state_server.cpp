@@ -9,6 +9,7 @@
 #include "common/migration_run.hpp"
 #include "core/diff/db_state_json.hpp"
 #include "core/diff/ddl_hash.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/live_state/state_from_catalogue.hpp"
 #include "core/migrate/prepare_run.hpp"
 #include "core/migration/migration_file.hpp"
@@ -123,10 +124,13 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
           {"name", "text", true, false, {}},
           {"feeling", "mood", true, false, "'sad'::mood"}},
          {},
-         {{"users_email_key", true, "btree", {"email"}, {}, {}},
-          {"users_lower_email_idx", false, "btree", {}, {}, {}},
-          {"users_named_idx", false, "btree", {"name"}, "(name IS NOT NULL)", {}},
-          {"users_name_idx", false, "btree", {"name"}, {}, {}}},
+         {{"users_email_key", true, "btree", {"email"}, {}, {},
+           "CREATE UNIQUE INDEX users_email_key ON public.users USING btree (email)"},
+          {"users_lower_email_idx", false, "btree", {}, {}, {},
+           "CREATE INDEX users_lower_email_idx ON public.users USING btree (lower(email))"},
+          {"users_named_idx", false, "btree", {"name"}, "(name IS NOT NULL)", {},
+           "CREATE INDEX users_named_idx ON public.users USING btree (name) WHERE (name IS NOT NULL)"},
+          {"users_name_idx", false, "btree", {"name"}, {}, {}, "CREATE INDEX users_name_idx ON public.users USING btree (name)"}},
          {{"users_email_check"}},
          {},
          {},
@@ -141,7 +145,8 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
           {"qty", "integer", false, false, "1"},
           {"total", "numeric", true, true, {}}},
          {{"items_owner_id_fkey", "owner_id", "default", "users", "NO ACTION"}},
-         {{"items_owner_price_key", true, "btree", {"owner_id", "price"}, {}, {}}},
+         {{"items_owner_price_key", true, "btree", {"owner_id", "price"}, {}, {},
+           "CREATE UNIQUE INDEX items_owner_price_key ON shop.items USING btree (owner_id, price)"}},
          {},
          {"items_touch"},
          {},
@@ -153,17 +158,26 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
     expected.domains = {{"shop", "price", {"price_bounded", "price_positive"}}};
     expected.composites = {{"shop", "nothing", {}}, {"shop", "pair", {{"a", "integer"}, {"b", "text"}}}};
     expected.sequences = {{"default", "users_id_seq"}, {"shop", "items_id_seq"}};
-    expected.views = {{"shop", "item_totals", ddl_hash(" SELECT id,\n    total\n   FROM shop.items;")}};
+    // Each with the normal form of the text the export would write for it.
+    expected.views = {{"shop", "item_totals", ddl_hash(" SELECT id,\n    total\n   FROM shop.items;"),
+                       diff::view_definition_hash("CREATE VIEW \"shop\".\"item_totals\" AS\n    SELECT \"id\", \"total\" "
+                                                  "FROM \"shop\".\"items\";")}};
     expected.functions = {
         {"default", "add_one",
          ddl_hash("CREATE OR REPLACE FUNCTION public.add_one(a integer)\n RETURNS integer\n LANGUAGE sql\n "
-                  "IMMUTABLE\nAS $function$SELECT a + 1$function$\n")},
+                  "IMMUTABLE\nAS $function$SELECT a + 1$function$\n"),
+         diff::function_definition_hash("CREATE OR REPLACE FUNCTION \"public\".\"add_one\"(\"a\" int4)\nRETURNS int4\n"
+                                        "LANGUAGE SQL IMMUTABLE\nAS $$SELECT a + 1$$;\n")},
         {"default", "add_one",
          ddl_hash("CREATE OR REPLACE FUNCTION public.add_one(a bigint)\n RETURNS bigint\n LANGUAGE sql\n "
-                  "IMMUTABLE\nAS $function$SELECT a + 1$function$\n")},
+                  "IMMUTABLE\nAS $function$SELECT a + 1$function$\n"),
+         diff::function_definition_hash("CREATE OR REPLACE FUNCTION \"public\".\"add_one\"(\"a\" int8)\nRETURNS int8\n"
+                                        "LANGUAGE SQL IMMUTABLE\nAS $$SELECT a + 1$$;\n")},
         {"shop", "touch",
          ddl_hash("CREATE OR REPLACE FUNCTION shop.touch()\n RETURNS trigger\n LANGUAGE plpgsql\nAS "
-                  "$function$BEGIN RETURN NEW; END$function$\n")},
+                  "$function$BEGIN RETURN NEW; END$function$\n"),
+         diff::function_definition_hash("CREATE OR REPLACE FUNCTION \"shop\".\"touch\"()\nRETURNS trigger LANGUAGE plpgsql "
+                                        "AS $$BEGIN RETURN NEW; END$$;")},
     };
     expected.extensions = {"pgcrypto", "plpgsql"};
     EXPECT_EQ(sorted_where_unordered(state), sorted_where_unordered(expected)) << diff::db_state_to_json(state);

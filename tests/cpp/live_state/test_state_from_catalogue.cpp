@@ -7,6 +7,7 @@
 
 #include "core/diff/ddl_hash.hpp"
 #include "core/diff/db_state_json.hpp"
+#include "core/diff/definition_hash.hpp"
 #include "core/live_state/state_from_catalogue.hpp"
 
 namespace {
@@ -60,18 +61,20 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
                           record({"users_odd_fkey", "odd_id", "shop", "items", "z", false, false}),
                           record({"users_short_fkey", "short_id", "shop", "items"})};
     users.indexes = {
-        record({"users_a_b_key", true, "btree", "a,b", null, true}),
-        record({"users_lower_idx", false, "btree", "", null, true}),
-        record({"users_null_cols", false, "btree", null, "(a > 0)", true}),
-        record({"users_no_method", false, null, "a", null, true}),
-        record({"users_left_over", true, "btree", "a", null, false}),
+        record({"users_a_b_key", true, "btree", "a,b", null, true, "CREATE UNIQUE INDEX users_a_b_key ON users USING btree (a, b)"}),
+        record({"users_lower_idx", false, "btree", "", null, true, null}),
+        record({"users_null_cols", false, "btree", null, "(a > 0)", true, null}),
+        record({"users_no_method", false, null, "a", null, true, null}),
+        record({"users_short", false, "btree", "a", null, true}),
+        record({"users_left_over", true, "btree", "a", null, false, null}),
     };
     users.checks = {value("users_age_check"), value(null), record({"x"})};
     users.primary_key = {value("id"), value(null)};
     users.partition_by = "";
     rows.tables = {users, TableRows{.schema = "shop", .name = "items", .partition_by = "at"}};
     rows.sequences = {record({"public", "users_id_seq"}), record({null, "x"})};
-    rows.views = {record({"shop", "totals", " SELECT 1;"}), record({"shop", "withheld", null})};
+    rows.views = {record({"shop", "totals", " SELECT 1;"}), record({"shop", "withheld", null}),
+                  record({"shop", "named", " SELECT a.id\n   FROM shop.a;"})};
     rows.functions = {record({"public", "f", "CREATE FUNCTION a"}), record({"public", "f", "CREATE FUNCTION b"})};
     rows.triggers = {record({"items_touch", "shop", "items", "BEFORE UPDATE FOR EACH ROW"}),
                      record({"on_view", "shop", "totals", "INSTEAD OF INSERT FOR EACH ROW"}),
@@ -94,7 +97,7 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
          {{"users_team_fkey", "team_id", "default", "teams", "SET NULL"},
           {"users_late_fkey", "late_id", "shop", "items", "NO ACTION DEFERRABLE INITIALLY DEFERRED"},
           {"users_odd_fkey", "odd_id", "shop", "items", std::nullopt}},
-         {{"users_a_b_key", true, "btree", {"a", "b"}, {}, {}},
+         {{"users_a_b_key", true, "btree", {"a", "b"}, {}, {}, "CREATE UNIQUE INDEX users_a_b_key ON users USING btree (a, b)"},
           {"users_lower_idx", false, "btree", {}, {}, {}},
           {"users_null_cols", false, "btree", {}, "(a > 0)", {}}},
          {{"users_age_check"}},
@@ -107,7 +110,10 @@ TEST(StateFromCatalogue, MapsEachQuerysRows) {
          std::vector<std::string>{}},
     };
     expected.sequences = {{"default", "users_id_seq"}};
-    expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")}};
+    // A view or function whose text reads in the export's shapes has its normal form too.
+    expected.views = {{"shop", "totals", ddl_hash(" SELECT 1;")},
+                      {"shop", "named", ddl_hash(" SELECT a.id\n   FROM shop.a;"),
+                       zorva::diff::view_definition_hash("CREATE VIEW \"shop\".\"named\" AS SELECT \"id\" FROM \"shop\".\"a\";")}};
     expected.functions = {{"default", "f", ddl_hash("CREATE FUNCTION a")},
                           {"default", "f", ddl_hash("CREATE FUNCTION b")}};
     expected.extensions = {"plpgsql"};

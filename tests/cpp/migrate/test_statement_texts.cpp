@@ -194,7 +194,7 @@ TEST(MigrationStatements, CatalogueQueries) {
         "        SELECT string_agg(a.attname, ',' ORDER BY k.ord)\n"
         "        FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord)\n"
         "        JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum\n"
-        "    ), ''), pg_get_expr(ix.indpred, ix.indrelid), ix.indisvalid) AS result\n"
+        "    ), ''), pg_get_expr(ix.indpred, ix.indrelid), ix.indisvalid, pg_get_indexdef(ix.indexrelid)) AS result\n"
         "    FROM pg_index ix\n"
         "    JOIN pg_class i ON i.oid = ix.indexrelid\n"
         "    JOIN pg_am am ON am.oid = i.relam\n"

@@ -187,7 +187,9 @@ TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
         {Decimal{"1"}, t(oid::kInt4), "error: cannot bind a decimal as a parameter of type \"int4\""},
         {Interval{}, t(oid::kInt8), "error: cannot bind an interval as a parameter of type \"int8\""},
         {Date{}, t(oid::kTimestamp), "error: cannot bind a date as a parameter of type \"timestamp\""},
-        {Timestamp{}, t(oid::kTimestamptz), "error: cannot bind a timestamp as a parameter of type \"timestamptz\""},
+        {Timestamp{}, t(oid::kTimestamptz),
+         "error: cannot bind a timestamp without a time zone (a naive datetime) as a parameter of type "
+         "\"timestamptz\": a datetime needs a timezone (tzinfo), or a cal::local_datetime parameter takes it as it is"},
         {Timestamptz{}, t(oid::kTimestamp), "error: cannot bind a timestamptz as a parameter of type \"timestamp\""},
         {Time{}, t(oid::kInterval), "error: cannot bind a time as a parameter of type \"interval\""},
         {Array{}, t(oid::kText), "error: cannot bind an array as a parameter of type \"text\""},

@@ -6,7 +6,12 @@
 
 namespace {
 
-using zorva::pgcon::may_change_session;
+using zorva::pgcon::kNamedStatements;
+using zorva::pgcon::kSessionSettings;
+using zorva::pgcon::kTemporaryObjects;
+using zorva::pgcon::session_changes;
+
+bool may_change_session(const char* sql) { return session_changes(sql) != 0; }
 
 TEST(SessionState, StatementsThatMayChangeTheSession) {
     for (const char* sql : {
@@ -32,6 +37,9 @@ TEST(SessionState, StatementsThatMayChangeTheSession) {
              "SELECT '--'; SET work_mem = '1MB'",
              "SELECT '/*'; SET work_mem = '1MB'",
              "DECLARE c CURSOR WITH HOLD FOR SELECT 1",
+             "DECLARE c NO SCROLL CURSOR /* kept */ WITH HOLD FOR SELECT 1",
+             "DO $$ BEGIN EXECUTE 'DECLARE c CURSOR WITH HOLD FOR SELECT 1'; END $$",
+             "SET \"search_path\" = x",
          }) {
         EXPECT_TRUE(may_change_session(sql)) << sql;
     }
@@ -53,9 +61,44 @@ TEST(SessionState, StatementsThatLeaveItAlone) {
              "UPDATE t /* a comment */ SET a = 1",
              "UPDATE t -- a comment\nSET a = 1",
              "SET -- a comment\nLOCAL statement_timeout = '1s'",
+             // The word alone: in a literal, as a quoted name, in a comment.
+             "SELECT count(*) FROM t WHERE status = 'on hold'",
+             "UPDATE \"default\".\"Order\" SET \"hold\" = true WHERE \"hold\" IS NULL",
+             "SELECT \"with\" FROM t -- cursor with hold",
+             "SELECT 1 /* declare c cursor with hold */",
+             "SELECT \"listen\", \"set_config\" FROM t",
+             "SELECT temp, temporary FROM readings",
+             "INSERT INTO temp VALUES (1)",
+             "PREPARE TRANSACTION 'x'",
+             "SELECT 'it''s' FROM \"it's\"; UPDATE t SET a = 1",
              "",
          }) {
         EXPECT_FALSE(may_change_session(sql)) << sql;
+    }
+}
+
+TEST(SessionState, WhatAResetMustClear) {
+    struct Case {
+        const char* sql;
+        zorva::pgcon::SessionChanges changes;
+    };
+    for (const auto& [sql, changes] : {
+             Case{"CREATE TEMP TABLE accounts (id int)", kTemporaryObjects},
+             Case{"create temporary view v as select 1", kTemporaryObjects},
+             Case{"CREATE GLOBAL TEMPORARY TABLE t (a int)", kTemporaryObjects},
+             Case{"CREATE OR REPLACE TEMP VIEW v AS SELECT 1", kTemporaryObjects},
+             Case{"SELECT * INTO TEMP copy FROM t", kTemporaryObjects},
+             Case{"CREATE TABLE pg_temp.t (a int)", kTemporaryObjects},
+             Case{"CREATE FUNCTION \"pg_temp\".f() RETURNS int LANGUAGE sql AS 'SELECT 1'", kTemporaryObjects},
+             Case{"DO $$ BEGIN CREATE TEMP TABLE t (a int); END $$", kTemporaryObjects},
+             Case{"PREPARE report (int) AS SELECT $1", kNamedStatements},
+             Case{"prepare \"Report\" AS SELECT 1", kNamedStatements},
+             Case{"DO $$ BEGIN EXECUTE 'PREPARE p AS SELECT 1'; END $$", kNamedStatements},
+             Case{"SET work_mem = '1MB'; CREATE TEMP TABLE t (a int); PREPARE p AS SELECT 1",
+                  kSessionSettings | kTemporaryObjects | kNamedStatements},
+             Case{"LISTEN ch", kSessionSettings},
+         }) {
+        EXPECT_EQ(session_changes(sql), changes) << sql;
     }
 }
 

@@ -383,6 +383,23 @@ TEST(ValidateSchemaTypes, FailingTriggerHandlersAreQuotedByTheirFirstCharacters)
     }
 }
 
+// ---- interfaces -----------------------------------------------------------------------------
+
+TEST(ValidateSchemaTypes, AnImplementorThatLeavesOutPointersOfItsInterfaceIsNamedByItsType) {
+    const auto found = problems_of([](schema::SchemaLists& l) {
+        schema::TypeDescriptor named{.name = "Named", .module = "default", .table = "Named", .abstract_ = true};
+        named.properties = {{.name = "id", .pg_type = "uuid", .is_pk = true}, {.name = "name", .pg_type = "text"}};
+        named.links = {{.name = "best_friend", .target = "default::User", .nullable = true}};
+        l.types.push_back(std::move(named));
+        user(l).interfaces = {"default::Named"};  // declares them all
+        l.types.at(1).interfaces = {"default::Named"};
+    });
+    EXPECT_EQ(found, (Problems{{"type 'default::Post' lists the interface 'default::Named' but not its pointers "
+                                "'name', 'best_friend' — declare them on 'default::Post' too: an implementor declares "
+                                "each pointer of its interfaces itself",
+                                "default::Post (interfaces)"}}));
+}
+
 // ---- the order of the run -------------------------------------------------------------------
 
 TEST(ValidateSchemaTypes, ProblemsComeInTheOrderOfTheRun) {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <future>
 
+#include <fmt/format.h>
+
 #include "cache/cache.hpp"
 #include "core/stdlib/ddl.hpp"
 #include "pgcon/pgcon_support.hpp"
@@ -153,6 +155,32 @@ TEST_F(WorkerServer, EvictsByThePayloadAndCountsEachNotification) {
     EXPECT_TRUE(eventually([&] { return !cached("odd") && invalidations("success") == before + 3; }));
     EXPECT_TRUE(cached("other"));
     EXPECT_EQ(invalidations("error"), 0u);
+}
+
+// A store filled as far as it takes entries, of short rows with two tags each:
+// the eviction the worker makes still evicts, and nothing is reported.
+TEST_F(WorkerServer, EvictsFromAFullStore) {
+    std::size_t n = 0;
+    for (;; ++n) {
+        const std::string key = fmt::format("k{}", n);
+        std::vector<value::DecodedValue> rows{value::Str{std::string(300, 'x')}};
+        std::vector<std::string> tags{n % 2 == 0 ? "public.person" : "public.other", "all"};
+        if (!cache->put(key, std::move(rows), std::move(tags)) || !cached(key)) break;
+    }
+    ASSERT_GT(n, 1000u);
+    ::testing::internal::CaptureStderr();
+    const auto errors = invalidations("error");
+    Running worker(connect(dsn()));
+    zorva::testing::exec(dsn(), "INSERT INTO person VALUES (1)");
+    EXPECT_TRUE(eventually([&] {
+        for (std::size_t i = 0; i < n; i += 2) {
+            if (cached(fmt::format("k{}", i))) return false;
+        }
+        return true;
+    }));
+    worker.stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(invalidations("error"), errors);
 }
 
 TEST_F(WorkerServer, AFailedStartLeavesNothingHoldingTheStore) {

@@ -1136,6 +1136,11 @@ public:
                                                           bool distinct);
     // stmt/subject_type.cpp
     std::string dml_subject_type(const parse::Stmt& stmt);
+    // The names a statement binds ahead of its subject (its `with` bindings, its
+    // loop's variable), each with the value it names, innermost last.
+    using StatementNames = std::vector<std::pair<std::string_view, const parse::Expr*>>;
+    std::string dml_subject_type(const parse::Stmt& stmt, StatementNames names);
+    std::optional<std::string> named_in_statement(const parse::Expr& subject, StatementNames names);
     std::string subject_type_name(const parse::Expr& subject);
     ir::IrExpr compile_subject_path_rows(const ShapeScope& shape_scope, std::span<const parse::PathStep> steps,
                                          std::string_view alias);

@@ -128,6 +128,8 @@ ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprCo
 
 ir::IrExpr Compiler::compile_set(const parse::Expr::Set& set, const ExprContext& ctx) {
     if (set.elements.empty()) return ir::IrExpr::Null{};
+    // A set of one value is that value, wherever it stands.
+    if (set.elements.size() == 1) return compile_expr_ctx(set.elements.front(), ctx);
     if (!ctx.is_free()) not_valid_here();
     std::vector<ir::IrExpr> values = compile_expr_list(set.elements, ctx);
     if (values.size() > 1) fail(type_err("multi-element set literal is not supported in free SELECT context"));

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "common/backtrace.hpp"
-#include "common/text/similarity.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/closest_name.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -18,9 +18,6 @@ void trace_field_err(std::string_view field, std::string_view type_name) {
     const std::string out = fmt::format("DBG field_err {} on {}\n{}\n", field, type_name, current_backtrace());
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
-
-// Suggestions closer than this are offered; an exactly equal score counts.
-constexpr double kSuggestionThreshold = 0.7;
 
 }  // namespace
 
@@ -34,24 +31,12 @@ std::optional<std::string> Compiler::suggest_pointer_name(std::string_view field
     }
     if (!type) return std::nullopt;
 
-    const std::string* best = nullptr;
-    double best_score = 0;
-    // Of equal scores the later candidate wins.
-    // The name refused is never its own suggestion.
-    auto consider = [&](const std::string& name) {
-        if (name == field) return;
-        const double score = text::jaro_winkler(field, name);
-        if (score >= kSuggestionThreshold && (!best || score >= best_score)) {
-            best = &name;
-            best_score = score;
-        }
-    };
-    for (const auto& p : type->properties) consider(p.name);
-    for (const auto& l : type->links) consider(l.name);
-    for (const auto& m : type->multilinks) consider(m.name);
-    for (const auto& c : type->computed) consider(c.name);
-    if (!best) return std::nullopt;
-    return *best;
+    ClosestName closest(field);
+    for (const auto& p : type->properties) closest.consider(p.name);
+    for (const auto& l : type->links) closest.consider(l.name);
+    for (const auto& m : type->multilinks) closest.consider(m.name);
+    for (const auto& c : type->computed) closest.consider(c.name);
+    return closest.best();
 }
 
 error::VexlError Compiler::field_err(std::string_view field, std::string_view type_name) const {

@@ -128,6 +128,10 @@ std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) 
         const auto* scalar = path ? path->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
         if (scalar) return infer_ir_type(scalar->value);
     }
+    // An element of an array written out: of its first element's type.
+    if (const auto* array = s.expr->get_if<ir::IrExpr::Array>(); array != nullptr && !array->elements.empty()) {
+        return infer_ir_type(array->elements.front());
+    }
     // An expression of no known type may still be a standard-library call whose
     // overloads all return arrays of one element type.
     if (!t) return stdlib_array_element_type(*s.expr);

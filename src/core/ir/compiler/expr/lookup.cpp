@@ -35,7 +35,7 @@ const Item* find_named(const std::vector<Item>& items, std::string_view name) {
 
 const schema::TypeDescriptor& Compiler::resolve_type(std::string_view name) {
     if (auto at = schema_index(schema).find(name)) return schema.types[*at];
-    fail(error::VexlError::unknown(error::UnknownKind::Type, fmt::format("unknown type '{}'", name)));
+    fail_unknown_type(name);
 }
 
 const schema::EnumDescriptor* Compiler::resolve_enum(std::string_view name) const {

@@ -130,10 +130,46 @@ parse::Expr guarded_select(const parse::Expr& branch, parse::Expr condition) {
     return sub_select(std::move(select));
 }
 
+// Whether a branch writes, or a branch of a conditional or `??` it is, at any depth.
+bool writes_within(const parse::Expr& e) {
+    if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+        return writes_within((*ie)->if_expr) || writes_within((*ie)->else_expr);
+    }
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>(); b && (*b)->op == parse::BinOpKind::Coalesce) {
+        return writes_within((*b)->left) || writes_within((*b)->right);
+    }
+    return writing_kind(e).has_value();
+}
+
+// Each select of a union guarded by `condition` too, or the one select.
+parse::Expr guarded_selects(const parse::Expr& objects, const parse::Expr& condition) {
+    if (const auto* u = objects.get_if<parse::Expr::Union>()) {
+        return united(guarded_selects(*u->left, condition), guarded_selects(*u->right, condition));
+    }
+    return guarded_select(objects, condition);
+}
+
 }  // namespace
 
 std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
     if (binop.op != parse::BinOpKind::Coalesce) return std::nullopt;
+    // A left side that is a choice itself is not tested whole: `(A if C else B) ?? R`
+    // is `(A ?? R) if C else (B ?? R)`, and `(A ?? B) ?? R` is `A ?? (B ?? R)`, so
+    // that each test reads one set. Only where nothing writes, as R is then read twice.
+    if (!writes_within(binop.left) && !writes_within(binop.right)) {
+        const auto coalesced = [&](const parse::Expr& left, const parse::Expr& right) {
+            return parse::Expr(parse::BinOp{left, parse::BinOpKind::Coalesce, right});
+        };
+        if (const auto* ie = binop.left.get_if<parse::Box<parse::IfElse>>()) {
+            return parse::Expr(parse::IfElse{coalesced((*ie)->if_expr, binop.right), (*ie)->condition,
+                                             coalesced((*ie)->else_expr, binop.right)});
+        }
+        if (const auto* inner = binop.left.get_if<parse::Box<parse::BinOp>>();
+            inner && (*inner)->op == parse::BinOpKind::Coalesce) {
+            return coalesce_as_if_else(parse::BinOp{(*inner)->left, parse::BinOpKind::Coalesce,
+                                                    coalesced((*inner)->right, binop.right)});
+        }
+    }
     // A bare type or binding name, tested inside a branch's filter, would be read
     // as that branch's own object: its rows are tested through a select of them.
     parse::Expr tested = binop.left;
@@ -221,9 +257,22 @@ bool Compiler::is_object_branch(const parse::Expr& expr) {
 std::optional<parse::Expr> Compiler::object_if_else_as_union(const parse::Expr& expr) {
     const auto* ie = expr.get_if<parse::Box<parse::IfElse>>();
     if (ie == nullptr) return std::nullopt;
-    const parse::Expr& a = (*ie)->if_expr;
+    // A branch that is a conditional or a `??` of objects itself, writing
+    // nothing, is the union of selects it becomes, each then guarded by this
+    // condition as well.
+    const auto nested = [&](const parse::Expr& branch) -> std::optional<parse::Expr> {
+        if (writes_within(branch)) return std::nullopt;
+        if (branch.is<parse::Box<parse::IfElse>>()) return object_if_else_as_union(branch);
+        const auto* binop = branch.get_if<parse::Box<parse::BinOp>>();
+        const auto conditional = binop != nullptr ? coalesce_as_if_else(**binop) : std::nullopt;
+        return conditional ? object_if_else_as_union(*conditional) : std::nullopt;
+    };
+    const std::optional<parse::Expr> nested_a = nested((*ie)->if_expr);
+    const std::optional<parse::Expr> nested_b = nested((*ie)->else_expr);
+    const parse::Expr& a = nested_a ? *nested_a : (*ie)->if_expr;
     const parse::Expr& c = (*ie)->condition;
-    const parse::Expr& b = (*ie)->else_expr;
+    const parse::Expr& b = nested_b ? *nested_b : (*ie)->else_expr;
+    const auto objects = [&](const parse::Expr& branch, bool was_nested) { return was_nested || is_object_branch(branch); };
     const auto a_writes = writing_kind(a);
     const auto b_writes = writing_kind(b);
     const bool a_empty = is_empty_set(a);
@@ -249,23 +298,23 @@ std::optional<parse::Expr> Compiler::object_if_else_as_union(const parse::Expr& 
         set_mutation_guard(b, negated(c));
         return united(a, b);
     }
-    if (a_writes && !b_writes && is_object_branch(b)) {
+    if (a_writes && !b_writes && objects(b, nested_b.has_value())) {
         set_mutation_guard(a, c);
-        return united(a, guarded_select(b, negated(c)));
+        return united(a, guarded_selects(b, negated(c)));
     }
-    if (b_writes && !a_writes && is_object_branch(a)) {
+    if (b_writes && !a_writes && objects(a, nested_a.has_value())) {
         set_mutation_guard(b, negated(c));
-        return united(guarded_select(a, c), b);
+        return united(guarded_selects(a, c), b);
     }
     // Two writes of one kind would share one guard slot.
     if (a_writes || b_writes) return std::nullopt;
     if (a_empty) {
-        if (!b_empty && is_object_branch(b)) return guarded_select(b, negated(c));
+        if (!b_empty && objects(b, nested_b.has_value())) return guarded_selects(b, negated(c));
         return std::nullopt;
     }
-    if (!is_object_branch(a)) return std::nullopt;
-    if (b_empty) return guarded_select(a, c);
-    if (is_object_branch(b)) return united(guarded_select(a, c), guarded_select(b, negated(c)));
+    if (!objects(a, nested_a.has_value())) return std::nullopt;
+    if (b_empty) return guarded_selects(a, c);
+    if (objects(b, nested_b.has_value())) return united(guarded_selects(a, c), guarded_selects(b, negated(c)));
     return std::nullopt;
 }
 

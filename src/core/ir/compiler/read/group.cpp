@@ -117,6 +117,10 @@ parse::Expr rewrite_call(const parse::FunctionCall& call, const std::vector<std:
 
 ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::GroupStmt& group) {
     const auto* path = group.subject.get_if<parse::Path>();
+    if (const auto* sub = group.subject.get_if<parse::Expr::SubQuery>(); sub && sub->stmt->is<parse::SelectStmt>()) {
+        fail(type_err("group subject must be a type name or a `with` binding: bind the select first, as `with s := "
+                      "(select …) group s using … by …`"));
+    }
     if (path == nullptr || path->partial) fail(type_err("group subject must be a type name"));
     const std::string* first = path->steps.empty() ? nullptr : step_name(path->steps.front());
     if (first == nullptr) unsupported_subject(group.subject);

@@ -4,6 +4,7 @@
 // elements of every group as plain rows, paged within each group.
 #include <algorithm>
 
+#include <fmt/format.h>
 
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -37,6 +38,60 @@ bool selects_elements_of(const parse::Expr& result, std::string_view var) {
     const auto* head = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     const auto* tail = std::get_if<parse::PathStep::Name>(&path->steps[1].node);
     return head != nullptr && tail != nullptr && head->name == var && tail->name == "elements";
+}
+
+// The first pointer an order by over a group's projection reads that a group
+// has none of: a relative path that starts with neither `key` nor `elements`.
+const std::string* not_of_group(const parse::Expr& e) {
+    if (const auto* path = e.get_if<parse::Path>()) {
+        if (!path->partial || path->steps.empty()) return nullptr;
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        return first != nullptr && first->name != "key" && first->name != "elements" ? &first->name : nullptr;
+    }
+    const auto first_of = [](std::initializer_list<const parse::Expr*> operands) -> const std::string* {
+        for (const parse::Expr* operand : operands) {
+            if (const std::string* name = not_of_group(*operand)) return name;
+        }
+        return nullptr;
+    };
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) return first_of({&(*b)->left, &(*b)->right});
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return not_of_group((*u)->operand);
+    if (const auto* c = e.get_if<parse::Box<parse::TypeCast>>()) return not_of_group((*c)->expr);
+    if (const auto* i = e.get_if<parse::Box<parse::IfElse>>()) {
+        return first_of({&(*i)->if_expr, &(*i)->condition, &(*i)->else_expr});
+    }
+    if (const auto* call = e.get_if<parse::FunctionCall>()) {
+        for (const auto& arg : call->args) {
+            if (const std::string* name = not_of_group(arg)) return name;
+        }
+    }
+    return nullptr;
+}
+
+// The order by of a projection reads the group, not the shape: `.state`, named
+// by the shape, is no pointer of it. Where the shape's element of that name is
+// a key, the key is the order to write.
+[[noreturn]] void order_not_of_group(const std::string& name, std::span<const parse::ShapeElement> shape) {
+    for (const auto& element : shape) {
+        const auto* own = element.path.steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&element.path.steps[0].node)
+                                                         : nullptr;
+        const auto* value = element.compexpr ? element.compexpr->get_if<parse::Path>() : nullptr;
+        if (own == nullptr || own->name != name || value == nullptr || !value->partial || value->steps.size() != 2) {
+            continue;
+        }
+        const auto* key = std::get_if<parse::PathStep::Name>(&value->steps[0].node);
+        const auto* field = std::get_if<parse::PathStep::Name>(&value->steps[1].node);
+        if (key != nullptr && field != nullptr && key->name == "key") {
+            fail(Compiler::type_err(fmt::format(
+                "order by '.{0}': a group has no pointer '{0}', and order by reads the group, not the shape's "
+                "elements — order by `.key.{1}`",
+                name, field->name)));
+        }
+    }
+    fail(Compiler::type_err(fmt::format(
+        "order by '.{0}': a group has no pointer '{0}', and order by reads the group, not the shape's elements — "
+        "order by `.key.<name>` or by an aggregate over `.elements`",
+        name)));
 }
 
 const parse::GroupStmt* group_of(const parse::Expr& e) {
@@ -88,6 +143,7 @@ ir::IrGroup Compiler::compile_group_projection(const ShapeScope& shape_scope, co
     clauses.result = parse::Path::absolute(out.source.type_name);
     clauses.order_by.reserve(select.order_by.size());
     for (const auto& item : select.order_by) {
+        if (const std::string* name = not_of_group(item.expr)) order_not_of_group(*name, shape);
         clauses.order_by.push_back(
             parse::SortExpr{rewrite_group_refs(item.expr, keys, type), item.direction, item.nones});
     }

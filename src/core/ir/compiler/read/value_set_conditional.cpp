@@ -1,5 +1,6 @@
 // A statement whose result is `A ?? B` or `A if C else B` over sets of values
-// (set literals, unions, sub-selects, paths of a type's rows, unpacked arrays):
+// (set literals, unions, sub-selects, paths of a type's rows and, beside `??`,
+// expressions over them, unpacked arrays):
 // the values of the chosen set, one per row. Each set is an array while the
 // choice is made, and the chosen array is unnested into the statement's rows.
 #include <algorithm>
@@ -35,6 +36,17 @@ const parse::Expr* array_unpacked(const parse::Expr& e) {
         return nullptr;
     }
     return &call->args.front();
+}
+
+// An expression that reads a type's rows whole rather than row by row: a test
+// of existence or of membership, an aggregate.
+bool read_whole(const parse::Expr& e) {
+    if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return (*u)->op == parse::UnaryOpKind::Exists;
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        return (*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn;
+    }
+    const auto* call = e.get_if<parse::FunctionCall>();
+    return call != nullptr && takes_set_first(*call);
 }
 
 // The type of the values an array holds, when it can be told.
@@ -117,24 +129,32 @@ ValueSetLeaf Compiler::value_set_leaf(const parse::Expr& e) {
 bool Compiler::is_value_set_conditional(const parse::Expr& result) {
     bool values = false;
     bool objects = false;
-    auto visit = [&](auto& self, const parse::Expr& e) -> void {
+    auto visit = [&](auto& self, const parse::Expr& e, bool coalesced) -> void {
         if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
-            self(self, (*ie)->if_expr);
-            self(self, (*ie)->else_expr);
+            self(self, (*ie)->if_expr, coalesced);
+            self(self, (*ie)->else_expr, coalesced);
         } else if (const parse::BinOp* c = coalesce_of(e)) {
-            self(self, c->left);
-            self(self, c->right);
+            self(self, c->left, true);
+            self(self, c->right, true);
         } else {
-            const ValueSetLeaf leaf = value_set_leaf(e);
+            ValueSetLeaf leaf = value_set_leaf(e);
+            // A side of `??` over a path of a type's rows (`str_upper(Comment.parent.title)`)
+            // is the set of the values it takes over every row.
+            if (leaf == ValueSetLeaf::One && coalesced && !read_whole(e) && find_path_root_in_expr(e)) {
+                leaf = ValueSetLeaf::Values;
+            }
             values = values || leaf == ValueSetLeaf::Values;
             objects = objects || leaf == ValueSetLeaf::Objects;
         }
     };
     if (!result.is<parse::Box<parse::IfElse>>() && coalesce_of(result) == nullptr) return false;
-    // `T.x ?? e` is read for each row of T, as any operator over a path of a
-    // type's rows is.
-    if (coalesce_of(result) != nullptr && find_path_root_in_expr(result)) return false;
-    visit(visit, result);
+    // `T.x ?? T.y`, both sides over one type's rows, is read for each of its rows, as
+    // any operator over them is.
+    if (const parse::BinOp* c = coalesce_of(result)) {
+        const auto left = find_path_root_in_expr(c->left);
+        if (left && left == find_path_root_in_expr(c->right)) return false;
+    }
+    visit(visit, result, false);
     return values && !objects;
 }
 
@@ -181,8 +201,9 @@ ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const pars
         return concatenated(std::move(a), std::move(b));
     }
     if (const parse::Expr* array = array_unpacked(e)) return compile_expr_ctx(*array, free);
-    if (absolute_walk(e) != nullptr) {
-        // The values the path reaches over all of its root's rows.
+    if (absolute_walk(e) != nullptr || (!read_whole(e) && find_path_root_in_expr(e))) {
+        // The values the path, or the expression over it, reaches over all of
+        // its root's rows.
         parse::SelectStmt walk;
         walk.result = e;
         return compile_value_set(

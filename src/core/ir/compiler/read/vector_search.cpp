@@ -8,6 +8,8 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/search_call.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -20,6 +22,15 @@ std::string distance_operator(std::string_view metric) {
     if (metric == "inner_product") return "<#>";
     if (metric == "euclidean") return "<->";
     return "<=>";
+}
+
+// Whether a query value of this type reads as a vector: a vector, or an array
+// of numbers. A type that cannot be told is left to the server.
+bool reads_as_vector(std::string_view type) {
+    if (type.starts_with("vector") || type.starts_with("halfvec") || type.starts_with("sparsevec")) return true;
+    if (!type.ends_with("[]")) return false;
+    type.remove_suffix(2);
+    return types_compatible(own_spelling(type), "int8");
 }
 
 }  // namespace
@@ -64,7 +75,20 @@ std::optional<ir::IrStmt> Compiler::try_compile_vector_search(const ShapeScope& 
         out.inference_type_name = subject.qualified;
         out.inference_index_name = index->index_name;
     } else {
-        out.query_expr = ir::build::cast(compile_expr_ctx(call.args[1], ExprContext::free(shape_scope)), "vector");
+        ir::IrExpr vector = compile_expr_ctx(call.args[1], ExprContext::free(shape_scope));
+        // A text is no vector: the server would refuse it as one only when the
+        // statement runs, where what was meant is the embedding of the text.
+        if (const auto type = infer_ir_type(vector); type && !reads_as_vector(*type)) {
+            fail(type_err(fmt::format("vector::search: the query vector is of type '{}' — the search takes a vector "
+                                      "of the index's type (pgvector::vector of {} dimensions, or an array of "
+                                      "numbers), or a text as `query := <str>$q`, which asks for its embedding",
+                                      pg_type_to_vexl(*type), index->dimensions)));
+        }
+        // pgvector casts arrays of int4, float4, float8 and numeric only.
+        if (const auto type = infer_ir_type(vector); type == "int8[]" || type == "int2[]") {
+            vector = ir::build::cast(std::move(vector), "float8[]");
+        }
+        out.query_expr = ir::build::cast(std::move(vector), "vector");
     }
 
     SearchRows rows = compile_search_rows(shape_scope, subject, shape, select, kCall, "distance");

@@ -21,7 +21,7 @@ std::expected<std::optional<ir::IrExpr>, error::VexlError> compile_computed_in_t
         if (column == nullptr) return std::optional<ir::IrExpr>();
         return std::optional<ir::IrExpr>(std::move(column->expr));
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

@@ -61,7 +61,7 @@ std::expected<ir::IrExpr, std::string> compile_scalar_default(std::string_view d
         const ShapeScope shape_scope;
         return c.compile_expr_ctx(select->result, ExprContext::free(shape_scope));
     } catch (CompileFailure& failure) {
-        return std::unexpected(failure.error.message());
+        return std::unexpected(reported(std::move(failure), schema).message());
     }
 }
 
@@ -89,7 +89,7 @@ std::expected<ir::NamedIrExpr, error::VexlError> compile_inlined_default(std::st
         if (rows.size() != 1) error::unreachable("an inlined default compiles to exactly one assignment row");
         return std::move(rows.front());
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

@@ -49,7 +49,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_with_config(const parse::S
         ir::IrStmt compiled = c.compile_stmt(shape_scope, *body);
         return c.take_output(std::move(compiled), std::move(ctes));
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

@@ -78,7 +78,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
         ir::IrStmt stmt = c.compile_stmt(shape_scope, *statement);
         return c.take_output(std::move(stmt), std::move(ctes));
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

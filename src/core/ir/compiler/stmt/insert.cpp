@@ -12,6 +12,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/conflict.hpp"
+#include "core/ir/compiler/stmt/link_values.hpp"
 #include "core/ir/compiler/stmt/search_enqueue.hpp"
 #include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
@@ -90,6 +91,7 @@ ir::IrMultiLinkMutation Compiler::junction_write(const ShapeScope& shape_scope, 
     JunctionInfo info = own_junction_info_for(owner, link, target, through);
     ir::IrMultiLinkValues values = compile_multilink_values_inner(shape_scope, value, owner, alias, info.through);
     check_link_values(values, owner, link, target);
+    refuse_missing_link_props(values, info.through, owner, link, target);
     return ir::IrMultiLinkMutation{.junction_table = std::move(info.table),
                                    .module = std::move(info.module),
                                    .source_col = std::move(info.source_col),
@@ -131,6 +133,14 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
         if (!parsed) fail(error::VexlError::syntax(std::move(parsed.error())));
         working.push_back(assignment(pointer, std::move(*parsed)));
         ++inlined;
+    }
+
+    // A required link the insert gives no value would reach the server as a
+    // null in a column the schema does not name.
+    for (const auto& link : type.links) {
+        if (link.nullable || link.through || link.default_vexl || names_pointer(working, link.name)) continue;
+        fail(type_err(fmt::format("missing value for required link '{}' of '{}': the insert gives it none", link.name,
+                                  qualified)));
     }
 
     std::vector<parse::ShapeElement> remaining;

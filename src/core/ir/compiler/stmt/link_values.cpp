@@ -4,6 +4,8 @@
 // value of a form ordinary expressions do not cover becomes the key stored in
 // the owner's column. Data-modifying statements among them are hoisted into
 // CTEs first: the one SQL statement may only write in its outermost WITH.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -79,6 +81,40 @@ const ir::IrRowSource::Bound* only_bound_row(const ir::IrSelect& select) {
     return select.rows.size() == 1 ? select.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
 }
 
+// A link property a loop's body sets on the targets it yields
+// (`for x in … union (select T filter …) { @p := … }`), with the type that
+// select reads when it names one.
+struct LoopLinkProp {
+    const std::string* name = nullptr;
+    const std::string* target = nullptr;
+};
+
+std::optional<LoopLinkProp> link_prop_in_loop(const parse::ForStmt& loop) {
+    const parse::Stmt* body = loop.body.get();
+    while (const auto* inner = body->get_if<parse::ForStmt>()) body = inner->body.get();
+    const auto* select = body->get_if<parse::SelectStmt>();
+    const parse::Expr* result = select != nullptr ? &select->result : nullptr;
+    // `(select T { @p := … } filter …)` as the body's one value.
+    if (const parse::Stmt* s = result != nullptr ? sub_stmt(*result) : nullptr) {
+        const auto* inner = s->get_if<parse::SelectStmt>();
+        if (inner != nullptr && inner->result.is<parse::Box<parse::ShapeExpr>>()) result = &inner->result;
+    }
+    const auto* shape = result != nullptr ? result->get_if<parse::Box<parse::ShapeExpr>>() : nullptr;
+    if (shape == nullptr || !(*shape)->expr) return std::nullopt;
+    const auto element = std::ranges::find_if((*shape)->elements, is_link_prop_step);
+    if (element == (*shape)->elements.end()) return std::nullopt;
+    LoopLinkProp out{.name = &std::get<parse::PathStep::LinkProp>(element->path.steps[0].node).name};
+    // The type the select of the targets reads: `T` of `(select T filter …)` or of `T`.
+    const parse::Expr* read = &*(*shape)->expr;
+    if (const parse::Stmt* s = sub_stmt(*read); s != nullptr && s->is<parse::SelectStmt>()) {
+        read = &s->get_if<parse::SelectStmt>()->result;
+    }
+    if (const auto* path = read->get_if<parse::Path>(); path && !path->partial && path->steps.size() == 1) {
+        if (const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node)) out.target = &n->name;
+    }
+    return out;
+}
+
 [[noreturn]] void fail_catch_all() {
     fail(Compiler::type_err("multilink value must be a CTE reference, parenthesised subquery, or type path"));
 }
@@ -93,6 +129,37 @@ bool has_any_link_props(const ir::IrMultiLinkValues& values) {
         if (u == nullptr) return false;
         if (has_any_link_props(*u->left)) return true;
         v = &*u->right;
+    }
+}
+
+void refuse_missing_link_props(const ir::IrMultiLinkValues& values, const schema::TypeDescriptor* through,
+                               const schema::TypeDescriptor& owner, std::string_view link, std::string_view target) {
+    if (through == nullptr) return;
+    std::vector<std::string_view> required;
+    for (const auto& p : through->properties) {
+        if (!p.nullable && !p.is_pk && !p.default_sql && !p.default_vexl) required.emplace_back(p.name);
+    }
+    if (required.empty()) return;
+    // Each leaf with the names set on it and on the unions above it.
+    std::vector<std::pair<const ir::IrMultiLinkValues*, std::vector<std::string_view>>> pending{{&values, {}}};
+    while (!pending.empty()) {
+        auto [v, named] = std::move(pending.back());
+        pending.pop_back();
+        for (const auto& [name, value] : v->link_props) named.emplace_back(name);
+        if (const auto* u = v->source.get_if<Source::Union>()) {
+            pending.emplace_back(&*u->left, named);
+            pending.emplace_back(&*u->right, std::move(named));
+            continue;
+        }
+        for (const std::string_view property : required) {
+            if (std::ranges::find(named, property) != named.end()) continue;
+            const std::size_t sep = target.rfind("::");
+            const std::string_view bare = sep == std::string_view::npos ? target : target.substr(sep + 2);
+            fail(Compiler::type_err(fmt::format(
+                "missing value for required link property '{}' of link '{}' of '{}': set it on the link's value, as "
+                "`(select {} filter …) {{ @{} := … }}`",
+                property, link, schema::qualified_name(owner), bare, property)));
+        }
     }
 }
 
@@ -207,7 +274,17 @@ ir::IrMultiLinkValues Compiler::compile_multilink_subquery(const ShapeScope& sha
                                                            const schema::TypeDescriptor& owner,
                                                            std::string_view owner_alias,
                                                            const schema::TypeDescriptor* through) {
-    if (stmt.is<parse::ForStmt>()) return values(Source::CteRef{hoist_dml_as_cte(shape_scope, stmt).first});
+    if (const auto* loop = stmt.get_if<parse::ForStmt>()) {
+        // The loop's rows are the targets alone, nothing stored beside them: a
+        // link property its body sets is refused with the form that takes one.
+        if (const auto prop = link_prop_in_loop(*loop)) {
+            fail(type_err(fmt::format(
+                "link property '@{0}' cannot be set on the targets a `for` loop yields; a link property is set on a "
+                "select in the link's value, as `(select {1} filter …) {{ @{0} := … }}`",
+                *prop->name, prop->target != nullptr ? *prop->target : "…")));
+        }
+        return values(Source::CteRef{hoist_dml_as_cte(shape_scope, stmt).first});
+    }
     if (is_dml(stmt)) return values(Source::CteRef{hoist_nested_dml(shape_scope, stmt)});
     if (const auto* select = stmt.get_if<parse::SelectStmt>()) {
         const parse::Expr& result = select->result;

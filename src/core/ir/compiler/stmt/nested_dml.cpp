@@ -301,7 +301,10 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const ShapeScope&
         }
         sub = select->result.get_if<parse::Expr::SubQuery>();
     }
-    const auto* loop = sub != nullptr ? sub->stmt->get_if<parse::ForStmt>() : nullptr;
+    // `(with b := … for x in b union (…))`: the bindings become steps before the loop's.
+    const parse::Stmt* written = sub != nullptr ? sub->stmt.get() : nullptr;
+    while (const auto* with = written != nullptr ? written->get_if<parse::WithStmt>() : nullptr) written = with->stmt.get();
+    const auto* loop = written != nullptr ? written->get_if<parse::ForStmt>() : nullptr;
     if (loop == nullptr) return std::nullopt;
     const parse::Stmt* body = loop->body.get();
     while (const auto* inner = body->get_if<parse::ForStmt>()) body = inner->body.get();

@@ -63,7 +63,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
         }
         return out;
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

@@ -1,9 +1,13 @@
 // The object type whose rows a statement yields, told from its text before it
 // is compiled, and the rows a path subject reaches.
+#include <algorithm>
+#include <ranges>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -18,12 +22,16 @@ const std::string* walk_root(const parse::Path* path) {
 
 }  // namespace
 
-std::string Compiler::dml_subject_type(const parse::Stmt& stmt) {
+std::string Compiler::dml_subject_type(const parse::Stmt& stmt) { return dml_subject_type(stmt, {}); }
+
+std::string Compiler::dml_subject_type(const parse::Stmt& stmt, StatementNames names) {
     const parse::Stmt* s = &stmt;
     for (;;) {
         if (const auto* with = s->get_if<parse::WithStmt>()) {
+            for (const auto& binding : with->aliases) names.emplace_back(binding.name, &binding.expr);
             s = with->stmt.get();
         } else if (const auto* loop = s->get_if<parse::ForStmt>()) {
+            names.emplace_back(loop->var, &loop->iterator);
             s = loop->body.get();
         } else if (const auto* analyze = s->get_if<parse::Stmt::Analyze>()) {
             s = analyze->stmt.get();
@@ -43,12 +51,38 @@ std::string Compiler::dml_subject_type(const parse::Stmt& stmt) {
                 return schema::qualified_name(*reached);
             }
         }
+        const parse::Expr* base = &select->result;
+        if (const auto* shape = base->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
+            base = &*(*shape)->expr;
+        }
+        if (auto local = named_in_statement(*base, names)) return std::move(*local);
         return extract_type_and_shape(select->result).type_name;
     }
     if (const auto* insert = s->get_if<parse::InsertStmt>()) return insert->subject.qualified_name();
-    if (const auto* update = s->get_if<parse::UpdateStmt>()) return subject_type_name(update->subject);
-    if (const auto* del = s->get_if<parse::DeleteStmt>()) return subject_type_name(del->subject);
+    const parse::Expr* subject = nullptr;
+    if (const auto* update = s->get_if<parse::UpdateStmt>()) subject = &update->subject;
+    if (const auto* del = s->get_if<parse::DeleteStmt>()) subject = &del->subject;
+    if (subject != nullptr) {
+        if (auto local = named_in_statement(*subject, names)) return std::move(*local);
+        return subject_type_name(*subject);
+    }
     return expr_as_type_name(s->get_if<parse::GroupStmt>()->subject);
+}
+
+// A subject that names a `with` binding or the loop variable of the statement
+// itself, not yet bound while the statement is read before it compiles: the
+// type of the objects that binding's value yields.
+std::optional<std::string> Compiler::named_in_statement(const parse::Expr& subject, StatementNames names) {
+    const std::string* name = one_plain_name(subject);
+    if (name == nullptr) return std::nullopt;
+    const auto bound = std::ranges::find(names | std::views::reverse, std::string_view(*name),
+                                         &StatementNames::value_type::first);
+    if (bound == names.rend()) return std::nullopt;
+    const parse::Expr& value = *bound->second;
+    names.erase(std::prev(bound.base()), names.end());
+    if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) return dml_subject_type(*sub->stmt, std::move(names));
+    if (auto local = named_in_statement(value, names)) return local;
+    return subject_type_name(value);
 }
 
 std::string Compiler::subject_type_name(const parse::Expr& subject) {

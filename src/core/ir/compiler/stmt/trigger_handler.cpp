@@ -93,7 +93,7 @@ std::expected<ir::IrOutput, error::VexlError> compile_trigger_handler(std::strin
 
         return c.take_output(std::move(stmt), std::move(ctes));
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

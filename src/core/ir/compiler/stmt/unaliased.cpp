@@ -25,7 +25,7 @@ std::expected<UnaliasedExpr, error::VexlError> compile_on_row(const parse::Expr&
         out.param_names = c.take_collected().param_names;
         return out;
     } catch (CompileFailure& failure) {
-        return std::unexpected(std::move(failure.error));
+        return std::unexpected(reported(std::move(failure), schema));
     }
 }
 

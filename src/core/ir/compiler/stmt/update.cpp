@@ -97,6 +97,13 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
         check_link_values(m.values, type, link, target);
         return m;
     };
+    // Each link a multi-link's value adds is a row of its own, which takes every
+    // required link property from the value.
+    auto added = [&](ir::IrMultiLinkMutation m, const JunctionInfo& info, const std::string& link,
+                     std::string_view target) {
+        refuse_missing_link_props(m.values, info.through, type, link, target);
+        return written(std::move(m), link, target);
+    };
     auto clear = [](const JunctionInfo& info) { return ir::IrMultiLinkClear{info.table, info.module, info.source_col}; };
     // The junction steps of one statement do not see one another's rows: a second
     // change of the same link would be lost, or undo the first, without a word.
@@ -120,10 +127,10 @@ void Compiler::compile_update_junctions(const ShapeScope& shape_scope, const par
             if (e.op == parse::ShapeOp::Assign) {
                 out.multi_link_clears.push_back(clear(info));
                 if (!is_empty_set(*e.compexpr)) {
-                    out.multi_link_replaces.push_back(written(mutation(info, *e.compexpr, false), *name, m->target));
+                    out.multi_link_replaces.push_back(added(mutation(info, *e.compexpr, false), info, *name, m->target));
                 }
             } else if (e.op == parse::ShapeOp::Append) {
-                out.multi_link_appends.push_back(written(mutation(info, *e.compexpr, false), *name, m->target));
+                out.multi_link_appends.push_back(added(mutation(info, *e.compexpr, false), info, *name, m->target));
             } else {
                 ir::IrMultiLinkMutation removal = mutation(info, *e.compexpr, false);
                 if (has_any_link_props(removal.values)) {

@@ -1,0 +1,276 @@
+#include "core/query/global_forms.hpp"
+
+#include <array>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/json_reader.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::query {
+namespace {
+
+using Json = GlobalForm::Json;
+
+template <class Item>
+const Item* find_named(const std::vector<Item>& items, std::string_view name) {
+    for (const auto& item : items) {
+        if (item.name == name || schema::is_qualified_name(name, item.module, item.name)) return &item;
+    }
+    return nullptr;
+}
+
+struct Scalar {
+    std::string_view name;
+    Json json;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+};
+
+// The built-in scalars by name (without "std::"), as a function body reads
+// them from the JSON: the member's text cast to the type.
+constexpr std::array<Scalar, 17> kScalars{{
+    {"str", Json::String},
+    {"uuid", Json::String},
+    {"bytes", Json::String},
+    {"datetime", Json::String},
+    {"duration", Json::String},
+    {"cal::local_date", Json::String},
+    {"cal::local_time", Json::String},
+    {"cal::local_datetime", Json::String},
+    {"bool", Json::Bool},
+    {"int16", Json::Integer, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()},
+    {"int32", Json::Integer, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()},
+    {"int64", Json::Integer, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+    {"float32", Json::Number},
+    {"float64", Json::Number},
+    {"decimal", Json::NumberOrString},
+    {"bigint", Json::NumberOrString},
+    {"json", Json::Any},
+}};
+
+// The form of one value of `type`; a type this cannot tell is taken as it comes.
+void classify(const schema::SchemaDescriptor& schema, std::string_view type, GlobalForm& form, int depth = 0) {
+    const std::string_view bare = type.starts_with("std::") ? type.substr(5) : type;
+    for (const auto& s : kScalars) {
+        if (s.name != bare) continue;
+        form.json = s.json;
+        form.min = s.min;
+        form.max = s.max;
+        return;
+    }
+    if (depth == 0 && type.starts_with("array<") && type.ends_with('>')) {
+        form.array = true;
+        classify(schema, type.substr(6, type.size() - 7), form, depth + 1);
+        return;
+    }
+    if (find_named(schema.enums, type) != nullptr) {
+        form.json = Json::String;
+        return;
+    }
+    // A scalar of the schema is written as its base is; a nested one as far
+    // as it goes.
+    if (const auto* scalar = find_named(schema.scalars, type); scalar != nullptr && depth < 8) {
+        classify(schema, scalar->base, form, depth + 1);
+        return;
+    }
+    form.json = Json::Any;
+}
+
+// What a JSON value is, as far as the check needs it.
+struct Found {
+    enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+    json::Number number;
+};
+
+std::string describe(const Found& found) {
+    switch (found.kind) {
+        case Found::Kind::Null: return "null";
+        case Found::Kind::Bool: return "a boolean";
+        case Found::Kind::Number: return found.number.describe();
+        case Found::Kind::String: return "a string";
+        case Found::Kind::Array: return "an array";
+        case Found::Kind::Object: return "an object";
+    }
+    return {};
+}
+
+// Reads the scalar at the reader, or only the bracket of a container (the
+// check never needs more of one). The text is well-formed JSON.
+Found peek_value(json::Reader& r) {
+    Found found;
+    const int c = r.parse_whitespace();
+    switch (c) {
+        case 'n': found.kind = Found::Kind::Null; break;
+        case 't':
+        case 'f': found.kind = Found::Kind::Bool; break;
+        case '"': found.kind = Found::Kind::String; break;
+        case '[': found.kind = Found::Kind::Array; break;
+        case '{': found.kind = Found::Kind::Object; break;
+        default:
+            found.kind = Found::Kind::Number;
+            if (c == '-') r.eat();
+            (void)r.parse_integer(c != '-', found.number);
+            break;
+    }
+    return found;
+}
+
+bool integral(const json::Number& n, std::int64_t min, std::int64_t max) {
+    switch (n.kind) {
+        case json::Number::Kind::Unsigned: return n.u <= static_cast<std::uint64_t>(max);
+        case json::Number::Kind::Signed: return n.i >= min && n.i <= max;
+        case json::Number::Kind::Float: return false;
+    }
+    return false;
+}
+
+bool fits(const GlobalForm& form, const Found& found) {
+    if (found.kind == Found::Kind::Null) return true;
+    switch (form.json) {
+        case Json::Any: return true;
+        case Json::String: return found.kind == Found::Kind::String;
+        case Json::Bool: return found.kind == Found::Kind::Bool;
+        case Json::Integer: return found.kind == Found::Kind::Number && integral(found.number, form.min, form.max);
+        case Json::Number: return found.kind == Found::Kind::Number;
+        case Json::NumberOrString: return found.kind == Found::Kind::Number || found.kind == Found::Kind::String;
+    }
+    return false;
+}
+
+std::string expected(const GlobalForm& form, bool plural) {
+    switch (form.json) {
+        case Json::Any: return plural ? "values" : "a value";
+        case Json::String: return plural ? "strings" : "a JSON string";
+        case Json::Bool: return plural ? "booleans" : "a JSON boolean";
+        case Json::Integer:
+            return fmt::format("{} from {} to {}", plural ? "integers" : "a JSON integer", form.min, form.max);
+        case Json::Number: return plural ? "numbers" : "a JSON number";
+        case Json::NumberOrString: return plural ? "numbers or their text" : "a JSON number or its text";
+    }
+    return {};
+}
+
+// The value of `form` that spans `value`, or what is wrong with it.
+std::optional<std::string> check_value(const GlobalForm& form, std::string_view value) {
+    if (form.json == Json::Any && !form.array) return std::nullopt;
+    json::Reader r(value);
+    const Found found = peek_value(r);
+    const auto refuse = [&form](std::string what) {
+        const std::string takes = form.array ? "a JSON array of " + expected(form, true) : expected(form, false);
+        return fmt::format("globals: '{}' is a global of type {}, which takes {} (or null), not {}", form.name,
+                           form.type, takes, what);
+    };
+    if (!form.array) {
+        if (fits(form, found)) return std::nullopt;
+        return refuse(describe(found));
+    }
+    if (found.kind == Found::Kind::Null) return std::nullopt;
+    if (found.kind != Found::Kind::Array) return refuse(describe(found));
+    r.eat();
+    bool first = true;
+    bool has = false;
+    while (r.has_next_element(first, has) && has) {
+        const Found element = peek_value(r);
+        if (!fits(form, element)) return refuse("an array holding " + describe(element));
+        if (element.kind != Found::Kind::Number && !r.ignore_value()) break;
+    }
+    return std::nullopt;
+}
+
+// Whether the JSON text holds an escaped U+0000, which PostgreSQL's text and
+// jsonb cannot hold. In well-formed JSON a backslash stands only inside a
+// string, before the one character (or \u and four digits) it escapes.
+bool holds_nul(std::string_view json) {
+    for (std::size_t i = json.find('\\'); i != std::string_view::npos; i = json.find('\\', i)) {
+        if (json.substr(i + 1, 5) == "u0000") return true;
+        i += 2;
+    }
+    return false;
+}
+
+const GlobalForm* find_form(const GlobalForms& forms, std::string_view name) {
+    for (const auto& form : forms) {
+        if (form.name == name) return &form;
+    }
+    return nullptr;
+}
+
+std::string unknown_global(const GlobalForms& forms, std::string_view name) {
+    for (const auto& form : forms) {
+        const std::size_t sep = form.name.rfind("::");
+        if (sep != std::string::npos && std::string_view(form.name).substr(sep + 2) == name) {
+            return fmt::format("globals: the schema has no global '{}'; did you mean '{}'?", name, form.name);
+        }
+    }
+    return fmt::format("globals: the schema has no global '{}'", name);
+}
+
+}  // namespace
+
+std::shared_ptr<const GlobalForms> global_forms(const schema::SchemaDescriptor& schema) {
+    static const auto none = std::make_shared<const GlobalForms>();
+    if (schema.globals.empty()) return none;
+    auto forms = std::make_shared<GlobalForms>();
+    forms->reserve(schema.globals.size());
+    for (const auto& g : schema.globals) {
+        GlobalForm form;
+        form.name = schema::qualified_name(g);
+        form.type = g.scalar_type;
+        form.computed = g.computed_expr.has_value();
+        classify(schema, g.scalar_type, form);
+        forms->push_back(std::move(form));
+    }
+    return forms;
+}
+
+std::optional<std::string> check_globals(std::string_view text, const GlobalForms* forms) {
+    json::Reader reader(text);
+    if (reader.parse_whitespace() != '{') {
+        return std::string("globals must be the text of a JSON object (its values by global name)");
+    }
+    if (!reader.ignore_value() || !reader.end()) return fmt::format("globals is not valid JSON: {}", reader.error_text());
+
+    // Well-formed: read again, a member at a time.
+    json::Reader r(text);
+    (void)r.parse_whitespace();
+    r.eat();
+    bool first = true;
+    bool has = false;
+    std::string name;
+    for (;;) {
+        const std::size_t key_start = r.offset();
+        if (!r.next_key(first, name, has) || !has) break;
+        const std::string_view key = text.substr(key_start, r.offset() - key_start);
+        (void)r.parse_object_colon();
+        (void)r.parse_whitespace();
+        const std::size_t value_start = r.offset();
+        (void)r.ignore_value();
+        const std::string_view value = text.substr(value_start, r.offset() - value_start);
+        if (holds_nul(key)) return std::string("globals: a global's name holds U+0000, which no name can hold");
+        const GlobalForm* form = nullptr;
+        if (forms != nullptr) {
+            form = find_form(*forms, name);
+            if (form == nullptr) return unknown_global(*forms, name);
+            if (form->computed) {
+                return fmt::format("globals: '{}' is a computed global, whose value the schema computes: it is "
+                                   "never given",
+                                   name);
+            }
+        }
+        if (holds_nul(value)) {
+            return fmt::format("globals: the value of '{}' holds U+0000, which PostgreSQL cannot hold in text or "
+                               "jsonb",
+                               name);
+        }
+        if (form != nullptr) {
+            if (auto wrong = check_value(*form, value)) return wrong;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace zorva::query
