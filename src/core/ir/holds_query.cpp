@@ -51,6 +51,20 @@ bool holds_query(const IrExpr& e) {
         case E::kind_of<E::Array>: return any_holds_query(e.get_if<E::Array>()->elements);
         case E::kind_of<E::Tuple>: return any_holds_query(e.get_if<E::Tuple>()->elements);
         case E::kind_of<E::Row>: return any_holds_query(e.get_if<E::Row>()->elements);
+        case E::kind_of<E::NamedTuple>:
+            return std::ranges::any_of(e.get_if<E::NamedTuple>()->fields,
+                                       [](const NamedIrExpr& f) { return holds_query(f.second); });
+        case E::kind_of<E::CompositeField>: return holds_query(*e.get_if<E::CompositeField>()->expr);
+        case E::kind_of<E::JsonbField>: return holds_query(*e.get_if<E::JsonbField>()->expr);
+        case E::kind_of<E::JsonbIndex>: return holds_query(*e.get_if<E::JsonbIndex>()->expr);
+        case E::kind_of<E::Subscript>: {
+            const auto& s = *e.get_if<E::Subscript>();
+            return holds_query(*s.expr) || holds_query(*s.index);
+        }
+        case E::kind_of<E::Slice>: {
+            const auto& s = *e.get_if<E::Slice>();
+            return holds_query(*s.expr) || (s.lower && holds_query(**s.lower)) || (s.upper && holds_query(**s.upper));
+        }
         default: return true;
     }
 }

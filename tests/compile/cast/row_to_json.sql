@@ -1,1 +1,1 @@
-SELECT v AS result, v FROM (SELECT to_jsonb(jsonb_build_object('a', 1, 'b', jsonb_build_array(2, 3))) AS v OFFSET 0) AS _raw
+SELECT v AS result, v FROM (SELECT to_jsonb(jsonb_build_object('a', 1, 'b', jsonb_build_array(2, 3))) AS v) AS _raw

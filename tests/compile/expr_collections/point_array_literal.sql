@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (ARRAY[to_jsonb(jsonb_build_object('x', 1, 'y', 2))])::jsonb[] AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (ARRAY[to_jsonb(jsonb_build_object('x', 1, 'y', 2))])::jsonb[] AS v) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (($1)::"public"."Point_t")."y" AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (($1)::"public"."Point_t")."y" AS v) AS _scalar

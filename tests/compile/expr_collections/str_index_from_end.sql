@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT _zorva.str_subscript('hello', ((-1))::bigint) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT _zorva.str_subscript('hello', ((-1))::bigint) AS v) AS _scalar

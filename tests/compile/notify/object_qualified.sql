@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT pg_notify('order_events', (jsonb_build_object('a', 'x', 'b', 1))::text) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT pg_notify('order_events', (jsonb_build_object('a', 'x', 'b', 1))::text) AS v) AS _scalar
