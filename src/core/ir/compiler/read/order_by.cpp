@@ -50,10 +50,13 @@ bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::Sche
     return column != nullptr && at && is_required_property(schema.types[*at], column->column, column->pg_type);
 }
 
-// An aggregate of one set: one value wherever it is computed.
+// An aggregate of the set a path or a sub-select reads: one value, the same in a
+// shape as in a clause (where an operator over a path may read otherwise).
 bool is_one_value_aggregate(const parse::Expr& e) {
     const auto* call = e.get_if<parse::FunctionCall>();
-    return call != nullptr && call->args.size() == 1 && call->kwargs.empty() && call->name != "array_agg" &&
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty() || call->name == "array_agg") return false;
+    const parse::Expr& set = call->args.front();
+    return (set.is<parse::Path>() || set.is<parse::Expr::SubQuery>()) &&
            aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
 }
 
