@@ -241,7 +241,7 @@ async def server_ms(conn, sql, args, runs):
     return statistics.median(times)
 
 
-async def make_database(server, library):
+async def make_database(server, library, rows=DATA):
     name = "zorva_bench_" + uuid.uuid4().hex[:12]
     admin = await core.pgcon_connect(server, 1)
     await admin.batch_execute(f'CREATE DATABASE "{name}"')
@@ -249,7 +249,7 @@ async def make_database(server, library):
     pool = await core.pgcon_connect(dsn, 1)
     await pool.batch_execute(core.export_stdlib())
     await pool.batch_execute(core.export_schema(library))
-    await pool.batch_execute(DATA)
+    await pool.batch_execute(rows)
     return admin, name, dsn, pool
 
 

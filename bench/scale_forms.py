@@ -18,10 +18,9 @@ planning plus execution as `EXPLAIN (ANALYZE)` reports them, is taken as the
 median of 5 runs after one warm-up run each, the two sides' runs interleaved, and
 printed with their ratio (compiled over hand-written; target: 2 or less).
 
-Both sides read the same database, with the indexes `export_schema` writes; where
-those leave a junction table's `target` column without an index, one is made (and
-said so), for both sides alike. `VACUUM ANALYZE` runs once the rows are in, as
-autovacuum would have by then.
+Both sides read the same database, with the indexes `export_schema` writes (a
+junction table's `target` among them) and nothing added by hand; `VACUUM ANALYZE`
+runs once the rows are in, as autovacuum would have by then.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
@@ -41,12 +40,9 @@ import os
 import statistics
 import sys
 import time
-import uuid
 from collections import Counter
 from dataclasses import dataclass, field
-from datetime import date
 from pathlib import Path
-from urllib.parse import urlsplit, urlunsplit
 
 import asyncpg
 
@@ -277,31 +273,11 @@ def compiled_params(compiled):
     return [lf.MEMBER if n == f"__global__{MODULE}::current_member" else named[n] for n in compiled.param_names]
 
 
-JUNCTIONS = f"""SELECT c.oid, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
-WHERE n.nspname = '{MODULE}' AND c.relkind = 'r' AND c.relname LIKE '%.%'"""
-TARGET_INDEXED = """SELECT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a
-    ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] WHERE i.indrelid = $1 AND a.attname = 'target')"""
-
-
 async def make_database(server, library, scale):
-    name = "zorva_bench_" + uuid.uuid4().hex[:12]
-    admin = await core.pgcon_connect(server, 1)
-    await admin.batch_execute(f'CREATE DATABASE "{name}"')
-    dsn = urlunsplit(urlsplit(server)._replace(path="/" + name))
-    pool = await core.pgcon_connect(dsn, 1)
-    await pool.batch_execute(core.export_stdlib())
-    await pool.batch_execute(core.export_schema(library))
-    await pool.batch_execute(lf.data(scale))
+    admin, name, dsn, pool = await lf.make_database(server, library, lf.data(scale))
     conn = await asyncpg.connect(dsn)
-    # A junction's target column leads an index as the schema's DDL writes it; a
-    # package that writes none gets the index here, for both sides alike.
-    added = []
-    for table in await conn.fetch(JUNCTIONS):
-        if not await conn.fetchval(TARGET_INDEXED, table["oid"]):
-            await conn.execute(f'CREATE INDEX ON {MODULE}."{table["relname"]}" (target)')
-            added.append(table["relname"])
     await conn.execute("VACUUM ANALYZE")
-    return admin, name, pool, conn, added
+    return admin, name, pool, conn
 
 
 async def main():
@@ -320,7 +296,7 @@ async def main():
         forms = {k: forms[k] for k in args.only.split(",")}
     library = schema()
     started = time.monotonic()
-    admin, database, pool, conn, added = await make_database(args.dsn, library, args.scale)
+    admin, database, pool, conn = await make_database(args.dsn, library, args.scale)
     print(f"library at scale {args.scale} built in {time.monotonic() - started:.0f} s", file=sys.stderr)
     results = {}
     try:
@@ -338,10 +314,7 @@ async def main():
         del pool
         await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
 
-    print(f"scale {args.scale}: server time in ms (planning + execution, EXPLAIN ANALYZE), median of {args.runs} runs")
-    if added:
-        print(f"(the DDL indexes no junction's target: indexed here for both sides: {', '.join(added)})")
-    print()
+    print(f"scale {args.scale}: server time in ms (planning + execution, EXPLAIN ANALYZE), median of {args.runs} runs\n")
     print(f"{'form':<6}{'rows':>7}{'compiled':>11}{'by hand':>10}{'ratio':>8}")
     for name, (vexl, rows, compiled_ms, hand_ms) in results.items():
         print(f"{name:<6}{rows:>7}{compiled_ms:>11.2f}{hand_ms:>10.2f}{compiled_ms / hand_ms:>8.2f}")
