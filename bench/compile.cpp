@@ -4,7 +4,9 @@
 // 300 and 1,000 types with interfaces and subtypes, User and Post listed last so
 // that a lookup by name that walked the list would walk all of it. The time per
 // compile should not grow with the schema: the last column is the time over the
-// 2-type case's (target: 1.5 or less at 1,000 types).
+// 2-type case's (target: 1.5 or less at 1,000 types). Then the same for a
+// filter written as a chain of `or` of 10, 100 and 1,000 terms, with the time
+// per term, which should not grow with the chain.
 //   bench_compile [seconds per case]
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,28 @@ s::SchemaDescriptor schema_with(std::size_t extra) {
     return *s::SchemaDescriptor::make(std::move(lists));
 }
 
+// "select User { name } filter .name = 'user0' or .name = 'user1' or ...".
+std::string or_chain(std::size_t terms) {
+    std::string out = "select User { name } filter ";
+    for (std::size_t i = 0; i < terms; ++i) out += fmt::format("{}.name = 'user{}'", i == 0 ? "" : " or ", i);
+    return out;
+}
+
+// Parse, compile and write the SQL of `text`; the length of the SQL.
+std::size_t compile(const std::string& text, const s::SchemaDescriptor& schema) {
+    auto stmt = zorva::parse::parse(text);
+    if (!stmt) {
+        std::fprintf(stderr, "does not parse: %s\n", stmt.error().message.c_str());
+        std::exit(1);
+    }
+    auto ir = zorva::compiler::compile_with_config(*stmt, schema, false);
+    if (!ir) {
+        std::fprintf(stderr, "does not compile: %s\n", ir.error().message().c_str());
+        std::exit(1);
+    }
+    return zorva::sql::emit(*ir).sql.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,21 +113,20 @@ int main(int argc, char** argv) {
     double smallest = 0;
     for (std::size_t extra : {std::size_t{0}, std::size_t{28}, std::size_t{298}, std::size_t{998}}) {
         const s::SchemaDescriptor schema = schema_with(extra);
-        auto compile = [&] {
-            auto stmt = zorva::parse::parse(kQuery);
-            auto ir = zorva::compiler::compile_with_config(*stmt, schema, false);
-            if (!ir) {
-                std::fprintf(stderr, "does not compile: %s\n", ir.error().message().c_str());
-                std::exit(1);
-            }
-            sink += zorva::sql::emit(*ir).sql.size();
-        };
-        compile();
-        const double parse = median_us([&] { sink += zorva::parse::parse(kQuery).has_value(); }, seconds);
-        const double total = median_us(compile, seconds);
+        const std::string text = kQuery;
+        sink += compile(text, schema);
+        const double parse = median_us([&] { sink += zorva::parse::parse(text).has_value(); }, seconds);
+        const double total = median_us([&] { sink += compile(text, schema); }, seconds);
         const std::size_t types = schema.types.size();
         if (smallest == 0) smallest = total;
         std::printf("%6zu %9.2f %9.2f %9.2f\n", types, parse, total, total / smallest);
+    }
+    std::printf("\n%8s %9s %9s\n", "or terms", "total us", "us/term");
+    const s::SchemaDescriptor schema = schema_with(0);
+    for (std::size_t terms : {std::size_t{10}, std::size_t{100}, std::size_t{1000}}) {
+        const std::string text = or_chain(terms);
+        const double total = median_us([&] { sink += compile(text, schema); }, seconds);
+        std::printf("%8zu %9.2f %9.3f\n", terms, total, total / static_cast<double>(terms));
     }
     std::printf("(checksum %zu)\n", sink);
     return 0;

@@ -55,17 +55,14 @@ SUBTYPE_CHECKED_PER_SEED = 150
 
 # Server refusals that are the data's doing: integrity constraints (class 23), division
 # by zero, a negative limit or offset, an index out of bounds, a number out of range,
-# the assertions of the internal schema, and a loop's update that two iterations match
-# on one row (a cardinality violation, SQLSTATE 21000, of that message only: the same
-# state from a sub-select giving several rows is the compiler's doing).
+# and the assertions of the internal schema (among them a loop's write of one object in
+# two iterations). A cardinality violation (SQLSTATE 21000) is the compiler's doing.
 DATA_SQLSTATES = frozenset({"22012", "2201W", "2201X", "2202E", "22003", "P0001", "P0002"})
 DATA_CLASSES = ("23",)
-DATA_MESSAGES = {"21000": "MERGE command cannot affect row a second time"}
 
 
 def _data_error(state: str, message: str) -> bool:
-    return (state in DATA_SQLSTATES or state.startswith(DATA_CLASSES)
-            or (state in DATA_MESSAGES and message.startswith(DATA_MESSAGES[state])))
+    return state in DATA_SQLSTATES or state.startswith(DATA_CLASSES)
 
 # Constructs whose compiler is not written yet: they end in an internal error that
 # names them, and are allowed until they are built.
@@ -282,6 +279,10 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 if hasattr(ordinary, "ordinary_check"):
                     checks += [(f"{name} checked ordinary {seed} #{i}", ordinary.ordinary_check())
                                for i in range(n // 10)]
+                statement = oracle(world, random.Random(f"statement {seed}"))
+                if hasattr(statement, "statement_check"):
+                    checks += [(f"{name} checked statement {seed} #{i}", statement.statement_check())
+                               for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))
@@ -381,7 +382,7 @@ def _canonical_rows(rows, compiled, check: Check) -> list:
         if typed and position is not None:
             for value, row in zip(values, rows.to_list()):
                 value["__type__"] = row[position]
-    if not check.shape:
+    if not check.shape and not check.keeps_none:
         values = [v for v in values if v is not None]  # a statement's one empty value comes as null
     return [canonical(v) for v in values]
 

@@ -448,6 +448,9 @@ class Check:
     params: list = dataclasses.field(default_factory=list)
     ordered: bool = False
     shape: bool = False  # rows are objects whose fields compare as sets of values
+    # A row holding no value is a row of its own, not the empty set a statement of one value
+    # that has none reads as
+    keeps_none: bool = False
     # SQL of one text column run after the statement in its transaction, with its rows
     after: list[tuple[str, list[str]]] = dataclasses.field(default_factory=list)
     family: str = ""  # the form it was made by, for the report
@@ -1236,6 +1239,178 @@ class ContentOracle:
         else:
             q = f"for u in User union ({tuple_text})"
         return Check(q, rows, family="tuple_read")
+
+    # --- statement-level sets ------------------------------------------------------------
+    # Two-step walks from a user: to values, and the objects those values are read off.
+    TWO_STEPS = (
+        ((Step("link", "best_friend", None, "User"), Step("multi", "friends", None, "User")), "name"),
+        ((Step("link", "best_friend", None, "User"), Step("multi", "friends", None, "User")), "age"),
+        ((Step("multi", "friends", None, "User"), Step("link", "best_friend", None, "User")), "name"),
+        ((Step("link", "best_friend", None, "User"), Step("back", "author", "Post", "Post")), "title"),
+        ((Step("multi", "friends", None, "User"), Step("back", "author", "Comment", "Comment")), "title"),
+    )
+    OBJECT_WALKS = (
+        ("User", (Step("multi", "friends", None, "User"),)),
+        ("User", (Step("multi", "friends", None, "User"), Step("link", "best_friend", None, "User"))),
+        ("User", (Step("link", "best_friend", None, "User"), Step("multi", "friends", None, "User"))),
+        ("User", (Step("back", "author", "Comment", "Comment"), Step("link", "post", None, "Post"))),
+        ("User", (Step("multi", "friends", None, "User"), Step("back", "author", "Comment", "Comment"))),
+        ("Post", (Step("back", "post", "Comment", "Comment"), Step("link", "author", None, "User"))),
+    )
+
+    def statement_check(self) -> Check:
+        """Sets at statement level and the forms read with them: the empty set of a type (no
+        row); a with-binding of values filtered and ordered by its own value; `count(distinct …)`
+        of an expression over a type's rows and of the objects a walk reaches; a comparison of
+        two unpacked arrays (one answer per pair), negated or not; `not` around `in` over a
+        two-step walk in a filter (the whole test negated); a filter over a walk with a union
+        or `??` of types as the subject; `exists` of a walk past a backlink; a loop whose update
+        or upsert writes one object in two iterations (a failure, nothing written)."""
+        form = self.pick(["empty", "binding", "distinct_value", "distinct_objects", "pairs", "negated_in",
+                          "union_filter", "exists_walk", "loop_twice"])
+        return getattr(self, "statement_" + form)()
+
+    def statement_empty(self) -> Check:
+        t = self.pick(["str", "int64", "float64", "bool"])
+        q = self.pick([f"select <{t}>{{}}", f"with v := <{t}>{{}} select v",
+                       f"with v := (select <{t}>{{}}) select v", f"select <str>{{}} ?? <str>{{}}"])
+        return Check(q, [], keeps_none=True, family="statement_empty")
+
+    def statement_binding(self) -> Check:
+        values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(1, 4))
+        q = f"with v := {set_lit(values, 'int').text} select v"
+        rows = list(values)
+        if self.chance(0.5):
+            k = self.pick([5, 20, 30])
+            q += f" filter v > {k}"
+            rows = [v for v in rows if v > k]
+        desc = self.chance(0.5)
+        q += f" order by v{' desc' if desc else ''}"
+        return Check(q, sorted(rows, reverse=desc), ordered=True, family="statement_binding")
+
+    def statement_distinct_value(self) -> Check:
+        prop = self.pick(["age", "level"])
+        users = self.w.all("User")
+        form = self.pick(["??", ">", "+", "//"])
+        if form == "??":
+            k = self.pick([1, 2, 30])
+            text, values = f"(User.{prop} ?? {k})", [o.row[prop] if o.row[prop] is not None else k for o in users]
+        elif form == ">":
+            k = self.pick([1, 20, 26])
+            text, values = f"(User.{prop} > {k})", [o.row[prop] > k for o in users if o.row[prop] is not None]
+        elif form == "+":
+            text, values = f"(User.{prop} + 0)", [o.row[prop] for o in users if o.row[prop] is not None]
+        else:
+            text, values = f"(User.{prop} // 10)", [o.row[prop] // 10 for o in users if o.row[prop] is not None]
+        fn = self.pick(["count", "sum"]) if form != ">" else "count"
+        answer = len(set(values)) if fn == "count" else sum(set(values))
+        return Check(f"select {fn}(distinct {text})", [answer], family="statement_distinct_value")
+
+    def statement_distinct_objects(self) -> Check:
+        t, steps = self.pick(self.OBJECT_WALKS)
+        walk_text = "".join(s.text() for s in steps)
+        key = KEY[t]
+        form = self.pick(["shape", "shape", "order", "subselect"])
+        if form == "subselect":
+            # Every object's walk, at statement level: the objects all of them reach.
+            reached = walk(self.w, self.w.all(t), steps)
+            return Check(f"select count(distinct (select {t}{walk_text}))", [len(set(reached))],
+                         family="statement_distinct_objects")
+        counts = {o.id: len(set(walk(self.w, [o], steps))) for o in self.w.all(t)}
+        if form == "order":
+            objs = sorted(self.w.all(t), key=lambda o: (-counts[o.id], o.row[key]))
+            q = f"select {t} {{ {key} }} order by count(distinct {walk_text}) desc then .{key}"
+            return Check(q, [canonical({key: o.row[key]}) for o in objs], ordered=True, shape=True,
+                         family="statement_distinct_objects")
+        rows = [canonical({key: o.row[key], "n": [counts[o.id]]}) for o in self.w.all(t)]
+        return Check(f"select {t} {{ {key}, n := count(distinct {walk_text}) }}", rows, shape=True,
+                     family="statement_distinct_objects")
+
+    def statement_pairs(self) -> Check:
+        a = self.r.sample([1, 2, 3, 5], self.r.randint(0, 3))
+        b = self.r.sample([1, 2, 3, 5], self.r.randint(0, 3))
+        op = self.pick(["=", "!=", "<", ">=", "+"])
+        fn = BINARY.get(op) or (lambda x, y, op=op: compare(op, x, y))
+        text = f"array_unpack(<array<int64>>{list(a)}) {op} array_unpack(<array<int64>>{list(b)})"
+        rows = cross(fn, a, b)
+        if op != "+" and self.chance(0.5):
+            text, rows = f"not ({text})", [not v for v in rows]
+        return Check(f"select {text}", rows, family="statement_pairs")
+
+    def statement_negated_in(self) -> Check:
+        steps, prop = self.pick(self.TWO_STEPS)
+        kind = self.w.types[steps[-1].target].props[prop][0]
+        values = list({self.literal(kind).ev(None)[0] for _ in range(self.r.randint(1, 3))})
+        negated = self.chance(0.5)
+        s = set_lit(values, kind)
+
+        def holds(o: Obj) -> bool:
+            reached = [x.row[prop] for x in walk(self.w, [o], steps) if x.row.get(prop) is not None]
+            return any((v in values) != negated for v in reached)
+
+        path = "".join(st.text() for st in steps) + f".{prop}"
+        q = f"select User {{ name }} filter not ({path} {'not in' if negated else 'in'} {s.text})"
+        rows = [canonical({"name": o.row["name"]}) for o in self.w.all("User") if not holds(o)]
+        return Check(q, rows, shape=True, family="statement_negated_in")
+
+    def statement_union_filter(self) -> Check:
+        first, second = self.pick([("Post", "Comment"), ("Post", "Post"), ("Comment", "Post")])
+        form = self.pick(["union", "??"])
+        kind = self.pick(["int", "str"])
+        prop = "age" if kind == "int" else "name"
+        values = list({self.literal(kind).ev(None)[0] for _ in range(self.r.randint(1, 3))})
+        use = self.pick(["in", "contains"])
+        needle = self.pick(["e", "b", "n"])
+        cond = (f".author.friends.{prop} in {set_lit(values, kind).text}" if use == "in" or kind == "int"
+                else f"contains(.author.friends.name, '{needle}')")
+
+        def keeps(o: Obj) -> bool:
+            reached = [f.row[prop] for a in self.w.follow(o, "author") for f in self.w.follow(a, "friends")
+                       if f.row.get(prop) is not None]
+            if use == "in" or kind == "int":
+                return any(v in values for v in reached)
+            return any(needle in v for v in reached)
+
+        objs = self.w.all(first) + self.w.all(second) if form == "union" else (self.w.all(first) or self.w.all(second))
+        rows = [canonical({"title": o.row["title"]}) for o in objs if keeps(o)]
+        return Check(f"select ({first} {form} {second}) {{ title }} filter {cond}", rows, shape=True,
+                     family="statement_union_filter")
+
+    def statement_exists_walk(self) -> Check:
+        link = self.pick(["tags", "author"])
+        rows = []
+        for o in self.w.all("User"):
+            posts = self.w.back(o, "author", "Post")
+            rows.append(canonical({"name": o.row["name"], "x": [any(self.w.follow(p, link) for p in posts)]}))
+        return Check(f"select User {{ name, x := exists .<author[is Post].{link} }}", rows, shape=True,
+                     family="statement_exists_walk")
+
+    def statement_loop_twice(self) -> Check:
+        w = self.w.copy()
+        if self.chance(0.5):
+            ages = [self.pick([19, 25, 30, 41, 99]) for _ in range(self.r.randint(1, 3))]
+            users = [o for a in ages for o in w.all("User") if o.row.get("age") == a]
+            q = (f"select (for u in {{{', '.join(map(str, ages))}}} union (update User filter .age = u "
+                 f"set {{ age := .age + 1 }})) {{ name }}")
+            if len(users) != len(set(users)):
+                return Check(q, None, family="statement_loop_twice")  # one object in two iterations
+            for o in users:
+                o.row["age"] += 1
+            return Check(q, [canonical({"name": o.row["name"]}) for o in users], shape=True,
+                         after=self.state(w, "User"), family="statement_loop_twice")
+        names = [self.pick(["red", "blue", "n1", "n2"]) for _ in range(self.r.randint(1, 3))]
+        q = (f"select (for x in {set_lit(names, 'str').text} union (insert Tag {{ name := x }} "
+             f"unless conflict on .name else (update Tag set {{ color := 'up' }}))) {{ name }}")
+        if len(names) != len(set(names)):
+            return Check(q, None, family="statement_loop_twice")  # one key proposed twice
+        for n in names:
+            tag = next((o for o in w.all("Tag") if o.row["name"] == n), None)
+            if tag is None:
+                w.add("Tag", {"name": n, "color": None})
+            else:
+                tag.row["color"] = "up"
+        return Check(q, [canonical({"name": n}) for n in names], shape=True, after=self.state(w, "Tag"),
+                     family="statement_loop_twice")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

@@ -1,8 +1,11 @@
 #include "core/ir/integer_expr.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/left_spine.hpp"
 
 namespace zorva::ir {
 namespace {
@@ -22,8 +25,8 @@ bool is_integer_expr(const IrExpr& e) {
         case E::kind_of<IrLiteral>: return e.get_if<IrLiteral>()->value.index() == 1;
         case E::kind_of<E::ColumnRef>: return is_integer_type(std::string_view(e.get_if<E::ColumnRef>()->pg_type));
         case E::kind_of<Box<IrBinOp>>: {
-            const auto& b = **e.get_if<Box<IrBinOp>>();
-            return is_integer_expr(b.left) && is_integer_expr(b.right);
+            const auto operands = chain_operands(**e.get_if<Box<IrBinOp>>());
+            return std::ranges::all_of(operands, [](const IrExpr* operand) { return is_integer_expr(*operand); });
         }
         case E::kind_of<Box<IrUnaryOp>>: {
             const auto& u = **e.get_if<Box<IrUnaryOp>>();

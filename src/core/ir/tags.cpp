@@ -6,9 +6,10 @@
 #include "core/ir/tags.hpp"
 
 #include <algorithm>
-#include <set>
 #include <string_view>
+#include <unordered_set>
 
+#include "common/left_spine.hpp"
 #include "core/ir/ir.hpp"
 
 namespace zorva::ir::tags {
@@ -23,8 +24,11 @@ std::string tag(std::string_view module, std::string_view table) {
 
 class Collector {
 public:
-    std::vector<std::string> list;
+    // Each table as (module, table), in the order met, repeats included.
+    std::vector<FanoutKey> tables;
     std::vector<CalledFunction> calls;
+
+    void push(std::string_view module, std::string_view table) { tables.emplace_back(module, table); }
 
     void call(std::string_view module, std::string_view name) {
         CalledFunction f{std::string(module), std::string(name)};
@@ -36,21 +40,21 @@ public:
     // are tagged where their statement is.
     void push_from_tags(const IrSource::From& from) {
         if (const auto* table = std::get_if<IrSource::Table>(&from)) {
-            list.push_back(tag(table->module, table->name));
+            push(table->module, table->name);
         } else if (const auto* written = as_written(from)) {
-            list.push_back(tag(written->table.module, written->table.name));
+            push(written->table.module, written->table.name);
         } else if (const auto* inherited = std::get_if<IrSource::Inherited>(&from)) {
             for (const auto& part : inherited->parts) {
                 const auto* table = std::get_if<IrSource::Table>(&part);
                 if (table == nullptr) table = &std::get<IrSource::Written>(part).table;
-                list.push_back(tag(table->module, table->name));
+                push(table->module, table->name);
             }
         }
     }
 
     void push_source_tags(const IrSource& source) { push_from_tags(source.from); }
 
-    void tag_for_implementor(const IrPolyImplementor& imp) { list.push_back(tag(imp.table.module, imp.table.name)); }
+    void tag_for_implementor(const IrPolyImplementor& imp) { push(imp.table.module, imp.table.name); }
 
     void implementors(const std::vector<IrPolyImplementor>& imps) {
         for (const auto& imp : imps) tag_for_implementor(imp);
@@ -163,11 +167,9 @@ public:
             case E::kind_of<E::GlobalRef>:
             case E::kind_of<E::FnParam>:
             case E::kind_of<E::RawSql>: return;
-            case E::kind_of<Box<IrBinOp>>: {
-                const auto& b = **e.get_if<Box<IrBinOp>>();
-                collect_expr(b.left);
-                return collect_expr(b.right);
-            }
+            case E::kind_of<Box<IrBinOp>>:
+                for (const IrExpr* operand : chain_operands(**e.get_if<Box<IrBinOp>>())) collect_expr(*operand);
+                return;
             case E::kind_of<Box<IrUnaryOp>>: return collect_expr((*e.get_if<Box<IrUnaryOp>>())->operand);
             case E::kind_of<IrFunctionCall>: {
                 const auto& c = *e.get_if<IrFunctionCall>();
@@ -359,7 +361,7 @@ private:
 
     void mutations(const std::vector<IrMultiLinkMutation>& list_of) {
         for (const auto& m : list_of) {
-            list.push_back(tag(m.module, m.junction_table));
+            push(m.module, m.junction_table);
             collect_multi_link_value_source(m.values);
         }
     }
@@ -385,7 +387,7 @@ private:
         if (own == nullptr || !junction_table.starts_with(own->name + ".")) return;
         const std::string_view link = junction_table.substr(own->name.size() + 1);
         for (const auto& imp : upd.poly_implementors) {
-            list.push_back(tag(imp.table.module, imp.table.name + "." + std::string(link)));
+            push(imp.table.module, imp.table.name + "." + std::string(link));
         }
     }
 
@@ -397,7 +399,7 @@ private:
         for (const auto& r : upd.rewrites) collect_expr(r.expr);
         shape(upd.returning);
         for (const auto& c : upd.multi_link_clears) {
-            list.push_back(tag(c.module, c.junction_table));
+            push(c.module, c.junction_table);
             implementor_junctions(upd, c.junction_table);
         }
         for (const auto* changes : {&upd.multi_link_replaces, &upd.multi_link_appends, &upd.multi_link_removals}) {
@@ -463,15 +465,31 @@ TagWalk walk(const IrOutput& ir) {
             c.ctes((*computed)->ctes);
         }
     }
-    // An entry expands when its own tag is listed, by the walk or by an entry
-    // visited before it; the map is ordered by key, so the result never depends
-    // on the order of a hash map.
-    std::set<std::string, std::less<>> present(c.list.begin(), c.list.end());
-    for (const auto& [key, fanout] : *ir.subtype_fanouts) {
-        if (!present.contains(tag(key.first, key.second))) continue;
-        for (const auto& imp : fanout.implementors) present.insert(tag(imp.table.module, imp.table.name));
+    // A type read through other tables (an interface, a type that others
+    // extend) adds the tables of its implementors, and an implementor that is
+    // such a type in turn adds its own. Each table listed looks up its own
+    // fan-out, so that the work follows the statement, never the schema's size.
+    const FanoutMap& fanouts = *ir.subtype_fanouts;
+    std::unordered_set<const IrPolyFanout*> expanded;
+    auto expand = [&](const FanoutKey& key) {
+        const auto it = fanouts.find(key);
+        if (it == fanouts.end() || !expanded.insert(&it->second).second) return;
+        c.implementors(it->second.implementors);
+    };
+    std::vector<std::string> tags;
+    tags.reserve(c.tables.size());
+    for (std::size_t i = 0; i < c.tables.size(); ++i) {  // the list grows as fan-outs add to it
+        const FanoutKey table = c.tables[i];
+        tags.push_back(tag(table.first, table.second));
+        if (fanouts.empty()) continue;
+        expand(table);
+        // The modules default and public name the same schema, and so one tag.
+        if (table.first == "default") expand({"public", table.second});
+        if (table.first == "public") expand({"default", table.second});
     }
-    return {{present.begin(), present.end()}, std::move(c.calls)};
+    std::ranges::sort(tags);
+    tags.erase(std::ranges::unique(tags).begin(), tags.end());
+    return {std::move(tags), std::move(c.calls)};
 }
 
 }  // namespace zorva::ir::tags

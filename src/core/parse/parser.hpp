@@ -23,10 +23,12 @@ namespace zorva::parse {
 // How deeply a text may nest. The count is one per rule the parser is inside
 // (a parenthesis passes through the 12 rules of the expression chain), more
 // for the constructs whose nesting costs more stack (see Parser::enter), plus
-// one per link of an operator or postfix chain. Parser recursion and the depth
-// of the tree built both stay within the count, so the limit bounds the
-// native stack of the parser and of everything that walks the tree
-// recursively afterwards, the compiler included.
+// one per link of an operator or postfix chain, but for chains of `or` and of
+// `and`: their links are no nesting, since everything that walks the tree
+// follows a chain's left operands in a loop. Parser recursion and the depth of
+// the tree built, not counting those links, both stay within the count, so the
+// limit bounds the native stack of the parser and of everything that walks the
+// tree recursively afterwards, the compiler included.
 //
 // Chosen by measurement: NestingLimit.StackUse (tests/cpp/parse/
 // parser_nesting_test.cpp) parses every form of nesting at the limit on a
@@ -34,7 +36,7 @@ namespace zorva::parse {
 // form takes 213 KiB to parse (nested calls) and 226 KiB to print (nested
 // calls with filters), 122 KiB to copy and 59 KiB to destroy; without
 // sanitizers all stay under 55 KiB. That leaves about three quarters of a
-// 1 MiB stack to a compiler walking the same tree, while an "or" chain of over
+// 1 MiB stack to a compiler walking the same tree, while a "+" chain of over
 // 500 terms inside a filter of a nested shape still parses, as do about 50
 // nested parentheses or 145 nested statements.
 inline constexpr std::size_t kMaxNesting = 600;

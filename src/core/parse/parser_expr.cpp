@@ -97,11 +97,14 @@ bool Parser::parse_else(Expr& out) {
     return enter(m, kRightNestWeight) && parse_if_else(out) && leave(m);
 }
 
+// A chain of `or` or of `and` is as long as generated code makes it ("any of
+// these"), and costs no stack: everything that walks the tree follows the left
+// operands of a chain in a loop. So its links are not nesting; its operands
+// still count as deep as they reach.
 bool Parser::parse_or(Expr& out) {
     Mark m;
     if (!enter(m) || !parse_and(out)) return false;
     while (at(TokenKind::Or)) {
-        if (!deepen()) return false;
         advance();
         if (!parse_and(nodes::wrap_binop(out, BinOpKind::Or).right)) return false;
     }
@@ -112,7 +115,6 @@ bool Parser::parse_and(Expr& out) {
     Mark m;
     if (!enter(m) || !parse_not(out)) return false;
     while (at(TokenKind::And)) {
-        if (!deepen()) return false;
         advance();
         if (!parse_not(nodes::wrap_binop(out, BinOpKind::And).right)) return false;
     }

@@ -66,6 +66,7 @@ SqlOutput insert_body(const ir::IrFor& loop, const ir::IrInsert& insert, const s
                       joined(cols.values, ", ") + " FROM " + qi(source) +
                       nested_cte_join(insert.nested_ctes, cols.exprs);
     append_insert_guard(sql, insert);
+    propose_each_conflict_key_once(sql, insert, cols.columns);
     if (insert.unless_conflict) emit_conflict(sql, *insert.unless_conflict);
     auto returned = emit_returning_shape(insert.target, insert.returning, false);
     // Links or a conflict's update that read the loop's value read it from a rows

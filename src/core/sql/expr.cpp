@@ -148,6 +148,12 @@ std::optional<Infix> infix_form(ir::BinOpKind op) {
     }
 }
 
+// A run of this many `and` or `or` operators, or fewer, nests in parentheses
+// like any other chain; a longer one is one list in one pair, which PostgreSQL
+// reads alike: the server takes a list of any length, where it refuses
+// parentheses nested some ten thousand deep.
+constexpr std::size_t kNestedRun = 64;
+
 // A chain of terms, `a + b + c + ...` or `a or b or ...`, nests as deep as it is
 // long on its left side; it is written along that side in a loop, so that its
 // length costs no stack: every opening from the outermost in, the innermost
@@ -159,12 +165,26 @@ void append_infix_chain(std::string& out, const ir::IrBinOp& b) {
         if (left == nullptr || !infix_form((*left)->op)) break;
         spine.push_back(&**left);
     }
-    for (const auto* node : spine) out += infix_form(node->op)->open;
+    // listed[i]: the operator at i is written in the parentheses of the one above it.
+    std::vector<bool> listed(spine.size(), false);
+    for (std::size_t first = 0; first < spine.size();) {
+        const ir::BinOpKind op = spine[first]->op;
+        std::size_t end = first + 1;
+        while (end < spine.size() && spine[end]->op == op) ++end;
+        if ((op == ir::BinOpKind::And || op == ir::BinOpKind::Or) && end - first > kNestedRun) {
+            std::fill(listed.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                      listed.begin() + static_cast<std::ptrdiff_t>(end), true);
+        }
+        first = end;
+    }
+    for (std::size_t i = 0; i < spine.size(); ++i) {
+        if (!listed[i]) out += infix_form(spine[i]->op)->open;
+    }
     append_expr(out, spine.back()->left);
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-        out += infix_form((*it)->op)->between;
-        append_expr(out, (*it)->right);
-        out += ')';
+    for (std::size_t i = spine.size(); i-- > 0;) {
+        out += infix_form(spine[i]->op)->between;
+        append_expr(out, spine[i]->right);
+        if (!listed[i]) out += ')';
     }
 }
 

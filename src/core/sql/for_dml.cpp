@@ -45,8 +45,9 @@ std::string binding_step(std::string_view name, const std::string& ids, const st
     return correlated_binding_step(name, ids, *rows, conflict);
 }
 
-void insert_tail(std::string& sql, const ir::IrInsert& insert) {
+void insert_tail(std::string& sql, const ir::IrInsert& insert, const std::vector<std::string>& columns) {
     append_insert_guard(sql, insert);
+    propose_each_conflict_key_once(sql, insert, columns);
     if (insert.unless_conflict) emit_conflict(sql, *insert.unless_conflict);
     sql += "\nRETURNING *";
 }
@@ -82,7 +83,7 @@ void insert_body(std::vector<std::string>& steps, const ir::IrFor& loop, const i
         std::string sql = "INSERT INTO " + target_ref(insert.target) + " (" + joined(cols.columns, ", ") +
                           ")\nSELECT " + joined(cols.values, ", ") + " FROM " + qs +
                           nested_cte_join(insert.nested_ctes, cols.exprs);
-        insert_tail(sql, insert);
+        insert_tail(sql, insert, cols.columns);
         steps.push_back(step(ids, sql));
     } else {
         steps.push_back(emit_iteration_rows_cte(insert, rows, source, carried));
@@ -187,7 +188,7 @@ void nested_loop_body(std::vector<std::string>& steps, const ir::IrFor& loop, st
     }();
     std::string sql = "INSERT INTO " + target_ref(insert->target) + " (" + joined(cols.columns, ", ") + ")\nSELECT " +
                       joined(cols.values, ", ") + " FROM " + qi_inner;
-    insert_tail(sql, *insert);
+    insert_tail(sql, *insert, cols.columns);
     steps.push_back(step(ids, sql));
     steps.push_back(binding_step(name, ids, nullptr));
     append_all(steps, binding_enqueue_ctes(*loop.body, name));

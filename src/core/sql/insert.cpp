@@ -1,8 +1,10 @@
 #include "core/sql/insert.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "common/sql_quote.hpp"
+#include "core/error/internal_error.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/joined.hpp"
@@ -105,6 +107,44 @@ void emit_conflict(std::string& sql, const ir::IrConflict& conflict) {
     }
 }
 
+void propose_each_conflict_key_once(std::string& sql, const ir::IrInsert& insert,
+                                    const std::vector<std::string>& columns) {
+    const auto& conflict = insert.unless_conflict;
+    if (!conflict || !conflict->do_update || !conflict->on) return;
+    std::vector<const ir::IrExpr*> on;
+    if (const auto* t = conflict->on->get_if<ir::IrExpr::Tuple>()) {
+        for (const auto& e : t->elements) on.push_back(&e);
+    } else if (const auto* r = conflict->on->get_if<ir::IrExpr::Row>()) {
+        for (const auto& e : r->elements) on.push_back(&e);
+    } else {
+        on.push_back(&*conflict->on);
+    }
+    std::vector<std::string> keys;
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const ir::IrExpr* e : on) {
+        const auto* column = e->get_if<ir::IrExpr::ColumnRef>();
+        // A key the insert does not write is its default, whatever the row.
+        if (column == nullptr || std::ranges::find(columns, qi(column->column)) == columns.end()) return;
+        keys.push_back("\"_proposed\"." + qi(column->column));
+        names.push_back(column->column);
+        values.push_back("quote_nullable(" + keys.back() + "::text)");
+    }
+    const std::string head = "INSERT INTO " + target_ref(insert.target) + " (" + joined(columns, ", ") + ")\n";
+    if (!sql.starts_with(head)) error::unreachable("a loop's insert opens with its column list");
+    const bool one = keys.size() == 1;
+    const std::string named = one ? names.front() : "(" + joined(names, ", ") + ")";
+    const std::string shown = one ? values.front() : "'(' || " + joined(values, " || ', ' || ") + " || ')'";
+    const std::string twice =
+        sql_str("object of " + insert.target.type_name + " with " + named + " ") + " || " + shown + " || " +
+        sql_str(" is written by more than one iteration of the for loop: nothing was written");
+    const std::string list = joined(columns, ", ");
+    sql = head + "SELECT " + list + " FROM (\nSELECT \"_proposed\".*, count(*) OVER (PARTITION BY " + joined(keys, ", ") +
+          ") AS \"_times\"\nFROM (\n" + sql.substr(head.size()) + "\n) AS \"_proposed\"(" + list +
+          ")\n) AS \"_proposed\"\nWHERE CASE WHEN \"_times\" = 1 THEN TRUE ELSE \"_zorva\".assert(FALSE, " + twice +
+          ") END";
+}
+
 void append_insert_guard(std::string& sql, const ir::IrInsert& insert) {
     if (!insert.guard) return;
     sql += "\nWHERE ";
@@ -160,6 +200,7 @@ std::string emit_insert_from_rows_cte(const ir::IrInsert& insert, std::string_vi
         auto proposed = [&](std::string_view column) {
             return "(SELECT " + rows + "." + qi(column) + " FROM " + rows + " WHERE " + rows + ".\"id\" = EXCLUDED.\"id\")";
         };
+        propose_each_conflict_key_once(body, insert, cols);
         const context::CarriedLoopScope carried(own_source, proposed("_outer"),
                                                 own_source.empty() ? std::string() : proposed("_iter"));
         emit_conflict(body, *insert.unless_conflict);

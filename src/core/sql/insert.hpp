@@ -27,6 +27,12 @@ void emit_conflict(std::string& sql, const ir::IrConflict& conflict);
 std::string do_update_sets(const std::vector<ir::NamedIrExpr>& assignments);
 // "\nWHERE {guard}" when the insert has a guard.
 void append_insert_guard(std::string& sql, const ir::IrInsert& insert);
+// `sql`, a loop's "INSERT INTO {target} ({columns})\n" and the select of the rows
+// it proposes (before its conflict clause), made to fail, naming the object,
+// where two rows propose one key of a conflict's update: the server refuses
+// to update one row twice, and names none.
+void propose_each_conflict_key_once(std::string& sql, const ir::IrInsert& insert,
+                                    const std::vector<std::string>& columns);
 
 // The insert's nested steps, "{name}__ids" (the row), one "{name}__ml_add_{}" per
 // multi-link append reading the inserted rows, and `name` over them.

@@ -144,16 +144,25 @@ std::vector<std::string> update_set_fragments(const std::vector<ir::NamedIrExpr>
 
 std::string emit_loop_update(const ir::IrUpdate& update, std::string_view target, const std::vector<std::string>& sets,
                              std::string_view loop, std::string_view returning) {
-    std::string sql = "MERGE INTO " + std::string(target) + " AS " + qi(update.target.alias) + "\nUSING " +
-                      std::string(loop) +
-                      nested_cte_join(update.nested_ctes, value_refs(update.assignments, update.rewrites),
-                                      "\nCROSS JOIN ") +
-                      "\nON ";
+    const std::string qa = qi(update.target.alias);
+    const std::string joins =
+        nested_cte_join(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\nCROSS JOIN ");
+    std::string on;
     if (update.filter) {
-        append_expr(sql, *update.filter);
+        append_expr(on, *update.filter);
     } else {
-        sql += "TRUE";
+        on = "TRUE";
     }
+    // An object two iterations match fails the statement, naming the object,
+    // before anything is written: MERGE refuses it too, but names no row.
+    const std::string twice = sql_str("object ") + " || " + qa + ".\"id\" || " +
+                              sql_str(" of " + update.target.type_name +
+                                      " is updated by more than one iteration of the for loop: nothing was written");
+    const std::string rows = "(SELECT * FROM " + std::string(loop) + " WHERE NOT EXISTS (SELECT FROM " +
+                             std::string(loop) + joins + "\nJOIN " + std::string(target) + " AS " + qa + " ON " + on +
+                             "\nGROUP BY " + qa + ".\"id\" HAVING CASE WHEN count(*) > 1 THEN \"_zorva\".assert(FALSE, " +
+                             twice + ") ELSE FALSE END)) AS " + std::string(loop);
+    std::string sql = "MERGE INTO " + std::string(target) + " AS " + qa + "\nUSING " + rows + joins + "\nON " + on;
     sql += "\nWHEN MATCHED THEN UPDATE SET " + joined(sets, ", ");
     if (!returning.empty()) sql += "\nRETURNING " + std::string(returning);
     return sql;

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (NULL)::int8 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest((NULL)::int8[]) AS v) AS _scalar

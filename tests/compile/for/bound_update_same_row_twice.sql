@@ -2,7 +2,9 @@ WITH
 "_for_x"("v") AS (VALUES ('ann'::text), ('bob'::text), ('ann'::text)),
 "r__ids" AS (
 MERGE INTO "public"."User" AS "t0"
-USING "_for_x"
+USING (SELECT * FROM "_for_x" WHERE NOT EXISTS (SELECT FROM "_for_x"
+JOIN "public"."User" AS "t0" ON ("t0"."name" = "_for_x"."v")
+GROUP BY "t0"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t0"."id" || ' of default::User is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_x"
 ON ("t0"."name" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "email" = ("_for_x"."v" || '@y')
 RETURNING "t0".*

@@ -9,7 +9,13 @@ FROM "_for_b"
 ),
 "_for_dml__ids" AS (
 INSERT INTO "public"."User" ("id", "name", "email", "age")
-SELECT "id", "name", "email", "age" FROM "_for_dml__rows" ON CONFLICT ("email") DO UPDATE SET "name" = ((SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id") || ((SELECT "_for_dml__rows"."_iter" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id"))::text)
+SELECT "id", "name", "email", "age" FROM (
+SELECT "_proposed".*, count(*) OVER (PARTITION BY "_proposed"."email") AS "_times"
+FROM (
+SELECT "id", "name", "email", "age" FROM "_for_dml__rows"
+) AS "_proposed"("id", "name", "email", "age")
+) AS "_proposed"
+WHERE CASE WHEN "_times" = 1 THEN TRUE ELSE "_zorva".assert(FALSE, 'object of default::User with email ' || quote_nullable("_proposed"."email"::text) || ' is written by more than one iteration of the for loop: nothing was written') END ON CONFLICT ("email") DO UPDATE SET "name" = ((SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id") || ((SELECT "_for_dml__rows"."_iter" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id"))::text)
 RETURNING *
 ),
 "_for_dml" AS (

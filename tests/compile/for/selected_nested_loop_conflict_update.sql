@@ -12,7 +12,13 @@ FROM "_for_b"
 ),
 "_nested_dml_0__ids" AS (
 INSERT INTO "public"."User" ("id", "name", "email")
-SELECT "id", "name", "email" FROM "_nested_dml_0__rows" ON CONFLICT ("email") DO UPDATE SET "name" = ((SELECT "_nested_dml_0__rows"."_outer" FROM "_nested_dml_0__rows" WHERE "_nested_dml_0__rows"."id" = EXCLUDED."id") || ((SELECT "_nested_dml_0__rows"."_iter" FROM "_nested_dml_0__rows" WHERE "_nested_dml_0__rows"."id" = EXCLUDED."id"))::text)
+SELECT "id", "name", "email" FROM (
+SELECT "_proposed".*, count(*) OVER (PARTITION BY "_proposed"."email") AS "_times"
+FROM (
+SELECT "id", "name", "email" FROM "_nested_dml_0__rows"
+) AS "_proposed"("id", "name", "email")
+) AS "_proposed"
+WHERE CASE WHEN "_times" = 1 THEN TRUE ELSE "_zorva".assert(FALSE, 'object of default::User with email ' || quote_nullable("_proposed"."email"::text) || ' is written by more than one iteration of the for loop: nothing was written') END ON CONFLICT ("email") DO UPDATE SET "name" = ((SELECT "_nested_dml_0__rows"."_outer" FROM "_nested_dml_0__rows" WHERE "_nested_dml_0__rows"."id" = EXCLUDED."id") || ((SELECT "_nested_dml_0__rows"."_iter" FROM "_nested_dml_0__rows" WHERE "_nested_dml_0__rows"."id" = EXCLUDED."id"))::text)
 RETURNING *
 ),
 "_nested_dml_0" AS (

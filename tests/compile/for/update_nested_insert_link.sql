@@ -12,7 +12,10 @@ RETURNING *
 SELECT "_nested_dml_0__ids".*, "_nested_dml_0__rows"."_outer" AS "_outer___nested_dml_0" FROM "_nested_dml_0__ids" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "_nested_dml_0__ids"."id"
 )
 MERGE INTO "public"."User" AS "t0"
-USING "_for_x"
+USING (SELECT * FROM "_for_x" WHERE NOT EXISTS (SELECT FROM "_for_x"
+JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
+JOIN "public"."User" AS "t0" ON ("t0"."name" = "_for_x"."v")
+GROUP BY "t0"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t0"."id" || ' of default::User is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_x"
 JOIN "_nested_dml_0" ON "_nested_dml_0"."_outer___nested_dml_0" = "_for_x"."v"
 ON ("t0"."name" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "best_friend_id" = "_nested_dml_0"."id"

@@ -10,7 +10,13 @@ FROM "_for_b"
 ),
 "_nested_dml_0__ids" AS (
 INSERT INTO "library"."Tag" ("id", "name")
-SELECT "id", "name" FROM "_nested_dml_0__rows" ON CONFLICT ("name") DO UPDATE SET "id" = "Tag"."id"
+SELECT "id", "name" FROM (
+SELECT "_proposed".*, count(*) OVER (PARTITION BY "_proposed"."name") AS "_times"
+FROM (
+SELECT "id", "name" FROM "_nested_dml_0__rows"
+) AS "_proposed"("id", "name")
+) AS "_proposed"
+WHERE CASE WHEN "_times" = 1 THEN TRUE ELSE "_zorva".assert(FALSE, 'object of library::Tag with name ' || quote_nullable("_proposed"."name"::text) || ' is written by more than one iteration of the for loop: nothing was written') END ON CONFLICT ("name") DO UPDATE SET "id" = "Tag"."id"
 RETURNING *
 ),
 "_nested_dml_0" AS (

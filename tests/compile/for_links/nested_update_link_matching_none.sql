@@ -4,7 +4,9 @@ WHERE _zorva.assert("_for_a"."_times" = 1, 'for-loop over a repeated value: its 
 ),
 "_nested_dml_0" AS (
 MERGE INTO "library"."Author" AS "t1"
-USING "_for_a"
+USING (SELECT * FROM "_for_a" WHERE NOT EXISTS (SELECT FROM "_for_a"
+JOIN "library"."Author" AS "t1" ON ("t1"."name" = "_for_a"."v")
+GROUP BY "t1"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t1"."id" || ' of library::Author is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_a"
 ON ("t1"."name" = "_for_a"."v")
 WHEN MATCHED THEN UPDATE SET "name" = ("_for_a"."v" || '!')
 RETURNING "t1".*, "_for_a"."v" AS "_outer___nested_dml_0"

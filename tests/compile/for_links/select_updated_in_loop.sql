@@ -4,14 +4,18 @@ WHERE _zorva.assert("_for_x"."_times" = 1, 'for-loop over a repeated value: its 
 ),
 "_nested_dml_0__u0" AS (
 MERGE INTO "library"."Book" AS "t1"
-USING "_for_x"
+USING (SELECT * FROM "_for_x" WHERE NOT EXISTS (SELECT FROM "_for_x"
+JOIN "library"."Book" AS "t1" ON ("t1"."title" = "_for_x"."v")
+GROUP BY "t1"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t1"."id" || ' of library::Book is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_x"
 ON ("t1"."title" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "summary" = ("_for_x"."v" || '?')
 RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"
 ),
 "_nested_dml_0__u1" AS (
 MERGE INTO "library"."Ebook" AS "t1"
-USING "_for_x"
+USING (SELECT * FROM "_for_x" WHERE NOT EXISTS (SELECT FROM "_for_x"
+JOIN "library"."Ebook" AS "t1" ON ("t1"."title" = "_for_x"."v")
+GROUP BY "t1"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t1"."id" || ' of library::Book is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_x"
 ON ("t1"."title" = "_for_x"."v")
 WHEN MATCHED THEN UPDATE SET "summary" = ("_for_x"."v" || '?')
 RETURNING "t1"."id", "t1"."title", "t1"."isbn", "t1"."year", "t1"."summary", "t1"."author_id", "_for_x"."v" AS "_outer___nested_dml_0"

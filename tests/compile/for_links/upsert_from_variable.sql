@@ -7,7 +7,13 @@ FROM "_for_t"
 ),
 "_for_dml__ids" AS (
 INSERT INTO "library"."Tag" ("id", "name")
-SELECT "id", "name" FROM "_for_dml__rows" ON CONFLICT ("name") DO UPDATE SET "name" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")
+SELECT "id", "name" FROM (
+SELECT "_proposed".*, count(*) OVER (PARTITION BY "_proposed"."name") AS "_times"
+FROM (
+SELECT "id", "name" FROM "_for_dml__rows"
+) AS "_proposed"("id", "name")
+) AS "_proposed"
+WHERE CASE WHEN "_times" = 1 THEN TRUE ELSE "_zorva".assert(FALSE, 'object of library::Tag with name ' || quote_nullable("_proposed"."name"::text) || ' is written by more than one iteration of the for loop: nothing was written') END ON CONFLICT ("name") DO UPDATE SET "name" = (SELECT "_for_dml__rows"."_outer" FROM "_for_dml__rows" WHERE "_for_dml__rows"."id" = EXCLUDED."id")
 RETURNING *
 )
 SELECT (

@@ -1,7 +1,9 @@
 WITH "_for_t"("v") AS (VALUES ('z'::text)),
 "_u0" AS (
 MERGE INTO "public"."Clip" AS "t0"
-USING "_for_t"
+USING (SELECT * FROM "_for_t" WHERE NOT EXISTS (SELECT FROM "_for_t"
+JOIN "public"."Clip" AS "t0" ON TRUE
+GROUP BY "t0"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t0"."id" || ' of default::Doc is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_t"
 ON TRUE
 WHEN MATCHED THEN UPDATE SET "title" = "_for_t"."v"
 RETURNING "t0"."id"
@@ -16,7 +18,9 @@ RETURNING "t0"."id"
 ),
 "_u1" AS (
 MERGE INTO "public"."Book" AS "t0"
-USING "_for_t"
+USING (SELECT * FROM "_for_t" WHERE NOT EXISTS (SELECT FROM "_for_t"
+JOIN "public"."Book" AS "t0" ON TRUE
+GROUP BY "t0"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t0"."id" || ' of default::Doc is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_t"
 ON TRUE
 WHEN MATCHED THEN UPDATE SET "title" = "_for_t"."v"
 RETURNING "t0"."id"
@@ -31,7 +35,9 @@ RETURNING "t0"."id"
 ),
 "_u2" AS (
 MERGE INTO "public"."Page" AS "t0"
-USING "_for_t"
+USING (SELECT * FROM "_for_t" WHERE NOT EXISTS (SELECT FROM "_for_t"
+JOIN "public"."Page" AS "t0" ON TRUE
+GROUP BY "t0"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t0"."id" || ' of default::Doc is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_t"
 ON TRUE
 WHEN MATCHED THEN UPDATE SET "title" = "_for_t"."v"
 RETURNING "t0"."id"

@@ -10,7 +10,9 @@ WHERE ("t0"."name" = 'cy')
 ),
 "_nested_dml_0__ids" AS (
 MERGE INTO "public"."User" AS "t2"
-USING "_for_u"
+USING (SELECT * FROM "_for_u" WHERE NOT EXISTS (SELECT FROM "_for_u"
+JOIN "public"."User" AS "t2" ON ("t2"."id" = "_for_u"."v")
+GROUP BY "t2"."id" HAVING CASE WHEN count(*) > 1 THEN "_zorva".assert(FALSE, 'object ' || "t2"."id" || ' of default::User is updated by more than one iteration of the for loop: nothing was written') ELSE FALSE END)) AS "_for_u"
 ON ("t2"."id" = "_for_u"."v")
 WHEN MATCHED THEN UPDATE SET "age" = 1
 RETURNING "t2".*

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/ir/compiler/nesting.hpp"
 #include "core/parse/parse.hpp"
 #include "core/parse/parser.hpp"
+#include "core/query/compile.hpp"
 #include "support/compile.hpp"
 #include "support/small_stack.hpp"
 
@@ -20,20 +22,21 @@ namespace {
 using zorva::testing::stack_used;
 
 // A statement nested n times: the head, the prefix n times, the core, the
-// suffix n times.
+// suffix n times, the tail.
 struct Form {
     const char* name;
     std::string head;
     std::string prefix;
     std::string core;
     std::string suffix;
+    std::string tail = {};
 
     std::string text(std::size_t n) const {
         std::string out = head;
         for (std::size_t i = 0; i < n; ++i) out += prefix;
         out += core;
         for (std::size_t i = 0; i < n; ++i) out += suffix;
-        return out;
+        return out + tail;
     }
 };
 
@@ -96,6 +99,44 @@ TEST(CompilerNesting, DeepestQueriesEndOnASmallStack) {
             returned = true;
         });
         EXPECT_TRUE(returned) << f.name;
+    }
+}
+
+// Chains of `or` and `and` are no nesting: however long, they compile wherever
+// a condition or a value stands, on the same small stack.
+TEST(CompilerNesting, LongChainsOfOrAndAndCompileOnASmallStack) {
+    const std::vector<Form> chains = {
+        {"filter", "select User filter ", ".name = 'a' or ", ".name = 'b'", ""},
+        {"and in a filter", "select User filter ", ".age != 1 and ", ".age != 2", ""},
+        {"free select", "select ", "1 = 1 or ", "true", ""},
+        {"shape value", "select User { x := ", ".name = 'a' or ", ".name = 'b'", "", " }"},
+        {"shape alias", "select User { n := .name } filter ", ".n = 'a' or ", ".n = 'b'", ""},
+        {"absolute paths", "select User filter ", "User.age = 1 or ", "User.age = 2", ""},
+        {"group key", "group User using k := (", ".name = 'a' or ", ".name = 'b'", "", ") by k"},
+        {"with binding", "with c := (", "1 = 1 or ", "true", "", ") select c"},
+        {"array element", "select User { a := [", ".name = 'a' or ", ".name = 'b'", "", "] }"},
+        {"conditional", "select User { x := 1 if ", ".name = 'a' or ", ".name = 'b'", "", " else 2 }"},
+        {"update", "update User filter ", ".name = 'a' or ", ".name = 'b'", "", " set { age := 1 }"},
+        {"sub-select", "select count((select User filter ", ".name = 'a' or ", ".name = 'b'", "", "))"},
+        {"multi-link", "select User filter ", ".friends.name = 'a' or ", ".friends.name = 'b'", ""},
+        {"exists", "select User filter exists (select .friends filter ", ".name = 'a' and ", ".name = 'b'", "", ")"},
+        {"loop", "for x in {1, 2} union (select User filter ", ".age = x or ", ".age = x", "", ")"},
+    };
+    for (const Form& f : chains) {
+        const std::string text = f.text(10000);
+        std::optional<std::string> error;
+        bool returned = false;
+        stack_used([&] {
+            auto stmt = zorva::parse::parse(text);
+            if (!stmt) {
+                error = stmt.error().message;
+            } else if (auto out = zorva::query::compile_ast(*stmt, fixture(), false); !out) {
+                error = out.error().message();
+            }
+            returned = true;
+        });
+        EXPECT_TRUE(returned) << f.name;
+        EXPECT_EQ(error, std::nullopt) << f.name;
     }
 }
 

@@ -1,8 +1,9 @@
 // The nesting limit: deep input of every recursive form ends in "query is nested
 // too deeply" instead of a stack overflow, operator chains of hundreds of terms
-// still parse, and at the limit parsing and walking the tree fit easily in a
-// 1 MiB thread stack. Run from a sanitizer build, NestingLimit.StackUse prints
-// the stack figures the limit was chosen by.
+// still parse, chains of `or` and `and` of any length are no nesting, and at the
+// limit parsing and walking the tree fit easily in a 1 MiB thread stack. Run
+// from a sanitizer build, NestingLimit.StackUse prints the stack figures the
+// limit was chosen by.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,11 +75,23 @@ const std::vector<Form>& forms() {
         {"analyze", Via::Stmt, "analyze ", "select 1", ""},
         {"with", Via::Stmt, "with a := 1 ", "select 1", ""},
         {"for", Via::Stmt, "for x in y ", "select 1", ""},
-        {"or chain", Via::Expr, "a or ", "a", ""},
         {"union chain", Via::Expr, "a union ", "a", ""},
         {"sum chain", Via::Expr, "a + ", "a", ""},
         {"subscript chain", Via::Expr, "", "x", "[1]"},
         {"shape chain", Via::Expr, "", "x", " { a }"},
+    };
+    return all;
+}
+
+// Chains of `or` and `and`, which are no nesting however long: generated code
+// writes "any of these" with as many terms as it has values.
+const std::vector<Form>& flat_chains() {
+    static const std::vector<Form> all = {
+        {"or chain", Via::Expr, "a or ", "a", ""},
+        {"and chain", Via::Expr, "a and ", "a", ""},
+        {"or of ands", Via::Expr, "a and b or ", "a", ""},
+        {"in a filter", Via::Stmt, ".a = 1 or ", ".a = 1", "", "select User filter "},
+        {"chained chains", Via::Expr, "(a or a) or ", "a", ""},
     };
     return all;
 }
@@ -129,13 +142,36 @@ TEST(NestingLimit, ErrorIsAtTheTokenWhereTheLimitIsCrossed) {
     EXPECT_LE(r.error().col, kMaxNesting);
     // In a chain it is the operator whose link would be one too many.
     std::string chain = "a";
-    for (int i = 0; i < 3000; ++i) chain += " or a";
+    for (int i = 0; i < 3000; ++i) chain += " + a";
     auto c = parse_expr(chain);
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().message, kTooDeep);
     const std::size_t at = c.error().col - 1;
-    EXPECT_EQ(chain.substr(at, 2), "or");
+    EXPECT_EQ(chain.substr(at, 1), "+");
     EXPECT_LT(at, 5 * kMaxNesting);
+}
+
+TEST(NestingLimit, ChainsOfOrAndAndAreNoNesting) {
+    for (const Form& f : flat_chains()) {
+        const std::string text = f.text(20000);
+        std::unique_ptr<Expr> tree;
+        stack_used([&] {
+            auto r = parse_as_expr(f, text);
+            if (r) tree = std::make_unique<Expr>(std::move(*r));
+        });
+        ASSERT_TRUE(tree) << f.name;
+        stack_used([&] { tree.reset(); });
+    }
+    // An operand nested past the limit is still refused, as is a chain nested
+    // in the right operands of another.
+    auto deep = parse_expr("a or " + std::string(kMaxNesting, '-') + "1 or a");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().message, kTooDeep);
+    std::string nested = "a";
+    for (std::size_t i = 0; i < kMaxNesting; ++i) nested = "a or (" + nested + ")";
+    auto right = parse_expr(nested);
+    ASSERT_FALSE(right);
+    EXPECT_EQ(right.error().message, kTooDeep);
 }
 
 TEST(NestingLimit, LongGeneratedQueriesStillParse) {
@@ -164,15 +200,15 @@ TEST(NestingLimit, LongGeneratedQueriesStillParse) {
 // The depth of an operand counts in the chain it starts: chains that each fit
 // may not be stacked into a tree deeper than the limit.
 TEST(NestingLimit, DepthOfOperandsIsCarriedIntoChains) {
-    auto or_chain = [](const std::string& first, std::size_t terms) {
+    auto sum_chain = [](const std::string& first, std::size_t terms) {
         std::string out = first;
-        for (std::size_t i = 1; i < terms; ++i) out += " or a";
+        for (std::size_t i = 1; i < terms; ++i) out += " + a";
         return out;
     };
     const std::size_t terms = kMaxNesting * 2 / 3;
-    const std::string inner = "(" + or_chain("a", terms) + ")";
+    const std::string inner = "(" + sum_chain("a", terms) + ")";
     EXPECT_TRUE(parse_expr(inner));
-    auto stacked = parse_expr(or_chain(inner, terms));
+    auto stacked = parse_expr(sum_chain(inner, terms));
     ASSERT_FALSE(stacked);
     EXPECT_EQ(stacked.error().message, kTooDeep);
 
@@ -191,9 +227,10 @@ TEST(NestingLimit, DepthOfOperandsIsCarriedIntoChains) {
     EXPECT_EQ(aliased.error().message, kTooDeep);
 }
 
-// For every form at the deepest nesting accepted: the stack that parsing
-// takes, and the stack that copying, comparing, printing and destroying the
-// tree take, each on a 1 MiB thread.
+// For every form at the deepest nesting accepted, and every chain of `or` and
+// `and` at 20,000 terms: the stack that parsing takes, and the stack that
+// copying, comparing, printing and destroying the tree take, each on a 1 MiB
+// thread.
 TEST(NestingLimit, StackUse) {
     const std::size_t baseline = stack_used([] {});
     auto net = [&](const std::function<void()>& f) {
@@ -204,11 +241,17 @@ TEST(NestingLimit, StackUse) {
     std::size_t worst_walk = 0;
     std::printf("%-16s %6s %8s %8s %8s %8s %8s  (KiB)\n", "form", "depth", "parse", "copy", "compare", "print",
                 "destroy");
+    std::vector<std::pair<const Form*, std::size_t>> measured;
     for (const Form& f : forms()) {
         const std::size_t n = deepest_accepted(f);
         // Every recursive form allows a few dozen levels at least, every chain
         // hundreds of links.
         EXPECT_GE(n, std::size_t{20}) << f.name;
+        measured.emplace_back(&f, n);
+    }
+    for (const Form& f : flat_chains()) measured.emplace_back(&f, 20000);
+    for (const auto& [form, n] : measured) {
+        const Form& f = *form;
         const std::string text = f.text(n);
         bool parsed = false;
         const std::size_t parse = net([&] { parsed = parse_as_expr(f, text).has_value(); });

@@ -49,16 +49,25 @@ TEST(Tags, InheritedJunctionAddsItsOwnersTables) {
     EXPECT_EQ(tags_of(std::move(s)), (Tags{"public.Animal", "public.Cat.toys", "public.Toy", "zoo.Dog.toys"}));
 }
 
-TEST(Tags, FanOutExpandsListedTypesInKeyOrder) {
-    IrOutput out = output(select(source("default::A", "A", "t0"), {}));
-    // B's entry expands only because A's, visited first, listed B.
+TEST(Tags, FanOutExpandsListedTypesAndTheImplementorsTheyList) {
+    // B's entry expands only because A's listed B; E's is never reached. Y's
+    // comes before Z's in the map, and expands all the same once Z's lists Y.
     FanoutMap fanouts;
     fanouts[{"default", "B"}].implementors = {implementor("default::C", "C", "default")};
     fanouts[{"default", "A"}].implementors = {implementor("default::B", "B", "default"),
                                               implementor("other::D", "D", "other")};
     fanouts[{"default", "E"}].implementors = {implementor("default::F", "F", "default")};
-    out.subtype_fanouts = std::make_shared<const FanoutMap>(std::move(fanouts));
-    EXPECT_EQ(tags::collect_tags(out), (Tags{"other.D", "public.A", "public.B", "public.C"}));
+    fanouts[{"default", "Y"}].implementors = {implementor("default::X", "X", "default")};
+    fanouts[{"default", "Z"}].implementors = {implementor("default::Y", "Y", "default")};
+    const auto shared = std::make_shared<const FanoutMap>(std::move(fanouts));
+    auto tags_with_fanouts = [&](const char* type) {
+        IrOutput out = output(select(source(std::string("default::") + type, std::string(type), "t0"), {}));
+        out.subtype_fanouts = shared;
+        return tags::collect_tags(out);
+    };
+    EXPECT_EQ(tags_with_fanouts("A"), (Tags{"other.D", "public.A", "public.B", "public.C"}));
+    EXPECT_EQ(tags_with_fanouts("Z"), (Tags{"public.X", "public.Y", "public.Z"}));
+    EXPECT_EQ(tags_with_fanouts("F"), (Tags{"public.F"}));
 }
 
 TEST(Tags, WritesAddJunctionsOfTheirLinkMutations) {

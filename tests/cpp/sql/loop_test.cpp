@@ -157,10 +157,15 @@ TEST(ForLoop, CorrelatedAppendLinksEachIterationsOwnRows) {
 TEST(ForLoop, UpdateBody) {
     auto set_n = update(note(), eq(col("t0", "n", "int8"), for_var("x")), {{"body", str("y")}});
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(set_n));
-    // A merge over the loop's rows, which fails where two iterations match one row.
+    // A merge over the loop's rows, which first fail, naming the object, where two
+    // iterations match one row.
     EXPECT_EQ(emit(output(IrStmt(loop))).sql,
               "WITH \"_for_x\"(\"v\") AS (VALUES (1::int8))\nMERGE INTO \"public\".\"Note\" AS \"t0\"\nUSING "
-              "\"_for_x\"\nON (\"t0\".\"n\" = \"_for_x\".\"v\")\nWHEN MATCHED THEN UPDATE SET \"body\" = 'y'\n"
+              "(SELECT * FROM \"_for_x\" WHERE NOT EXISTS (SELECT FROM \"_for_x\"\nJOIN \"public\".\"Note\" AS \"t0\" "
+              "ON (\"t0\".\"n\" = \"_for_x\".\"v\")\nGROUP BY \"t0\".\"id\" HAVING CASE WHEN count(*) > 1 THEN "
+              "\"_zorva\".assert(FALSE, 'object ' || \"t0\".\"id\" || ' of default::Note is updated by more than one "
+              "iteration of the for loop: nothing was written') ELSE FALSE END)) AS \"_for_x\"\n"
+              "ON (\"t0\".\"n\" = \"_for_x\".\"v\")\nWHEN MATCHED THEN UPDATE SET \"body\" = 'y'\n"
               "RETURNING ROW(\n    'default::Note'::text\n) AS result");
 
     set_n.enqueue_vector = {{"default::Note", std::nullopt}};

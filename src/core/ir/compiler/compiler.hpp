@@ -312,6 +312,9 @@ public:
     // Replaces `left` with the operator over it and `right`.
     void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_elementwise_in(const parse::BinOp& binop, ExprContext ctx);
+    // The answers of `in` over a walk of several values, where no answer per
+    // value is due: whether one of them holds.
+    ir::IrExpr membership_of_some_value(const parse::BinOp& binop, ir::IrExpr answers, const ExprContext& ctx);
     // `N in R` over every object of the set N: one result per object.
     ir::IrExpr membership_of_every_object(const ShapeScope& shape_scope, const parse::BinOp& binop,
                                           const std::string& set_name);
@@ -366,6 +369,10 @@ public:
     // operands of one value each, `build` of them.
     using ValueBuilder = std::function<ir::IrExpr(std::vector<ir::IrExpr>)>;
     ir::IrExpr per_value(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
+    // The same over one or two operands, moved in: a braced list would copy
+    // them, and a left operand may be the whole chain of operators before it.
+    ir::IrExpr per_value(ir::IrExpr operand, const ValueBuilder& build);
+    ir::IrExpr per_value(ir::IrExpr left, ir::IrExpr right, const ValueBuilder& build);
     // The rows of a set-returning call as a set of values (an array of them),
     // for where one value per object or per aggregate is wanted.
     ir::IrExpr rows_as_set(ir::IrExpr rows);
@@ -485,6 +492,7 @@ public:
     std::optional<ir::IrExpr> aggregate_through_root(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     std::optional<ir::IrExpr> try_free_aggregate(const ShapeScope& shape_scope, const parse::FunctionCall& call);
     bool names_schema_type(const parse::Expr& expr) const;
+    bool selects_objects(const parse::Expr& expr);
     // expr/path_aggregate.cpp: an expression over an absolute path as one path
     // select whose result is the expression's value.
     const schema::TypeDescriptor& path_root_type(std::string_view root);

@@ -17,7 +17,8 @@ namespace zorva::compiler {
 // measurement (CompilerNesting.StackUse in tests/cpp/compiler/nesting_test.cpp):
 // in the sanitizer build the costliest forms take 11-12 KiB a level (a chain of
 // `or`, shapes over shapes), so at this depth a query stays under 750 KiB of a
-// 1 MiB stack. A long chain of one operator nests as deep as it is long.
+// 1 MiB stack. An operator chain is compiled along its left operands in a
+// loop: its length is no nesting.
 inline constexpr std::uint32_t kMaxCompileNesting = 64;
 
 // A path select nested in an expression (an aggregate or `exists` over a

@@ -129,6 +129,20 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     const parse::Expr& arg = call.args.front();
     const std::string_view ns = effective_namespace(call.module);
     const auto sql_name = aggregate_sql_name(ns, call.name);
+    // `count(distinct (select User.best_friend))`: the sub-select's objects,
+    // each once, as `count((select distinct User.best_friend))` reads them.
+    if (const auto* u = arg.get_if<parse::Box<parse::UnaryOp>>();
+        sql_name && u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
+        const parse::Stmt* statement = sub_statement((*u)->operand);
+        const auto* select = statement != nullptr ? statement->get_if<parse::SelectStmt>() : nullptr;
+        if (select != nullptr && selects_objects(select->result)) {
+            parse::SelectStmt each_once = *select;
+            each_once.result = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, select->result});
+            const parse::Expr over = call_over(
+                call, parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(each_once)))}));
+            return try_free_aggregate(shape_scope, *over.get_if<parse::FunctionCall>());
+        }
+    }
     // A function of the internal schema that gives rows for a set (enumerate) is
     // called once, with the set's values as one array, never once per value.
     if (const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
@@ -533,11 +547,21 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         value = &(*u)->operand;
         distinct = true;
     }
+    // The objects of a type are each one already.
+    if (distinct && names_schema_type(*value)) {
+        parse::Expr objects = *value;
+        rows->result = std::move(objects);
+        value = &rows->result;
+    }
     if (const auto* path = walk_path(*value, false); path && path->steps.size() >= 2) {
         const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
         const schema::TypeDescriptor* type =
             root ? unless_failed([&] { return &resolve_path_root(root->name); }).value_or(nullptr) : nullptr;
-        if (type && !walk_path_types(*type, std::span(path->steps).subspan(1), kTypeWalkDepth).reached) {
+        // The objects a walk reaches are aggregated by their ids where the walk
+        // reads them (`count((select User.best_friend))`), not the rows of its
+        // root; array_agg gathers their records below.
+        if (type && (call.name != "array_agg" ||
+                     !walk_path_types(*type, std::span(path->steps).subspan(1), kTypeWalkDepth).reached)) {
             parse::Expr inner = *value;
             if (distinct) inner = parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Distinct, std::move(inner)});
             parse::SelectStmt select = *rows;
@@ -565,6 +589,18 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
     }
     return ir::IrExpr(
         ir::IrExpr::AggOverQuery{.fn_name = std::string(fn->implementation.text), .inner = std::move(compiled)});
+}
+
+// A type's objects, or those an absolute path from a type's rows reaches.
+bool Compiler::selects_objects(const parse::Expr& expr) {
+    if (names_schema_type(expr)) return true;
+    const parse::Path* path = walk_path(expr, false);
+    const auto* root = path != nullptr && path->steps.size() >= 2
+                           ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
+                           : nullptr;
+    const schema::TypeDescriptor* type =
+        root ? unless_failed([&] { return &resolve_path_root(root->name); }).value_or(nullptr) : nullptr;
+    return type != nullptr && walk_path_types(*type, std::span(path->steps).subspan(1), kTypeWalkDepth).reached;
 }
 
 // An absolute path whose names, joined by "::", name a type of the schema.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
+#include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 
@@ -110,6 +111,25 @@ ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(arg));
     return as_declared_aggregate(sql_name, element, ir::build::call(std::string(sql_name), std::move(args)));
+}
+
+void aggregate_distinct(ir::IrExpr& aggregate, std::string_view name) {
+    ir::IrExpr* call = &aggregate;
+    // The declared type's cast around it (the sum of int8) leaves the call inside.
+    if (auto* cast = aggregate.get_if<ir::Box<ir::IrTypeCast>>()) call = &(*cast)->expr;
+    auto* c = call->get_if<ir::IrFunctionCall>();
+    if (!c) {
+        fail(error::VexlError::type(
+            fmt::format("'{}' does not take a distinct argument — it does not resolve to an aggregate", name)));
+    }
+    // A template of the plain call with its result cast (`sum($1)::int8`) keeps the cast.
+    const std::string plain = c->name + "($1)";
+    if (c->schema || (c->sql_template && !c->sql_template->starts_with(plain))) {
+        fail(error::VexlError::type(
+            fmt::format("'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", name)));
+    }
+    const std::string rest = c->sql_template ? c->sql_template->substr(plain.size()) : std::string();
+    c->sql_template = fmt::format("{}(DISTINCT $1){}", c->name, rest);
 }
 
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array) {

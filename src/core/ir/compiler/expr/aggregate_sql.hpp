@@ -25,6 +25,9 @@ ir::IrExpr as_declared_aggregate(std::string_view sql_name, std::optional<std::s
 
 // `sql_name(arg)`, a plain call of the aggregate.
 ir::IrExpr aggregate_call(std::string_view sql_name, ir::IrExpr arg);
+// The aggregate `name` resolved to, made to take each value of its argument
+// once (`count(DISTINCT x)`); fails where it is no plain SQL aggregate.
+void aggregate_distinct(ir::IrExpr& aggregate, std::string_view name);
 // The aggregate over the elements of an array value, with the default of
 // `name` (or NULL) for an empty or null array.
 ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name, ir::IrExpr array);

@@ -281,11 +281,16 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             std::vector<ir::IrExpr> elements = compile_expr_list(set->elements, ctx);
             // Each tuple of the set meets the value as `=` would have it meet
             // it: a tuple property's composite type, a tuple parameter's row.
-            for (auto& e : elements) std::tie(left, e, std::ignore) =
-                reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+            for (auto& e : elements) {
+                bool tuple_valued = false;
+                std::tie(left, e, tuple_valued) = reconcile_tuple_comparison(std::move(left), std::move(e), ctx.subject_type);
+                // Each value of the set meets the tested one as `=` would.
+                if (!tuple_valued) check_operand_types(op, left, e);
+            }
             ir::IrExpr right =
                 set_literal_values(std::move(elements), [this](const auto& column) { return is_required_column(column); });
-            return compare_values(std::move(left), op, std::move(right), missing_value(b));
+            return membership_of_some_value(b, compare_values(std::move(left), op, std::move(right), missing_value(b)),
+                                            ctx);
         }
     }
 
@@ -341,15 +346,30 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     type_array_literal(r, l);
     if (!tuple_valued) check_operand_types(op, l, r);
     // Two operands that give rows of their own at statement level, which
-    // PostgreSQL would pair up row by row: each is made a set, so that a
-    // comparison holds by the rule for sets, and an operator gives a row for
-    // every combination of their values.
+    // PostgreSQL would pair up row by row: each is made a set, so that an
+    // operator, a comparison too, gives a row for every combination of their
+    // values.
+    // (The right operand is asked first: the left one may be the whole chain
+    // of operators before it.)
     const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
-                              !yields_array(l) && !yields_array(r) && holds_row_call(b.left) &&
-                              holds_row_call(b.right);
+                              !yields_array(l) && !yields_array(r) && holds_row_call(b.right) &&
+                              holds_row_call(b.left);
     if (rows_of_both) {
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
+    }
+    // `??` beside the empty set is the other operand: `<str>{} ?? <str>{}` is
+    // the empty set itself, no row holding a null.
+    if (op == BinOpKind::Coalesce && (is_no_value(l) || is_no_value(r))) {
+        left = is_no_value(l) ? std::move(r) : std::move(l);
+        return;
+    }
+    if (rows_of_both && compares_values(op)) {
+        const MissingValue missing = missing_value(b);
+        left = unnest_set(per_value({std::move(l), std::move(r)}, [this, op, missing](std::vector<ir::IrExpr> v) {
+            return compare_values(std::move(v[0]), op, std::move(v[1]), missing);
+        }));
+        return;
     }
     // Comparisons hold by the rule for sets when an operand is one; arithmetic
     // and concatenation give one result per value.
@@ -368,13 +388,13 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
                 if (auto* when = checked.get_if<ir::Box<ir::IrIfElse>>()) complete.push_back(std::move((*when)->condition));
             }
         }
-        left = compare_values(std::move(l), op, std::move(r), missing_value(b));
+        left = membership_of_some_value(b, compare_values(std::move(l), op, std::move(r), missing_value(b)), ctx);
         if (auto all = and_conditions(std::move(complete))) {
             left = ir::build::if_else(std::move(*all), std::move(left), ir::build::null());
         }
         return;
     }
-    left = per_value({std::move(l), std::move(r)}, [op](std::vector<ir::IrExpr> v) {
+    left = per_value(std::move(l), std::move(r), [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     });
@@ -393,6 +413,20 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     select->result = parse::Expr(parse::BinOp{parse::Expr(std::move(ids)), b.op, b.right});
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, *select, select->result, set_name, false);
     return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+}
+
+// `.best_friend.friends.name in S` outside a shape and a quantifier is one
+// answer for the object, whether some value of the walk is in S, as the
+// existence test over a one-step walk has it (`.friends.name in S`): `not`
+// around it then negates the whole test, not each value's answer.
+ir::IrExpr Compiler::membership_of_some_value(const parse::BinOp& b, ir::IrExpr answers, const ExprContext& ctx) {
+    if ((b.op != BinOpKind::In && b.op != BinOpKind::NotIn) || ctx.is_free() || ctx.in_shape_expr || all_depth > 0 ||
+        !yields_array(answers)) {
+        return answers;
+    }
+    const parse::Path* path = relative_path(b.left);
+    if (path == nullptr || !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) return answers;
+    return any_true(std::move(answers));
 }
 
 std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, ExprContext ctx) {

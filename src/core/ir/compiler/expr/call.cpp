@@ -477,6 +477,14 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         // level around it.
         const bool of_iteration = ctx.is_free() && !reads.through_variables().empty() &&
                                   !find_path_root_in_expr(call.args.front());
+        // `count(distinct .<post[is Comment].author)`: the objects a walk reaches,
+        // each once by its id, where the walk read as one value gave the server
+        // several rows.
+        const auto* marked = call.args.empty() ? nullptr : call.args.front().get_if<parse::Box<parse::UnaryOp>>();
+        if (marked != nullptr && (*marked)->op == parse::UnaryOpKind::Distinct && takes_set_first(call) &&
+            aggregate_sql_name(effective_namespace(call.module), call.name)) {
+            walk_as_set(args.front());
+        }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             // A tuple one of whose elements has no value is none: it is not aggregated.
@@ -493,9 +501,15 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // no value is the empty set.
                 args.front() = value_as_set(std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
-                // Over the rows of the query: what it gives where there are none.
-                return aggregate_over_nothing(call.name, resolve_fn_call(shape_scope, call.module, call.name,
-                                                                         std::move(args)));
+                // Over the rows of the query: what it gives where there are none,
+                // each value once where the argument is marked distinct
+                // (`count(distinct (User.age ?? 0))`).
+                ir::IrExpr over_rows = resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+                if (const auto* u = call.args.front().get_if<parse::Box<parse::UnaryOp>>();
+                    u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
+                    aggregate_distinct(over_rows, call.name);
+                }
+                return aggregate_over_nothing(call.name, std::move(over_rows));
             } else if (!aggregate) {
                 // A helper over a set (`enumerate(x)`) takes one value as the set of
                 // it, which its array parameter needs, and the values of a walk

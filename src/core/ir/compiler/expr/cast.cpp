@@ -7,6 +7,7 @@
 #include "common/sql_quote.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
@@ -256,7 +257,9 @@ ir::IrStmt Compiler::scalar_cast_free_select(const ShapeScope& shape_scope, cons
     const ExprContext free = ExprContext::free(shape_scope);
     auto shape = resolve_tuple_cast_shape(cast.ty);
     std::optional<ir::IrExpr> value;
-    if (const auto* t = std::get_if<parse::TypeExpr::Tuple>(&cast.ty.node)) {
+    // The empty set of the type is no row.
+    if (is_empty_set(cast.expr)) value = no_rows_of(pg_type);
+    if (const auto* t = std::get_if<parse::TypeExpr::Tuple>(&cast.ty.node); t && !value) {
         value = try_compile_tuple_literal_cast_ctx(t->elements, cast.expr, free);
     }
     if (!value) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -57,8 +58,13 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
         return (*u)->op != parse::UnaryOpKind::Exists && reads_missing((*u)->operand, required);
     }
     if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
-        if ((*b)->op == parse::BinOpKind::Coalesce) return reads_missing((*b)->right, required);
-        return reads_missing((*b)->left, required) || reads_missing((*b)->right, required);
+        const auto spine = left_spine(**b);
+        for (const ir::IrBinOp* op : spine) {
+            if (reads_missing(op->right, required)) return true;
+            // `??` has a value where its last operand has one.
+            if (op->op == parse::BinOpKind::Coalesce) return false;
+        }
+        return reads_missing(spine.back()->left, required);
     }
     if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
         // A range of bounds that have no value is the unbounded range.

@@ -182,7 +182,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         return binop(std::move(left), written, std::move(right));
     }
     if (!compares_values(op)) {
-        return per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+        return per_value(std::move(left), std::move(right), [op](std::vector<ir::IrExpr> v) {
             return binop(std::move(v[0]), op, std::move(v[1]));
         });
     }
@@ -190,7 +190,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     if (rule.right_whole && left_values) {
         // Each value of the left set is or is not in the right operand, taken
         // whole: a set of answers; inside an existence test, whether one holds.
-        ir::IrExpr answers = per_value({std::move(left)}, [&](std::vector<ir::IrExpr> v) {
+        ir::IrExpr answers = per_value(std::move(left), [&](std::vector<ir::IrExpr> v) {
             return compare_values(std::move(v[0]), op, right, MissingValue::IsFalse);
         });
         return missing == MissingValue::IsFalse ? any_true(std::move(answers)) : std::move(answers);
@@ -244,7 +244,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
             ir::IrExpr predicate = each_left ? test(std::move(value), std::move(right)) : test(std::move(left), std::move(value));
             return quantifier_over_unnested(true, std::move(predicate), std::move(set));
         }
-        ir::IrExpr tests = per_value({std::move(left), std::move(right)}, [&](std::vector<ir::IrExpr> v) {
+        ir::IrExpr tests = per_value(std::move(left), std::move(right), [&](std::vector<ir::IrExpr> v) {
             return test(std::move(v[0]), std::move(v[1]));
         });
         return quantifier_over_tests(true, std::move(tests));
@@ -255,8 +255,9 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
 
 ir::IrExpr Compiler::apply_comparison(ir::IrExpr expr, std::optional<PathComparison> comparison) {
     // Without a comparison, whether the path reaches anything: the rows of a
-    // set of values, never the array that holds them (which is never null).
-    if (!comparison) return yields_array(expr) ? value_exists(std::move(expr)) : ir_is_not_null(std::move(expr));
+    // set of values, never the array that holds them (which is never null), and
+    // those of a walk to objects, which may reach several.
+    if (!comparison) return value_exists(std::move(expr));
     auto [left, right] = comparison->swapped ? std::pair(std::move(comparison->value), std::move(expr))
                                              : std::pair(std::move(expr), std::move(comparison->value));
     const parse::BinOpKind op = comparison->op;

@@ -7,15 +7,43 @@
 // out of stack first.
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/nesting.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+// Whether `value` is a text literal beside a value of `type`, a type of the
+// schema (quoted): the server reads it as a value of that type (an enum's label).
+bool text_literal_of_schema_type(const ir::IrExpr& value, std::string_view type) noexcept {
+    const auto* literal = value.get_if<ir::IrLiteral>();
+    return literal != nullptr && std::holds_alternative<std::string>(literal->value) && type.starts_with('"');
+}
+
+// The two branches give values of one type, as the server's CASE needs them to:
+// a literal takes the other branch's type, a branch of no known type takes any.
+void check_branch_types(const ir::IrExpr& if_, const ir::IrExpr& else_) {
+    const auto type_of = [](const ir::IrExpr& branch) -> std::optional<std::string> {
+        if (yields_array(branch)) return set_element_type(branch);
+        const auto t = infer_ir_type(branch);
+        return t ? std::optional<std::string>(*t) : std::nullopt;
+    };
+    const auto a = type_of(if_);
+    const auto b = type_of(else_);
+    if (a && b && !types_compatible(*a, *b) && !text_literal_of_schema_type(if_, *b) &&
+        !text_literal_of_schema_type(else_, *a)) {
+        fail(Compiler::type_err(fmt::format("operator 'IF' cannot be applied to operands of type '{}' and '{}'",
+                                            pg_type_to_vexl(*a), pg_type_to_vexl(*b))));
+    }
+}
 
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_union() {
     fail(Compiler::type_err("union is not valid in expression context"));
@@ -94,6 +122,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
+    check_branch_types(out->if_, out->else_);
     // A branch that holds the values of a multi-valued path makes the
     // conditional a set: the other branch is a set of its one value (or none).
     const bool if_values = yields_array(out->if_);

@@ -178,7 +178,11 @@ std::optional<std::string_view> infer_binop(const ir::IrBinOp& top) {
         if (yields_truth(b.op)) {
             t = "boolean";
         } else if (b.op == parse::BinOpKind::Coalesce || b.op == parse::BinOpKind::Concat) {
-            if (!t) t = infer_ir_type(b.right);
+            // A literal, which has no type of its own, takes the other operand's
+            // (`10 ?? <int64>$x` is an int64).
+            if (!t || (b.op == parse::BinOpKind::Coalesce && (*t == kIntLiteral || *t == kFloatLiteral))) {
+                if (const auto r = infer_ir_type(b.right); r || !t) t = r;
+            }
         } else if (!t || !is_arithmetic(b.op)) {
             t = std::nullopt;
         } else {

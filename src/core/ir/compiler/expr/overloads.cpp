@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/left_spine.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/stdlib/registry.hpp"
@@ -139,9 +140,11 @@ bool holds_row_call(const parse::Expr& e) {
                holds_row_call((*u)->operand);
     }
     if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        const auto spine = left_spine(**b);
         // The right operand of `in` is a set tested whole.
-        const bool membership = (*b)->op == parse::BinOpKind::In || (*b)->op == parse::BinOpKind::NotIn;
-        return holds_row_call((*b)->left) || (!membership && holds_row_call((*b)->right));
+        return holds_row_call(spine.back()->left) || std::ranges::any_of(spine, [](const parse::BinOp* op) {
+                   return op->op != parse::BinOpKind::In && op->op != parse::BinOpKind::NotIn && holds_row_call(op->right);
+               });
     }
     return false;
 }

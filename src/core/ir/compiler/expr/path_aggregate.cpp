@@ -127,8 +127,16 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
         out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
         return out;
     }
+    // `(select …) ?? Tag.name`: the other operand's set whole, when it has any
+    // value, as `??` takes sets anywhere; not one result per value, which
+    // gave no row where the set was empty.
+    if (b.op == BinOpKind::Coalesce) {
+        compile_binop_operands(b, left, right, ExprContext::bound(type, out.root.alias, shape_scope));
+        out.result = scalar_result(std::move(left));
+        return out;
+    }
     const BinOpKind op = b.op;
-    out.result = scalar_result(per_value({std::move(left), std::move(right)}, [op](std::vector<ir::IrExpr> v) {
+    out.result = scalar_result(per_value(std::move(left), std::move(right), [op](std::vector<ir::IrExpr> v) {
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     }));
@@ -163,18 +171,7 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
             c->sql_template = "count(*)";
         }
     }
-    if (distinct_arg) {
-        auto* c = aggregate.get_if<ir::IrFunctionCall>();
-        if (!c) {
-            fail(type_err(fmt::format("'{}' does not take a distinct argument — it does not resolve to an aggregate",
-                                      call.name)));
-        }
-        if (c->schema || c->sql_template) {
-            fail(type_err(fmt::format(
-                "'distinct' inside '{}' is not supported — only a plain SQL aggregate can take it", call.name)));
-        }
-        c->sql_template = fmt::format("{}(DISTINCT $1)", c->name);
-    }
+    if (distinct_arg) aggregate_distinct(aggregate, call.name);
     // The internal schema's assertions and enumerate take an array: that of the
     // walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&

@@ -63,6 +63,20 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
     return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
 }
 
+ir::IrExpr Compiler::per_value(ir::IrExpr operand, const ValueBuilder& build) {
+    std::vector<ir::IrExpr> operands;
+    operands.push_back(std::move(operand));
+    return per_value(std::move(operands), build);
+}
+
+ir::IrExpr Compiler::per_value(ir::IrExpr left, ir::IrExpr right, const ValueBuilder& build) {
+    std::vector<ir::IrExpr> operands;
+    operands.reserve(2);
+    operands.push_back(std::move(left));
+    operands.push_back(std::move(right));
+    return per_value(std::move(operands), build);
+}
+
 ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
     ir::IrArraySource::Unnested unnested;
     auto* call = rows.get_if<ir::IrFunctionCall>();

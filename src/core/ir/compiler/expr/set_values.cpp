@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/left_spine.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -224,7 +225,8 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);
     }
     if (const auto* b = value.get_if<ir::Box<ir::IrBinOp>>()) {
-        return may_be_missing((*b)->left, required) || may_be_missing((*b)->right, required);
+        const auto operands = chain_operands(**b);
+        return std::ranges::any_of(operands, [&](const ir::IrExpr* operand) { return may_be_missing(*operand, required); });
     }
     return true;
 }

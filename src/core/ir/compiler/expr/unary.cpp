@@ -62,6 +62,11 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
     out->op = unary.op;
     compile_into(out->operand, unary.operand, ctx);
     if (yields_array(out->operand)) return negate_each(unary.op, std::move(out->operand));
+    // Rows at statement level (`not (array_unpack(a) = array_unpack(b))`): a
+    // row for each, where PostgreSQL takes no rows under `NOT`.
+    if (unary.op == parse::UnaryOpKind::Not && unpacked_array(out->operand) != nullptr) {
+        return unnest_set(negate_each(unary.op, rows_as_set(std::move(out->operand))));
+    }
     return ir::IrExpr(std::move(out));
 }
 

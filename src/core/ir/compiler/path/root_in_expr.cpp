@@ -3,6 +3,7 @@
 // over.
 #include <algorithm>
 
+#include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 
@@ -51,7 +52,7 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
         return std::nullopt;
     }
     if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
-        for (const parse::Expr* side : {&(*bin)->left, &(*bin)->right}) {
+        for (const parse::Expr* side : chain_operands(**bin)) {
             if (is_aggregate_call(*side)) continue;
             if (auto root = find_path_root_in_expr(*side)) return root;
         }
@@ -81,7 +82,7 @@ bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view ro
         return walk_path_types(path_root_type(root), std::span(path->steps).subspan(1), 32).many;
     }
     if (const auto* bin = e->get_if<parse::Box<parse::BinOp>>()) {
-        for (const parse::Expr* side : {&(*bin)->left, &(*bin)->right}) {
+        for (const parse::Expr* side : chain_operands(**bin)) {
             if (!is_aggregate_call(*side) && root_path_reads_many(*side, root)) return true;
         }
         return false;
@@ -128,8 +129,11 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
             if (!cte_object_type(*root) && !unless_failed([&] { return &resolve_type(*root); })) return;
             note(at == ReadPosition::Each ? out.each : out.whole, *root);
         } else if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-            self(self, (*b)->left, at);
-            self(self, (*b)->right, is_membership((*b)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at);
+            const auto spine = left_spine(**b);
+            self(self, spine.back()->left, at);
+            for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+                self(self, (*it)->right, is_membership((*it)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at);
+            }
         } else if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
             self(self, (*u)->operand, is_exists(**u) && at == ReadPosition::Each ? ReadPosition::Whole : at);
         } else if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) {
@@ -163,8 +167,18 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
         }
         if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-            const ReadPosition right = is_membership((*b)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at;
-            return parse::Expr(parse::BinOp{self(self, (*b)->left, at), (*b)->op, self(self, (*b)->right, right)});
+            // Down the chain's left operands, which stand where the chain does:
+            // the first that is a set read whole is rewritten whole.
+            const auto spine = left_spine(**b);
+            std::size_t below = 1;
+            while (below < spine.size() && !(at == ReadPosition::Whole && read_whole(spine[below - 1]->left))) ++below;
+            parse::Expr out = self(self, spine[below - 1]->left, at);
+            for (std::size_t i = below; i-- > 0;) {
+                const parse::BinOp& op = *spine[i];
+                const ReadPosition right = is_membership(op.op) && at == ReadPosition::Each ? ReadPosition::Whole : at;
+                out = parse::Expr(parse::BinOp{std::move(out), op.op, self(self, op.right, right)});
+            }
+            return out;
         }
         if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
             const ReadPosition operand = is_exists(**u) && at == ReadPosition::Each ? ReadPosition::Whole : at;

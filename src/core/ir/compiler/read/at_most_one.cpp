@@ -1,6 +1,7 @@
 #include "core/ir/compiler/read/at_most_one.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
@@ -23,16 +24,35 @@ const std::string* relative_name(const parse::Expr& e) {
     return n ? &n->name : nullptr;
 }
 
+// Whether `holds` holds for one of the conditions that `and` joins in `filter`, a
+// syntax tree or an IR expression whose operators are boxed as `Boxed`. The
+// conditions are taken from a list of their own: a chain of them is as long as
+// the text makes it.
+template <class Boxed, class Expr, class Holds>
+bool some_condition(const Expr& filter, const Holds& holds) {
+    std::vector<const Expr*> todo{&filter};
+    while (!todo.empty()) {
+        const auto* bin = todo.back()->template get_if<Boxed>();
+        todo.pop_back();
+        if (bin == nullptr) continue;
+        if ((*bin)->op == parse::BinOpKind::And) {
+            todo.push_back(&(*bin)->right);
+            todo.push_back(&(*bin)->left);
+        } else if (holds(**bin)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool pins(const parse::Expr& filter, const schema::TypeDescriptor& type) {
-    const auto* bin = filter.get_if<parse::Box<parse::BinOp>>();
-    if (bin == nullptr) return false;
-    if ((*bin)->op == parse::BinOpKind::And) return pins((*bin)->left, type) || pins((*bin)->right, type);
-    if ((*bin)->op != parse::BinOpKind::Eq) return false;
     auto unique = [&](const parse::Expr& side) {
         const std::string* name = relative_name(side);
         return name != nullptr && is_unique(type, *name);
     };
-    return unique((*bin)->left) || unique((*bin)->right);
+    return some_condition<parse::Box<parse::BinOp>>(filter, [&](const parse::BinOp& b) {
+        return b.op == parse::BinOpKind::Eq && (unique(b.left) || unique(b.right));
+    });
 }
 
 }  // namespace
@@ -47,15 +67,12 @@ bool selects_at_most_one(const parse::SelectStmt& select, const schema::TypeDesc
 }
 
 bool Compiler::pins_exclusive(const schema::TypeDescriptor& type, const ir::IrExpr& filter) {
-    const auto* bin = filter.get_if<ir::Box<ir::IrBinOp>>();
-    if (bin == nullptr) return false;
-    if ((*bin)->op == ir::BinOpKind::And) {
-        return pins_exclusive(type, (*bin)->left) || pins_exclusive(type, (*bin)->right);
-    }
-    if ((*bin)->op != ir::BinOpKind::Eq) return false;
-    const auto* col = (*bin)->left.get_if<ir::IrExpr::ColumnRef>();
-    if (col == nullptr) col = (*bin)->right.get_if<ir::IrExpr::ColumnRef>();
-    return col != nullptr && is_unique(type, col->column);
+    return some_condition<ir::Box<ir::IrBinOp>>(filter, [&](const ir::IrBinOp& b) {
+        if (b.op != ir::BinOpKind::Eq) return false;
+        const auto* col = b.left.get_if<ir::IrExpr::ColumnRef>();
+        if (col == nullptr) col = b.right.get_if<ir::IrExpr::ColumnRef>();
+        return col != nullptr && is_unique(type, col->column);
+    });
 }
 
 void Compiler::set_mutation_guard(const parse::Expr& subject, const parse::Expr& guard) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/schema/descriptors.hpp"
@@ -60,8 +61,8 @@ bool reads_relative(const parse::Expr& e) {
     switch (e.kind()) {
         case parse::ExprKind::Path: return e.get_if<parse::Path>()->partial;
         case parse::ExprKind::BinOp: {
-            const auto& b = **e.get_if<parse::Box<parse::BinOp>>();
-            return reads_relative(b.left) || reads_relative(b.right);
+            const auto operands = chain_operands(**e.get_if<parse::Box<parse::BinOp>>());
+            return std::ranges::any_of(operands, [](const parse::Expr* operand) { return reads_relative(*operand); });
         }
         case parse::ExprKind::UnaryOp: return reads_relative((*e.get_if<parse::Box<parse::UnaryOp>>())->operand);
         case parse::ExprKind::TypeCast: return reads_relative((*e.get_if<parse::Box<parse::TypeCast>>())->expr);
@@ -101,7 +102,8 @@ bool reads_outer_object(const parse::Expr& e) {
     }
     if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return reads_outer_object((*u)->operand);
     if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        return reads_outer_object((*b)->left) || reads_outer_object((*b)->right);
+        const auto operands = chain_operands(**b);
+        return std::ranges::any_of(operands, [](const parse::Expr* operand) { return reads_outer_object(*operand); });
     }
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return reads_outer_object((*cast)->expr);
     if (const auto* call = e.get_if<parse::FunctionCall>()) {

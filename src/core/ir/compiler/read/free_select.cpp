@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "common/sql_quote.hpp"
 
 #include "core/ir/build.hpp"
@@ -38,7 +39,8 @@ const parse::Expr& unwrapped(const parse::Expr& e) {
 bool reads_absolute_path(const parse::Expr& e) {
     if (const auto* path = e.get_if<parse::Path>()) return !path->partial && path->steps.size() >= 2;
     if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        return reads_absolute_path((*b)->left) || reads_absolute_path((*b)->right);
+        const auto operands = chain_operands(**b);
+        return std::ranges::any_of(operands, [](const parse::Expr* operand) { return reads_absolute_path(*operand); });
     }
     if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return reads_absolute_path((*u)->operand);
     if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return reads_absolute_path((*cast)->expr);
@@ -96,7 +98,25 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
     }
 
     ir::IrSelect out;
-    out.rows = free_rows(shape_scope, result);
+    // `with v := {3, 1, 2} select v filter v > 1 order by v`: the clauses read
+    // each row's own value, the column the rows carry, not the binding's whole set.
+    const std::string* own = select.filter || !select.order_by.empty() ? value_binding_name(result) : nullptr;
+    auto scope = open_scope();
+    // Tuples, of no type the binding names, keep their rows as it gave them.
+    if (own != nullptr && cte_binding_type(*own)->empty()) own = nullptr;
+    if (own != nullptr) {
+        const std::string type(literal_sentinel_to_pg(*cte_binding_type(*own)));
+        ir::IrExpr values = compile_expr_ctx(result, ExprContext::free(shape_scope));
+        if (yields_array(values)) {
+            std::vector<ir::IrExpr> set;
+            set.push_back(std::move(values));
+            values = ir::build::call("unnest", std::move(set), type);
+        }
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(values)}));
+        scopes.bind(*own, Binding::Value{ir::build::col("", "v", type)});
+    } else {
+        out.rows = free_rows(shape_scope, result);
+    }
     out.order_by = compile_order_by(select.order_by, ExprContext::free(shape_scope));
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
@@ -159,6 +179,12 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         // A set of values is the statement's rows, one per value; an array of
         // objects (array_agg of them) is one value.
         ir::IrExpr value = compile_expr_ctx(result, free);
+        // The empty set, of a type or not, is no row, not a row holding a null.
+        if (is_no_value(value)) {
+            const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>();
+            if (cast == nullptr) return rows;
+            value = no_rows_of((*cast)->pg_type);
+        }
         const auto* from = value.get_if<ir::IrExpr::ArrayFromSelect>();
         const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
         if (yields_array(value) && !objects) {
@@ -290,8 +316,7 @@ parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::strin
         return parse::Expr(std::move(relative));
     }
     if (const auto* bin = expr.get_if<parse::Box<parse::BinOp>>()) {
-        return parse::Expr(parse::BinOp{rewrite_abs_to_partial((*bin)->left, type_name), (*bin)->op,
-                                        rewrite_abs_to_partial((*bin)->right, type_name)});
+        return rebuilt_chain(**bin, [&](const parse::Expr& operand) { return rewrite_abs_to_partial(operand, type_name); });
     }
     if (const auto* unary = expr.get_if<parse::Box<parse::UnaryOp>>()) {
         return parse::Expr(parse::UnaryOp{(*unary)->op, rewrite_abs_to_partial((*unary)->operand, type_name)});

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -244,7 +245,10 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
                                   "group by a property, a single link or a `using` expression of one value",
                                   name)));
     }
-    if (value.is<ir::IrLiteral>()) {
+    // A negative number is a constant too: the server's parser folds the sign in.
+    const auto* negative = value.get_if<ir::Box<ir::IrUnaryOp>>();
+    if (value.is<ir::IrLiteral>() ||
+        (negative != nullptr && (*negative)->op == parse::UnaryOpKind::Minus && (*negative)->operand.is<ir::IrLiteral>())) {
         std::string type(literal_sentinel_to_pg(infer_ir_type(value).value_or("text")));
         return ir::build::cast(std::move(value), std::move(type));
     }
@@ -315,10 +319,10 @@ parse::Expr Compiler::rewrite_group_refs(const parse::Expr& expr, const std::vec
             if (!path.partial) return expr;
             return rewrite_relative_path(path, keys);
         }
-        case parse::ExprKind::BinOp: {
-            const auto& b = **expr.get_if<parse::Box<parse::BinOp>>();
-            return parse::BinOp{rewrite_group_refs(b.left, keys, subject), b.op, rewrite_group_refs(b.right, keys, subject)};
-        }
+        case parse::ExprKind::BinOp:
+            return rebuilt_chain(**expr.get_if<parse::Box<parse::BinOp>>(), [&](const parse::Expr& operand) {
+                return rewrite_group_refs(operand, keys, subject);
+            });
         case parse::ExprKind::UnaryOp: {
             const auto& u = **expr.get_if<parse::Box<parse::UnaryOp>>();
             return parse::UnaryOp{u.op, rewrite_group_refs(u.operand, keys, subject)};

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/error/internal_error.hpp"
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -24,6 +25,21 @@ bool has_modifiers(const parse::SelectStmt& s) { return s.filter || !s.order_by.
 bool pages(const parse::SelectStmt& s) { return !s.order_by.empty() || s.offset || s.limit; }
 
 bool pages(const ir::IrGroup& g) { return !g.order_by.empty() || g.offset || g.limit; }
+
+// Whether a key reads a parameter of the statement, through operators, casts,
+// conditionals and calls.
+bool reads_parameter(const ir::IrExpr& e) {
+    if (e.is<ir::IrExpr::Param>()) return true;
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return reads_parameter((*cast)->expr);
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) return reads_parameter((*u)->operand);
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) return reads_parameter((*b)->left) || reads_parameter((*b)->right);
+    if (const auto* ie = e.get_if<ir::Box<ir::IrIfElse>>()) {
+        return reads_parameter((*ie)->condition) || reads_parameter((*ie)->if_) || reads_parameter((*ie)->else_);
+    }
+    if (const auto* call = e.get_if<ir::IrFunctionCall>()) return std::ranges::any_of(call->args, reads_parameter);
+    if (const auto* row = e.get_if<ir::IrExpr::Row>()) return std::ranges::any_of(row->elements, reads_parameter);
+    return false;
+}
 
 // `name := expr`: a computed pointer named by one plain name.
 bool is_computed_pointer(const parse::ShapeElement& e) {
@@ -243,12 +259,29 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const ShapeScope& sh
     std::vector<ir::IrExpr> conditions;
     if (out.filter) conditions.push_back(std::move(*out.filter));
     if (modifiers.filter) conditions.push_back(std::move(*modifiers.filter));
-    out.filter = and_conditions(std::move(conditions));
     if (body_pages) {
         out.order_by = std::move(modifiers.order_by);
         out.offset = std::move(modifiers.offset);
         out.limit = std::move(modifiers.limit);
     }
+    // Without a page per group the keys play no part in the elements, but a
+    // parameter a key reads (`using k := <str>$p by k`) is one the statement
+    // takes, which the server then refused to bind: such keys stay in the
+    // statement as a condition every row meets.
+    if (!out.offset && !out.limit) {
+        std::vector<ir::IrExpr> read;
+        std::string held;
+        for (const auto& [name, key] : out.keys) {
+            if (!reads_parameter(key)) continue;
+            held += held.empty() ? "$" : ", $";
+            held += std::to_string(read.size() + 1);
+            read.push_back(key);
+        }
+        if (!read.empty()) {
+            conditions.push_back(ir::build::template_call("(num_nulls(" + held + ") >= 0)", std::move(read)));
+        }
+    }
+    out.filter = and_conditions(std::move(conditions));
     if (shaped) out.shape = compile_shape(shape_scope, element_shape, type, out.source.alias, type.module);
     out.output.node = ir::IrGroupOutput::Elements{};
     return out;

@@ -201,7 +201,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
         pointers = compile_shape(shape_scope, shape ? std::span<const parse::ShapeElement>(shape->elements)
                                        : std::span<const parse::ShapeElement>(),
                                  type, alias, type.module);
-        if (select.filter) out.filter = compile_expr_ctx(*select.filter, ctx);
+        if (select.filter) out.filter = compile_filter(*select.filter, ctx);
         out.order_by = compile_order_by(select.order_by, ctx);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);

@@ -158,7 +158,7 @@ SearchRows Compiler::compile_search_rows(const ShapeScope& shape_scope, const Se
                                         .declaring = std::nullopt, .detached = shape_scope.take_detached()});
     const ExprContext row = ExprContext::bound(type, alias, shape_scope);
     std::vector<ir::IrExpr> filters;
-    if (subject.inner_filter != nullptr) filters.push_back(compile_expr_ctx(*subject.inner_filter, row));
+    if (subject.inner_filter != nullptr) filters.push_back(compile_filter(*subject.inner_filter, row));
     out.object_shape = compile_search_shape(shape_scope, shape, call, measure, type, alias);
 
     for (const auto& item : select.order_by) {
@@ -172,7 +172,7 @@ SearchRows Compiler::compile_search_rows(const ShapeScope& shape_scope, const Se
         out.direction = item.direction == parse::SortDirection::Asc ? ir::IrSortDir::Asc : ir::IrSortDir::Desc;
     }
     // The enclosing filter reads the searched object's row, like the filter of a select of it.
-    if (select.filter) filters.push_back(compile_expr_ctx(*select.filter, row));
+    if (select.filter) filters.push_back(compile_filter(*select.filter, row));
     out.filter = and_conditions(std::move(filters));
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));

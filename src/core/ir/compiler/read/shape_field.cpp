@@ -4,6 +4,7 @@
 // clauses read them.
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -91,8 +92,7 @@ parse::Expr Compiler::substitute_shape_aliases(const parse::Expr& expr, const Sh
         return expr;
     }
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
-        return parse::Expr(parse::BinOp{substitute_shape_aliases((*b)->left, aliases), (*b)->op,
-                                        substitute_shape_aliases((*b)->right, aliases)});
+        return rebuilt_chain(**b, [&](const parse::Expr& operand) { return substitute_shape_aliases(operand, aliases); });
     }
     if (const auto* u = expr.get_if<parse::Box<parse::UnaryOp>>()) {
         return parse::Expr(parse::UnaryOp{(*u)->op, substitute_shape_aliases((*u)->operand, aliases)});

@@ -287,10 +287,15 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
         const schema::TypeDescriptor& root = resolve_path_root(first->name);
         const bool type_root = !p.partial && !cte_object_type(first->name) &&
                                unless_failed([&] { return &resolve_type(first->name); }).has_value();
-        if (type_root && !selects_at_most_one(select, root)) {
+        const PathWalk walk = walk_path_types(root, std::span(path.steps).subspan(1), 32);
+        // The filter reads the objects the walk ends on: it pins one row of the
+        // type only where the walk stays on the type's rows (`User.email filter
+        // .id = $id`); past a link, several rows reach the one object it pins.
+        const bool on_root = path.steps.size() == 1 || (path.steps.size() == 2 && walk.reached == nullptr);
+        if (type_root && (!on_root || !selects_at_most_one(select, root))) {
             many = true;
         } else {
-            many = walk_path_types(root, std::span(path.steps).subspan(1), 32).many;
+            many = walk.many;
         }
     }
     // Shaped objects are a list of records when the walk may reach several.

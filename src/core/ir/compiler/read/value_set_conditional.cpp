@@ -210,6 +210,11 @@ ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const pars
             shape_scope, parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(walk)))}));
     }
     ir::IrExpr value = compile_expr_ctx(e, free);
+    // The empty set of a type (`<str>{}`) is no array of that type, which a
+    // branch beside an array of it takes.
+    if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>(); cast != nullptr && is_no_value(value)) {
+        return ir::build::cast(ir::build::null(), (*cast)->pg_type + "[]");
+    }
     if (is_no_value(value) || yields_array(value)) return value;
     std::vector<ir::IrExpr> one;
     one.push_back(std::move(value));

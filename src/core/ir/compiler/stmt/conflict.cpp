@@ -183,7 +183,7 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
                       "would also run when nothing conflicts — bind it with `with` first to run it in either case"));
     };
     std::optional<ir::IrExpr> where;
-    if (update->filter) where = compile_expr_ctx(*update->filter, ExprContext::bound(type, alias, shape_scope));
+    if (update->filter) where = compile_filter(*update->filter, ExprContext::bound(type, alias, shape_scope));
     std::vector<parse::ShapeElement> kept;
     for (const auto& element : update->shape) {
         const std::string* name = assigned_pointer_name(element);

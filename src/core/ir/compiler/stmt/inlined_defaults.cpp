@@ -6,6 +6,7 @@
 // plain values are copied.
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/error/internal_error.hpp"
 
 #include "core/ir/compiler/compiler.hpp"
@@ -59,7 +60,9 @@ void replace_row_reads(parse::Expr& e, const F& on_row_read) {
     } else if (auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>()) {
         if ((*shape)->expr) replace_row_reads(*(*shape)->expr, on_row_read);
     } else if (auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        both((*b)->left, (*b)->right);
+        const auto spine = left_spine(**b);
+        replace_row_reads(spine.back()->left, on_row_read);
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it) replace_row_reads((*it)->right, on_row_read);
     } else if (auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
         replace_row_reads((*u)->operand, on_row_read);
     } else if (auto* call = e.get_if<parse::FunctionCall>()) {

@@ -1,0 +1,10 @@
+SELECT (
+    'default::Post'::text,
+    "t0"."id"::uuid,
+    "t0"."title"::text
+) AS result
+FROM "public"."Post" AS "t0"
+ORDER BY (SELECT count(DISTINCT "t3"."id")
+FROM "public"."Comment" AS "t2"
+JOIN "public"."User" AS "t3" ON "t2"."author_id" = "t3"."id"
+WHERE ("t2"."post_id" = "t0"."id")) DESC NULLS LAST, "t0"."title" ASC

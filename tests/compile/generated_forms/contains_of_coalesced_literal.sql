@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN (COALESCE(10, ($1)::int8)) IS NULL THEN NULL ELSE ((ARRAY[1, 2, 10])::int8[] @> (ARRAY[COALESCE(10, ($1)::int8), ((ARRAY[1, 2, 10])::int8[])[1]])[1:1]) END) AS v) AS _scalar

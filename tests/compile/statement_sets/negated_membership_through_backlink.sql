@@ -1,0 +1,12 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE (NOT EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
+JOIN "public"."Post" AS "t3" ON "t3"."author_id" = "t2"."id"
+WHERE (("t1"."id" = "t0"."id") AND ("t3"."title" = ANY(ARRAY['Hello']))))))
+ORDER BY "t0"."name" ASC
