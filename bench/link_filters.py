@@ -66,12 +66,14 @@ def _prop(name, pg_type="text", nullable=False, **kwargs):
     return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
 
 
-def _type(name, properties, links=(), multilinks=(), **kwargs):
+def _type(name, properties, links=(), multilinks=(), computeds=(), **kwargs):
     key = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
-    return core.TypeDescriptor(name, MODULE, name, [key, *properties], list(links), list(multilinks), [], **kwargs)
+    return core.TypeDescriptor(
+        name, MODULE, name, [key, *properties], list(links), list(multilinks), list(computeds), **kwargs
+    )
 
 
-def schema() -> core.SchemaDescriptor:
+def schema(book_computeds=()) -> core.SchemaDescriptor:
     author = _type("Author", [_prop("name", is_exclusive=True), _prop("country")])
     tag = _type("Tag", [_prop("name", is_exclusive=True)])
     book = _type(
@@ -79,6 +81,7 @@ def schema() -> core.SchemaDescriptor:
         [_prop("title"), _prop("isbn", is_exclusive=True), _prop("year", "int4")],
         links=[core.LinkDescriptor("author", f"{MODULE}::Author", False)],
         multilinks=[core.MultiLinkDescriptor("tags", f"{MODULE}::Tag")],
+        computeds=book_computeds,
         indexes=[core.IndexDescriptor(["author"])],
     )
     member = _type("Member", [_prop("email", is_exclusive=True), _prop("joined", "date")])
@@ -99,16 +102,19 @@ def schema() -> core.SchemaDescriptor:
 
 
 # Deterministic rows: every figure below is a function of the row number.
-DATA = f"""
+def data(scale: int = 1) -> str:
+    """The rows: `scale` times as many of each, the tags aside."""
+    authors, books, members, loans = AUTHORS * scale, BOOKS * scale, MEMBERS * scale, LOANS * scale
+    return f"""
 INSERT INTO library."Author" (name, country)
 SELECT 'author ' || lpad(i::text, 5, '0'), 'country ' || (i % 40)
-FROM generate_series(1, {AUTHORS}) AS i;
+FROM generate_series(1, {authors}) AS i;
 INSERT INTO library."Tag" (name) SELECT 'tag ' || i FROM generate_series(1, {TAGS}) AS i;
 INSERT INTO library."Book" (title, isbn, year, author_id)
-SELECT 'title ' || lpad(((i * 7919) % {BOOKS})::text, 6, '0'), 'isbn-' || i, 1900 + i % 125, a.id
-FROM generate_series(1, {BOOKS}) AS i
+SELECT 'title ' || lpad(((i * 7919) % {books})::text, 6, '0'), 'isbn-' || i, 1900 + i % 125, a.id
+FROM generate_series(1, {books}) AS i
 JOIN (SELECT id, row_number() OVER (ORDER BY name) AS n FROM library."Author") AS a
-  ON a.n = 1 + (i * 31) % {AUTHORS};
+  ON a.n = 1 + (i * 31) % {authors};
 INSERT INTO library."Book.tags" (source, target)
 SELECT b.id, t.id
 FROM (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM library."Book") AS b
@@ -116,15 +122,18 @@ JOIN (SELECT id, row_number() OVER (ORDER BY name) AS n FROM library."Tag") AS t
   ON t.n IN (1 + b.n % {TAGS}, 1 + (b.n * 7) % {TAGS}) AND b.n % 4 <> 0;
 INSERT INTO library."Member" (email, joined)
 SELECT 'member' || i || '@example.com', date '2020-01-01' + (i % 1500)
-FROM generate_series(1, {MEMBERS}) AS i;
+FROM generate_series(1, {members}) AS i;
 INSERT INTO library."Loan" (book_id, member_id, loaned_on, due_on, state)
 SELECT b.id, m.id, date '2026-01-01' + (i % 150), date '2026-01-01' + (i % 150) + 21,
        (CASE WHEN i % 10 = 0 THEN 'Open' WHEN i % 37 = 0 THEN 'Lost' ELSE 'Returned' END)::library."LoanState"
-FROM generate_series(1, {LOANS}) AS i
-JOIN (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM library."Book") AS b ON b.n = 1 + (i * 13) % {BOOKS}
-JOIN (SELECT id, row_number() OVER (ORDER BY email) AS n FROM library."Member") AS m ON m.n = 1 + (i * 17) % {MEMBERS};
+FROM generate_series(1, {loans}) AS i
+JOIN (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM library."Book") AS b ON b.n = 1 + (i * 13) % {books}
+JOIN (SELECT id, row_number() OVER (ORDER BY email) AS n FROM library."Member") AS m ON m.n = 1 + (i * 17) % {members};
 ANALYZE;
 """
+
+
+DATA = data()
 
 # ---- the questions ------------------------------------------------------------------
 
@@ -232,7 +241,7 @@ async def server_ms(conn, sql, args, runs):
     return statistics.median(times)
 
 
-async def make_database(server, library):
+async def make_database(server, library, rows=DATA):
     name = "zorva_bench_" + uuid.uuid4().hex[:12]
     admin = await core.pgcon_connect(server, 1)
     await admin.batch_execute(f'CREATE DATABASE "{name}"')
@@ -240,7 +249,7 @@ async def make_database(server, library):
     pool = await core.pgcon_connect(dsn, 1)
     await pool.batch_execute(core.export_stdlib())
     await pool.batch_execute(core.export_schema(library))
-    await pool.batch_execute(DATA)
+    await pool.batch_execute(rows)
     return admin, name, dsn, pool
 
 

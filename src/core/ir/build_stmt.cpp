@@ -27,7 +27,7 @@ IrPolyImplementor implementor(std::string type_name, std::string table, std::str
     return IrPolyImplementor{std::move(type_name), IrTable{std::move(module), std::move(table)}};
 }
 
-IrSort sort(IrExpr expr, IrSortDir direction, IrNulls nulls) { return IrSort{std::move(expr), direction, nulls}; }
+IrSort sort(IrExpr expr, IrSortDir direction, IrNulls nulls) { return IrSort{std::move(expr), direction, nulls, std::nullopt}; }
 
 IrShapePointer scalar(std::string alias, std::string column, std::string pg_type) {
     IrScalarPointer p;
@@ -97,7 +97,7 @@ IrPathSelect path_select(IrSource root, std::vector<IrPathJoin> joins, IrPathRes
 }
 
 IrPathJoin single_step(std::string source_alias, std::string fk_col, IrSource target) {
-    return IrPathJoin::Single{std::move(source_alias), std::move(fk_col), std::move(target)};
+    return IrPathJoin::Single{std::move(source_alias), std::move(fk_col), std::move(target), false};
 }
 
 IrPathResult object_result(std::string alias, std::string type_name, std::vector<IrShapePointer> shape) {

@@ -49,7 +49,7 @@ void put(std::string& out, const IrSource& v) {
 }
 
 void put(std::string& out, const IrSort& v) {
-    rec(out, "IrSort", "expr", v.expr, "direction", v.direction, "nulls", v.nulls);
+    rec(out, "IrSort", "expr", v.expr, "direction", v.direction, "nulls", v.nulls, "shape_value", v.shape_value);
 }
 
 void put(std::string& out, const IrLockClause& v) {
@@ -76,7 +76,8 @@ void put(std::string& out, const IrPathJoin& v) {
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, J::Single>)
-                rec(out, "Single", "source_alias", x.source_alias, "fk_col", x.fk_col, "target", x.target);
+                rec(out, "Single", "source_alias", x.source_alias, "fk_col", x.fk_col, "target", x.target, "target_present",
+                    x.target_present);
             else if constexpr (std::is_same_v<T, J::Multi>)
                 rec(out, "Multi", "source_alias", x.source_alias, "junction_alias", x.junction_alias, "join", x.join,
                     "target", x.target);
@@ -89,7 +90,8 @@ void put(std::string& out, const IrPathJoin& v) {
             else
                 rec(out, "BacklinkMulti", "source_alias", x.source_alias, "junction_alias", x.junction_alias,
                     "junction", x.junction, "owner_col", x.owner_col, "current_col",
-                    x.current_col, "target", x.target);
+                    x.current_col, "target", x.target, "owner_present", x.owner_present,
+                    "owner_skipped", x.owner_skipped);
         },
         v.node);
 }

@@ -294,6 +294,9 @@ struct IrSort {
     IrExpr expr;
     IrSortDir direction = IrSortDir::Asc;
     IrNulls nulls = IrNulls::Last;
+    // The key is the value of the select's computed shape pointer of this name, the
+    // same expression over the same row: a writer may compute it once for both.
+    std::optional<std::string> shape_value;
 };
 
 enum class IrLockStrength : std::uint8_t { Update, NoKeyUpdate, Share, KeyShare };
@@ -496,6 +499,11 @@ struct IrPathJoin : VariantAccess<IrPathJoin> {
         std::string source_alias;
         std::string fk_col;
         IrSource target;
+        // Every source row read from its table names a target row: the link is
+        // required and its foreign key checked at once (see IrSelect::keyed_row_present).
+        // No default member initializer: the variant's first kind must be default
+        // constructible inside IrPathJoin; built with braces, it is false unless given.
+        bool target_present;
     };
     struct Multi {
         std::string source_alias;
@@ -525,6 +533,14 @@ struct IrPathJoin : VariantAccess<IrPathJoin> {
         std::string owner_col;
         std::string current_col;
         IrSource target;
+        // Every row of the junction table names a row of the owner's table by
+        // `owner_col` (its key checked at once): the owner's row, when nothing but
+        // its id is read, is that column.
+        bool owner_present = false;
+        // The owner's row is not joined: the steps after read its id as the
+        // junction's `owner_col`. Set by the SQL writer alone, where nothing else
+        // reads the row.
+        bool owner_skipped = false;
     };
     using Node = std::variant<Single, Multi, BacklinkSingle, Function, Lateral, BacklinkMulti>;
     Node node;

@@ -27,13 +27,19 @@ const E::ColumnRef* outer_id(const ir::IrExpr& e, const std::string& root) {
 
 }  // namespace
 
-std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path) {
+std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path, bool skip_owner) {
     if (path.root.table() == nullptr || source_fanout(path.root) != nullptr || !path.poly_implementors.empty() ||
         path.joins.empty() || !path.filter) {
         return std::nullopt;
     }
     const auto* backlink = path.joins.front().get_if<J::BacklinkSingle>();
-    if (backlink == nullptr || backlink->source_alias != path.root.alias) return std::nullopt;
+    const auto* junction = path.joins.front().get_if<J::BacklinkMulti>();
+    if (junction != nullptr && !junction->owner_present) junction = nullptr;
+    if (skip_owner && junction == nullptr) return std::nullopt;
+    if (backlink != nullptr ? backlink->source_alias != path.root.alias
+                            : junction == nullptr || junction->source_alias != path.root.alias) {
+        return std::nullopt;
+    }
     // The tie alone, or the tie and the walk's own filter.
     const ir::IrExpr* tie = &*path.filter;
     const ir::IrExpr* rest = nullptr;
@@ -45,17 +51,45 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
     if (outer == nullptr) return std::nullopt;
 
     ir::IrPathSelect out = path;
-    ir::IrExpr keyed = ir::build::eq(ir::build::col(backlink->target.alias, backlink->fk_col, "uuid"),
-                                       ir::build::col(outer->alias, outer->column, outer->pg_type));
-    out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
-    out.root = backlink->target;
-    out.joins.erase(out.joins.begin());
+    const auto tied = [&](std::string alias, std::string column) {
+        ir::IrExpr keyed = ir::build::eq(ir::build::col(std::move(alias), std::move(column), "uuid"),
+                                         ir::build::col(outer->alias, outer->column, outer->pg_type));
+        out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
+    };
+    if (backlink != nullptr) {
+        tied(backlink->target.alias, backlink->fk_col);
+        out.root = backlink->target;
+        out.joins.erase(out.joins.begin());
+        return out;
+    }
+    // From the junction's rows that name the row; the owners are joined by the
+    // junction's other column, or not at all where nothing reads more than their id.
+    tied(junction->junction_alias, junction->current_col);
+    out.root = ir::IrSource{.type_name = junction->target.type_name, .from = junction->junction,
+                            .alias = junction->junction_alias, .poly = std::nullopt};
+    if (skip_owner) {
+        // The step starts from the junction's row, the root, and joins neither.
+        auto& first = *out.joins.front().get_if<J::BacklinkMulti>();
+        first.source_alias = junction->junction_alias;
+        first.owner_skipped = true;
+    } else {
+        out.joins.front() =
+            ir::IrPathJoin(J::Single{junction->junction_alias, junction->owner_col, junction->target, true});
+    }
     return out;
 }
 
 std::string render_from_first_backlink(const ir::IrPathSelect& path,
                                        const std::function<std::string(const ir::IrPathSelect&)>& render) {
-    if (const auto direct = from_first_backlink(path)) {
+    // Without the owners' rows where nothing reads them but their ids.
+    if (const auto direct = from_first_backlink(path, true)) {
+        std::string text = render(*direct);
+        const auto& owner = path.joins.front().get_if<J::BacklinkMulti>()->target.alias;
+        if (text.find(qi(path.root.alias)) == std::string::npos && text.find(qi(owner)) == std::string::npos) {
+            return text;
+        }
+    }
+    if (const auto direct = from_first_backlink(path, false)) {
         std::string text = render(*direct);
         if (text.find(qi(path.root.alias)) == std::string::npos) return text;
     }

@@ -5,6 +5,7 @@
 #include "core/sql/distinct_order.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/order_joins.hpp"
+#include "core/sql/shared_values.hpp"
 #include "core/sql/dml_source.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -19,6 +20,20 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
         object_record(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), shape, source.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
+    // A locked row may not stand on the nullable side of a join, nor beside a
+    // computed value's own row.
+    std::optional<OrderJoins> joins;
+    std::optional<SharedValues> shared;
+    if (!keyed && !select.lock) {
+        const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
+                                    !select.polymorphic && !select.dml_source;
+        joins = join_order_links(select.order_by, source, outer_is_table, shape);
+        shared = share_shape_values(joins ? joins->order_by : select.order_by, select, source, shape, slots);
+    }
+    if (joins) {
+        for (auto& [pointer, record] : joins->shape_links) slots[pointer + 1] = std::move(record);
+    }
+
     std::string sql = "SELECT ";
     if (select.distinct) sql += "DISTINCT ";
     append_record(sql, slots, "    ", "");
@@ -36,20 +51,14 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     }
     sql += " AS ";
     sql += alias;
-    // A locked row may not stand on the nullable side of a join.
-    std::optional<OrderJoins> joins;
-    if (!keyed && !select.lock) {
-        const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
-                                    !select.polymorphic && !select.dml_source;
-        joins = join_order_links(select.order_by, source.alias, outer_is_table);
-    }
     if (keyed) {
         append_filter(sql, select.filter);
         sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
-    } else if (joins) {
-        sql += joins->joins;
+    } else if (joins || shared) {
+        if (joins) sql += joins->joins;
+        if (shared) sql += shared->joins;
         append_filter(sql, select.filter);
-        append_order_by(sql, joins->order_by);
+        append_order_by(sql, shared ? shared->order_by : joins->order_by);
         append_offset_limit(sql, select.offset, select.limit);
     } else {
         append_clauses(sql, select);

@@ -24,7 +24,7 @@ std::string order_distinct_rows(const std::string& inner, const std::vector<ir::
     std::string sql = "SELECT \"result\" FROM (\n" + inner + "\n) AS \"_distinct\"\nORDER BY ";
     for (std::size_t i = 0; i < order_by.size(); ++i) {
         if (i) sql += ", ";
-        append_sort_clause(sql, ir::IrSort{ir::IrExpr::RawSql{key_name(i)}, order_by[i].direction, order_by[i].nulls});
+        append_sort_clause(sql, ir::IrSort{ir::IrExpr::RawSql{key_name(i)}, order_by[i].direction, order_by[i].nulls, std::nullopt});
     }
     append_offset_limit(sql, offset, limit);
     return sql;

@@ -9,12 +9,12 @@
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
 #include "core/error/internal_error.hpp"
-#include "core/ir/integer_expr.hpp"
 #include "core/ir/loop_rows.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/expr_subselect.hpp"
 #include "core/sql/expr_text.hpp"
+#include "core/sql/floor_div.hpp"
 #include "core/sql/set_operand.hpp"
 #include "core/sql/shape_build.hpp"
 
@@ -192,23 +192,7 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
     using K = ir::BinOpKind;
     if (infix_form(b.op)) return append_infix_chain(out, b);
     switch (b.op) {
-        case K::FloorDiv:
-            // Division of integers truncates towards zero in PostgreSQL; numeric
-            // division is exact over int8, so floor() of it is the floored quotient.
-            if (ir::is_integer_expr(b.left) && ir::is_integer_expr(b.right)) {
-                out += "(floor((";
-                append_expr(out, b.left);
-                out += ")::numeric(39,20) / (";
-                append_expr(out, b.right);
-                out += ")))::int8";
-            } else {
-                out += "floor((";
-                append_expr(out, b.left);
-                out += ") / (";
-                append_expr(out, b.right);
-                out += "))";
-            }
-            return;
+        case K::FloorDiv: return append_floor_div(out, b);
         case K::Pow:
             out += "power(";
             append_expr(out, b.left);

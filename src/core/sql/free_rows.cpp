@@ -1,7 +1,10 @@
 #include "core/sql/free_rows.hpp"
 
+#include <algorithm>
+
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/ir/holds_query.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
@@ -23,14 +26,21 @@ bool is_enum_like(const ir::IrExpr& expr) {
     return !type.empty() && type.front() == '"';
 }
 
+// The row's values are read twice (as the record and as their own columns): the
+// server would put a value that runs a query of its own in both places and run it
+// twice, unless the derived table is kept apart (OFFSET 0).
+const char* kept_apart(bool queries) { return queries ? " OFFSET 0" : ""; }
+
 std::string scalar_row(const ir::IrExpr& value, bool several) {
     std::string text = emit_expr(value);
-    if (value.is<ir::IrExpr::ObjectSubquery>()) return "SELECT v AS result, v FROM (SELECT " + text + " AS v) AS _obj";
-    if (is_raw_scalar(value)) return "SELECT v AS result, v FROM (SELECT " + text + " AS v) AS _raw";
+    text += " AS v";
+    text += kept_apart(ir::holds_query(value));
+    if (value.is<ir::IrExpr::ObjectSubquery>()) return "SELECT v AS result, v FROM (SELECT " + text + ") AS _obj";
+    if (is_raw_scalar(value)) return "SELECT v AS result, v FROM (SELECT " + text + ") AS _raw";
     std::string sql = is_enum_like(value) ? "SELECT ROW(v::text) AS result, v FROM (SELECT "
                                           : "SELECT ROW(v) AS result, v FROM (SELECT ";
     sql += text;
-    sql += " AS v) AS _scalar";
+    sql += ") AS _scalar";
     if (several) sql += " WHERE v IS NOT NULL";
     return sql;
 }
@@ -54,7 +64,9 @@ std::string object_row(const std::vector<ir::NamedIrExpr>& fields) {
         append_expr(values, fields[i].second);
         values += " AS " + column;
     }
-    return "SELECT ROW(" + slots + ") AS result, " + named + " FROM (SELECT " + values + ") AS _obj";
+    const bool queries = std::ranges::any_of(fields, [](const ir::NamedIrExpr& f) { return ir::holds_query(f.second); });
+    return "SELECT ROW(" + slots + ") AS result, " + named + " FROM (SELECT " + values + kept_apart(queries) +
+           ") AS _obj";
 }
 
 template <class Row, class Items, class Get>

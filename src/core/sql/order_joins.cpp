@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "common/sql_quote.hpp"
-#include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/multi_link.hpp"
+#include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
 
 namespace zorva::sql {
@@ -17,74 +18,208 @@ const E::ColumnRef* column_of(const ir::IrExpr& e, std::string_view alias) {
     return c != nullptr && c->alias == alias ? c : nullptr;
 }
 
-// `"alias"."id" = "outer"."fk"`, either way round: the row the key names, at most one.
-bool keyed_by_outer_row(const ir::IrExpr& filter, std::string_view alias, std::string_view outer_alias) {
+// `"alias"."id" = "outer".x`, either way round: the outer row's column x, or null.
+const E::ColumnRef* keyed_by(const ir::IrExpr& filter, std::string_view alias, std::string_view outer_alias) {
     const auto* boxed = filter.get_if<ir::Box<ir::IrBinOp>>();
-    if (boxed == nullptr || (*boxed)->op != ir::BinOpKind::Eq) return false;
+    if (boxed == nullptr || (*boxed)->op != ir::BinOpKind::Eq) return nullptr;
     const auto& op = **boxed;
-    const auto keyed = [&](const ir::IrExpr& id, const ir::IrExpr& fk) {
+    const auto keyed = [&](const ir::IrExpr& id, const ir::IrExpr& key) -> const E::ColumnRef* {
         const auto* target = column_of(id, alias);
-        return target != nullptr && target->column == "id" && column_of(fk, outer_alias) != nullptr;
+        return target != nullptr && target->column == "id" ? column_of(key, outer_alias) : nullptr;
     };
-    return keyed(op.left, op.right) || keyed(op.right, op.left);
+    const auto* key = keyed(op.left, op.right);
+    return key != nullptr ? key : keyed(op.right, op.left);
 }
 
-// The sub-select's one column and its source, where the sub-select reads one column of
-// one table's row that a key of the outer row names, and nothing else.
-struct LinkColumn {
-    const ir::IrSource* source = nullptr;
-    const ir::IrScalarPointer* column = nullptr;
+// Rows of one table, read as they are: a join of them finds the row a key names.
+bool plain_table(const ir::IrSource& source) {
+    return source.table() != nullptr && source_fanout(source) == nullptr;
+}
+
+// One link joined: the target's row, found by the key that a row already there holds.
+struct Hop {
+    std::optional<std::size_t> from;  // the hop whose row holds the key; none: the outer row
+    std::string key;                  // the key's column
+    const ir::IrSource* target = nullptr;
+    std::string alias;
+    bool present = false;  // the key always names a row of the target's table
+    bool inner = false;
 };
 
-LinkColumn link_column(const ir::IrExpr& e, std::string_view outer_alias) {
-    const auto* sub = e.get_if<E::Subquery>();
-    if (sub == nullptr) return {};
-    const ir::IrSelect& s = *sub->select;
-    if (s.rows.size() != 1 || !s.order_by.empty() || s.offset || s.limit || s.distinct || s.dml_source ||
-        s.polymorphic || s.lock || !s.filter) {
-        return {};
+// An ordering's value, read off a joined row.
+struct Read {
+    std::size_t hop = 0;
+    std::string column;
+    std::string pg_type;
+};
+
+class Plan {
+public:
+    Plan(const ir::IrSource& outer, bool outer_is_table) : outer_(outer), outer_is_table_(outer_is_table) {}
+
+    // The joins `key` reads through, added; none when it reads otherwise.
+    std::optional<Read> read(const ir::IrExpr& key) {
+        if (const auto* sub = key.get_if<E::Subquery>()) return one_link(*sub->select);
+        if (const auto* walk = key.get_if<E::PathSubquery>()) return links(*walk->path);
+        return std::nullopt;
     }
-    const auto* bound = s.rows.front().get_if<ir::IrRowSource::Bound>();
-    if (bound == nullptr || bound->shape.size() != 1) return {};
-    const ir::IrSource& source = bound->source;
-    if (source.table() == nullptr || source_fanout(source) != nullptr || source.alias == outer_alias) return {};
-    const auto* column = bound->shape.front().get_if<ir::IrScalarPointer>();
-    if (column == nullptr || column->column == "__type__") return {};
-    if (!keyed_by_outer_row(*s.filter, source.alias, outer_alias)) return {};
-    return {&source, column};
-}
+
+    // Top-level pointer i of `shape` reads hop's row, which takes the pointer's alias.
+    std::optional<std::size_t> claim(const ir::IrSingleLinkPointer& link) {
+        const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
+        const ir::IrSelect& sub = link.subquery;
+        if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 ||
+            sub.filter || sub.polymorphic) {
+            return std::nullopt;
+        }
+        const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
+        if (bound == nullptr || !plain_table(bound->source)) return std::nullopt;
+        for (std::size_t i = 0; i < hops_.size(); ++i) {
+            Hop& hop = hops_[i];
+            if (hop.from || hop.key != fk->fk_column || hop.target->from != bound->source.from) continue;
+            if (std::ranges::find(claimed_, i) != claimed_.end()) return std::nullopt;
+            claimed_.push_back(i);
+            hop.alias = bound->source.alias;
+            return i;
+        }
+        return std::nullopt;
+    }
+
+    // Whether hop i is an inner join: its key always names a row, and the row
+    // holding the key is always there.
+    bool inner(std::size_t i) const { return hops_[i].inner; }
+    const std::string& alias(std::size_t i) const { return hops_[i].alias; }
+
+    std::string joins() {
+        for (Hop& hop : hops_) hop.inner = hop.present && (hop.from ? hops_[*hop.from].inner : outer_is_table_);
+        std::string out;
+        for (const Hop& hop : hops_) {
+            const std::string ta = qi(hop.alias);
+            out += hop.inner ? "\nJOIN " : "\nLEFT JOIN ";
+            out += source_ref(*hop.target);
+            out += " AS ";
+            out += ta;
+            out += " ON (";
+            out += ta;
+            out += ".\"id\" = ";
+            out += qi(hop.from ? hops_[*hop.from].alias : outer_.alias);
+            out += '.';
+            out += qi(hop.key);
+            out += ')';
+        }
+        return out;
+    }
+
+private:
+    // `(SELECT "t1".x FROM T AS "t1" WHERE "t1"."id" = "t0".fk)`: one column of the
+    // row a key of the outer row names, and nothing else.
+    std::optional<Read> one_link(const ir::IrSelect& s) {
+        if (s.rows.size() != 1 || !s.order_by.empty() || s.offset || s.limit || s.distinct || s.dml_source ||
+            s.polymorphic || s.lock || !s.filter) {
+            return std::nullopt;
+        }
+        const auto* bound = s.rows.front().get_if<ir::IrRowSource::Bound>();
+        if (bound == nullptr || bound->shape.size() != 1) return std::nullopt;
+        const ir::IrSource& source = bound->source;
+        if (!plain_table(source) || source.alias == outer_.alias) return std::nullopt;
+        const auto* column = bound->shape.front().get_if<ir::IrScalarPointer>();
+        if (column == nullptr || column->column == "__type__") return std::nullopt;
+        const E::ColumnRef* key = keyed_by(*s.filter, source.alias, outer_.alias);
+        if (key == nullptr) return std::nullopt;
+        return Read{hop(std::nullopt, key->column, source, s.keyed_row_present), column->column, column->pg_type};
+    }
+
+    // `(SELECT "t4".x FROM T AS "t2" JOIN ... JOIN ... AS "t4" ... WHERE "t2"."id" =
+    // "t0"."id")`: the outer row read again from its own table, then single links
+    // one after the other to a column of the last one's row.
+    std::optional<Read> links(const ir::IrPathSelect& p) {
+        if (!outer_is_table_ || p.joins.empty() || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
+            !p.poly_implementors.empty() || !p.filter || !plain_table(p.root) || p.root.from != outer_.from) {
+            return std::nullopt;
+        }
+        const E::ColumnRef* same = keyed_by(*p.filter, p.root.alias, outer_.alias);
+        if (same == nullptr || same->column != "id") return std::nullopt;
+        const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
+        if (scalar == nullptr || scalar->tuple_shape) return std::nullopt;
+        std::string at = p.root.alias;
+        for (const ir::IrPathJoin& join : p.joins) {
+            const auto* single = join.get_if<ir::IrPathJoin::Single>();
+            if (single == nullptr || single->source_alias != at || single->fk_col == "id" ||
+                !plain_table(single->target)) {
+                return std::nullopt;
+            }
+            at = single->target.alias;
+        }
+        const E::ColumnRef* column = column_of(scalar->value, at);
+        if (column == nullptr) return std::nullopt;
+        std::optional<std::size_t> from;
+        for (const ir::IrPathJoin& join : p.joins) {
+            const auto& single = *join.get_if<ir::IrPathJoin::Single>();
+            from = hop(from, single.fk_col, single.target, single.target_present);
+        }
+        return Read{*from, column->column, column->pg_type};
+    }
+
+    std::size_t hop(std::optional<std::size_t> from, const std::string& key, const ir::IrSource& target,
+                    bool present) {
+        for (std::size_t i = 0; i < hops_.size(); ++i) {
+            Hop& hop = hops_[i];
+            if (hop.from == from && hop.key == key && hop.target->from == target.from) {
+                hop.present = hop.present && present;
+                return i;
+            }
+        }
+        hops_.push_back(Hop{from, key, &target, target.alias, present, false});
+        return hops_.size() - 1;
+    }
+
+    const ir::IrSource& outer_;
+    bool outer_is_table_;
+    std::vector<Hop> hops_;
+    std::vector<std::size_t> claimed_;
+};
 
 }  // namespace
 
-std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, std::string_view outer_alias,
-                                           bool outer_is_table) {
-    if (std::none_of(order_by.begin(), order_by.end(),
-                     [&](const ir::IrSort& s) { return link_column(s.expr, outer_alias).source != nullptr; })) {
-        return std::nullopt;
+std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape) {
+    Plan plan(outer, outer_is_table);
+    std::vector<std::optional<Read>> reads;
+    reads.reserve(order_by.size());
+    for (const ir::IrSort& sort : order_by) reads.push_back(plan.read(sort.expr));
+    if (std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
+
+    std::vector<std::pair<std::size_t, std::size_t>> claimed;  // (pointer, hop)
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const auto* link = shape[i].get_if<ir::IrSingleLinkPointer>();
+        if (link == nullptr) continue;
+        if (const auto hop = plan.claim(*link)) claimed.emplace_back(i, *hop);
     }
+
     OrderJoins out;
+    out.joins = plan.joins();
     out.order_by.reserve(order_by.size());
-    std::vector<const std::string*> joined;
-    for (const ir::IrSort& sort : order_by) {
-        const LinkColumn link = link_column(sort.expr, outer_alias);
-        const bool fresh = link.source != nullptr &&
-                           std::none_of(joined.begin(), joined.end(),
-                                        [&](const std::string* a) { return *a == link.source->alias; });
-        if (!fresh) {
+    for (std::size_t i = 0; i < order_by.size(); ++i) {
+        const ir::IrSort& sort = order_by[i];
+        if (!reads[i]) {
             out.order_by.push_back(sort);
             continue;
         }
-        const ir::IrSource& source = *link.source;
-        joined.push_back(&source.alias);
-        const ir::IrSelect& read = *sort.expr.get_if<E::Subquery>()->select;
-        out.joins += outer_is_table && read.keyed_row_present ? "\nJOIN " : "\nLEFT JOIN ";
-        out.joins += source_ref(source);
-        out.joins += " AS ";
-        out.joins += qi(source.alias);
-        out.joins += " ON ";
-        append_expr(out.joins, *read.filter);
-        out.order_by.push_back(
-            ir::IrSort{E::ColumnRef{source.alias, link.column->column, link.column->pg_type}, sort.direction, sort.nulls});
+        const Read& read = *reads[i];
+        out.order_by.push_back(ir::IrSort{E::ColumnRef{plan.alias(read.hop), read.column, read.pg_type},
+                                          sort.direction, sort.nulls, std::nullopt});
+    }
+    for (const auto& [pointer, hop] : claimed) {
+        const auto& link = *shape[pointer].get_if<ir::IrSingleLinkPointer>();
+        const auto& bound = *link.subquery.rows.front().get_if<ir::IrRowSource::Bound>();
+        const auto [slots, nodes] = linked_record(bound.source, bound.shape, link.link_properties);
+        std::string record;
+        append_record(record, slots, "        ", "    ");
+        // A LEFT JOIN without the row reads NULL for every column: no object.
+        out.shape_links.emplace_back(pointer, plan.inner(hop) ? std::move(record)
+                                                              : "CASE WHEN " + qi(plan.alias(hop)) +
+                                                                    ".\"id\" IS NULL THEN NULL ELSE " + record +
+                                                                    " END");
     }
     return out;
 }

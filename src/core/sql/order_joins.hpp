@@ -1,16 +1,25 @@
 #pragma once
-// An ordering by a value read over a single link, joined to the row rather than
+// An ordering by a value read over single links, joined to the row rather than
 // read by a sub-select per row: `order by .member.email` sorts on a column of a
 // LEFT JOIN, which the planner hashes once, where the sub-select runs once for
-// every row sorted. The link's target is found by its id, so the join adds no row,
-// and a row without the link reads NULL, as the empty sub-select does. A link that
-// always names a row of its target's table (ir::IrSelect::keyed_row_present), read
-// from the owner's table, is an inner join, which loses no row either: the planner
-// may then start from the target, walking an index on the ordered column and
-// stopping at the limit, as a join written by hand does.
+// every row sorted; `order by .book.author.name` joins both links in turn, where
+// the sub-select read the row's own table again by its id to walk them. Each
+// link's target is found by its id, so a join adds no row, and a row without the
+// link reads NULL, as the empty sub-select does. A link that always names a row of
+// its target's table (ir::IrSelect::keyed_row_present, ir::IrPathJoin::Single's
+// target_present), read from the owner's table or from a row so joined, is an
+// inner join, which loses no row either: the planner may then start from the
+// target, walking an index on the ordered column and stopping at the limit, as a
+// join written by hand does. A link the order reads twice is joined once.
+//
+// A single link of the shape whose row a join reads already (`{ book: { title } }
+// order by .book.isbn`) reads its record off that row rather than by a sub-select
+// per row, where nothing but the link selects the row: no filter of the element,
+// no link properties.
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ir/ir.hpp"
@@ -18,15 +27,17 @@
 namespace zorva::sql {
 
 struct OrderJoins {
-    std::string joins;                 // "\n[LEFT ]JOIN ... AS ... ON ..." per joined item; empty for none
+    std::string joins;                 // "\n[LEFT ]JOIN ... AS ... ON ..." per joined link
     std::vector<ir::IrSort> order_by;  // the order, each joined item reading the joined column
+    // (i, text): top-level pointer i of the shape reads its record as `text`, off a join.
+    std::vector<std::pair<std::size_t, std::string>> shape_links;
 };
 
-// The joins of the orderings of rows read under `outer_alias` that read one column of the
-// row a foreign key of that row names; the other orderings are kept as they are. None
-// when no ordering reads so. `outer_is_table`: the rows are those of one table as the
-// statement began (not a fan-out, nor a statement's rows).
-std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, std::string_view outer_alias,
-                                           bool outer_is_table);
+// The joins of the orderings of the rows of `outer` that read one column of a row
+// its single links name, directly or link after link; the other orderings are kept
+// as they are. None when no ordering reads so. `outer_is_table`: the rows are those
+// of one table as the statement began (not a fan-out, nor a statement's rows).
+std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape);
 
 }  // namespace zorva::sql

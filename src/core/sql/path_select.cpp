@@ -77,7 +77,23 @@ void forward_line(std::string& out, bool key_first, std::string_view ref, const 
     }
 }
 
-void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& form) {
+// The id of the rows under each alias the joins so far brought in: the alias's
+// "id" column, or the column that stands for it where the row is not joined.
+class RowIds {
+public:
+    std::string of(const std::string& alias) const {
+        for (const auto& [a, id] : skipped_) {
+            if (a == alias) return id;
+        }
+        return qi(alias) + ".\"id\"";
+    }
+    void skip(const std::string& alias, std::string id) { skipped_.emplace_back(alias, std::move(id)); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> skipped_;
+};
+
+void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& form, RowIds& ids) {
     const auto& target = join_target(join);
     const std::string ta = qi(target.alias);
     switch (join.kind()) {
@@ -103,14 +119,14 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
             } else {
                 backlink_in_forward_step();
             }
-            join_line(out, jref, ja, ja + "." + source_col, qi(j.source_alias) + ".\"id\"");
+            join_line(out, jref, ja, ja + "." + source_col, ids.of(j.source_alias));
             out += form.between;
             forward_line(out, !form.link_key_first, source_ref(target), ta, ja + "." + target_col);
             break;
         }
         case J::kind_of<J::BacklinkSingle>: {
             const auto& j = *join.get_if<J::BacklinkSingle>();
-            join_line(out, source_ref(target), ta, ta + "." + qi(j.fk_col), qi(j.source_alias) + ".\"id\"");
+            join_line(out, source_ref(target), ta, ta + "." + qi(j.fk_col), ids.of(j.source_alias));
             break;
         }
         case J::kind_of<J::Function>: {
@@ -131,9 +147,16 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
         default: {
             const auto& j = *join.get_if<J::BacklinkMulti>();
             const std::string ja = qi(j.junction_alias);
-            join_line(out, junction_ref(j.junction), ja, ja + "." + qi(j.current_col),
-                      qi(j.source_alias) + ".\"id\"");
-            out += form.between;
+            // A step that starts from its junction's row (the root) joins no junction.
+            const bool from_junction = j.junction_alias == j.source_alias;
+            if (!from_junction) {
+                join_line(out, junction_ref(j.junction), ja, ja + "." + qi(j.current_col), ids.of(j.source_alias));
+            }
+            if (j.owner_skipped) {
+                ids.skip(target.alias, ja + "." + qi(j.owner_col));
+                break;
+            }
+            if (!from_junction) out += form.between;
             join_line(out, source_ref(target), ta, ta + ".\"id\"", ja + "." + qi(j.owner_col));
             break;
         }
@@ -144,16 +167,21 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
 
 std::string emit_path_joins(const ir::IrSource& root, const std::vector<ir::IrPathJoin>& joins) {
     std::string out = source_ref(root) + " AS " + qi(root.alias);
+    RowIds ids;
     for (const auto& join : joins) {
+        std::string line;
+        append_join(line, join, JoinForm{'\n', false}, ids);
+        if (line.empty()) continue;
         out += '\n';
-        append_join(out, join, JoinForm{'\n', false});
+        out += line;
     }
     return out;
 }
 
 std::string emit_path_join_sql(const ir::IrPathJoin& join) {
     std::string out = " ";
-    append_join(out, join, JoinForm{' ', true});
+    RowIds ids;
+    append_join(out, join, JoinForm{' ', true}, ids);
     return out;
 }
 

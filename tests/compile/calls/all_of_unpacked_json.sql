@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_and((("_unnested"."v") = '1'::jsonb)), true) FROM unnest(ARRAY(SELECT jsonb_array_elements('[1, 2]'::jsonb))) AS "_unnested"("v")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_and((("_unnested"."v") = '1'::jsonb)), true) FROM unnest(ARRAY(SELECT jsonb_array_elements('[1, 2]'::jsonb))) AS "_unnested"("v")) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT coalesce((SELECT array_agg(v) FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v)), ('{}')) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT coalesce((SELECT array_agg(v) FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v)), ('{}')) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_exists"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest((ARRAY[]::text[])::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v")), 'none')) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_exists"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest((ARRAY[]::text[])::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v")), 'none')) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM (SELECT unnest(ARRAY(SELECT "_zorva"."enumerate"(ARRAY(SELECT "t0"."name" FROM "public"."User" AS "t0")))) AS "v") AS "_s") AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM (SELECT unnest(ARRAY(SELECT "_zorva"."enumerate"(ARRAY(SELECT "t0"."name" FROM "public"."User" AS "t0")))) AS "v") AS "_s") AS v OFFSET 0) AS _scalar

@@ -2,4 +2,4 @@ SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
     'default::User'::text,
     "t0"."id"::uuid
 ) AS result
-FROM "public"."User" AS "t0") _agg) AS v) AS _scalar
+FROM "public"."User" AS "t0") _agg) AS v OFFSET 0) AS _scalar

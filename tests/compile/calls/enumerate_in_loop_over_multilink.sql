@@ -8,5 +8,5 @@ CROSS JOIN LATERAL (
     SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."enumerate"(ARRAY(SELECT "t2"."name" FROM "public"."User" AS "t1"
     JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
     JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-    WHERE ("t1"."id" = "_for_u"."v"))) AS v) AS _scalar
+    WHERE ("t1"."id" = "_for_u"."v"))) AS v OFFSET 0) AS _scalar
 ) AS "_body"

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."enumerate"(ARRAY(SELECT "t0"."v" FROM unnest(array_remove(ARRAY['a'], NULL)) AS "t0"("v"))) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."enumerate"(ARRAY(SELECT "t0"."v" FROM unnest(array_remove(ARRAY['a'], NULL)) AS "t0"("v"))) AS v OFFSET 0) AS _scalar

@@ -2,4 +2,4 @@ SELECT ROW(v) AS result, v FROM (SELECT EXISTS((SELECT "t1"."id"
 FROM "public"."User" AS "t0"
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
 JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
-WHERE ("t1"."name" = 'nobody'))) AS v) AS _scalar
+WHERE ("t1"."name" = 'nobody'))) AS v OFFSET 0) AS _scalar

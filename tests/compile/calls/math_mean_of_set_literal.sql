@@ -1,1 +1,1 @@
-SELECT v AS result, v FROM (SELECT ARRAY[((SELECT avg(v)::float8 FROM (SELECT unnest(ARRAY[1, 2, 4])) AS _set(v)) * 3), (SELECT avg(v) FROM (SELECT unnest(ARRAY[(1.5::float8), (2.5::float8), (5.0::float8)])) AS _set(v))] AS v) AS _raw
+SELECT v AS result, v FROM (SELECT ARRAY[((SELECT avg(v)::float8 FROM (SELECT unnest(ARRAY[1, 2, 4])) AS _set(v)) * 3), (SELECT avg(v) FROM (SELECT unnest(ARRAY[(1.5::float8), (2.5::float8), (5.0::float8)])) AS _set(v))] AS v OFFSET 0) AS _raw

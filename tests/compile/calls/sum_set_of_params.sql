@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT coalesce((SELECT sum(v)::int8 FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8, ($2)::int8, ($3)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v)), (0)) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT coalesce((SELECT sum(v)::int8 FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[($1)::int8, ($2)::int8, ($3)::int8]) AS _set(v) WHERE v IS NOT NULL))) AS _set(v)), (0)) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT ((SELECT coalesce(sum("_s"."v"), 0) FROM unnest((ARRAY(SELECT (elem #>> '{}')::int8 FROM jsonb_array_elements(($1)::jsonb) AS elem))::int8[]) AS "_s"("v")))::int8 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ((SELECT coalesce(sum("_s"."v"), 0) FROM unnest((ARRAY(SELECT (elem #>> '{}')::int8 FROM jsonb_array_elements(($1)::jsonb) AS elem))::int8[]) AS "_s"("v")))::int8 AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT v FROM unnest((ARRAY(SELECT (elem #>> '{}')::text FROM jsonb_array_elements(($1)::jsonb) AS elem))::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT v FROM unnest((ARRAY(SELECT (elem #>> '{}')::text FROM jsonb_array_elements(($1)::jsonb) AS elem))::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS v OFFSET 0) AS _scalar

@@ -3,4 +3,4 @@ SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
     "t0"."id"::uuid
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ("t0"."age" > 20)) _agg) AS v) AS _scalar
+WHERE ("t0"."age" > 20)) _agg) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (floor((7)::numeric(39,20) / (2)))::int8 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ((7)::int8 / (2) - ((7) % (2) < 0)::int4) AS v) AS _scalar

@@ -13,4 +13,4 @@ RETURNING *
 "w" AS (
     SELECT * FROM "w__ids"
 )
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM "w") AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM "w") AS v OFFSET 0) AS _scalar

@@ -15,5 +15,5 @@ CROSS JOIN LATERAL (
     FROM "public"."User" AS "t2"
     WHERE ("t2"."id" = "_for_u"."v")), (SELECT "t3"."age"
     FROM "public"."User" AS "t3"
-    WHERE (("t3"."id" = "_for_u"."v") AND ("t3"."age" IS NOT NULL)))) ELSE NULL END AS "_f1") AS _obj
+    WHERE (("t3"."id" = "_for_u"."v") AND ("t3"."age" IS NOT NULL)))) ELSE NULL END AS "_f1" OFFSET 0) AS _obj
 ) AS "_body"

@@ -11,5 +11,5 @@ CROSS JOIN LATERAL (
     WHERE ("t1"."id" = "_for_u"."v")) AS "_f0", (SELECT "t3"."name"
     FROM "public"."User" AS "t2"
     JOIN "public"."User" AS "t3" ON "t2"."best_friend_id" = "t3"."id"
-    WHERE ("t2"."id" = "_for_u"."v")) AS "_f1") AS _obj
+    WHERE ("t2"."id" = "_for_u"."v")) AS "_f1" OFFSET 0) AS _obj
 ) AS "_body"

@@ -12,5 +12,5 @@ CROSS JOIN LATERAL (
             "t1"."name"::text
         )
         FROM "public"."User" AS "t1"
-    WHERE ("t1"."id" = "_for_u"."v")) AS "_f0") AS _obj
+    WHERE ("t1"."id" = "_for_u"."v")) AS "_f0" OFFSET 0) AS _obj
 ) AS "_body"

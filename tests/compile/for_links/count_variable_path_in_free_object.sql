@@ -15,7 +15,7 @@ CROSS JOIN LATERAL (
         UNION ALL
         SELECT 'library::Ebook'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Ebook"
     ) AS "t1"
-    WHERE ("t1"."id" = "_for_b"."v")) AS "_f0", (SELECT count("t3"."id")
+    WHERE ("t1"."id" = "_for_b"."v")) AS "_f0", (SELECT count(*)
     FROM (
         SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Book"
         UNION ALL
@@ -23,5 +23,5 @@ CROSS JOIN LATERAL (
     ) AS "t2"
     JOIN (SELECT "source", "target", "weight" FROM "library"."Book.tags" UNION ALL SELECT "source", "target", "weight" FROM "library"."Ebook.tags") AS "t4" ON "t4"."source" = "t2"."id"
     JOIN "library"."Tag" AS "t3" ON "t3"."id" = "t4"."target"
-    WHERE ("t2"."id" = "_for_b"."v")) AS "_f1") AS _obj
+    WHERE ("t2"."id" = "_for_b"."v")) AS "_f1" OFFSET 0) AS _obj
 ) AS "_body"

@@ -13,7 +13,7 @@ CROSS JOIN LATERAL (
         'library::Author'::text,
         "t1"."id"::uuid,
         "t1"."name"::text,
-        (SELECT count("t3"."id")
+        (SELECT count(*)
     FROM (
         SELECT 'library::Book'::text AS "__type__", "id", "title", "isbn", "year", "summary", "author_id" FROM "library"."Book"
         UNION ALL

@@ -5,4 +5,4 @@ SELECT ROW("_f0") AS result, "_f0" AS "counts" FROM (SELECT ARRAY(SELECT (
 ) AS "result"
 FROM "public"."User" AS "t0"
 GROUP BY ("t0"."email" IS NOT NULL)
-ORDER BY ("t0"."email" IS NOT NULL) ASC NULLS LAST) AS "_f0") AS _obj
+ORDER BY ("t0"."email" IS NOT NULL) ASC NULLS LAST) AS "_f0" OFFSET 0) AS _obj

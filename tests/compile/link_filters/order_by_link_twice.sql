@@ -5,6 +5,5 @@ SELECT (
 ) AS result
 FROM "public"."Loan" AS "t0"
 LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
-LEFT JOIN "public"."Member" AS "t2" ON ("t2"."id" = "t0"."member_id")
-ORDER BY "t1"."nick" ASC NULLS LAST, "t2"."email" ASC NULLS LAST, "t0"."note" ASC
+ORDER BY "t1"."nick" ASC NULLS LAST, "t1"."email" ASC NULLS LAST, "t0"."note" ASC
 LIMIT 4

@@ -28,4 +28,4 @@ SELECT ROW("_f0") AS result, "_f0" AS "x" FROM (SELECT (SELECT (
     WHERE "jt".source = "t2".id
 ORDER BY "t3"."name" ASC)
     )
-    FROM "u" AS "t2") AS "_f0") AS _obj
+    FROM "u" AS "t2") AS "_f0" OFFSET 0) AS _obj

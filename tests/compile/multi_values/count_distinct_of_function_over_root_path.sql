@@ -1,4 +1,4 @@
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT DISTINCT unnest(ARRAY(SELECT upper("t2"."name") FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE ("t1"."id" = "t0"."id"))) FROM "public"."User" AS "t0")) AS "_s"("v")) AS v) AS _scalar
+WHERE ("t1"."id" = "t0"."id"))) FROM "public"."User" AS "t0")) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -11,4 +11,4 @@ SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM (SELECT (
     'default::User'::text,
     "t1"."id"::uuid
 ) AS result
-FROM "_nested_dml_0" AS "t1") _agg) AS v) AS _scalar
+FROM "_nested_dml_0" AS "t1") _agg) AS v OFFSET 0) AS _scalar

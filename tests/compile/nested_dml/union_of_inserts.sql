@@ -16,7 +16,7 @@ WITH
     RETURNING *
 )
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT "t1"."id"
-FROM "_nested_dml_0" AS "t1") AS v) AS _scalar WHERE v IS NOT NULL
+FROM "_nested_dml_0" AS "t1") AS v OFFSET 0) AS _scalar WHERE v IS NOT NULL
 UNION ALL
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT "t3"."id"
-FROM "_nested_dml_1" AS "t3") AS v) AS _scalar WHERE v IS NOT NULL
+FROM "_nested_dml_1" AS "t3") AS v OFFSET 0) AS _scalar WHERE v IS NOT NULL

@@ -2,4 +2,4 @@ SELECT ROW(v) AS result, v FROM (SELECT unnest(CASE WHEN (cardinality(ARRAY(SELE
 JOIN "public"."Comment" AS "t1" ON "t0"."parent_id" = "t1"."id"
 JOIN "public"."Comment" AS "t2" ON "t1"."parent_id" = "t2"."id")) > 0) THEN ARRAY(SELECT upper("t2"."title") FROM "public"."Comment" AS "t0"
 JOIN "public"."Comment" AS "t1" ON "t0"."parent_id" = "t1"."id"
-JOIN "public"."Comment" AS "t2" ON "t1"."parent_id" = "t2"."id") ELSE array_remove(ARRAY['none'], NULL) END) AS v) AS _scalar
+JOIN "public"."Comment" AS "t2" ON "t1"."parent_id" = "t2"."id") ELSE array_remove(ARRAY['none'], NULL) END) AS v OFFSET 0) AS _scalar

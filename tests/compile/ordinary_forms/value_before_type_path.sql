@@ -1,2 +1,2 @@
 SELECT ROW(v) AS result, v FROM (SELECT unnest(CASE WHEN (cardinality(array_remove(ARRAY[($1)::int8], NULL)) > 0) THEN array_remove(ARRAY[($1)::int8], NULL) ELSE ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
-WHERE ("t0"."age" IS NOT NULL)) END) AS v) AS _scalar
+WHERE ("t0"."age" IS NOT NULL)) END) AS v OFFSET 0) AS _scalar

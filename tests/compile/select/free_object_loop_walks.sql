@@ -21,5 +21,5 @@ CROSS JOIN LATERAL (
     )
     FROM "public"."User" AS "t5"
     JOIN "public"."User" AS "t6" ON "t5"."best_friend_id" = "t6"."id"
-    WHERE ("t5"."id" = "_for_v"."v")) AS "_f2") AS _obj
+    WHERE ("t5"."id" = "_for_v"."v")) AS "_f2" OFFSET 0) AS _obj
 ) AS "_body"

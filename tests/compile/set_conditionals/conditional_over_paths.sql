@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(CASE WHEN ($1)::boolean THEN ARRAY(SELECT "t0"."title" FROM "public"."Post" AS "t0") ELSE ARRAY(SELECT "t1"."name" FROM "public"."Tag" AS "t1") END) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(CASE WHEN ($1)::boolean THEN ARRAY(SELECT "t0"."title" FROM "public"."Post" AS "t0") ELSE ARRAY(SELECT "t1"."name" FROM "public"."Tag" AS "t1") END) AS v OFFSET 0) AS _scalar

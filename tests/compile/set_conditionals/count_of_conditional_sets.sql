@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(CASE WHEN ($1)::boolean THEN ($2)::int8[] ELSE array_remove(ARRAY[3], NULL) END) AS "_s"("v")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(CASE WHEN ($1)::boolean THEN ($2)::int8[] ELSE array_remove(ARRAY[3], NULL) END) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(v) FROM (SELECT unnest(ARRAY(SELECT "t0"."id" FROM "public"."Post" AS "t0")) UNION ALL SELECT unnest(ARRAY(SELECT "t1"."id" FROM "public"."Comment" AS "t1"))) AS _set(v)) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(v) FROM (SELECT unnest(ARRAY(SELECT "t0"."id" FROM "public"."Post" AS "t0")) UNION ALL SELECT unnest(ARRAY(SELECT "t1"."id" FROM "public"."Comment" AS "t1"))) AS _set(v)) AS v OFFSET 0) AS _scalar

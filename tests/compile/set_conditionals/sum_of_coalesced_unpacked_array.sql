@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT ((SELECT coalesce(sum("_s"."v"), 0) FROM unnest(CASE WHEN (cardinality(($1)::int8[]) > 0) THEN ($1)::int8[] ELSE array_remove(ARRAY[3, 4], NULL) END) AS "_s"("v")))::int8 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ((SELECT coalesce(sum("_s"."v"), 0) FROM unnest(CASE WHEN (cardinality(($1)::int8[]) > 0) THEN ($1)::int8[] ELSE array_remove(ARRAY[3, 4], NULL) END) AS "_s"("v")))::int8 AS v OFFSET 0) AS _scalar

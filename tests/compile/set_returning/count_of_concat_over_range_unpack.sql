@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT ((unnest(ARRAY(SELECT v FROM generate_series(lower(int8range(1, 4)), upper(int8range(1, 4))) AS s(v) WHERE v <@ int8range(1, 4))))::text || 'x'))) AS "_s"("v")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT ((unnest(ARRAY(SELECT v FROM generate_series(lower(int8range(1, 4)), upper(int8range(1, 4))) AS s(v) WHERE v <@ int8range(1, 4))))::text || 'x'))) AS "_s"("v")) AS v OFFSET 0) AS _scalar

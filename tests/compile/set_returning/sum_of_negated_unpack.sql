@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(ARRAY(SELECT (-unnest(ARRAY(SELECT v FROM unnest(($1)::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))))) AS "_s"("v")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(ARRAY(SELECT (-unnest(ARRAY(SELECT v FROM unnest(($1)::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))))) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -5,7 +5,7 @@ WITH
 WHERE ("t0"."age" IS NOT NULL)) AS _scalar
 )
 SELECT * FROM (
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT "t1"."v" FROM "v" AS "t1")) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT "t1"."v" FROM "v" AS "t1")) AS v OFFSET 0) AS _scalar
 ) AS "_filtered"
 WHERE ("v" > 20)
 ORDER BY "v" DESC NULLS LAST

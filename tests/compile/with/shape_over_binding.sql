@@ -8,4 +8,4 @@ SELECT ROW("_f0") AS result, "_f0" AS "x" FROM (SELECT (SELECT (
         "t1"."id"::uuid,
         "t1"."name"::text
     )
-    FROM "u" AS "t1") AS "_f0") AS _obj
+    FROM "u" AS "t1") AS "_f0" OFFSET 0) AS _obj

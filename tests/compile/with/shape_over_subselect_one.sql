@@ -5,4 +5,4 @@ SELECT ROW("_f0") AS result, "_f0" AS "u" FROM (SELECT (SELECT (
     )
     FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC
-LIMIT 1) AS "_f0") AS _obj
+LIMIT 1) AS "_f0" OFFSET 0) AS _obj

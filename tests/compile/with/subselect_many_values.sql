@@ -1,4 +1,4 @@
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("t1"."name")
 FROM "public"."User" AS "t0"
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
-JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target") AS v) AS _scalar
+JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target") AS v OFFSET 0) AS _scalar

@@ -3,4 +3,4 @@ WITH
     SELECT * FROM "public"."User" AS "t0"
 WHERE ("t0"."age" > 1)
 )
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM "u") AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(*) FROM "u") AS v OFFSET 0) AS _scalar

@@ -156,18 +156,24 @@ TEST(Expr, Operators) {
 }
 
 TEST(Expr, FloorDivisionFloorsIntegersExactly) {
-    const std::string ints = "(floor((\"n\")::numeric(39,20) / (2)))::int8";
-    const std::vector<IrExpr> integer_lefts = {
-        col("", "n", "int8"), col("", "n", "int2"), col("", "n", "bigint"),
-    };
-    for (const auto& left : integer_lefts) {
-        EXPECT_EQ(emit_expr(bin(left, BinOpKind::FloorDiv, int64(2))), ints);
-    }
+    const IrExpr n = col("", "n", "int8");
+    const IrExpr d = col("", "d", "int4");
     expect_all({
-        {bin(int64(-7), BinOpKind::FloorDiv, int64(2)), "(floor((-7)::numeric(39,20) / (2)))::int8"},
+        // Integers in int8: one less where the remainder's sign is not the divisor's.
+        {bin(n, BinOpKind::FloorDiv, int64(2)), "((\"n\") / (2) - ((\"n\") % (2) < 0)::int4)"},
+        {bin(col("", "n", "int2"), BinOpKind::FloorDiv, int64(2)), "((\"n\")::int8 / (2) - ((\"n\") % (2) < 0)::int4)"},
+        {bin(int64(-7), BinOpKind::FloorDiv, int64(2)), "((-7)::int8 / (2) - ((-7) % (2) < 0)::int4)"},
+        {bin(n, BinOpKind::FloorDiv, unary(UnaryOpKind::Minus, int64(2))),
+         "((\"n\") / ((-2)) - ((\"n\") % ((-2)) > 0)::int4)"},
+        {bin(n, BinOpKind::FloorDiv, d),
+         "((\"n\") / (\"d\") - ((\"n\") % (\"d\") <> 0 AND ((\"n\") % (\"d\") < 0) <> ((\"d\") < 0))::int4)"},
+        {bin(cast(param(0), "int8"), BinOpKind::FloorDiv, int64(2)),
+         "((($1)::int8) / (2) - ((($1)::int8) % (2) < 0)::int4)"},
+        // An operand that runs a query is read once, and divided exactly in numeric.
+        {bin(cast(subquery(users({})), "int8"), BinOpKind::FloorDiv, int64(2)),
+         "(floor((((SELECT 1\nFROM \"public\".\"User\" AS \"t1\"))::int8)::numeric(39,20) / (2)))::int8"},
         {bin(col("", "n", "numeric"), BinOpKind::FloorDiv, int64(2)), "floor((\"n\") / (2))"},
         {bin(param(0), BinOpKind::FloorDiv, int64(2)), "floor(($1) / (2))"},
-        {bin(cast(param(0), "int8"), BinOpKind::FloorDiv, int64(2)), "(floor((($1)::int8)::numeric(39,20) / (2)))::int8"},
     });
     struct Typed {
         IrExpr expr;

@@ -49,7 +49,7 @@ TEST(FreeRows, OneRowOfEachKind) {
         {F::Scalar{array({int64(1)})}, "SELECT v AS result, v FROM (SELECT ARRAY[1] AS v) AS _raw", "RawScalar"},
         {F::Scalar{object_subquery(select(source("default::User", "User", "t0"), {}))},
          "SELECT v AS result, v FROM (SELECT (SELECT ROW(\n        'default::User'::text\n    )\n    FROM "
-         "\"public\".\"User\" AS \"t0\") AS v) AS _obj",
+         "\"public\".\"User\" AS \"t0\") AS v OFFSET 0) AS _obj",
          "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Optional, pointers: "
          "[Scalar { name: \"__type__\", position: 0 }], has_implicit_id: false }"},
         {F::FreeObject{{{"a", int64(1)}, {"b", color("Red")}}},

@@ -895,8 +895,14 @@ public:
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
-    // read/order_by.cpp: every `order by` list of the compiler.
-    std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx);
+    // read/order_by.cpp: every `order by` list of the compiler. `shape`: the select's
+    // own compiled shape, whose computed values a key may name (`order by .n`).
+    std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,
+                                             std::span<const ir::IrShapePointer> shape = {});
+    // The name of the computed pointer of `shape` that the key `.n` reads the very
+    // value of (an aggregate the shape computes over the same row); none otherwise.
+    std::optional<std::string> shape_value_of(const parse::Expr& key, const ExprContext& ctx,
+                                              std::span<const ir::IrShapePointer> shape);
     // read/tuple_property.cpp
     std::optional<ir::TupleCastShape> resolve_property_tuple_shape(const schema::PropertyDescriptor& property);
     // The composite type of a named tuple's property (`"public"."Address_t"`) with

@@ -223,13 +223,19 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
             left = ir::IrExpr(ir::IrTypeCast{.expr = std::move(left), .pg_type = "int8", .tuple_shape = std::nullopt});
         }
     }
-    // Integers whose type only inference knows (a sub-select's column) are
-    // divided as floats by the writer: the quotient keeps the integer type.
+    // An integer whose type only inference knows (a sub-select's column) is
+    // typed as one, so that the writer divides it as an integer: the server's
+    // division of two integers rounds towards zero, where `//` floors.
     if (op == BinOpKind::FloorDiv) {
         const auto type = arithmetic_result_type(op, infer_ir_type(left).value_or(""), infer_ir_type(right).value_or(""));
-        ir::IrExpr node(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
-        if (!type || !is_int(*type) || ir::is_integer_expr(node)) return node;
-        return ir::IrExpr(ir::IrTypeCast{.expr = std::move(node), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
+        if (type && is_int(*type)) {
+            for (ir::IrExpr* operand : {&left, &right}) {
+                if (ir::is_integer_expr(*operand)) continue;
+                *operand = ir::IrExpr(
+                    ir::IrTypeCast{.expr = std::move(*operand), .pg_type = "int8", .tuple_shape = std::nullopt});
+            }
+        }
+        return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
     auto floating = [](std::optional<std::string_view> t) { return t && (is_float(*t) || *t == kFloatLiteral); };
     if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {

@@ -55,6 +55,23 @@ ir::IrExpr path_value(ir::IrPathSelect& path) {
     return ir::build::col(object.alias, "id", "uuid");
 }
 
+// Whether each row of the walk is one object it reaches: its result is an object
+// read off the root or off a join of the target's own rows (a link, a multi-link
+// or a backlink), whose key is never empty; not the rows of a function or of a
+// computed pointer's own select.
+bool counts_whole_rows(const ir::IrPathSelect& path) {
+    const auto* object = path.result.get_if<ir::IrPathResult::Object>();
+    if (object == nullptr) return false;
+    if (path.joins.empty()) return object->alias == path.root.alias;
+    const ir::IrPathJoin& last = path.joins.back();
+    const ir::IrSource* target = nullptr;
+    if (const auto* j = last.get_if<ir::IrPathJoin::Single>()) target = &j->target;
+    if (const auto* j = last.get_if<ir::IrPathJoin::Multi>()) target = &j->target;
+    if (const auto* j = last.get_if<ir::IrPathJoin::BacklinkSingle>()) target = &j->target;
+    if (const auto* j = last.get_if<ir::IrPathJoin::BacklinkMulti>()) target = &j->target;
+    return target != nullptr && target->alias == object->alias;
+}
+
 ir::IrPathResult scalar_result(ir::IrExpr value) {
     return ir::IrPathResult(ir::IrPathResult::Scalar{.value = std::move(value), .tuple_shape = std::nullopt});
 }
@@ -145,6 +162,15 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
     ir::IrExpr aggregate = quantifier
                                ? aggregate_call(call.name == "any" ? "bool_or" : "bool_and", std::move(args.front()))
                                : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    if (!distinct_arg && is_std_call(call) && call.name == "count" && counts_whole_rows(out)) {
+        // Every row the walk reaches is one object with an id: counted as rows,
+        // which an index alone can give, where count of the id reads each row.
+        if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->name == "count" && !c->schema &&
+                                                              !c->sql_template && c->args.size() == 1) {
+            c->args.clear();
+            c->sql_template = "count(*)";
+        }
+    }
     if (distinct_arg) aggregate_distinct(aggregate, call.name);
     // The internal schema's assertions and enumerate take an array: that of the
     // walk's values.

@@ -10,7 +10,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
-#include "core/ir/compiler/schema_index.hpp"
+#include "core/ir/compiler/path/link_target.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
@@ -18,18 +18,6 @@
 
 namespace zorva::compiler {
 namespace {
-
-// Whether every row of the owner's table names a row of the link's target table
-// whenever a statement reads them: the link is required and kept in a column whose
-// foreign key is checked at once (not deferred to the commit), and the target is
-// one table (no abstract type, no type others extend, which take no foreign key).
-bool target_row_always_present(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
-                               const schema::TypeDescriptor& target) {
-    if (link.nullable || link.through || target.abstract_) return false;
-    if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
-    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link.on_delete);
-    return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
-}
 
 const std::string* name_of(const parse::PathStep& step) {
     const auto* n = std::get_if<parse::PathStep::Name>(&step.node);

@@ -13,6 +13,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/nesting.hpp"
+#include "core/ir/compiler/path/link_target.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/parse.hpp"
@@ -26,6 +27,14 @@ namespace {
 ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
     return ir::IrSource{.type_name = schema::qualified_name(t), .from = Compiler::table_of(t), .alias = std::move(alias),
                         .poly = std::nullopt};
+}
+
+// The junction table the schema's DDL makes for one owner's link (its own, or
+// that of a link's junction type), read as it is: its source column names a row
+// of the owner's own table, with a foreign key checked at once.
+bool junction_names_owner_rows(const schema::TypeDescriptor& owner, const JunctionInfo& info) {
+    return !owner.abstract_ && (info.through == nullptr || info.through->junction) &&
+           std::holds_alternative<ir::IrSource::Table>(info.rows) && info.source_col == "source";
 }
 
 bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
@@ -101,7 +110,7 @@ private:
         // A type with a table of its own holds its own columns: join it by id.
         if ((!t.abstract_ || t.materialized) && t.table != current_->table) {
             std::string a = c_.fresh_alias();
-            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a)});
+            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false});
             alias_ = std::move(a);
         }
         current_ = &t;
@@ -143,18 +152,20 @@ private:
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
+                const bool present = junction_names_owner_rows(*owner, info);
                 joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
                                                                std::move(info.source_col), std::move(info.target_col),
-                                                               std::move(owner_source)});
+                                                               std::move(owner_source), present});
             }
         } else {
             const auto* m = c_.resolve_multilink(*owner, link);
             if (m == nullptr) error::unreachable("a backlink owner declares neither a link nor a multi-link of its name");
             std::string j = c_.fresh_alias();
             JunctionInfo info = c_.junction_info_for(*owner, link, m->target, m->through);
+            const bool present = junction_names_owner_rows(*owner, info);
             joins_.push_back(ir::IrPathJoin::BacklinkMulti{alias_, std::move(j), std::move(info.rows),
                                                            std::move(info.source_col), std::move(info.target_col),
-                                                           std::move(owner_source)});
+                                                           std::move(owner_source), present});
         }
         current_ = owner;
         alias_ = std::move(o);
@@ -199,7 +210,11 @@ private:
             const schema::TypeDescriptor& target = c_.resolve_type(l->target);
             std::string a = c_.fresh_alias();
             if (!l->through) {
-                joins_.push_back(ir::IrPathJoin::Single{alias_, name + "_id", object_source(target, a)});
+                // Rows of subtypes hold links of their own declaring.
+                const bool present = target_row_always_present(c_.schema, *l, target) &&
+                                     !c_.poly_fanout_for(schema::qualified_name(*current_)) &&
+                                     !c_.poly_fanout_for(schema::qualified_name(target));
+                joins_.push_back(ir::IrPathJoin::Single{alias_, name + "_id", object_source(target, a), present});
             } else {
                 ir::IrSource target_source = object_source(target, a);
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);

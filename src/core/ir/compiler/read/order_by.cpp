@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/schema_index.hpp"
+#include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -48,9 +50,75 @@ bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::Sche
     return column != nullptr && at && is_required_property(schema.types[*at], column->column, column->pg_type);
 }
 
+// An aggregate of the set a path or a sub-select reads: one value, the same in a
+// shape as in a clause (where an operator over a path may read otherwise).
+bool is_one_value_aggregate(const parse::Expr& e) {
+    const auto* call = e.get_if<parse::FunctionCall>();
+    if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty() || call->name == "array_agg") return false;
+    const parse::Expr& set = call->args.front();
+    return (set.is<parse::Path>() || set.is<parse::Expr::SubQuery>()) &&
+           aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
+}
+
+// The name of a path of one name step: `.n`, or the `n` of a shape element.
+const std::string* single_name(const parse::Path& path) {
+    if (path.steps.size() != 1) return nullptr;
+    const auto* name = std::get_if<parse::PathStep::Name>(&path.steps.front().node);
+    return name != nullptr ? &name->name : nullptr;
+}
+
+// The output name of a shape pointer of any kind.
+std::string_view pointer_name(const ir::IrShapePointer& p) {
+    if (const auto* x = p.get_if<ir::IrScalarPointer>()) return x->alias;
+    if (const auto* x = p.get_if<ir::IrSingleLinkPointer>()) return x->alias;
+    if (const auto* x = p.get_if<ir::IrMultiLinkPointer>()) return x->alias;
+    if (const auto* x = p.get_if<ir::IrComputedPointer>()) return x->alias;
+    if (const auto* x = p.get_if<ir::IrScalarSetPointer>()) return x->alias;
+    if (const auto* x = p.get_if<ir::Box<ir::IrAssertedPointer>>()) return pointer_name((*x)->inner);
+    return {};
+}
+
 }  // namespace
 
-std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx) {
+std::optional<std::string> Compiler::shape_value_of(const parse::Expr& key, const ExprContext& ctx,
+                                                    std::span<const ir::IrShapePointer> shape) {
+    const auto* path = key.get_if<parse::Path>();
+    const std::string* n = path != nullptr && path->partial ? single_name(*path) : nullptr;
+    if (n == nullptr || ctx.is_free() || shape.empty()) return std::nullopt;
+    const schema::TypeDescriptor& subject = *ctx.subject_type;
+    // `.n` reads what it names in this order: a property, a link, a computed
+    // pointer of the type, a multi-link, then a computed element of the shape.
+    if (resolve_property(subject, *n) != nullptr || resolve_link(subject, *n) != nullptr) return std::nullopt;
+    const auto computed = resolve_computed(subject, *n);
+    if (!computed && resolve_multilink(subject, *n) != nullptr) return std::nullopt;
+    // The shape's value of the name is the same expression only when no element
+    // in scope gives the name another (or a second) one.
+    std::vector<const parse::Expr*> given;
+    for (const auto& e : ctx.shape->declared_shape) {
+        const std::string* own = single_name(e.path);
+        if (e.compexpr && own != nullptr && *own == *n) given.push_back(&*e.compexpr);
+    }
+    std::optional<parse::Expr> stored;
+    if (computed) {
+        if (!given.empty()) return std::nullopt;
+        auto parsed = parse::parse_pointer_expr(computed->expression);
+        if (!parsed) return std::nullopt;
+        stored = std::move(*parsed);
+    } else if (given.size() != 1) {
+        return std::nullopt;
+    }
+    if (!is_one_value_aggregate(stored ? *stored : *given.front())) return std::nullopt;
+    // One pointer of the name, a computed one.
+    const auto named = [&](const ir::IrShapePointer& p) { return pointer_name(p) == *n; };
+    const auto at = std::ranges::find_if(shape, named);
+    if (at == shape.end() || !at->is<ir::IrComputedPointer>() || std::ranges::count_if(shape, named) != 1) {
+        return std::nullopt;
+    }
+    return *n;
+}
+
+std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,
+                                                   std::span<const ir::IrShapePointer> shape) {
     std::vector<ir::IrSort> out;
     out.reserve(items.size());
     for (const auto& item : items) {
@@ -65,6 +133,7 @@ std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::Sort
             .expr = std::move(key),
             .direction = item.direction == parse::SortDirection::Asc ? ir::IrSortDir::Asc : ir::IrSortDir::Desc,
             .nulls = nulls,
+            .shape_value = shape_value_of(item.expr, ctx, shape),
         });
     }
     return out;

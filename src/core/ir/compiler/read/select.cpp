@@ -158,7 +158,7 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
         const ShapeScope in_clauses = shape_scope.with_declared_shape(declared);
         const ExprContext ctx = ExprContext::bound(type, alias, in_clauses);
         if (select.filter) out.filter = compile_filter(*select.filter, ctx);
-        out.order_by = compile_order_by(select.order_by, ctx);
+        out.order_by = compile_order_by(select.order_by, ctx, shape);
         if (select.offset) out.offset = compile_expr_ctx(*select.offset, ctx);
         if (select.limit) out.limit = compile_expr_ctx(*select.limit, ctx);
     }

@@ -1,0 +1,16 @@
+#include "core/ir/compiler/path/link_target.hpp"
+
+#include "core/ir/compiler/schema_index.hpp"
+#include "core/schema/qualified_name.hpp"
+
+namespace zorva::compiler {
+
+bool target_row_always_present(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
+                               const schema::TypeDescriptor& target) {
+    if (link.nullable || link.through || target.abstract_) return false;
+    if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
+    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link.on_delete);
+    return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
+}
+
+}  // namespace zorva::compiler

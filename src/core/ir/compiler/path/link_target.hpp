@@ -1,0 +1,14 @@
+#pragma once
+// Whether a link of a row read from its owner's table always names a row that its
+// target's table holds.
+#include "core/schema/descriptors.hpp"
+
+namespace zorva::compiler {
+
+// The link is required and kept in a column whose foreign key is checked at once
+// (not deferred to the commit), and the target is one table (no abstract type, no
+// type others extend, which take no foreign key).
+bool target_row_always_present(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
+                               const schema::TypeDescriptor& target);
+
+}  // namespace zorva::compiler

@@ -1,0 +1,121 @@
+#include "core/sql/floor_div.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "core/ir/integer_expr.hpp"
+#include "core/sql/expr_text.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using E = ir::IrExpr;
+
+// A value that costs nothing to compute again and is the same each time: a
+// column, a parameter, a constant, a cast or negation of one, or +, - or * of
+// two such. Anything else (a sub-select, a function call) is computed once.
+bool repeatable(const ir::IrExpr& e, int depth = 0) {
+    if (depth > 2) return false;
+    switch (e.kind()) {
+        case E::kind_of<E::ColumnRef>:
+        case E::kind_of<E::Param>:
+        case E::kind_of<E::GlobalParam>:
+        case E::kind_of<E::FnParam>:
+        case E::kind_of<E::ForVar>:
+        case E::kind_of<ir::IrLiteral>: return true;
+        case E::kind_of<ir::Box<ir::IrTypeCast>>: return repeatable((*e.get_if<ir::Box<ir::IrTypeCast>>())->expr, depth + 1);
+        case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
+            const auto& u = **e.get_if<ir::Box<ir::IrUnaryOp>>();
+            return u.op == ir::UnaryOpKind::Minus && repeatable(u.operand, depth + 1);
+        }
+        case E::kind_of<ir::Box<ir::IrBinOp>>: {
+            const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
+            const bool ring = b.op == ir::BinOpKind::Add || b.op == ir::BinOpKind::Sub || b.op == ir::BinOpKind::Mul;
+            return ring && repeatable(b.left, depth + 1) && repeatable(b.right, depth + 1);
+        }
+        default: return false;
+    }
+}
+
+// The integer constant a divisor is written as (`2`, `-2`), if it is one.
+std::optional<std::int64_t> constant(const ir::IrExpr& e) {
+    if (const auto* lit = e.get_if<ir::IrLiteral>()) {
+        if (const auto* v = std::get_if<std::int64_t>(&lit->value)) return *v;
+        return std::nullopt;
+    }
+    const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>();
+    if (u == nullptr || (*u)->op != ir::UnaryOpKind::Minus) return std::nullopt;
+    const auto v = constant((*u)->operand);
+    return v && *v > 0 ? std::optional<std::int64_t>(-*v) : std::nullopt;
+}
+
+// Typed int8 already: no cast needed to divide in int8.
+bool int8_typed(const ir::IrExpr& e) {
+    const auto int8 = [](std::string_view t) { return t == "int8" || t == "bigint"; };
+    if (const auto* c = e.get_if<E::ColumnRef>()) return int8(c->pg_type);
+    if (const auto* c = e.get_if<ir::Box<ir::IrTypeCast>>()) return int8((*c)->pg_type);
+    if (const auto* p = e.get_if<E::GlobalParam>()) return int8(p->pg_type);
+    if (const auto* p = e.get_if<E::FnParam>()) return int8(p->pg_type);
+    return false;
+}
+
+std::string text_of(const ir::IrExpr& e) {
+    std::string out = "(";
+    append_expr(out, e);
+    out += ')';
+    return out;
+}
+
+}  // namespace
+
+void append_floor_div(std::string& out, const ir::IrBinOp& b) {
+    if (!ir::is_integer_expr(b.left) || !ir::is_integer_expr(b.right)) {
+        out += "floor(";
+        out += text_of(b.left);
+        out += " / ";
+        out += text_of(b.right);
+        out += ')';
+        return;
+    }
+    if (!repeatable(b.left) || !repeatable(b.right)) {
+        // Each operand once: numeric division is exact over int8, so floor() of
+        // it is the floored quotient.
+        out += "(floor(";
+        out += text_of(b.left);
+        out += "::numeric(39,20) / ";
+        out += text_of(b.right);
+        out += "))::int8";
+        return;
+    }
+    // The truncated quotient, one less where the remainder is not zero and its
+    // sign is not the divisor's; in int8, as the quotient of any two integers is
+    // typed. A zero divisor raises "division by zero", as any division does.
+    const std::string a = text_of(b.left);
+    const std::string d = text_of(b.right);
+    out += '(';
+    out += a;
+    if (!int8_typed(b.left)) out += "::int8";
+    out += " / ";
+    out += d;
+    out += " - (";
+    if (const auto k = constant(b.right); k && *k != 0) {
+        out += a;
+        out += " % ";
+        out += d;
+        out += *k > 0 ? " < 0" : " > 0";
+    } else {
+        out += a;
+        out += " % ";
+        out += d;
+        out += " <> 0 AND (";
+        out += a;
+        out += " % ";
+        out += d;
+        out += " < 0) <> (";
+        out += d;
+        out += " < 0)";
+    }
+    out += ")::int4)";
+}
+
+}  // namespace zorva::sql

@@ -1,0 +1,111 @@
+#include "core/sql/shared_values.hpp"
+
+#include <algorithm>
+
+#include "common/sql_quote.hpp"
+#include "core/ir/holds_query.hpp"
+#include "core/sql/anchored_path.hpp"
+#include "core/sql/expr_text.hpp"
+#include "core/sql/path_select.hpp"
+
+namespace zorva::sql {
+namespace {
+
+using E = ir::IrExpr;
+
+bool counts_rows(const ir::IrExpr& e) {
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->sql_template == "count(*)" && call->args.empty();
+}
+
+// `(SELECT k, count(*) ... GROUP BY k)` of a count of the rows of a walk tied to
+// the outer row by the key k of its first backlink's rows; none for any other value,
+// or where the walk reads the outer row otherwise.
+std::optional<std::string> counts_by_key(const ir::IrExpr& value, const std::string& outer_alias) {
+    const auto* sub = value.get_if<E::PathSubquery>();
+    if (sub == nullptr) return std::nullopt;
+    const ir::IrPathSelect& path = *sub->path;
+    const auto* scalar = path.result.get_if<ir::IrPathResult::Scalar>();
+    if (scalar == nullptr || !counts_rows(scalar->value) || !path.order_by.empty() || path.offset || path.limit ||
+        path.distinct) {
+        return std::nullopt;
+    }
+    for (const bool skip_owner : {true, false}) {
+        const auto keyed = from_first_backlink(path, skip_owner);
+        if (!keyed) continue;
+        // The tie, `"owner"."key" = "outer"."id"`, then the walk's own filter.
+        const ir::IrExpr* tie = &*keyed->filter;
+        const ir::IrExpr* rest = nullptr;
+        if (const auto* op = tie->get_if<ir::Box<ir::IrBinOp>>(); op && (*op)->op == ir::BinOpKind::And) {
+            tie = &(*op)->left;
+            rest = &(*op)->right;
+        }
+        const auto& eq = **tie->get_if<ir::Box<ir::IrBinOp>>();
+        const auto* outer = eq.right.get_if<E::ColumnRef>();
+        if (outer == nullptr || outer->alias != outer_alias) return std::nullopt;
+        std::string text = "SELECT ";
+        append_expr(text, eq.left);
+        text += " AS \"k\", count(*) AS \"v\"\nFROM ";
+        text += emit_path_joins(keyed->root, keyed->joins);
+        if (rest != nullptr) {
+            text += "\nWHERE ";
+            append_expr(text, *rest);
+        }
+        text += "\nGROUP BY 1";
+        // Read for nothing else: the outer row, the walk's first row, the owners skipped.
+        std::vector<std::string> unread{qi(outer_alias), qi(path.root.alias)};
+        if (const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>(); skip_owner) {
+            unread.push_back(qi(junction->target.alias));
+        }
+        if (std::ranges::none_of(unread, [&](const std::string& a) { return text.find(a) != std::string::npos; })) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SharedValues> share_shape_values(const std::vector<ir::IrSort>& order_by, const ir::IrSelect& select,
+                                               const ir::IrSource& source,
+                                               const std::vector<ir::IrShapePointer>& shape,
+                                               std::vector<std::string>& slots) {
+    std::optional<SharedValues> out;
+    std::vector<std::pair<std::string_view, std::string>> shared;  // (pointer name, its value's column)
+    for (std::size_t k = 0; k < order_by.size(); ++k) {
+        const ir::IrSort& sort = order_by[k];
+        if (!sort.shape_value) continue;
+        std::string column;
+        if (const auto seen = std::ranges::find(shared, *sort.shape_value, [](const auto& s) { return s.first; });
+            seen != shared.end()) {
+            column = seen->second;
+        } else {
+            const auto at = std::ranges::find_if(shape, [&](const ir::IrShapePointer& p) {
+                const auto* c = p.get_if<ir::IrComputedPointer>();
+                return c != nullptr && c->alias == *sort.shape_value;
+            });
+            if (at == shape.end()) continue;
+            const ir::IrExpr& value = at->get_if<ir::IrComputedPointer>()->expr;
+            if (!ir::holds_query(value)) continue;
+            const std::size_t slot = static_cast<std::size_t>(at - shape.begin()) + 1;
+            if (!out) out.emplace(SharedValues{"", order_by});
+            const std::string row = qi("_value" + std::to_string(shared.size()));
+            // Every row's count is wanted: counted once, grouped.
+            if (auto grouped = select.filter ? std::nullopt : counts_by_key(value, source.alias)) {
+                out->joins += "\nLEFT JOIN (" + *grouped + ") AS " + row + " ON " + row + ".\"k\" = " +
+                              qi(source.alias) + ".\"id\"";
+                column = "COALESCE(" + row + ".\"v\", 0)";
+            } else {
+                // OFFSET 0 keeps the planner from pulling the value up into both places again.
+                out->joins += "\nCROSS JOIN LATERAL (SELECT " + slots[slot] + " AS \"v\" OFFSET 0) AS " + row;
+                column = row + ".\"v\"";
+            }
+            slots[slot] = column;
+            shared.emplace_back(*sort.shape_value, column);
+        }
+        out->order_by[k] = ir::IrSort{ir::IrExpr::RawSql{column}, sort.direction, sort.nulls, std::nullopt};
+    }
+    return out;
+}
+
+}  // namespace zorva::sql

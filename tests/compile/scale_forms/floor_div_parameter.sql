@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT ((($1)::int8) / (2) - ((($1)::int8) % (2) < 0)::int4) AS v) AS _scalar

@@ -1,0 +1,9 @@
+SELECT (
+    'default::Loan'::text,
+    "t0"."id"::uuid,
+    "t0"."note"::text
+) AS result
+FROM "public"."Loan" AS "t0"
+JOIN "public"."Book" AS "t2" ON ("t2"."id" = "t0"."book_id")
+LEFT JOIN "public"."Author" AS "t3" ON ("t3"."id" = "t2"."author_id")
+ORDER BY "t3"."name" ASC NULLS LAST, "t0"."note" ASC
