@@ -36,10 +36,10 @@ from urllib.parse import urlsplit, urlunsplit
 import psycopg
 
 import zorva._core as core
+from golden import GOLDEN, folder_setup, golden_folders, schema_text
 from scan_oracle import Check, ContentOracle, SubtypeOracle, World, canonical, same_rows
 from zorva import exceptions
 
-GOLDEN = Path(__file__).resolve().parents[1] / "compile"
 # The golden folder whose schema and fixture the generated queries run over.
 GENERATED_OVER = "content_reads"
 SEEDS = (1, 2, 3)
@@ -137,20 +137,10 @@ class Scratch:
             admin.execute(f"DROP DATABASE IF EXISTS {self.name} WITH (FORCE)")
 
 
-def _folder_setup(folder: Path) -> str:
-    sql = ""
-    fixture = folder / "fixture"
-    if fixture.exists():
-        sql = (GOLDEN / "fixtures" / (fixture.read_text().strip() + ".sql")).read_text()
-    if (folder / "setup.sql").exists():
-        sql += "\n" + (folder / "setup.sql").read_text()
-    return sql
-
-
 def _prepare(conn: psycopg.Connection, folder: Path) -> None:
     conn.execute("SET client_min_messages = warning")
     conn.execute(core.export_stdlib())
-    setup = _folder_setup(folder)
+    setup = folder_setup(folder)
     if setup.strip():
         conn.execute(setup)
     conn.execute("SET statement_timeout = '10s'")
@@ -193,13 +183,9 @@ def _judge(conn, label, query, schema, params=None, allow_id=False) -> Outcome:
     return outcome
 
 
-def _golden_folders() -> list[Path]:
-    return sorted(p for p in GOLDEN.iterdir() if (p / "schema.json").exists())
-
-
 def scan_golden(server_dsn: str) -> Iterator[Outcome]:
-    for folder in _golden_folders():
-        schema = core.SchemaDescriptor.from_json((folder / "schema.json").read_text())
+    for folder in golden_folders():
+        schema = core.SchemaDescriptor.from_json(schema_text(folder))
         core.clear_query_cache()  # compiled queries are cached by their text
         with Scratch(server_dsn) as conn:
             _prepare(conn, folder)
@@ -216,7 +202,7 @@ def scan_golden(server_dsn: str) -> Iterator[Outcome]:
 
 def scan_generated(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
     folder = GOLDEN / GENERATED_OVER
-    text = (folder / "schema.json").read_text()
+    text = schema_text(folder)
     schema = core.SchemaDescriptor.from_json(text)
     core.clear_query_cache()
     model = Model(json.loads(text))
@@ -228,7 +214,7 @@ def scan_generated(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 yield _judge(conn, f"seed {seed} #{i}", gen.statement(), schema)
     for name in SHOP_FOLDERS:
         folder = GOLDEN / name
-        schema = core.SchemaDescriptor.from_json((folder / "schema.json").read_text())
+        schema = core.SchemaDescriptor.from_json(schema_text(folder))
         core.clear_query_cache()
         with Scratch(server_dsn) as conn:
             _prepare(conn, folder)
@@ -248,7 +234,7 @@ CHECKED_OVER = (("content_reads", ContentOracle, 1), ("subtype_reads", SubtypeOr
 def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
     for name, oracle, scale in CHECKED_OVER:
         folder = GOLDEN / name
-        text = (folder / "schema.json").read_text()
+        text = schema_text(folder)
         schema = core.SchemaDescriptor.from_json(text)
         core.clear_query_cache()
         n = count if scale else max(1, count * SUBTYPE_CHECKED_PER_SEED // CHECKED_PER_SEED)
@@ -282,6 +268,10 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 statement = oracle(world, random.Random(f"statement {seed}"))
                 if hasattr(statement, "statement_check"):
                     checks += [(f"{name} checked statement {seed} #{i}", statement.statement_check())
+                               for i in range(n // 10)]
+                residual = oracle(world, random.Random(f"residual {seed}"))
+                if hasattr(residual, "residual_check"):
+                    checks += [(f"{name} checked residual {seed} #{i}", residual.residual_check())
                                for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
@@ -1059,7 +1049,7 @@ def main() -> int:
     args = parser.parse_args()
     seeds = [int(s) for s in args.seeds.split(",") if s]
     if args.show:
-        model = Model(json.loads((GOLDEN / GENERATED_OVER / "schema.json").read_text()))
+        model = Model(json.loads(schema_text(GOLDEN / GENERATED_OVER)))
         gen = Generator(model, random.Random(seeds[0]))
         for _ in range(args.show):
             print(gen.statement())

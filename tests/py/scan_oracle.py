@@ -1412,6 +1412,124 @@ class ContentOracle:
         return Check(q, [canonical({"name": n}) for n in names], shape=True, after=self.state(w, "Tag"),
                      family="statement_loop_twice")
 
+    def residual_check(self) -> Check:
+        """More statement-level forms: a value that is none only when the statement runs (a
+        parameter bound to None, an operator over the empty set of a type, a conditional choosing
+        it: no row); array_agg of a sub-select of the objects a walk reaches; an aggregate over a
+        sub-select of `??` or `distinct` over a type's paths; an expression over a with-binding of
+        values ordered by its own value; any/all over pairs of unpacked arrays and over negated
+        comparisons, and/or over the rows of an unpacked array; an element of a with-binding of
+        several tuples."""
+        form = self.pick(["empty", "array_agg", "subselect_aggregate", "binding_ordered", "quantified", "logic",
+                          "tuple_element"])
+        return getattr(self, "residual_" + form)()
+
+    def residual_empty(self) -> Check:
+        kind = self.pick(["int", "str"])
+        t = VEXL_TYPE[kind]
+        x = self.literal(kind)
+        value = x.ev(None)[0]
+        form = self.pick(["param", "param_op", "operand", "branch"])
+        if form in ("param", "param_op"):
+            bound = self.chance(0.5)
+            q, rows = f"select <optional {t}>$p", [value]
+            if form == "param_op":
+                q, rows = (f"{q} + 1", [value + 1]) if kind == "int" else (f"{q} ++ '!'", [value + "!"])
+            return Check(q, rows if bound else [], params=[value if bound else None], keeps_none=True,
+                         family="residual_empty")
+        if form == "operand":
+            q = f"select {x.text} + <int64>{{}}" if kind == "int" else f"select {x.text} ++ <str>{{}}"
+            return Check(q, [], keeps_none=True, family="residual_empty")
+        holds = self.chance(0.5)
+        cond = "true" if holds else "false"
+        if self.chance(0.5):
+            return Check(f"select {x.text} if {cond} else <{t}>{{}}", [value] if holds else [], keeps_none=True,
+                         family="residual_empty")
+        return Check(f"select <{t}>{{}} if {cond} else {x.text}", [] if holds else [value], keeps_none=True,
+                     family="residual_empty")
+
+    def residual_array_agg(self) -> Check:
+        t, link = self.pick([("User", "best_friend"), ("User", "friends"), ("Post", "author"), ("Comment", "parent"),
+                             ("Comment", "post")])
+        reached = [target for o in self.w.all(t) for target in self.w.follow(o, link)]
+        distinct = self.chance(0.5)
+        if distinct:
+            reached = list({o.id: o for o in reached}.values())
+        q = f"select array_agg((select {'distinct ' if distinct else ''}{t}.{link}))"
+        return Check(q, [canonical([{"id": o.id} for o in reached])], family="residual_array_agg")
+
+    def residual_subselect_aggregate(self) -> Check:
+        prop = self.pick(["age", "level"])
+        k = self.pick([1, 2, 30])
+        values = [o.row[prop] for o in self.w.all("User") if o.row[prop] is not None]
+        fn = self.pick(["count", "sum"])
+        form = self.pick(["distinct_left", "distinct_whole", "plain", "operator"])
+        if form == "distinct_left":  # `distinct` binds to its operand: (distinct User.x) ?? k
+            text, chosen = f"(select distinct User.{prop} ?? {k})", sorted(set(values)) or [k]
+        elif form == "distinct_whole":
+            text, chosen = f"(select distinct (User.{prop} ?? {k}))", sorted(set(values)) or [k]
+        elif form == "plain":
+            text, chosen = f"(select User.{prop} ?? {k})", values or [k]
+        else:
+            fn = "count"
+            text, chosen = "(select distinct (User.active and true))", sorted({o.row["active"] for o in self.w.all("User")})
+        answer = len(chosen) if fn == "count" else sum(chosen)
+        return Check(f"select {fn}({text})", [answer], family="residual_subselect_aggregate")
+
+    def residual_binding_ordered(self) -> Check:
+        values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(1, 5))
+        op = self.pick(["+", "-", "*"])
+        k = self.pick([1, 2, 10])
+        q = f"with v := {set_lit(values, 'int').text} select v {op} {k}"
+        kept = list(values)
+        if self.chance(0.5):
+            m = self.pick([5, 20, 30])
+            q += f" filter v > {m}"
+            kept = [v for v in kept if v > m]
+        desc = self.chance(0.5)
+        q += f" order by v{' desc' if desc else ''}"
+        rows = [BINARY[op](v, k) for v in sorted(kept, reverse=desc)]
+        return Check(q, rows, ordered=True, family="residual_binding_ordered")
+
+    def residual_quantified(self) -> Check:
+        a = self.r.sample([1, 2, 3, 5], self.r.randint(0, 3))
+        fn = self.pick(["any", "all"])
+        quantify = any if fn == "any" else all
+        unpack_a = f"array_unpack(<array<int64>>{list(a)})"
+        if self.chance(0.5):
+            b = self.r.sample([1, 2, 3, 5], self.r.randint(0, 3))
+            op = self.pick(["=", "!=", "<", ">="])
+            answers = cross(lambda x, y: compare(op, x, y), a, b)
+            q = f"select {fn}({unpack_a} {op} array_unpack(<array<int64>>{list(b)}))"
+        else:
+            k = self.pick([1, 2, 5])
+            answers = [v != k for v in a]
+            q = f"select {fn}(not ({unpack_a} = {k}))"
+        return Check(q, [quantify(answers)], family="residual_quantified")
+
+    def residual_logic(self) -> Check:
+        bools = [self.chance(0.5) for _ in range(self.r.randint(0, 3))]
+        other = self.chance(0.5)
+        op = self.pick(["and", "or"])
+        unpacked = f"array_unpack(<array<bool>>[{', '.join('true' if v else 'false' for v in bools)}])"
+        other_text = "true" if other else "false"
+        text = f"{unpacked} {op} {other_text}" if self.chance(0.5) else f"{other_text} {op} {unpacked}"
+        return Check(f"select {text}", [BINARY[op](v, other) for v in bools], family="residual_logic")
+
+    def residual_tuple_element(self) -> Check:
+        tuples = [(self.pick([1, 7, 19, 25]), self.pick(list(NAMES))) for _ in range(self.r.randint(2, 4))]
+        named = self.chance(0.5)
+        if named:
+            literal = ", ".join(f"(n := {i}, s := '{s}')" for i, s in tuples)
+        else:
+            literal = ", ".join(f"({i}, '{s}')" for i, s in tuples)
+        q = f"with v := {{{literal}}} select "
+        at = self.pick([0, 1])
+        field = ("n", "s")[at] if named else str(at)
+        if at == 0 and self.chance(0.3):
+            return Check(q + f"sum(v.{field})", [sum(i for i, _ in tuples)], family="residual_tuple_element")
+        return Check(q + f"v.{field}", [t[at] for t in tuples], family="residual_tuple_element")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

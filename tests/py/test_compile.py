@@ -5,6 +5,7 @@ import threading
 import pytest
 
 import zorva._core as core
+from golden import GOLDEN, schema_text
 from lock_watch import runs_beside_other_threads
 from zorva import exceptions
 
@@ -153,10 +154,7 @@ def test_fill_expression_reads_the_row_through_its_table_name(schema, text, sql)
 def test_a_junction_types_fill_reads_its_link_properties_unqualified():
     # Its rows sit in the table of each link that names it ("User.tags"), not
     # in a table of its own name.
-    import pathlib
-
-    text = (pathlib.Path(__file__).parents[1] / "compile" / "links" / "schema.json").read_text()
-    links = core.SchemaDescriptor.from_json(text)
+    links = core.SchemaDescriptor.from_json(schema_text(GOLDEN / "links"))
     assert core.compile_fill_expr("default::Tagging", ".weight + 1", links) == '("weight" + 1)'
 
 

@@ -9,14 +9,6 @@
 
 namespace zorva::export_ {
 
-std::string link_column(std::string_view link) {
-    std::string out;
-    out.reserve(link.size() + 3);
-    out += link;
-    out += "_id";
-    return out;
-}
-
 std::string constraint_column(const schema::TypeDescriptor& type, std::string_view pointer) {
     const bool is_link_column = std::ranges::any_of(
         type.links, [&](const schema::LinkDescriptor& l) { return l.name == pointer && !l.through; });

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 
 namespace zorva::export_ {
 
 // "{link}_id": the column of a single link stored in its owner's table.
-std::string link_column(std::string_view link);
+using schema::link_column;
 
 // The column behind a pointer name of a type: "{pointer}_id" for a single link without
 // `through`, otherwise the name itself (a property, a multi-link, a link through a junction

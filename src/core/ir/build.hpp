@@ -14,6 +14,8 @@ namespace zorva::ir::build {
 
 // ---- expressions
 IrExpr col(std::string alias, std::string column, std::string pg_type);
+// A column of uuids: an id, or a link's key.
+IrExpr uuid_col(std::string alias, std::string column);
 IrExpr param(std::uint64_t index);
 IrExpr str(std::string v);
 IrExpr int64(std::int64_t v);

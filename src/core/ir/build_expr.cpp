@@ -2,6 +2,8 @@
 
 namespace zorva::ir::build {
 
+IrExpr uuid_col(std::string alias, std::string column) { return col(std::move(alias), std::move(column), "uuid"); }
+
 IrExpr col(std::string alias, std::string column, std::string pg_type) {
     return IrExpr::ColumnRef{std::move(alias), std::move(column), std::move(pg_type)};
 }

@@ -1,12 +1,13 @@
 #include <algorithm>
 
 #include "core/ir/build.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::ir::build {
 
 IrSource source(std::string type_name, std::string table, std::string alias) {
-    const auto at = type_name.find("::");
-    std::string module = type_name.substr(0, at);
+    const auto parts = schema::split_qualified_name(type_name);
+    std::string module(parts ? parts->module : std::string_view(type_name));
     return IrSource{std::move(type_name), IrSource::Table{std::move(module), std::move(table)}, std::move(alias),
                     std::nullopt};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ir/ir.hpp"
+#include "core/ir/row_kind.hpp"
 
 namespace zorva::ir {
 
@@ -11,17 +12,17 @@ namespace zorva::ir {
 // cannot be named. Typing belongs to the compiler, which passes its own.
 using ValueTypeFn = std::optional<std::string> (*)(const IrExpr&);
 
-// The row type tag of a statement: an object type `module::Name`, "__vs__{}" or
-// "__fts__{}" around a searched type, a value type, or the empty text when nothing
-// applies. Without `value_type` every value type is empty.
-//   Select          the first row source: a bound one's type name, a free scalar
-//                   row's value type, empty for other free rows or no rows
+// The kind of a statement's rows: objects of a type, a search's hits, values of
+// a type, or none when nothing applies. Without `value_type` every value is none.
+//   Select          the first row source: a bound one's type (as its tag reads),
+//                   a free scalar row's value type, none for other free rows or no rows
 //   PathSelect      the object type reached, else the result value's type
-//   Insert, Update, Delete  the target's type name
-//   For             its body's tag
-//   Group           the grouped source's type name
-//   FunctionSelect  its type name
-//   ScalarUnion     its first operand's tag, empty without operands
-std::string cte_stmt_type(const IrStmt& stmt, ValueTypeFn value_type = nullptr);
+//   Insert, Update, Delete  the target's type
+//   For             its body's kind
+//   Group           the grouped source's type
+//   FunctionSelect  its type
+//   VectorSearch, FtsSearch  the hits of the searched type
+//   ScalarUnion     its first operand's kind, none without operands
+RowKind row_kind(const IrStmt& stmt, ValueTypeFn value_type = nullptr);
 
 }  // namespace zorva::ir

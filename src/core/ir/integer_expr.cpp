@@ -18,6 +18,21 @@ bool is_integer_type(std::string_view t) {
 
 bool is_integer_type(const std::optional<std::string>& t) { return t && is_integer_type(std::string_view(*t)); }
 
+// The operators whose result over integers is an integer in SQL: not a
+// comparison's or a test's boolean, nor power()'s double precision.
+bool keeps_integers(BinOpKind op) {
+    switch (op) {
+        case BinOpKind::Add:
+        case BinOpKind::Sub:
+        case BinOpKind::Mul:
+        case BinOpKind::Div:
+        case BinOpKind::FloorDiv:
+        case BinOpKind::Mod:
+        case BinOpKind::Coalesce: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 bool is_integer_expr(const IrExpr& e) {
@@ -25,8 +40,10 @@ bool is_integer_expr(const IrExpr& e) {
         case E::kind_of<IrLiteral>: return e.get_if<IrLiteral>()->value.index() == 1;
         case E::kind_of<E::ColumnRef>: return is_integer_type(std::string_view(e.get_if<E::ColumnRef>()->pg_type));
         case E::kind_of<Box<IrBinOp>>: {
-            const auto operands = chain_operands(**e.get_if<Box<IrBinOp>>());
-            return std::ranges::all_of(operands, [](const IrExpr* operand) { return is_integer_expr(*operand); });
+            const auto spine = left_spine(**e.get_if<Box<IrBinOp>>());
+            return std::ranges::all_of(spine, [](const IrBinOp* op) { return keeps_integers(op->op); }) &&
+                   std::ranges::all_of(chain_operands(**e.get_if<Box<IrBinOp>>()),
+                                       [](const IrExpr* operand) { return is_integer_expr(*operand); });
         }
         case E::kind_of<Box<IrUnaryOp>>: {
             const auto& u = **e.get_if<Box<IrUnaryOp>>();

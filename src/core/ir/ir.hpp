@@ -881,7 +881,7 @@ struct IrStmt : VariantAccess<IrStmt> {
 struct IrCteDef {
     std::string name;
     IrStmt stmt;
-    std::string type_name;  // what its rows are (cte_stmt_type)
+    std::string type_name;  // what its rows are (ir::RowKind::tag, cte_type.hpp)
     // The name of the rows (loop_rows.hpp) of the loop whose rows this data-modifying CTE reads, once per row.
     std::optional<std::string> correlated_to;
 };

@@ -201,8 +201,7 @@ const GlobalForm* find_form(const GlobalForms& forms, std::string_view name) {
 
 std::string unknown_global(const GlobalForms& forms, std::string_view name) {
     for (const auto& form : forms) {
-        const std::size_t sep = form.name.rfind("::");
-        if (sep != std::string::npos && std::string_view(form.name).substr(sep + 2) == name) {
+        if (const auto parts = schema::split_qualified_name(form.name); parts && parts->name == name) {
             return fmt::format("globals: the schema has no global '{}'; did you mean '{}'?", name, form.name);
         }
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::query {
@@ -32,7 +33,7 @@ std::vector<sql::NotNullColumn> not_null_columns(const schema::SchemaDescriptor&
         if (touched(pg_schema, t.table)) {
             for (const auto& l : t.links) {
                 if (l.nullable || l.through) continue;
-                out.push_back({pg_schema, t.table, l.name + "_id",
+                out.push_back({pg_schema, t.table, schema::link_column(l.name),
                                fmt::format("missing value for required link '{}' of '{}'", l.name, qualified)});
             }
         }

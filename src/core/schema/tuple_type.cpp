@@ -9,6 +9,7 @@
 
 #include "common/sha256.hpp"
 #include "common/sql_quote.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::schema {
 namespace tuple_type {
@@ -21,9 +22,9 @@ std::optional<NamedTupleRef> parse_named_tuple_ref(std::string_view pg_type) {
         rest.remove_suffix(2);
         ref.is_array = true;
     }
-    if (const auto sep = rest.find("::"); sep != std::string_view::npos) {
-        ref.module = std::string(rest.substr(0, sep));
-        ref.name = std::string(rest.substr(sep + 2));
+    if (const auto parts = split_qualified_name(rest)) {
+        ref.module = std::string(parts->module);
+        ref.name = std::string(parts->name);
     } else {
         ref.module = "default";
         ref.name = std::string(rest);

@@ -96,6 +96,11 @@ std::string path_step(const ir::IrPathSelect& path) {
     query += emit_path_joins(path.root, path.joins);
     append_clauses(query, path);
     if (object != nullptr) return "    " + query;
+    // A tuple's record is the result itself, as a select of the path gives it: a
+    // record around it would be read as a tuple of one element.
+    if (is_tuple_per_row(*path.result.get_if<ir::IrPathResult::Scalar>())) {
+        return "    SELECT v AS result, v FROM (" + query + ") AS _scalar";
+    }
     return std::string("    SELECT ROW(") + (is_user_typed(*value) ? "v::text" : "v") + ") AS result, v FROM (" +
            query + ") AS _scalar";
 }

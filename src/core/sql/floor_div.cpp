@@ -1,7 +1,10 @@
 #include "core/sql/floor_div.hpp"
 
+#include <iterator>
 #include <optional>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "core/ir/integer_expr.hpp"
 #include "core/sql/expr_text.hpp"
@@ -92,30 +95,12 @@ void append_floor_div(std::string& out, const ir::IrBinOp& b) {
     // typed. A zero divisor raises "division by zero", as any division does.
     const std::string a = text_of(b.left);
     const std::string d = text_of(b.right);
-    out += '(';
-    out += a;
-    if (!int8_typed(b.left)) out += "::int8";
-    out += " / ";
-    out += d;
-    out += " - (";
-    if (const auto k = constant(b.right); k && *k != 0) {
-        out += a;
-        out += " % ";
-        out += d;
-        out += *k > 0 ? " < 0" : " > 0";
-    } else {
-        out += a;
-        out += " % ";
-        out += d;
-        out += " <> 0 AND (";
-        out += a;
-        out += " % ";
-        out += d;
-        out += " < 0) <> (";
-        out += d;
-        out += " < 0)";
-    }
-    out += ")::int4)";
+    const std::string remainder = fmt::format("{} % {}", a, d);
+    const auto k = constant(b.right);
+    const std::string wrong_sign = k && *k != 0 ? fmt::format("{} {} 0", remainder, *k > 0 ? "<" : ">")
+                                                : fmt::format("{0} <> 0 AND ({0} < 0) <> ({1} < 0)", remainder, d);
+    fmt::format_to(std::back_inserter(out), "({}{} / {} - ({})::int4)", a, int8_typed(b.left) ? "" : "::int8", d,
+                   wrong_sign);
 }
 
 }  // namespace zorva::sql

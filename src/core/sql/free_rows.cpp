@@ -5,6 +5,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/holds_query.hpp"
+#include "core/ir/may_be_empty.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
@@ -41,7 +42,12 @@ std::string scalar_row(const ir::IrExpr& value, bool several) {
                                           : "SELECT ROW(v) AS result, v FROM (SELECT ";
     sql += text;
     sql += ") AS _scalar";
-    if (several) sql += " WHERE v IS NOT NULL";
+    if (several) {
+        sql += " WHERE v IS NOT NULL";
+    } else if (ir::may_be_empty(value)) {
+        // No value is no row (a tuple with an element left empty is still one).
+        sql += " WHERE v IS DISTINCT FROM NULL";
+    }
     return sql;
 }
 

@@ -45,8 +45,23 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
     switch (source.kind()) {
         case V::kind_of<V::Union>: {
             const auto& u = *source.get_if<V::Union>();
-            return "(" + emit_multilink_values_inner(*u.left, names, false) + "\nUNION ALL\n" +
-                   emit_multilink_values_inner(*u.right, names, false) + ")";
+            std::string both = "(" + emit_multilink_values_inner(*u.left, names, false) + "\nUNION ALL\n" +
+                               emit_multilink_values_inner(*u.right, names, false) + ")";
+            if (names.empty() || values.link_props.empty()) return both;
+            // `{A, B} { @p := … }`: what the shape sets over the whole set is each
+            // target's, in place of what either side gives.
+            std::string over = "(SELECT \"_u\".\"id\"";
+            for (const auto& name : names) {
+                const auto own = std::ranges::find_if(values.link_props, [&](const auto& p) { return p.first == name; });
+                over += ", ";
+                if (own != values.link_props.end()) {
+                    append_expr(over, own->second);
+                } else {
+                    over += "\"_u\"." + qi(name);
+                }
+                over += " AS " + qi(name);
+            }
+            return over + " FROM " + both + " AS \"_u\")";
         }
         case V::kind_of<V::Asserted>: {
             const auto& a = *source.get_if<V::Asserted>();

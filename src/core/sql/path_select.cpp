@@ -185,6 +185,20 @@ std::string emit_path_join_sql(const ir::IrPathJoin& join) {
     return out;
 }
 
+bool is_tuple_per_row(const ir::IrPathResult::Scalar& scalar) {
+    const auto& value = scalar.value;
+    if (value.is<ir::IrExpr::JsonbField>() || value.is<ir::IrExpr::JsonbIndex>()) return false;
+    const auto* column = value.get_if<ir::IrExpr::ColumnRef>();
+    if (scalar.tuple_shape) {
+        const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>();
+        return !(column != nullptr && column->pg_type.ends_with("[]")) &&
+               !(cast != nullptr && (*cast)->pg_type.ends_with("[]"));
+    }
+    const auto* row = value.get_if<ir::IrExpr::Row>();
+    if (row != nullptr) return !row->is_free_object;
+    return column != nullptr && column->pg_type.starts_with("__nt__:");
+}
+
 SqlOutput emit_path_select(const ir::IrPathSelect& path) {
     std::string sql = "SELECT ";
     const std::size_t distinct_at = sql.size();

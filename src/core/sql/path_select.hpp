@@ -11,6 +11,10 @@ namespace zorva::sql {
 
 SqlOutput emit_path_select(const ir::IrPathSelect& path);
 
+// Whether each row's value is one tuple (not an array of them), which a select of the
+// path gives as its record itself, not as a record of one field around it.
+bool is_tuple_per_row(const ir::IrPathResult::Scalar& scalar);
+
 // The FROM chain: the root, then one or two JOIN lines per join, joined by "\n".
 std::string emit_path_joins(const ir::IrSource& root, const std::vector<ir::IrPathJoin>& joins);
 

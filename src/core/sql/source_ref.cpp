@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/multi_link.hpp"
@@ -9,8 +10,8 @@
 namespace zorva::sql {
 
 std::string_view type_module(std::string_view type_name) {
-    const auto at = type_name.find("::");
-    return at == std::string_view::npos ? type_name : type_name.substr(0, at);
+    const auto parts = schema::split_qualified_name(type_name);
+    return parts ? parts->module : type_name;
 }
 
 std::string source_ref(const ir::IrSource& source) {

@@ -107,9 +107,9 @@ std::optional<std::string> unknown_property_type(std::string_view pg_type, const
     if (pg_type.starts_with(kNamedTuple)) {
         std::string_view rest = pg_type.substr(kNamedTuple.size());
         if (rest.size() >= 2 && rest.ends_with("[]")) rest.remove_suffix(2);
-        const auto sep = rest.find("::");
-        const std::string_view module = sep == std::string_view::npos ? "default" : rest.substr(0, sep);
-        const std::string_view name = sep == std::string_view::npos ? rest : rest.substr(sep + 2);
+        const auto parts = schema::split_qualified_name(rest);
+        const std::string_view module = parts ? parts->module : "default";
+        const std::string_view name = parts ? parts->name : rest;
         const bool declared = std::ranges::any_of(
             schema.named_tuples, [&](const auto& t) { return t.module == module && t.name == name; });
         if (declared) return std::nullopt;

@@ -225,11 +225,10 @@ private:
     void computed_global(const schema::GlobalDescriptor& g) {
         const auto compiled = statement(*g.computed_expr);
         if (!compiled) return;
-        const std::string rows = ir::cte_stmt_type(compiled->stmt);
-        // A search's rows ("__vs__…", "__fts__…") are hits, which no global reads.
-        const bool objects = rows.find("::") != std::string::npos && !rows.starts_with("__");
+        // A search's rows are hits, which no global reads.
+        const ir::RowKind rows = ir::row_kind(compiled->stmt);
         const std::string_view declared = g.scalar_type;
-        if (!objects || declared == "uuid" || declared == "std::uuid") return;
+        if (rows.objects() == nullptr || declared == "uuid" || declared == "std::uuid") return;
         for (const auto& t : schema_.types) {
             if (declared == t.name || schema::is_qualified_name(declared, t.module, t.name)) return;
         }
@@ -237,7 +236,7 @@ private:
         problem(fmt::format("type mismatch in computed global '{}': declared {}, but the expression selects {} "
                             "objects, which a query reads as their ids — select one of their values instead (e.g. "
                             "'.name') or declare it as uuid",
-                            qualified, g.scalar_type, rows),
+                            qualified, g.scalar_type, *rows.objects()),
                 fmt::format("{} (global)", qualified));
     }
 

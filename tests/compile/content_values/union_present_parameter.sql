@@ -6,7 +6,7 @@ WHERE ("t0"."age" IS NOT NULL)) AS _scalar
 ) AS "_u0"
 UNION ALL
 SELECT "v" FROM (
-SELECT ROW(v) AS result, v FROM (SELECT ($1)::int8 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ($1)::int8 AS v) AS _scalar WHERE v IS DISTINCT FROM NULL
 ) AS "_u1"
 ) AS _scalar
 WHERE v IS DISTINCT FROM NULL

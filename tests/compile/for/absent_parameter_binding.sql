@@ -1,6 +1,6 @@
 WITH
 "v" AS (
-SELECT ROW(v) AS result, v FROM (SELECT ($1)::text AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ($1)::text AS v) AS _scalar WHERE v IS DISTINCT FROM NULL
 ),
 "_for_n" AS (
     SELECT "v" FROM (

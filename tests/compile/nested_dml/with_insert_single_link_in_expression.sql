@@ -15,3 +15,6 @@ SELECT ROW(("t2"."name" || (SELECT "t3"."name"
 FROM "_nested_dml_0" AS "t3"
 WHERE ("t3"."id" = "t2"."best_friend_id")))) AS result
 FROM "p" AS "t2"
+WHERE (("t2"."name" || (SELECT "t3"."name"
+FROM "_nested_dml_0" AS "t3"
+WHERE ("t3"."id" = "t2"."best_friend_id"))) IS NOT NULL)

@@ -1,1 +1,2 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_exists"(ARRAY(SELECT ("t0"."qty" * 2) FROM "public"."Order" AS "t0"))) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_exists"(ARRAY(SELECT ("t0"."qty" * 2) FROM "public"."Order" AS "t0"
+WHERE (("t0"."qty" * 2) IS NOT NULL)))) AS v OFFSET 0) AS _scalar

@@ -12,4 +12,4 @@ SELECT ROW(v) AS result, v FROM (SELECT 3 AS v) AS _scalar
     SELECT * FROM "public"."User" AS "t0"
 WHERE ("t0"."age" > 1)
 )
-SELECT ROW(v) AS result, v FROM (SELECT (((SELECT "v" FROM "w_a") + (SELECT "v" FROM "a__1")) + (SELECT count(*) FROM "w_u")) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (((SELECT "v" FROM "w_a") + (SELECT "v" FROM "a__1")) + (SELECT count(*) FROM "w_u")) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -128,10 +128,12 @@ public:
     explicit GoldenFolder(fs::path dir) : dir_(std::move(dir)) {}
 
     void TestBody() override {
-        const auto schema_text = read_file(dir_ / "schema.json");
-        ASSERT_TRUE(schema_text) << "missing " << (dir_ / "schema.json");
+        const auto schema_path = zorva::testing::golden_schema_path(dir_.filename().string());
+        if (schema_path.empty()) return;  // the failure says why
+        const auto schema_text = read_file(schema_path);
+        ASSERT_TRUE(schema_text) << "missing " << schema_path;
         auto schema = zorva::schema::from_json(*schema_text);
-        ASSERT_TRUE(schema) << "schema.json: " << schema.error();
+        ASSERT_TRUE(schema) << schema_path << ": " << schema.error();
 
         std::unique_ptr<zorva::testing::TempDatabase> db;
         std::unique_ptr<zorva::testing::PgSession> pg;
@@ -231,8 +233,8 @@ const bool registered = [] {
     std::vector<fs::path> dirs;
     if (fs::is_directory(kRoot)) {
         for (const auto& entry : fs::directory_iterator(kRoot)) {
-            // A folder of cases has its schema; fixtures/ holds shared setups only.
-            if (entry.is_directory() && fs::exists(entry.path() / "schema.json")) dirs.push_back(entry.path());
+            // fixtures/ holds what folders share, and is no folder of cases.
+            if (entry.is_directory() && zorva::testing::is_golden_folder(entry.path())) dirs.push_back(entry.path());
         }
     }
     std::ranges::sort(dirs);

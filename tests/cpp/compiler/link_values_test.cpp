@@ -92,7 +92,7 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
     };
     for (const auto& c : cases) {
         Compiler compiler = Compiler::with_config(fixture(), false);
-        compiler.bind_cte("best", "best", "default::User");
+        compiler.bind_cte("best", "best", zorva::ir::RowKind::objects_of("default::User"));
         try {
             EXPECT_EQ(kinds(multi(compiler, c.text)), c.kinds) << c.text;
         } catch (const CompileFailure& f) {

@@ -160,15 +160,16 @@ TEST(TypeLookup, FirstInSchemaOrderByBareNameEachByQualifiedName) {
 }
 
 TEST(NameRef, BindingsAreReadInTheirOrder) {
+    using zorva::ir::RowKind;
     Compiler c = Compiler::with_config(fixture(), false);
     EXPECT_FALSE(c.resolve_name_ref("x"));
 
     auto debug = [&](std::string_view name) { return zorva::ir::debug_text(*c.resolve_name_ref(name)); };
-    c.bind_cte("objects", "objects", "default::User");
-    c.bind_cte("untyped", "untyped__", "");
-    c.bind_cte("count", "count", "__int_literal");
-    c.bind_cte("ratio", "ratio", "__float_literal");
-    c.bind_cte("names", "names", "text[]");
+    c.bind_cte("objects", "objects", RowKind::objects_of("default::User"));
+    c.bind_cte("untyped", "untyped__", RowKind{});
+    c.bind_cte("count", "count", RowKind::values_of("__int_literal"));
+    c.bind_cte("ratio", "ratio", RowKind::values_of("__float_literal"));
+    c.bind_cte("names", "names", RowKind::values_of("text[]"));
     EXPECT_EQ(debug("objects"), R"(CteRef { name: "objects", scalar: false, pg_type: None })");
     EXPECT_EQ(debug("untyped"), R"(CteRef { name: "untyped__", scalar: true, pg_type: None })");
     EXPECT_EQ(debug("count"), R"(CteRef { name: "count", scalar: true, pg_type: Some("int8") })");
@@ -185,9 +186,9 @@ TEST(NameRef, BindingsAreReadInTheirOrder) {
     EXPECT_EQ(debug("count"), R"(CteRef { name: "count", scalar: true, pg_type: Some("int8") })");
     // A binding whose statement selects one free object is that object; a free
     // row of another kind does not decide.
-    c.bind_cte("count", "count", "", zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::FreeObject{}));
+    c.bind_cte("count", "count", RowKind{}, zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::FreeObject{}));
     EXPECT_EQ(debug("count"), "Row { elements: [], names: Some([]), is_free_object: true }");
-    c.bind_cte("names", "names", "text[]", zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::Tuple{}));
+    c.bind_cte("names", "names", RowKind::values_of("text[]"), zorva::ir::IrFreeExpr(zorva::ir::IrFreeExpr::Tuple{}));
     EXPECT_EQ(debug("names"), R"(CteRef { name: "names", scalar: true, pg_type: Some("text[]") })");
 }
 

@@ -188,10 +188,47 @@ TEST(CteStmtType, FollowsTheStatementKind) {
     };
     for (const auto& [stmt, expected] : cases) {
         SCOPED_TRACE(debug_text(stmt));
-        EXPECT_EQ(cte_stmt_type(stmt, literal_type), expected);
+        EXPECT_EQ(row_kind(stmt, literal_type).tag(), expected);
     }
     // Without the compiler's typing, value rows have no type.
-    EXPECT_EQ(cte_stmt_type(IrStmt(scalar_select(int64(1)))), "");
+    EXPECT_EQ(row_kind(IrStmt(scalar_select(int64(1)))).tag(), "");
+    // A value is a value whatever its type's text: a named tuple's names a type.
+    const auto tuple_type = [](const IrExpr&) -> std::optional<std::string> { return "__nt__:default::Address"; };
+    for (const IrStmt& stmt : {IrStmt(scalar_select(int64(1))), IrStmt(to_value)}) {
+        SCOPED_TRACE(debug_text(stmt));
+        const RowKind kind = row_kind(stmt, tuple_type);
+        EXPECT_TRUE(kind.is_values());
+        EXPECT_EQ(kind.pg_type(), "__nt__:default::Address");
+    }
+}
+
+// The IR keeps a row kind as text; the kind read back from it is the one written.
+TEST(RowKind, ReadsBackTheTextItWrites) {
+    const std::vector<std::pair<RowKind, std::string>> cases = {
+        {RowKind{}, ""},
+        {RowKind::values_of(""), ""},
+        {RowKind::objects_of("default::User"), "default::User"},
+        {RowKind::SearchHits{RowKind::Search::Vector, "default::Doc"}, "__vs__default::Doc"},
+        {RowKind::SearchHits{RowKind::Search::Fts, "default::Doc"}, "__fts__default::Doc"},
+        {RowKind::values_of("int8"), "int8"},
+        // A named tuple's values, whose type's text names the tuple as an object
+        // type's would.
+        {RowKind::values_of("__nt__:default::Address"), "__nt__:default::Address"},
+        {RowKind::values_of("__nt__:default::Address[]"), "__nt__:default::Address[]"},
+    };
+    for (const auto& [kind, tag] : cases) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(kind.tag(), tag);
+        const RowKind read = RowKind::from_tag(tag);
+        EXPECT_EQ(read.kind(), kind.kind());
+        EXPECT_EQ(read.tag(), tag);
+    }
+    // A search's hits are rows read by id, as objects are, yet no rows of objects:
+    // the searched type's name in their text does not make them so.
+    const RowKind hits = RowKind::from_tag("__fts__default::Doc");
+    EXPECT_TRUE(hits.rows_by_id());
+    EXPECT_EQ(hits.objects(), nullptr);
+    EXPECT_EQ(hits.get_if<RowKind::SearchHits>()->type, "default::Doc");
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ std::expected<Compiled, error::VexlError> compile(const schema::SchemaDescriptor
 
 namespace {
 
+const std::filesystem::path& golden_root() {
+    static const auto root = std::filesystem::path(ZORVA_SOURCE_DIR) / "tests" / "compile";
+    return root;
+}
+
 std::optional<std::string> read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -34,30 +39,48 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The name of a shared fixture that a folder's `fixture` or `schema` file gives.
+std::optional<std::string> shared_name(std::string_view folder, std::string_view file) {
+    auto name = read_text(golden_root() / folder / file);
+    if (name) std::erase_if(*name, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return name;
+}
+
 }  // namespace
 
 std::string golden_setup(std::string_view folder) {
-    const auto root = std::filesystem::path(ZORVA_SOURCE_DIR) / "tests" / "compile";
     std::string sql;
-    if (auto name = read_text(root / folder / "fixture")) {
-        std::erase_if(*name, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-        const auto path = root / "fixtures" / (*name + ".sql");
+    if (auto name = shared_name(folder, "fixture")) {
+        const auto path = golden_root() / "fixtures" / (*name + ".sql");
         if (auto shared = read_text(path)) {
             sql = std::move(*shared);
         } else {
             ADD_FAILURE() << "no fixture " << path;
         }
     }
-    if (auto own = read_text(root / folder / "setup.sql")) sql += "\n" + *own;
+    if (auto own = read_text(golden_root() / folder / "setup.sql")) sql += "\n" + *own;
     return sql;
 }
 
+bool is_golden_folder(const std::filesystem::path& dir) {
+    return std::filesystem::exists(dir / "schema.json") || std::filesystem::exists(dir / "schema");
+}
+
+std::filesystem::path golden_schema_path(std::string_view folder) {
+    auto own = golden_root() / folder / "schema.json";
+    const auto name = shared_name(folder, "schema");
+    if (!name) return own;
+    // Two schemas would leave it to the reader which one the cases mean.
+    if (std::filesystem::exists(own)) {
+        ADD_FAILURE() << own << " stands beside a schema file naming the shared schema " << *name;
+        return {};
+    }
+    return golden_root() / "fixtures" / (*name + ".schema.json");
+}
+
 schema::SchemaDescriptor golden_schema(std::string_view folder) {
-    const auto path = std::filesystem::path(ZORVA_SOURCE_DIR) / "tests" / "compile" / folder / "schema.json";
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto schema = schema::from_json(text.str());
+    const auto path = golden_schema_path(folder);
+    auto schema = schema::from_json(read_text(path).value_or(""));
     if (!schema) {
         ADD_FAILURE() << path << ": " << schema.error();
         return {};

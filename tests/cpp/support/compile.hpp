@@ -3,6 +3,7 @@
 // writer, for what golden files cannot hold (error kinds, parameter names,
 // warnings, threads). The public compile pipeline is not this.
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,17 @@ struct Compiled {
 // A syntax error comes back as the Syntax kind of VexlError.
 std::expected<Compiled, error::VexlError> compile(const schema::SchemaDescriptor& schema, std::string_view text);
 
-// The schema of a golden folder, tests/compile/<folder>/schema.json; fails the
-// calling test when it does not load.
+// A folder of golden cases holds its schema: its own schema.json, or a `schema`
+// file naming one shared by several folders.
+bool is_golden_folder(const std::filesystem::path& dir);
+
+// Where the schema of tests/compile/<folder>/ is: its schema.json, or
+// tests/compile/fixtures/<name>.schema.json when its `schema` file names <name>.
+// Fails the calling test, and is empty, when the folder has both.
+std::filesystem::path golden_schema_path(std::string_view folder);
+
+// The schema of a golden folder (see golden_schema_path); fails the calling
+// test when it does not load.
 schema::SchemaDescriptor golden_schema(std::string_view folder);
 
 // The SQL that sets up a golden folder's database: the shared fixture its

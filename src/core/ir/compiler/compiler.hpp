@@ -444,6 +444,9 @@ public:
     std::optional<std::vector<schema::TupleMemberDescriptor>> tuple_member_members(
         const schema::TupleMemberDescriptor& member) const;
     std::optional<std::string> tuple_member_pg_type(const schema::TupleMemberDescriptor& member) const;
+    // The named tuple whose values a value type ("__nt__:module::Name") holds one
+    // of; none for an array of them or any other type.
+    const schema::NamedTupleDescriptor* named_tuple_of_value(std::string_view pg_type) const;
     // The quoted composite type the schema derives for an anonymous tuple type
     // with these member names and types, if any.
     std::optional<std::string> declared_structural_composite(const parse::TypeExpr& type);
@@ -1132,6 +1135,16 @@ public:
                                                    bool distinct);
     ir::IrStmt compile_type_test_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                         const parse::Expr& result, bool distinct);
+    // stmt/binding_values_select.cpp: the with-binding of values an expression
+    // reads value by value, outside aggregates, other than as its whole result;
+    // null when it reads none.
+    const std::string* binding_read_per_value(const parse::Expr& expr) const;
+    ir::IrStmt compile_binding_values_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                             const parse::Expr& result, bool distinct);
+    // The rows of the with-binding of values `name`, each read as its value by
+    // `result` and the select's clauses.
+    ir::IrPathSelect binding_values_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                         const parse::Expr& result, const std::string& name);
     ir::IrStmt compile_statement_subject_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                 const parse::Expr& result,
                                                 bool distinct);
@@ -1156,9 +1169,9 @@ public:
     std::string cte_sql_name(std::string_view name) const;
     ir::IrSource::Cte cte_rows(std::string_view name) const;
     std::optional<std::string> cte_object_type(std::string_view name) const;
-    // The row type of the CTE the binding `name` compiled into; none when the
-    // name is bound otherwise or not at all.
-    const std::string* cte_binding_type(std::string_view name) const;
+    // The kind of the rows of the CTE the binding `name` compiled into; none
+    // when the name is bound otherwise or not at all.
+    const ir::RowKind* cte_binding_type(std::string_view name) const;
     // The object type of the loop over objects whose variable `name` is.
     const std::string* loop_object_type(std::string_view name) const;
     // Whether the rows a compiled statement gives carry "__type__"; noting it for
@@ -1179,13 +1192,18 @@ public:
     // its definition carries as `correlated_to`.
     std::optional<std::string> correlate(std::string_view cte, const std::optional<std::string>& loop);
     std::string fresh_nested_cte_name();
-    static std::string cte_stmt_type(const ir::IrStmt& stmt);
+    // The kind of a statement's rows (`ir::row_kind`), its values typed as the
+    // compiler types them.
+    static ir::RowKind stmt_row_kind(const ir::IrStmt& stmt);
     // Whether a statement yields one row or none, as far as its form tells.
     bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
-    // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; their row type.
+    // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; that
+    // kind as the IR records it (`IrCteDef::type_name`).
     std::string register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
-    void bind_cte(std::string_view name, std::string cte, std::string type,
+    ir::IrExpr tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
+                                     const std::string& field);
+    void bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr);
@@ -1230,6 +1248,9 @@ public:
     // Loops (stmt/for.cpp): a loop, and the value of its variable inside its body.
     ir::IrFor compile_for(const ShapeScope& shape_scope, const parse::ForStmt& stmt);
     ir::IrExpr for_var_ref(std::string_view name);
+    // `x.city` of a loop over a named tuple's values: the member of the variable's
+    // record; none when `name` is no such variable.
+    std::optional<ir::IrExpr> loop_tuple_member(std::string_view name, std::span<const std::string> fields);
     // Insert (stmt/insert.cpp).
     ir::IrInsert compile_insert(const ShapeScope& shape_scope, const parse::InsertStmt& stmt);
     // The junction rows a link value adds for the new row.
@@ -1357,7 +1378,7 @@ private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
 
     // stmt/link_targets.cpp: what a link value names, and the check over it.
-    std::optional<std::string> cte_rows_type(std::string_view cte) const;
+    std::optional<ir::RowKind> cte_rows_type(std::string_view cte) const;
     // The concrete types whose rows a read of the type gives.
     std::vector<std::string> stored_types(const schema::TypeDescriptor& type) const;
     // Refuses a union a sub-select reads as its common type's rows, unless those

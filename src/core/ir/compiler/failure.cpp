@@ -12,16 +12,13 @@ error::VexlError reported(CompileFailure failure, const schema::SchemaDescriptor
     if (failure.unknown_type.empty()) return std::move(failure.error);
     // A qualified name is matched by its name among the types of its module: the
     // module's text alike in every candidate would make any name look close.
-    const std::string_view name = failure.unknown_type;
-    const std::size_t sep = name.rfind("::");
-    const std::string_view module = sep == std::string_view::npos ? std::string_view() : name.substr(0, sep);
-    ClosestName closest(sep == std::string_view::npos ? name : name.substr(sep + 2));
+    const auto parts = schema::split_qualified_name(failure.unknown_type);
+    ClosestName closest(parts ? parts->name : std::string_view(failure.unknown_type));
     for (const auto& t : schema.types) {
-        if (sep == std::string_view::npos || t.module == module) closest.consider(t.name);
+        if (!parts || t.module == parts->module) closest.consider(t.name);
     }
     if (!closest.best()) return std::move(failure.error);
-    const std::string suggestion =
-        sep == std::string_view::npos ? *closest.best() : schema::qualified_name(module, *closest.best());
+    const std::string suggestion = parts ? schema::qualified_name(parts->module, *closest.best()) : *closest.best();
     return error::VexlError::unknown(error::UnknownKind::Type,
                                      fmt::format("{}. Did you mean '{}'?", failure.error.message(), suggestion));
 }

@@ -53,7 +53,7 @@ const Binding::Cte* Binding::cte() const noexcept {
 
 Binding::Cte* Binding::cte() noexcept { return const_cast<Cte*>(std::as_const(*this).cte()); }
 
-const std::string* Binding::cte_type() const noexcept {
+const ir::RowKind* Binding::cte_type() const noexcept {
     const Cte* bound = cte();
     return bound != nullptr ? &bound->type : nullptr;
 }

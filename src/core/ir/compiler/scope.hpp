@@ -17,6 +17,7 @@
 
 #include "core/ir/compiler/statement_ctes.hpp"
 #include "core/ir/ir.hpp"
+#include "core/ir/row_kind.hpp"
 #include "core/parse/ast.hpp"
 
 namespace zorva::schema {
@@ -68,11 +69,11 @@ struct Binding : VariantAccess<Binding> {
     };
 
     // A `with` binding compiled into a CTE, by what its rows are. What the
-    // three kinds share: `type` is the rows' type (what `cte_stmt_type` gave
-    // the statement), `cte` the CTE's name in the SQL, which a rebinding of the
-    // name may have changed.
+    // three kinds share: `type` is the kind of its rows (what `ir::row_kind`
+    // gave the statement), `cte` the CTE's name in the SQL, which a rebinding
+    // of the name may have changed.
     struct Cte {
-        std::string type;
+        ir::RowKind type;
         std::string cte;
         // The statement may give more than one row: its values are a set.
         bool many = false;
@@ -86,11 +87,27 @@ struct Binding : VariantAccess<Binding> {
         // which later selects of it can read.
         std::vector<parse::ShapeElement> declared = {};
     };
+    // An element of the tuples a binding's rows hold: its name (empty for a
+    // position), its type, whether the rows hold it in types of their own
+    // (`{(1, 'a'), (2.5, 'b')}`), which no one record type reads, and whether it
+    // is an array.
+    struct TupleElement {
+        std::string name;
+        std::string pg_type;
+        bool mixed = false;
+        bool array = false;
+        // The attribute of the row's record that holds it: "f1", "f2", … of a
+        // literal's record, the member's name of a named tuple's composite.
+        std::string attribute = {};
+    };
     struct CteValues : Cte {
         // The one free row its statement selects, when it selects one.
         std::optional<ir::IrFreeExpr> free_row = std::nullopt;
+        // For a set of tuple literals (`{(1, 'a'), (2, 'b')}`) or of a named
+        // tuple's values (`User.address`): the elements of its rows' records.
+        std::vector<TupleElement> tuple_elements = {};
     };
-    struct SearchHits : Cte {  // `type` is "__vs__{}" / "__fts__{}" of the type searched
+    struct SearchHits : Cte {  // `type` is the hits of the type searched
         std::vector<parse::ShapeElement> declared = {};  // as for CteRows
     };
 
@@ -101,8 +118,8 @@ struct Binding : VariantAccess<Binding> {
     // the other kinds.
     const Cte* cte() const noexcept;
     Cte* cte() noexcept;
-    // Its row type and its CTE's SQL name, as `cte()` gives them.
-    const std::string* cte_type() const noexcept;
+    // Its rows' kind and its CTE's SQL name, as `cte()` gives them.
+    const ir::RowKind* cte_type() const noexcept;
     const std::string* cte_name() const noexcept;
     // The elements declared on a binding read as objects; none for the other kinds.
     std::vector<parse::ShapeElement>* declared_shape() noexcept;

@@ -45,7 +45,8 @@ void add_std_strings(std::vector<FnDescriptor>& out) {
         sql_template("(right($1, length($2)) = $2)"));
     ns.add("str_slice", {pos("s", "str"), pos("start", "int64")}, "str", sql_template("substr($1, ($2 + 1)::int4)"));
     ns.add("str_slice", {pos("s", "str"), pos("start", "int64"), pos("end", "int64")}, "str",
-        sql_template("substr($1, ($2 + 1)::int4, ($3 - $2)::int4)"));
+        // An end before the start is an empty slice, as with the slice operator; substr refuses a negative length.
+        sql_template("substr($1, ($2 + 1)::int4, GREATEST(($3 - $2)::int4, 0))"));
     ns.add("str_len", {pos("s", "str")}, "int64", sql_template("length($1)::int8"));
     ns.add("re_match", {pos("pattern", "str"), pos("s", "str")}, "array<str>",
         helper("re_match", FnLanguage::Sql, PgVolatility::Immutable, Strict::Yes, kReMatch));

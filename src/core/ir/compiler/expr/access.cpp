@@ -158,7 +158,7 @@ const schema::NamedTupleDescriptor* named_tuple_of(const schema::SchemaDescripto
     if (by_name) named.remove_prefix(schema::tuple_type::kNamedTuplePrefix.size());
     if (!by_name && !named.contains('"')) return nullptr;
     const auto found = std::ranges::find_if(schema.named_tuples, [&](const auto& t) {
-        if (by_name) return schema::qualified_name(t) == named || (!named.contains("::") && t.name == named && t.module == "default");
+        if (by_name) return schema::qualified_name(t) == named || (!schema::split_qualified_name(named) && t.name == named && t.module == "default");
         return schema::tuple_type::type_ref(t.module, fmt::format("{}_t", t.name)) == named;
     });
     return found != schema.named_tuples.end() ? &*found : nullptr;

@@ -312,12 +312,12 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     }
     if (const auto* path = walk_path(arg, false); path && path->steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (const std::string* type = name ? cte_binding_type(name->name) : nullptr) {
+        if (const ir::RowKind* type = name ? cte_binding_type(name->name) : nullptr) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
             if (takes_set_first(fn)) {
-                const bool objects = type->contains("::");
+                const bool objects = type->rows_by_id();
                 return as_declared_aggregate(
-                    fn->implementation.text, objects ? std::nullopt : std::optional<std::string_view>(*type),
+                    fn->implementation.text, objects ? std::nullopt : std::optional<std::string_view>(type->pg_type()),
                     ir::IrExpr(ir::IrExpr::AggOverCte{.fn_name = std::string(fn->implementation.text),
                                                       .cte = cte_sql_name(name->name),
                                                       .column = objects ? std::nullopt
@@ -569,15 +569,30 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
             return ir::build::path_subquery(compile_expr_as_path_select(shape_scope, select, select.result, root->name,
                                                                         false));
         }
+        // array_agg((select User.best_friend)): the records of the objects the walk
+        // reaches, as the statement reads them, not those of its root's rows.
+        if (type && fn && is_pg_function(*fn)) {
+            return ir::build::array_from(ir::IrArraySource::PathSelect{
+                compile_path_select_with_tail(shape_scope, *rows, *path, {}, distinct, 0, {})});
+        }
     }
     // An expression over a type's paths (`count((select Order.qty * 10))`):
-    // its value for each object, aggregated as one set.
+    // its value for each object, aggregated as one set (each value once, for
+    // `select distinct`).
     if (const auto sql_name = aggregate_sql_name(ns, call.name);
-        statement != nullptr && sql_name && !distinct && !value->is<parse::Path>() &&
+        statement != nullptr && sql_name && !value->is<parse::Path>() &&
         !value->is<parse::Box<parse::ShapeExpr>>() && !value->is<parse::FunctionCall>() &&
         find_path_root_in_expr(*value)) {
         ir::IrExpr values = compile_subquery_expr(*statement, {}, ExprContext::free(shape_scope), {});
         if (yields_array(values)) return aggregate_over_array(*sql_name, call.name, std::move(values));
+    }
+    // `count((select v filter v > 1))` over a with-binding of values: the values
+    // the sub-select gives.
+    if (const auto sql_name = aggregate_sql_name(ns, call.name);
+        statement != nullptr && sql_name && value_binding_name(*value) != nullptr) {
+        ir::IrExpr values = compile_subquery_expr(*statement, {}, ExprContext::free(shape_scope), {});
+        if (!yields_array(values)) values = value_as_set(std::move(values));
+        return aggregate_over_array(*sql_name, call.name, std::move(values));
     }
     if (!fn || !is_pg_function(*fn)) return std::nullopt;
     const parse::Expr result = rows->result;

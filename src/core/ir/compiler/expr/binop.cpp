@@ -358,6 +358,15 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
     }
+    // `array_unpack(a) and c`: PostgreSQL takes no rows under AND and OR, so the
+    // rows are made a set and each gives its own answer.
+    const bool rows_under_logic = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both &&
+                                  (op == BinOpKind::And || op == BinOpKind::Or) && !yields_array(l) &&
+                                  !yields_array(r) && (holds_row_call(b.right) || holds_row_call(b.left));
+    if (rows_under_logic) {
+        if (holds_row_call(b.left)) l = rows_as_set(std::move(l));
+        if (holds_row_call(b.right)) r = rows_as_set(std::move(r));
+    }
     // `??` beside the empty set is the other operand: `<str>{} ?? <str>{}` is
     // the empty set itself, no row holding a null.
     if (op == BinOpKind::Coalesce && (is_no_value(l) || is_no_value(r))) {
@@ -398,7 +407,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         ir::IrExpr lhs = true_division_operand(op, std::move(v[0]), v[1]);
         return operator_node(op, std::move(lhs), std::move(v[1]));
     });
-    if (rows_of_both) left = unnest_set(std::move(left));
+    if (rows_of_both || rows_under_logic) left = unnest_set(std::move(left));
 }
 
 // `N in R` reads as `N.id in R` asked of each object of N, R compiled

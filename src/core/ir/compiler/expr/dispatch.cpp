@@ -118,7 +118,13 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     // branch's objects, where one sub-select per branch holds one at most.
     if (auto objects = try_many_conditional_objects(ie, ctx)) return std::move(*objects);
     ir::Box<ir::IrIfElse> out;  // filled in place, not in this frame
-    compile_into(out->condition, ie.condition, ctx);
+    // Without an object being read, a type's paths the condition tests whole
+    // (`19 in Post.views`) are the sets of every row's values.
+    if (ctx.is_free()) {
+        compile_into(out->condition, whole_sets_as_subselects(ie.condition, {}), ctx);
+    } else {
+        compile_into(out->condition, ie.condition, ctx);
+    }
     out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
@@ -131,6 +137,15 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
         out->if_ = as_array(std::move(out->if_));
         out->else_ = as_array(std::move(out->else_));
     }
+    // The empty set of a type beside such a set is no array of that type.
+    const auto no_array = [](ir::IrExpr& branch) {
+        const auto* cast = branch.get_if<ir::Box<ir::IrTypeCast>>();
+        if (cast != nullptr && is_no_value(branch) && !(*cast)->pg_type.ends_with("[]")) {
+            branch = ir::build::cast(ir::build::null(), (*cast)->pg_type + "[]");
+        }
+    };
+    if (if_values && !else_values) no_array(out->else_);
+    if (else_values && !if_values) no_array(out->if_);
     return ir::IrExpr(std::move(out));
 }
 

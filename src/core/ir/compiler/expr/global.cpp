@@ -153,11 +153,11 @@ ir::IrExpr Compiler::computed_global_value(const std::string& cte_name) {
         if (const auto* c = g.get_if<ir::Box<ir::IrComputedGlobalCte>>(); c && (*c)->name == cte_name) computed = &**c;
     }
     if (computed == nullptr || yields_at_most_one_row(computed->stmt)) return ir::IrExpr(ir::IrExpr::GlobalRef{cte_name});
-    std::string row_type = cte_stmt_type(computed->stmt);
-    const bool objects = row_type.contains("::");
+    const ir::RowKind kind = stmt_row_kind(computed->stmt);
+    const bool objects = kind.rows_by_id();
     std::vector<ir::IrShapePointer> value;
-    value.push_back(ir::build::scalar("value", "value", objects ? "uuid" : row_type));
-    ir::IrSource rows = ir::build::cte_source(cte_name, objects ? std::move(row_type) : std::string(), fresh_alias());
+    value.push_back(ir::build::scalar("value", "value", objects ? "uuid" : std::string(kind.pg_type())));
+    ir::IrSource rows = ir::build::cte_source(cte_name, objects ? kind.tag() : std::string(), fresh_alias());
     return ir::build::array_from(
         ir::IrArraySource::Select{ir::IrSelect::schema_bound(std::move(rows), std::move(value), std::nullopt)});
 }

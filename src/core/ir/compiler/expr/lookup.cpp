@@ -97,18 +97,20 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
 }
 
 ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const Binding::Cte& bound) {
-    const std::string& type = bound.type;
+    const ir::RowKind& type = bound.type;
     ir::IrExpr::CteRef ref{.name = cte_sql_name(name), .scalar = true, .pg_type = std::nullopt};
-    if (type.contains("::")) {
+    if (type.rows_by_id()) {
         ref.scalar = false;  // rows of objects, read by id
-    } else if (!type.empty()) {
-        ref.pg_type = std::string(literal_sentinel_to_pg(type));
+    } else if (type.is_values()) {
+        ref.pg_type = std::string(literal_sentinel_to_pg(type.pg_type()));
     }
     // Values that may be several are a set, read as the array of its rows.
     if (ref.scalar && bound.many) {
         std::string alias = fresh_alias();
         ir::IrArraySource::RawExpr rows{
-            .source = ir::build::source(type, cte_rows(ref.name), alias), .poly_implementors = {}, .poly_columns = {},
+            .source = ir::build::source(std::string(type.pg_type()), cte_rows(ref.name), alias),
+            .poly_implementors = {},
+            .poly_columns = {},
             .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};
         return ir::build::array_from(ir::IrArraySource(std::move(rows)));
     }

@@ -115,9 +115,11 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
                 if (bound != type->type_name) payload_mismatch(*channel_name, type->type_name, bound);
                 return ir::build::col(var->row, "id", "uuid");
             }
-            const std::string* rows = cte_binding_type(*name);
+            const ir::RowKind* rows = cte_binding_type(*name);
             if (rows == nullptr) fail(notify_type_payload_err(*channel_name, type->type_name));
-            if (*rows != type->type_name) payload_mismatch(*channel_name, type->type_name, *rows);
+            if (rows->objects() == nullptr || *rows->objects() != type->type_name) {
+                payload_mismatch(*channel_name, type->type_name, rows->tag());
+            }
             return ir::build::cte_ref(cte_sql_name(*name));
         }
         if (const auto* scalar = std::get_if<schema::ChannelPayload::Scalar>(&kind)) {

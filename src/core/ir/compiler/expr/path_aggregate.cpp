@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -29,19 +30,6 @@ using parse::BinOpKind;
 const parse::Path* absolute_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path && !path->partial ? path : nullptr;
-}
-
-// The path of an aggregate's one argument, and whether it is marked distinct.
-std::pair<const parse::Path*, bool> aggregated_path(const parse::FunctionCall& call) {
-    if (call.args.size() != 1) return {nullptr, false};
-    const parse::Expr* arg = &call.args[0];
-    bool distinct = false;
-    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
-        arg = &(*u)->operand;
-        distinct = true;
-    }
-    const parse::Path* path = absolute_path(*arg);
-    return {path && path->steps.size() >= 2 ? path : nullptr, distinct};
 }
 
 bool is_assertion_name(std::string_view name) noexcept {

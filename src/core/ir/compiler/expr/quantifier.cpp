@@ -60,7 +60,12 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         if (tests.is<ir::IrExpr::ArrayFromSelect>()) return quantifier_over_tests(any, std::move(tests));
     }
     if (const auto* b = arg.get_if<parse::Box<parse::BinOp>>()) {
-        if (const parse::Expr* array = unpacked_array((*b)->left)) return quantifier_over_unpacked(any, *array, **b, ctx);
+        // any(array_unpack(a) = array_unpack(b)) pairs the two sets' values, below.
+        const bool pairs_of_unpacked = compares_values((*b)->op) && (*b)->op != parse::BinOpKind::In &&
+                                       (*b)->op != parse::BinOpKind::NotIn && holds_own_set((*b)->right);
+        if (const parse::Expr* array = unpacked_array((*b)->left); array != nullptr && !pairs_of_unpacked) {
+            return quantifier_over_unpacked(any, *array, **b, ctx);
+        }
         // any(S op x) and all(S op x) with S a set of its own (a sub-select's
         // values, a set-returning call's rows): the comparison is quantified over
         // each value of S, where the comparison alone holds when some value
@@ -111,6 +116,13 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
                 return quantifier_over_unnested(any, per_row(), std::move(set));
             }
         }
+    }
+    // any(not (array_unpack(a) = 1)): the rows the argument gives at statement
+    // level, one answer each, quantified as one set.
+    if (ctx.is_free() && !ctx.in_shape_expr && holds_row_call(arg)) {
+        ir::IrExpr rows = compile_expr_ctx(arg, ctx);
+        if (!yields_array(rows)) rows = rows_as_set(std::move(rows));
+        return quantifier_over_unnested(any, ir::IrExpr(ir::IrExpr::RawSql{R"("_unnested"."v")"}), std::move(rows));
     }
     return std::nullopt;
 }

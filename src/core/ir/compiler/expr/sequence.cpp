@@ -7,6 +7,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 
@@ -25,9 +26,9 @@ ir::IrExpr Compiler::compile_sequence_fn(const ShapeScope& shape_scope, const pa
     }
     std::optional<std::string_view> module;
     std::string_view name = step->name;
-    if (const auto at = name.find("::"); at != std::string_view::npos) {
-        module = name.substr(0, at);
-        name = name.substr(at + 2);
+    if (const auto parts = schema::split_qualified_name(name)) {
+        module = parts->module;
+        name = parts->name;
     }
     const schema::ScalarDescriptor* scalar = nullptr;
     for (const auto& s : schema.scalars) {

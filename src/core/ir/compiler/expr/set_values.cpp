@@ -22,6 +22,15 @@ bool is_one_value_set(const ir::IrExpr& expr) {
     return call != nullptr && call->name == "array_remove" && call->sql_template == kOneValueSet;
 }
 
+constexpr std::string_view kDistinctSet = "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v))";
+
+// A set made of another's values, each once, by `distinct_set`.
+bool is_distinct_set(const ir::IrExpr& expr) {
+    const auto* call = expr.get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->sql_template == kDistinctSet && call->args.size() == 1 &&
+           yields_array(call->args.front());
+}
+
 // `assert_exists(S)` or `assert_distinct(S)` of the internal schema over a set:
 // the set, once checked.
 bool is_checked_set(const ir::IrExpr& expr) {
@@ -83,7 +92,7 @@ bool is_no_value(const ir::IrExpr& expr) {
 
 bool yields_array(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::ArrayFromSelect>()) return true;
-    if (is_checked_set(expr)) return true;
+    if (is_checked_set(expr) || is_distinct_set(expr)) return true;
     const auto* ie = expr.get_if<ir::Box<ir::IrIfElse>>();
     if (!ie) return false;
     const ir::IrExpr& a = (*ie)->if_;
@@ -94,23 +103,38 @@ bool yields_array(const ir::IrExpr& expr) {
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
 }
 
+bool gathers_objects(const ir::IrExpr& expr) {
+    const auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
+    if (from == nullptr) return false;
+    if (from->source->is<ir::IrArraySource::ObjectSelect>()) return true;
+    const auto* walk = from->source->get_if<ir::IrArraySource::PathSelect>();
+    return walk != nullptr && walk->path->result.is<ir::IrPathResult::Object>();
+}
+
 bool tuple_holds_set(const ir::IrExpr& value) {
     const auto* row = value.get_if<ir::IrExpr::Row>();
     if (row == nullptr || row->is_free_object) return false;
     return std::ranges::any_of(row->elements, [](const ir::IrExpr& e) {
-        const auto* from = e.get_if<ir::IrExpr::ArrayFromSelect>();
-        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
-        return (yields_array(e) && !objects) || tuple_holds_set(e);
+        return (yields_array(e) && !gathers_objects(e)) || tuple_holds_set(e);
     });
 }
 
 std::optional<std::string> set_element_type(const ir::IrExpr& set) {
     const ir::IrExpr* e = &set;
-    while (is_checked_set(*e)) e = &e->get_if<ir::IrFunctionCall>()->args.front();
+    while (is_checked_set(*e) || is_distinct_set(*e)) e = &e->get_if<ir::IrFunctionCall>()->args.front();
     auto t = ir_value_type(*e);
     if (!t || !t->ends_with("[]")) return std::nullopt;
     t->resize(t->size() - 2);
     return t;
+}
+
+ir::IrExpr distinct_set(ir::IrExpr set) {
+    ir::IrFunctionCall call;
+    call.name = "array";
+    call.return_pg_type = ir_value_type(set);
+    call.args.push_back(std::move(set));
+    call.sql_template = std::string(kDistinctSet);
+    return ir::IrExpr(std::move(call));
 }
 
 ir::IrExpr as_array(ir::IrExpr expr) {

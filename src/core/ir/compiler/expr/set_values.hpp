@@ -19,12 +19,20 @@ bool is_no_value(const ir::IrExpr& expr);
 // assertion that gives back the set it checked.
 bool yields_array(const ir::IrExpr& expr);
 
+// Whether the expression is the records of objects gathered into one array
+// (array_agg of a type's objects or of those a walk reaches): one value, not a
+// set of them.
+bool gathers_objects(const ir::IrExpr& expr);
+
 // Whether a tuple, or a tuple inside it, has an element that is a set (an
 // array of objects gathered by array_agg is one value).
 bool tuple_holds_set(const ir::IrExpr& value);
 
 // The type of one value of a set: its array type without "[]".
 std::optional<std::string> set_element_type(const ir::IrExpr& set);
+
+// A set held as an array with each of its values once.
+ir::IrExpr distinct_set(ir::IrExpr set);
 
 // A value as a set: arrays as they are, one value as an array of itself
 // without the null.

@@ -10,6 +10,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
@@ -30,11 +31,9 @@ const parse::TypeExpr& without_arrays(const parse::TypeExpr& type) {
 
 // The composite type derived for a named tuple written "module::name".
 std::optional<std::string> named_tuple_composite(const std::optional<std::string>& type_name) {
-    if (!type_name) return std::nullopt;
-    const auto at = type_name->find("::");
-    if (at == std::string::npos) return std::nullopt;
-    return schema::tuple_type::type_ref(std::string_view(*type_name).substr(0, at),
-                                        fmt::format("{}_t", std::string_view(*type_name).substr(at + 2)));
+    const auto parts = type_name ? schema::split_qualified_name(*type_name) : std::nullopt;
+    if (!parts) return std::nullopt;
+    return schema::tuple_type::type_ref(parts->module, fmt::format("{}_t", parts->name));
 }
 
 // Types whose values the JSON form carries as text the composite cast would
@@ -129,6 +128,12 @@ std::optional<Members> Compiler::tuple_member_members(const schema::TupleMemberD
     return std::nullopt;
 }
 
+const schema::NamedTupleDescriptor* Compiler::named_tuple_of_value(std::string_view pg_type) const {
+    const auto ref = schema::tuple_type::parse_named_tuple_ref(pg_type);
+    if (!ref || ref->is_array) return nullptr;
+    return resolve_named_tuple(schema::qualified_name(ref->module, ref->name));
+}
+
 std::optional<std::string> Compiler::tuple_member_pg_type(const schema::TupleMemberDescriptor& member) const {
     if (const auto* s = std::get_if<schema::TupleMemberKind::Scalar>(&member.kind.value)) return s->pg_type;
     // Quoted by the one identifier rule, as every enum type is written.
@@ -202,7 +207,7 @@ ir::IrExpr Compiler::tuple_cast(ir::IrExpr value, std::string pg_type, std::opti
     }
     if (const auto* param = value.get_if<ir::IrExpr::Param>(); param && shape) {
         const bool is_array = pg_type.ends_with("[]");
-        std::optional<std::string> composite = shape->type_name && shape->type_name->find("::") != std::string::npos
+        std::optional<std::string> composite = shape->type_name && schema::split_qualified_name(*shape->type_name)
                                                    ? named_tuple_composite(shape->type_name)
                                                    : declared_structural_composite(type);
         if (composite && is_array) *composite += "[]";

@@ -1,6 +1,7 @@
 // Unary operators. `distinct` marks the select under a set-valued operand; over
 // one value it changes nothing.
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
@@ -64,7 +65,8 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
     if (yields_array(out->operand)) return negate_each(unary.op, std::move(out->operand));
     // Rows at statement level (`not (array_unpack(a) = array_unpack(b))`): a
     // row for each, where PostgreSQL takes no rows under `NOT`.
-    if (unary.op == parse::UnaryOpKind::Not && unpacked_array(out->operand) != nullptr) {
+    if (unary.op == parse::UnaryOpKind::Not &&
+        (unpacked_array(out->operand) != nullptr || (ctx.is_free() && holds_row_call(unary.operand)))) {
         return unnest_set(negate_each(unary.op, rows_as_set(std::move(out->operand))));
     }
     return ir::IrExpr(std::move(out));

@@ -8,10 +8,13 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+using ir::build::uuid_col;
 
 
 // The path operand of a comparison whose path starts with a backlink.
@@ -23,10 +26,6 @@ const parse::Path* backlink_path(const parse::Expr& e) {
 
 ir::IrExpr exists(ir::IrSelect select) {
     return ir::build::unary(ir::UnaryOpKind::Exists, ir::build::subquery(std::move(select)));
-}
-
-ir::IrExpr uuid_col(std::string alias, std::string column) {
-    return ir::build::col(std::move(alias), std::move(column), "uuid");
 }
 
 }  // namespace
@@ -129,7 +128,9 @@ ir::IrExpr Compiler::backlink_exists_for_owner(const ShapeScope& shape_scope, co
     };
     ir::IrExpr link_condition = [&] {
         if (const auto* l = backlink_link(owner, link, current)) {
-            if (!l->through) return ir::build::eq(uuid_col(n, l->name + "_id"), uuid_col(std::string(alias), "id"));
+            if (!l->through) {
+                return ir::build::eq(uuid_col(n, schema::link_column(l->name)), uuid_col(std::string(alias), "id"));
+            }
             return junction_test(junction_info_for(owner, l->name, l->target, l->through));
         }
         if (const auto* m = backlink_multilink(owner, link, current)) {
@@ -162,14 +163,16 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const ShapeScope& shape_scope
             return apply_comparison(ir::build::col(n, p->name, p->pg_type), std::move(comparison));
         }
         if (const auto* l = resolve_link(owner, first->name)) {
-            ir::IrExpr target = l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, l->name + "_id");
+            ir::IrExpr target =
+                l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, schema::link_column(l->name));
             return apply_comparison(std::move(target), std::move(comparison));
         }
     }
     const auto* second = rest.size() == 2 ? std::get_if<parse::PathStep::Name>(&rest[1].node) : nullptr;
     if (first != nullptr && second != nullptr) {
         if (const auto* l = resolve_link(owner, first->name)) {
-            ir::IrExpr target_id = l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, l->name + "_id");
+            ir::IrExpr target_id =
+                l->through ? junction_target_id_expr(owner, *l, n) : uuid_col(n, schema::link_column(l->name));
             const schema::TypeDescriptor& target = resolve_type(l->target);
             if (const auto* p = resolve_property(target, second->name)) {
                 std::string k = fresh_alias();

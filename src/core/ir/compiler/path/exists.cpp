@@ -14,6 +14,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -35,6 +36,16 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         }
         const auto* name = path->steps.size() == 1 ? std::get_if<parse::PathStep::Name>(&path->steps[0].node) : nullptr;
         if (!path->partial && name && cte_binding_type(name->name)) return compile_binding_exists(name->name);
+        // Without an object being read, a type (`exists Post`) or a path of its
+        // rows (`exists Post.title`) is the set of every row's: whether it has any.
+        const bool type_rows = names_schema_type(operand) ||
+                               (path->steps.size() >= 2 && find_path_root_in_expr(operand) &&
+                                !cte_object_type(*find_path_root_in_expr(operand)));
+        if (ctx.is_free() && !path->partial && type_rows) {
+            parse::SelectStmt rows;
+            rows.result = operand;
+            return compile_subselect_exists(parse::Stmt(std::move(rows)), ctx);
+        }
     } else if (const auto* sub = operand.get_if<parse::Expr::SubQuery>()) {
         return compile_subselect_exists(*sub->stmt, ctx);
     }
@@ -48,7 +59,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_binding_exists(const std::string& name) {
-    const bool objects = cte_binding_type(name)->contains("::");
+    const bool objects = cte_binding_type(name)->rows_by_id();
     return ir::IrExpr(ir::IrExpr::ExistsOverCte{.cte = cte_sql_name(name),
                                                 .column = objects ? std::nullopt : std::optional<std::string>("v")});
 }
@@ -132,7 +143,7 @@ std::optional<ir::IrExpr> Compiler::try_object_branches(const parse::Expr& opera
     if (const auto* p = resolve_property(subject, n)) return ir_is_not_null(ir::build::col(alias, p->name, p->pg_type));
     if (const auto* l = resolve_link(subject, n)) {
         if (l->through) return compile_junction_link_exists_check(*l, subject, alias);
-        return ir_is_not_null(ir::build::col(alias, n + "_id", "uuid"));
+        return ir_is_not_null(ir::build::col(alias, schema::link_column(n), "uuid"));
     }
     if (resolve_multilink(subject, n)) return compile_multilink_exists_check(n, subject, alias);
     if (const auto computed = resolve_computed(subject, n)) {

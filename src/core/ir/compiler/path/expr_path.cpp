@@ -14,6 +14,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -233,8 +234,8 @@ ir::IrExpr Compiler::compile_relative_name(const ShapeScope& shape_scope, const 
     }
     if (const auto* l = resolve_link(subject, name)) {
         if (l->through) return junction_target_id_expr(subject, *l, alias);
-        if (!l->nullable) required_columns.insert(fmt::format("{}.{}_id", alias, name));
-        return ir::build::col(std::string(alias), name + "_id", "uuid");
+        if (!l->nullable) required_columns.insert(fmt::format("{}.{}", alias, schema::link_column(name)));
+        return ir::build::col(std::string(alias), schema::link_column(name), "uuid");
     }
     if (const auto computed = resolve_computed(subject, name)) {
         // The stored expression is compiled in place; one that leads back to
@@ -273,7 +274,7 @@ ir::IrExpr Compiler::compile_path_2step(const ShapeScope& shape_scope, const par
     if (link == nullptr) return compile_partial_path_as_subquery(shape_scope, path, subject, alias);
     auto target_id = [&] {
         if (link->through) return junction_target_id_expr(subject, *link, alias);
-        return ir::build::col(std::string(alias), *a + "_id", "uuid");
+        return ir::build::col(std::string(alias), schema::link_column(*a), "uuid");
     };
     if (*b == "id") return target_id();
     const schema::TypeDescriptor& target = resolve_type(link->target);
@@ -284,7 +285,7 @@ ir::IrExpr Compiler::compile_path_2step(const ShapeScope& shape_scope, const par
     std::vector<ir::IrShapePointer> shape;
     shape.push_back(scalar_property_pointer(*property));
     ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, std::move(x));
-    if (!link->through) link_target_as_read(alias, *a + "_id", source);
+    if (!link->through) link_target_as_read(alias, schema::link_column(*a), source);
     ir::IrSelect select = ir::IrSelect::schema_bound(std::move(source), std::move(shape), std::move(filter));
     // Rows of subtypes hold links of their own declaring.
     select.keyed_row_present = target_row_always_present(schema, *link, target) &&

@@ -13,18 +13,16 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/through_links.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-
 std::string own_junction(const schema::TypeDescriptor& t, std::string_view link) {
     return fmt::format("{}.{}", t.table, link);
 }
-
-std::string link_column(const schema::LinkDescriptor& l) { return l.name + "_id"; }
 
 }  // namespace
 
@@ -57,8 +55,8 @@ JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type,
         out = {own_junction(type, link), type.module, "source", "target", &x, {}};
     } else {
         const schema::ThroughLinks links = schema::through_links(x, schema::qualified_name(type), target);
-        out = {x.table, x.module, links.owner ? link_column(*links.owner) : "source",
-               links.target ? link_column(*links.target) : "target", &x, {}};
+        out = {x.table, x.module, links.owner ? schema::link_column(links.owner->name) : "source",
+               links.target ? schema::link_column(links.target->name) : "target", &x, {}};
     }
     out.rows = ir::IrSource::Table{out.module, out.table};
     return out;
@@ -88,7 +86,8 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
     }
     if (links.target == nullptr) fail(type_err(fmt::format("through type {} has no link to target {}", *through, target)));
     return ir::IrMultiLinkJoin::Through{junction_as_read(ir::IrSource::Table{x.module, x.table}, targets),
-                                        link_column(*links.owner), link_column(*links.target)};
+                                        schema::link_column(links.owner->name),
+                                        schema::link_column(links.target->name)};
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {

@@ -16,10 +16,13 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+using ir::build::uuid_col;
 
 using parse::BinOpKind;
 
@@ -41,10 +44,6 @@ bool strict_comparison(BinOpKind op) {
         case BinOpKind::NotIn: return true;
         default: return false;
     }
-}
-
-ir::IrExpr uuid_col(std::string alias, std::string column) {
-    return ir::build::col(std::move(alias), std::move(column), "uuid");
 }
 
 bool tuple_valued(const schema::PropertyDescriptor& p) {
@@ -124,9 +123,10 @@ ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const L
         const std::string owner = i == 0 ? std::string(alias) : targets[i - 1];
         ir::IrSource target = ir::build::source(schema::qualified_name(*level.target), level.target->table, targets[i]);
         if (!level.junction) {
-            condition = exists(std::move(target),
-                               ir::build::eq(uuid_col(targets[i], "id"), uuid_col(owner, level.link->name + "_id")),
-                               std::move(condition));
+            condition = exists(
+                std::move(target),
+                ir::build::eq(uuid_col(targets[i], "id"), uuid_col(owner, schema::link_column(level.link->name))),
+                std::move(condition));
             continue;
         }
         const JunctionInfo& j = *level.junction;

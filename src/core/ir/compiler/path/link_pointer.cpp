@@ -10,6 +10,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -191,7 +192,8 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(const ShapeScope& shape_sc
         // A through type with a table of its own keeps the ids in its links'
         // columns.
         return ir::IrMultiLinkJoin::Through{junction_as_read(ir::IrSource::Table{through.module, through.table}, &source),
-                                            owner_link->name + "_id", target_link->name + "_id"};
+                                            schema::link_column(owner_link->name),
+                                            schema::link_column(target_link->name)};
     }();
 
     PathModifiers clauses;
@@ -229,7 +231,7 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(const ShapeScope& shape_sc
 
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
         if (const auto* l = backlink_link(source_type, link, current)) {
-            if (!l->through) return ir::IrMultiLinkJoin::BacklinkFk{l->name + "_id"};
+            if (!l->through) return ir::IrMultiLinkJoin::BacklinkFk{schema::link_column(l->name)};
             JunctionInfo info = junction_info_for(source_type, l->name, l->target, l->through);
             return ir::IrMultiLinkJoin::BacklinkJunction{std::move(info.rows), std::move(info.source_col),
                                                          std::move(info.target_col)};

@@ -12,19 +12,18 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
+using ir::build::uuid_col;
+
 
 ir::IrExpr exists(ir::IrSource source, ir::IrExpr filter) {
     return ir::build::unary(ir::UnaryOpKind::Exists,
                             ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(filter))));
-}
-
-ir::IrExpr uuid_col(std::string alias, std::string column) {
-    return ir::build::col(std::move(alias), std::move(column), "uuid");
 }
 
 // The relative path an operand reads when it starts with a multi-link of the
@@ -144,7 +143,7 @@ ir::IrExpr Compiler::compile_path_tail_filter(const ShapeScope& shape_scope, std
         // A computed pointer is compiled over the target's row, as anywhere else.
         ir::IrExpr target = computed ? compile_relative_name(shape_scope, n, x, a)
                             : p      ? ir::build::col(a, p->name, p->pg_type)
-                                     : uuid_col(a, n + "_id");
+                                     : uuid_col(a, schema::link_column(n));
         return level(a, compared(std::move(target)));
     }
 
@@ -166,9 +165,9 @@ ir::IrExpr Compiler::compile_path_tail_filter(const ShapeScope& shape_scope, std
     }
     std::string a = fresh_alias();
     const auto* next = std::get_if<parse::PathStep::Name>(&steps[1].node);
-    if (steps.size() == 2 && next && next->name == "id") return level(a, compared(uuid_col(a, n + "_id")));
+    if (steps.size() == 2 && next && next->name == "id") return level(a, compared(uuid_col(a, schema::link_column(n))));
     ir::IrExpr nested = compile_path_tail_filter(shape_scope, steps.subspan(1), std::move(comparison), link->target, a,
-                                                 n + "_id");
+                                                 schema::link_column(n));
     return level(a, std::move(nested));
 }
 

@@ -6,6 +6,7 @@
 #include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -35,11 +36,27 @@ std::vector<const parse::Expr*> tuple_elements(const parse::Expr& e) {
     return out;
 }
 
+// The operand under unary operators and casts to a value type: a cast reads
+// its operand's paths value by value, as an operator does. A cast to a type of
+// the schema names objects by id and reads no path of its own.
+const parse::Expr* under_unary_and_casts(const parse::Expr& expr) {
+    const parse::Expr* e = &expr;
+    for (;;) {
+        if (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) {
+            e = &(*unary)->operand;
+        } else if (const auto* cast = e->get_if<parse::Box<parse::TypeCast>>();
+                   cast != nullptr && schema_cast_target(**cast) == nullptr) {
+            e = &(*cast)->expr;
+        } else {
+            return e;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
-    const parse::Expr* e = &expr;
-    while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    const parse::Expr* e = under_unary_and_casts(expr);
     // `Content.author is User` tests the objects its path reads.
     if (const auto* is = e->get_if<parse::Expr::TypeIs>()) return find_path_root_in_expr(*is->expr);
     if (const auto* path = e->get_if<parse::Path>()) {
@@ -64,6 +81,16 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
             if (auto root = find_path_root_in_expr(arg)) return root;
         }
     }
+    // A conditional is chosen for each object when its condition reads a path
+    // of the object value by value (`User.name if User.active else 'x'`); one
+    // whose condition reads none chooses between its branches' sets whole.
+    if (const auto* ie = e->get_if<parse::Box<parse::IfElse>>()) {
+        if (root_reads((*ie)->condition).each.empty()) return std::nullopt;
+        for (const parse::Expr* part : {&(*ie)->if_expr, &(*ie)->condition, &(*ie)->else_expr}) {
+            if (auto root = find_path_root_in_expr(*part)) return root;
+        }
+        return std::nullopt;
+    }
     // A tuple of a type's paths is one tuple per object.
     for (const parse::Expr* element : tuple_elements(*e)) {
         if (is_aggregate_call(*element)) continue;
@@ -73,8 +100,7 @@ std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& e
 }
 
 bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view root) {
-    const parse::Expr* e = &expr;
-    while (const auto* unary = e->get_if<parse::Box<parse::UnaryOp>>()) e = &(*unary)->operand;
+    const parse::Expr* e = under_unary_and_casts(expr);
     if (const auto* path = e->get_if<parse::Path>()) {
         if (path->partial || path->steps.size() < 2) return false;
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
@@ -91,6 +117,12 @@ bool Compiler::root_path_reads_many(const parse::Expr& expr, std::string_view ro
         for (const auto& arg : call->args) {
             if (!is_aggregate_call(arg) && root_path_reads_many(arg, root)) return true;
         }
+    }
+    if (const auto* ie = e->get_if<parse::Box<parse::IfElse>>()) {
+        for (const parse::Expr* part : {&(*ie)->if_expr, &(*ie)->condition, &(*ie)->else_expr}) {
+            if (!is_aggregate_call(*part) && root_path_reads_many(*part, root)) return true;
+        }
+        return false;
     }
     for (const parse::Expr* element : tuple_elements(*e)) {
         if (!is_aggregate_call(*element) && root_path_reads_many(*element, root)) return true;
@@ -141,6 +173,8 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
         } else if (const auto* call = e.get_if<parse::FunctionCall>()) {
             const ReadPosition args = is_aggregate_call(e) ? ReadPosition::Aggregated : at;
             for (const auto& arg : call->args) self(self, arg, args);
+        } else if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+            for (const parse::Expr* part : {&(*ie)->if_expr, &(*ie)->condition, &(*ie)->else_expr}) self(self, *part, at);
         } else {
             for (const parse::Expr* element : tuple_elements(e)) self(self, *element, at);
         }
@@ -203,6 +237,10 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             parse::Expr::NamedTuple out = *named;
             for (auto& element : out.elements) element.second = self(self, element.second, at);
             return parse::Expr(std::move(out));
+        }
+        if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+            return parse::Expr(parse::IfElse{self(self, (*ie)->if_expr, at), self(self, (*ie)->condition, at),
+                                             self(self, (*ie)->else_expr, at)});
         }
         return e;
     };

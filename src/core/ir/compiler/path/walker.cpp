@@ -18,6 +18,7 @@
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -148,7 +149,8 @@ private:
         ir::IrSource owner_source = object_source(*owner, o);
         if (const auto* l = c_.resolve_link(*owner, link)) {
             if (!l->through) {
-                joins_.push_back(ir::IrPathJoin::BacklinkSingle{alias_, link + "_id", std::move(owner_source)});
+                joins_.push_back(
+                    ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source)});
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
@@ -214,7 +216,8 @@ private:
                 const bool present = target_row_always_present(c_.schema, *l, target) &&
                                      !c_.poly_fanout_for(schema::qualified_name(*current_)) &&
                                      !c_.poly_fanout_for(schema::qualified_name(target));
-                joins_.push_back(ir::IrPathJoin::Single{alias_, name + "_id", object_source(target, a), present});
+                joins_.push_back(
+                    ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a), present});
             } else {
                 ir::IrSource target_source = object_source(target, a);
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);

@@ -56,12 +56,6 @@ parse::Stmt parse_stored(const std::string& text) {
     return std::move(*parsed);
 }
 
-parse::Expr shape_over(std::optional<parse::Expr> subject, std::span<const parse::ShapeElement> elements) {
-    return parse::Expr(parse::ShapeExpr{.expr = std::move(subject),
-                                        .elements = {elements.begin(), elements.end()},
-                                        .marker_offset = std::nullopt});
-}
-
 // The stored select S under the user's select U: U's clauses win where given,
 // the two filters both hold (S's first).
 parse::SelectStmt merge_clauses(parse::SelectStmt stored, const parse::SelectStmt& user, parse::Expr result,
@@ -97,9 +91,9 @@ ir::IrStmt Compiler::compile_alias_select(const ShapeScope& shape_scope, const p
     parse::Expr result = [&] {
         if (elements.empty()) return std::move(stored_select->result);
         auto* shape = stored_select->result.get_if<parse::Box<parse::ShapeExpr>>();
-        if (shape == nullptr) return shape_over(std::move(stored_select->result), elements);
+        if (shape == nullptr) return shape_over(std::move(stored_select->result), {elements.begin(), elements.end()});
         // The alias's own elements give way to the user's.
-        return shape_over(std::move((*shape)->expr), elements);
+        return shape_over(std::move((*shape)->expr), {elements.begin(), elements.end()});
     }();
     std::string key = fmt::format("alias {}::{}", alias->module, alias->name);
     if (expanded_too_often(expanding_subjects, key)) {
@@ -128,8 +122,9 @@ std::optional<ir::IrStmt> Compiler::try_compile_global_select(const ShapeScope& 
     auto* stored_select = stored.get_if<parse::SelectStmt>();
     if (stored_select == nullptr) return std::nullopt;
 
-    parse::Expr result = elements.empty() ? std::move(stored_select->result)
-                                          : shape_over(std::move(stored_select->result), elements);
+    parse::Expr result = elements.empty()
+                             ? std::move(stored_select->result)
+                             : shape_over(std::move(stored_select->result), {elements.begin(), elements.end()});
     std::string key = fmt::format("global {}::{}", global->module, global->name);
     if (expanded_too_often(expanding_subjects, key)) {
         fail(type_err(fmt::format("global '{}' reads itself — its query cannot be expanded", global->name)));

@@ -10,6 +10,7 @@
 #include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -17,11 +18,6 @@ namespace {
 
 // How many computed pointers a walk over the schema may expand.
 constexpr std::uint32_t kTypeWalkDepth = 32;
-
-const parse::Stmt* sub_stmt(const parse::Expr& e) {
-    const auto* sub = e.get_if<parse::Expr::SubQuery>();
-    return sub ? sub->stmt.get() : nullptr;
-}
 
 // The kind of a branch that writes: a sub-query, or a shape over one, holding an
 // insert, update or delete.

@@ -6,6 +6,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -45,7 +46,7 @@ std::vector<std::string> Compiler::poly_dml_columns(const schema::TypeDescriptor
     out.reserve(type.properties.size() + type.links.size());
     for (const auto& p : type.properties) out.push_back(p.name);
     for (const auto& l : type.links) {
-        if (!l.through) out.push_back(l.name + "_id");
+        if (!l.through) out.push_back(schema::link_column(l.name));
     }
     return out;
 }

@@ -1,15 +1,8 @@
 #include "core/ir/compiler/read/flatten_shape.hpp"
 
+#include "core/ir/compiler/stmt/select_syntax.hpp"
+
 namespace zorva::compiler {
-namespace {
-
-const std::string* single_step_name(const parse::ShapeElement& e) {
-    if (e.path.steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&e.path.steps[0].node);
-    return n ? &n->name : nullptr;
-}
-
-}  // namespace
 
 std::vector<parse::ShapeElement> flatten_shape_subject(std::span<const parse::ShapeElement> outer,
                                                        std::span<const parse::ShapeElement> inner) {

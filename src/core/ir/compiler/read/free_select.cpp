@@ -67,6 +67,8 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
         const auto* select = sub->stmt->get_if<parse::SelectStmt>();
         if (select == nullptr) return false;
         const parse::Expr& inner = unwrapped(select->result);
+        // The values of a with-binding, filtered, ordered or not.
+        if (value_binding_name(inner) != nullptr) return true;
         // With a filter, an ordering or a page, only values read off a type's
         // rows are rows of their own; other values are one scalar sub-select.
         return !inner.is<parse::Path>() && !inner.is<parse::Box<parse::ShapeExpr>>() &&
@@ -103,9 +105,9 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
     const std::string* own = select.filter || !select.order_by.empty() ? value_binding_name(result) : nullptr;
     auto scope = open_scope();
     // Tuples, of no type the binding names, keep their rows as it gave them.
-    if (own != nullptr && cte_binding_type(*own)->empty()) own = nullptr;
+    if (own != nullptr && cte_binding_type(*own)->is_none()) own = nullptr;
     if (own != nullptr) {
-        const std::string type(literal_sentinel_to_pg(*cte_binding_type(*own)));
+        const std::string type(literal_sentinel_to_pg(cte_binding_type(*own)->pg_type()));
         ir::IrExpr values = compile_expr_ctx(result, ExprContext::free(shape_scope));
         if (yields_array(values)) {
             std::vector<ir::IrExpr> set;
@@ -185,9 +187,7 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
             if (cast == nullptr) return rows;
             value = no_rows_of((*cast)->pg_type);
         }
-        const auto* from = value.get_if<ir::IrExpr::ArrayFromSelect>();
-        const bool objects = from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>();
-        if (yields_array(value) && !objects) {
+        if (yields_array(value) && !gathers_objects(value)) {
             std::optional<std::string> element = set_element_type(value);
             std::vector<ir::IrExpr> values;
             values.push_back(std::move(value));
@@ -232,9 +232,8 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
             return;
         }
         walk_as_set(*element);
-        const auto* from = element->get_if<ir::IrExpr::ArrayFromSelect>();
         // An array of objects (array_agg of them) is one value.
-        if (!yields_array(*element) || (from != nullptr && from->source->is<ir::IrArraySource::ObjectSelect>())) {
+        if (!yields_array(*element) || gathers_objects(*element)) {
             return;
         }
         const std::string type = set_element_type(*element).value_or("");
@@ -263,8 +262,8 @@ const std::string* Compiler::value_binding_name(const parse::Expr& result) const
     if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
     const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
     if (n == nullptr) return nullptr;
-    const std::string* type = cte_binding_type(n->name);
-    return type != nullptr && type->find("::") == std::string::npos ? &n->name : nullptr;
+    const ir::RowKind* type = cte_binding_type(n->name);
+    return type != nullptr && !type->rows_by_id() ? &n->name : nullptr;
 }
 
 void Compiler::check_union_member_types(const std::vector<ir::IrFreeExpr>& items) {
@@ -341,6 +340,11 @@ parse::Expr Compiler::rewrite_abs_to_partial(const parse::Expr& expr, std::strin
         parse::Expr::NamedTuple out = *named;
         for (auto& element : out.elements) element.second = rewrite_abs_to_partial(element.second, type_name);
         return parse::Expr(std::move(out));
+    }
+    if (const auto* ie = expr.get_if<parse::Box<parse::IfElse>>()) {
+        return parse::Expr(parse::IfElse{rewrite_abs_to_partial((*ie)->if_expr, type_name),
+                                         rewrite_abs_to_partial((*ie)->condition, type_name),
+                                         rewrite_abs_to_partial((*ie)->else_expr, type_name)});
     }
     return expr;
 }

@@ -18,6 +18,7 @@
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -129,8 +130,8 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
     std::string type_name = *first;
     std::optional<std::string> binding;
     if (path->steps.size() == 1) {
-        if (const std::string* type = cte_binding_type(*first)) {
-            type_name = *type;
+        if (const ir::RowKind* type = cte_binding_type(*first)) {
+            type_name = type->tag();
             binding = *first;
         }
     } else {
@@ -287,7 +288,7 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
     if (property.pg_type.starts_with('"') || property.pg_type.ends_with("[]")) return std::nullopt;
     std::string owner = source.alias;
     for (const LinkChain::Level& level : chain->links) {
-        std::string column = level.link->name + "_id";
+        std::string column = schema::link_column(level.link->name);
         auto joined = std::ranges::find_if(links, [&](const ir::IrPathJoin::Single& link) {
             return link.source_alias == owner && link.fk_col == column;
         });

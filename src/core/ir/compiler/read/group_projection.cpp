@@ -14,13 +14,12 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
 namespace {
-
-bool has_modifiers(const parse::SelectStmt& s) { return s.filter || !s.order_by.empty() || s.offset || s.limit; }
 
 bool pages(const parse::SelectStmt& s) { return !s.order_by.empty() || s.offset || s.limit; }
 

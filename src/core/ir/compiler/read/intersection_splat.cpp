@@ -7,6 +7,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -67,7 +68,7 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const Shape
         std::string b = fresh_alias();
         ir::IrExpr filter = [&] {
             if (!l.through) {
-                const std::string column = l.name + "_id";
+                const std::string column = schema::link_column(l.name);
                 // Read from the subtype's row with the same id, also where the
                 // outer type has the column too: a row that is not of the
                 // subtype has no value for the subtype's link.

@@ -12,6 +12,7 @@
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -57,11 +58,6 @@ const schema::TypeDescriptor* schema_type(const schema::SchemaDescriptor& schema
     return it == schema.types.end() ? nullptr : &*it;
 }
 
-parse::Expr shape_over(parse::Expr subject, std::vector<parse::ShapeElement> elements) {
-    return parse::Expr(
-        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
-}
-
 }  // namespace
 
 std::optional<parse::Expr> Compiler::name_union_operands(const ShapeScope& shape_scope, const parse::Expr& union_expr) {
@@ -72,7 +68,7 @@ std::optional<parse::Expr> Compiler::name_union_operands(const ShapeScope& shape
         auto as_name = [&](const std::string& cte, const std::string& type) -> std::optional<parse::Expr> {
             const auto resolved = unless_failed([&] { return &resolve_type(type); });
             if (!resolved) return std::nullopt;
-            bind_cte(cte, cte, schema::qualified_name(**resolved));
+            bind_cte(cte, cte, ir::RowKind::objects_of(schema::qualified_name(**resolved)));
             replaced = true;
             return parse::Path::absolute(cte);
         };

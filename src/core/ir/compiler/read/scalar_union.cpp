@@ -10,7 +10,6 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/search_call.hpp"
-#include "core/ir/cte_type.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -26,8 +25,9 @@ void union_leaves(const parse::Expr& e, std::vector<const parse::Expr*>& out) {
     }
 }
 
-std::string display_type(const std::string& type) {
-    return type.find("::") != std::string::npos ? type : std::string(pg_type_to_vexl(type));
+std::string display_type(const ir::RowKind& type) {
+    if (const std::string* objects = type.object_type()) return *objects;
+    return std::string(pg_type_to_vexl(type.pg_type()));
 }
 
 [[noreturn]] void union_error(std::string_view left, std::string_view right) {
@@ -58,7 +58,7 @@ ir::IrStmt Compiler::compile_scalar_union(const ShapeScope& shape_scope, const p
     std::vector<const parse::Expr*> leaves;
     union_leaves(union_expr, leaves);
     ir::IrStmt::ScalarUnion out;
-    std::vector<std::string> types;
+    std::vector<ir::RowKind> types;
     for (const parse::Expr* leaf : leaves) {
         if (const auto* sub = leaf->get_if<parse::Expr::SubQuery>()) {
             out.operands.push_back(compile_stmt(shape_scope, *sub->stmt));
@@ -67,13 +67,14 @@ ir::IrStmt Compiler::compile_scalar_union(const ShapeScope& shape_scope, const p
             select.result = *leaf;
             out.operands.push_back(compile_stmt(shape_scope, parse::Stmt(std::move(select))));
         }
-        types.push_back(ir::cte_stmt_type(out.operands.back(), &ir_value_type));
+        types.push_back(stmt_row_kind(out.operands.back()));
     }
-    const auto reference = std::ranges::find_if(types, [](const std::string& t) { return !t.empty(); });
+    const auto reference = std::ranges::find_if(types, [](const ir::RowKind& t) { return !t.is_none(); });
     if (reference != types.end()) {
-        // An untyped literal takes the type of the values it meets.
+        // An untyped literal takes the type of the values it meets. Objects
+        // are no operand: the first one met is refused.
         for (const auto& t : types) {
-            if (t.find("::") != std::string::npos || (!t.empty() && !types_compatible(t, *reference))) {
+            if (t.rows_by_id() || (t.is_values() && !types_compatible(t.pg_type(), reference->pg_type()))) {
                 union_error(display_type(*reference), display_type(t));
             }
         }
@@ -101,7 +102,7 @@ std::string Compiler::union_operand_type_display(const parse::Expr& expr) {
                         ? std::get_if<parse::PathStep::Name>(&path->steps[0].node)
                         : nullptr;
     if (n != nullptr) {
-        if (const std::string* type = cte_binding_type(n->name)) return display_type(*type);
+        if (const ir::RowKind* type = cte_binding_type(n->name)) return display_type(*type);
         if (const auto type = unless_failed([&] { return &resolve_type(n->name); })) {
             return schema::qualified_name(**type);
         }

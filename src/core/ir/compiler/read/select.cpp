@@ -9,6 +9,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -28,12 +29,6 @@ const parse::Path* single_name_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
     return std::holds_alternative<parse::PathStep::Name>(path->steps[0].node) ? path : nullptr;
-}
-
-const std::string* single_step_name(const parse::ShapeElement& e) {
-    if (e.path.steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&e.path.steps[0].node);
-    return n ? &n->name : nullptr;
 }
 
 bool is_plain_splat(const parse::ShapeElement& e) {
@@ -92,7 +87,9 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     // writes decides what the reads of its rows take.
     std::optional<ir::IrStmt> dml;
     if (parts.dml != nullptr && !hoisted) {
-        dml = compile_stmt(shape_scope, *parts.dml);
+        // `(select (update …)) { … }`: the write the inner select reads is a step
+        // of its own, which cannot be nested in this one.
+        dml = hoist_binding_dml(compile_stmt(shape_scope, *parts.dml));
         refuse_as_step(*dml);
     }
     ir::IrSource::From rows = hoisted         ? cte_rows(*hoisted)

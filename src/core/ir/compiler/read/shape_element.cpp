@@ -11,18 +11,14 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-
-const std::string* single_step_name(const parse::Path& path) {
-    if (path.steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
-    return n ? &n->name : nullptr;
-}
 
 std::span<const parse::ShapeElement> nested_of(const parse::ShapeElement& e) {
     if (!e.nested) return {};
@@ -131,8 +127,8 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
     ir::IrSingleLinkCorrelation correlation =
         link.through ? ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Junction{
                          build_multilink_join(type, link.name, link.target, link.through, &source), "id"})
-                   : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{link.name + "_id", "id"});
-    if (!link.through) link_target_as_read(alias, link.name + "_id", source);
+                   : ir::IrSingleLinkCorrelation(ir::IrSingleLinkCorrelation::Fk{schema::link_column(link.name), "id"});
+    if (!link.through) link_target_as_read(alias, schema::link_column(link.name), source);
     // The element's own clauses narrow the one target, as they do a multi-link's.
     // Of at most one object, an order changes nothing and is not read; the page
     // keeps the target where it keeps the one row of a select of one row, which

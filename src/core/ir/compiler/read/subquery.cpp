@@ -8,18 +8,16 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/at_most_one.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
 namespace {
 
-
-bool has_modifiers(const parse::SelectStmt& s) {
-    return s.filter || !s.order_by.empty() || s.offset || s.limit;
-}
 
 const parse::Expr& without_detached(const parse::Expr& e) {
     const parse::Expr* x = &e;
@@ -37,6 +35,24 @@ bool is_literal_one(const std::optional<ir::IrExpr>& e) {
     const auto* lit = e ? e->get_if<ir::IrLiteral>() : nullptr;
     const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
     return n != nullptr && *n == 1;
+}
+
+// The array a statement of values unnests as its one row source, each value
+// once for a distinct statement, when the statement adds no clause of its own.
+std::optional<ir::IrExpr> unnested_set(ir::IrStmt& compiled) {
+    auto* s = compiled.get_if<ir::IrSelect>();
+    if (s == nullptr || s->rows.size() != 1 || s->filter || !s->order_by.empty() || s->offset || s->limit) {
+        return std::nullopt;
+    }
+    auto* free = s->rows.front().get_if<ir::IrFreeExpr>();
+    auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
+    auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
+    if (call == nullptr || call->name != "unnest" || call->sql_template || call->args.size() != 1 ||
+        !yields_array(call->args.front())) {
+        return std::nullopt;
+    }
+    if (!s->distinct) return std::move(call->args.front());
+    return distinct_set(std::move(call->args.front()));
 }
 
 [[noreturn]] void shape_not_valid() {
@@ -173,6 +189,16 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         }
     }
     if (const auto* p = r.get_if<parse::Path>()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+    // `(select distinct v …)` over a with-binding of values: each value once.
+    if (const auto* u = r.get_if<parse::Box<parse::UnaryOp>>();
+        u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct && fields.empty()) {
+        if (const std::string* n = value_binding_name((*u)->operand); n != nullptr && !cte_binding_type(*n)->is_none()) {
+            ir::IrPathSelect rows = binding_values_path(shape_scope, *select, (*u)->operand, *n);
+            rows.distinct = true;
+            if (is_literal_one(rows.limit)) return ir::IrExpr::PathSubquery{std::move(rows)};
+            return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+        }
+    }
     if (const auto* call = r.get_if<parse::FunctionCall>()) {
         if (auto read = try_compile_fn_scalar_subquery(*call, fields, select, ctx)) return std::move(*read);
     }
@@ -184,6 +210,9 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         if (auto* rows = compiled.get_if<ir::IrPathSelect>(); rows != nullptr && rows->result.is<ir::IrPathResult::Scalar>()) {
             return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(*rows)});
         }
+        // `(select User.level ?? 1)`: the statement's rows are a set chosen
+        // whole, the elements of one array.
+        if (auto set = unnested_set(compiled)) return std::move(*set);
     }
     if (!has_modifiers(*select)) {
         ir::IrExpr value = compile_expr_ctx(result, ctx);
@@ -238,6 +267,15 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
                                            std::span<const parse::PathStep> field_steps) {
     const ShapeScope& shape_scope = *ctx.shape;
     if (const std::string* n = one_plain_name(p)) {
+        // `(select v filter v > 1)` over a with-binding of values: its rows that
+        // pass, in the select's order, each read as its own value.
+        if (const ir::RowKind* kind = cte_binding_type(*n);
+            kind != nullptr && kind->is_values() && fields.empty() && field_steps.empty() &&
+            has_modifiers(select)) {
+            ir::IrPathSelect rows = binding_values_path(shape_scope, select, parse::Expr(p), *n);
+            if (is_literal_one(rows.limit)) return ir::IrExpr::PathSubquery{std::move(rows)};
+            return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
+        }
         if (is_value_binding(*n)) {
             constexpr std::string_view form = "a sub-select of a bound value";
             if (select.filter) clause_not_supported("filter", form);

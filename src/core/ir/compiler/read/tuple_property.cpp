@@ -4,6 +4,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
@@ -29,11 +30,9 @@ std::optional<std::pair<std::string, ir::TupleCastShape>> Compiler::property_com
     const schema::PropertyDescriptor& property) {
     if (property.pg_type.ends_with("[]")) return std::nullopt;
     auto shape = resolve_property_tuple_shape(property);
-    const auto at = shape && shape->type_name ? shape->type_name->find("::") : std::string::npos;
-    if (at == std::string::npos) return std::nullopt;
-    const std::string_view named = *shape->type_name;
-    std::string composite =
-        schema::tuple_type::type_ref(named.substr(0, at), fmt::format("{}_t", named.substr(at + 2)));
+    const auto parts = shape && shape->type_name ? schema::split_qualified_name(*shape->type_name) : std::nullopt;
+    if (!parts) return std::nullopt;
+    std::string composite = schema::tuple_type::type_ref(parts->module, fmt::format("{}_t", parts->name));
     return std::pair{std::move(composite), std::move(*shape)};
 }
 

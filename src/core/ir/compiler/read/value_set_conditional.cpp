@@ -129,8 +129,12 @@ ValueSetLeaf Compiler::value_set_leaf(const parse::Expr& e) {
 bool Compiler::is_value_set_conditional(const parse::Expr& result) {
     bool values = false;
     bool objects = false;
+    bool per_object = false;
     auto visit = [&](auto& self, const parse::Expr& e, bool coalesced) -> void {
         if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+            // A condition over a type's paths chooses for each object, not
+            // between two sets.
+            per_object = per_object || !root_reads((*ie)->condition).each.empty();
             self(self, (*ie)->if_expr, coalesced);
             self(self, (*ie)->else_expr, coalesced);
         } else if (const parse::BinOp* c = coalesce_of(e)) {
@@ -155,14 +159,14 @@ bool Compiler::is_value_set_conditional(const parse::Expr& result) {
         if (left && left == find_path_root_in_expr(c->right)) return false;
     }
     visit(visit, result, false);
-    return values && !objects;
+    return values && !objects && !per_object;
 }
 
 // The set as an array of its values, without empty ones; null for the empty set.
 ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const parse::Expr& e) {
     const ExprContext free = ExprContext::free(shape_scope);
     if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
-        ir::IrExpr condition = any_true(compile_expr_ctx((*ie)->condition, free));
+        ir::IrExpr condition = any_true(compile_expr_ctx(whole_sets_as_subselects((*ie)->condition, {}), free));
         ir::IrExpr a = compile_value_set(shape_scope, (*ie)->if_expr);
         ir::IrExpr b = compile_value_set(shape_scope, (*ie)->else_expr);
         return ir::build::if_else(std::move(condition), std::move(a), std::move(b));

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
@@ -200,7 +201,7 @@ std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope
             if (set_op) {
                 fail(type_err(fmt::format("'{}' is a single link; only `:=` is supported, not `+=`/`-=`", *name)));
             }
-            std::string column = *name + "_id";
+            std::string column = schema::link_column(*name);
             if (is_empty_set(value)) {
                 rows.emplace_back(std::move(column), ir::build::null());
                 continue;
@@ -248,11 +249,11 @@ void Compiler::check_assigned_types(std::span<const parse::ShapeElement> element
         if (property == nullptr) continue;
         const ir::IrExpr& value = rows[i].second;
         // A binding of objects is read by its rows' keys.
-        std::optional<std::string_view> bound_objects;
+        std::optional<std::string> bound_objects;
         if (const auto* ref = value.get_if<ir::IrExpr::CteRef>(); ref != nullptr && !ref->scalar) {
             const Binding* bound = scopes.find_cte(ref->name);
             const Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr;
-            if (cte != nullptr && cte->type.contains("::")) bound_objects = cte->type;
+            if (const std::string* type = cte != nullptr ? cte->type.object_type() : nullptr) bound_objects = *type;
         }
         std::string_view column = property->pg_type;
         if (column.ends_with("[]")) column.remove_suffix(2);

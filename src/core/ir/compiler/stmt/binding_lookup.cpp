@@ -23,12 +23,12 @@ ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
 }
 
 std::optional<std::string> Compiler::cte_object_type(std::string_view name) const {
-    const std::string* type = cte_binding_type(name);
-    if (type == nullptr || type->find("::") == std::string::npos) return std::nullopt;
-    return *type;
+    const ir::RowKind* type = cte_binding_type(name);
+    if (type == nullptr || !type->rows_by_id()) return std::nullopt;
+    return type->tag();
 }
 
-const std::string* Compiler::cte_binding_type(std::string_view name) const {
+const ir::RowKind* Compiler::cte_binding_type(std::string_view name) const {
     const Binding* bound = scopes.find(name);
     return bound != nullptr ? bound->cte_type() : nullptr;
 }
@@ -94,8 +94,8 @@ const std::string* Compiler::loop_object_type(std::string_view name) const {
 
 bool Compiler::is_value_binding(std::string_view name) const {
     if (scopes.find_as<Binding::Value>(name)) return true;
-    const std::string* type = cte_binding_type(name);
-    return type != nullptr && type->find("::") == std::string::npos;
+    const ir::RowKind* type = cte_binding_type(name);
+    return type != nullptr && !type->rows_by_id();
 }
 
 std::optional<ir::IrExpr> Compiler::resolve_cte_path(const parse::Path& path) {

@@ -240,6 +240,9 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         }
     }
 
+    if (tested(BindingValues) && (select.filter || !select.order_by.empty()) && value_binding_name(result) == nullptr) {
+        if (binding_read_per_value(result) != nullptr) return BindingValues;
+    }
     check_union_type_compat(result);
     // `A ?? B` over sets of objects is read as a select of their union.
     const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();

@@ -14,7 +14,8 @@
 namespace zorva::compiler {
 namespace {
 
-bool has_modifiers(const parse::SelectStmt& s) { return s.filter || s.offset || s.limit; }
+// A filter, an offset or a limit: what keeps rows out (an ordering alone keeps all).
+bool filters_or_pages(const parse::SelectStmt& s) { return s.filter || s.offset || s.limit; }
 
 [[noreturn]] void not_an_update() {
     fail(Compiler::type_err("UNLESS CONFLICT ELSE must be an UPDATE that changes the conflicting row, or a SELECT of "
@@ -151,7 +152,7 @@ std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> Compiler::com
     if (sub == nullptr) fail(type_err("UNLESS CONFLICT ELSE must be an UPDATE expression, e.g. ELSE (UPDATE …)"));
 
     if (const auto* select = sub->stmt->get_if<parse::SelectStmt>()) {
-        if (has_modifiers(*select)) not_an_update();
+        if (filters_or_pages(*select)) not_an_update();
         // The read-back form: the conflicting row is written with its own key,
         // so it comes back unchanged.
         std::string name;

@@ -12,6 +12,15 @@
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 
 namespace zorva::compiler {
+namespace {
+
+// `f(Type.path)`: read through the path's own values, as an aggregate is.
+bool over_one_path(const parse::Expr& e) {
+    const auto* call = e.get_if<parse::FunctionCall>();
+    return call != nullptr && aggregated_path(*call).first != nullptr;
+}
+
+}  // namespace
 
 ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& result,
@@ -31,10 +40,16 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     if (!reads.each.empty()) root = reads.each.front();
     const parse::Expr over = whole_sets_as_subselects(result, reads.each);
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
-    // `Comment.parent is Comment` asks of the objects the path reaches: an
-    // object that reaches none gives no row, not a null.
+    // An object for which the expression has no value gives no row, not a
+    // null: a value missing under an operator, a cast or a call leaves none,
+    // and `Comment.parent is Comment` asks of the objects the path reaches. A
+    // tuple is tested element by element below; a call over one path reads
+    // only the values there are, and an aggregate of the rows is one value.
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
-        read != nullptr && result.is<parse::Expr::TypeIs>() && !yields_array(read->value)) {
+        read != nullptr && !yields_array(read->value) &&
+        (result.is<parse::Expr::TypeIs>() || (!reads.each.empty() && !over_one_path(result) &&
+                                             !result.is<parse::Expr::Tuple>() &&
+                                             !result.is<parse::Expr::NamedTuple>()))) {
         ir::IrExpr present = ir_is_not_null(read->value);
         rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }

@@ -17,6 +17,8 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/per_iteration_insert.hpp"
+#include "core/schema/descriptors.hpp"
+#include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
 
 namespace zorva::compiler {
@@ -72,13 +74,14 @@ std::string whole_value_type(const ir::IrExpr& value) {
 
 // A select's rows as the loop's rows, typed by the select's row type tag.
 LoopRows query_rows(ir::IrStmt stmt, std::optional<std::string> row_source) {
-    std::string tag = Compiler::cte_stmt_type(stmt);
-    const bool objects = tag.find("::") != std::string::npos;
+    const ir::RowKind kind = Compiler::stmt_row_kind(stmt);
+    // A search's hits are objects, read by their ids.
+    const bool objects = kind.rows_by_id();
     LoopRows out{.iterator = {ir::IrForIterator::Query{std::move(stmt), !objects}},
-                 .pg_type = objects ? "uuid" : value_type(tag),
+                 .pg_type = objects ? "uuid" : value_type(kind.pg_type()),
                  .object_type = std::nullopt,
                  .row_source = std::move(row_source)};
-    if (objects) out.object_type = std::move(tag);
+    if (objects) out.object_type = kind.tag();
     return out;
 }
 
@@ -183,6 +186,21 @@ ir::IrExpr Compiler::for_var_ref(std::string_view name) {
     return ir::IrExpr(ir::IrExpr::ForVar{std::move(loop), std::move(pg_type)});
 }
 
+std::optional<ir::IrExpr> Compiler::loop_tuple_member(std::string_view name, std::span<const std::string> fields) {
+    const auto* var = scopes.find_as<Binding::LoopVar>(name);
+    const auto* tuple = var != nullptr ? named_tuple_of_value(var->pg_type) : nullptr;
+    if (tuple == nullptr || fields.size() != 1) return std::nullopt;
+    // A member by its name or its place.
+    const auto& members = tuple->members;
+    std::size_t at = 0;
+    while (at < members.size() && members[at].name != fields.front() && std::to_string(at) != fields.front()) ++at;
+    if (at == members.size()) {
+        fail(type_err(fmt::format("{} is not a member of {}", fields.front(), schema::qualified_name(*tuple))));
+    }
+    return ir::IrExpr(ir::IrExpr::CompositeField{for_var_ref(name), members[at].name.value_or(fmt::format("f{}", at + 1)),
+                                                 tuple_member_pg_type(members[at])});
+}
+
 ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForStmt& stmt) {
     // A bare name that no binding or variable takes: an object type's rows.
     auto names_object_type = [&](const parse::Path& path) {
@@ -198,9 +216,9 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
         const parse::Expr& it = stmt.iterator;
         if (const auto* path = it.get_if<parse::Path>(); path != nullptr && !path->partial) {
             // A `with` binding compiled into a CTE: its rows.
-            if (const std::string* type = path->steps.size() == 1 ? cte_binding_type(path_name(*path)) : nullptr) {
+            if (const ir::RowKind* type = path->steps.size() == 1 ? cte_binding_type(path_name(*path)) : nullptr) {
                 const std::string cte = cte_sql_name(path_name(*path));
-                ir::IrSource source{.type_name = *type,
+                ir::IrSource source{.type_name = type->tag(),
                                     .from = cte_rows(cte), .alias = fresh_alias(), .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }

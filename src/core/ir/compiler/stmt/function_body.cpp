@@ -66,8 +66,9 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
             // binding's own name, which nothing else can claim.
             for (const auto& binding : with->aliases) {
                 ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(shape_scope, binding.expr));
-                std::string type = Compiler::cte_stmt_type(stmt);
-                c.bind_cte(binding.name, binding.name, type);
+                ir::RowKind kind = Compiler::stmt_row_kind(stmt);
+                std::string type = kind.tag();
+                c.bind_cte(binding.name, binding.name, std::move(kind));
                 c.note_cte_cardinality(binding.name, stmt);
                 // What the binding hoisted is read by it, so it goes first.
                 std::ranges::move(c.take_ctes(), std::back_inserter(ctes));

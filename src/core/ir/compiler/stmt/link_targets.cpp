@@ -21,8 +21,9 @@ bool names(const std::vector<std::string>& list, std::string_view qualified) {
     return std::ranges::find(list, qualified) != list.end();
 }
 
-// The type a select of one row source reads the keys of.
-std::optional<std::string_view> selected_keys_type(const ir::IrSelect& select) {
+// The rows a select of one row source reads the keys of, as its source's type
+// name (the IR's text) tells.
+std::optional<ir::RowKind> selected_keys_type(const ir::IrSelect& select) {
     const auto* bound = select.rows.size() == 1 ? select.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
     if (bound == nullptr || bound->source.type_name.ends_with("::__jt__")) return std::nullopt;
     const bool keys = std::ranges::all_of(bound->shape, [](const ir::IrShapePointer& pointer) {
@@ -30,12 +31,12 @@ std::optional<std::string_view> selected_keys_type(const ir::IrSelect& select) {
         return scalar != nullptr && scalar->column == "id";
     });
     if (!keys) return std::nullopt;
-    return bound->source.type_name;
+    return ir::RowKind::from_tag(bound->source.type_name);
 }
 
-std::optional<std::string_view> path_object_type(const ir::IrPathSelect& path) {
+std::optional<ir::RowKind> path_object_type(const ir::IrPathSelect& path) {
     const auto* object = path.result.get_if<ir::IrPathResult::Object>();
-    return object != nullptr ? std::optional<std::string_view>(object->type_name) : std::nullopt;
+    return object != nullptr ? std::optional(ir::RowKind::from_tag(object->type_name)) : std::nullopt;
 }
 
 }  // namespace
@@ -84,10 +85,10 @@ void Compiler::refuse_union_read_as(const parse::Expr& union_expr, std::string_v
                               common)));
 }
 
-std::optional<std::string> Compiler::cte_rows_type(std::string_view cte) const {
+std::optional<ir::RowKind> Compiler::cte_rows_type(std::string_view cte) const {
     for (const auto* defs : {&output.nested_dml_ctes, &output.cte_defs}) {
         const auto at = std::ranges::find_if(*defs, [&](const ir::IrCteDef& def) { return def.name == cte; });
-        if (at != defs->end()) return at->type_name;
+        if (at != defs->end()) return ir::RowKind::from_tag(at->type_name);
     }
     if (const Binding* bound = scopes.find_cte(cte); bound != nullptr && bound->cte() != nullptr) {
         return bound->cte()->type;
@@ -97,13 +98,13 @@ std::optional<std::string> Compiler::cte_rows_type(std::string_view cte) const {
 
 void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>& out) const {
     using E = ir::IrExpr;
-    auto add = [&](std::optional<std::string_view> type) {
-        if (type && type->contains("::")) out.emplace_back(*type);
+    auto add = [&](const std::optional<ir::RowKind>& rows) {
+        if (const std::string* type = rows ? rows->objects() : nullptr) out.push_back(*type);
     };
     if (const auto* col = key.get_if<E::ColumnRef>(); col != nullptr && col->column == "id") {
-        if (auto type = cte_rows_type(col->alias)) add(*type);
+        add(cte_rows_type(col->alias));
     } else if (const auto* ref = key.get_if<E::CteRef>(); ref != nullptr && !ref->scalar) {
-        if (auto type = cte_rows_type(ref->name)) add(*type);
+        add(cte_rows_type(ref->name));
     } else if (const auto* sub = key.get_if<E::Subquery>()) {
         add(selected_keys_type(*sub->select));
     } else if (const auto* sub = key.get_if<E::ScalarSubquery>()) {
@@ -115,7 +116,7 @@ void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>&
     } else if (const auto* sub = key.get_if<E::PathSubquery>()) {
         add(path_object_type(*sub->path));
     } else if (const auto* var = key.get_if<E::ForVar>()) {
-        if (const std::string* type = loop_object_type(var->name)) add(*type);
+        if (const std::string* type = loop_object_type(var->name)) add(ir::RowKind::from_tag(*type));
     } else if (const auto* from = key.get_if<E::ArrayFromSelect>()) {
         if (const auto* rows = from->source->get_if<ir::IrArraySource::Select>()) add(selected_keys_type(rows->select));
         if (const auto* rows = from->source->get_if<ir::IrArraySource::ObjectSelect>()) {
@@ -141,17 +142,17 @@ void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>&
 
 void Compiler::value_object_types(const ir::IrMultiLinkValues& values, std::vector<std::string>& out) const {
     const auto& source = values.source;
-    auto add = [&](std::optional<std::string_view> type) {
-        if (type && type->contains("::")) out.emplace_back(*type);
+    auto add = [&](const std::optional<ir::RowKind>& rows) {
+        if (const std::string* type = rows ? rows->objects() : nullptr) out.push_back(*type);
     };
     if (const auto* ref = source.get_if<Source::CteRef>()) {
-        if (auto type = cte_rows_type(ref->cte)) add(*type);
+        add(cte_rows_type(ref->cte));
     } else if (const auto* select = source.get_if<Source::Select>()) {
         add(selected_keys_type(*select->select));
     } else if (const auto* path = source.get_if<Source::PathSelect>()) {
         add(path_object_type(*path->path));
     } else if (const auto* fn = source.get_if<Source::Function>()) {
-        add(fn->select->type_name);
+        add(ir::RowKind::from_tag(fn->select->type_name));
     } else if (const auto* both = source.get_if<Source::Union>()) {
         value_object_types(*both->left, out);
         value_object_types(*both->right, out);

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/dml_stmt.hpp"
 #include "core/ir/compiler/stmt/link_values.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/link_prop_names.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -26,18 +27,9 @@ using Source = ir::IrMultiLinkValueSource;
 // Values that store no link properties of their own.
 ir::IrMultiLinkValues values(Source source) { return ir::IrMultiLinkValues{std::move(source), {}}; }
 
-const parse::Stmt* sub_stmt(const parse::Expr& e) {
-    const auto* sub = e.get_if<parse::Expr::SubQuery>();
-    return sub ? sub->stmt.get() : nullptr;
-}
-
 bool is_dml_value(const parse::Expr& e) {
     const parse::Stmt* s = sub_stmt(e);
     return s != nullptr && is_dml(*s);
-}
-
-bool has_modifiers(const parse::SelectStmt& s) {
-    return s.filter || !s.order_by.empty() || s.offset || s.limit;
 }
 
 // The statement a select's result reads when it is `(dml)` or `(dml) { … }`.
@@ -153,8 +145,8 @@ void refuse_missing_link_props(const ir::IrMultiLinkValues& values, const schema
         }
         for (const std::string_view property : required) {
             if (std::ranges::find(named, property) != named.end()) continue;
-            const std::size_t sep = target.rfind("::");
-            const std::string_view bare = sep == std::string_view::npos ? target : target.substr(sep + 2);
+            const auto parts = schema::split_qualified_name(target);
+            const std::string_view bare = parts ? parts->name : target;
             fail(Compiler::type_err(fmt::format(
                 "missing value for required link property '{}' of link '{}' of '{}': set it on the link's value, as "
                 "`(select {} filter …) {{ @{} := … }}`",

@@ -8,6 +8,7 @@
 #include "core/ir/compiler/stmt/subject_default.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 
 namespace zorva::compiler {
 
@@ -59,7 +60,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
         };
         for (const auto& p : type.properties) visit(p.name, p.name, p.rewrites);
         for (const auto& l : type.links) {
-            if (!l.through) visit(l.name, l.name + "_id", l.rewrites);
+            if (!l.through) visit(l.name, schema::link_column(l.name), l.rewrites);
         }
         return out;
     } catch (CompileFailure& failure) {

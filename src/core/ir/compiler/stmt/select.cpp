@@ -11,6 +11,7 @@
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/read/flatten_shape.hpp"
 #include "core/ir/compiler/stmt/select_form.hpp"
@@ -26,11 +27,6 @@ namespace {
 template <class Compile>
 [[gnu::noinline]] std::optional<ir::IrStmt> in_own_frame(Compile&& compile) {
     return std::optional<ir::IrStmt>(compile());
-}
-
-parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements) {
-    return parse::Expr(
-        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
 }
 
 // The statements a shape over a shaped subject is rewritten to. Each is built on
@@ -120,6 +116,8 @@ ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {
 [[gnu::noinline]] std::optional<ir::IrStmt> bound_field_select(Compiler& c, const parse::Path& path, bool distinct) {
     auto value = c.resolve_cte_path(path);
     if (!value) return std::nullopt;
+    // A set (`v.n` of a binding of several tuples) is the statement's rows.
+    if (yields_array(*value)) value = unnest_set(std::move(*value));
     return free_scalar_select(std::move(*value), distinct);
 }
 
@@ -275,6 +273,8 @@ std::optional<ir::IrStmt> Compiler::compile_select_form(const ShapeScope& shape_
         return in_own_frame([&] { return compile_statement_subject_select(shape_scope, select, result, distinct); });
     case SelectForm::Loop:
         return in_own_frame([&] { return compile_stmt(shape_scope, *result.get_if<parse::Expr::SubQuery>()->stmt); });
+    case SelectForm::BindingValues:
+        return in_own_frame([&] { return compile_binding_values_select(shape_scope, select, result, distinct); });
     case SelectForm::FreeRows: return in_own_frame([&] { return compile_free_select(shape_scope, select, result,
                                                                                     distinct); });
     case SelectForm::ObjectRows: return in_own_frame([&] { return compile_select(shape_scope, select, result,

@@ -45,6 +45,9 @@ enum class SelectForm : std::uint8_t {
     ShapeField,  // may fall through
     StatementSubject,
     Loop,
+    // An expression over a with-binding of values whose filter or ordering
+    // reads each of its values (`with v := {3, 1, 2} select v + 1 order by v`).
+    BindingValues,
     // The rest: values with no object subject, or rows of objects.
     FreeRows,
     ObjectRows,

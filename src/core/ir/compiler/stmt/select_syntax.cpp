@@ -26,6 +26,24 @@ const parse::SelectStmt* inner_select(const parse::Expr& e) {
     return sub ? sub->stmt->get_if<parse::SelectStmt>() : nullptr;
 }
 
+const parse::Stmt* sub_stmt(const parse::Expr& e) {
+    const auto* sub = e.get_if<parse::Expr::SubQuery>();
+    return sub ? sub->stmt.get() : nullptr;
+}
+
+const std::string* single_step_name(const parse::Path& path) {
+    if (path.steps.size() != 1) return nullptr;
+    const auto* n = std::get_if<parse::PathStep::Name>(&path.steps[0].node);
+    return n ? &n->name : nullptr;
+}
+
+const std::string* single_step_name(const parse::ShapeElement& e) { return single_step_name(e.path); }
+
+parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements) {
+    return parse::Expr(
+        parse::ShapeExpr{.expr = std::move(subject), .elements = std::move(elements), .marker_offset = std::nullopt});
+}
+
 const std::string* one_plain_name(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
@@ -36,6 +54,18 @@ const std::string* one_plain_name(const parse::Expr& e) {
 const parse::Path* walk_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path != nullptr && !path->partial && path->steps.size() >= 2 ? path : nullptr;
+}
+
+std::pair<const parse::Path*, bool> aggregated_path(const parse::FunctionCall& call) {
+    if (call.args.size() != 1) return {nullptr, false};
+    const parse::Expr* arg = &call.args.front();
+    bool distinct = false;
+    if (const auto* u = arg->get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Distinct) {
+        arg = &(*u)->operand;
+        distinct = true;
+    }
+    const parse::Path* path = walk_path(*arg);
+    return {path, path != nullptr && distinct};
 }
 
 bool asserts_over_call(const parse::FunctionCall& call) {

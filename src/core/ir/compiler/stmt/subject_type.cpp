@@ -56,6 +56,9 @@ std::string Compiler::dml_subject_type(const parse::Stmt& stmt, StatementNames n
             base = &*(*shape)->expr;
         }
         if (auto local = named_in_statement(*base, names)) return std::move(*local);
+        // `select (update b set …)`: the rows of the statement selected, which may
+        // name the bindings around it.
+        if (const auto* sub = base->get_if<parse::Expr::SubQuery>()) return dml_subject_type(*sub->stmt, std::move(names));
         return extract_type_and_shape(select->result).type_name;
     }
     if (const auto* insert = s->get_if<parse::InsertStmt>()) return insert->subject.qualified_name();

@@ -6,6 +6,9 @@
 
 #include "common/text/utf8.hpp"
 #include "common/sql_quote.hpp"
+#include "core/ir/build.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/cte_type.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -24,11 +27,6 @@ namespace {
 bool starts_with_derived(std::string_view candidate, std::string_view claimed) {
     return candidate.size() > claimed.size() + 1 && candidate.starts_with(claimed) &&
            candidate.substr(claimed.size(), 2) == "__";
-}
-
-const parse::Stmt* sub_stmt(const parse::Expr& e) {
-    const auto* sub = e.get_if<parse::Expr::SubQuery>();
-    return sub ? sub->stmt.get() : nullptr;
 }
 
 bool is_dml_stmt(const parse::Stmt* s) {
@@ -79,6 +77,55 @@ std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string
                               : row.is<ir::IrFreeExpr::Tuple>() ? row.get_if<ir::IrFreeExpr::Tuple>()->elements.size()
                                                                 : 0;
     return n < count ? std::optional(n) : std::nullopt;
+}
+
+// The elements of the tuples a statement's rows are, when every row is a tuple
+// literal of as many elements (a set of them); none otherwise. An element is
+// typed as the rows give it, a number of several types as the widest.
+std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
+    const auto* s = stmt.get_if<ir::IrSelect>();
+    if (s == nullptr || s->rows.size() < 2) return {};
+    std::vector<Binding::TupleElement> out;
+    for (const auto& row : s->rows) {
+        const auto* free = row.get_if<ir::IrFreeExpr>();
+        const auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
+        const auto* tuple = scalar != nullptr ? scalar->value.get_if<ir::IrExpr::Row>() : nullptr;
+        if (tuple == nullptr || tuple->is_free_object || tuple->elements.empty()) return {};
+        if (!out.empty() && tuple->elements.size() != out.size()) return {};
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            const auto inferred = infer_ir_type(tuple->elements[i]);
+            std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
+            const bool array = tuple->elements[i].is<ir::IrExpr::Array>() || type.ends_with("[]");
+            if (out.size() <= i) {
+                out.push_back({.name = tuple->names && i < tuple->names->size() ? (*tuple->names)[i] : std::string(),
+                               .pg_type = std::move(type), .mixed = false, .array = array,
+                               .attribute = fmt::format("f{}", i + 1)});
+                continue;
+            }
+            out[i].array = out[i].array || array;
+            if (out[i].pg_type != type) {
+                out[i].mixed = true;
+                if (out[i].pg_type == "int8" || type == "numeric") out[i].pg_type = std::move(type);
+            }
+        }
+    }
+    return out;
+}
+
+// The members of the named tuple whose values a statement's rows are, as the
+// attributes of their composite records; none for rows of any other type.
+std::vector<Binding::TupleElement> named_tuple_elements(const Compiler& c, const ir::RowKind& kind) {
+    const auto* tuple = c.named_tuple_of_value(kind.pg_type());
+    if (tuple == nullptr) return {};
+    std::vector<Binding::TupleElement> out;
+    for (const auto& member : tuple->members) {
+        std::string type = c.tuple_member_pg_type(member).value_or(std::string());
+        const bool array = type.ends_with("[]");
+        std::string member_name = member.name.value_or(fmt::format("f{}", out.size() + 1));
+        out.push_back({.name = member_name, .pg_type = std::move(type), .mixed = false, .array = array,
+                       .attribute = member_name});
+    }
+    return out;
 }
 
 // The type text of a tuple binding's row, as the not-a-member message names it.
@@ -162,32 +209,7 @@ std::string Compiler::fresh_nested_cte_name() {
     return name;
 }
 
-std::string Compiler::cte_stmt_type(const ir::IrStmt& stmt) {
-    if (const auto* s = stmt.get_if<ir::IrSelect>()) {
-        if (s->rows.empty()) return {};
-        const auto& first = s->rows.front();
-        if (const auto* bound = first.get_if<ir::IrRowSource::Bound>()) return bound->source.type_name;
-        const auto& free = std::get<ir::IrFreeExpr>(first.node);
-        if (const auto* scalar = free.get_if<ir::IrFreeExpr::Scalar>()) return ir_value_type(scalar->value).value_or("");
-        return {};
-    }
-    if (const auto* p = stmt.get_if<ir::IrPathSelect>()) {
-        if (const auto* obj = p->result.get_if<ir::IrPathResult::Object>()) return obj->type_name;
-        return ir_value_type(std::get<ir::IrPathResult::Scalar>(p->result.node).value).value_or("");
-    }
-    if (const auto* i = stmt.get_if<ir::IrInsert>()) return i->target.type_name;
-    if (const auto* u = stmt.get_if<ir::IrUpdate>()) return u->target.type_name;
-    if (const auto* d = stmt.get_if<ir::IrDelete>()) return d->target.type_name;
-    if (const auto* f = stmt.get_if<ir::IrFor>()) return cte_stmt_type(*f->body);
-    if (const auto* u = stmt.get_if<ir::IrStmt::ScalarUnion>()) {
-        return u->operands.empty() ? std::string() : cte_stmt_type(u->operands.front());
-    }
-    if (const auto* g = stmt.get_if<ir::IrGroup>()) return g->source.type_name;
-    if (const auto* f = stmt.get_if<ir::IrFunctionSelect>()) return f->type_name;
-    if (const auto* v = stmt.get_if<ir::IrVectorSearch>()) return "__vs__" + v->source.type_name;
-    if (const auto* t = stmt.get_if<ir::IrFtsSearch>()) return "__fts__" + t->source.type_name;
-    return {};
-}
+ir::RowKind Compiler::stmt_row_kind(const ir::IrStmt& stmt) { return ir::row_kind(stmt, &ir_value_type); }
 
 bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     if (stmt.is<ir::IrInsert>()) return true;
@@ -218,7 +240,8 @@ void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stm
 }
 
 std::string Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
-    std::string tag = cte_stmt_type(stmt);
+    ir::RowKind kind = stmt_row_kind(stmt);
+    std::string tag = kind.tag();
     std::optional<ir::IrFreeExpr> free_row;
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
         if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
@@ -231,18 +254,19 @@ std::string Compiler::register_cte(std::string_view name, std::string_view cte, 
         (named != nullptr && (!named->unnested.empty() || named->present))) {
         free_row.reset();
     }
-    bind_cte(name, std::string(cte), tag, std::move(free_row));
+    std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
+    if (elements.empty()) elements = named_tuple_elements(*this, kind);
+    bind_cte(name, std::string(cte), std::move(kind), std::move(free_row));
+    if (auto* values = scopes.find(name)->get_if<Binding::CteValues>()) values->tuple_elements = std::move(elements);
     note_cte_cardinality(name, stmt);
     return tag;
 }
 
-void Compiler::bind_cte(std::string_view name, std::string cte, std::string type,
+void Compiler::bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                         std::optional<ir::IrFreeExpr> free_row) {
-    // A search's hits carry the searched type's qualified name in their tag:
-    // they are told first, before any tag naming a type.
-    if (type.starts_with("__vs__") || type.starts_with("__fts__")) {
+    if (type.is_search_hits()) {
         scopes.bind(name, Binding::SearchHits{{std::move(type), std::move(cte)}});
-    } else if (type.contains("::")) {
+    } else if (type.objects()) {
         scopes.bind(name, Binding::CteRows{{std::move(type), std::move(cte)}});
     } else {
         scopes.bind(name, Binding::CteValues{{std::move(type), std::move(cte)}, std::move(free_row)});
@@ -252,7 +276,11 @@ void Compiler::bind_cte(std::string_view name, std::string cte, std::string type
 std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view binding,
                                                             std::span<const std::string> fields) {
     if (fields.empty()) return std::nullopt;
+    if (auto member = loop_tuple_member(binding, fields)) return member;
     const auto* values = scopes.find_as<Binding::CteValues>(binding);
+    if (values != nullptr && !values->tuple_elements.empty() && fields.size() == 1) {
+        return tuple_element_of_rows(binding, values->tuple_elements, fields.front());
+    }
     if (values == nullptr || !values->free_row) return std::nullopt;
     // A tuple's element: the value itself when the statement fixes it, else the
     // attribute of the binding's row. The row's record has no JSON operators.
@@ -296,6 +324,47 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     return result;
 }
 
+// `v.0` of `with v := {(1, 'a'), (2, 'b')}`: the element of each row's record,
+// a set, read as the attribute at its place.
+ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
+                                           const std::string& field) {
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < elements.size() && !at; ++i) {
+        if (elements[i].name == field || std::to_string(i) == field) at = i;
+    }
+    if (!at) {
+        std::string type;
+        for (const auto& e : elements) {
+            type += type.empty() ? "" : ", ";
+            if (!e.name.empty()) type += e.name + ": ";
+            type += e.pg_type.empty() ? std::string("anytype") : pg_type_to_vexl(e.pg_type);
+        }
+        fail(type_err(fmt::format("{} is not a member of tuple<{}>", field, type)));
+    }
+    const Binding::TupleElement& read = elements[*at];
+    // The arrays of every row gathered into one array would be one array of two
+    // dimensions, not a set of arrays.
+    if (read.array) {
+        fail(type_err(fmt::format("'{}.{}' is an array in each tuple of the binding, and a set of arrays is not read "
+                                  "off a binding of several tuples; select the tuples and read the element from each",
+                                  binding, field)));
+    }
+    std::string alias = fresh_alias();
+    const std::string& attribute = read.attribute;
+    ir::IrExpr record = ir::build::col(alias, "v", "record");
+    // Records of other types each (an integer beside a decimal) are read through
+    // their JSON form, which one record type of the rows would refuse.
+    ir::IrExpr element =
+        read.mixed ? ir::IrExpr(ir::IrExpr::RawSql{fmt::format(R"((to_jsonb({}."v") ->> '{}'))", sql::qi(alias), attribute)})
+                   : ir::IrExpr(ir::IrExpr::CompositeField{std::move(record), attribute, std::nullopt});
+    // The record keeps a literal's own type, which a text literal does not have
+    // yet: the element is read as the type the literal tells.
+    if (!read.pg_type.empty()) element = ir::build::cast(std::move(element), read.pg_type);
+    ir::IrArraySource::RawExpr rows{.source = ir::build::source("", cte_rows(cte_sql_name(binding)), std::move(alias)),
+                                    .poly_implementors = {}, .poly_columns = {}, .expr = std::move(element)};
+    return ir::build::array_from(ir::IrArraySource(std::move(rows)));
+}
+
 ir::IrStmt Compiler::compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr) {
     // `found ?? (insert …)`: the statement runs only when `found` has no rows,
     // as a conditional whose write carries the guard.
@@ -331,7 +400,7 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
     s->polymorphic = false;
     s->poly_implementors.clear();
     s->poly_columns.clear();
-    std::string type = cte_stmt_type(dml);
+    std::string type = stmt_row_kind(dml).tag();
     output.cte_defs.push_back(ir::IrCteDef{std::move(name), std::move(dml), std::move(type), std::nullopt});
     return stmt;
 }

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_and((("_l"."v") = ("_r"."v"))), true) FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "_l"("v"), unnest(ARRAY(SELECT v FROM unnest(ARRAY[2, 3]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "_r"("v")) AS v OFFSET 0) AS _scalar

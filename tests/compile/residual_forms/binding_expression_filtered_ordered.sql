@@ -1,0 +1,8 @@
+WITH
+"v" AS (
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY[3, 1, 2]) AS v) AS _scalar
+)
+SELECT ROW(("t0"."v" * 10)) AS result
+FROM "v" AS "t0"
+WHERE ("t0"."v" > 1)
+ORDER BY "t0"."v" DESC NULLS LAST

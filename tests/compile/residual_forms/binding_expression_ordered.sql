@@ -1,0 +1,7 @@
+WITH
+"v" AS (
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY[3, 1, 2]) AS v) AS _scalar
+)
+SELECT ROW(("t0"."v" + 1)) AS result
+FROM "v" AS "t0"
+ORDER BY "t0"."v" ASC NULLS LAST

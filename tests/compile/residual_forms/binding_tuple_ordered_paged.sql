@@ -1,0 +1,8 @@
+WITH
+"v" AS (
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY['b', 'c', 'a']) AS v) AS _scalar
+)
+SELECT ROW("t0"."v", length("t0"."v")::int8) AS result
+FROM "v" AS "t0"
+ORDER BY "t0"."v" ASC NULLS LAST
+LIMIT 2

@@ -1,0 +1,5 @@
+WITH
+"v" AS (
+SELECT ROW(v) AS result, v FROM (SELECT ($1)::int8 AS v) AS _scalar WHERE v IS DISTINCT FROM NULL
+)
+SELECT ROW(v) AS result, v FROM (SELECT ((SELECT "v" FROM "v") * 2) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

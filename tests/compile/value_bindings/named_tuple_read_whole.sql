@@ -1,0 +1,7 @@
+WITH
+"a" AS (
+    SELECT v AS result, v FROM (SELECT "t0"."address" AS v
+    FROM "public"."Person" AS "t0"
+WHERE ("t0"."address" IS DISTINCT FROM NULL)) AS _scalar
+)
+SELECT "result" FROM "a"
