@@ -1278,15 +1278,21 @@ class ContentOracle:
 
     def statement_binding(self) -> Check:
         values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(1, 4))
-        q = f"with v := {set_lit(values, 'int').text} select v"
-        rows = list(values)
+        clauses, kept = self.binding_filter_order(values)
+        q = f"with v := {set_lit(values, 'int').text} select v{clauses}"
+        return Check(q, kept, ordered=True, family="statement_binding")
+
+    def binding_filter_order(self, values: list[int]) -> tuple[str, list[int]]:
+        """A filter half the time and an ordering over a binding `v` of `values`:
+        the clauses' text and the values they keep, in their order."""
+        text, kept = "", list(values)
         if self.chance(0.5):
             k = self.pick([5, 20, 30])
-            q += f" filter v > {k}"
-            rows = [v for v in rows if v > k]
+            text += f" filter v > {k}"
+            kept = [v for v in kept if v > k]
         desc = self.chance(0.5)
-        q += f" order by v{' desc' if desc else ''}"
-        return Check(q, sorted(rows, reverse=desc), ordered=True, family="statement_binding")
+        text += f" order by v{' desc' if desc else ''}"
+        return text, sorted(kept, reverse=desc)
 
     def statement_distinct_value(self) -> Check:
         prop = self.pick(["age", "level"])
@@ -1480,16 +1486,9 @@ class ContentOracle:
         values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(1, 5))
         op = self.pick(["+", "-", "*"])
         k = self.pick([1, 2, 10])
-        q = f"with v := {set_lit(values, 'int').text} select v {op} {k}"
-        kept = list(values)
-        if self.chance(0.5):
-            m = self.pick([5, 20, 30])
-            q += f" filter v > {m}"
-            kept = [v for v in kept if v > m]
-        desc = self.chance(0.5)
-        q += f" order by v{' desc' if desc else ''}"
-        rows = [BINARY[op](v, k) for v in sorted(kept, reverse=desc)]
-        return Check(q, rows, ordered=True, family="residual_binding_ordered")
+        clauses, kept = self.binding_filter_order(values)
+        q = f"with v := {set_lit(values, 'int').text} select v {op} {k}{clauses}"
+        return Check(q, [BINARY[op](v, k) for v in kept], ordered=True, family="residual_binding_ordered")
 
     def residual_quantified(self) -> Check:
         a = self.r.sample([1, 2, 3, 5], self.r.randint(0, 3))

@@ -21,16 +21,7 @@ bool is_integer_type(const std::optional<std::string>& t) { return t && is_integ
 // The operators whose result over integers is an integer in SQL: not a
 // comparison's or a test's boolean, nor power()'s double precision.
 bool keeps_integers(BinOpKind op) {
-    switch (op) {
-        case BinOpKind::Add:
-        case BinOpKind::Sub:
-        case BinOpKind::Mul:
-        case BinOpKind::Div:
-        case BinOpKind::FloorDiv:
-        case BinOpKind::Mod:
-        case BinOpKind::Coalesce: return true;
-        default: return false;
-    }
+    return op == BinOpKind::Coalesce || (parse::is_arithmetic(op) && op != BinOpKind::Pow);
 }
 
 }  // namespace

@@ -42,6 +42,19 @@ constexpr std::array<std::string_view, kUnaryOpKindCount> kUnaryOps{"Not", "Minu
 
 }  // namespace
 
+bool is_arithmetic(BinOpKind op) noexcept {
+    switch (op) {
+        case BinOpKind::Add:
+        case BinOpKind::Sub:
+        case BinOpKind::Mul:
+        case BinOpKind::Div:
+        case BinOpKind::FloorDiv:
+        case BinOpKind::Mod:
+        case BinOpKind::Pow: return true;
+        default: return false;
+    }
+}
+
 std::string_view display_text(BinOpKind op) noexcept { return kBinOps[static_cast<std::size_t>(op)].display; }
 
 std::string_view debug_name(BinOpKind op) noexcept { return kBinOps[static_cast<std::size_t>(op)].debug; }

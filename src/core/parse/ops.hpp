@@ -40,6 +40,9 @@ enum class UnaryOpKind : std::uint8_t { Not, Minus, Exists, Distinct };
 
 inline constexpr int kUnaryOpKindCount = 4;
 
+// +, -, *, /, //, % and the power operator.
+bool is_arithmetic(BinOpKind op) noexcept;
+
 // The operator as operator messages print it ("+", "not like", "^" for power).
 std::string_view display_text(BinOpKind op) noexcept;
 

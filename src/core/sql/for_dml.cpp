@@ -202,16 +202,8 @@ std::string correlated_binding_step(std::string_view name, std::string_view ids,
     const std::string qrows = qi(rows);
     std::string on = qrows + ".\"id\" = " + qids + ".\"id\"";
     if (conflict && conflict->do_update && conflict->on) {
-        std::vector<const ir::IrExpr*> targets;
-        if (const auto* t = conflict->on->get_if<ir::IrExpr::Tuple>()) {
-            for (const auto& e : t->elements) targets.push_back(&e);
-        } else if (const auto* r = conflict->on->get_if<ir::IrExpr::Row>()) {
-            for (const auto& e : r->elements) targets.push_back(&e);
-        } else {
-            targets.push_back(&*conflict->on);
-        }
         std::vector<std::string> same;
-        for (const auto* t : targets) {
+        for (const auto* t : conflict_keys(*conflict->on)) {
             const auto* col = t->get_if<ir::IrExpr::ColumnRef>();
             if (col == nullptr) {
                 same.clear();

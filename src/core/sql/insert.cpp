@@ -75,21 +75,25 @@ std::string do_update_sets(const std::vector<ir::NamedIrExpr>& assignments) {
     return out;
 }
 
+std::vector<const ir::IrExpr*> conflict_keys(const ir::IrExpr& on) {
+    const std::vector<ir::IrExpr>* elements = nullptr;
+    if (const auto* t = on.get_if<ir::IrExpr::Tuple>()) elements = &t->elements;
+    if (const auto* r = on.get_if<ir::IrExpr::Row>()) elements = &r->elements;
+    if (elements == nullptr) return {&on};
+    std::vector<const ir::IrExpr*> out;
+    out.reserve(elements->size());
+    for (const auto& e : *elements) out.push_back(&e);
+    return out;
+}
+
 void emit_conflict(std::string& sql, const ir::IrConflict& conflict) {
     std::string target;
     if (conflict.on) {
-        const auto& on = *conflict.on;
-        const std::vector<ir::IrExpr>* elements = nullptr;
-        if (const auto* t = on.get_if<ir::IrExpr::Tuple>()) elements = &t->elements;
-        if (const auto* r = on.get_if<ir::IrExpr::Row>()) elements = &r->elements;
         target = "(";
-        if (elements != nullptr) {
-            for (std::size_t i = 0; i < elements->size(); ++i) {
-                if (i) target += ", ";
-                append_expr(target, (*elements)[i]);
-            }
-        } else {
-            append_expr(target, on);
+        const auto keys = conflict_keys(*conflict.on);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i) target += ", ";
+            append_expr(target, *keys[i]);
         }
         target += ')';
     }
@@ -111,18 +115,10 @@ void propose_each_conflict_key_once(std::string& sql, const ir::IrInsert& insert
                                     const std::vector<std::string>& columns) {
     const auto& conflict = insert.unless_conflict;
     if (!conflict || !conflict->do_update || !conflict->on) return;
-    std::vector<const ir::IrExpr*> on;
-    if (const auto* t = conflict->on->get_if<ir::IrExpr::Tuple>()) {
-        for (const auto& e : t->elements) on.push_back(&e);
-    } else if (const auto* r = conflict->on->get_if<ir::IrExpr::Row>()) {
-        for (const auto& e : r->elements) on.push_back(&e);
-    } else {
-        on.push_back(&*conflict->on);
-    }
     std::vector<std::string> keys;
     std::vector<std::string> names;
     std::vector<std::string> values;
-    for (const ir::IrExpr* e : on) {
+    for (const ir::IrExpr* e : conflict_keys(*conflict->on)) {
         const auto* column = e->get_if<ir::IrExpr::ColumnRef>();
         // A key the insert does not write is its default, whatever the row.
         if (column == nullptr || std::ranges::find(columns, qi(column->column)) == columns.end()) return;

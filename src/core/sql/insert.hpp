@@ -24,6 +24,8 @@ std::vector<std::string> value_texts(const InsertColumns& columns);
 // Without conflict clause and RETURNING.
 std::string emit_insert_row_sql(const ir::IrInsert& insert);
 void emit_conflict(std::string& sql, const ir::IrConflict& conflict);
+// The keys a conflict clause names: the elements of a tuple or row, else the one value.
+std::vector<const ir::IrExpr*> conflict_keys(const ir::IrExpr& on);
 std::string do_update_sets(const std::vector<ir::NamedIrExpr>& assignments);
 // "\nWHERE {guard}" when the insert has a guard.
 void append_insert_guard(std::string& sql, const ir::IrInsert& insert);

@@ -182,19 +182,6 @@ std::optional<ir::IrExpr> array_concatenation(BinOpKind op, ir::IrExpr& left, ir
 
 }  // namespace
 
-bool is_arithmetic(BinOpKind op) noexcept {
-    switch (op) {
-        case BinOpKind::Add:
-        case BinOpKind::Sub:
-        case BinOpKind::Mul:
-        case BinOpKind::Div:
-        case BinOpKind::FloorDiv:
-        case BinOpKind::Mod:
-        case BinOpKind::Pow: return true;
-        default: return false;
-    }
-}
-
 std::optional<std::string_view> arithmetic_result_type(BinOpKind op, std::string_view a, std::string_view b) noexcept {
     if (!is_arithmetic(op)) return std::nullopt;
     a = literal_sentinel_to_pg(a);

@@ -8,9 +8,6 @@
 
 namespace zorva::compiler {
 
-// +, -, *, /, //, % and the power operator.
-bool is_arithmetic(parse::BinOpKind op) noexcept;
-
 // The type of `a op b` for the seven arithmetic operators; none for any other
 // operator and for pairs arithmetic does not type (text, an interval times a
 // number, a date plus an integer, a float with numeric).

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/left_spine.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -31,7 +32,10 @@ bool reads_parameter(const ir::IrExpr& e) {
     if (e.is<ir::IrExpr::Param>()) return true;
     if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return reads_parameter((*cast)->expr);
     if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) return reads_parameter((*u)->operand);
-    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) return reads_parameter((*b)->left) || reads_parameter((*b)->right);
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        const auto operands = chain_operands(**b);
+        return std::ranges::any_of(operands, [](const ir::IrExpr* operand) { return reads_parameter(*operand); });
+    }
     if (const auto* ie = e.get_if<ir::Box<ir::IrIfElse>>()) {
         return reads_parameter((*ie)->condition) || reads_parameter((*ie)->if_) || reads_parameter((*ie)->else_);
     }
