@@ -1,6 +1,7 @@
 #include "core/sql/context.hpp"
 
 #include "core/sql/emit.hpp"
+#include "core/sql/with_list.hpp"
 
 namespace zorva::sql::context {
 namespace {
@@ -68,7 +69,12 @@ void collect_correlated_within(const ir::IrStmt& stmt, CorrelatedMap& map) {
     } else if (const auto* update = stmt.get_if<ir::IrUpdate>()) {
         collect_correlated_ctes(update->nested_ctes, map);
     } else if (const auto* loop = stmt.get_if<ir::IrFor>()) {
-        collect_correlated_ctes(loop->body_ctes, map);
+        for (const auto& cte : loop->body_ctes) {
+            if (cte.correlated_to && !within_each_iteration(*loop, cte)) {
+                map.insert_or_assign(cte.name, *cte.correlated_to);
+            }
+            collect_correlated_within(cte.stmt, map);
+        }
         // The body's own nested steps run once per iteration too.
         collect_correlated_within(*loop->body, map);
     }

@@ -96,14 +96,13 @@ std::pair<std::string, std::string> emit_for_iterator(const ir::IrForIterator& i
 namespace {
 
 bool correlated_to(const std::vector<ir::IrCteDef>& ctes, std::string_view source);
+bool joined_back(const ir::IrFor& loop, std::string_view source);
 
 bool correlated_to(const ir::IrStmt& stmt, std::string_view source) {
     if (const auto* insert = stmt.get_if<ir::IrInsert>()) return correlated_to(insert->nested_ctes, source);
     // An update's steps take the loop's rows one by one (a MERGE fails on a row met
     // twice), so a repeated value is no matter of theirs.
-    if (const auto* loop = stmt.get_if<ir::IrFor>()) {
-        return correlated_to(loop->body_ctes, source) || correlated_to(*loop->body, source);
-    }
+    if (const auto* loop = stmt.get_if<ir::IrFor>()) return joined_back(*loop, source);
     return false;
 }
 
@@ -115,11 +114,21 @@ bool correlated_to(const std::vector<ir::IrCteDef>& ctes, std::string_view sourc
     return false;
 }
 
+// Whether a step of the loop's body, or one nested in it, is joined back to the
+// rows of `source` by their value. A step written inside each iteration is not.
+bool joined_back(const ir::IrFor& loop, std::string_view source) {
+    const bool steps = std::ranges::any_of(loop.body_ctes, [&](const ir::IrCteDef& cte) {
+        return (cte.correlated_to && *cte.correlated_to == source && !within_each_iteration(loop, cte)) ||
+               correlated_to(cte.stmt, source);
+    });
+    return steps || correlated_to(*loop.body, source);
+}
+
 }  // namespace
 
 std::pair<std::string, std::string> emit_for_source(const ir::IrFor& loop, std::string_view name) {
     auto rows = emit_for_iterator(loop.iterator, name);
-    if (!correlated_to(loop.body_ctes, name) && !correlated_to(*loop.body, name)) return rows;
+    if (!joined_back(loop, name)) return rows;
     const std::string q = qi(name);
     const std::string once =
         "SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY \"v\") AS \"_times\" FROM " + rows.first + ") AS " + q +

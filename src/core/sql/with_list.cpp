@@ -219,6 +219,10 @@ std::vector<ir::IrCteDef> reading_body_ctes(const std::vector<ir::IrCteDef>& cte
     return out;
 }
 
+bool within_each_iteration(const ir::IrFor& loop, const ir::IrCteDef& cte) {
+    return (loop.body->is<ir::IrSelect>() || loop.body->is<ir::IrPathSelect>()) && !writes(cte.stmt);
+}
+
 std::vector<ir::IrCteDef> uncorrelated_body_ctes(const std::vector<ir::IrCteDef>& ctes) {
     std::vector<ir::IrCteDef> out;
     out.reserve(ctes.size());

@@ -42,5 +42,9 @@ std::vector<ir::IrCteDef> uncorrelated_body_ctes(const std::vector<ir::IrCteDef>
 std::vector<ir::IrCteDef> writing_body_ctes(const std::vector<ir::IrCteDef>& ctes);
 // The other body steps, written inside the body.
 std::vector<ir::IrCteDef> reading_body_ctes(const std::vector<ir::IrCteDef>& ctes);
+// Whether a body step is written inside each iteration (a step that reads, of a
+// body that reads), where its rows are that iteration's as they stand; a step
+// correlated to the loop otherwise is joined back to its loop row by the value.
+bool within_each_iteration(const ir::IrFor& loop, const ir::IrCteDef& cte);
 
 }  // namespace zorva::sql

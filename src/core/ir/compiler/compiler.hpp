@@ -979,6 +979,11 @@ public:
     // and the condition that every other element has a value.
     void tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vector<ir::NamedIrExpr>& unnested,
                          std::optional<ir::IrExpr>& present);
+    // An element of a statement's tuple. The objects of a type or a binding, with
+    // a shape or not, give one tuple per object: their ids are unnested, and the
+    // element reads each row's object.
+    ir::IrExpr statement_tuple_element(const ShapeScope& shape_scope, const parse::Expr& value,
+                                       std::vector<ir::NamedIrExpr>& unnested);
     // A free object's field that is a tuple, as one value of the field.
     ir::IrExpr free_object_tuple_field(std::string_view name, ir::IrExpr value) const;
     // The name of a value-holding with-binding a result reads whole, else null.
@@ -1201,8 +1206,12 @@ public:
     // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; that
     // kind as the IR records it (`IrCteDef::type_name`).
     std::string register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
+    // The element `field` of every row of a binding of tuples, as a set; of the
+    // row `row` alone, when given.
     ir::IrExpr tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
-                                     const std::string& field);
+                                     const std::string& field, const std::optional<std::string>& row = std::nullopt);
+    // The value of the row of a binding of tuples that a statement ranges over.
+    ir::IrExpr binding_row_value(std::string_view binding, const Binding::CteValues& values);
     void bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);

@@ -106,6 +106,9 @@ struct Binding : VariantAccess<Binding> {
         // For a set of tuple literals (`{(1, 'a'), (2, 'b')}`) or of a named
         // tuple's values (`User.address`): the elements of its rows' records.
         std::vector<TupleElement> tuple_elements = {};
+        // While a statement ranges over the binding's rows (a filter or an
+        // ordering reads each row's own elements): the alias of the row read.
+        std::optional<std::string> row = std::nullopt;
     };
     struct SearchHits : Cte {  // `type` is the hits of the type searched
         std::vector<parse::ShapeElement> declared = {};  // as for CteRows

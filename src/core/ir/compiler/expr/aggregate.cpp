@@ -41,6 +41,12 @@ const parse::Expr& innermost_base(const parse::Expr& e) {
     return *at;
 }
 
+// The operand of `distinct`, or none.
+const parse::Expr* distinct_operand(const parse::Expr& e) {
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct ? &(*u)->operand : nullptr;
+}
+
 // The call with its one argument replaced.
 parse::Expr call_over(const parse::FunctionCall& call, parse::Expr arg) {
     parse::FunctionCall out = call;
@@ -242,8 +248,11 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         bare.args.push_back(*(*shape)->expr);
         return try_one_arg_aggregate(bare, ctx);
     }
-    if (sql_name && arg.is<parse::Expr::FieldAccess>() && innermost_base(arg).is<parse::Expr::SubQuery>()) {
-        ir::IrExpr value = compile_expr_ctx(arg, ctx);
+    // `count(distinct (select Post …).author)`: the same set, each value once.
+    const parse::Expr* each_once = distinct_operand(arg);
+    if (const parse::Expr& walked = each_once != nullptr ? *each_once : arg;
+        sql_name && walked.is<parse::Expr::FieldAccess>() && innermost_base(walked).is<parse::Expr::SubQuery>()) {
+        ir::IrExpr value = compile_expr_ctx(walked, ctx);
         // The objects a walk off a sub-select reaches are a set, one or several
         // as the rows go: aggregated by their ids, never as one scalar sub-select,
         // which fails on a second row (and, in a shape, joins the outer rows to
@@ -253,7 +262,10 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk->path)});
             objects_by_id(value);
         }
-        if (value.is<ir::IrExpr::ArrayFromSelect>()) return aggregate_over_array(*sql_name, call.name, std::move(value));
+        if (value.is<ir::IrExpr::ArrayFromSelect>()) {
+            if (each_once != nullptr) value = distinct_set(std::move(value));
+            return aggregate_over_array(*sql_name, call.name, std::move(value));
+        }
         return aggregate_call(*sql_name, std::move(value));
     }
     // `sum(A ?? B)`, `count(A if C else B)` over sets of values: the chosen set.
@@ -511,7 +523,9 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const ShapeScope& sha
 // data-modifying statement, the rows of a type or of a sub-select.
 std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_scope, const parse::FunctionCall& call) {
     const parse::Expr& arg = call.args.front();
-    if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+    // `count(distinct late.member)` reads the walk's values each once where they are read.
+    const parse::Expr* each_once = distinct_operand(arg);
+    if (const auto* path = walk_path(each_once != nullptr ? *each_once : arg, false); path && path->steps.size() >= 2) {
         if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
     const parse::Stmt* statement = sub_statement(arg);

@@ -80,7 +80,9 @@ std::optional<ir::IrExpr> Compiler::resolve_name_ref(std::string_view name) {
         case Binding::kind_of<Binding::Value>: return bound->get_if<Binding::Value>()->value;
         case Binding::kind_of<Binding::FnParam>: return ir::IrExpr(bound->get_if<Binding::FnParam>()->param);
         case Binding::kind_of<Binding::CteValues>: {
-            const auto& free_row = bound->get_if<Binding::CteValues>()->free_row;
+            const auto& values = *bound->get_if<Binding::CteValues>();
+            if (values.row) return binding_row_value(name, values);
+            const auto& free_row = values.free_row;
             if (free_row && free_row->is<ir::IrFreeExpr::FreeObject>()) {
                 // The fields are read through field access; the name alone is the object.
                 return ir::IrExpr(

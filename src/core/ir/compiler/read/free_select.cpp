@@ -8,6 +8,7 @@
 #include "common/left_spine.hpp"
 #include "common/sql_quote.hpp"
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
@@ -150,7 +151,7 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
     } else if (const auto* named = result.get_if<parse::Expr::NamedTuple>()) {
         ir::IrFreeExpr::NamedTupleRow out;
         for (const auto& [name, value] : named->elements) {
-            out.fields.emplace_back(name, free_object_field(shape_scope, value));
+            out.fields.emplace_back(name, statement_tuple_element(shape_scope, value, out.unnested));
         }
         std::vector<ir::IrExpr*> elements;
         for (auto& field : out.fields) elements.push_back(&field.second);
@@ -158,7 +159,9 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         row(std::move(out));
     } else if (const auto* tuple = result.get_if<parse::Expr::Tuple>()) {
         ir::IrFreeExpr::Tuple out;
-        for (const auto& value : tuple->elements) out.elements.push_back(free_object_field(shape_scope, value));
+        for (const auto& value : tuple->elements) {
+            out.elements.push_back(statement_tuple_element(shape_scope, value, out.unnested));
+        }
         std::vector<ir::IrExpr*> elements;
         for (auto& element : out.elements) elements.push_back(&element);
         tuple_over_sets(elements, out.unnested, out.present);
@@ -255,6 +258,37 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
         values.push_back(*element);
     }
     present = elements_present(values);
+}
+
+ir::IrExpr Compiler::statement_tuple_element(const ShapeScope& shape_scope, const parse::Expr& value,
+                                             std::vector<ir::NamedIrExpr>& unnested) {
+    const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
+    const parse::Expr* base = shape == nullptr ? &value : (*shape)->expr ? &*(*shape)->expr : nullptr;
+    const auto name = base != nullptr ? object_set_name(*base) : std::nullopt;
+    ir::IrExpr element = free_object_field(shape_scope, value);
+    if (!name) return element;
+    const std::string row = fresh_alias();
+    ir::IrExpr id = ir::build::col(row, "v", "uuid");
+    if (auto* objects = element.get_if<ir::IrExpr::ObjectSubquery>()) {
+        ir::IrSelect& select = *objects->select;
+        auto* bound = select.rows.size() == 1 ? select.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+        if (bound == nullptr) error::unreachable("a shape over a type's or binding's objects reads one row source");
+        ir::IrSelect ids = select;
+        ids.rows.front().get_if<ir::IrRowSource::Bound>()->shape.clear();
+        unnested.emplace_back(row, ir::build::array_from(ir::IrArraySource::Select{std::move(ids)}));
+        ir::IrExpr same = ir::build::eq(ir::build::col(bound->source.alias, "id", "uuid"), std::move(id));
+        select.filter = select.filter ? ir::build::and_(std::move(*select.filter), std::move(same)) : std::move(same);
+        return element;
+    }
+    // A binding's objects without a shape: each one's id, as one object is read.
+    if (const auto* rows = element.get_if<ir::IrExpr::CteRef>(); rows != nullptr && !rows->scalar) {
+        ir::IrSource source{.type_name = cte_binding_type(*name)->tag(), .from = cte_rows(rows->name),
+                            .alias = fresh_alias(), .poly = std::nullopt};
+        unnested.emplace_back(row, ir::build::array_from(ir::IrArraySource::Select{
+                                       ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt)}));
+        return id;
+    }
+    return element;
 }
 
 const std::string* Compiler::value_binding_name(const parse::Expr& result) const {

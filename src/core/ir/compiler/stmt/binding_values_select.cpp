@@ -12,10 +12,21 @@
 namespace zorva::compiler {
 
 const std::string* Compiler::binding_read_per_value(const parse::Expr& expr) const {
+    // An element of a binding of tuples (`v.0`, `v.name`): that of each row.
+    const auto tuples = [&](const parse::Expr& e) -> const std::string* {
+        const auto* path = e.get_if<parse::Path>();
+        const auto* first = path != nullptr && !path->partial && !path->steps.empty()
+                                ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
+                                : nullptr;
+        const auto* values = first != nullptr ? scopes.find_as<Binding::CteValues>(first->name) : nullptr;
+        return values != nullptr && !values->tuple_elements.empty() ? &first->name : nullptr;
+    };
+    if (const auto* path = expr.get_if<parse::Path>(); path != nullptr && path->steps.size() == 2) return tuples(expr);
+    if (const auto* access = expr.get_if<parse::Expr::TupleIndex>()) return tuples(*access->expr);
     if (expr.is<parse::Path>()) {
         const std::string* name = value_binding_name(expr);
-        // A binding of tuples has no one value column to range over.
-        return name != nullptr && !cte_binding_type(*name)->is_none() ? name : nullptr;
+        // A binding of other values with no one type has no one value column to range over.
+        return name != nullptr && (!cte_binding_type(*name)->is_none() || tuples(expr) != nullptr) ? name : nullptr;
     }
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
         for (const parse::Expr* operand : chain_operands(**b)) {
@@ -64,7 +75,14 @@ ir::IrPathSelect Compiler::binding_values_path(const ShapeScope& shape_scope, co
     ir::IrPathSelect out;
     out.root = ir::build::source(std::string(values), cte_rows(cte_sql_name(name)), fresh_alias());
     auto scope = open_scope();
-    scopes.bind(name, Binding::Value{ir::build::col(out.root.alias, "v", type)});
+    // A binding of tuples reads its elements off the row; any other binding is the row's value.
+    if (const auto* values = scopes.find_as<Binding::CteValues>(name); values != nullptr && !values->tuple_elements.empty()) {
+        Binding::CteValues row = *values;
+        row.row = out.root.alias;
+        scopes.bind(name, std::move(row));
+    } else {
+        scopes.bind(name, Binding::Value{ir::build::col(out.root.alias, "v", type)});
+    }
     const ExprContext free = ExprContext::free(shape_scope);
     ir::IrExpr value = compile_expr_ctx(result, free);
     if (yields_array(value)) {

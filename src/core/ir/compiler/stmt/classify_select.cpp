@@ -172,7 +172,11 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         }
     }
 
-    if (const auto* path = result.get_if<parse::Path>()) {
+    // Elements of a binding of tuples under clauses: each row's (BindingValues).
+    const std::string* per_row = has_modifiers(select) ? binding_read_per_value(result) : nullptr;
+    const auto* tuples = per_row != nullptr ? scopes.find_as<Binding::CteValues>(*per_row) : nullptr;
+    const bool tuple_rows = tuples != nullptr && !tuples->tuple_elements.empty() && value_binding_name(result) == nullptr;
+    if (const auto* path = result.get_if<parse::Path>(); path != nullptr && !tuple_rows) {
         const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         const auto* member = path->steps.size() == 2 ? std::get_if<parse::PathStep::Name>(&path->steps[1].node)
                                                      : nullptr;
@@ -240,7 +244,11 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         }
     }
 
-    if (tested(BindingValues) && (select.filter || !select.order_by.empty()) && value_binding_name(result) == nullptr) {
+    // A binding of tuples selected whole is read row by row too; one of values is
+    // the free select's own.
+    if (const std::string* whole = value_binding_name(result);
+        tested(BindingValues) && (select.filter || !select.order_by.empty() || tuple_rows) &&
+        (whole == nullptr || cte_binding_type(*whole)->is_none())) {
         if (binding_read_per_value(result) != nullptr) return BindingValues;
     }
     check_union_type_compat(result);

@@ -70,9 +70,16 @@ ir::IrStmt Compiler::compile_statement_assertion_select(const ShapeScope& shape_
     const std::string qualified = schema::qualified_name(type);
     ir::IrSource source = ir::build::source(qualified, type.table, alias);
     source.poly = poly_fanout_for(qualified);
+    // Over a type with subtypes, or an abstract one, each row names its own type.
+    std::optional<ir::IrPolyFanout> own_types = source.poly;
     ir::IrSelect out = ir::IrSelect::schema_bound(std::move(source), compile_shape(shape_scope, {}, type, alias,
                                                                                    type.module),
                                                   std::move(filter));
+    if (own_types) {
+        out.polymorphic = true;
+        out.poly_implementors = std::move(own_types->implementors);
+        out.poly_columns = std::move(own_types->columns);
+    }
     out.order_by = std::move(written.order_by);
     out.offset = std::move(offset);
     out.limit = std::move(limit);

@@ -279,7 +279,7 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     if (auto member = loop_tuple_member(binding, fields)) return member;
     const auto* values = scopes.find_as<Binding::CteValues>(binding);
     if (values != nullptr && !values->tuple_elements.empty() && fields.size() == 1) {
-        return tuple_element_of_rows(binding, values->tuple_elements, fields.front());
+        return tuple_element_of_rows(binding, values->tuple_elements, fields.front(), values->row);
     }
     if (values == nullptr || !values->free_row) return std::nullopt;
     // A tuple's element: the value itself when the statement fixes it, else the
@@ -327,7 +327,7 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
 // `v.0` of `with v := {(1, 'a'), (2, 'b')}`: the element of each row's record,
 // a set, read as the attribute at its place.
 ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
-                                           const std::string& field) {
+                                           const std::string& field, const std::optional<std::string>& row) {
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < elements.size() && !at; ++i) {
         if (elements[i].name == field || std::to_string(i) == field) at = i;
@@ -344,12 +344,12 @@ ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::
     const Binding::TupleElement& read = elements[*at];
     // The arrays of every row gathered into one array would be one array of two
     // dimensions, not a set of arrays.
-    if (read.array) {
+    if (read.array && !row) {
         fail(type_err(fmt::format("'{}.{}' is an array in each tuple of the binding, and a set of arrays is not read "
                                   "off a binding of several tuples; select the tuples and read the element from each",
                                   binding, field)));
     }
-    std::string alias = fresh_alias();
+    std::string alias = row ? *row : fresh_alias();
     const std::string& attribute = read.attribute;
     ir::IrExpr record = ir::build::col(alias, "v", "record");
     // Records of other types each (an integer beside a decimal) are read through
@@ -360,9 +360,25 @@ ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::
     // The record keeps a literal's own type, which a text literal does not have
     // yet: the element is read as the type the literal tells.
     if (!read.pg_type.empty()) element = ir::build::cast(std::move(element), read.pg_type);
+    if (row) return element;
     ir::IrArraySource::RawExpr rows{.source = ir::build::source("", cte_rows(cte_sql_name(binding)), std::move(alias)),
                                     .poly_implementors = {}, .poly_columns = {}, .expr = std::move(element)};
     return ir::build::array_from(ir::IrArraySource(std::move(rows)));
+}
+
+ir::IrExpr Compiler::binding_row_value(std::string_view binding, const Binding::CteValues& values) {
+    if (values.type.is_values()) {
+        return ir::build::col(*values.row, "v", std::string(literal_sentinel_to_pg(values.type.pg_type())));
+    }
+    // Tuple literals: the row's tuple, element by element, as the types they tell.
+    ir::IrExpr::Row tuple{.elements = {}, .names = std::nullopt, .is_free_object = false};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < values.tuple_elements.size(); ++i) {
+        tuple.elements.push_back(tuple_element_of_rows(binding, values.tuple_elements, std::to_string(i), values.row));
+        names.push_back(values.tuple_elements[i].name);
+    }
+    if (std::ranges::none_of(names, &std::string::empty)) tuple.names = std::move(names);
+    return tuple;
 }
 
 ir::IrStmt Compiler::compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr) {
