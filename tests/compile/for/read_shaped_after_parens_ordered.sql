@@ -1,0 +1,16 @@
+SELECT "_body".result
+FROM (VALUES (1::int8), (20::int8)) AS "_for_x"("v")
+CROSS JOIN LATERAL (
+    WITH
+    "_nested_dml_0" AS (
+        SELECT * FROM "public"."User" AS "t1"
+    WHERE ("t1"."age" > "_for_x"."v")
+    )
+    SELECT (
+        'default::User'::text,
+        "t0"."id"::uuid,
+        "t0"."name"::text
+    ) AS result
+    FROM "_nested_dml_0" AS "t0"
+    ORDER BY "t0"."name" ASC
+) AS "_body"

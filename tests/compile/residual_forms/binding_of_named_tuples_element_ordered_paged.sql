@@ -1,0 +1,12 @@
+WITH
+"v" AS (
+SELECT v AS result, v FROM (SELECT ROW(2, 'b') AS v) AS _raw
+UNION ALL
+SELECT v AS result, v FROM (SELECT ROW(1, 'a') AS v) AS _raw
+UNION ALL
+SELECT v AS result, v FROM (SELECT ROW(3, 'c') AS v) AS _raw
+)
+SELECT ROW((("t0"."v")."f2")::text) AS result
+FROM "v" AS "t0"
+ORDER BY (("t0"."v")."f1")::int8 DESC NULLS LAST
+LIMIT 2

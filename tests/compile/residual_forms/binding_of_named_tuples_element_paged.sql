@@ -1,0 +1,9 @@
+WITH
+"v" AS (
+SELECT v AS result, v FROM (SELECT ROW(2, 'b') AS v) AS _raw
+UNION ALL
+SELECT v AS result, v FROM (SELECT ROW(1, 'a') AS v) AS _raw
+)
+SELECT ROW((("t0"."v")."f2")::text) AS result
+FROM "v" AS "t0"
+LIMIT 1
