@@ -273,6 +273,10 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 if hasattr(residual, "residual_check"):
                     checks += [(f"{name} checked residual {seed} #{i}", residual.residual_check())
                                for i in range(n // 10)]
+                records = oracle(world, random.Random(f"records {seed}"))
+                if hasattr(records, "record_check"):
+                    checks += [(f"{name} checked records {seed} #{i}", records.record_check())
+                               for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))

@@ -1836,6 +1836,101 @@ class ContentOracle:
         rows = [canonical({"n": [u.row["name"]], "c": [len(self.w.follow(u, "friends"))]}) for u in users]
         return Check(q, rows, shape=True, family="for_read")
 
+    # --- records and tuples at statement level ----------------------------------------------
+    def record_check(self) -> Check:
+        """Statement-level forms that read objects or tuples row by row: a tuple whose element is
+        a type's or a binding's objects, shaped or not (one tuple per object, per combination
+        for two); clauses over a with-binding of tuple literals (each row's own elements); an
+        assertion over the abstract type's sub-select (each record naming its object's own type)."""
+        form = self.aside.choice(["objects", "objects", "tuples", "tuples", "assertion"])
+        return getattr(self, "record_" + form)()
+
+    def record_objects(self) -> Check:
+        k = self.aside.choice([1, 7, "'x'"])
+        value = k if isinstance(k, int) else k.strip("'")
+
+        def shaped(t: str) -> tuple[str, Callable[[Obj], dict]]:
+            key = KEY.get(t, "title")
+            if t in ("Post", "Comment", "Content") and self.aside.random() < 0.4:
+                return (f"{t} {{ {key}, author: {{ name }} }}",
+                        lambda o: {key: o.row[key], "author": {"name": self.w.follow(o, "author")[0].row["name"]}})
+            return f"{t} {{ {key} }}", lambda o: {key: o.row[key]}
+
+        form = self.aside.choice(["type", "named", "pair", "binding", "bare"])
+        t = self.aside.choice(["User", "Post", "Comment", "Tag", "Content"])
+        text, read = shaped(t)
+        if form == "pair":
+            t2 = self.aside.choice(["Post", "Tag", "Comment"])
+            text2, read2 = shaped(t2)
+            rows = [canonical([read(a), read2(b)]) for a in self.w.all(t) for b in self.w.all(t2)]
+            return Check(f"select ({text}, {text2})", rows, family="record_objects")
+        if form in ("binding", "bare"):
+            key = KEY.get(t, "title")
+            names = self.aside.sample(sorted(o.row[key] for o in self.w.all(t)), self.aside.randint(0, 2))
+            chosen = [o for o in self.w.all(t) if o.row[key] in names]
+            literal = "{" + ", ".join(f"'{n}'" for n in names) + "}" if names else "<str>{}"
+            binding = f"with b := (select {t} filter .{key} in {literal}) select "
+            if form == "bare":
+                return Check(binding + f"(b, {k})", [canonical([o.id, value]) for o in chosen], family="record_objects")
+            text, read = shaped(t)
+            text = "b" + text[len(t):]
+            return Check(binding + f"({text}, {k})", [canonical([read(o), value]) for o in chosen],
+                         family="record_objects")
+        if form == "named":
+            return Check(f"select (o := {text}, k := {k})",
+                         [canonical({"o": read(o), "k": value}) for o in self.w.all(t)], family="record_objects")
+        return Check(f"select ({text}, {k})", [canonical([read(o), value]) for o in self.w.all(t)],
+                     family="record_objects")
+
+    def record_tuples(self) -> Check:
+        ints = self.aside.sample([1, 2, 3, 5, 8], self.aside.randint(1, 4))
+        tuples = [(i, self.aside.choice(NAMES)) for i in ints]
+        named = self.aside.random() < 0.5
+        key, val = ("n", "s") if named else ("0", "1")
+        literal = ", ".join(f"(n := {i}, s := '{t}')" if named else f"({i}, '{t}')" for i, t in tuples)
+        form = self.aside.choice(["value", "key", "pair", "whole", "sum"])
+        if form == "value":
+            text, rows = f"v.{val}", [t for _, t in tuples]
+        elif form == "key":
+            text, rows = f"v.{key}", [i for i, _ in tuples]
+        elif form == "pair":
+            text, rows = f"(v.{val}, v.{key})", [[t, i] for i, t in tuples]
+        elif form == "sum":
+            text, rows = f"v.{key} * 10 + 1", [i * 10 + 1 for i, _ in tuples]
+        else:
+            text, rows = "v", [({"n": i, "s": t} if named else [i, t]) for i, t in tuples]
+        keep = list(range(len(tuples)))
+        clauses = ""
+        if self.aside.random() < 0.6 or form in ("pair", "whole"):
+            op, k = self.aside.choice([(">", 2), ("<", 5), ("=", 3), ("!=", 1)])
+            clauses += f" filter v.{key} {op} {k}"
+            keep = [j for j in keep if compare(op, tuples[j][0], k)]
+        ordered = self.aside.random() < 0.6 or not clauses
+        if ordered:
+            desc = self.aside.random() < 0.5
+            clauses += f" order by v.{key}{' desc' if desc else ''}"
+            keep.sort(key=lambda j: tuples[j][0], reverse=desc)
+            if self.aside.random() < 0.3:
+                limit = self.aside.randint(0, 3)
+                clauses += f" limit {limit}"
+                keep = keep[:limit]
+        return Check(f"with v := {{{literal}}} select {text}{clauses}", [canonical(rows[j]) for j in keep],
+                     ordered=ordered, family="record_tuples")
+
+    def record_assertion(self) -> Check:
+        fn = self.aside.choice(["assert_distinct", "assert_exists"])
+        objs = self.w.all("Content")
+        inner = "select Content"
+        if self.aside.random() < 0.6:
+            who = self.aside.choice(NAMES)
+            inner += f" filter .author.name = '{who}'"
+            objs = [o for o in objs if self.w.follow(o, "author")[0].row["name"] == who]
+        objs = sorted(objs, key=lambda o: o.row["title"])
+        rows = [canonical({"__type__": "default::" + o.type, "id": o.id}) for o in objs]
+        q = f"select {fn}(({inner})) order by .title"
+        return Check(q, None if fn == "assert_exists" and not objs else rows, ordered=True, shape=True,
+                     family="record_assertion")
+
 
 # ------------------------------------------------------------------------------------
 # Checked statements over the shop fixture's folder with a subtype (`Admin` extends `User`).
@@ -1957,3 +2052,38 @@ class SubtypeOracle:
         rows = [self.typed(subject, name=who, n=len(w.follow(subject, "friends")))]
         return Check(f"with x := ({write}) select x {{ name, n := count(.friends) }}", rows, shape=True,
                      after=self.friends_state(w), family="subtype_write_read_back")
+
+    def record_check(self) -> Check:
+        """An assertion over a sub-select of a type with a subtype, with the statement's own
+        clauses: each record names its object's own type."""
+        fn = self.aside.choice(["assert_distinct", "assert_exists"])
+        objs = self.w.all("User")
+        inner = "select User"
+        cond = self.aside.choice([None, ("age", 25), ("name", "dee"), ("name", "zz"), ("name", "ann")])
+        if cond is not None and cond[0] == "age":
+            inner += f" filter .age > {cond[1]}"
+            objs = [o for o in objs if o.row.get("age") is not None and o.row["age"] > cond[1]]
+        elif cond is not None:
+            inner += f" filter .name = '{cond[1]}'"
+            objs = [o for o in objs if o.row["name"] == cond[1]]
+        fails = fn == "assert_exists" and not objs
+        kept = ""
+        if self.aside.random() < 0.4:
+            other = self.aside.choice(self.USERS)
+            kept = f" filter .name != '{other}'"
+            objs = [o for o in objs if o.row["name"] != other]
+        desc = self.aside.random() < 0.5
+        order = f" order by .name{' desc' if desc else ''}"
+        objs = sorted(objs, key=lambda o: o.row["name"], reverse=desc)
+        if self.aside.random() < 0.3:
+            limit = self.aside.randint(1, 3)
+            order += f" limit {limit}"
+            objs = objs[:limit]
+        if self.aside.random() < 0.5:
+            q = f"select {fn}(({inner})){kept}{order}"
+            rows = [self.typed(o, id=o.id) for o in objs]
+        else:
+            # The record holds the id alone: a shape over the asserted statement reads more.
+            q = f"select (select {fn}(({inner})){kept}) {{ name }}{order}"
+            rows = [self.typed(o, name=o.row["name"]) for o in objs]
+        return Check(q, None if fails else rows, ordered=True, shape=True, family="subtype_records")

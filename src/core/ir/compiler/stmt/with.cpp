@@ -80,11 +80,12 @@ std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string
 }
 
 // The elements of the tuples a statement's rows are, when every row is a tuple
-// literal of as many elements (a set of them); none otherwise. An element is
-// typed as the rows give it, a number of several types as the widest.
+// literal of as many elements (a set of them, `{(1, 'a')}` of one); none
+// otherwise. An element is typed as the rows give it, a number of several types
+// as the widest.
 std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
     const auto* s = stmt.get_if<ir::IrSelect>();
-    if (s == nullptr || s->rows.size() < 2) return {};
+    if (s == nullptr || s->rows.empty()) return {};
     std::vector<Binding::TupleElement> out;
     for (const auto& row : s->rows) {
         const auto* free = row.get_if<ir::IrFreeExpr>();
