@@ -17,6 +17,7 @@
 #include "core/sql/floor_div.hpp"
 #include "core/sql/set_operand.hpp"
 #include "core/sql/shape_build.hpp"
+#include "core/sql/source_ref.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -419,14 +420,14 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             out += '(';
             out += a.column ? qi(*a.column) : std::string("*");
             out += ") FROM ";
-            out += qi(a.cte);
+            out += cte_rows_ref(a.cte);
             out += ')';
             return;
         }
         case E::kind_of<E::ExistsOverCte>: {
             const auto& x = *e.get_if<E::ExistsOverCte>();
             out += "EXISTS(SELECT 1 FROM ";
-            out += qi(x.cte);
+            out += cte_rows_ref(x.cte);
             if (x.column) {
                 out += " WHERE ";
                 out += qi(*x.column);

@@ -14,16 +14,31 @@ std::string_view type_module(std::string_view type_name) {
     return parts ? parts->module : type_name;
 }
 
+namespace {
+
+// The rows of a CTE correlated to a loop that the current loop row has; empty
+// for a CTE correlated to none.
+std::string loop_row_rows(std::string_view name) {
+    const std::string* relation = context::installed_correlation(name);
+    if (relation == nullptr) return {};
+    const std::string quoted = qi(name);
+    std::string outer_column = "_outer__";
+    outer_column += name;
+    return "(SELECT * FROM " + quoted + " WHERE " + quoted + "." + qi(outer_column) + " = " + qi(*relation) +
+           ".\"v\")";
+}
+
+}  // namespace
+
+std::string cte_rows_ref(std::string_view name) {
+    std::string rows = loop_row_rows(name);
+    return rows.empty() ? qi(name) : rows + " AS " + qi(name);
+}
+
 std::string source_ref(const ir::IrSource& source) {
     if (const auto* cte = source.cte()) {
-        const std::string& name = cte->name;
-        const std::string quoted = qi(name);
-        const std::string* relation = context::installed_correlation(name);
-        if (relation == nullptr) return quoted;
-        std::string outer_column = "_outer__";
-        outer_column += name;
-        return "(SELECT * FROM " + quoted + " WHERE " + quoted + "." + qi(outer_column) + " = " + qi(*relation) +
-               ".\"v\")";
+        std::string rows = loop_row_rows(cte->name);
+        return rows.empty() ? qi(cte->name) : rows;
     }
     if (const auto* row = source.loop_row()) {
         // The compiler's row variables, NEW and OLD, are keywords of the trigger

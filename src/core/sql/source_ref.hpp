@@ -11,6 +11,9 @@ namespace zorva::sql {
 
 // For reading in FROM.
 std::string source_ref(const ir::IrSource& source);
+// The rows of the CTE `name` in FROM, under its own name: those of the current
+// loop row when it is correlated to a loop.
+std::string cte_rows_ref(std::string_view name);
 // For the target of a data-modifying statement: a CTE or the table, nothing else.
 std::string target_ref(const ir::IrSource& source);
 

@@ -76,7 +76,8 @@ ir::IrPathSelect Compiler::binding_values_path(const ShapeScope& shape_scope, co
     out.root = ir::build::source(std::string(values), cte_rows(cte_sql_name(name)), fresh_alias());
     auto scope = open_scope();
     // A binding of tuples reads its elements off the row; any other binding is the row's value.
-    if (const auto* values = scopes.find_as<Binding::CteValues>(name); values != nullptr && !values->tuple_elements.empty()) {
+    if (const auto* values = scopes.find_as<Binding::CteValues>(name);
+        values != nullptr && !values->tuple_elements.empty()) {
         Binding::CteValues row = *values;
         row.row = out.root.alias;
         scopes.bind(name, std::move(row));

@@ -175,7 +175,8 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
     // Elements of a binding of tuples under clauses: each row's (BindingValues).
     const std::string* per_row = has_modifiers(select) ? binding_read_per_value(result) : nullptr;
     const auto* tuples = per_row != nullptr ? scopes.find_as<Binding::CteValues>(*per_row) : nullptr;
-    const bool tuple_rows = tuples != nullptr && !tuples->tuple_elements.empty() && value_binding_name(result) == nullptr;
+    const bool tuple_rows =
+        tuples != nullptr && !tuples->tuple_elements.empty() && value_binding_name(result) == nullptr;
     if (const auto* path = result.get_if<parse::Path>(); path != nullptr && !tuple_rows) {
         const auto* first = path->steps.empty() ? nullptr : std::get_if<parse::PathStep::Name>(&path->steps[0].node);
         const auto* member = path->steps.size() == 2 ? std::get_if<parse::PathStep::Name>(&path->steps[1].node)
