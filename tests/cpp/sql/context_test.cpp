@@ -30,7 +30,9 @@ TEST(WriterContext, CorrelatedCtesAreCollectedFromBindingsAndTheListsInside) {
     auto upd = update(source("default::User", "User", "t0"), std::nullopt, {});
     upd.nested_ctes = {correlated("in_update", "_for_b")};
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(scalar_select(int64(1))));
-    loop.body_ctes = {correlated("in_loop", "_for_c")};
+    // A reading body's steps that read run inside each iteration, joined back by no value.
+    loop.body_ctes = {correlated("in_loop", "_for_c", IrStmt(insert(source("default::User", "User", "t0"), {}))),
+                      correlated("read_in_loop", "_for_e")};
     auto over_insert = scalar_select(int64(1));
     auto nested_in_select = insert(source("default::User", "User", "t0"), {});
     nested_in_select.nested_ctes = {correlated("in_select", "_for_d")};
