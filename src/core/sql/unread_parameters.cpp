@@ -4,18 +4,19 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "common/sql_quote.hpp"
+#include "common/text/ascii.hpp"
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
 // A character an unquoted name may hold after its first: a dollar sign there is
 // part of the name, no parameter.
 bool in_name(char c) noexcept {
-    return is_digit(c) || c == '_' || c == '$' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+    return text::is_digit(c) || c == '_' || c == '$' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            static_cast<unsigned char>(c) >= 0x80;
 }
 
@@ -63,7 +64,7 @@ std::vector<bool> parameters_read(std::string_view sql, std::size_t count) {
             }
             std::size_t end = i + 1;
             std::size_t n = 0;
-            while (end < sql.size() && is_digit(sql[end]) && n <= count) n = n * 10 + (sql[end++] - '0');
+            while (end < sql.size() && text::is_digit(sql[end]) && n <= count) n = n * 10 + (sql[end++] - '0');
             if (n >= 1 && n <= count) read[n - 1] = true;
             i = end;
         } else if (in_name(c)) {
@@ -89,7 +90,7 @@ std::string with_unread_parameters(std::string sql, const ir::IrOutput& output) 
         if (!values.empty()) values += ", ";
         // A parameter the text gives no type is read as text, as the server reads
         // an untyped literal.
-        values += "$" + std::to_string(i + 1) + "::" + (type != nullptr ? *type : std::string("text"));
+        values += fmt::format("${}::{}", i + 1, type != nullptr ? std::string_view(*type) : std::string_view("text"));
     }
     if (values.empty()) return sql;
     std::vector<std::string> steps{qi("_parameters") + " AS (SELECT " + values + ")"};
