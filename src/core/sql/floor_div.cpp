@@ -129,7 +129,8 @@ void append_floor_mod(std::string& out, const ir::IrBinOp& b) {
         return;
     }
     // The truncated remainder, plus the divisor where it is not zero and its sign
-    // is not the divisor's: the two signs differ there, so nothing overflows.
+    // is not the divisor's: the two signs differ there, so nothing overflows. An
+    // operand that runs a query of its own is run in each place it is written.
     const std::string r = fmt::format("({} % {})", a, d);
     fmt::format_to(std::back_inserter(out), "(CASE WHEN {0} <> 0 AND ({0} < 0) <> ({1} < 0) THEN {0} + {1} ELSE {0} END)",
                    r, d);
