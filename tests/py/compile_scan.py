@@ -163,7 +163,10 @@ def _classify(conn: psycopg.Connection, query: str, schema, params, allow_id: bo
     try:
         with conn.transaction(force_rollback=True):
             with psycopg.RawCursor(conn) as cur:
-                cur.execute(sql, params or None, prepare=False)
+                # Every parameter the statement lists is bound (to None where the case gives
+                # none), so that one its SQL does not read is refused as a caller's call is.
+                bound = params if params is not None else [None] * len(compiled.param_names)
+                cur.execute(sql, bound or None, prepare=False)
                 if cur.description is not None:
                     cur.fetchall()
     except psycopg.Error as e:
@@ -276,6 +279,10 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 records = oracle(world, random.Random(f"records {seed}"))
                 if hasattr(records, "record_check"):
                     checks += [(f"{name} checked records {seed} #{i}", records.record_check())
+                               for i in range(n // 10)]
+                rules = oracle(world, random.Random(f"value rules {seed}"))
+                if hasattr(rules, "value_rule_check"):
+                    checks += [(f"{name} checked value rules {seed} #{i}", rules.value_rule_check())
                                for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))

@@ -1529,6 +1529,145 @@ class ContentOracle:
             return Check(q + f"sum(v.{field})", [sum(i for i, _ in tuples)], family="residual_tuple_element")
         return Check(q + f"v.{field}", [t[at] for t in tuples], family="residual_tuple_element")
 
+    # --- statement values, remainders, parameters of parts the SQL leaves out -------------
+    # A statement of one value that a call makes none (a missing argument, an element past an
+    # array's end, an aggregate with no value over nothing) gives no row; `%` is the remainder
+    # of the floored quotient, of the divisor's sign (Python's own); a parameter named in a part
+    # of the statement its SQL leaves out is bound and typed all the same.
+    def value_rule_check(self) -> Check:
+        form = self.aside.choice(["empty_call", "empty_call", "empty_aggregate", "remainder", "remainder",
+                                  "unread_parameter"])
+        return getattr(self, "value_rule_" + form)()
+
+    # (call text around {a}, the argument's kind, its present values, the value for one of them
+    # or None for none); the argument is present, the empty set of its type, or a parameter bound
+    # to None.
+    ONE_VALUE_CALLS = (
+        ("len({a})", "str", ["", "ab", "abc"], len),
+        ("str_upper({a})", "str", ["ab", ""], str.upper),
+        ("find('abcb', {a})", "str", ["b", "c", "x", ""], lambda v: "abcb".find(v)),
+        ("str_repeat({a}, 2)", "str", ["ab", ""], lambda v: v * 2),
+        ("str_pad_start({a}, 4, '*')", "str", ["ab", "x"], lambda v: v.rjust(4, "*")),
+        ("str_split('a,b;c', {a})", "str", [",", ";"], lambda v: "a,b;c".split(v)),
+        ("contains([1, 2, 3], {a})", "int", [1, 3, 7], lambda v: v in (1, 2, 3)),
+        ("array_get([10, 20], {a})", "int", [0, 1, 2, 5], lambda v: [10, 20][v] if 0 <= v < 2 else None),
+        ("array_fill({a}, 2)", "int", [4, 0], lambda v: [v, v]),
+        ("str_pad_start('a', {a}, '*')", "int", [1, 3], lambda v: "a".rjust(v, "*")),
+    )
+
+    def value_rule_empty_call(self) -> Check:
+        text, kind, present, fn = self.aside.choice(self.ONE_VALUE_CALLS)
+        form = self.aside.choice(["value", "empty", "absent"])
+        if form == "value":
+            v = self.aside.choice(present)
+            arg, values = lit(v, kind).text, [fn(v)]
+        elif form == "empty":
+            arg, values = f"<{VEXL_TYPE[kind]}>{{}}", []
+        else:
+            arg, values = absent(kind).text, []
+        values = [v for v in values if v is not None]
+        query = "select " + text.format(a=arg)
+        # Under an operator the value is none too; `??` gives the other side instead.
+        if kind == "int" and text.startswith("array_get") and self.aside.random() < 0.4:
+            if self.aside.random() < 0.5:
+                query, values = f"{query} + 1", [v + 1 for v in values]
+            else:
+                query, values = f"{query} ?? 7", values or [7]
+        return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_call")
+
+    def value_rule_empty_aggregate(self) -> Check:
+        fn = self.aside.choice(["min", "max", "math::mean", "count", "sum"])
+        ages = [o.row["age"] for o in self.w.all("User") if o.row["age"] is not None]
+        k = self.aside.choice([0, 20, 30, 45])
+        form = self.aside.choice(["empty", "literal", "subselect", "path", "unreached"])
+        if form == "empty":
+            text, values = "<int64>{}", []
+        elif form == "literal":
+            values = self.aside.sample([1, 2, 5, 9], self.aside.randint(1, 3))
+            text = "{" + ", ".join(map(str, values)) + "}"
+        elif form == "subselect":
+            text, values = f"(select User.age filter .age > {k})", [a for a in ages if a > k]
+        elif form == "path":
+            text, values = "User.age", ages
+        else:  # no comment has a parent's parent in the fixture
+            fn = self.aside.choice(["min", "max", "count"])
+            titles = [p.row["title"] for o in self.w.all("Comment") for q in self.w.follow(o, "parent")
+                      for p in self.w.follow(q, "parent")]
+            return Check(f"select {fn}(Comment.parent.parent.title)",
+                         [len(titles)] if fn == "count" else ([min(titles) if fn == "min" else max(titles)]
+                                                              if titles else []),
+                         keeps_none=True, family="empty_aggregate")
+        if fn == "count":
+            answer = [len(values)]
+        elif fn == "sum":
+            answer = [sum(values)]
+        elif not values:
+            answer = []
+        else:
+            answer = [min(values) if fn == "min" else max(values) if fn == "max" else sum(values) / len(values)]
+        return Check(f"select {fn}({text})", [canonical(v) for v in answer], keeps_none=True,
+                     family="empty_aggregate")
+
+    def value_rule_remainder(self) -> Check:
+        k = self.aside.choice([2, 3, 7, -2, -3, -7])
+        form = self.aside.choice(["constants", "identity", "float", "shape", "filter", "statement", "int32",
+                                  "by_property"])
+        if form in ("constants", "identity"):
+            a = self.aside.randint(-12, 12)
+            if form == "identity":
+                return Check(f"select ({a} // {k}) * {k} + {a} % {k}", [a], family="remainder")
+            return Check(f"select {a} % {k}", [a % k], family="remainder")
+        if form == "float":
+            a = self.aside.choice([-7.5, -2.5, -0.25, 2.5, 7.75])
+            return Check(f"select {a} % {k}", [canonical(a % k)], family="remainder")
+        users = self.w.all("User")
+        if form == "statement":
+            return Check(f"select User.age % {k}", [o.row["age"] % k for o in users if o.row["age"] is not None],
+                         family="remainder")
+        if form == "filter":
+            r = self.aside.choice(sorted({o.row["age"] % k for o in users if o.row["age"] is not None}))
+            rows = [canonical({"name": o.row["name"]}) for o in users if o.row["age"] is not None and o.row["age"] % k == r]
+            return Check(f"select User {{ name }} filter .age % {k} = {r}", rows, shape=True, family="remainder")
+        if form == "by_property":  # a divisor the statement reads: the other form of the remainder
+            a = self.aside.choice([-100, -7, 13])
+            rows = [canonical({"name": o.row["name"], "r": [a % o.row["age"]] if o.row["age"] else []})
+                    for o in users]
+            return Check(f"select User {{ name, r := {a} % .age }}", rows, shape=True, family="remainder")
+        prop = "level" if form == "int32" else "age"
+        rows = [canonical({"name": o.row["name"], "r": [o.row[prop] % k] if o.row[prop] is not None else []})
+                for o in users]
+        return Check(f"select User {{ name, r := .{prop} % {k} }}", rows, shape=True, family="remainder")
+
+    def value_rule_unread_parameter(self) -> Check:
+        users = self.w.all("User")
+        value = self.aside.choice(["x", ""])
+        form = self.aside.choice(["projection_shape", "elements_order", "elements_shape", "exists", "using",
+                                  "binding_shape"])
+        by_active: dict = {}
+        for o in users:
+            by_active.setdefault(o.row["active"], []).append(o)
+        if form == "projection_shape":
+            q = "select (group User { x := <str>$p } by .active) { k := .key.active, n := count(.elements) }"
+        elif form == "using":
+            q = "select (group User using e := <str>$p, a := .active by a) { k := .key.a, n := count(.elements) }"
+        if form in ("projection_shape", "using"):
+            rows = [canonical({"k": [k], "n": [len(objs)]}) for k, objs in by_active.items()]
+            return Check(q, rows, params=[value], shape=True, family="unread_parameter")
+        if form in ("elements_order", "elements_shape"):
+            q = ("for g in (group User by .active) union ((select g.elements order by <int64>$p desc) { name })"
+                 if form == "elements_order" else
+                 "for g in (group User { x := <str>$p } by .active) union ((select g.elements) { name })")
+            return Check(q, [canonical({"name": o.row["name"]}) for o in users],
+                         params=[3 if form == "elements_order" else value], shape=True, family="unread_parameter")
+        if form == "exists":
+            who = self.aside.choice(list(NAMES) + ["zz"])
+            q = f"select exists (select User {{ x := <str>$p }} filter .name = '{who}' order by <str>$p)"
+            return Check(q, [who in NAMES], params=[value], family="unread_parameter")
+        k = self.aside.choice([0, 20, 30])
+        q = f"with u := (select User {{ x := <str>$p }} filter .age > {k}) select count(u)"
+        return Check(q, [sum(1 for o in users if o.row["age"] is not None and o.row["age"] > k)], params=[value],
+                     family="unread_parameter")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

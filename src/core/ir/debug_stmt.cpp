@@ -269,8 +269,8 @@ void put(std::string& out, const IrGlobalCte& v) {
 
 void put(std::string& out, const IrOutput& v) {
     rec(out, "IrOutput", "stmt", v.stmt, "param_names", v.param_names, "param_tuple_types", v.param_tuple_types,
-        "ctes", v.ctes, "global_ctes", v.global_ctes, "warnings", v.warnings, "subtype_fanouts", *v.subtype_fanouts,
-        "needs_globals", v.needs_globals);
+        "param_types", v.param_types, "ctes", v.ctes, "global_ctes", v.global_ctes, "warnings", v.warnings,
+        "subtype_fanouts", *v.subtype_fanouts, "needs_globals", v.needs_globals);
 }
 
 }  // namespace zorva::ir::dbg

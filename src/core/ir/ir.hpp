@@ -91,6 +91,10 @@ struct IrFunctionCall {
     // When present the whole call is this SQL, "$1", "$2", ... standing for the
     // rendered arguments; `name` and `schema` are then not written.
     std::optional<std::string> sql_template;
+    // The call may have no value for values it is given: a result the library
+    // declares optional (an element past an array's end), an aggregate that has
+    // none over nothing (min, max, a mean).
+    bool may_give_none = false;
 };
 
 // One value-producing expression; 39 kinds.
@@ -922,6 +926,9 @@ struct IrOutput {
     std::vector<std::string> param_names;  // in position order, unique
     // Parallel to param_names: the layout of each tuple-typed parameter.
     std::vector<std::optional<ParamTupleType>> param_tuple_types;
+    // Parallel to param_names (or shorter): the type each parameter's cast in the
+    // query text gives it, which the writer reads it as where nothing else does.
+    std::vector<std::optional<std::string>> param_types;
     std::vector<IrCteDef> ctes;
     std::vector<IrGlobalCte> global_ctes;
     std::vector<std::string> warnings;

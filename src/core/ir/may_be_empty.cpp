@@ -1,6 +1,7 @@
 #include "core/ir/may_be_empty.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace zorva::ir {
 namespace {
@@ -10,6 +11,13 @@ bool is_count(const IrExpr& e) {
     while (const auto* cast = at->get_if<Box<IrTypeCast>>()) at = &(*cast)->expr;
     const auto* call = at->get_if<IrFunctionCall>();
     return call != nullptr && call->name == "count";
+}
+
+// The aggregates, by their SQL names, that have a value over nothing: a count,
+// a sum (0) and a gathering (the empty array). Every other one (min, max, a
+// mean) has none.
+bool has_value_over_nothing(std::string_view aggregate) {
+    return aggregate == "count" || aggregate == "sum" || aggregate == "array_agg";
 }
 
 }  // namespace
@@ -48,12 +56,23 @@ bool may_be_empty(const IrExpr& e) {
     }
     if (const auto* ie = at->get_if<Box<IrIfElse>>()) return may_be_empty((*ie)->if_) || may_be_empty((*ie)->else_);
     // The rows of an unnested array are a set, not one value.
-    if (const auto* call = at->get_if<IrFunctionCall>();
-        call != nullptr && !call->sql_template && call->name != "unnest") {
-        if (call->name == "coalesce" || call->name == "COALESCE") {
+    if (const auto* call = at->get_if<IrFunctionCall>(); call != nullptr && (call->sql_template || call->name != "unnest")) {
+        if (!call->sql_template && (call->name == "coalesce" || call->name == "COALESCE")) {
             return std::ranges::all_of(call->args, [](const IrExpr& a) { return may_be_empty(a); });
         }
+        if (call->may_give_none) return true;
+        // A count, a sum or a gathering has a value over no values at all.
+        if (!call->schema && has_value_over_nothing(call->name)) return false;
+        // However any other call is written (a template, a helper of the
+        // internal schema), it has no value for a missing argument.
         return std::ranges::any_of(call->args, [](const IrExpr& a) { return may_be_empty(a); });
+    }
+    if (const auto* agg = at->get_if<IrExpr::AggOverSet>()) return !has_value_over_nothing(agg->fn_name);
+    if (const auto* agg = at->get_if<IrExpr::AggOverQuery>()) return !has_value_over_nothing(agg->fn_name);
+    if (const auto* agg = at->get_if<IrExpr::AggOverCte>()) return !has_value_over_nothing(agg->fn_name);
+    if (const auto* set = at->get_if<IrExpr::SetOp>()) {
+        const auto* agg = set->mode.get_if<SetOpMode::Aggregate>();
+        return agg != nullptr && !has_value_over_nothing(agg->fn_name);
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include "core/sql/path_select.hpp"
 #include "core/sql/scalar_union.hpp"
 #include "core/sql/search.hpp"
+#include "core/sql/unread_parameters.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
 
@@ -78,7 +79,9 @@ SqlOutput emit(const ir::IrOutput& output) {
     // The statement's own lists: a loop's body bindings are read once per iteration too.
     context::collect_correlated_within(output.stmt, correlated);
     context::CorrelatedScope correlation(correlated);
-    return emit_output(output);
+    SqlOutput out = emit_output(output);
+    out.sql = with_unread_parameters(std::move(out.sql), output);
+    return out;
 }
 
 }  // namespace zorva::sql

@@ -1,5 +1,6 @@
 #include "core/sql/floor_div.hpp"
 
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -69,6 +70,19 @@ std::string text_of(const ir::IrExpr& e) {
     return out;
 }
 
+// A divisor written as a constant of at most this size in either sign: a
+// remainder of it plus it fits in any integer type, the smallest one's too.
+constexpr std::int64_t kSmallDivisor = 16383;
+
+// The constant a divisor is written as, also under the cast to numeric that a
+// remainder of floats is taken in.
+std::optional<std::int64_t> divisor_constant(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>(); cast != nullptr && (*cast)->pg_type == "numeric") {
+        return constant((*cast)->expr);
+    }
+    return constant(e);
+}
+
 }  // namespace
 
 void append_floor_div(std::string& out, const ir::IrBinOp& b) {
@@ -101,6 +115,25 @@ void append_floor_div(std::string& out, const ir::IrBinOp& b) {
                                                 : fmt::format("{0} <> 0 AND ({0} < 0) <> ({1} < 0)", remainder, d);
     fmt::format_to(std::back_inserter(out), "({}{} / {} - ({})::int4)", a, int8_typed(b.left) ? "" : "::int8", d,
                    wrong_sign);
+}
+
+void append_floor_mod(std::string& out, const ir::IrBinOp& b) {
+    std::string a;
+    append_expr(a, b.left);
+    std::string d;
+    append_expr(d, b.right);
+    // By a small constant: one more remainder of the remainder plus the divisor
+    // moves it into the divisor's sign, the dividend computed once.
+    if (const auto k = divisor_constant(b.right); k && *k != 0 && *k >= -kSmallDivisor && *k <= kSmallDivisor) {
+        fmt::format_to(std::back_inserter(out), "((({0} % {1}) + {1}) % {1})", a, d);
+        return;
+    }
+    // The truncated remainder, plus the divisor where it is not zero and its sign
+    // is not the divisor's: the two signs differ there, so nothing overflows. An
+    // operand that runs a query of its own is run in each place it is written.
+    const std::string r = fmt::format("({} % {})", a, d);
+    fmt::format_to(std::back_inserter(out), "(CASE WHEN {0} <> 0 AND ({0} < 0) <> ({1} < 0) THEN {0} + {1} ELSE {0} END)",
+                   r, d);
 }
 
 }  // namespace zorva::sql

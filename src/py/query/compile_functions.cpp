@@ -25,8 +25,9 @@ constexpr std::string_view kCompileDoc =
     "Compiles the Vexl statement `query` against `schema` into a CompiledQuery: one PostgreSQL\n"
     "statement with its parameters, result shape and cache tags. Compiled queries are cached by\n"
     "the text, the flag and the schema; `allow_user_specified_id` lets an insert give the `id`.\n"
-    "An error in the query raises the zorva.exceptions class of its kind, with its position in\n"
-    "`query`.";
+    "An error in the query raises the zorva.exceptions class of its kind. A syntax error\n"
+    "carries its position in `query` (`line`, `col`); the others (an unknown type, pointer,\n"
+    "parameter or enum member, a type error) carry none.";
 
 constexpr std::string_view kCompileScriptDoc =
     "Every statement of a script, compiled in the order written — one element\n"

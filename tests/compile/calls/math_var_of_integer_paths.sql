@@ -1,3 +1,3 @@
-SELECT ROW((var_samp("t0"."age"))::float8) AS result
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT (var_samp("t0"."age"))::float8
 FROM "public"."User" AS "t0"
-WHERE ("t0"."age" IS NOT NULL)
+WHERE ("t0"."age" IS NOT NULL)) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN ($1)::boolean THEN 'empty'::int8range ELSE int8range(1, 10, (CASE WHEN TRUE THEN '[' ELSE '(' END) || (CASE WHEN FALSE THEN ']' ELSE ')' END)) END) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN ($1)::boolean THEN 'empty'::int8range ELSE int8range(1, 10, (CASE WHEN TRUE THEN '[' ELSE '(' END) || (CASE WHEN FALSE THEN ']' ELSE ')' END)) END) AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

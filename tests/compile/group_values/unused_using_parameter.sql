@@ -1,3 +1,4 @@
+WITH "_parameters" AS (SELECT $1::text)
 SELECT (
     NULL::text,
     "t0"."color",

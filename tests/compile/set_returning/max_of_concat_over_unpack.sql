@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT max("_s"."v") FROM unnest(ARRAY(SELECT (unnest(ARRAY(SELECT v FROM unnest(($1)::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) || '!'))) AS "_s"("v")) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT max("_s"."v") FROM unnest(ARRAY(SELECT (unnest(ARRAY(SELECT v FROM unnest(($1)::text[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) || '!'))) AS "_s"("v")) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT ("_zorva"."assert_single"(ARRAY(SELECT "t0"."name" FROM "public"."Sample" AS "t0")) || '!') AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ("_zorva"."assert_single"(ARRAY(SELECT "t0"."name" FROM "public"."Sample" AS "t0")) || '!') AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -107,9 +107,9 @@ TEST(IrOutput, DebugTextNamesEveryMemberInOrder) {
     IrGlobalCte::Param g{"__global__default::tenant", "default::tenant", "text", 0};
     out.global_ctes.push_back(g);
     EXPECT_EQ(debug_text(out),
-              "IrOutput { stmt: ScalarUnion([]), param_names: [], param_tuple_types: [], ctes: [], global_ctes: "
-              "[Param { name: \"__global__default::tenant\", global_name: \"default::tenant\", pg_type: \"text\", "
-              "param_index: 0 }], warnings: [], subtype_fanouts: {(\"default\", \"Animal\"): IrPolyFanout { "
+              "IrOutput { stmt: ScalarUnion([]), param_names: [], param_tuple_types: [], param_types: [], ctes: [], "
+              "global_ctes: [Param { name: \"__global__default::tenant\", global_name: \"default::tenant\", "
+              "pg_type: \"text\", param_index: 0 }], warnings: [], subtype_fanouts: {(\"default\", \"Animal\"): IrPolyFanout { "
               "implementors: [IrPolyImplementor { type_name: \"default::Dog\", table: Table { module: \"default\", "
               "name: \"Dog\" } }], columns: [\"id\", \"name\"] }}, needs_globals: false }");
 }

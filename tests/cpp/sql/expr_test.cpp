@@ -107,7 +107,9 @@ TEST(Expr, Operators) {
         {BinOpKind::Mul, "(\"a\" * \"b\")"},
         {BinOpKind::Div, "(\"a\" / \"b\")"},
         {BinOpKind::FloorDiv, "floor((\"a\") / (\"b\"))"},
-        {BinOpKind::Mod, "(\"a\" % \"b\")"},
+        {BinOpKind::Mod,
+         "(CASE WHEN (\"a\" % \"b\") <> 0 AND ((\"a\" % \"b\") < 0) <> (\"b\" < 0) THEN (\"a\" % \"b\") + \"b\" "
+         "ELSE (\"a\" % \"b\") END)"},
         {BinOpKind::Pow, "power(\"a\", \"b\")"},
         {BinOpKind::Eq, "(\"a\" = \"b\")"},
         {BinOpKind::Ne, "(\"a\" <> \"b\")"},
@@ -152,6 +154,22 @@ TEST(Expr, Operators) {
         {unary(UnaryOpKind::Distinct, a()), "\"a\""},
         {unary(UnaryOpKind::Exists, subquery(users({}))), "EXISTS((SELECT 1\nFROM \"public\".\"User\" AS \"t1\"))"},
         {if_else(boolean(true), int64(1), int64(2)), "CASE WHEN TRUE THEN 1 ELSE 2 END"},
+    });
+}
+
+TEST(Expr, RemainderTakesTheDivisorsSign) {
+    const IrExpr n = col("", "n", "int8");
+    expect_all({
+        // By a small constant: a second remainder of the remainder plus the divisor,
+        // the dividend written (and computed) once.
+        {bin(n, BinOpKind::Mod, int64(2)), "(((\"n\" % 2) + 2) % 2)"},
+        {bin(n, BinOpKind::Mod, unary(UnaryOpKind::Minus, int64(7))), "(((\"n\" % (-7)) + (-7)) % (-7))"},
+        {bin(cast(col("", "x", "float8"), "numeric"), BinOpKind::Mod, cast(int64(2), "numeric")),
+         "((((\"x\")::numeric % (2)::numeric) + (2)::numeric) % (2)::numeric)"},
+        // Otherwise the divisor is added where the signs differ, which cannot overflow.
+        {bin(n, BinOpKind::Mod, int64(16384)),
+         "(CASE WHEN (\"n\" % 16384) <> 0 AND ((\"n\" % 16384) < 0) <> (16384 < 0) THEN (\"n\" % 16384) + 16384 "
+         "ELSE (\"n\" % 16384) END)"},
     });
 }
 

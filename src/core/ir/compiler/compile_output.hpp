@@ -19,6 +19,8 @@ struct CompileOutput {
     std::vector<std::string> param_names;
     // One entry per parameter: the layout of one whose value is a tuple.
     std::vector<std::optional<sql::ParamTupleType>> param_tuple_types;
+    // One entry per parameter: the type the first cast of it in the text gives.
+    std::vector<std::optional<std::string>> param_types;
     // Each name of param_names to its position, so that a query of many
     // parameters finds each one without a search.
     NameMap<std::uint64_t> param_positions;

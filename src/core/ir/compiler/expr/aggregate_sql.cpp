@@ -87,6 +87,10 @@ std::optional<std::string_view> aggregate_over_nothing_sql(std::string_view name
     return std::nullopt;
 }
 
+bool none_over_nothing(std::string_view name) noexcept {
+    return name != "count" && !aggregate_over_nothing_sql(name);
+}
+
 ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr) {
     const auto none = aggregate_over_nothing_sql(name);
     if (!none) return expr;
@@ -148,12 +152,14 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
             fmt::format(R"((SELECT "_s"."v" FROM {} WHERE NOT ("_s"."v" IS NULL) ORDER BY "_s"."v" {} LIMIT 1))",
                         rows, sql_name == "max" ? "DESC" : "ASC"));
         out.get_if<ir::IrFunctionCall>()->return_pg_type = std::string(*element);
+        out.get_if<ir::IrFunctionCall>()->may_give_none = true;
         return out;
     }
     ir::IrExpr out = templated(sql_name, std::move(args),
                                fmt::format(R"((SELECT coalesce({}("_s"."v"), {}) FROM {}))", sql_name,
                                            aggregate_over_nothing_sql(name).value_or("NULL"), rows),
                                std::move(result_type));
+    out.get_if<ir::IrFunctionCall>()->may_give_none = none_over_nothing(name);
     return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
@@ -164,10 +170,12 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     auto result_type = least_or_greatest_type(sql_name, array);
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(array));
-    return as_declared_aggregate(
-        sql_name, element,
+    ir::IrExpr out =
         templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, rows),
-                  std::move(result_type)));
+                  std::move(result_type));
+    // The caller puts the value over nothing around it: none here but a count's.
+    out.get_if<ir::IrFunctionCall>()->may_give_none = sql_name != "count";
+    return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
@@ -181,6 +189,7 @@ ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, 
                                none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
                                     : fmt::format(R"((SELECT $1 FROM {}))", rows));
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
+    out.get_if<ir::IrFunctionCall>()->may_give_none = none_over_nothing(name);
     return out;
 }
 

@@ -15,6 +15,9 @@ namespace zorva::compiler {
 std::optional<std::string_view> aggregate_over_nothing_sql(std::string_view name) noexcept;
 // coalesce(expr, default) when `name` has a value over no rows, else `expr`.
 ir::IrExpr aggregate_over_nothing(std::string_view name, ir::IrExpr expr);
+// Whether the query-language aggregate `name` has no value over no rows: any
+// but count and those with a value above (min, max, mean, …).
+bool none_over_nothing(std::string_view name) noexcept;
 
 // An aggregate of integers that PostgreSQL types otherwise than the language
 // declares: the mean and the sample or population statistics (avg, var_samp,

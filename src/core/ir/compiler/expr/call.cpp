@@ -59,6 +59,7 @@ ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vect
     out.args = std::move(elems);
     out.sql_template = fmt::format("(SELECT {} FROM ({}) AS _set(v))", aggregate, rows);
     out.return_pg_type = scalar_kind_pg(fn.return_type.kind()).transform([](auto t) { return std::string(t); });
+    out.may_give_none = none_over_nothing(fn.name);
     return ir::IrExpr(std::move(out));
 }
 
@@ -163,6 +164,8 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     out.name = call.name;
     out.schema = "_zorva";
     out.args = std::move(args);
+    // The one element of an empty set is none.
+    out.may_give_none = call.name == "assert_single";
     return ir::IrExpr(std::move(out));
 }
 
@@ -223,6 +226,7 @@ ir::IrExpr Compiler::compile_assert_over_value(const parse::FunctionCall& call, 
     check.schema = "_zorva";
     check.name = call.name;
     if (call.name == "assert_single") check.return_pg_type = set ? set_element_type(value) : type;
+    check.may_give_none = call.name == "assert_single";
     if (set) {
         check.args.push_back(std::move(value));
     } else {

@@ -246,6 +246,14 @@ ir::IrExpr Compiler::compile_type_cast(const parse::TypeCast& cast, const ExprCo
         }
     }
     cast_compiled_operand(shape_scope, cast, x);
+    // A parameter is of the type its cast gives it, which the writer reads it
+    // as where its SQL leaves out the part that held it.
+    if (const auto* typed = x.get_if<ir::Box<ir::IrTypeCast>>()) {
+        if (const auto* param = (*typed)->expr.get_if<ir::IrExpr::Param>();
+            param != nullptr && param->index < output.param_types.size() && !output.param_types[param->index]) {
+            output.param_types[param->index] = (*typed)->pg_type;
+        }
+    }
     return x;
 }
 

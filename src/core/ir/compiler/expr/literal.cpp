@@ -22,6 +22,7 @@ std::uint64_t Compiler::param_index(std::string_view name) {
     output.param_positions.emplace(name, position);
     output.param_names.emplace_back(name);
     output.param_tuple_types.emplace_back();
+    output.param_types.emplace_back();
     return position;
 }
 

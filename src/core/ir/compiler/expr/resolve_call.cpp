@@ -379,6 +379,10 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     }
     call.args = rewrite_args(*chosen, std::move(args));
     call.return_pg_type = return_pg_type(*chosen, call.args);
+    const auto returns = chosen->return_type.kind();
+    call.may_give_none = returns == stdlib::ZorvaType::Kind::Optional ||
+                         (chosen->is_aggregate() && none_over_nothing(name) && returns != stdlib::ZorvaType::Kind::Set &&
+                          returns != stdlib::ZorvaType::Kind::Array);
     const stdlib::FnImpl& impl = chosen->implementation;
     switch (impl.kind) {
         case stdlib::FnImpl::Kind::Function:
@@ -490,6 +494,7 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
         if (fn.implementation.kind == stdlib::FnImpl::Kind::Template) call.sql_template = std::string(fn.implementation.text);
         call.args.push_back(std::move(value));
         call.return_pg_type = result_type;
+        call.may_give_none = none_over_nothing(name);
         return call;
     };
     ir::IrPathSelect* walk = values_walk(set);

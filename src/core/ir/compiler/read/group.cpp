@@ -172,15 +172,10 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
     for (std::size_t i = 0; i < group.using_.size(); ++i) {
         const auto& [name, expr] = group.using_[i];
         if (!is_group_key(group, i)) {
-            // Compiled for its errors alone: nothing of it is written, so the
-            // parameters and globals only it reads are no part of the statement
-            // (nothing would bind them).
-            const std::size_t params = output.param_names.size();
-            const std::size_t globals = output.global_ctes.size();
+            // Compiled for its errors alone: nothing of it is written, but the
+            // parameters it names are the statement's all the same (the writer
+            // reads each one its SQL leaves out).
             compile_expr_ctx(expr, row);
-            output.param_names.resize(params);
-            output.param_tuple_types.resize(params);
-            output.global_ctes.resize(globals);
             continue;
         }
         std::optional<ir::IrExpr> joined = try_group_key_join(shape_scope, expr, type, out.source, out.key_links);
@@ -246,14 +241,20 @@ ir::IrExpr Compiler::group_key_value(std::string_view name, const parse::Expr& w
                                   "group by a property, a single link or a `using` expression of one value",
                                   name)));
     }
-    // A negative number is a constant too: the server's parser folds the sign in.
-    const auto* negative = value.get_if<ir::Box<ir::IrUnaryOp>>();
-    if (value.is<ir::IrLiteral>() ||
-        (negative != nullptr && (*negative)->op == parse::UnaryOpKind::Minus && (*negative)->operand.is<ir::IrLiteral>())) {
+    // A number under any run of minus signs is a constant too: the server's
+    // parser folds each sign into it (`--1` is the position 1).
+    const ir::IrExpr* signed_ = &value;
+    while (const auto* negative = signed_->get_if<ir::Box<ir::IrUnaryOp>>()) {
+        if ((*negative)->op != parse::UnaryOpKind::Minus) break;
+        signed_ = &(*negative)->operand;
+    }
+    if (signed_->is<ir::IrLiteral>()) {
         std::string type(literal_sentinel_to_pg(infer_ir_type(value).value_or("text")));
         return ir::build::cast(std::move(value), std::move(type));
     }
-    if (value.is<ir::IrExpr::Null>()) return ir::build::cast(std::move(value), "text");
+    // No type reaches a parameter the text does not cast: the server would find
+    // none for it in GROUP BY.
+    if (value.is<ir::IrExpr::Null>() || value.is<ir::IrExpr::Param>()) return ir::build::cast(std::move(value), "text");
     // A named tuple read off the element is that tuple, as the property read in a
     // shape is: its composite type carries the tuple's layout to the readers.
     if (const auto* col = value.get_if<ir::IrExpr::ColumnRef>()) {

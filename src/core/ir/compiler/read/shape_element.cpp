@@ -138,6 +138,9 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
     {
         const ExprContext ctx = ExprContext::bound(target, source.alias, shape_scope);
         if (element.filter) narrowed.push_back(any_true(compile_expr_ctx(*element.filter, ctx)));
+        // The order is compiled for its errors alone, and the parameters it names
+        // stay the statement's (the writer reads each one its SQL leaves out).
+        for (const auto& item : element.order_by) compile_expr_ctx(item.expr, ctx);
         std::vector<ir::IrExpr> page;
         std::string one_row = "EXISTS (SELECT 1";
         for (const auto& [clause, value] : {std::pair{" OFFSET ", &element.offset}, std::pair{" LIMIT ", &element.limit}}) {

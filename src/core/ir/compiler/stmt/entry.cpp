@@ -19,6 +19,7 @@ ir::IrOutput Compiler::take_output(ir::IrStmt stmt, std::vector<ir::IrCteDef> ct
     out.stmt = std::move(stmt);
     out.param_names = std::move(collected.param_names);
     out.param_tuple_types = std::move(collected.param_tuple_types);
+    out.param_types = std::move(collected.param_types);
     out.ctes = std::move(ctes);
     std::ranges::move(collected.cte_defs, std::back_inserter(out.ctes));
     hand_on_read_back_links(out.ctes);

@@ -20,6 +20,15 @@ bool over_one_path(const parse::Expr& e) {
     return call != nullptr && aggregated_path(*call).first != nullptr;
 }
 
+// A call that may have no value for the values it aggregates, under the casts
+// that give it its declared type.
+bool gives_none(const ir::IrExpr& value) {
+    const ir::IrExpr* at = &value;
+    while (const auto* cast = at->get_if<ir::Box<ir::IrTypeCast>>()) at = &(*cast)->expr;
+    const auto* call = at->get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->may_give_none;
+}
+
 }  // namespace
 
 ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
@@ -87,6 +96,16 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
             read->value = ir::build::cast(std::move(read->value), composite->first, composite->second);
             read->tuple_shape = std::move(composite->second);
         }
+    }
+    // An aggregate with no value over nothing (min, max, a mean) of values the
+    // path does not reach is no value: no row, as its sub-select gives, rather
+    // than the one row an aggregate of no rows is in SQL.
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+        read != nullptr && over_one_path(result) && !has_modifiers(select) && gives_none(read->value)) {
+        ir::IrSelect out;
+        out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{
+            ir::IrExpr(ir::IrExpr::PathSubquery{ir::Box<ir::IrPathSelect>(std::move(rows))})}));
+        return out;
     }
     return rows;
 }

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN ((NULL)::int8) IS NULL OR (2) IS NULL THEN NULL ELSE array_fill((NULL)::int8, ARRAY[2::int]) END) AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

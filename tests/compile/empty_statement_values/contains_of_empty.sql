@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN ((NULL)::int8) IS NULL THEN NULL ELSE ((ARRAY[1, 2])::int8[] @> (ARRAY[(NULL)::int8, ((ARRAY[1, 2])::int8[])[1]])[1:1]) END) AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT avg("_s"."v")::float8 FROM unnest(array_remove(ARRAY[(NULL)::int8], NULL)) AS "_s"("v")) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

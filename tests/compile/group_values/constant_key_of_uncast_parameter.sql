@@ -1,0 +1,7 @@
+SELECT (
+    NULL::text,
+    ($1)::text,
+    count("t0"."id")
+) AS "result"
+FROM "public"."Post" AS "t0"
+GROUP BY ($1)::text

@@ -1,0 +1,3 @@
+WITH "_parameters" AS (SELECT $1::text)
+SELECT ROW(v) AS result, v FROM (SELECT EXISTS((SELECT 1
+FROM "public"."Post" AS "t0")) AS v OFFSET 0) AS _scalar
