@@ -798,6 +798,9 @@ public:
     // not in `each`, made the sub-select of that path: the set of every row's
     // values.
     parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
+    // Whether an aggregate's argument reads a type's rows only as whole sets,
+    // through a side of `??` among them: the aggregate is of the set `??` gives.
+    bool aggregates_coalesced_sets(const parse::Expr& argument);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,

@@ -108,10 +108,21 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
                                   parse::display_text(b.op), object->type_name,
                                   t ? pg_type_to_vexl(*t) : std::string_view("unknown"))));
     }
+    // Another type's rows on the other side (`User.age = Post.views`): two
+    // sets of rows, which compare pair by pair, as any operator combines them.
+    const bool other_rows =
+        yields_array(other) && !root_reads(rewrite_abs_to_partial(path_left ? b.right : b.left, root)).each.empty();
     ir::IrExpr value = path_value(out);
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
     if (compares_values(b.op)) {
+        if (other_rows) {
+            const BinOpKind op = b.op;
+            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, op](std::vector<ir::IrExpr> v) {
+                return compare_values(std::move(v[0]), op, std::move(v[1]));
+            }));
+            return out;
+        }
         out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
         return out;
     }

@@ -26,16 +26,16 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
                                                          const parse::Expr& result,
                                                          bool distinct) {
     auto root = find_path_root_in_expr(result);
+    const RootReads reads = root_reads(result);
+    // A filter or an ordering ranges over the root's objects.
+    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
+        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
+    }
     if (auto aggregate = aggregate_over_root_values(shape_scope, select, result, *root)) {
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
         out.distinct = distinct;
         return out;
-    }
-    const RootReads reads = root_reads(result);
-    // A filter or an ordering ranges over the root's objects.
-    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
-        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
     }
     if (!reads.each.empty()) root = reads.each.front();
     const parse::Expr over = whole_sets_as_subselects(result, reads.each);
