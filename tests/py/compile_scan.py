@@ -273,6 +273,9 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
                 if hasattr(residual, "residual_check"):
                     checks += [(f"{name} checked residual {seed} #{i}", residual.residual_check())
                                for i in range(n // 10)]
+                rules = oracle(world, random.Random(f"rules {seed}"))
+                if hasattr(rules, "rule_check"):
+                    checks += [(f"{name} checked rules {seed} #{i}", rules.rule_check()) for i in range(n // 10)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))

@@ -284,15 +284,26 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         distinct_arg = true;
     }
     if (!root_path_reads_many(*arg, root)) return std::nullopt;
-    // The values of every row of the root, one row each, then aggregated.
-    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
-    auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
-    std::optional<std::string> element = set_element_type(read.value);
-    if (!element) element = ir_value_type(read.value);
-    if (yields_array(read.value)) {
+    // The values the expression takes at statement level, one row each, then
+    // aggregated: an operator beside the path's values one per value it reaches
+    // (a comparison as well, which over every root row would be one answer
+    // for the row's set of values).
+    ir::IrPathSelect rows = arg->is<parse::Box<parse::BinOp>>()
+                                ? compile_expr_as_path_select(shape_scope, select, *arg, root, distinct_arg)
+                                : compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
+    auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+    if (read == nullptr) return std::nullopt;
+    std::optional<std::string> element = set_element_type(read->value);
+    if (!element) element = ir_value_type(read->value);
+    if (yields_array(read->value)) {
         std::vector<ir::IrExpr> args;
-        args.push_back(std::move(read.value));
-        read.value = ir::build::call("unnest", std::move(args));
+        args.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(args));
+    } else {
+        // A row where the expression has no value gives none to aggregate, as
+        // it gives no row alone: array_agg would gather a null for it.
+        ir::IrExpr present = ir_is_not_null(read->value);
+        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }
     ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
     std::vector<ir::IrExpr> args;
