@@ -1548,7 +1548,8 @@ class ContentOracle:
         a shape's value keeps one answer per value; `all` and `any` over walks through several
         multi-valued steps quantify every value the whole walk reaches; at statement level,
         `array_agg` of an expression over a type's paths gathers only values, `??` beside a
-        type's path is the set of its values over every row in every form, and two types' paths
+        type's path is the set of its values over every row in every form (as is the branch a
+        conditional chooses by a condition that reads no object one by one), and two types' paths
         combine pair by pair."""
         form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
                           "coalesced", "pairs"])
@@ -1560,6 +1561,13 @@ class ContentOracle:
         none), and the answer for one value where it is one value's test (a call, a comparison,
         `in`, `not in`), for a shape's value and for `all`."""
         r = self.r
+        if not quantified and self.chance(0.15):
+            # No value to test against: the empty set of the path's type, or a parameter bound to
+            # None; `in` it holds of no value, `not in` it of each.
+            negated = self.chance(0.6)
+            empty = f"<{VEXL_TYPE[p.kind]}>{{}}" if self.chance(0.5) else f"<optional {VEXL_TYPE[p.kind]}>{ABSENT}"
+            return (f"{p.text} {'not in' if negated else 'in'} {empty}", lambda vs: negated and bool(vs),
+                    lambda v: negated)
         if p.kind == "str":
             form = self.pick(["contains", "starts", "lower_eq", "upper_in", "lower_ne", "upper_not_in", "lower_is",
                               "lt"] if not quantified else ["contains", "eq", "ne", "in", "not_in", "lt"])
@@ -1681,7 +1689,7 @@ class ContentOracle:
         values = x.ev(self.env()) or other.ev(None)
         coalesced = f"({x.text} ?? {other.text})"
         form = self.pick(["alone", "op", "op", "negated", "distinct", "count_distinct", "count", "sum", "array_agg",
-                          "compared", "condition", "two_types", "two_paths"] if kind == "int" else
+                          "compared", "condition", "two_types", "two_paths", "chosen"] if kind == "int" else
                          ["alone", "upper", "concat", "distinct", "count_distinct", "array_agg", "compared"])
         if form == "alone":
             return Check(f"select {coalesced[1:-1]}", [canonical(v) for v in values], family="rule_coalesced")
@@ -1708,6 +1716,20 @@ class ContentOracle:
                 return Check(f"select {coalesced} {op} {k.text}", [holds], family="rule_coalesced")
             return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if holds else "n"],
                          family="rule_coalesced")
+        if form == "chosen":  # a conditional whose condition reads no object one by one: a branch's set whole
+            # (The statement reads no type the condition tests one by one elsewhere: it would test
+            # that object's values then.)
+            y = self.rule_root_path(["int", "int32"])
+            others = [r for r in ("User", "Post", "Tag") if y and r not in (x.text.split(".")[0], y.text.split(".")[0])]
+            z = others and self.rule_root_path(["int", "int32"], t=self.pick(others))
+            if not z:
+                return self.rule_coalesced()
+            guard = self.pick(["true", "false", "exists Comment.parent", "exists Comment.parent.parent"])
+            holds = {"true": True, "false": False, "exists Comment.parent": True,
+                     "exists Comment.parent.parent": False}[guard]
+            chosen = x.ev(self.env()) if holds else y.ev(self.env())
+            return Check(f"select ({x.text} if {guard} else {y.text}) - {z.text}",
+                         cross(lambda a, b: a - b, chosen, z.ev(self.env())), family="rule_coalesced")
         y = self.rule_root_path(["int", "int32"], t=x.text.split(".")[0] if form == "two_paths" else None,
                                 avoid=x.text.split(".")[0])
         if y is None:
@@ -1733,10 +1755,7 @@ class ContentOracle:
             return Check(f"select {x.text} in {y.text}", [v in sy for v in sx], family="rule_pairs")
         fn = BINARY.get(op) or (lambda a, b, op=op: compare(op, a, b))
         text, rows = f"{x.text} {op} {y.text}", cross(fn, sx, sy)
-        # Negated, over paths that reach at most one value per object: under `not` a path through
-        # a multi-valued step is read as one set per object of its type, which these rules do not
-        # model (as for one type's paths).
-        if op in ("=", "!=", "<", ">=") and not x.root_many and not y.root_many and self.chance(0.3):
+        if op in ("=", "!=", "<", ">=") and self.chance(0.3):
             text, rows = f"not ({text})", [not v for v in rows]
         return Check(f"select {text}", [canonical(v) for v in rows], family="rule_pairs")
 

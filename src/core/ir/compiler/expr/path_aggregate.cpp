@@ -74,16 +74,33 @@ const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
 ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                        const parse::Expr& expr,
                                                        std::string_view root, bool distinct) {
+    const auto from_root = [&](const parse::Expr& side) {
+        const parse::Path* path = absolute_path(side);
+        const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
+        return first != nullptr && first->name == root;
+    };
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
         // A path of another type beside it is read over every object of that type.
-        const auto from_root = [&](const parse::Expr& side) {
-            const parse::Path* path = absolute_path(side);
-            const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
-            return first != nullptr && first->name == root;
-        };
         const bool path_left = from_root((*b)->left);
         if (path_left || from_root((*b)->right)) return compile_binop_over_path(shape_scope, select, **b, path_left,
                                                                                 root, distinct);
+    }
+    // `not` around such a comparison negates each of its answers: one per
+    // value the path reaches, or per pair with another type's rows.
+    if (const auto* u = expr.get_if<parse::Box<parse::UnaryOp>>(); u != nullptr && (*u)->op == parse::UnaryOpKind::Not) {
+        const auto* b = (*u)->operand.get_if<parse::Box<parse::BinOp>>();
+        if (b != nullptr && compares_values((*b)->op) && (from_root((*b)->left) || from_root((*b)->right))) {
+            ir::IrPathSelect out = compile_expr_as_path_select(shape_scope, select, (*u)->operand, root, distinct);
+            if (auto* read = out.result.get_if<ir::IrPathResult::Scalar>()) {
+                // The answers per pair are read as rows of their own first: the
+                // rows of the other type's values unnest where they are read,
+                // which PostgreSQL takes under no NOT.
+                ir::IrExpr answers = std::move(read->value);
+                if (yields_array(answers)) answers = rows_as_set(unnest_set(std::move(answers)));
+                read->value = negate_each(parse::UnaryOpKind::Not, std::move(answers));
+            }
+            return out;
+        }
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
@@ -206,7 +223,8 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const ShapeScope
     // An aggregate of the root's values aggregates the rows of this select,
     // unless another part of the expression reads them one by one: then each
     // row has its own.
-    const auto each = root_reads(expr).each;
+    // (What is left of `??` beside a path here reads the row's own value.)
+    const auto each = root_reads(expr, false).each;
     ir::IrExpr value = [&] {
         std::optional<std::string> rows_aggregated;
         if (std::ranges::find(each, root) == each.end()) rows_aggregated = alias;
@@ -237,7 +255,7 @@ ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const 
                                             ir::build::source(schema::qualified_name(type), cte_rows(root), alias));
     }();
     std::vector<std::string> others;
-    for (auto& other : root_reads(per_row).each) {
+    for (auto& other : root_reads(per_row, false).each) {
         const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
         if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
     }

@@ -38,7 +38,9 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
         return out;
     }
     if (!reads.each.empty()) root = reads.each.front();
-    const parse::Expr over = whole_sets_as_subselects(result, reads.each);
+    // A filter or an ordering ranges over the root's objects: `??` beside the
+    // root's path reads the object's own value there.
+    const parse::Expr over = whole_sets_as_subselects(result, reads.each, !has_modifiers(select));
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
     // An object for which the expression has no value gives no row, not a
     // null: a value missing under an operator, a cast or a call leaves none,
