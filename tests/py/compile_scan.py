@@ -98,6 +98,22 @@ class Known:
 # entry when its mend lands (the report says when an entry is no longer seen).
 KNOWN_FAULTS: list[Known] = []
 
+# Forms added later draw from a stream of their own, so that the statements of earlier
+# streams stay the ones earlier runs made: (stream, the oracle's method, one check per
+# `share` of the seed's count).
+LATER_STREAMS = [
+    ("side", "side_check", 20),
+    ("absent", "absent_check", 10),
+    ("lists", "list_check", 10),
+    ("optional", "optional_check", 10),
+    ("ordinary", "ordinary_check", 10),
+    ("statement", "statement_check", 10),
+    ("residual", "residual_check", 10),
+    ("records", "record_check", 10),
+    ("value rules", "value_rule_check", 10),
+    ("rules", "rule_check", 10),
+]
+
 
 @dataclasses.dataclass
 class Outcome:
@@ -249,41 +265,11 @@ def scan_checked(server_dsn: str, seeds, count: int) -> Iterator[Outcome]:
             for seed in seeds:
                 gen = oracle(world, random.Random(seed))
                 checks += [(f"{name} checked seed {seed} #{i}", gen.check()) for i in range(n)]
-                # Forms added later draw from a stream of their own, so that the statements
-                # above stay the ones earlier runs made.
-                side = oracle(world, random.Random(f"side {seed}"))
-                if hasattr(side, "side_check"):
-                    checks += [(f"{name} checked side {seed} #{i}", side.side_check()) for i in range(n // 20)]
-                absent = oracle(world, random.Random(f"absent {seed}"))
-                if hasattr(absent, "absent_check"):
-                    checks += [(f"{name} checked absent {seed} #{i}", absent.absent_check()) for i in range(n // 10)]
-                lists = oracle(world, random.Random(f"lists {seed}"))
-                if hasattr(lists, "list_check"):
-                    checks += [(f"{name} checked lists {seed} #{i}", lists.list_check()) for i in range(n // 10)]
-                optional = oracle(world, random.Random(f"optional {seed}"))
-                if hasattr(optional, "optional_check"):
-                    checks += [(f"{name} checked optional {seed} #{i}", optional.optional_check())
-                               for i in range(n // 10)]
-                ordinary = oracle(world, random.Random(f"ordinary {seed}"))
-                if hasattr(ordinary, "ordinary_check"):
-                    checks += [(f"{name} checked ordinary {seed} #{i}", ordinary.ordinary_check())
-                               for i in range(n // 10)]
-                statement = oracle(world, random.Random(f"statement {seed}"))
-                if hasattr(statement, "statement_check"):
-                    checks += [(f"{name} checked statement {seed} #{i}", statement.statement_check())
-                               for i in range(n // 10)]
-                residual = oracle(world, random.Random(f"residual {seed}"))
-                if hasattr(residual, "residual_check"):
-                    checks += [(f"{name} checked residual {seed} #{i}", residual.residual_check())
-                               for i in range(n // 10)]
-                records = oracle(world, random.Random(f"records {seed}"))
-                if hasattr(records, "record_check"):
-                    checks += [(f"{name} checked records {seed} #{i}", records.record_check())
-                               for i in range(n // 10)]
-                rules = oracle(world, random.Random(f"value rules {seed}"))
-                if hasattr(rules, "value_rule_check"):
-                    checks += [(f"{name} checked value rules {seed} #{i}", rules.value_rule_check())
-                               for i in range(n // 10)]
+                for stream, method, share in LATER_STREAMS:
+                    later = oracle(world, random.Random(f"{stream} {seed}"))
+                    if hasattr(later, method):
+                        made = getattr(later, method)
+                        checks += [(f"{name} checked {stream} {seed} #{i}", made()) for i in range(n // share)]
             checks += [(f"{name} fixed #{i}", c) for i, c in enumerate(oracle(world, random.Random(0)).fixed())]
             dsn = _with_database(server_dsn, Scratch.name_of(conn))
             yield from asyncio.run(_run_checks(dsn, schema, checks))

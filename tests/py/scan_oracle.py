@@ -14,6 +14,9 @@ rows by the language's set rules, with no use of the compiler:
 - `v in S` and `v not in S` give one answer per value of v, `not in` being the negation of
   `in`; `exists` tells whether a set is not empty; `??` gives its left set when that is not
   empty, else its right one;
+- a boolean test over a multi-valued walk standing as a condition (a call, `in`, a
+  comparison) is one answer for the object, whether some value passes, which `not` negates
+  whole; `all` holds when every value the whole walk reaches passes;
 - at statement level a path from a type's name is the set of every object's values; the
   values of a statement's set are its rows;
 - aggregates skip empty values: `count` and `sum` of nothing are 0, `min`, `max` and `mean`
@@ -1299,8 +1302,9 @@ class ContentOracle:
         users = self.w.all("User")
         form = self.pick(["??", ">", "+", "//"])
         if form == "??":
+            # `??` beside a type's path: the set of its values over every row, else k.
             k = self.pick([1, 2, 30])
-            text, values = f"(User.{prop} ?? {k})", [o.row[prop] if o.row[prop] is not None else k for o in users]
+            text, values = f"(User.{prop} ?? {k})", [o.row[prop] for o in users if o.row[prop] is not None] or [k]
         elif form == ">":
             k = self.pick([1, 20, 26])
             text, values = f"(User.{prop} > {k})", [o.row[prop] > k for o in users if o.row[prop] is not None]
@@ -1667,6 +1671,231 @@ class ContentOracle:
         q = f"with u := (select User {{ x := <str>$p }} filter .age > {k}) select count(u)"
         return Check(q, [sum(1 for o in users if o.row["age"] is not None and o.row["age"] > k)], params=[value],
                      family="unread_parameter")
+    # --- one rule for tests over multi-valued walks and for a statement's sets --------------
+    # Walks from an object that may reach several values: through a multi-link or backlink,
+    # one step or more, or a single link then one; and walks through two multi-valued steps
+    # or a single link then one (which `all` must quantify over every value they reach).
+    MANY_WALK = r"(link\.)?(multi|back)(\.(link|multi|back))?"
+    DEEP_WALK = r"(multi|back)\.(link\.)?(multi|back)|link\.(multi|back)(\.(link|multi|back))?|(multi|back)\.(multi|back)\.\w+"
+    TEST_TEXTS = ("ann", "bob", "cy", "dee", "eve", "hello", "news", "re", "red", "ann@x", "bob@x", "nice")
+
+    def rule_check(self) -> Check:
+        """A boolean test over a multi-valued walk standing as a condition is one answer for
+        the object, whether some value passes it, and `not` negates that answer (a call, `in`
+        a set of one value or of several, a comparison, `!=`, `not in`, `?=`), while a call in
+        a shape's value keeps one answer per value; `all` and `any` over walks through several
+        multi-valued steps quantify every value the whole walk reaches; at statement level,
+        `array_agg` of an expression over a type's paths gathers only values, `??` beside a
+        type's path is the set of its values over every row in every form (as is the branch a
+        conditional chooses by a condition that reads no object one by one), and two types' paths
+        combine pair by pair."""
+        form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
+                          "coalesced", "pairs"])
+        return getattr(self, "rule_" + form)()
+
+    def multi_test(self, p: X, quantified: bool = False) -> tuple[str, Callable[[list], bool], Callable | None]:
+        """A boolean test over the values of `p`: its text, the one answer it gives for a set of
+        values (some value passes; `!=` none is equal; `?=` some is equal, none where there are
+        none), and the answer for one value where it is one value's test (a call, a comparison,
+        `in`, `not in`), for a shape's value and for `all`."""
+        r = self.r
+        if not quantified and self.chance(0.15):
+            # No value to test against: the empty set of the path's type, or a parameter bound to
+            # None; `in` it holds of no value, `not in` it of each.
+            negated = self.chance(0.6)
+            empty = f"<{VEXL_TYPE[p.kind]}>{{}}" if self.chance(0.5) else f"<optional {VEXL_TYPE[p.kind]}>{ABSENT}"
+            return (f"{p.text} {'not in' if negated else 'in'} {empty}", lambda vs: negated and bool(vs),
+                    lambda v: negated)
+        if p.kind == "str":
+            form = self.pick(["contains", "starts", "lower_eq", "upper_in", "lower_ne", "upper_not_in", "lower_is",
+                              "lt"] if not quantified else ["contains", "eq", "ne", "in", "not_in", "lt"])
+            word = self.pick(self.TEST_TEXTS)
+            words = sorted({self.pick(self.TEST_TEXTS) for _ in range(r.randint(1, 3))})
+            listed = "{" + ", ".join(f"'{w}'" for w in words) + "}"
+            upper_listed = "{" + ", ".join(f"'{w.upper()}'" for w in words) + "}"
+            needle = self.pick(["e", "b", "y", "re", "n", "@"])
+            each = {
+                "contains": (f"contains({p.text}, '{needle}')", lambda v: needle in v),
+                "starts": (f"str_starts_with({p.text}, '{needle}')", lambda v: v.startswith(needle)),
+                "lower_eq": (f"str_lower({p.text}) = '{word}'", lambda v: v.lower() == word),
+                "upper_in": (f"str_upper({p.text}) in {upper_listed}", lambda v: v.upper() in [w.upper() for w in words]),
+                "upper_not_in": (f"str_upper({p.text}) not in {upper_listed}",
+                                 lambda v: v.upper() not in [w.upper() for w in words]),
+                "lt": (f"{p.text} < '{word}'", lambda v: v < word),
+                "eq": (f"{p.text} = '{word}'", lambda v: v == word),
+                "ne": (f"{p.text} != '{word}'", lambda v: v != word),
+                "in": (f"{p.text} in {listed}", lambda v: v in words),
+                "not_in": (f"{p.text} not in {listed}", lambda v: v not in words),
+            }
+            if form == "lower_ne":
+                return f"str_lower({p.text}) != '{word}'", lambda vs: not any(v.lower() == word for v in vs), None
+            if form == "lower_is":
+                return f"str_lower({p.text}) ?= '{word}'", lambda vs: any(v.lower() == word for v in vs), None
+        else:
+            form = self.pick(["gt", "eq", "in", "not_in", "ne"])
+            k = self.pick([0, 1, 3, 19, 25, 26, 30, 41, 7, 10])
+            ks = sorted({self.pick([1, 3, 19, 25, 30, 41, 7, 10]) for _ in range(r.randint(1, 3))})
+            listed = "{" + ", ".join(map(str, ks)) + "}"
+            each = {
+                "gt": (f"{p.text} + 1 > {k}", lambda v: v + 1 > k),
+                "eq": (f"{p.text} = {k}", lambda v: v == k),
+                "in": (f"{p.text} in {listed}", lambda v: v in ks),
+                "not_in": (f"{p.text} not in {listed}", lambda v: v not in ks),
+                "ne": (f"{p.text} != {k}", lambda v: v != k),
+            }
+            if form == "ne" and not quantified:
+                return f"{p.text} != {k}", lambda vs: not any(v == k for v in vs), None
+        text, one = each[form]
+        return text, (lambda vs: any(one(v) for v in vs)), one
+
+    def rule_negated(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        p = self.path_like(t, ("str", "int", "int32"), self.MANY_WALK)
+        if p is None or p.card != "many":
+            return self.rule_negated()
+        text, whole, one = self.multi_test(p)
+        use = self.pick(["filter", "filter", "twice", "beside", "condition", "value"])
+        key = KEY[t]
+        if use == "value" and text.startswith(("contains(", "str_starts_with(")):  # a call: an answer per value
+            x = X(f"(not {text})", "bool", "many", lambda env: [not one(v) for v in p.ev(env)], "not", (p,))
+            return self.shape_check(t, [("f", x)], None, "rule_negated")
+        if use == "condition":
+            x = X(f"('y' if not ({text}) else 'n')", "str", "one",
+                  lambda env: ["n" if whole(p.ev(env)) else "y"], "if", (p,))
+            return self.shape_check(t, [("f", x)], None, "rule_negated")
+        if use == "twice":
+            cond = X(f"not (not ({text}))", "bool", "one", lambda env: [whole(p.ev(env))], "not", (p,))
+        elif use == "beside":
+            word = self.pick([o.row[key] for o in self.w.all(t)])
+            joiner = self.pick(["and", "or"])
+            same = (lambda o: o.row[key] != word) if joiner == "and" else (lambda o: o.row[key] == word)
+            cond = X(f"not ({text}) {joiner} .{key} {'!=' if joiner == 'and' else '='} '{word}'", "bool", "one",
+                     lambda env: [(not whole(p.ev(env)) and same(env.subject)) if joiner == "and"
+                                  else (not whole(p.ev(env)) or same(env.subject))], joiner, (p,))
+        else:
+            cond = X(f"not ({text})", "bool", "one", lambda env: [not whole(p.ev(env))], "not", (p,))
+        return self.shape_check(t, [], cond, "rule_negated")
+
+    def rule_quantified(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        deep = self.chance(0.8)
+        p = self.path_like(t, ("str", "int", "int32"), self.DEEP_WALK if deep else r"(multi|back)")
+        if p is None or p.card != "many":
+            return self.rule_quantified()
+        fn = self.pick(["all", "all", "all", "any"])
+        text, _, one = self.multi_test(p, quantified=True)
+        if fn == "any" and f"{p.text} != " in text:  # `!=` of a set is "none is equal", not "some differs"
+            return self.rule_quantified()
+        quantify = all if fn == "all" else any
+        x = X(f"{fn}({text})", "bool", "one", lambda env: [quantify(one(v) for v in p.ev(env))], fn, (p,))
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "rule_quantified")
+        return self.shape_check(t, [("b", x)], None, "rule_quantified")
+
+    def rule_root_path(self, kinds, t: str | None = None, avoid: str | None = None) -> X | None:
+        """A path from every object of a type (of `t`, else of one other than `avoid`) to values
+        of one of `kinds`: a property, through a single link, or through a multi-valued step."""
+        root = t or self.pick(r for r in ("User", "Post", "Comment", "Tag") if r != avoid)
+        return self.path(None, kinds, root=root, depth=self.pick([0, 0, 1, 1, 2]))
+
+    def rule_array_agg(self) -> Check:
+        kind = self.pick(["int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.rule_array_agg()
+        if kind == "str":
+            text, fn = self.pick([(f"str_upper({x.text})", str.upper), (f"len({x.text})", len),
+                                  (f"{x.text} ++ '!'", lambda v: v + "!")])
+        else:
+            k = self.pick([1, 2, 20, 30])
+            text, fn = self.pick([(f"{x.text} + {k}", lambda v: v + k), (f"-{x.text}", lambda v: -v),
+                                  (f"{x.text} > {k}", lambda v: v > k), (f"<str>{x.text}", str),
+                                  (f"{x.text} * 2", lambda v: v * 2)])
+        values = [fn(v) for v in x.ev(self.env())]
+        if self.chance(0.3):
+            text, values = f"distinct ({text})", list(set(values))
+        agg = self.pick(["array_agg", "array_agg", "array_agg", "count"])
+        answer = values if agg == "array_agg" else len(values)
+        return Check(f"select {agg}({text})", [canonical(answer)], family="rule_array_agg")
+
+    def rule_coalesced(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.rule_coalesced()
+        other = self.literal(kind if kind == "str" else "int")
+        values = x.ev(self.env()) or other.ev(None)
+        coalesced = f"({x.text} ?? {other.text})"
+        form = self.pick(["alone", "op", "op", "negated", "distinct", "count_distinct", "count", "sum", "array_agg",
+                          "compared", "condition", "two_types", "two_paths", "chosen"] if kind == "int" else
+                         ["alone", "upper", "concat", "distinct", "count_distinct", "array_agg", "compared"])
+        if form == "alone":
+            return Check(f"select {coalesced[1:-1]}", [canonical(v) for v in values], family="rule_coalesced")
+        if form in ("op", "upper", "concat", "negated"):
+            k = self.pick([1, 2, 10])
+            text, fn = {"op": (f"{coalesced} + {k}", lambda v: v + k), "negated": (f"-{coalesced}", lambda v: -v),
+                        "upper": (f"str_upper({coalesced})", str.upper),
+                        "concat": (f"{coalesced} ++ '!'", lambda v: v + "!")}[form]
+            return Check(f"select {text}", [canonical(fn(v)) for v in values], family="rule_coalesced")
+        if form == "distinct":
+            return Check(f"select distinct {coalesced}", [canonical(v) for v in set(values)], family="rule_coalesced")
+        if form in ("count_distinct", "count", "sum", "array_agg"):
+            arg = f"distinct {coalesced}" if form == "count_distinct" else coalesced
+            answer = {"count_distinct": lambda: len(set(values)), "count": lambda: len(values),
+                      "sum": lambda: sum(values), "array_agg": lambda: values}[form]()
+            name = "count" if form == "count_distinct" else form
+            return Check(f"select {name}({arg})", [canonical(answer)], family="rule_coalesced")
+        if form in ("compared", "condition"):
+            # A set compared with one value: one answer, whether some value compares so.
+            k = self.literal(kind if kind == "str" else "int")
+            op = self.pick(["=", ">", "<="])
+            holds = any(compare(op, v, k.ev(None)[0]) for v in values)
+            if form == "compared":
+                return Check(f"select {coalesced} {op} {k.text}", [holds], family="rule_coalesced")
+            return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if holds else "n"],
+                         family="rule_coalesced")
+        if form == "chosen":  # a conditional whose condition reads no object one by one: a branch's set whole
+            # (The statement reads no type the condition tests one by one elsewhere: it would test
+            # that object's values then.)
+            y = self.rule_root_path(["int", "int32"])
+            others = [r for r in ("User", "Post", "Tag") if y and r not in (x.text.split(".")[0], y.text.split(".")[0])]
+            z = others and self.rule_root_path(["int", "int32"], t=self.pick(others))
+            if not z:
+                return self.rule_coalesced()
+            guard = self.pick(["true", "false", "exists Comment.parent", "exists Comment.parent.parent"])
+            holds = {"true": True, "false": False, "exists Comment.parent": True,
+                     "exists Comment.parent.parent": False}[guard]
+            chosen = x.ev(self.env()) if holds else y.ev(self.env())
+            return Check(f"select ({x.text} if {guard} else {y.text}) - {z.text}",
+                         cross(lambda a, b: a - b, chosen, z.ev(self.env())), family="rule_coalesced")
+        y = self.rule_root_path(["int", "int32"], t=x.text.split(".")[0] if form == "two_paths" else None,
+                                avoid=x.text.split(".")[0])
+        if y is None:
+            return self.rule_coalesced()
+        if form == "two_paths":  # `??` of two paths: the first's values over every row, else the second's
+            return Check(f"select {x.text} ?? {y.text}", [canonical(v) for v in x.ev(self.env()) or y.ev(self.env())],
+                         family="rule_coalesced")
+        j = self.literal("int")
+        other_values = y.ev(self.env()) or j.ev(None)
+        return Check(f"select {coalesced} + ({y.text} ?? {j.text})", cross(lambda a, b: a + b, values, other_values),
+                     family="rule_coalesced")
+
+    def rule_pairs(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        x = self.rule_root_path(kinds)
+        y = x and self.rule_root_path(kinds, avoid=x.text.split(".")[0])
+        if x is None or y is None:
+            return self.rule_pairs()
+        op = self.pick(["=", "!=", "<", ">=", "in"] + (["++"] if kind == "str" else ["+", "-"]))
+        sx, sy = x.ev(self.env()), y.ev(self.env())
+        if op == "in":  # the set `in` tests against is read whole: one answer per left value
+            return Check(f"select {x.text} in {y.text}", [v in sy for v in sx], family="rule_pairs")
+        fn = BINARY.get(op) or (lambda a, b, op=op: compare(op, a, b))
+        text, rows = f"{x.text} {op} {y.text}", cross(fn, sx, sy)
+        if op in ("=", "!=", "<", ">=") and self.chance(0.3):
+            text, rows = f"not ({text})", [not v for v in rows]
+        return Check(f"select {text}", [canonical(v) for v in rows], family="rule_pairs")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

@@ -12,9 +12,9 @@ WHERE "t3"."active"))
 UPDATE "public"."User" AS "t1"
 SET "best_friend_id" = coalesce((SELECT "id" FROM "_nested_dml_0"), (SELECT "t4"."id"
 FROM "public"."User" AS "t4"
-WHERE (("t4"."name" = 'cy') AND EXISTS((SELECT 1
+WHERE (("t4"."name" = 'cy') AND (NOT EXISTS((SELECT 1
 FROM "a" AS "t5"
-WHERE (NOT "t5"."active"))))))
+WHERE "t5"."active"))))))
 WHERE ("t1"."name" = 'ann')
 RETURNING (
     'default::User'::text,

@@ -8,5 +8,5 @@ WHERE EXISTS((SELECT 1
 FROM "public"."User.friends" AS "t1"
 WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" <> ALL(array_remove(ARRAY[($1)::text], NULL)))))))))
+WHERE (("t2"."id" = "t1"."target") AND CASE WHEN ("t2"."name" IS NOT NULL) THEN ("t2"."name" <> ALL(array_remove(ARRAY[($1)::text], NULL))) ELSE NULL END))))))
 ORDER BY "t0"."name" ASC

@@ -788,16 +788,22 @@ public:
     // The roots (object types and bindings of objects) whose paths a
     // statement's expression reads value by value, in the order written, and
     // those it reads only as whole sets (the set `in` tests against, the operand
-    // of `exists`); paths inside aggregates are neither.
+    // of `exists`, with `coalesced` a side of `??`); paths inside aggregates are
+    // neither, but for an aggregate of such a `??`.
     struct RootReads {
         std::vector<std::string> each;
         std::vector<std::string> whole;
     };
-    RootReads root_reads(const parse::Expr& expr);
+    RootReads root_reads(const parse::Expr& expr, bool coalesced = true);
     // The expression with each path it reads only as a whole set, from a root
     // not in `each`, made the sub-select of that path: the set of every row's
-    // values.
-    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
+    // values. A side of `??` is such a set unless `coalesced` is false (the
+    // statement's clauses range over the root's objects).
+    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each,
+                                         bool coalesced = true);
+    // Whether an aggregate's argument reads a type's rows only as whole sets,
+    // through a side of `??` among them: the aggregate is of the set `??` gives.
+    bool aggregates_coalesced_sets(const parse::Expr& argument);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,

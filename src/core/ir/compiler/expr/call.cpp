@@ -509,6 +509,13 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // each value once where the argument is marked distinct
                 // (`count(distinct (User.age ?? 0))`).
                 ir::IrExpr over_rows = resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+                // array_agg alone keeps a row's null: a row where the argument
+                // has no value (`User.age + 1` of a user without an age) gives
+                // no element, as it gives no row alone.
+                if (auto* gather = over_rows.get_if<ir::IrFunctionCall>();
+                    gather != nullptr && gather->name == "array_agg" && !gather->schema && !gather->sql_template) {
+                    gather->sql_template = "array_agg($1) FILTER (WHERE $1 IS DISTINCT FROM NULL)";
+                }
                 if (const auto* u = call.args.front().get_if<parse::Box<parse::UnaryOp>>();
                     u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
                     aggregate_distinct(over_rows, call.name);

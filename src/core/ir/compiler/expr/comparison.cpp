@@ -103,6 +103,11 @@ ir::IrExpr Compiler::finish_path_comparison(const ShapeScope& shape_scope, const
                                             const schema::TypeDescriptor& subject, std::string_view alias,
                                             const parse::BinOp& comparison, const ir::IrExpr& compared,
                                             bool value_is_set, bool coalesce_eq, bool negated, ir::IrExpr some) {
+    // The set `in` tests the path's values against is no value that may be
+    // missing: an empty one holds none of them (`not in` it holds of each).
+    const bool tested_set = (comparison.op == BinOpKind::In || comparison.op == BinOpKind::NotIn) &&
+                            comparison.left.get_if<parse::Path>() == &path;
+    if (tested_set) return some;
     if (!coalesce_eq) return guard_missing(compared, std::move(some), missing_value(comparison), negated);
     ir::IrExpr reached = compile_path(shape_scope, path, subject, alias);
     reached = yields_array(reached) ? value_exists(std::move(reached)) : ir_is_not_null(std::move(reached));
@@ -176,7 +181,11 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
         const auto* literal = right.get_if<ir::IrExpr::Array>();
         if ((written == BinOpKind::In || written == BinOpKind::NotIn) && (literal == nullptr || literal->elements.empty())) {
             const ir::IrExpr one = left;
-            return guard_missing(one, binop(std::move(left), written, std::move(right)), missing,
+            // `<> ALL` of nothing holds of a missing value too: where a missing
+            // value must fail the test (a value a walk reaches), it is tested.
+            const MissingValue guard =
+                written == BinOpKind::NotIn && missing == MissingValue::IsFalse ? MissingValue::NoAnswer : missing;
+            return guard_missing(one, binop(std::move(left), written, std::move(right)), guard,
                                  written == BinOpKind::NotIn);
         }
         return binop(std::move(left), written, std::move(right));

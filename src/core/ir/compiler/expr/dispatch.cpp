@@ -123,7 +123,11 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     if (ctx.is_free()) {
         compile_into(out->condition, whole_sets_as_subselects(ie.condition, {}), ctx);
     } else {
-        compile_into(out->condition, ie.condition, ctx);
+        // A condition also in a shape's value: a test over a multi-valued path
+        // is one answer for the object there, which `not` negates whole.
+        ExprContext condition = ctx;
+        condition.in_shape_expr = false;
+        compile_into(out->condition, ie.condition, condition);
     }
     out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);

@@ -74,16 +74,33 @@ const schema::TypeDescriptor& Compiler::path_root_type(std::string_view root) {
 ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                        const parse::Expr& expr,
                                                        std::string_view root, bool distinct) {
+    const auto from_root = [&](const parse::Expr& side) {
+        const parse::Path* path = absolute_path(side);
+        const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
+        return first != nullptr && first->name == root;
+    };
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
         // A path of another type beside it is read over every object of that type.
-        const auto from_root = [&](const parse::Expr& side) {
-            const parse::Path* path = absolute_path(side);
-            const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
-            return first != nullptr && first->name == root;
-        };
         const bool path_left = from_root((*b)->left);
         if (path_left || from_root((*b)->right)) return compile_binop_over_path(shape_scope, select, **b, path_left,
                                                                                 root, distinct);
+    }
+    // `not` around such a comparison negates each of its answers: one per
+    // value the path reaches, or per pair with another type's rows.
+    if (const auto* u = expr.get_if<parse::Box<parse::UnaryOp>>(); u != nullptr && (*u)->op == parse::UnaryOpKind::Not) {
+        const auto* b = (*u)->operand.get_if<parse::Box<parse::BinOp>>();
+        if (b != nullptr && compares_values((*b)->op) && (from_root((*b)->left) || from_root((*b)->right))) {
+            ir::IrPathSelect out = compile_expr_as_path_select(shape_scope, select, (*u)->operand, root, distinct);
+            if (auto* read = out.result.get_if<ir::IrPathResult::Scalar>()) {
+                // The answers per pair are read as rows of their own first: the
+                // rows of the other type's values unnest where they are read,
+                // which PostgreSQL takes under no NOT.
+                ir::IrExpr answers = std::move(read->value);
+                if (yields_array(answers)) answers = rows_as_set(unnest_set(std::move(answers)));
+                read->value = negate_each(parse::UnaryOpKind::Not, std::move(answers));
+            }
+            return out;
+        }
     }
     if (const auto* call = expr.get_if<parse::FunctionCall>()) {
         if (const auto [path, distinct_arg] = aggregated_path(*call); path) {
@@ -108,10 +125,21 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
                                   parse::display_text(b.op), object->type_name,
                                   t ? pg_type_to_vexl(*t) : std::string_view("unknown"))));
     }
+    // Another type's rows on the other side (`User.age = Post.views`): two
+    // sets of rows, which compare pair by pair, as any operator combines them.
+    const bool other_rows =
+        yields_array(other) && !root_reads(rewrite_abs_to_partial(path_left ? b.right : b.left, root)).each.empty();
     ir::IrExpr value = path_value(out);
     auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
     if (compares_values(b.op)) {
+        if (other_rows) {
+            const BinOpKind op = b.op;
+            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, op](std::vector<ir::IrExpr> v) {
+                return compare_values(std::move(v[0]), op, std::move(v[1]));
+            }));
+            return out;
+        }
         out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
         return out;
     }
@@ -195,7 +223,8 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const ShapeScope
     // An aggregate of the root's values aggregates the rows of this select,
     // unless another part of the expression reads them one by one: then each
     // row has its own.
-    const auto each = root_reads(expr).each;
+    // (What is left of `??` beside a path here reads the row's own value.)
+    const auto each = root_reads(expr, false).each;
     ir::IrExpr value = [&] {
         std::optional<std::string> rows_aggregated;
         if (std::ranges::find(each, root) == each.end()) rows_aggregated = alias;
@@ -226,7 +255,7 @@ ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const 
                                             ir::build::source(schema::qualified_name(type), cte_rows(root), alias));
     }();
     std::vector<std::string> others;
-    for (auto& other : root_reads(per_row).each) {
+    for (auto& other : root_reads(per_row, false).each) {
         const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
         if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
     }
@@ -273,15 +302,26 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         distinct_arg = true;
     }
     if (!root_path_reads_many(*arg, root)) return std::nullopt;
-    // The values of every row of the root, one row each, then aggregated.
-    ir::IrPathSelect rows = compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
-    auto& read = std::get<ir::IrPathResult::Scalar>(rows.result.node);
-    std::optional<std::string> element = set_element_type(read.value);
-    if (!element) element = ir_value_type(read.value);
-    if (yields_array(read.value)) {
+    // The values the expression takes at statement level, one row each, then
+    // aggregated: an operator beside the path's values one per value it reaches
+    // (a comparison as well, which over every root row would be one answer
+    // for the row's set of values).
+    ir::IrPathSelect rows = arg->is<parse::Box<parse::BinOp>>()
+                                ? compile_expr_as_path_select(shape_scope, select, *arg, root, distinct_arg)
+                                : compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
+    auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+    if (read == nullptr) return std::nullopt;
+    std::optional<std::string> element = set_element_type(read->value);
+    if (!element) element = ir_value_type(read->value);
+    if (yields_array(read->value)) {
         std::vector<ir::IrExpr> args;
-        args.push_back(std::move(read.value));
-        read.value = ir::build::call("unnest", std::move(args));
+        args.push_back(std::move(read->value));
+        read->value = ir::build::call("unnest", std::move(args));
+    } else {
+        // A row where the expression has no value gives none to aggregate, as
+        // it gives no row alone: array_agg would gather a null for it.
+        ir::IrExpr present = ir_is_not_null(read->value);
+        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }
     ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
     std::vector<ir::IrExpr> args;

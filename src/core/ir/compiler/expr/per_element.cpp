@@ -13,6 +13,7 @@ class Rewrite {
 public:
     // The first path met fills the prefix; every later one must share it.
     std::optional<std::vector<parse::PathStep>> prefix;
+    std::vector<std::vector<parse::PathStep>> element_paths;
 
     std::optional<parse::Expr> expr(const parse::Expr& e) {
         using K = parse::ExprKind;
@@ -69,6 +70,7 @@ private:
         parse::Path rest;
         rest.partial = true;
         rest.steps.assign(p.steps.begin() + static_cast<std::ptrdiff_t>(length), p.steps.end());
+        element_paths.push_back(rest.steps);
         return parse::Expr(std::move(rest));
     }
 
@@ -112,18 +114,24 @@ private:
 
 }  // namespace
 
-std::optional<PerElement> per_element_of_one_multilink(const parse::Expr& predicate,
-                                                       std::span<const schema::MultiLinkDescriptor> multilinks) {
+std::optional<PerElement> per_element_of_first_step(const parse::Expr& predicate) {
     Rewrite rewrite;
     auto rewritten = rewrite.expr(predicate);
     if (!rewritten || !rewrite.prefix) return std::nullopt;
-    const parse::PathStep& first = rewrite.prefix->front();
+    return PerElement{std::move(*rewrite.prefix), std::move(*rewritten), std::move(rewrite.element_paths)};
+}
+
+std::optional<PerElement> per_element_of_one_multilink(const parse::Expr& predicate,
+                                                       std::span<const schema::MultiLinkDescriptor> multilinks) {
+    auto per = per_element_of_first_step(predicate);
+    if (!per) return std::nullopt;
+    const parse::PathStep& first = per->prefix.front();
     bool qualifies = std::holds_alternative<parse::PathStep::Backlink>(first.node);
     if (const auto* n = std::get_if<parse::PathStep::Name>(&first.node)) {
         qualifies = std::ranges::any_of(multilinks, [&](const auto& m) { return m.name == n->name; });
     }
     if (!qualifies) return std::nullopt;
-    return PerElement{std::move(*rewrite.prefix), std::move(*rewritten)};
+    return per;
 }
 
 }  // namespace zorva::compiler

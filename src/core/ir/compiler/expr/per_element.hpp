@@ -22,6 +22,8 @@ struct PerElement {
     // The predicate with every path through the prefix made relative to one
     // element.
     parse::Expr predicate;
+    // The steps of each path the predicate reads from the element.
+    std::vector<std::vector<parse::PathStep>> element_paths;
 };
 
 // None when the predicate reads no relative path, reads paths of different
@@ -30,5 +32,9 @@ struct PerElement {
 // multi-link of `multilinks` and no backlink.
 std::optional<PerElement> per_element_of_one_multilink(const parse::Expr& predicate,
                                                        std::span<const schema::MultiLinkDescriptor> multilinks);
+
+// The same rewrite with a prefix of the first step, whatever it reaches: the
+// caller tells whether that step reaches the elements it means.
+std::optional<PerElement> per_element_of_first_step(const parse::Expr& predicate);
 
 }  // namespace zorva::compiler

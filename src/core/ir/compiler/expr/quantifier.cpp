@@ -3,6 +3,8 @@
 // existence test (some element passes; no element fails), over the elements
 // of an unpacked array a predicate per element, over the objects of a set a
 // type test per object.
+#include <algorithm>
+
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -17,6 +19,9 @@ namespace {
 constexpr std::string_view kUnnestedElement = "<unnested element>";
 constexpr std::string_view kLeftElement = "<left element>";
 constexpr std::string_view kRightElement = "<right element>";
+
+// How many computed pointers a walk over the schema may expand.
+constexpr std::uint32_t kTypeWalkDepth = 32;
 
 parse::Expr unary(parse::UnaryOpKind op, parse::Expr operand) {
     return parse::Expr(parse::UnaryOp{op, std::move(operand)});
@@ -43,8 +48,35 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
     const parse::Expr& arg = call.args[0];
     const bool any = call.name == "any";
     if (!ctx.is_free()) {
-        if (auto per = per_element_of_one_multilink(arg, ctx.subject_type->multilinks)) {
+        const schema::TypeDescriptor& subject = *ctx.subject_type;
+        std::optional<PerElement> per = per_element_of_one_multilink(arg, subject.multilinks);
+        // Whether the element's own predicate reads a walk that may reach
+        // several values from it.
+        const auto element_reads_many = [&](const PerElement& p) {
+            const schema::TypeDescriptor* element = walk_path_types(subject, p.prefix, kTypeWalkDepth).reached;
+            return element != nullptr && std::ranges::any_of(p.element_paths, [&](const auto& steps) {
+                       return walk_path_types(*element, steps, kTypeWalkDepth).many;
+                   });
+        };
+        // all() over a walk that starts with a single link and goes on through a
+        // multi-valued step: the one target's values all hold, as for the
+        // elements of a multi-link.
+        if (!per && !any) {
+            per = per_element_of_first_step(arg);
+            const auto* name = per ? std::get_if<parse::PathStep::Name>(&per->prefix.front().node) : nullptr;
+            if (name == nullptr || resolve_link(subject, name->name) == nullptr || !element_reads_many(*per)) {
+                per.reset();
+            }
+        }
+        if (per) {
             parse::SelectStmt elements;
+            // all() holds of every value the whole walk reaches: an element whose
+            // predicate reads a multi-valued walk of its own fails when that
+            // predicate fails for one of those values, not for all of them.
+            if (!any && element_reads_many(*per)) {
+                per->predicate = parse::Expr(parse::FunctionCall{
+                    .module = std::nullopt, .name = "all", .args = {std::move(per->predicate)}, .kwargs = {}});
+            }
             elements.result = parse::Path{.steps = std::move(per->prefix), .partial = true};
             elements.filter = any ? std::move(per->predicate) : unary(parse::UnaryOpKind::Not, std::move(per->predicate));
             parse::Expr test = unary(parse::UnaryOpKind::Exists,

@@ -62,7 +62,18 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
     ir::Box<ir::IrUnaryOp> out;  // filled in place, not in this frame
     out->op = unary.op;
     compile_into(out->operand, unary.operand, ctx);
-    if (yields_array(out->operand)) return negate_each(unary.op, std::move(out->operand));
+    if (yields_array(out->operand)) {
+        // A test over a multi-valued path standing as a condition (a filter's,
+        // outside a shape's value and a quantifier's argument) is one answer
+        // for the object, whether some value passes it: `not` negates that
+        // answer, as it does the existence test a comparison over a
+        // multi-link is. In a shape's value each value keeps its own.
+        if (unary.op == parse::UnaryOpKind::Not && !ctx.is_free() && !ctx.in_shape_expr && any_or_all_depth == 0) {
+            out->operand = any_true(std::move(out->operand));
+            return ir::IrExpr(std::move(out));
+        }
+        return negate_each(unary.op, std::move(out->operand));
+    }
     // Rows at statement level (`not (array_unpack(a) = array_unpack(b))`): a
     // row for each, where PostgreSQL takes no rows under `NOT`.
     if (unary.op == parse::UnaryOpKind::Not &&

@@ -2,6 +2,8 @@
 // object type or a with-binding of objects: the rows such an expression ranges
 // over.
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "common/left_spine.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -147,9 +149,57 @@ bool is_exists(const parse::UnaryOp& u) noexcept { return u.op == parse::UnaryOp
 
 bool is_membership(parse::BinOpKind op) noexcept { return op == parse::BinOpKind::In || op == parse::BinOpKind::NotIn; }
 
+// Where the operands of an operator standing at `at` are read: the set `in`
+// tests against whole, and either side of `??` where `coalesced` says so.
+ReadPosition left_operand_at(parse::BinOpKind op, ReadPosition at, bool coalesced = true) noexcept {
+    return coalesced && op == parse::BinOpKind::Coalesce && at == ReadPosition::Each ? ReadPosition::Whole : at;
+}
+ReadPosition right_operand_at(parse::BinOpKind op, ReadPosition at, bool coalesced = true) noexcept {
+    const bool whole = is_membership(op) || (coalesced && op == parse::BinOpKind::Coalesce);
+    return whole && at == ReadPosition::Each ? ReadPosition::Whole : at;
+}
+
+// Where each operator of a chain stands, outermost first.
+std::vector<ReadPosition> spine_positions(std::span<const parse::BinOp* const> spine, ReadPosition at,
+                                          bool coalesced = true) {
+    std::vector<ReadPosition> out{at};
+    for (std::size_t i = 1; i < spine.size(); ++i) {
+        out.push_back(left_operand_at(spine[i - 1]->op, out.back(), coalesced));
+    }
+    return out;
+}
+
 }  // namespace
 
-Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
+bool Compiler::aggregates_coalesced_sets(const parse::Expr& argument) {
+    // Whether a side of `??` in it reads a type's rows.
+    const auto coalesces_rows = [&](auto& self, const parse::Expr& e) -> bool {
+        if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+            const auto spine = left_spine(**b);
+            for (const parse::BinOp* op : spine) {
+                if (op->op == parse::BinOpKind::Coalesce) {
+                    const RootReads left = root_reads(op->left);
+                    const RootReads right = root_reads(op->right);
+                    if (!left.each.empty() || !left.whole.empty() || !right.each.empty() || !right.whole.empty()) {
+                        return true;
+                    }
+                }
+                if (self(self, op->right)) return true;
+            }
+            return self(self, spine.back()->left);
+        }
+        if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) return self(self, (*u)->operand);
+        if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return self(self, (*cast)->expr);
+        if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && !is_aggregate_call(e)) {
+            return std::ranges::any_of(call->args, [&](const parse::Expr& arg) { return self(self, arg); });
+        }
+        return false;
+    };
+    const RootReads reads = root_reads(argument);
+    return reads.each.empty() && !reads.whole.empty() && coalesces_rows(coalesces_rows, argument);
+}
+
+Compiler::RootReads Compiler::root_reads(const parse::Expr& expr, bool coalesced) {
     RootReads out;
     const auto note = [](std::vector<std::string>& list, const std::string& name) {
         if (std::ranges::find(list, name) == list.end()) list.push_back(name);
@@ -162,19 +212,33 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
             note(at == ReadPosition::Each ? out.each : out.whole, *root);
         } else if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
             const auto spine = left_spine(**b);
-            self(self, spine.back()->left, at);
-            for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-                self(self, (*it)->right, is_membership((*it)->op) && at == ReadPosition::Each ? ReadPosition::Whole : at);
+            const std::vector<ReadPosition> where = spine_positions(spine, at, coalesced);
+            self(self, spine.back()->left, left_operand_at(spine.back()->op, where.back(), coalesced));
+            for (std::size_t i = spine.size(); i-- > 0;) {
+                self(self, spine[i]->right, right_operand_at(spine[i]->op, where[i], coalesced));
             }
         } else if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
             self(self, (*u)->operand, is_exists(**u) && at == ReadPosition::Each ? ReadPosition::Whole : at);
         } else if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) {
             self(self, (*cast)->expr, at);
         } else if (const auto* call = e.get_if<parse::FunctionCall>()) {
-            const ReadPosition args = is_aggregate_call(e) ? ReadPosition::Aggregated : at;
-            for (const auto& arg : call->args) self(self, arg, args);
+            const bool aggregate = is_aggregate_call(e);
+            for (const auto& arg : call->args) {
+                // An aggregate of `??` beside a type's path aggregates the set
+                // `??` gives, read whole as it is alone.
+                const bool whole =
+                    coalesced && aggregate && at != ReadPosition::Aggregated && aggregates_coalesced_sets(arg);
+                self(self, arg, whole ? ReadPosition::Each : aggregate ? ReadPosition::Aggregated : at);
+            }
         } else if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
-            for (const parse::Expr* part : {&(*ie)->if_expr, &(*ie)->condition, &(*ie)->else_expr}) self(self, *part, at);
+            // One whose condition reads no type's objects one by one chooses
+            // between its branches' sets whole, as `??` does.
+            const ReadPosition branches =
+                coalesced && at == ReadPosition::Each && root_reads((*ie)->condition).each.empty() ? ReadPosition::Whole
+                                                                                                      : at;
+            self(self, (*ie)->if_expr, branches);
+            self(self, (*ie)->condition, at);
+            self(self, (*ie)->else_expr, branches);
         } else {
             for (const parse::Expr* element : tuple_elements(e)) self(self, *element, at);
         }
@@ -185,7 +249,8 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr) {
     return out;
 }
 
-parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each) {
+parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each,
+                                               bool coalesced) {
     const auto read_whole = [&](const parse::Expr& e) {
         const RootReads reads = root_reads(e);
         const auto outside = [&](const std::string& r) { return std::ranges::find(each, r) == each.end(); };
@@ -201,16 +266,20 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             return parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
         }
         if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-            // Down the chain's left operands, which stand where the chain does:
-            // the first that is a set read whole is rewritten whole.
+            // Down the chain's left operands, each standing where its operator
+            // puts it: the first that is a set read whole is rewritten whole.
             const auto spine = left_spine(**b);
+            const std::vector<ReadPosition> where = spine_positions(spine, at, coalesced);
             std::size_t below = 1;
-            while (below < spine.size() && !(at == ReadPosition::Whole && read_whole(spine[below - 1]->left))) ++below;
-            parse::Expr out = self(self, spine[below - 1]->left, at);
+            while (below < spine.size() && !(where[below] == ReadPosition::Whole && read_whole(spine[below - 1]->left))) {
+                ++below;
+            }
+            parse::Expr out =
+                self(self, spine[below - 1]->left, left_operand_at(spine[below - 1]->op, where[below - 1], coalesced));
             for (std::size_t i = below; i-- > 0;) {
                 const parse::BinOp& op = *spine[i];
-                const ReadPosition right = is_membership(op.op) && at == ReadPosition::Each ? ReadPosition::Whole : at;
-                out = parse::Expr(parse::BinOp{std::move(out), op.op, self(self, op.right, right)});
+                out = parse::Expr(
+                    parse::BinOp{std::move(out), op.op, self(self, op.right, right_operand_at(op.op, where[i], coalesced))});
             }
             return out;
         }
@@ -228,6 +297,18 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             for (auto& arg : out.args) arg = self(self, arg, at);
             return parse::Expr(std::move(out));
         }
+        if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && coalesced && at != ReadPosition::Aggregated) {
+            // The aggregate of the set `??` gives beside a type's path: of the
+            // sub-select that gives it (`select distinct …` where it is marked).
+            parse::FunctionCall out = *call;
+            for (auto& arg : out.args) {
+                if (!aggregates_coalesced_sets(arg)) continue;
+                parse::SelectStmt rows;
+                rows.result = std::move(arg);
+                arg = parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
+            }
+            return parse::Expr(std::move(out));
+        }
         if (const auto* tuple = e.get_if<parse::Expr::Tuple>()) {
             parse::Expr::Tuple out = *tuple;
             for (auto& element : out.elements) element = self(self, element, at);
@@ -239,8 +320,11 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             return parse::Expr(std::move(out));
         }
         if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
-            return parse::Expr(parse::IfElse{self(self, (*ie)->if_expr, at), self(self, (*ie)->condition, at),
-                                             self(self, (*ie)->else_expr, at)});
+            const ReadPosition branches =
+                coalesced && at == ReadPosition::Each && root_reads((*ie)->condition).each.empty() ? ReadPosition::Whole
+                                                                                                      : at;
+            return parse::Expr(parse::IfElse{self(self, (*ie)->if_expr, branches), self(self, (*ie)->condition, at),
+                                             self(self, (*ie)->else_expr, branches)});
         }
         return e;
     };

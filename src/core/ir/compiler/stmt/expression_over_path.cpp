@@ -35,19 +35,21 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
                                                          const parse::Expr& result,
                                                          bool distinct) {
     auto root = find_path_root_in_expr(result);
+    const RootReads reads = root_reads(result);
+    // A filter or an ordering ranges over the root's objects.
+    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
+        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
+    }
     if (auto aggregate = aggregate_over_root_values(shape_scope, select, result, *root)) {
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
         out.distinct = distinct;
         return out;
     }
-    const RootReads reads = root_reads(result);
-    // A filter or an ordering ranges over the root's objects.
-    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
-        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
-    }
     if (!reads.each.empty()) root = reads.each.front();
-    const parse::Expr over = whole_sets_as_subselects(result, reads.each);
+    // A filter or an ordering ranges over the root's objects: `??` beside the
+    // root's path reads the object's own value there.
+    const parse::Expr over = whole_sets_as_subselects(result, reads.each, !has_modifiers(select));
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
     // An object for which the expression has no value gives no row, not a
     // null: a value missing under an operator, a cast or a call leaves none,

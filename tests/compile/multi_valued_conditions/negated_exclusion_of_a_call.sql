@@ -4,9 +4,9 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE EXISTS((SELECT 1
+WHERE (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE (("t1"."id" = "t0"."id") AND (NOT "t2"."active"))))
+WHERE (("t1"."id" = "t0"."id") AND (upper("t2"."name") <> ALL(ARRAY['BOB', 'CY']))))))
 ORDER BY "t0"."name" ASC

@@ -1,0 +1,7 @@
+SELECT ROW("t0"."name") AS result
+FROM "public"."User" AS "t0"
+WHERE (NOT EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND (strpos("t2"."name", 'e') != 0)))))

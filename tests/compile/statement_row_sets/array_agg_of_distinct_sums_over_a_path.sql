@@ -1,0 +1,2 @@
+SELECT ROW(coalesce(array_agg(DISTINCT ("t0"."age" + 1)) FILTER (WHERE ("t0"."age" + 1) IS DISTINCT FROM NULL), ('{}'))) AS result
+FROM "public"."User" AS "t0"

@@ -1,0 +1,3 @@
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT ("t2"."v" + "t3"."v") FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL))) > 0) THEN ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)) ELSE array_remove(ARRAY[0], NULL) END) AS "t2"("v") CROSS JOIN unnest(CASE WHEN (cardinality(ARRAY(SELECT "t1"."views" FROM "public"."Post" AS "t1")) > 0) THEN ARRAY(SELECT "t1"."views" FROM "public"."Post" AS "t1") ELSE array_remove(ARRAY[0], NULL) END) AS "t3"("v"))) AS v OFFSET 0) AS _scalar
