@@ -16,3 +16,7 @@ find_program(ZORVA_ENV_PROGRAM env REQUIRED)
 set(CMAKE_C_COMPILER_LAUNCHER "${ZORVA_ENV_PROGRAM}" CCACHE_DEPEND=1
   "CCACHE_SLOPPINESS=${ZORVA_CCACHE_SLOPPINESS}" "${CCACHE_PROGRAM}")
 set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_C_COMPILER_LAUNCHER}")
+# The debug information names the source folder as ".": with CCACHE_BASEDIR at the clone
+# (the scripts set it), ccache then hashes the working folder as mapped, and a unit
+# compiled in another clone of the same commit is found in the cache.
+add_compile_options("-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.")

@@ -15,18 +15,28 @@ if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # zorva_precompile(TARGET LIST): TARGET's units get cmake/pch/LIST.hpp precompiled.
+# The list is named as <pch/LIST.hpp>, found through an include folder, so that the header
+# CMake generates around it holds no path of this clone: that path would keep another
+# clone's build from finding the precompiled header, and so every unit, in the cache.
 function(zorva_precompile target list)
-  target_precompile_headers(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pch/${list}.hpp")
+  target_precompile_headers(${target} PRIVATE "<pch/${list}.hpp>")
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
 endfunction()
 
-# zorva_including(OUT HEADER SOURCES...): the SOURCES that include "HEADER" themselves.
-function(zorva_including out header)
+# zorva_matching(OUT REGEX SOURCES...): the SOURCES with a line that matches REGEX.
+function(zorva_matching out regex)
   set(found "")
   foreach(src IN LISTS ARGN)
-    file(STRINGS "${src}" hit REGEX "^#include \"${header}\"" LIMIT_COUNT 1)
+    file(STRINGS "${src}" hit REGEX "${regex}" LIMIT_COUNT 1)
     if(hit)
       list(APPEND found "${src}")
     endif()
   endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# zorva_including(OUT HEADER SOURCES...): the SOURCES that include "HEADER" themselves.
+function(zorva_including out header)
+  zorva_matching(found "^#include \"${header}\"" ${ARGN})
   set(${out} ${found} PARENT_SCOPE)
 endfunction()

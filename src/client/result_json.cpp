@@ -338,9 +338,9 @@ struct Writer {
 using N = sql::ShapeNode;
 
 // As the Value decoder, which the writer falls back on and must agree with byte for byte.
-constexpr auto kSlots = value::Slots::OfRecords;
-constexpr auto kMissingList = value::MissingList::AsNull;
-constexpr auto kOddPointers = sql::OddPointers::Refuse;
+constexpr auto kJsonSlots = value::Slots::OfRecords;
+constexpr auto kJsonMissingList = value::MissingList::AsNull;
+constexpr auto kJsonOddPointers = sql::OddPointers::Refuse;
 
 void write_decoded(const value::DecodedValue& value, std::string& out);
 
@@ -398,7 +398,7 @@ bool RowWriter::streams(const N::Object& node) {
     std::vector<const std::string*> names;
     for (const N& pointer : node.pointers) {
         const std::string* name = sql::pointer_name(pointer);
-        const sql::PointerRole role = sql::pointer_role(pointer, name, kOddPointers);
+        const sql::PointerRole role = sql::pointer_role(pointer, name, kJsonOddPointers);
         if (role == sql::PointerRole::Broken) {
             plain = false;
             break;
@@ -414,11 +414,11 @@ bool RowWriter::streams(const N::Object& node) {
 void RowWriter::write_node(const N& node, const value::DecodedValue& value, std::optional<std::size_t> at,
                            std::string& out) {
     if (const auto* s = node.get_if<N::Scalar>()) {
-        write_decoded(value::slot<kSlots>(value, at.value_or(s->position)), out);
+        write_decoded(value::slot<kJsonSlots>(value, at.value_or(s->position)), out);
         return;
     }
     if (const auto* o = node.get_if<N::Object>(); o != nullptr && streams(*o)) {
-        const value::DecodedValue& record = at ? value : value::slot<kSlots>(value, o->position);
+        const value::DecodedValue& record = at ? value : value::slot<kJsonSlots>(value, o->position);
         if (record.is_null()) {
             out += "null";
             return;
@@ -429,7 +429,7 @@ void RowWriter::write_node(const N& node, const value::DecodedValue& value, std:
         out += '{';
         for (const N& pointer : o->pointers) {
             const std::string* name = sql::pointer_name(pointer);
-            if (sql::pointer_role(pointer, name, kOddPointers) == sql::PointerRole::TypeMarker) continue;
+            if (sql::pointer_role(pointer, name, kJsonOddPointers) == sql::PointerRole::TypeMarker) continue;
             if (skip) {
                 skip = false;
                 continue;
@@ -445,7 +445,7 @@ void RowWriter::write_node(const N& node, const value::DecodedValue& value, std:
     }
     if (const auto* a = node.get_if<N::Array>()) {
         const value::ListSlot list =
-            value::list_slot<kSlots, kMissingList>(value, at.value_or(a->position), *a->element);
+            value::list_slot<kJsonSlots, kJsonMissingList>(value, at.value_or(a->position), *a->element);
         if (list.null) {
             out += "null";
             return;

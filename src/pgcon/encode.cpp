@@ -400,7 +400,7 @@ std::expected<std::array<std::uint8_t, 16>, Error> parse_uuid_str(std::string_vi
 namespace {
 
 // PostgreSQL's own limit on array dimensions.
-constexpr std::size_t kMaxArrayDims = 6;
+constexpr std::size_t kMaxEncodedArrayDims = 6;
 
 // Whether a list is a value of the element type itself (a JSON array, a
 // vector, a multirange) rather than one more dimension of the array.
@@ -428,8 +428,8 @@ std::expected<std::vector<std::size_t>, Error> dimensions(std::span<const Decode
             return is_list(v) && v->get<value::Array>().items.size() == n;
         });
         if (!matching) return fail("multidimensional arrays must have sub-arrays of matching dimensions");
-        if (dims.size() == kMaxArrayDims) {
-            return fail(fmt::format("number of array dimensions exceeds the maximum allowed ({})", kMaxArrayDims));
+        if (dims.size() == kMaxEncodedArrayDims) {
+            return fail(fmt::format("number of array dimensions exceeds the maximum allowed ({})", kMaxEncodedArrayDims));
         }
         dims.push_back(n);
         std::vector<const DecodedValue*> next;

@@ -11,10 +11,10 @@
 namespace zorva::diff {
 namespace {
 
-constexpr std::string_view kArray = "[]";
+constexpr std::string_view kArrayMark = "[]";
 
 std::string_view element_of(std::string_view type) {
-    return type.ends_with(kArray) ? type.substr(0, type.size() - kArray.size()) : type;
+    return type.ends_with(kArrayMark) ? type.substr(0, type.size() - kArrayMark.size()) : type;
 }
 
 bool is_enum(const schema::SchemaDescriptor& schema, std::string_view type) {
@@ -88,7 +88,7 @@ std::string refusal(std::string_view what, std::string_view lead, std::string_vi
 std::string convert_value(const schema::SchemaDescriptor& schema, std::string_view value, std::string_view from,
                           std::string_view to, std::string_view what) {
     if (is_enum(schema, element_of(to))) {
-        return fmt::format("{}::{}::{}", value, to.ends_with(kArray) ? "text[]" : "text", to);
+        return fmt::format("{}::{}::{}", value, to.ends_with(kArrayMark) ? "text[]" : "text", to);
     }
     if (!may_change(element_of(from), element_of(to))) return fmt::format("{}::{}", value, to);
     return fmt::format("CASE WHEN {0}::{1}::{2} IS NOT DISTINCT FROM {0} THEN {0}::{1} ELSE {3} END", value, to, from,
@@ -101,9 +101,9 @@ std::string default_conversion_expr(const schema::SchemaDescriptor& schema, std:
                                     std::string_view from, std::string_view to, std::string_view what) {
     const std::string quoted = sql::qi(column);
     const std::string held = schema::canonical_pg_type(from);
-    const bool from_array = held.ends_with(kArray);
+    const bool from_array = held.ends_with(kArrayMark);
     const std::string wanted = schema::canonical_pg_type(to);
-    const bool to_array = wanted.ends_with(kArray);
+    const bool to_array = wanted.ends_with(kArrayMark);
     if (!from_array && to_array) {
         return fmt::format("CASE WHEN {0} IS NULL THEN NULL ELSE ARRAY[{1}] END", quoted,
                            convert_value(schema, quoted, from, element_of(wanted), what));

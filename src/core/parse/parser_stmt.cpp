@@ -10,7 +10,7 @@ namespace zorva::parse {
 
 namespace {
 
-bool starts_statement(TokenKind k) noexcept {
+bool opens_statement(TokenKind k) noexcept {
     switch (k) {
         case TokenKind::Select:
         case TokenKind::Insert:
@@ -277,7 +277,7 @@ bool Parser::parse_with(Stmt& out) {
         if (!at(TokenKind::Comma)) break;
         advance();
         // A comma may follow the last binding.
-        if (starts_statement(peek().token.kind)) break;
+        if (opens_statement(peek().token.kind)) break;
     }
     return parse_inner_stmt(*w.stmt);
 }
@@ -292,7 +292,7 @@ bool Parser::parse_for(Stmt& out) {
     // One level below the set operations, so that "union" introduces the body.
     if (!eat_ident(f.var) || !eat(TokenKind::In) || !parse_if_else(f.iterator)) return false;
     if (at(TokenKind::Union)) advance();
-    if (starts_statement(peek().token.kind)) return parse_inner_stmt(*f.body);
+    if (opens_statement(peek().token.kind)) return parse_inner_stmt(*f.body);
     if (!parse_union(nodes::put_select(*f.body).result)) return false;
     unwrap_body(*f.body);
     return true;

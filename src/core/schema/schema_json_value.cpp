@@ -7,34 +7,34 @@ namespace zorva::schema {
 namespace {
 
 using namespace json_detail;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 template <class T>
-json value_of(const T& v);
+Json value_of(const T& v);
 
 template <class Variant, std::size_t N>
-json tagged(const Variant& v, const std::array<std::string_view, N>& names) {
-    json out = json::object();
+Json tagged(const Variant& v, const std::array<std::string_view, N>& names) {
+    Json out = Json::object();
     std::visit([&](const auto& alt) { out[std::string(names[v.index()])] = value_of(alt); }, v);
     return out;
 }
 
 template <class T>
-json value_of(const T& v) {
+Json value_of(const T& v) {
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
-        return json(v);
+        return Json(v);
     } else if constexpr (std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint32_t>) {
-        return json(static_cast<std::uint64_t>(v));
+        return Json(static_cast<std::uint64_t>(v));
     } else if constexpr (is_optional_v<T>) {
-        return v ? value_of(*v) : json(nullptr);
+        return v ? value_of(*v) : Json(nullptr);
     } else if constexpr (is_pair_v<T>) {
-        return json::array({value_of(v.first), value_of(v.second)});
+        return Json::array({value_of(v.first), value_of(v.second)});
     } else if constexpr (is_vector_v<T>) {
-        json out = json::array();
+        Json out = Json::array();
         for (const auto& e : v) out.push_back(value_of(e));
         return out;
     } else if constexpr (UnitEnumType<T>) {
-        return json(std::string(UnitEnum<T>::names[static_cast<std::size_t>(v)]));
+        return Json(std::string(UnitEnum<T>::names[static_cast<std::size_t>(v)]));
     } else if constexpr (std::is_same_v<T, TupleMemberKind>) {
         return tagged(v.value, kTupleMemberKindNames);
     } else if constexpr (std::is_same_v<T, TypeConstraint>) {
@@ -50,7 +50,7 @@ json value_of(const T& v) {
     } else {
         static_assert(Record<T>);
         // nlohmann's default object keeps its members sorted by key, in byte order.
-        json out = json::object();
+        Json out = Json::object();
         Fields<T>::each(v, [&](std::string_view key, const auto& field, Absent) { out[std::string(key)] = value_of(field); });
         return out;
     }

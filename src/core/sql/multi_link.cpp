@@ -8,20 +8,11 @@
 #include "core/sql/clauses.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
+#include "core/sql/joined.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/source_ref.hpp"
 
 namespace zorva::sql {
-namespace {
-
-void append_joined(std::string& out, const std::vector<std::string>& items, std::string_view sep) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += sep;
-        out += items[i];
-    }
-}
-
-}  // namespace
 
 std::string link_prop_column(std::string_view name) {
     std::string out = "\"jt\".";

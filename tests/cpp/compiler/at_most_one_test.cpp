@@ -16,12 +16,12 @@ using Probe = zorva::compiler::CompilerProbe;
 namespace b = zorva::ir::build;
 using zorva::compiler::Compiler;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& at_most_one_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("select");
     return schema;
 }
 
-const zorva::schema::TypeDescriptor& user() { return fixture().types.front(); }
+const zorva::schema::TypeDescriptor& user() { return at_most_one_fixture().types.front(); }
 
 TEST(AtMostOne, ByTheSelectText) {
     struct Case {
@@ -61,7 +61,7 @@ TEST(AtMostOne, ByTheCompiledFilter) {
 }
 
 TEST(MutationGuard, GoesToTheSlotOfTheStatementKind) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(at_most_one_fixture(), false);
     auto subject = [](const char* text) { return *zorva::parse::parse_expr(text); };
     const auto guard = *zorva::parse::parse_expr("$flag");
     c.set_mutation_guard(subject("(update User set { name := 'x' })"), guard);

@@ -17,7 +17,7 @@ namespace {
 using zorva::compiler::Compiler;
 using zorva::testing::compile;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& calls_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("calls");
     return schema;
 }
@@ -46,7 +46,7 @@ TEST(Calls, ComparisonsOverMultiLinksWarnOutsideQuantifiers) {
         {"select User { name } filter exists .friends", {}},
     };
     for (const auto& c : cases) {
-        auto out = compile(fixture(), c.text);
+        auto out = compile(calls_fixture(), c.text);
         ASSERT_TRUE(out) << c.text << ": " << out.error().message();
         EXPECT_EQ(out->warnings, c.warnings) << c.text;
     }

@@ -18,9 +18,9 @@ using Probe = zorva::compiler::CompilerProbe;
 namespace b = zorva::ir::build;
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope dml_rows_root_scope;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& dml_rows_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("update");
     return schema;
 }
@@ -32,22 +32,22 @@ std::string filter_and_guard() {
 }
 
 TEST(DmlGuard, AnUpdateEndsItsFilterWithTheGuard) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(dml_rows_fixture(), false);
     Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update User filter .name = 'a' set { age := 3 }");
     ASSERT_TRUE(stmt);
-    const auto update = c.compile_update(root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
+    const auto update = c.compile_update(dml_rows_root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
     ASSERT_TRUE(update.filter);
     EXPECT_EQ(zorva::ir::debug_text(*update.filter), filter_and_guard());
     EXPECT_FALSE(Probe::update_guard(c));
 }
 
 TEST(DmlGuard, ADeleteEndsItsFilterWithTheGuard) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(dml_rows_fixture(), false);
     Probe::delete_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("delete User filter .name = 'a'");
     ASSERT_TRUE(stmt);
-    const auto del = c.compile_delete(root_scope, *stmt->get_if<zorva::parse::DeleteStmt>());
+    const auto del = c.compile_delete(dml_rows_root_scope, *stmt->get_if<zorva::parse::DeleteStmt>());
     ASSERT_TRUE(del.filter);
     EXPECT_EQ(zorva::ir::debug_text(*del.filter), filter_and_guard());
     EXPECT_FALSE(Probe::delete_guard(c));
@@ -56,11 +56,11 @@ TEST(DmlGuard, ADeleteEndsItsFilterWithTheGuard) {
 // A path subject's inner update takes the guard, and the rows the path reaches
 // come after it.
 TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(dml_rows_fixture(), false);
     Probe::update_guard(c) = *zorva::parse::parse_expr(".age > 1");
     auto stmt = zorva::parse::parse("update Post.author set { age := 3 }");
     ASSERT_TRUE(stmt);
-    const auto update = c.compile_update(root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
+    const auto update = c.compile_update(dml_rows_root_scope, *stmt->get_if<zorva::parse::UpdateStmt>());
     const auto* conjunction = update.filter ? update.filter->get_if<zorva::ir::Box<zorva::ir::IrBinOp>>() : nullptr;
     ASSERT_TRUE(conjunction);
     EXPECT_EQ(zorva::ir::debug_text((*conjunction)->left),
@@ -71,7 +71,7 @@ TEST(DmlGuard, APathSubjectKeepsTheGuardBeforeThePathRows) {
 // Properties, then the column of each single link kept in the owner's row; a
 // single link kept in a junction table and multi-links have none.
 TEST(DmlRows, FannedOutWritesReadThePropertiesAndTheSingleLinkColumns) {
-    EXPECT_EQ(Compiler::poly_dml_columns(fixture().types.front()),
+    EXPECT_EQ(Compiler::poly_dml_columns(dml_rows_fixture().types.front()),
               (std::vector<std::string>{"id", "name", "email", "age", "best_friend_id"}));
 }
 

@@ -22,7 +22,7 @@ using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope group_search_root_scope;
 using zorva::ir::IrFtsSearch;
 using zorva::ir::IrOutput;
 using zorva::ir::IrSortDir;
@@ -219,7 +219,7 @@ TEST(GroupProjection, KeyNamesAreBoundOnlyWhileItCompiles) {
         // A key of that name from outside (an enclosing projection's) comes back as it was.
         Probe::scopes(c).bind("e", zorva::compiler::Binding::GroupKey{zorva::ir::IrExpr(zorva::ir::IrLiteral{std::int64_t{7}})});
         try {
-            c.compile_stmt(root_scope, *zorva::parse::parse(text));
+            c.compile_stmt(group_search_root_scope, *zorva::parse::parse(text));
         } catch (const zorva::compiler::CompileFailure&) {
         }
         const auto* key = Probe::scopes(c).group_key("e");
@@ -237,13 +237,13 @@ TEST(GroupBinding, OnlyAGroupIsRecordedAndOnlyWhenItCompiles) {
         auto stmt = zorva::parse::parse(std::string("select ") + text);
         return std::get<zorva::parse::SelectStmt>(stmt->node).result;
     };
-    EXPECT_TRUE(c.bind_group(root_scope, "g", value("(group User by .name)")));
+    EXPECT_TRUE(c.bind_group(group_search_root_scope, "g", value("(group User by .name)")));
     using Group = zorva::compiler::Binding::Group;
     EXPECT_EQ(Probe::scopes(c).find_as<Group>("g")->group.keys.size(), 1u);
-    EXPECT_TRUE(c.bind_group(root_scope, "g", value("(group User by .name, .email)")));
+    EXPECT_TRUE(c.bind_group(group_search_root_scope, "g", value("(group User by .name, .email)")));
     EXPECT_EQ(Probe::scopes(c).find_as<Group>("g")->group.keys.size(), 2u);  // the later binding replaces the earlier
-    EXPECT_FALSE(c.bind_group(root_scope, "h", value("(select User)")));
-    EXPECT_THROW(c.bind_group(root_scope, "h", value("(group User by .nosuch)")), zorva::compiler::CompileFailure);
+    EXPECT_FALSE(c.bind_group(group_search_root_scope, "h", value("(select User)")));
+    EXPECT_THROW(c.bind_group(group_search_root_scope, "h", value("(group User by .nosuch)")), zorva::compiler::CompileFailure);
     EXPECT_EQ(Probe::scopes(c).find("h"), nullptr);
 }
 

@@ -18,22 +18,22 @@ using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope insert_guard_root_scope;
 namespace ir = zorva::ir;
 namespace parse = zorva::parse;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& insert_guard_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("insert");
     return schema;
 }
 
-parse::Stmt statement(const std::string& text) {
+parse::Stmt insert_guard_statement(const std::string& text) {
     auto stmt = parse::parse(text);
     if (!stmt) throw std::runtime_error("does not parse: " + text);
     return std::move(*stmt);
 }
 
-parse::Expr guard_condition() { return statement("select <str>$c = 'y'").get_if<parse::SelectStmt>()->result; }
+parse::Expr guard_condition() { return insert_guard_statement("select <str>$c = 'y'").get_if<parse::SelectStmt>()->result; }
 
 const ir::IrInsert& insert_of(const ir::IrStmt& stmt) {
     const auto* insert = stmt.get_if<ir::IrInsert>();
@@ -42,9 +42,9 @@ const ir::IrInsert& insert_of(const ir::IrStmt& stmt) {
 }
 
 TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(insert_guard_fixture(), false);
     Probe::insert_guard(c) = guard_condition();
-    const ir::IrStmt compiled = c.compile_stmt(root_scope, statement(
+    const ir::IrStmt compiled = c.compile_stmt(insert_guard_root_scope, insert_guard_statement(
         "insert User { name := 'a', best_friend := (insert User { name := 'b' }),"
         " friends := (insert User { name := 'c' }) }"));
     const auto& outer = insert_of(compiled);
@@ -60,10 +60,10 @@ TEST(InsertGuard, ReachesTheInsertsItsValuesHoisted) {
 }
 
 TEST(InsertGuard, WithoutOneNoInsertIsGuarded) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(insert_guard_fixture(), false);
     const ir::IrStmt compiled =
-        c.compile_stmt(root_scope,
-                       statement("insert User { name := 'a', best_friend := (insert User { name := 'b' }) }"));
+        c.compile_stmt(insert_guard_root_scope,
+                       insert_guard_statement("insert User { name := 'a', best_friend := (insert User { name := 'b' }) }"));
     const auto& outer = insert_of(compiled);
     EXPECT_FALSE(outer.guard.has_value());
     ASSERT_EQ(outer.nested_ctes.size(), 1u);

@@ -23,19 +23,19 @@ using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope link_values_root_scope;
 using zorva::compiler::CompileFailure;
 using Source = zorva::ir::IrMultiLinkValueSource;
 namespace ir = zorva::ir;
 namespace parse = zorva::parse;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& link_values_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("links");
     return schema;
 }
 
 const zorva::schema::TypeDescriptor& type(std::string_view name) {
-    for (const auto& t : fixture().types) {
+    for (const auto& t : link_values_fixture().types) {
         if (t.name == name) return t;
     }
     throw std::runtime_error("no such type in the fixture");
@@ -51,7 +51,7 @@ parse::Expr value_of(const std::string& text) {
 // Values of User.friends (no link properties) or of User.tags (through Tagging).
 ir::IrMultiLinkValues multi(Compiler& c, const std::string& text, bool tags = false) {
     const auto* through = tags ? &type("Tagging") : nullptr;
-    return c.compile_multilink_values_inner(root_scope, value_of(text), type("User"), "t9", through);
+    return c.compile_multilink_values_inner(link_values_root_scope, value_of(text), type("User"), "t9", through);
 }
 
 std::string failure(const std::function<void()>& f) {
@@ -91,7 +91,7 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
         {"std::assert_exists(User, message := 'none')", "assert_exists(S)"},
     };
     for (const auto& c : cases) {
-        Compiler compiler = Compiler::with_config(fixture(), false);
+        Compiler compiler = Compiler::with_config(link_values_fixture(), false);
         compiler.bind_cte("best", "best", zorva::ir::RowKind::objects_of("default::User"));
         try {
             EXPECT_EQ(kinds(multi(compiler, c.text)), c.kinds) << c.text;
@@ -102,7 +102,7 @@ TEST(LinkValues, EachFormOfMultiLinkValueReadsItsRowSource) {
 }
 
 TEST(LinkValues, ARelativeSubSelectIsTiedToTheOwnerRow) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
     auto v = multi(c, "(select .friends filter .age > 3)");
     const auto& path = *v.source.get_if<Source::PathSelect>()->path;
     EXPECT_EQ(path.root.type_name, "default::User");
@@ -112,7 +112,7 @@ TEST(LinkValues, ARelativeSubSelectIsTiedToTheOwnerRow) {
 }
 
 TEST(LinkValues, LinkPropertiesAreStoredBesideTheTargets) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
     for (const char* text : {"(select Tag) { @weight := 2 }", "(select Tag { @weight := 2 } filter .name = 'red')"}) {
         auto v = multi(c, text, true);
         ASSERT_EQ(v.link_props.size(), 1u) << text;
@@ -158,10 +158,10 @@ TEST(LinkValues, MultiLinkRefusals) {
         {"(select (insert User { name := 'x' }) { name } filter .name = 'x')", false, page.c_str()},
     };
     for (const auto& c : cases) {
-        Compiler compiler = Compiler::with_config(fixture(), false);
+        Compiler compiler = Compiler::with_config(link_values_fixture(), false);
         EXPECT_EQ(failure([&] { multi(compiler, c.text, c.tags); }), c.message) << c.text;
     }
-    Compiler compiler = Compiler::with_config(fixture(), false);
+    Compiler compiler = Compiler::with_config(link_values_fixture(), false);
     try {
         multi(compiler, "(select Tag) { @nosuch := 1 }", true);
         ADD_FAILURE() << "an unknown link property compiled";
@@ -171,21 +171,21 @@ TEST(LinkValues, MultiLinkRefusals) {
 }
 
 TEST(LinkValues, SingleLinkKeys) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    auto key = c.compile_link_key(root_scope, value_of("(select User filter .name = 'bob')"), type("Post"), "t9");
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
+    auto key = c.compile_link_key(link_values_root_scope, value_of("(select User filter .name = 'bob')"), type("Post"), "t9");
     ASSERT_TRUE(key);
     const auto& select = *key->get_if<ir::IrExpr::Subquery>()->select;
     EXPECT_TRUE(select.filter.has_value());
-    EXPECT_TRUE(c.compile_link_key(root_scope, value_of("{(select User limit 1)}"), type("Post"), "t9").has_value());
+    EXPECT_TRUE(c.compile_link_key(link_values_root_scope, value_of("{(select User limit 1)}"), type("Post"), "t9").has_value());
     // Ordinary expressions are the caller's.
-    EXPECT_FALSE(c.compile_link_key(root_scope, value_of("<uuid>$id"), type("Post"), "t9").has_value());
-    EXPECT_FALSE(c.compile_link_key(root_scope, value_of("{User, User}"), type("Post"), "t9").has_value());
+    EXPECT_FALSE(c.compile_link_key(link_values_root_scope, value_of("<uuid>$id"), type("Post"), "t9").has_value());
+    EXPECT_FALSE(c.compile_link_key(link_values_root_scope, value_of("{User, User}"), type("Post"), "t9").has_value());
 
-    EXPECT_EQ(failure([&] { c.compile_link_key(root_scope, value_of("(group User by .name)"), type("Post"), "t9"); }),
+    EXPECT_EQ(failure([&] { c.compile_link_key(link_values_root_scope, value_of("(group User by .name)"), type("Post"), "t9"); }),
               "only SELECT is valid as a link assignment value; use SELECT (INSERT …) { id } to assign from a DML "
               "result");
     EXPECT_EQ(failure([&] {
-                  c.compile_link_key(root_scope, value_of("(select (insert User { name := 'x' }) order by .name)"),
+                  c.compile_link_key(link_values_root_scope, value_of("(select (insert User { name := 'x' }) order by .name)"),
                                      type("Post"),
                                      "t9");
               }),
@@ -193,23 +193,23 @@ TEST(LinkValues, SingleLinkKeys) {
               "that instead");
 }
 
-parse::Stmt statement(const std::string& text) {
+parse::Stmt link_values_statement(const std::string& text) {
     auto stmt = parse::parse(text);
     if (!stmt) throw std::runtime_error("does not parse: " + text);
     return std::move(*stmt);
 }
 
 TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
     Probe::cte_namespace(c).insert("_nested_dml_0");
-    EXPECT_EQ(c.hoist_nested_dml(root_scope, statement("insert User { name := 'a' }")), "_nested_dml_0__1");
-    EXPECT_EQ(c.hoist_nested_dml(root_scope, statement("insert User { name := 'b' }")), "_nested_dml_1");
+    EXPECT_EQ(c.hoist_nested_dml(link_values_root_scope, link_values_statement("insert User { name := 'a' }")), "_nested_dml_0__1");
+    EXPECT_EQ(c.hoist_nested_dml(link_values_root_scope, link_values_statement("insert User { name := 'b' }")), "_nested_dml_1");
     ASSERT_EQ(Probe::output(c).nested_dml_ctes.size(), 2u);
     EXPECT_EQ(Probe::output(c).nested_dml_ctes[0].type_name, "default::User");
     EXPECT_FALSE(Probe::output(c).nested_dml_ctes[0].correlated_to.has_value());
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 
-    auto [name, type] = c.hoist_dml_as_cte(root_scope, statement("insert User { name := 'c' }"));
+    auto [name, type] = c.hoist_dml_as_cte(link_values_root_scope, link_values_statement("insert User { name := 'c' }"));
     EXPECT_EQ(name, "_nested_dml_2");
     EXPECT_EQ(type, "default::User");
     ASSERT_EQ(Probe::output(c).cte_defs.size(), 1u);
@@ -217,19 +217,19 @@ TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
 }
 
 TEST(NestedDml, AFailedStatementConsumesANameOnlyWhenHoistedAsACte) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    const auto failing = statement("insert User { name := 'a', nosuch := 1 }");
-    EXPECT_NE(failure([&] { c.hoist_nested_dml(root_scope, failing); }), "(no error)");
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
+    const auto failing = link_values_statement("insert User { name := 'a', nosuch := 1 }");
+    EXPECT_NE(failure([&] { c.hoist_nested_dml(link_values_root_scope, failing); }), "(no error)");
     EXPECT_EQ(Probe::nested_cte_counter(c), 0u);
-    EXPECT_NE(failure([&] { c.hoist_dml_as_cte(root_scope, failing); }), "(no error)");
+    EXPECT_NE(failure([&] { c.hoist_dml_as_cte(link_values_root_scope, failing); }), "(no error)");
     EXPECT_EQ(Probe::nested_cte_counter(c), 1u);
     EXPECT_TRUE(Probe::cte_namespace(c).contains("_nested_dml_0"));
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 }
 
 TEST(NestedDml, AStatementAsAValueReadsTheIdsOfItsCte) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrExpr value = c.dml_as_value(root_scope, statement("insert User { name := 'a' }"));
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
+    ir::IrExpr value = c.dml_as_value(link_values_root_scope, link_values_statement("insert User { name := 'a' }"));
     const auto& select = *value.get_if<ir::IrExpr::Subquery>()->select;
     const auto& bound = *select.rows[0].get_if<ir::IrRowSource::Bound>();
     ASSERT_NE(bound.source.cte(), nullptr);
@@ -251,7 +251,7 @@ ir::IrMultiLinkMutation write(std::string table, Source source, bool props = fal
 }
 
 TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
     ir::IrInsert insert;
     insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
     insert.multi_link_appends.push_back(write("User.tags", Source::CteRef{"_nested_dml_1"}, true));
@@ -282,7 +282,7 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
 }
 
 TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(link_values_fixture(), false);
     ir::IrInsert insert;
     insert.target = ir::build::source("default::User", "User", "t1");
     insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));

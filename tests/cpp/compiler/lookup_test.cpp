@@ -54,7 +54,7 @@ schema::SchemaDescriptor make_schema() {
     return std::move(*s);
 }
 
-const schema::SchemaDescriptor& fixture() {
+const schema::SchemaDescriptor& lookup_fixture() {
     static const schema::SchemaDescriptor s = make_schema();
     return s;
 }
@@ -76,7 +76,7 @@ TEST(FieldError, SuggestsTheClosestPointerOfTheType) {
         {"nmae", "User", std::nullopt},              // only a qualified name finds the type
         {"nmae", "default::Nosuch", std::nullopt},
     };
-    const Compiler c = Compiler::with_config(fixture(), false);
+    const Compiler c = Compiler::with_config(lookup_fixture(), false);
     for (const auto& k : cases) {
         EXPECT_EQ(c.suggest_pointer_name(k.field, k.type_name), k.suggestion) << k.field << " on " << k.type_name;
         const VexlError e = c.field_err(k.field, k.type_name);
@@ -107,7 +107,7 @@ TEST(FieldError, ScoresJustAboveSevenTenthsAreSuggested) {
 std::optional<VexlError> compile_error(std::string_view text) {
     auto stmt = zorva::parse::parse(text);
     if (!stmt) return VexlError::syntax(stmt.error());
-    auto out = zorva::compiler::compile_with_config(*stmt, fixture(), false);
+    auto out = zorva::compiler::compile_with_config(*stmt, lookup_fixture(), false);
     if (out) return std::nullopt;
     return out.error();
 }
@@ -144,7 +144,7 @@ TEST(FieldError, DebugVariablePrintsTheFieldTypeAndABacktrace) {
 }
 
 TEST(TypeLookup, FirstInSchemaOrderByBareNameEachByQualifiedName) {
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(lookup_fixture(), false);
     EXPECT_EQ(c.resolve_type("Item").module, "a");
     EXPECT_EQ(c.resolve_type("b::Item").module, "b");
     for (const char* missing : {"c::Item", "item", "user"}) {
@@ -161,7 +161,7 @@ TEST(TypeLookup, FirstInSchemaOrderByBareNameEachByQualifiedName) {
 
 TEST(NameRef, BindingsAreReadInTheirOrder) {
     using zorva::ir::RowKind;
-    Compiler c = Compiler::with_config(fixture(), false);
+    Compiler c = Compiler::with_config(lookup_fixture(), false);
     EXPECT_FALSE(c.resolve_name_ref("x"));
 
     auto debug = [&](std::string_view name) { return zorva::ir::debug_text(*c.resolve_name_ref(name)); };

@@ -22,24 +22,24 @@ using Probe = zorva::compiler::CompilerProbe;
 using zorva::compiler::CompileFailure;
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope loops_root_scope;
 namespace ir = zorva::ir;
 namespace parse = zorva::parse;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& loops_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("for");
     return schema;
 }
 
-parse::Stmt statement(const std::string& text) {
+parse::Stmt loops_statement(const std::string& text) {
     auto stmt = parse::parse(text);
     if (!stmt) throw std::runtime_error("does not parse: " + text);
     return std::move(*stmt);
 }
 
 ir::IrFor loop_of(const std::string& text) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrStmt compiled = c.compile_stmt(root_scope, statement(text));
+    Compiler c = Compiler::with_config(loops_fixture(), false);
+    ir::IrStmt compiled = c.compile_stmt(loops_root_scope, loops_statement(text));
     auto* loop = compiled.get_if<ir::IrFor>();
     if (loop == nullptr) throw std::runtime_error("not a loop: " + text);
     return std::move(*loop);
@@ -97,9 +97,9 @@ TEST(LoopCompile, InnerLoopOverTheSameNameReadsItsOwnSource) {
 }
 
 TEST(LoopCompile, ScopesArePutBackWhenTheBodyFails) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    EXPECT_THROW(c.compile_stmt(root_scope,
-                                statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
+    Compiler c = Compiler::with_config(loops_fixture(), false);
+    EXPECT_THROW(c.compile_stmt(loops_root_scope,
+                                loops_statement("for u in (select User) union (select u { nosuch })")), CompileFailure);
     EXPECT_TRUE(Probe::scopes(c).empty());
     EXPECT_TRUE(Probe::loop_ctes(c).empty());
 }
@@ -111,19 +111,19 @@ TEST(LoopCompile, DebugSwitchAcceptsEveryUpdateBody) {
     const std::string update =
         "for x in (select User filter .name = 'bob') union (update User filter .name = 'ann' set { friends += x, "
         "name := 'q' })";
-    EXPECT_FALSE(zorva::testing::compile(fixture(), update));
+    EXPECT_FALSE(zorva::testing::compile(loops_fixture(), update));
     EXPECT_EXIT(
         {
             setenv("ZORVA_DBG_FORUPD", "1", 1);
-            const bool updates = zorva::testing::compile(fixture(), update).has_value();
-            const bool deletes = zorva::testing::compile(fixture(), "for x in {1} union (delete User)").has_value();
+            const bool updates = zorva::testing::compile(loops_fixture(), update).has_value();
+            const bool deletes = zorva::testing::compile(loops_fixture(), "for x in {1} union (delete User)").has_value();
             std::exit(updates && !deletes ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             setenv("ZORVA_DBG_FORUPD", "\xff", 1);  // not UTF-8: the switch is off
-            std::exit(zorva::testing::compile(fixture(), update) ? 1 : 0);
+            std::exit(zorva::testing::compile(loops_fixture(), update) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     // What compiles under the switch is not served from the compiled-query cache
@@ -131,17 +131,17 @@ TEST(LoopCompile, DebugSwitchAcceptsEveryUpdateBody) {
     EXPECT_EXIT(
         {
             setenv("ZORVA_DBG_FORUPD", "1", 1);
-            const bool on = zorva::query::compile_with_config(update, fixture(), false).has_value();
+            const bool on = zorva::query::compile_with_config(update, loops_fixture(), false).has_value();
             unsetenv("ZORVA_DBG_FORUPD");
-            const bool off = zorva::query::compile_with_config(update, fixture(), false).has_value();
+            const bool off = zorva::query::compile_with_config(update, loops_fixture(), false).has_value();
             std::exit(on && !off ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 ir::IrConflict conflict_of(const std::string& text) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    ir::IrStmt compiled = c.compile_stmt(root_scope, statement(text));
+    Compiler c = Compiler::with_config(loops_fixture(), false);
+    ir::IrStmt compiled = c.compile_stmt(loops_root_scope, loops_statement(text));
     auto* insert = compiled.get_if<ir::IrInsert>();
     if (insert == nullptr || !insert->unless_conflict) throw std::runtime_error("no conflict clause: " + text);
     return std::move(*insert->unless_conflict);
@@ -167,10 +167,10 @@ TEST(ConflictCompile, TargetIsBareAndElseAddressesTheTableByName) {
 }
 
 TEST(UnionCompile, UnionSubjectReadsAsItsCommonType) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    EXPECT_EQ(c.expr_as_type_name(statement("select Post union Note").get_if<parse::SelectStmt>()->result),
+    Compiler c = Compiler::with_config(loops_fixture(), false);
+    EXPECT_EQ(c.expr_as_type_name(loops_statement("select Post union Note").get_if<parse::SelectStmt>()->result),
               "default::Content");
-    EXPECT_THROW(c.expr_as_type_name(statement("select User union Post").get_if<parse::SelectStmt>()->result),
+    EXPECT_THROW(c.expr_as_type_name(loops_statement("select User union Post").get_if<parse::SelectStmt>()->result),
                  CompileFailure);
 }
 

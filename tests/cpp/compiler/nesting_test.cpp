@@ -80,7 +80,7 @@ std::size_t deepest_accepted(const Form& f) {
     return lo;
 }
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& nesting_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("select");
     return schema;
 }
@@ -93,7 +93,7 @@ TEST(CompilerNesting, DeepestQueriesEndOnASmallStack) {
             // Success or a user error are both fine; an internal error for a
             // construct still to come too. Only a crash is not.
             try {
-                (void)zorva::testing::compile(fixture(), text);
+                (void)zorva::testing::compile(nesting_fixture(), text);
             } catch (const std::exception&) {
             }
             returned = true;
@@ -130,7 +130,7 @@ TEST(CompilerNesting, LongChainsOfOrAndAndCompileOnASmallStack) {
             auto stmt = zorva::parse::parse(text);
             if (!stmt) {
                 error = stmt.error().message;
-            } else if (auto out = zorva::query::compile_ast(*stmt, fixture(), false); !out) {
+            } else if (auto out = zorva::query::compile_ast(*stmt, nesting_fixture(), false); !out) {
                 error = out.error().message();
             }
             returned = true;
@@ -143,7 +143,7 @@ TEST(CompilerNesting, LongChainsOfOrAndAndCompileOnASmallStack) {
 TEST(CompilerNesting, TooDeepIsAUserError) {
     // Each shape over a shape compiles the flattened statement again.
     const Form& f = forms()[6];
-    const auto out = zorva::testing::compile(fixture(), f.text(zorva::compiler::kMaxCompileNesting + 5));
+    const auto out = zorva::testing::compile(nesting_fixture(), f.text(zorva::compiler::kMaxCompileNesting + 5));
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind(), zorva::error::VexlError::Kind::Type);
     EXPECT_EQ(out.error().message(), "query is nested too deeply");
@@ -159,7 +159,7 @@ TEST(CompilerNesting, StackUse) {
         std::string outcome;
         const std::size_t used = stack_used([&] {
             try {
-                auto out = zorva::testing::compile(fixture(), text);
+                auto out = zorva::testing::compile(nesting_fixture(), text);
                 outcome = out ? "compiled" : out.error().message();
             } catch (const std::exception& e) {
                 outcome = e.what();

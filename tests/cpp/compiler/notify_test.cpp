@@ -18,11 +18,11 @@ using Probe = zorva::compiler::CompilerProbe;
 
 using zorva::compiler::Compiler;
 // The scope a statement starts in: no construct around it.
-const zorva::compiler::ShapeScope root_scope;
+const zorva::compiler::ShapeScope notify_root_scope;
 using zorva::compiler::CompileFailure;
 using zorva::compiler::ExprContext;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& notify_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("notify");
     return schema;
 }
@@ -30,14 +30,14 @@ const zorva::schema::SchemaDescriptor& fixture() {
 // The SQL of one expression compiled in a handler of `events` on User, or the
 // error's message.
 std::string in_handler(std::string_view text, bool with_old) {
-    Compiler c = Compiler::with_config(fixture(), false);
-    const zorva::schema::TypeDescriptor& user = fixture().types.front();
+    Compiler c = Compiler::with_config(notify_fixture(), false);
+    const zorva::schema::TypeDescriptor& user = notify_fixture().types.front();
     Probe::scopes(c).bind("__new__", zorva::compiler::Binding::RowVar{&user, "NEW"});
     if (with_old) Probe::scopes(c).bind("__old__", zorva::compiler::Binding::RowVar{&user, "OLD"});
     auto parsed = zorva::parse::parse_expr(text);
     if (!parsed) return "syntax";
     try {
-        return zorva::sql::emit_expr(c.compile_expr_ctx(*parsed, ExprContext::free(root_scope)));
+        return zorva::sql::emit_expr(c.compile_expr_ctx(*parsed, ExprContext::free(notify_root_scope)));
     } catch (const CompileFailure& f) {
         return f.error.message();
     }

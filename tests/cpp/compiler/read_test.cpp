@@ -16,7 +16,7 @@ namespace {
 
 using zorva::testing::compile;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& read_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("select");
     return schema;
 }
@@ -36,7 +36,7 @@ TEST(ReadRoad, ParametersAreNamedInOrderOfFirstUse) {
         {"select User { name, posts := .<author[is Post] { title } } filter .name = $n", {"n"}},
     };
     for (const auto& c : cases) {
-        auto out = compile(fixture(), c.text);
+        auto out = compile(read_fixture(), c.text);
         ASSERT_TRUE(out) << c.text << ": " << out.error().message();
         EXPECT_EQ(out->param_names, c.names) << c.text;
     }
@@ -55,7 +55,7 @@ TEST(ReadRoad, FiltersOverSeveralValuesWarn) {
         {"select User { name } filter .name = 'ann'", {}},
     };
     for (const auto& c : cases) {
-        auto out = compile(fixture(), c.text);
+        auto out = compile(read_fixture(), c.text);
         ASSERT_TRUE(out) << c.text << ": " << out.error().message();
         EXPECT_EQ(out->warnings, c.warnings) << c.text;
     }
@@ -77,7 +77,7 @@ TEST(ReadRoad, ErrorsComeWithTheirKinds) {
         {"select User filter .loop = 1", Kind::Type},
     };
     for (const auto& c : cases) {
-        auto out = compile(fixture(), c.text);
+        auto out = compile(read_fixture(), c.text);
         ASSERT_FALSE(out) << c.text;
         EXPECT_EQ(out.error().kind(), c.kind) << c.text;
         if (c.kind == Kind::Unknown) {
@@ -92,7 +92,7 @@ TEST(ReadRoad, UnionsOfValuesCompileOperandByOperand) {
     // their rows. One side at the top must be a path to a stored property.
     auto stmt = zorva::parse::parse("select ('x' union User.email) union User.name");
     ASSERT_TRUE(stmt);
-    auto out = zorva::compiler::compile_with_config(*stmt, fixture(), false);
+    auto out = zorva::compiler::compile_with_config(*stmt, read_fixture(), false);
     ASSERT_TRUE(out) << out.error().message();
     const auto* u = out->stmt.get_if<zorva::ir::IrStmt::ScalarUnion>();
     ASSERT_NE(u, nullptr);
@@ -106,14 +106,14 @@ TEST(ReadRoad, ThreadsCompilingOneTextGetOneStatement) {
     const std::string text =
         "select User { name, posts := .<author[is Post] { title }, friends: { name } order by .name } "
         "filter .name = $n order by .name";
-    const auto expected = compile(fixture(), text);
+    const auto expected = compile(read_fixture(), text);
     ASSERT_TRUE(expected) << expected.error().message();
     std::vector<std::string> got(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 50; ++round) {
-                auto out = compile(fixture(), text);
+                auto out = compile(read_fixture(), text);
                 got[i] = out ? out->sql : out.error().message();
                 if (got[i] != expected->sql) return;
             }
@@ -127,25 +127,25 @@ TEST(ReadRoad, ThreadsCompilingOneTextGetOneStatement) {
 // reads the environment when each compile starts.
 TEST(ReadRoad, SubjectDiagnosticPrintsEachSubjectRead) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto quiet = compile(fixture(), "select User { name }");
+    const auto quiet = compile(read_fixture(), "select User { name }");
     ASSERT_TRUE(quiet);
     EXPECT_EXIT(
         {
             setenv("ZORVA_DBG_SUBJ", "", 1);
-            auto out = compile(fixture(), "select User { name }");
+            auto out = compile(read_fixture(), "select User { name }");
             std::exit(out && out->sql == quiet->sql ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^DBG subj Path\\(Path \\{ steps: \\[Name\\(\"User\"\\)\\], partial: false \\}\\)\n.+\n$");
     EXPECT_EXIT(
         {
             unsetenv("ZORVA_DBG_SUBJ");
-            std::exit(compile(fixture(), "select User { name }") ? 0 : 1);
+            std::exit(compile(read_fixture(), "select User { name }") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(
         {
             setenv("ZORVA_DBG_SUBJ", "\xff", 1);  // not UTF-8: the switch is off
-            std::exit(compile(fixture(), "select User { name }") ? 0 : 1);
+            std::exit(compile(read_fixture(), "select User { name }") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^$");
 }

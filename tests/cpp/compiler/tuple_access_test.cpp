@@ -18,7 +18,7 @@ using zorva::sql::JsonMember;
 using zorva::sql::JsonMemberKind;
 using zorva::sql::ParamTupleType;
 
-const zorva::schema::SchemaDescriptor& fixture() {
+const zorva::schema::SchemaDescriptor& tuple_access_fixture() {
     static const zorva::schema::SchemaDescriptor schema = zorva::testing::golden_schema("expr_collections");
     return schema;
 }
@@ -28,7 +28,7 @@ std::string fixture_rows() { return zorva::testing::golden_setup("expr_collectio
 zorva::ir::IrOutput compiled(const std::string& text) {
     auto stmt = zorva::parse::parse(text);
     EXPECT_TRUE(stmt) << text;
-    auto out = zorva::compiler::compile_with_config(*stmt, fixture(), false);
+    auto out = zorva::compiler::compile_with_config(*stmt, tuple_access_fixture(), false);
     EXPECT_TRUE(out) << text << ": " << (out ? "" : out.error().message());
     return std::move(*out);
 }

@@ -23,13 +23,13 @@ LinkDescriptor link(std::string name, std::string target, std::optional<std::str
     return LinkDescriptor{.name = std::move(name), .target = std::move(target), .through = std::move(through)};
 }
 
-TypeDescriptor type(std::string module, std::string name) {
+TypeDescriptor helper_type(std::string module, std::string name) {
     TypeDescriptor t{.name = name, .module = std::move(module)};
     t.table = std::move(name);
     return t;
 }
 
-SchemaDescriptor schema_of(std::vector<TypeDescriptor> types) {
+SchemaDescriptor helper_schema_of(std::vector<TypeDescriptor> types) {
     SchemaLists lists;
     lists.types = std::move(types);
     return SchemaDescriptor::make(std::move(lists)).value();
@@ -39,7 +39,7 @@ SchemaDescriptor schema_of(std::vector<TypeDescriptor> types) {
 // Junction tables
 
 TEST(JunctionTable, MultiLinkKeysBothColumnsInTheOwnersSchema) {
-    const TypeDescriptor post = type("default", "Post");
+    const TypeDescriptor post = helper_type("default", "Post");
     std::vector<DiffOp> ops{{"earlier;", true}};
     emit_junction_table(post, "tags", std::nullopt, SchemaDescriptor{}, false, ops);
     ASSERT_EQ(ops.size(), 2u);
@@ -52,14 +52,14 @@ TEST(JunctionTable, MultiLinkKeysBothColumnsInTheOwnersSchema) {
 }
 
 TEST(JunctionTable, ThroughTypeAddsItsPropertiesButId) {
-    TypeDescriptor scored = type("app", "Scored");
+    TypeDescriptor scored = helper_type("app", "Scored");
     scored.junction = true;
     scored.properties = {property("id", "uuid"), property("weight", "float8", true), property("rank", "int4")};
-    TypeDescriptor not_junction = type("app", "Scored");  // same name, not a junction type: skipped
+    TypeDescriptor not_junction = helper_type("app", "Scored");  // same name, not a junction type: skipped
     not_junction.properties = {property("wrong", "text")};
-    const SchemaDescriptor schema = schema_of({not_junction, scored});
+    const SchemaDescriptor schema = helper_schema_of({not_junction, scored});
 
-    TypeDescriptor owner = type("we\"ird", "Item");
+    TypeDescriptor owner = helper_type("we\"ird", "Item");
     owner.table = "it\"em";
     std::vector<DiffOp> ops;
     emit_junction_table(owner, "scores", "app::Scored", schema, false, ops);
@@ -110,10 +110,10 @@ TEST(CompositeSql, SnapshotCompositeKeepsStoredTypes) {
 // Interfaces
 
 TEST(InterfaceMembership, APointerOfAListedInterfaceIsInherited) {
-    TypeDescriptor named = type("m", "Named");
+    TypeDescriptor named = helper_type("m", "Named");
     named.abstract_ = true;
     named.properties = {property("name", "text")};
-    TypeDescriptor tagged = type("m", "Tagged");
+    TypeDescriptor tagged = helper_type("m", "Tagged");
     tagged.abstract_ = true;
     tagged.multilinks = {MultiLinkDescriptor{.name = "tags", .target = "m::Tag"}};
     tagged.links = {link("owner", "m::User")};
@@ -128,14 +128,14 @@ TEST(InterfaceMembership, APointerOfAListedInterfaceIsInherited) {
 }
 
 TEST(InterfaceMembership, JunctionTablesOfAnInterfacesMultiLink) {
-    TypeDescriptor node = type("m", "Node");
+    TypeDescriptor node = helper_type("m", "Node");
     node.abstract_ = true;
     node.table = "node.v2";
-    TypeDescriptor concrete = type("m", "Post");
-    const SchemaDescriptor schema = schema_of({node, concrete});
+    TypeDescriptor concrete = helper_type("m", "Post");
+    const SchemaDescriptor schema = helper_schema_of({node, concrete});
 
     const auto junction = [](std::string module, std::string table) {
-        TypeDescriptor t = type(std::move(module), "J");
+        TypeDescriptor t = helper_type(std::move(module), "J");
         t.table = std::move(table);
         t.junction = true;
         return t;
@@ -150,19 +150,19 @@ TEST(InterfaceMembership, JunctionTablesOfAnInterfacesMultiLink) {
 // Type order
 
 TEST(TypeOrder, TargetsComeFirstAndCyclesBreakAtTheTypeInProgress) {
-    TypeDescriptor a = type("m", "A");
+    TypeDescriptor a = helper_type("m", "A");
     a.links = {link("b", "m::B")};
-    TypeDescriptor b = type("m", "B");
+    TypeDescriptor b = helper_type("m", "B");
     b.links = {link("a", "m::A")};
-    TypeDescriptor c = type("m", "C");
+    TypeDescriptor c = helper_type("m", "C");
     c.links = {link("x", "elsewhere::X"), link("via", "m::D", "m::J")};
-    TypeDescriptor d = type("m", "D");
+    TypeDescriptor d = helper_type("m", "D");
     EXPECT_EQ(topo_sort_types({a, b, c, d}, {}), (std::vector<std::size_t>{1, 0, 2, 3}));
 
     // A link into a later type pulls it forward unless the target is polymorphic.
-    TypeDescriptor e = type("m", "E");
+    TypeDescriptor e = helper_type("m", "E");
     e.links = {link("f", "m::F")};
-    TypeDescriptor f = type("m", "F");
+    TypeDescriptor f = helper_type("m", "F");
     EXPECT_EQ(topo_sort_types({e, f}, {}), (std::vector<std::size_t>{1, 0}));
     EXPECT_EQ(topo_sort_types({e, f}, {"m::F"}), (std::vector<std::size_t>{0, 1}));
 }
@@ -172,7 +172,7 @@ TEST(TypeOrder, LongChainsOfLinksDoNotExhaustTheStack) {
     std::vector<TypeDescriptor> types;
     types.reserve(kTypes);
     for (std::size_t i = 0; i < kTypes; ++i) {
-        TypeDescriptor t = type("m", "T" + std::to_string(i));
+        TypeDescriptor t = helper_type("m", "T" + std::to_string(i));
         if (i + 1 < kTypes) t.links = {link("next", "m::T" + std::to_string(i + 1))};
         types.push_back(std::move(t));
     }
@@ -185,7 +185,7 @@ TEST(TypeOrder, LongChainsOfLinksDoNotExhaustTheStack) {
 // Implied columns
 
 TEST(ImpliedColumns, PropertiesThenPlainLinkColumns) {
-    TypeDescriptor t = type("m", "User");
+    TypeDescriptor t = helper_type("m", "User");
     t.properties = {property("id", "uuid", false, true), property("tenant", "text", false, true),
                     property("nick", "text", true)};
     t.properties[2].column_type = "varchar(40)";

@@ -12,7 +12,7 @@ using namespace zorva::diff;
 
 DiffOp op(std::string sql, bool non_transactional = false) { return DiffOp{std::move(sql), non_transactional}; }
 
-std::vector<std::string> texts(const std::vector<DiffOp>& ops) {
+std::vector<std::string> step_texts(const std::vector<DiffOp>& ops) {
     std::vector<std::string> out;
     for (const auto& o : ops) out.push_back(o.sql);
     return out;
@@ -94,8 +94,8 @@ TEST(StepBuilder, StepsComeOutInFirstRecordingOrder) {
     ASSERT_EQ(steps.size(), 201u);
     for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(steps[i].key, keys[i]) << i;
     EXPECT_EQ(steps[200].object_desc, "tuple type 'a'");
-    EXPECT_EQ(texts(steps[200].ops), (std::vector<std::string>{"A;", "B;"}));
-    EXPECT_EQ(texts(steps[199].ops), (std::vector<std::string>{"CREATE;", "DROP;"}));
+    EXPECT_EQ(step_texts(steps[200].ops), (std::vector<std::string>{"A;", "B;"}));
+    EXPECT_EQ(step_texts(steps[199].ops), (std::vector<std::string>{"CREATE;", "DROP;"}));
 }
 
 TEST(MigrationStep, ResolvedDdlFillsEveryTokenOfEachInput) {
@@ -107,7 +107,7 @@ TEST(MigrationStep, ResolvedDdlFillsEveryTokenOfEachInput) {
     EXPECT_EQ(defaults, (std::vector<DiffOp>{op("ALTER a USING x::int8 + x::int8;", true),
                                              op(R"(UPDATE t SET y = 'none' WHERE \(other);)")}));
 
-    EXPECT_EQ(texts(step.resolved_ddl({{"cast_x", ""}, {"fill_y", "42"}, {"unused", "z"}})),
+    EXPECT_EQ(step_texts(step.resolved_ddl({{"cast_x", ""}, {"fill_y", "42"}, {"unused", "z"}})),
               (std::vector<std::string>{"ALTER a USING  + ;", R"(UPDATE t SET y = 42 WHERE \(other);)"}));
     // The step itself is unchanged.
     EXPECT_EQ(step.ops[0].sql, R"(ALTER a USING \(cast_x) + \(cast_x);)");

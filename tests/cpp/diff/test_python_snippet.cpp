@@ -12,7 +12,7 @@ using namespace zorva;
 using namespace zorva::python_snippet;
 using diff::OpKey;
 
-schema::PropertyDescriptor prop(std::string name, std::string pg_type, bool nullable = false,
+schema::PropertyDescriptor snippet_prop(std::string name, std::string pg_type, bool nullable = false,
                                 std::optional<std::string> column_type = std::nullopt) {
     schema::PropertyDescriptor p;
     p.name = std::move(name);
@@ -25,15 +25,15 @@ schema::PropertyDescriptor prop(std::string name, std::string pg_type, bool null
 schema::SchemaDescriptor blog() {
     schema::SchemaDescriptor s;
     schema::TypeDescriptor author{.name = "Author", .module = "blog", .table = "authors"};
-    author.properties = {prop("id", "uuid"), prop("karma", "int8", true), prop("tags", "text[]"),
-                         prop("raw", "_int8"), prop("home", "jsonb", false, "\"default\".\"Address_t\"")};
+    author.properties = {snippet_prop("id", "uuid"), snippet_prop("karma", "int8", true), snippet_prop("tags", "text[]"),
+                         snippet_prop("raw", "_int8"), snippet_prop("home", "jsonb", false, "\"default\".\"Address_t\"")};
     schema::TypeDescriptor post{.name = "Post", .module = "blog", .table = "Post"};
-    post.properties = {prop("id", "uuid")};
+    post.properties = {snippet_prop("id", "uuid")};
     post.links = {{.name = "author", .target = "blog::Author", .nullable = true},
                   {.name = "editor", .target = "blog::Author"}};
     post.multilinks = {{.name = "readers", .target = "blog::Author", .nullable = true}};
     schema::TypeDescriptor empty{.name = "Empty", .module = "blog", .table = "Empty", .abstract_ = true};
-    empty.properties = {prop("id", "uuid")};
+    empty.properties = {snippet_prop("id", "uuid")};
     s.types = {author, post, empty};
     s.enums = {{.name = "Mood", .module = "blog", .members = {"happy", "sad"}}};
     s.scalars = {{.name = "Mood", .module = "blog", .base = "Int64"}, {.name = "Score", .module = "blog", .base = "Int64"}};

@@ -13,10 +13,10 @@ using zorva::parse::testing::Entry;
 using zorva::parse::testing::outcome;
 
 // Debug-text pieces, to keep the tables readable.
-std::string P(const std::string& n) { return "Path(Path { steps: [Name(\"" + n + "\")], partial: false })"; }
-std::string R(const std::string& n) { return "Path(Path { steps: [Name(\"" + n + "\")], partial: true })"; }
-std::string I(int v) { return "Literal(Int(" + std::to_string(v) + "))"; }
-std::string Bin(const std::string& l, const char* op, const std::string& r) {
+std::string ExprPath(const std::string& n) { return "Path(Path { steps: [Name(\"" + n + "\")], partial: false })"; }
+std::string ExprPartial(const std::string& n) { return "Path(Path { steps: [Name(\"" + n + "\")], partial: true })"; }
+std::string ExprInt(int v) { return "Literal(Int(" + std::to_string(v) + "))"; }
+std::string ExprBin(const std::string& l, const char* op, const std::string& r) {
     return "BinOp(BinOp { left: " + l + ", op: " + op + ", right: " + r + " })";
 }
 std::string Un(const char* op, const std::string& e) { return "UnaryOp(UnaryOp { op: " + std::string(op) + ", operand: " + e + " })"; }
@@ -27,36 +27,36 @@ std::string Elem(const std::string& n, int marker) {
            "offset: None, limit: None, marker_offset: Some(" +
            std::to_string(marker) + ") }";
 }
-std::string Sel(const std::string& result, const std::string& filter = "None") {
+std::string ExprSel(const std::string& result, const std::string& filter = "None") {
     return "Select(SelectStmt { result: " + result + ", filter: " + filter +
            ", order_by: [], offset: None, limit: None, lock: None })";
 }
 
-struct Case {
+struct ExprCase {
     const char* text;
     std::string expected;
 };
 
-void check_all(Entry entry, const std::vector<Case>& cases) {
+void check_all(Entry entry, const std::vector<ExprCase>& cases) {
     for (const auto& c : cases) EXPECT_EQ(outcome(entry, c.text), c.expected) << c.text;
 }
 
 TEST(ParseExpr, OperatorsBuildTheirNodes) {
     check_all(Entry::Expr, {
-        {"-2 ** 2", Bin(Un("Minus", I(2)), "Pow", I(2))},
-        {"a ?? not b = c", Bin(P("a"), "Coalesce", Un("Not", Bin(P("b"), "Eq", P("c"))))},
-        {"a not in b", Bin(P("a"), "NotIn", P("b"))},
-        {"a not like b", Bin(P("a"), "NotLike", P("b"))},
-        {"a not ilike b", Bin(P("a"), "NotIlike", P("b"))},
-        {"a ?= b", Bin(P("a"), "CoalesceEq", P("b"))},
-        {"a ?!= b", Bin(P("a"), "CoalesceNe", P("b"))},
-        {"x is Foo", "TypeIs { expr: " + P("x") + ", ty: " + Named("Foo") + " }"},
-        {"x is order", "TypeIs { expr: " + P("x") + ", ty: " + Named("order") + " }"},
-        {"x if c else y", "IfElse(IfElse { if_expr: " + P("x") + ", condition: " + P("c") + ", else_expr: " + P("y") + " })"},
-        {"a except b", "Except(" + P("a") + ", " + P("b") + ")"},
-        {"<str>x", "TypeCast(TypeCast { expr: " + P("x") + ", ty: " + Named("str") + " })"},
-        {"exists a", Un("Exists", P("a"))},
-        {"distinct a", Un("Distinct", P("a"))},
+        {"-2 ** 2", ExprBin(Un("Minus", ExprInt(2)), "Pow", ExprInt(2))},
+        {"a ?? not b = c", ExprBin(ExprPath("a"), "Coalesce", Un("Not", ExprBin(ExprPath("b"), "Eq", ExprPath("c"))))},
+        {"a not in b", ExprBin(ExprPath("a"), "NotIn", ExprPath("b"))},
+        {"a not like b", ExprBin(ExprPath("a"), "NotLike", ExprPath("b"))},
+        {"a not ilike b", ExprBin(ExprPath("a"), "NotIlike", ExprPath("b"))},
+        {"a ?= b", ExprBin(ExprPath("a"), "CoalesceEq", ExprPath("b"))},
+        {"a ?!= b", ExprBin(ExprPath("a"), "CoalesceNe", ExprPath("b"))},
+        {"x is Foo", "TypeIs { expr: " + ExprPath("x") + ", ty: " + Named("Foo") + " }"},
+        {"x is order", "TypeIs { expr: " + ExprPath("x") + ", ty: " + Named("order") + " }"},
+        {"x if c else y", "IfElse(IfElse { if_expr: " + ExprPath("x") + ", condition: " + ExprPath("c") + ", else_expr: " + ExprPath("y") + " })"},
+        {"a except b", "Except(" + ExprPath("a") + ", " + ExprPath("b") + ")"},
+        {"<str>x", "TypeCast(TypeCast { expr: " + ExprPath("x") + ", ty: " + Named("str") + " })"},
+        {"exists a", Un("Exists", ExprPath("a"))},
+        {"distinct a", Un("Distinct", ExprPath("a"))},
     });
 }
 
@@ -118,7 +118,7 @@ TEST(ParseExpr, PrimaryForms) {
     check_all(Entry::Expr, {
         {"true", "Literal(Bool(true))"},
         {"FALSE", "Literal(Bool(false))"},
-        {"42", I(42)},
+        {"42", ExprInt(42)},
         {"2.5", "Literal(Float(2.5))"},
         {"'a\\tb'", "Literal(Str(\"a\\tb\"))"},
         {"1.5n", decimal},
@@ -127,40 +127,40 @@ TEST(ParseExpr, PrimaryForms) {
         {"$007", "Parameter(\"7\")"},
         {"$ name", "Parameter(\"name\")"},
         {"$select", "Parameter(\"select\")"},
-        {".Order", R("Order")},
+        {".Order", ExprPartial("Order")},
         {".<owner", "Path(Path { steps: [Backlink(\"owner\")], partial: true })"},
         {"@since", "Path(Path { steps: [LinkProp(\"since\")], partial: true })"},
         {"[is Foo]", "Path(Path { steps: [TypeIntersection(ObjectRef { module: None, name: \"Foo\" })], partial: true })"},
         {"[is m::Foo]", "Path(Path { steps: [TypeIntersection(ObjectRef { module: Some(\"m\"), name: \"Foo\" })], partial: true })"},
-        {"Filter", P("Filter")},  // a keyword as a name keeps its case
-        {"`select`", P("select")},
-        {"std::str", P("std::str")},
-        {"default::User", P("default::User")},
+        {"Filter", ExprPath("Filter")},  // a keyword as a name keeps its case
+        {"`select`", ExprPath("select")},
+        {"std::str", ExprPath("std::str")},
+        {"default::User", ExprPath("default::User")},
         {"global x", "Global(\"x\")"},
         {"global m::x", "Global(\"m::x\")"},
-        {"Global x", P("Global")},
-        {"global(1)", P("global")},
-        {"detached User", "Detached(" + P("User") + ")"},
-        {"select 1", "SubQuery(" + Sel(I(1)) + ")"},
-        {"(select 1)", "SubQuery(" + Sel(I(1)) + ")"},
-        {"(group X by .k)", "SubQuery(Group(GroupStmt { subject: " + P("X") +
-                                ", shape: None, using: [], by: [" + R("k") +
+        {"Global x", ExprPath("Global")},
+        {"global(1)", ExprPath("global")},
+        {"detached User", "Detached(" + ExprPath("User") + ")"},
+        {"select 1", "SubQuery(" + ExprSel(ExprInt(1)) + ")"},
+        {"(select 1)", "SubQuery(" + ExprSel(ExprInt(1)) + ")"},
+        {"(group X by .k)", "SubQuery(Group(GroupStmt { subject: " + ExprPath("X") +
+                                ", shape: None, using: [], by: [" + ExprPartial("k") +
                                 "], filter: None, order_by: [], offset: None, limit: None }))"},
         // Collections, with and without trailing commas.
         {"[]", "Array([])"},
-        {"[1, 2,]", "Array([" + I(1) + ", " + I(2) + "])"},
+        {"[1, 2,]", "Array([" + ExprInt(1) + ", " + ExprInt(2) + "])"},
         {"{}", "Set([])"},
-        {"{1, 2,}", "Set([" + I(1) + ", " + I(2) + "])"},
-        {"{ .name }", "Set([" + R("name") + "])"},
+        {"{1, 2,}", "Set([" + ExprInt(1) + ", " + ExprInt(2) + "])"},
+        {"{ .name }", "Set([" + ExprPartial("name") + "])"},
         {"()", "Tuple([])"},
-        {"(1,)", "Tuple([" + I(1) + "])"},
-        {"(1, 2)", "Tuple([" + I(1) + ", " + I(2) + "])"},
-        {"(a := 1, b := 2,)", "NamedTuple([(\"a\", " + I(1) + "), (\"b\", " + I(2) + ")])"},
-        {"(a := 1, select := 2)", "NamedTuple([(\"a\", " + I(1) + "), (\"select\", " + I(2) + ")])"},
+        {"(1,)", "Tuple([" + ExprInt(1) + "])"},
+        {"(1, 2)", "Tuple([" + ExprInt(1) + ", " + ExprInt(2) + "])"},
+        {"(a := 1, b := 2,)", "NamedTuple([(\"a\", " + ExprInt(1) + "), (\"b\", " + ExprInt(2) + ")])"},
+        {"(a := 1, select := 2)", "NamedTuple([(\"a\", " + ExprInt(1) + "), (\"select\", " + ExprInt(2) + ")])"},
         // Free objects: a name (or an unreserved keyword, or ".name") before ":=".
-        {"{ name := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"name\")], partial: true }, splat: None, nested: None, compexpr: Some(" + I(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
-        {"{ order := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"order\")], partial: true }, splat: None, nested: None, compexpr: Some(" + I(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
-        {"{ .name := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"name\")], partial: true }, splat: None, nested: None, compexpr: Some(" + I(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
+        {"{ name := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"name\")], partial: true }, splat: None, nested: None, compexpr: Some(" + ExprInt(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
+        {"{ order := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"order\")], partial: true }, splat: None, nested: None, compexpr: Some(" + ExprInt(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
+        {"{ .name := 1 }", "Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"name\")], partial: true }, splat: None, nested: None, compexpr: Some(" + ExprInt(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })"},
     });
 }
 
@@ -170,52 +170,52 @@ TEST(ParseExpr, PostfixForms) {
         {".a@b", "Path(Path { steps: [Name(\"a\"), LinkProp(\"b\")], partial: true })"},
         {"x[is Foo].name", "Path(Path { steps: [Name(\"x\"), TypeIntersection(ObjectRef { module: None, name: \"Foo\" }), Name(\"name\")], partial: false })"},
         {"a.<b", "Path(Path { steps: [Name(\"a\"), Backlink(\"b\")], partial: false })"},
-        {"t.0", "TupleIndex { expr: " + P("t") + ", index: 0 }"},
-        {"x[1]", "Index { expr: " + P("x") + ", index: " + I(1) + " }"},
-        {"x[1:]", "Slice { expr: " + P("x") + ", lower: Some(" + I(1) + "), upper: None }"},
-        {"x[:2]", "Slice { expr: " + P("x") + ", lower: None, upper: Some(" + I(2) + ") }"},
-        {"x[:]", "Slice { expr: " + P("x") + ", lower: None, upper: None }"},
-        {"(select X).name", "FieldAccess { expr: SubQuery(" + Sel(P("X")) + "), field: \"name\" }"},
-        {"f(x).<owner", "PathStepOn { expr: FunctionCall(FunctionCall { module: None, name: \"f\", args: [" + P("x") +
+        {"t.0", "TupleIndex { expr: " + ExprPath("t") + ", index: 0 }"},
+        {"x[1]", "Index { expr: " + ExprPath("x") + ", index: " + ExprInt(1) + " }"},
+        {"x[1:]", "Slice { expr: " + ExprPath("x") + ", lower: Some(" + ExprInt(1) + "), upper: None }"},
+        {"x[:2]", "Slice { expr: " + ExprPath("x") + ", lower: None, upper: Some(" + ExprInt(2) + ") }"},
+        {"x[:]", "Slice { expr: " + ExprPath("x") + ", lower: None, upper: None }"},
+        {"(select X).name", "FieldAccess { expr: SubQuery(" + ExprSel(ExprPath("X")) + "), field: \"name\" }"},
+        {"f(x).<owner", "PathStepOn { expr: FunctionCall(FunctionCall { module: None, name: \"f\", args: [" + ExprPath("x") +
                             "], kwargs: [] }), step: Backlink(\"owner\") }"},
-        {"(1, 2).0", "TupleIndex { expr: Tuple([" + I(1) + ", " + I(2) + "]), index: 0 }"},
+        {"(1, 2).0", "TupleIndex { expr: Tuple([" + ExprInt(1) + ", " + ExprInt(2) + "]), index: 0 }"},
         // A shape is marked with the offset of the first token of its chain.
-        {"x { name }", "Shape(ShapeExpr { expr: Some(" + P("x") + "), elements: [" + Elem("name", 4) + "], marker_offset: Some(0) })"},
+        {"x { name }", "Shape(ShapeExpr { expr: Some(" + ExprPath("x") + "), elements: [" + Elem("name", 4) + "], marker_offset: Some(0) })"},
         {"  a.b { x }", "Shape(ShapeExpr { expr: Some(Path(Path { steps: [Name(\"a\"), Name(\"b\")], partial: false })), elements: [" +
                             Elem("x", 8) + "], marker_offset: Some(2) })"},
-        {"(x) { y }", "Shape(ShapeExpr { expr: Some(" + P("x") + "), elements: [" + Elem("y", 6) + "], marker_offset: Some(0) })"},
-        {"{ a := 1 } { b }", "Shape(ShapeExpr { expr: Some(Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"a\")], partial: true }, splat: None, nested: None, compexpr: Some(" + I(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })), elements: [" +
+        {"(x) { y }", "Shape(ShapeExpr { expr: Some(" + ExprPath("x") + "), elements: [" + Elem("y", 6) + "], marker_offset: Some(0) })"},
+        {"{ a := 1 } { b }", "Shape(ShapeExpr { expr: Some(Shape(ShapeExpr { expr: None, elements: [ShapeElement { path: Path { steps: [Name(\"a\")], partial: true }, splat: None, nested: None, compexpr: Some(" + ExprInt(1) + "), op: Assign, filter: None, order_by: [], offset: None, limit: None, marker_offset: Some(2) }], marker_offset: None })), elements: [" +
                                  Elem("b", 13) + "], marker_offset: Some(0) })"},
-        {"detached User { name }", "Detached(Shape(ShapeExpr { expr: Some(" + P("User") + "), elements: [" + Elem("name", 16) +
+        {"detached User { name }", "Detached(Shape(ShapeExpr { expr: Some(" + ExprPath("User") + "), elements: [" + Elem("name", 16) +
                                        "], marker_offset: Some(9) }))"},
     });
 }
 
 TEST(ParseExpr, CallsAndTypes) {
     const std::string tuple_cast =
-        "TypeCast(TypeCast { expr: " + P("x") +
+        "TypeCast(TypeCast { expr: " + ExprPath("x") +
         ", ty: Tuple { elements: [TupleTypeElement { name: Some(\"a\"), ty: Named { module: None, name: \"str\" } }, "
         "TupleTypeElement { name: Some(\"b\"), ty: Array { element: Named { module: None, name: \"int64\" } } }] } })";
     check_all(Entry::Expr, {
         {"f()", "FunctionCall(FunctionCall { module: None, name: \"f\", args: [], kwargs: [] })"},
-        {"f(a, b := 1, c,)", "FunctionCall(FunctionCall { module: None, name: \"f\", args: [" + P("a") + ", " + P("c") +
-                                 "], kwargs: [(\"b\", " + I(1) + ")] })"},
-        {"std::math::abs(x)", "FunctionCall(FunctionCall { module: Some(\"math\"), name: \"abs\", args: [" + P("x") + "], kwargs: [] })"},
-        {"math::abs(x)", "FunctionCall(FunctionCall { module: Some(\"math\"), name: \"abs\", args: [" + P("x") + "], kwargs: [] })"},
+        {"f(a, b := 1, c,)", "FunctionCall(FunctionCall { module: None, name: \"f\", args: [" + ExprPath("a") + ", " + ExprPath("c") +
+                                 "], kwargs: [(\"b\", " + ExprInt(1) + ")] })"},
+        {"std::math::abs(x)", "FunctionCall(FunctionCall { module: Some(\"math\"), name: \"abs\", args: [" + ExprPath("x") + "], kwargs: [] })"},
+        {"math::abs(x)", "FunctionCall(FunctionCall { module: Some(\"math\"), name: \"abs\", args: [" + ExprPath("x") + "], kwargs: [] })"},
         {"count(x filter x > 1)", "FunctionCall(FunctionCall { module: None, name: \"count\", args: [SubQuery(" +
-                                      Sel(P("x"), "Some(" + Bin(P("x"), "Gt", I(1)) + ")") + ")], kwargs: [] })"},
-        {"f(x order by .a desc)", "FunctionCall(FunctionCall { module: None, name: \"f\", args: [SubQuery(Select(SelectStmt { result: " + P("x") +
-                                      ", filter: None, order_by: [SortExpr { expr: " + R("a") +
+                                      ExprSel(ExprPath("x"), "Some(" + ExprBin(ExprPath("x"), "Gt", ExprInt(1)) + ")") + ")], kwargs: [] })"},
+        {"f(x order by .a desc)", "FunctionCall(FunctionCall { module: None, name: \"f\", args: [SubQuery(Select(SelectStmt { result: " + ExprPath("x") +
+                                      ", filter: None, order_by: [SortExpr { expr: " + ExprPartial("a") +
                                       ", direction: Desc, nones: Last }], offset: None, limit: None, lock: None }))], kwargs: [] })"},
         {"<tuple<a: str, b: array<int64>>>x", tuple_cast},
-        {"<std::int64>x", "TypeCast(TypeCast { expr: " + P("x") + ", ty: Named { module: Some(\"std\"), name: \"int64\" } })"},
-        {"<std::cal::local_date>x", "TypeCast(TypeCast { expr: " + P("x") + ", ty: Named { module: Some(\"cal\"), name: \"local_date\" } })"},
-        {"<tuple<str, int64>>x", "TypeCast(TypeCast { expr: " + P("x") + ", ty: Tuple { elements: [TupleTypeElement { name: None, ty: " +
+        {"<std::int64>x", "TypeCast(TypeCast { expr: " + ExprPath("x") + ", ty: Named { module: Some(\"std\"), name: \"int64\" } })"},
+        {"<std::cal::local_date>x", "TypeCast(TypeCast { expr: " + ExprPath("x") + ", ty: Named { module: Some(\"cal\"), name: \"local_date\" } })"},
+        {"<tuple<str, int64>>x", "TypeCast(TypeCast { expr: " + ExprPath("x") + ", ty: Tuple { elements: [TupleTypeElement { name: None, ty: " +
                                      Named("str") + " }, TupleTypeElement { name: None, ty: " + Named("int64") + " }] } })"},
     });
 }
 
-struct ErrorCase {
+struct ExprErrorCase {
     Entry entry;
     const char* text;
     const char* message;
@@ -223,7 +223,7 @@ struct ErrorCase {
     unsigned col;
 };
 
-void check_errors(const std::vector<ErrorCase>& cases) {
+void check_errors(const std::vector<ExprErrorCase>& cases) {
     for (const auto& c : cases) {
         std::string expected = "error " + std::to_string(c.line) + ":" + std::to_string(c.col) + " " + c.message;
         EXPECT_EQ(outcome(c.entry, c.text), expected) << zorva::parse::testing::entry_name(c.entry) << ": " << c.text;

@@ -66,7 +66,7 @@ DecodedValue range(std::optional<DecodedValue> lower, std::optional<DecodedValue
     return r;
 }
 
-struct Case {
+struct EncodeCase {
     DecodedValue value;
     PgTypePtr type;
     std::string expected;
@@ -74,7 +74,7 @@ struct Case {
 
 TEST(BinaryEncode, ScalarRows) {
     const std::string uuid_hex = "00112233445566778899aabbccddeeff";
-    const Case cases[] = {
+    const EncodeCase cases[] = {
         {DecodedValue{}, t(oid::kInt4), "NULL"},
         {DecodedValue{}, kPair, "NULL"},
         {Bool{true}, t(oid::kBool), "01"},
@@ -147,7 +147,7 @@ TEST(BinaryEncode, ScalarRows) {
 }
 
 TEST(BinaryEncode, NumericParametersTakeTheDecimalText) {
-    const Case cases[] = {
+    const EncodeCase cases[] = {
         {Str{"1.5"}, t(oid::kNumeric), numeric_hex("1.5")},
         {Decimal{"-0.000"}, t(oid::kNumeric), numeric_hex("-0.000")},
         {I64{-42}, t(oid::kNumeric), numeric_hex("-42")},
@@ -167,7 +167,7 @@ TEST(BinaryEncode, NumericParametersTakeTheDecimalText) {
 }
 
 TEST(BinaryEncode, PairsTheRulesDoNotListAreRefused) {
-    const Case cases[] = {
+    const EncodeCase cases[] = {
         {I64{40000}, t(oid::kInt2), "error: integer 40000 is out of range for type \"int2\""},
         {I64{-32769}, t(oid::kInt2), "error: integer -32769 is out of range for type \"int2\""},
         {I64{2147483648}, t(oid::kInt4), "error: integer 2147483648 is out of range for type \"int4\""},
@@ -224,7 +224,7 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double flt_max = std::numeric_limits<float>::max();
     const std::string no_nan = " cannot be bound as jsonb: JSON numbers have no NaN or infinity";
-    const Case refused[] = {
+    const EncodeCase refused[] = {
         {F64{4.1e40}, t(oid::kFloat4), "4.1e40 is out of range for type \"float4\""},
         {F64{-4.1e40}, t(oid::kFloat4), "-4.1e40 is out of range for type \"float4\""},
         {F64{3.5e38}, t(oid::kFloat4), "3.5e38 is out of range for type \"float4\""},
@@ -274,7 +274,7 @@ TEST(BinaryEncode, ValuesTheTypeCannotHoldAreRefused) {
         EXPECT_EQ(u->display(), c.expected);
         EXPECT_EQ(u->position(), 0u);
     }
-    const Case passed[] = {
+    const EncodeCase passed[] = {
         {F64{flt_max}, t(oid::kFloat4), "7f7fffff"},
         {F64{3.4028235e38}, t(oid::kFloat4), "7f7fffff"},  // rounds down to the largest single
         {F64{inf}, t(oid::kFloat4), "7f800000"},

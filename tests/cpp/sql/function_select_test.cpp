@@ -28,7 +28,7 @@ ir::IrFunctionSelect users_named(std::vector<ir::IrShapePointer> shape) {
     return f;
 }
 
-SqlOutput emit_stmt(IrStmt stmt) { return emit(output(std::move(stmt))); }
+SqlOutput emit_function_stmt(IrStmt stmt) { return emit(output(std::move(stmt))); }
 
 TEST(FunctionSelect, ObjectsOfASetReturningFunction) {
     auto f = users_named({implicit_id(), scalar("email", "email", "text")});
@@ -36,7 +36,7 @@ TEST(FunctionSelect, ObjectsOfASetReturningFunction) {
     f.order_by = {sort(col("t0", "email", "text"))};
     f.offset = int64(1);
     f.limit = int64(2);
-    const auto out = emit_stmt(IrStmt(f));
+    const auto out = emit_function_stmt(IrStmt(f));
     EXPECT_EQ(out.sql,
               "SELECT (\n    'default::User'::text,\n    \"t0\".\"id\"::uuid,\n    \"t0\".\"email\"::text\n) AS result\n"
               "FROM \"public\".\"users_named\"($1) AS \"t0\"\nWHERE (\"t0\".\"age\" > 1)\nORDER BY \"t0\".\"email\" ASC "
@@ -57,12 +57,12 @@ TEST(FunctionSelect, DistinctPolymorphicAndEmptyShapes) {
     // The fan-out the compiler records is not this form's business.
     f.poly_implementors = {implementor("default::Admin", "Admin", "default")};
     f.poly_columns = {"email"};
-    EXPECT_EQ(emit_stmt(IrStmt(f)).sql,
+    EXPECT_EQ(emit_function_stmt(IrStmt(f)).sql,
               "SELECT DISTINCT (\n    \"t0\".\"__type__\",\n    \"t0\".\"email\"::text\n) AS result\nFROM "
               "\"shop\".\"users_named\"('a', 2) AS \"t0\"");
 
     // Only the type name: a record of one field, which needs ROW.
-    const auto bare = emit_stmt(IrStmt(users_named({})));
+    const auto bare = emit_function_stmt(IrStmt(users_named({})));
     EXPECT_EQ(bare.sql, "SELECT ROW(\n    'default::User'::text\n) AS result\nFROM \"public\".\"users_named\"($1) AS \"t0\"");
     EXPECT_EQ(shape_text(bare.shape),
               "Object { name: \"\", type_name: Some(\"default::User\"), position: 0, cardinality: Many, pointers: [Scalar "
@@ -84,7 +84,7 @@ TEST(FunctionSelect, AsAStepAndInTheStatementsWithList) {
 
 TEST(ScalarUnion, PartsNamedInListOrder) {
     IrStmt::ScalarUnion u{{IrStmt(scalar_select(int64(1))), IrStmt(scalar_select(int64(2))), IrStmt(scalar_select(int64(3)))}};
-    const auto out = emit_stmt(IrStmt(u));
+    const auto out = emit_function_stmt(IrStmt(u));
     EXPECT_EQ(out.sql,
               "SELECT ROW(v) AS result, v FROM (\nSELECT \"v\" FROM (\nSELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS "
               "_scalar\n) AS \"_u0\"\nUNION ALL\nSELECT \"v\" FROM (\nSELECT ROW(v) AS result, v FROM (SELECT 2 AS v) AS "
@@ -94,7 +94,7 @@ TEST(ScalarUnion, PartsNamedInListOrder) {
     EXPECT_FALSE(out.inference_plan.has_value());
 
     const IrStmt one(IrStmt::ScalarUnion{{IrStmt(scalar_select(int64(1)))}});
-    const auto single = emit_stmt(one).sql;
+    const auto single = emit_function_stmt(one).sql;
     EXPECT_EQ(single.find("UNION ALL"), std::string::npos);
     EXPECT_NE(single.find(") AS \"_u0\"\n) AS _scalar"), std::string::npos);
 

@@ -23,7 +23,7 @@ ir::VectorEnqueueInfo vector_request(std::optional<std::string> index = std::nul
 ir::SearchEnqueueInfo search_request(std::string operation = "index") {
     return {"default::Note", std::nullopt, std::move(operation), ir::SearchBackend::Meilisearch};
 }
-ir::IrSource note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
+ir::IrSource outbox_note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
 
 TEST(Outbox, VectorStepTemplate) {
     EXPECT_EQ(enqueue_cte_sql(vector_request(), "_w", "_eq0"),
@@ -75,23 +75,23 @@ TEST(Outbox, APostgresBackedRequestIsABrokenInvariant) {
 }
 
 TEST(Outbox, StepNamesOfOneStatementNeverRepeat) {
-    auto insert_note = insert(note(), {{"body", str("x")}});
+    auto insert_note = insert(outbox_note(), {{"body", str("x")}});
     insert_note.enqueue_vector = {vector_request(), vector_request("v2")};
     insert_note.enqueue_search = {search_request()};
     EXPECT_EQ(step_names(emit(output(IrStmt(insert_note))).sql), (Names{"_w", "_eq0", "_eq1", "_es2"}));
 
-    auto update_note = update(note(), std::nullopt, {{"body", str("y")}});
+    auto update_note = update(outbox_note(), std::nullopt, {{"body", str("y")}});
     update_note.enqueue_vector = insert_note.enqueue_vector;
     update_note.enqueue_search = insert_note.enqueue_search;
     EXPECT_EQ(step_names(emit(output(IrStmt(update_note))).sql), (Names{"_w", "_eq0", "_eq1", "_es2"}));
 
-    auto delete_note = delete_(note(), std::nullopt);
+    auto delete_note = delete_(outbox_note(), std::nullopt);
     delete_note.enqueue_search = {search_request("delete"), search_request("delete")};
     EXPECT_EQ(step_names(emit(output(IrStmt(delete_note))).sql), (Names{"_del", "_es0", "_es1"}));
 }
 
 TEST(Outbox, ABindingNamesItsStepsAfterItself) {
-    auto insert_note = insert(note(), {});
+    auto insert_note = insert(outbox_note(), {});
     insert_note.enqueue_vector = {vector_request()};
     insert_note.enqueue_search = {search_request()};
     EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("b", IrStmt(insert_note), "default::Note")}))),
@@ -99,7 +99,7 @@ TEST(Outbox, ABindingNamesItsStepsAfterItself) {
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(insert_note));
     EXPECT_EQ(binding_enqueue_ctes(IrStmt(loop), "b").size(), 2U);
 
-    auto interface_delete = delete_(note(), std::nullopt);
+    auto interface_delete = delete_(outbox_note(), std::nullopt);
     interface_delete.poly_implementors = {implementor("default::Note", "Note", "default"),
                                           implementor("default::Memo", "Memo", "default")};
     interface_delete.enqueue_search = {search_request("delete")};

@@ -17,20 +17,20 @@ namespace {
 using namespace ir::build;
 using ir::IrStmt;
 
-ir::IrSource posts() { return source("default::Post", "Post", "t0"); }
+ir::IrSource search_posts() { return source("default::Post", "Post", "t0"); }
 
 ir::IrVectorSearch nearest_posts() {
     ir::IrVectorSearch v;
-    v.source = posts();
+    v.source = search_posts();
     v.vector_col = "__vector__";
     v.distance_op = "<=>";
     v.query_expr = cast(param(0), "vector");
     return v;
 }
 
-ir::IrFtsSearch post_search(ir::SearchBackend backend) {
+ir::IrFtsSearch search_of_posts(ir::SearchBackend backend) {
     ir::IrFtsSearch s;
-    s.source = posts();
+    s.source = search_posts();
     s.backend = backend;
     s.search_col = "__search__";
     s.tsquery_fn = "websearch_to_tsquery";
@@ -39,14 +39,14 @@ ir::IrFtsSearch post_search(ir::SearchBackend backend) {
     return s;
 }
 
-SqlOutput emit_stmt(IrStmt stmt) { return emit(output(std::move(stmt))); }
+SqlOutput emit_search_stmt(IrStmt stmt) { return emit(output(std::move(stmt))); }
 
 using testing::message_of;
 
 TEST(VectorSearch, WithoutObjectShapeTheObjectIsItsId) {
     auto v = nearest_posts();
     v.limit = int64(5);
-    const auto out = emit_stmt(IrStmt(v));
+    const auto out = emit_search_stmt(IrStmt(v));
     EXPECT_EQ(out.sql,
               "SELECT (\n    NULL::text,\n    ROW(\n    'default::Post'::text,\n    \"t0\".\"id\"\n    )::record,\n    "
               "\"t0\".\"__vector__\" <=> ($1)::vector\n) AS result\nFROM \"public\".\"Post\" AS \"t0\"\nLIMIT 5");
@@ -63,7 +63,7 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
     v.filter = eq(col("t0", "title", "text"), str("x"));
     v.order_by_distance = ir::IrSortDir::Desc;
     v.offset = int64(2);
-    const auto out = emit_stmt(IrStmt(v));
+    const auto out = emit_search_stmt(IrStmt(v));
     EXPECT_EQ(out.sql,
               "SELECT (\n"
               "    NULL::text,\n"
@@ -84,7 +84,7 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
               "[Scalar { name: \"__type__\", position: 0 }, Scalar { name: \"id\", position: 1 }, Scalar { "
               "name: \"title\", position: 2 }], has_implicit_id: true } }");
     v.order_by_distance = ir::IrSortDir::Asc;
-    EXPECT_TRUE(emit_stmt(IrStmt(v)).sql.ends_with("<=> ($1)::vector) + 0 ASC\nOFFSET 2"));
+    EXPECT_TRUE(emit_search_stmt(IrStmt(v)).sql.ends_with("<=> ($1)::vector) + 0 ASC\nOFFSET 2"));
 
     // The index stops at its candidates before a filter or an offset reads them:
     // only the first page of an unfiltered search, no longer than the
@@ -104,7 +104,7 @@ TEST(VectorSearch, ShapeFilterAndOrdering) {
         if (c.filter) page.filter = eq(col("t0", "title", "text"), str("x"));
         if (c.offset) page.offset = int64(0);
         page.limit = c.limit;
-        const std::string sql = emit_stmt(IrStmt(page)).sql;
+        const std::string sql = emit_search_stmt(IrStmt(page)).sql;
         EXPECT_EQ(sql.find("ORDER BY (") != std::string::npos, c.exact) << sql;
     }
 }
@@ -116,7 +116,7 @@ TEST(VectorSearch, EmbeddingPlan) {
     v.inference_query_literal = "hello";
     v.inference_index_name = std::optional<std::string>("by_title");
     v.inference_type_name = "default::Post";
-    auto plan = emit_stmt(IrStmt(v)).inference_plan;
+    auto plan = emit_search_stmt(IrStmt(v)).inference_plan;
     ASSERT_TRUE(plan.has_value());
     const auto* e = std::get_if<InferencePlan::Embedding>(&plan->node);
     ASSERT_NE(e, nullptr);
@@ -131,7 +131,7 @@ TEST(VectorSearch, EmbeddingPlan) {
     v.inference_type_name.reset();
     v.inference_query_param_name.reset();
     v.inference_query_literal.reset();
-    plan = emit_stmt(IrStmt(v)).inference_plan;
+    plan = emit_search_stmt(IrStmt(v)).inference_plan;
     e = std::get_if<InferencePlan::Embedding>(&plan->node);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->type_name, "");
@@ -139,16 +139,16 @@ TEST(VectorSearch, EmbeddingPlan) {
     EXPECT_EQ(e->query_param_name, "");
     EXPECT_EQ(e->query_literal, std::nullopt);
     v.inference_index_name.reset();
-    plan = emit_stmt(IrStmt(v)).inference_plan;
+    plan = emit_search_stmt(IrStmt(v)).inference_plan;
     EXPECT_EQ(std::get<InferencePlan::Embedding>(plan->node).index_name, std::nullopt);
 }
 
 TEST(FtsSearch, PostgresMatchesThenFiltersAndRanks) {
-    auto s = post_search(ir::SearchBackend::Postgres);
+    auto s = search_of_posts(ir::SearchBackend::Postgres);
     s.filter = eq(col("t0", "title", "text"), str("Hello"));
     s.order_by_rank = ir::IrSortDir::Desc;
     s.limit = int64(10);
-    const auto out = emit_stmt(IrStmt(s));
+    const auto out = emit_search_stmt(IrStmt(s));
     EXPECT_EQ(out.sql,
               "SELECT (\n    NULL::text,\n    ROW(\n    'default::Post'::text,\n    \"t0\".\"title\"::text\n    )::record,\n"
               "    ts_rank(\"t0\".\"__search__\", websearch_to_tsquery('english', $1))\n) AS result\nFROM "
@@ -164,12 +164,12 @@ TEST(FtsSearch, PostgresMatchesThenFiltersAndRanks) {
     s.filter.reset();
     s.order_by_rank.reset();
     s.tsquery_fn = "phraseto_tsquery";
-    EXPECT_TRUE(emit_stmt(IrStmt(s)).sql.ends_with(
+    EXPECT_TRUE(emit_search_stmt(IrStmt(s)).sql.ends_with(
         "\nWHERE \"t0\".\"__search__\" @@ phraseto_tsquery('english', $1)\nLIMIT 10"));
 }
 
 TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
-    auto s = post_search(ir::SearchBackend::OpenSearch);
+    auto s = search_of_posts(ir::SearchBackend::OpenSearch);
     s.deferred_ids_param = 3;
     s.deferred_scores_param = 4;
     s.deferred_index_name = "default__post";
@@ -177,7 +177,7 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     s.filter = eq(col("t0", "title", "text"), str("Hello"));
     s.order_by_rank = ir::IrSortDir::Asc;
     s.limit = int64(10);
-    const auto out = emit_stmt(IrStmt(s));
+    const auto out = emit_search_stmt(IrStmt(s));
     EXPECT_EQ(out.sql,
               "SELECT (\n    NULL::text,\n    ROW(\n    'default::Post'::text,\n    \"t0\".\"title\"::text\n    )::record,\n"
               "    \"_os\".\"score\"\n) AS result\nFROM \"public\".\"Post\" AS \"t0\"\nJOIN UNNEST($4::uuid[], $5::float8[]) AS "
@@ -194,7 +194,7 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     EXPECT_EQ(plan.size, std::nullopt);
     auto unfiltered = s;
     unfiltered.filter.reset();
-    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(unfiltered)).inference_plan->node).size, 10u);
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_search_stmt(IrStmt(unfiltered)).inference_plan->node).size, 10u);
 
     // A parameter limit stays a LIMIT but sizes nothing; missing names are empty.
     auto meili = s;
@@ -203,7 +203,7 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     meili.deferred_index_name.reset();
     meili.deferred_query_param_name.reset();
     meili.deferred_query_literal = "hello";
-    const auto m = emit_stmt(IrStmt(meili));
+    const auto m = emit_search_stmt(IrStmt(meili));
     EXPECT_TRUE(m.sql.ends_with("\nLIMIT $3"));
     const auto& mplan = std::get<InferencePlan::Search>(m.inference_plan->node);
     EXPECT_EQ(mplan.backend, "meilisearch");
@@ -216,14 +216,14 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
     meili.filter.reset();
     meili.limit = int64(10);
     meili.offset = int64(20);
-    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, 30u);
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_search_stmt(IrStmt(meili)).inference_plan->node).size, 30u);
     meili.offset = param(2);
-    EXPECT_EQ(std::get<InferencePlan::Search>(emit_stmt(IrStmt(meili)).inference_plan->node).size, std::nullopt);
+    EXPECT_EQ(std::get<InferencePlan::Search>(emit_search_stmt(IrStmt(meili)).inference_plan->node).size, std::nullopt);
 
     // The two external backends differ only in the plan's backend.
     meili = s;
     meili.backend = ir::SearchBackend::Meilisearch;
-    const auto same = emit_stmt(IrStmt(meili));
+    const auto same = emit_search_stmt(IrStmt(meili));
     EXPECT_EQ(same.sql, out.sql);
     EXPECT_EQ(shape_text(same.shape), shape_text(out.shape));
     const auto& other = std::get<InferencePlan::Search>(same.inference_plan->node);
@@ -233,19 +233,19 @@ TEST(FtsSearch, ExternalBackendsJoinTheBoundHits) {
 }
 
 TEST(FtsSearch, ExternalSearchNeedsBothParameters) {
-    auto s = post_search(ir::SearchBackend::Meilisearch);
-    EXPECT_EQ(message_of([&] { emit_stmt(IrStmt(s)); }), "deferred_ids_param must be set for deferred backend");
+    auto s = search_of_posts(ir::SearchBackend::Meilisearch);
+    EXPECT_EQ(message_of([&] { emit_search_stmt(IrStmt(s)); }), "deferred_ids_param must be set for deferred backend");
     s.deferred_scores_param = 1;
-    EXPECT_EQ(message_of([&] { emit_stmt(IrStmt(s)); }), "deferred_ids_param must be set for deferred backend");
+    EXPECT_EQ(message_of([&] { emit_search_stmt(IrStmt(s)); }), "deferred_ids_param must be set for deferred backend");
     s.deferred_ids_param = 0;
     s.deferred_scores_param.reset();
-    EXPECT_EQ(message_of([&] { emit_stmt(IrStmt(s)); }), "deferred_scores_param must be set for deferred backend");
+    EXPECT_EQ(message_of([&] { emit_search_stmt(IrStmt(s)); }), "deferred_scores_param must be set for deferred backend");
 }
 
 TEST(Search, SearchesCannotBeSteps) {
     const std::string unreachable = "internal error: entered unreachable code: cannot appear as a CTE source";
     EXPECT_EQ(message_of([&] { emit_dml_as_cte_source(IrStmt(nearest_posts())); }), unreachable);
-    EXPECT_EQ(message_of([&] { emit_dml_as_cte_source(IrStmt(post_search(ir::SearchBackend::Postgres))); }), unreachable);
+    EXPECT_EQ(message_of([&] { emit_dml_as_cte_source(IrStmt(search_of_posts(ir::SearchBackend::Postgres))); }), unreachable);
 }
 
 }  // namespace

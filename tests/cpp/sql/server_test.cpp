@@ -21,7 +21,7 @@ using ir::IrExpr;
 using ir::IrStmt;
 using testing::Rows;
 
-const char* const kAlice = "00000000-0000-0000-0000-000000000001";
+const char* const kServerAlice = "00000000-0000-0000-0000-000000000001";
 
 class WriterServer : public ::testing::Test {
 protected:
@@ -43,12 +43,12 @@ protected:
 
 std::unique_ptr<testing::FixtureDb> WriterServer::db_;
 
-ir::IrSource user(std::string alias) { return source("default::User", "User", std::move(alias)); }
+ir::IrSource server_user(std::string alias) { return source("default::User", "User", std::move(alias)); }
 IrExpr name_of(const std::string& alias) { return col(alias, "name", "text"); }
 ir::IrSort by_name(const std::string& alias, ir::IrSortDir dir = ir::IrSortDir::Asc) { return sort(name_of(alias), dir); }
 
 ir::IrSelect users_by_name(std::vector<ir::IrShapePointer> shape, std::optional<IrExpr> filter = std::nullopt) {
-    auto s = select(user("t0"), std::move(shape), std::move(filter));
+    auto s = select(server_user("t0"), std::move(shape), std::move(filter));
     s.order_by = {by_name("t0")};
     return s;
 }
@@ -88,20 +88,20 @@ TEST_F(WriterServer, BoundSelectsWithClausesAndLocks) {
               (Rows{"(default::User,00000000-0000-0000-0000-000000000001,Red,\"{Red,Blue}\",\"{\"\"k\"\": 1, \"\"list\"\": "
                     "[10, 20]}\")"}));
 
-    auto distinct = select(user("t0"), {computed("adult", bin(col("t0", "age", "int8"), BinOpKind::Ge, int64(18)))});
+    auto distinct = select(server_user("t0"), {computed("adult", bin(col("t0", "age", "int8"), BinOpKind::Ge, int64(18)))});
     distinct.distinct = true;
     distinct.filter = bin(col("t0", "age", "int8"), BinOpKind::Ge, int64(0));
     EXPECT_EQ(run(IrStmt(distinct)), (Rows{"(default::User,t)"}));
 }
 
 TEST_F(WriterServer, KeyDefaultsToAVersion7Uuid) {
-    auto carol = select(user("t0"), {computed("version", call("uuid_extract_version", {col("t0", "id", "uuid")}))},
+    auto carol = select(server_user("t0"), {computed("version", call("uuid_extract_version", {col("t0", "id", "uuid")}))},
                         named("carol"));
     EXPECT_EQ(run(IrStmt(carol)), (Rows{"(default::User,7)"}));
 }
 
 TEST_F(WriterServer, MultiLinksEmptyOrderedAndLimited) {
-    auto sub = select(user("t1"), {scalar("name", "name", "text")});
+    auto sub = select(server_user("t1"), {scalar("name", "name", "text")});
     sub.order_by = {by_name("t1")};
     EXPECT_EQ(run(IrStmt(users_by_name({scalar("name", "name", "text"), friends(junction("User.friends", "default"), sub)}))),
               (Rows{"(default::User,alice,\"{\"\"(default::User,bob,2020)\"\",\"\"(default::User,carol,2021)\"\"}\")",
@@ -142,14 +142,14 @@ TEST_F(WriterServer, BacklinksAndInheritedJunctions) {
     ir::IrMultiLinkPointer friend_of;
     friend_of.alias = "friend_of";
     friend_of.join = ir::IrMultiLinkJoin::BacklinkJunction{ir::IrSource::Table{"default", "User.friends"}, "source", "target"};
-    friend_of.subquery = select(user("t1"), {scalar("name", "name", "text")});
+    friend_of.subquery = select(server_user("t1"), {scalar("name", "name", "text")});
     EXPECT_EQ(run(IrStmt(users_by_name({friend_of}, named("carol")))), (Rows{"(default::User,\"{\"\"(default::User,alice)\"\"}\")"}));
 
     // Friends of every user and admin, through the junctions of both tables.
     const ir::IrSource::Inherited inherited{
         {ir::IrSource::Table{"default", "User.friends"}, ir::IrSource::Table{"default", "Admin.friends"}},
         {"source", "target", "since"}};
-    auto sub = select(user("t1"), {scalar("name", "name", "text")});
+    auto sub = select(server_user("t1"), {scalar("name", "name", "text")});
     sub.order_by = {by_name("t1")};
     auto everyone = users_by_name({scalar("name", "name", "text"), friends(junction(inherited), sub)},
                                   bin(name_of("t0"), BinOpKind::In, array({str("carol"), str("dave")})));
@@ -174,7 +174,7 @@ TEST_F(WriterServer, FanoutRowsCarryTheirOwnType) {
     EXPECT_EQ(run(out), (Rows{"(default::User,alice)", "(default::User,bob)", "(default::User,carol)", "(default::Admin,dave)"}));
 
     // Two row sources at once, one of them fanned out.
-    auto both = select(user("t0"), {scalar("name", "name", "text")});
+    auto both = select(server_user("t0"), {scalar("name", "name", "text")});
     both.rows.push_back(ir::IrRowSource::Bound{source("shop::Product", "Product", "t1"), {scalar("name", "name", "text")}});
     both.poly_columns = {"id", "name"};
     both.order_by = {by_name("t0")};
@@ -184,7 +184,7 @@ TEST_F(WriterServer, FanoutRowsCarryTheirOwnType) {
 }
 
 TEST_F(WriterServer, SingleLinksAssertionsAndScalarSets) {
-    auto bf = single_link("best_friend", "best_friend_id", select(user("t1"), {scalar("name", "name", "text")}));
+    auto bf = single_link("best_friend", "best_friend_id", select(server_user("t1"), {scalar("name", "name", "text")}));
     EXPECT_EQ(run(IrStmt(users_by_name({scalar("name", "name", "text"), bf}))),
               (Rows{"(default::User,alice,\"(default::User,bob)\")", "(default::User,bob,)", "(default::User,carol,)"}));
 
@@ -196,50 +196,50 @@ TEST_F(WriterServer, SingleLinksAssertionsAndScalarSets) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_TRUE(refused[0].starts_with("refused: ERROR:  no best friend")) << refused[0];
 
-    ir::IrScalarSetPointer adults{"adults", user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Ge, int64(26))};
+    ir::IrScalarSetPointer adults{"adults", server_user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Ge, int64(26))};
     EXPECT_EQ(run(IrStmt(users_by_name({adults}, named("bob")))), (Rows{"(default::User,\"{(t),(f),()}\")"}));
 }
 
 TEST_F(WriterServer, PathSelects) {
-    const auto bf_step = single_step("t0", "best_friend_id", user("t1"));
-    EXPECT_EQ(run(IrStmt(path_select(user("t0"), {bf_step}, scalar_result(name_of("t1"))))), (Rows{"(bob)"}));
-    EXPECT_EQ(run(IrStmt(path_select(user("t0"), {bf_step}, scalar_result(col("t1", "color", "\"public\".\"Color\""))))),
+    const auto bf_step = single_step("t0", "best_friend_id", server_user("t1"));
+    EXPECT_EQ(run(IrStmt(path_select(server_user("t0"), {bf_step}, scalar_result(name_of("t1"))))), (Rows{"(bob)"}));
+    EXPECT_EQ(run(IrStmt(path_select(server_user("t0"), {bf_step}, scalar_result(col("t1", "color", "\"public\".\"Color\""))))),
               (Rows{"(Green)"}));
-    auto colors = path_select(user("t0"), {}, scalar_result(col("t0", "colors", "\"public\".\"Color\"[]")));
+    auto colors = path_select(server_user("t0"), {}, scalar_result(col("t0", "colors", "\"public\".\"Color\"[]")));
     colors.filter = named("alice");
     EXPECT_EQ(run(IrStmt(colors)), (Rows{"(\"{Red,Blue}\")"}));
-    auto json = path_select(user("t0"), {}, scalar_result(IrExpr::JsonbField{col("t0", "data", "jsonb"), "list"}));
+    auto json = path_select(server_user("t0"), {}, scalar_result(IrExpr::JsonbField{col("t0", "data", "jsonb"), "list"}));
     json.filter = named("alice");
     EXPECT_EQ(run(IrStmt(json)), (Rows{"[10, 20]"}));
 
     auto through_friends =
-        path_select(user("t0"),
-                    {ir::IrPathJoin::Multi{"t0", "j1", junction("User.friends", "default"), user("t1")},
+        path_select(server_user("t0"),
+                    {ir::IrPathJoin::Multi{"t0", "j1", junction("User.friends", "default"), server_user("t1")},
                      ir::IrPathJoin::BacklinkSingle{"t1", "author_id", source("default::Post", "Post", "t2")}},
                     object_result("t2", "default::Post", {scalar("title", "title", "text")}));
     through_friends.order_by = {sort(col("t2", "title", "text"))};
     EXPECT_EQ(run(IrStmt(through_friends)), (Rows{"(default::Post,Bobs)", "(default::Post,Hello)", "(default::Post,World)"}));
 
     auto admirers = path_select(
-        user("t0"), {ir::IrPathJoin::BacklinkMulti{"t0", "j1", ir::IrSource::Table{"default", "User.friends"}, "source", "target",
-                                        user("t1")}},
+        server_user("t0"), {ir::IrPathJoin::BacklinkMulti{"t0", "j1", ir::IrSource::Table{"default", "User.friends"}, "source", "target",
+                                        server_user("t1")}},
         scalar_result(name_of("t1")));
     admirers.filter = named("carol");
     admirers.distinct = true;
     EXPECT_EQ(run(IrStmt(admirers)), (Rows{"(alice)"}));
 
-    auto named_bob = path_select(user("t0"), {ir::IrPathJoin::Function{"default", "users_named", {str("bob")}, user("t1")}},
+    auto named_bob = path_select(server_user("t0"), {ir::IrPathJoin::Function{"default", "users_named", {str("bob")}, server_user("t1")}},
                                  object_result("t1", "default::User", {scalar("email", "email", "text")}));
     named_bob.filter = named("alice");
     EXPECT_EQ(run(IrStmt(named_bob)), (Rows{"(default::User,bob@example.com)"}));
 
-    auto inner = path_select(user("t10"), {single_step("t10", "best_friend_id", user("t11"))},
+    auto inner = path_select(server_user("t10"), {single_step("t10", "best_friend_id", server_user("t11"))},
                              object_result("t11", "default::User", {}));
     inner.filter = eq(col("t10", "id", "uuid"), col("t0", "id", "uuid"));
-    auto lateral = path_select(user("t0"), {ir::IrPathJoin::Lateral{inner, user("t1")}}, scalar_result(name_of("t1")));
+    auto lateral = path_select(server_user("t0"), {ir::IrPathJoin::Lateral{inner, server_user("t1")}}, scalar_result(name_of("t1")));
     EXPECT_EQ(run(IrStmt(lateral)), (Rows{"(bob)"}));
 
-    auto poly = path_select(user("t0"), {}, object_result("t0", "default::User", {}));
+    auto poly = path_select(server_user("t0"), {}, object_result("t0", "default::User", {}));
     poly.poly_implementors = user_fanout({}).implementors;
     auto out = output(IrStmt(poly));
     out.subtype_fanouts = std::make_shared<const ir::FanoutMap>(ir::FanoutMap{{{"default", "User"}, user_fanout({"id"})}});
@@ -286,18 +286,18 @@ TEST_F(WriterServer, Expressions) {
 
 TEST_F(WriterServer, SubSelectsInsideExpressions) {
     auto alice = [](std::vector<ir::IrShapePointer> shape) { return run(IrStmt(users_by_name(std::move(shape), named("alice")))); };
-    const auto bf_step = single_step("t0", "best_friend_id", user("t1"));
-    auto best = path_select(user("t0"), {bf_step}, object_result("t1", "default::User", {scalar("name", "name", "text")}));
+    const auto bf_step = single_step("t0", "best_friend_id", server_user("t1"));
+    auto best = path_select(server_user("t0"), {bf_step}, object_result("t1", "default::User", {scalar("name", "name", "text")}));
 
     EXPECT_EQ(alice({computed("bf", object_path_subquery(best))}), (Rows{"(default::User,\"(default::User,bob)\")"}));
     EXPECT_EQ(alice({computed("bf_id", path_subquery(best))}), (Rows{"(default::User,00000000-0000-0000-0000-000000000002)"}));
     IrExpr::ObjectPathUnion reached{{best, best}, int64(1), true};
     EXPECT_EQ(alice({computed("bfs", reached)}), (Rows{"(default::User,\"{\"\"(default::User,bob)\"\"}\")"}));
 
-    auto bob = select(user("t1"), {scalar("email", "email", "text")}, eq(name_of("t1"), str("bob")));
+    auto bob = select(server_user("t1"), {scalar("email", "email", "text")}, eq(name_of("t1"), str("bob")));
     EXPECT_EQ(alice({computed("bob", object_subquery(bob))}), (Rows{"(default::User,\"(default::User,bob@example.com)\")"}));
     EXPECT_EQ(alice({computed("bob_email", subquery(bob))}), (Rows{"(default::User,bob@example.com)"}));
-    EXPECT_EQ(alice({computed("n", IrExpr::AggOverQuery{"count", select(user("t1"), {})})}), (Rows{"(default::User,3)"}));
+    EXPECT_EQ(alice({computed("n", IrExpr::AggOverQuery{"count", select(server_user("t1"), {})})}), (Rows{"(default::User,3)"}));
 
     ir::IrFunctionSelect fn;
     fn.fn_module = "default";
@@ -312,24 +312,24 @@ TEST_F(WriterServer, SubSelectsInsideExpressions) {
               (Rows{"(default::User,\"{\"\"(default::User,bob@example.com)\"\"}\")"}));
 
     // The first name only, not every name: the array keeps the query's limit.
-    auto first_name = select(user("t1"), {scalar("name", "name", "text")});
+    auto first_name = select(server_user("t1"), {scalar("name", "name", "text")});
     first_name.order_by = {by_name("t1")};
     first_name.limit = int64(1);
     EXPECT_EQ(alice({computed("first", array_from(ir::IrArraySource::Select{first_name}))}), (Rows{"(default::User,{alice})"}));
-    auto distinct_ages = select(user("t1"), {scalar("age", "age", "int8")}, bin(col("t1", "age", "int8"), BinOpKind::Gt, int64(0)));
+    auto distinct_ages = select(server_user("t1"), {scalar("age", "age", "int8")}, bin(col("t1", "age", "int8"), BinOpKind::Gt, int64(0)));
     distinct_ages.distinct = true;
     distinct_ages.order_by = {sort(col("t1", "age", "int8"), ir::IrSortDir::Desc)};
     EXPECT_EQ(alice({computed("ages", array_from(ir::IrArraySource::Select{distinct_ages}))}), (Rows{"(default::User,\"{30,25}\")"}));
 
-    auto emails = select(user("t1"), {scalar("email", "email", "text")});
+    auto emails = select(server_user("t1"), {scalar("email", "email", "text")});
     emails.order_by = {by_name("t1", ir::IrSortDir::Desc)};
     emails.limit = int64(2);
     EXPECT_EQ(alice({computed("last_two", array_from(ir::IrArraySource::ObjectSelect{emails}))}),
               (Rows{"(default::User,\"{\"\"(default::User,carol@example.com)\"\",\"\"(default::User,bob@example.com)\"\"}\")"}));
-    ir::IrArraySource::RawExpr ages{user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Add, int64(1))};
+    ir::IrArraySource::RawExpr ages{server_user("t1"), {}, {}, bin(col("t1", "age", "int8"), BinOpKind::Add, int64(1))};
     EXPECT_EQ(alice({computed("ages", array_from(ages))}), (Rows{"(default::User,\"{31,26,NULL}\")"}));
 
-    IrExpr::SetOp common{ir::SetOpKind::Intersect, array_from(ir::IrArraySource::Select{select(user("t1"), {scalar("n", "name", "text")})}),
+    IrExpr::SetOp common{ir::SetOpKind::Intersect, array_from(ir::IrArraySource::Select{select(server_user("t1"), {scalar("n", "name", "text")})}),
                          str("bob"), ir::SetOpMode::Aggregate{"count"}};
     EXPECT_EQ(value(common), "(1)");
 }
@@ -356,17 +356,17 @@ TEST_F(WriterServer, FreeRows) {
 
     EXPECT_EQ(run(IrStmt(ir::IrSelect{})), Rows{});
 
-    ir::IrArraySource names{ir::IrArraySource::Select{select(user("t0"), {scalar("name", "name", "text")})}};
+    ir::IrArraySource names{ir::IrArraySource::Select{select(server_user("t0"), {scalar("name", "name", "text")})}};
     auto asserted_rows = free_select(F::AssertSet{"assert_distinct", names, std::nullopt});
     asserted_rows.order_by = {sort(col("", "v", "text"), ir::IrSortDir::Desc)};
     EXPECT_EQ(run(IrStmt(asserted_rows)), (Rows{"(carol)", "(bob)", "(alice)"}));
     auto refused = run(IrStmt(free_select(F::AssertSet{"assert_single", names, str("one only")})));
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_TRUE(refused[0].starts_with("refused: ERROR:  one only")) << refused[0];
-    auto bobs = select(user("t0"), {scalar("name", "name", "text")}, named("bob"));
+    auto bobs = select(server_user("t0"), {scalar("name", "name", "text")}, named("bob"));
     EXPECT_EQ(run(IrStmt(free_select(F::AssertSet{"assert_single", ir::IrArraySource(ir::IrArraySource::Select{bobs}), std::nullopt}))),
               (Rows{"(bob)"}));
-    auto nobody = select(user("t0"), {scalar("name", "name", "text")}, named("nobody"));
+    auto nobody = select(server_user("t0"), {scalar("name", "name", "text")}, named("nobody"));
     EXPECT_EQ(run(IrStmt(free_select(F::AssertSet{"assert_single", ir::IrArraySource(ir::IrArraySource::Select{nobody}), std::nullopt}))),
               Rows{});
     EXPECT_EQ(run(IrStmt(free_select(F::AssertSet{"assert_exists", ir::IrArraySource(ir::IrArraySource::Select{bobs}), std::nullopt}))),
@@ -374,7 +374,7 @@ TEST_F(WriterServer, FreeRows) {
 
     // The array source keeps its ordering and its window, so the assertion sees
     // only the chosen row, not every user.
-    auto second_by_name = select(user("t0"), {scalar("name", "name", "text")});
+    auto second_by_name = select(server_user("t0"), {scalar("name", "name", "text")});
     second_by_name.order_by = {by_name("t0", ir::IrSortDir::Desc)};
     second_by_name.offset = int64(1);
     second_by_name.limit = int64(1);
@@ -383,7 +383,7 @@ TEST_F(WriterServer, FreeRows) {
 }
 
 TEST_F(WriterServer, WithBindingsAndGlobals) {
-    auto locked = select(user("t0"), {}, bin(col("t0", "age", "int8"), BinOpKind::Gt, int64(26)));
+    auto locked = select(server_user("t0"), {}, bin(col("t0", "age", "int8"), BinOpKind::Gt, int64(26)));
     locked.lock = ir::IrLockClause{ir::IrLockStrength::Update, ir::IrLockWait::Block};
     auto names = path_select(cte_source("older", "default::User", "t2"), {}, scalar_result(name_of("t2")));
     auto out = output(IrStmt(select(cte_source("older", "default::User", "t1"),

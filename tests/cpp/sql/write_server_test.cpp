@@ -97,7 +97,7 @@ protected:
 std::unique_ptr<testing::TempDatabase> WriteServer::db_;
 std::unique_ptr<testing::PgSession> WriteServer::pg_;
 
-ir::IrSource note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
+ir::IrSource server_note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
 IrExpr body_of(const std::string& alias) { return col(alias, "body", "text"); }
 IrExpr body_is(const std::string& alias, const char* b) { return eq(body_of(alias), str(b)); }
 
@@ -111,16 +111,16 @@ ir::IrMultiLinkValues notes(std::vector<const char*> bodies, std::optional<std::
     for (const auto* b : bodies) {
         filter = filter ? bin(std::move(*filter), BinOpKind::Or, body_is(alias, b)) : body_is(alias, b);
     }
-    ir::IrMultiLinkValues v{ir::IrMultiLinkValueSource::Select{select(note(alias), {}, std::move(filter))}, {}};
+    ir::IrMultiLinkValues v{ir::IrMultiLinkValueSource::Select{select(server_note(alias), {}, std::move(filter))}, {}};
     if (weight) v.link_props = {{"weight", int64(*weight)}};
     return v;
 }
-ir::IrUpdate update_note(const char* b) { return update(note(), body_is("t0", b), {}); }
+ir::IrUpdate update_note(const char* b) { return update(server_note(), body_is("t0", b), {}); }
 
 TEST_F(WriteServer, AnInsertItsLinksAndItsOutboxRowCommitTogether) {
     add_note("a");
     add_note("b");
-    auto linked = insert(note(), {{"body", str("new")}});
+    auto linked = insert(server_note(), {{"body", str("new")}});
     linked.multi_link_appends = {refs(notes({"a", "b"}, 7))};
     linked.enqueue_vector = {{"default::Note", std::nullopt}};
     linked.returning = {scalar("body", "body", "text")};
@@ -145,7 +145,7 @@ TEST_F(WriteServer, AnInsertItsLinksAndItsOutboxRowCommitTogether) {
 }
 
 TEST_F(WriteServer, AGuardedInsertWritesOneRowOfDefaultsOrNone) {
-    auto guarded = insert(note(), {});
+    auto guarded = insert(server_note(), {});
     guarded.guard = eq(param(0), int64(1));
     EXPECT_EQ(run(IrStmt(guarded), {"2"}), Rows{});
     EXPECT_EQ(one("SELECT count(*) FROM \"public\".\"Note\""), "0");
@@ -167,7 +167,7 @@ TEST_F(WriteServer, QueuingAgainPutsTheOneRowBackToPending) {
               (Rows{"OpenSearch idx Pending index", "Vector NULL Pending index"}));
 
     // A delete after a pending index request leaves one row that deletes.
-    auto gone = delete_(note(), body_is("t0", "x"));
+    auto gone = delete_(server_note(), body_is("t0", "x"));
     gone.enqueue_search = {{"default::Note", "idx", "delete", ir::SearchBackend::OpenSearch}};
     EXPECT_EQ(run(IrStmt(gone)).size(), 1U);
     EXPECT_EQ(query("SELECT \"operation\" FROM _zorva.\"IndexOutbox\" WHERE \"index_kind\" = 'OpenSearch'"),
@@ -222,7 +222,7 @@ TEST_F(WriteServer, AnInterfaceDeleteRemovesFromEveryImplementor) {
 }
 
 TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
-    auto numbered = [](IrExpr n) { return insert(note(), {{"n", std::move(n)}}); };
+    auto numbered = [](IrExpr n) { return insert(server_note(), {{"n", std::move(n)}}); };
     auto ns = [&] { return query("SELECT \"n\"::text FROM \"public\".\"Note\" ORDER BY \"n\""); };
 
     run(IrStmt(for_values("x", {int64(1), int64(2), int64(3)}, "int8", IrStmt(numbered(for_var("x", "int8"))))));
@@ -230,8 +230,8 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
 
     ir::IrFor over_query;
     over_query.var_name = "p";
-    over_query.iterator = ir::IrForIterator::Query{IrStmt(select(note("t1"), {}, bin(col("t1", "n", "int8"), BinOpKind::Ge, int64(2)))), false};
-    over_query.body = IrStmt(insert(note(), {{"parent_id", for_var("p", "uuid")}, {"body", str("child")}}));
+    over_query.iterator = ir::IrForIterator::Query{IrStmt(select(server_note("t1"), {}, bin(col("t1", "n", "int8"), BinOpKind::Ge, int64(2)))), false};
+    over_query.body = IrStmt(insert(server_note(), {{"parent_id", for_var("p", "uuid")}, {"body", str("child")}}));
     run(IrStmt(over_query));
     EXPECT_EQ(query("SELECT p.\"n\"::text FROM \"public\".\"Note\" c JOIN \"public\".\"Note\" p ON p.\"id\" = c.\"parent_id\" "
                     "ORDER BY 1"),
@@ -272,9 +272,9 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
 
 TEST_F(WriteServer, ACorrelatedInsertLinksEachNewObjectToItsOwnIteration) {
     // for x in {1, 2} union (with r := (insert Note { n := x }) insert Note { n := x + 10, refs := r })
-    auto r = cte("r", IrStmt(insert(note("t1"), {{"n", for_var("x", "int8")}})), "default::Note");
+    auto r = cte("r", IrStmt(insert(server_note("t1"), {{"n", for_var("x", "int8")}})), "default::Note");
     r.correlated_to = "_for_x";
-    auto outer = insert(note(), {{"n", bin(for_var("x", "int8"), BinOpKind::Add, int64(10))}});
+    auto outer = insert(server_note(), {{"n", bin(for_var("x", "int8"), BinOpKind::Add, int64(10))}});
     outer.multi_link_appends = {refs(cte_values("r"))};
     auto loop = for_values("x", {int64(1), int64(2)}, "int8", IrStmt(outer));
     loop.body_ctes = {r};
@@ -296,7 +296,7 @@ TEST_F(WriteServer, ACorrelatedInsertLinksEachNewObjectToItsOwnIteration) {
 TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
     add_note("s");
     // for x in {1, 2} union (with m := (insert Note { n := x }) update Note filter .body = 's' set { refs += m })
-    auto made = insert(note("t1"), {{"n", for_var("x", "int8")}});
+    auto made = insert(server_note("t1"), {{"n", for_var("x", "int8")}});
     made.id_default_sql = "uuidv7()";
     auto linking = update_note("s");
     linking.multi_link_appends = {refs(cte_values("m"))};
@@ -338,12 +338,12 @@ TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
     queued.returning = shape;
     EXPECT_EQ(run(IrStmt(queued)), Rows{"(default::Note,b,4)"});
 
-    auto made = insert(note(), {{"body", str("c")}});
+    auto made = insert(server_note(), {{"body", str("c")}});
     made.enqueue_vector = {vector};
     made.returning = shape;
     EXPECT_EQ(run(IrStmt(made)), Rows{"(default::Note,c,)"});
 
-    auto looped = update(note(), eq(col("t0", "n", "int8"), for_var("x", "int8")), {{"body", str("looped")}});
+    auto looped = update(server_note(), eq(col("t0", "n", "int8"), for_var("x", "int8")), {{"body", str("looped")}});
     looped.returning = shape;
     EXPECT_EQ(run(IrStmt(for_values("x", {int64(3)}, "int8", IrStmt(looped)))), Rows{"(default::Note,looped,3)"});
     looped.enqueue_vector = {vector};
@@ -359,7 +359,7 @@ TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
     EXPECT_EQ(run(reader), Rows{"(default::Note,5)"});
     EXPECT_EQ(refs_of("c"), (Rows{"looped:-", "looped:-"}));
 
-    auto searched = delete_(note(), body_is("t0", "c"));
+    auto searched = delete_(server_note(), body_is("t0", "c"));
     searched.enqueue_search = {{"default::Note", std::nullopt, "delete", ir::SearchBackend::Meilisearch}};
     searched.returning = shape;
     EXPECT_EQ(run(IrStmt(searched)), Rows{"(default::Note,c,5)"});

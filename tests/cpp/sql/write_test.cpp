@@ -21,37 +21,37 @@ using namespace ir::build;
 using ir::IrStmt;
 using testing::message_of;
 
-ir::IrSource note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
+ir::IrSource write_note(std::string alias = "t0") { return source("default::Note", "Note", std::move(alias)); }
 
 ir::IrMultiLinkMutation refs(ir::IrMultiLinkValues values) {
     return {"Note.refs", "default", "source", "target", std::move(values), false};
 }
 
 ir::IrMultiLinkValues selected_notes(std::string alias = "t5") {
-    return {ir::IrMultiLinkValueSource::Select{select(note(std::move(alias)), {})}, {}};
+    return {ir::IrMultiLinkValueSource::Select{select(write_note(std::move(alias)), {})}, {}};
 }
 
 TEST(InsertRow, TheFourForms) {
-    auto guarded = insert(note(), {});
+    auto guarded = insert(write_note(), {});
     guarded.guard = eq(int64(1), param(0));
     EXPECT_EQ(emit_insert_row_sql(guarded), "INSERT INTO \"public\".\"Note\" SELECT WHERE (1 = $1)");
     guarded.assignments = {{"body", str("x")}};
     EXPECT_EQ(emit_insert_row_sql(guarded), "INSERT INTO \"public\".\"Note\" (\"body\") SELECT 'x' WHERE (1 = $1)");
 
-    EXPECT_EQ(emit_insert_row_sql(insert(note(), {})), "INSERT INTO \"public\".\"Note\" DEFAULT VALUES");
-    EXPECT_EQ(emit_insert_row_sql(insert(note(), {{"body", str("x")}, {"n", int64(2)}})),
+    EXPECT_EQ(emit_insert_row_sql(insert(write_note(), {})), "INSERT INTO \"public\".\"Note\" DEFAULT VALUES");
+    EXPECT_EQ(emit_insert_row_sql(insert(write_note(), {{"body", str("x")}, {"n", int64(2)}})),
               "INSERT INTO \"public\".\"Note\" (\"body\", \"n\") VALUES ('x', 2)");
 
-    auto nested = insert(note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}, {"n", int64(2)}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), "default::Note"),
-                          cte("_nested_dml_1", IrStmt(insert(note("t2"), {})), "default::Note")};
+    auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}, {"n", int64(2)}});
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note"),
+                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), "default::Note")};
     EXPECT_EQ(emit_insert_row_sql(nested),
               "INSERT INTO \"public\".\"Note\" (\"parent_id\", \"n\") SELECT \"_nested_dml_0\".\"id\", 2 FROM "
               "\"_nested_dml_0\"");
 }
 
 TEST(InsertRow, ARewriteReplacesItsColumnsAssignmentAtTheEnd) {
-    auto rewritten = insert(note(), {{"body", str("x")}, {"n", int64(1)}, {"tag", str("a")}});
+    auto rewritten = insert(write_note(), {{"body", str("x")}, {"n", int64(1)}, {"tag", str("a")}});
     rewritten.rewrites = {{"n", int64(9)}};
     EXPECT_EQ(emit_insert_row_sql(rewritten),
               "INSERT INTO \"public\".\"Note\" (\"body\", \"tag\", \"n\") VALUES ('x', 'a', 9)");
@@ -59,17 +59,17 @@ TEST(InsertRow, ARewriteReplacesItsColumnsAssignmentAtTheEnd) {
 
 TEST(InsertRow, ALiteralThatSpellsAStepReadsNoStep) {
     // Only the IR decides which nested steps a value reads.
-    auto literal = insert(note(), {{"body", str("\"_nested_dml_0\".\"id\"")}});
-    literal.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), "default::Note")};
+    auto literal = insert(write_note(), {{"body", str("\"_nested_dml_0\".\"id\"")}});
+    literal.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
     EXPECT_EQ(emit_insert_row_sql(literal),
               "INSERT INTO \"public\".\"Note\" (\"body\") SELECT '\"_nested_dml_0\".\"id\"'");
-    auto deep = insert(note(), {{"n", call("coalesce", {col("_nested_dml_0", "n", "int8"), int64(0)})}});
+    auto deep = insert(write_note(), {{"n", call("coalesce", {col("_nested_dml_0", "n", "int8"), int64(0)})}});
     deep.nested_ctes = literal.nested_ctes;
     EXPECT_EQ(emit_insert_row_sql(deep), "INSERT INTO \"public\".\"Note\" (\"n\") SELECT coalesce(\"_nested_dml_0\".\"n\", "
                                          "0) FROM \"_nested_dml_0\"");
     // A step read through a sub-select of its own is no join: when it has no row,
     // the row is still written.
-    auto own = insert(note(), {{"n", call("coalesce", {cte_ref("_nested_dml_0", true), int64(0)})}});
+    auto own = insert(write_note(), {{"n", call("coalesce", {cte_ref("_nested_dml_0", true), int64(0)})}});
     own.nested_ctes = literal.nested_ctes;
     EXPECT_EQ(emit_insert_row_sql(own),
               "INSERT INTO \"public\".\"Note\" (\"n\") SELECT coalesce((SELECT \"v\" FROM \"_nested_dml_0\"), 0)");
@@ -93,13 +93,13 @@ TEST(InsertRow, TheFourConflictClauses) {
 }
 
 TEST(InsertStatement, PlainAndStepForms) {
-    auto plain = insert(note(), {{"body", str("x")}});
+    auto plain = insert(write_note(), {{"body", str("x")}});
     plain.returning = {implicit_id(), scalar("body", "body", "text")};
     EXPECT_EQ(emit(output(IrStmt(plain))).sql,
               "INSERT INTO \"public\".\"Note\" (\"body\") VALUES ('x')\nRETURNING (\n    'default::Note'::text,\n    "
               "\"id\"::uuid,\n    \"body\"::text\n) AS result");
 
-    auto queued = insert(note(), {{"body", str("x")}});
+    auto queued = insert(write_note(), {{"body", str("x")}});
     queued.enqueue_vector = {{"default::Note", std::nullopt}};
     const auto out = emit(output(IrStmt(queued)));
     EXPECT_TRUE(out.sql.starts_with("WITH\n\"_w\" AS (\nINSERT INTO \"public\".\"Note\" (\"body\") VALUES ('x')\n"
@@ -107,13 +107,13 @@ TEST(InsertStatement, PlainAndStepForms) {
         << out.sql;
     EXPECT_TRUE(out.sql.ends_with("\n)\nSELECT * FROM \"_w\"")) << out.sql;
 
-    auto nested = insert(note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), "default::Note")};
+    auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
     EXPECT_EQ(step_names(emit(output(IrStmt(nested))).sql), (Names{"_nested_dml_0", "_w"}));
 }
 
 TEST(InsertStatement, MultiLinkSteps) {
-    auto linked = insert(note(), {});
+    auto linked = insert(write_note(), {});
     linked.multi_link_appends = {refs(selected_notes()), refs(cte_values("b"))};
     const auto steps = emit_insert_multilink_ctes(linked, "w");
     EXPECT_EQ(step_names("WITH\n" + joined_steps(steps)), (Names{"w__ids", "w__ml_add_0", "w__ml_add_1", "w"}));
@@ -128,7 +128,7 @@ TEST(InsertStatement, MultiLinkSteps) {
 }
 
 TEST(InsertStatement, FromRowsListsTheIdFirst) {
-    auto from_rows = insert(note(), {{"body", str("x")}, {"id", param(0)}});
+    auto from_rows = insert(write_note(), {{"body", str("x")}, {"id", param(0)}});
     from_rows.unless_conflict = ir::IrConflict{};
     EXPECT_EQ(emit_insert_from_rows_cte(from_rows, "_for_dml__ids", "_for_dml__rows"),
               "\"_for_dml__ids\" AS (\nINSERT INTO \"public\".\"Note\" (\"id\", \"body\")\nSELECT \"id\", \"body\" FROM "
@@ -173,9 +173,9 @@ TEST(LinkWrite, LinkPropertiesAndConflicts) {
 }
 
 TEST(LinkWrite, CorrelatedAppendIndicesAndStep) {
-    auto in_loop = cte("r", IrStmt(insert(note("t1"), {})), "default::Note");
+    auto in_loop = cte("r", IrStmt(insert(write_note("t1"), {})), "default::Note");
     in_loop.correlated_to = "_for_x";
-    const std::vector<ir::IrCteDef> body{in_loop, cte("plain", IrStmt(insert(note("t2"), {})), "default::Note")};
+    const std::vector<ir::IrCteDef> body{in_loop, cte("plain", IrStmt(insert(write_note("t2"), {})), "default::Note")};
     const std::vector<ir::IrMultiLinkMutation> appends{refs(selected_notes()), refs(cte_values("plain")),
                                                        refs(cte_values("r")), refs(cte_values("elsewhere"))};
     EXPECT_EQ(correlated_append_indices(appends, {&body}), std::vector<std::size_t>{2});
@@ -186,7 +186,7 @@ TEST(LinkWrite, CorrelatedAppendIndicesAndStep) {
 }
 
 TEST(UpdateStatement, TheFourForms) {
-    auto plain = update(note(), eq(col("t0", "n", "int8"), int64(1)), {{"body", str("y")}});
+    auto plain = update(write_note(), eq(col("t0", "n", "int8"), int64(1)), {{"body", str("y")}});
     EXPECT_EQ(emit(output(IrStmt(plain))).sql,
               "UPDATE \"public\".\"Note\" AS \"t0\"\nSET \"body\" = 'y'\nWHERE (\"t0\".\"n\" = 1)");
 
@@ -228,10 +228,10 @@ TEST(UpdateStatement, TheFourForms) {
 
     auto with_step = plain;
     auto out_with = output(IrStmt(with_step));
-    out_with.ctes = {cte("b", IrStmt(select(note("t3"), {})), "default::Note")};
+    out_with.ctes = {cte("b", IrStmt(select(write_note("t3"), {})), "default::Note")};
     EXPECT_TRUE(emit(out_with).sql.starts_with("WITH\n\"b\" AS (\n")) << emit(out_with).sql;
 
-    auto nothing = update(note(), std::nullopt, {});
+    auto nothing = update(write_note(), std::nullopt, {});
     EXPECT_EQ(emit(output(IrStmt(nothing))).sql, "SELECT \"t0\".\"id\"\nFROM \"public\".\"Note\" AS \"t0\"");
 }
 
@@ -259,7 +259,7 @@ TEST(UpdateStatement, InterfaceFormQueuesPerImplementor) {
 
     // A value read from a nested step is joined as in every other update.
     shared.assignments = {{"parent_id", col("_nested_dml_0", "id", "uuid")}};
-    shared.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), "default::Note")};
+    shared.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
     EXPECT_NE(emit_poly_update_dml_ctes(shared, "w")[0].find("SET \"parent_id\" = \"_nested_dml_0\".\"id\"\nFROM "
                                                               "\"_nested_dml_0\"\nRETURNING"),
               std::string::npos);
@@ -289,13 +289,13 @@ TEST(UpdateStatement, ConcreteCopyRenamesOnlyItsOwnJunctions) {
 }
 
 TEST(DeleteStatement, Forms) {
-    auto plain = delete_(note(), eq(col("t0", "n", "int8"), int64(1)));
+    auto plain = delete_(write_note(), eq(col("t0", "n", "int8"), int64(1)));
     EXPECT_EQ(emit(output(IrStmt(plain))).sql, "DELETE FROM \"public\".\"Note\" AS \"t0\"\nWHERE (\"t0\".\"n\" = 1)");
     plain.returning = {scalar("n", "n", "int8")};
     EXPECT_TRUE(emit(output(IrStmt(plain))).sql.ends_with("\nRETURNING (\n    'default::Note'::text,\n    "
                                                           "\"t0\".\"n\"::int8\n) AS result"));
 
-    auto searched = delete_(note(), std::nullopt);
+    auto searched = delete_(write_note(), std::nullopt);
     searched.enqueue_search = {{"default::Note", std::nullopt, "delete", ir::SearchBackend::OpenSearch}};
     EXPECT_EQ(emit(output(IrStmt(searched))).sql,
               "WITH\n\"_del\" AS (\n    DELETE FROM \"public\".\"Note\" AS \"t0\"\n    RETURNING \"id\"\n),\n"
@@ -315,27 +315,27 @@ TEST(DeleteStatement, Forms) {
 }
 
 TEST(DmlStep, BodiesOfEveryKind) {
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(note(), {})), "default::Note")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {})), "default::Note")})[0],
               "\"a\" AS (\n    INSERT INTO \"public\".\"Note\" DEFAULT VALUES\n    RETURNING *\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(note(), {{"body", str("x")}, {"n", int64(1)}})), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {{"body", str("x")}, {"n", int64(1)}})), "")})[0],
               "\"a\" AS (\n    INSERT INTO \"public\".\"Note\" (\n    \"body\",\n    \"n\"\n    ) VALUES (\n    'x',\n  "
               "  1\n    )\n    RETURNING *\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(update(note(), std::nullopt, {{"n", int64(1)}})), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(update(write_note(), std::nullopt, {{"n", int64(1)}})), "")})[0],
               "\"a\" AS (\n    UPDATE \"public\".\"Note\" AS \"t0\"\n    SET\n    \"n\" = 1\n    RETURNING \"t0\".*\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(delete_(note(), std::nullopt)), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(delete_(write_note(), std::nullopt)), "")})[0],
               "\"a\" AS (\n    DELETE FROM \"public\".\"Note\" AS \"t0\"\n    RETURNING *\n)");
     // Nested steps first, then the step, then its outbox steps.
-    auto nested = insert(note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(note("t1"), {})), ""),
-                          cte("_nested_dml_1", IrStmt(insert(note("t2"), {})), "")};
+    auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ""),
+                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), "")};
     nested.enqueue_vector = {{"default::Note", std::nullopt}};
     EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("a", IrStmt(nested), "")}))),
               (Names{"_nested_dml_0", "_nested_dml_1", "a", "a_eq0"}));
 }
 
 TEST(DmlStep, ASelectReadsADataModifyingStatementsRows) {
-    auto reader = select(note("t1"), {scalar("body", "body", "text")});
-    auto written = insert(note(), {{"body", str("x")}});
+    auto reader = select(write_note("t1"), {scalar("body", "body", "text")});
+    auto written = insert(write_note(), {{"body", str("x")}});
     written.enqueue_search = {{"default::Note", std::nullopt, "index", ir::SearchBackend::OpenSearch}};
     reader.dml_source = ir::Box<IrStmt>(IrStmt(written));
     const auto out = emit(output(IrStmt(reader)));
@@ -345,7 +345,7 @@ TEST(DmlStep, ASelectReadsADataModifyingStatementsRows) {
         << out.sql;
 
     // An update queues only its own type's search requests.
-    auto changed = update(note(), std::nullopt, {{"body", str("y")}});
+    auto changed = update(write_note(), std::nullopt, {{"body", str("y")}});
     changed.enqueue_search = {{"default::Memo", std::nullopt, "index", ir::SearchBackend::OpenSearch},
                               {"default::Note", std::nullopt, "index", ir::SearchBackend::OpenSearch}};
     reader.dml_source = ir::Box<IrStmt>(IrStmt(changed));

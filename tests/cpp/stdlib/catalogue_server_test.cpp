@@ -44,22 +44,22 @@ Outcome run(PGconn* c, const std::string& sql) {
 }
 
 // The polymorphic kinds stand for whatever a call passes; bigint is as good as any.
-ZorvaType concrete(const ZorvaType& t) {
+ZorvaType server_concrete(const ZorvaType& t) {
     switch (t.kind()) {
         case Kind::Any:
         case Kind::AnyOrderable:
         case Kind::AnyPoint: return Kind::Int64;
-        case Kind::Array: return ZorvaType::array(concrete(t.element()));
-        case Kind::Set: return ZorvaType::set(concrete(t.element()));
-        case Kind::Optional: return ZorvaType::optional(concrete(t.element()));
-        case Kind::Range: return ZorvaType::range(concrete(t.element()));
-        case Kind::Multirange: return ZorvaType::multirange(concrete(t.element()));
+        case Kind::Array: return ZorvaType::array(server_concrete(t.element()));
+        case Kind::Set: return ZorvaType::set(server_concrete(t.element()));
+        case Kind::Optional: return ZorvaType::optional(server_concrete(t.element()));
+        case Kind::Range: return ZorvaType::range(server_concrete(t.element()));
+        case Kind::Multirange: return ZorvaType::multirange(server_concrete(t.element()));
         default: return t;
     }
 }
 
 
-const FnDescriptor& overload(std::string_view ns, std::string_view name, std::string_view params) {
+const FnDescriptor& server_overload(std::string_view ns, std::string_view name, std::string_view params) {
     const std::string want = std::string(ns) + "::" + std::string(name) + "(" + std::string(params) + ")";
     for (const auto* d : lookup(ns, name)) {
         if (signature(*d) == want) return *d;
@@ -122,7 +122,7 @@ TEST_F(CatalogueOnServer, EveryRowIsAcceptedForItsDeclaredTypes) {
         std::vector<std::string> args;
         std::string from;
         for (const auto& p : d.params) {
-            const auto t = concrete(p.type);
+            const auto t = server_concrete(p.type);
             if (t.kind() == Kind::Set) {
                 // An aggregate's argument is a column of the rows it runs over.
                 args.push_back("x");
@@ -161,7 +161,7 @@ TEST_F(CatalogueOnServer, RowsWithoutArgumentsFeedPolymorphicFunctions) {
     }
     EXPECT_TRUE(failures.empty()) << lines(failures);
 
-    const auto version = "SELECT to_jsonb(" + call_sql(overload("sys", "get_version_as_str", ""), {}) + ")::text";
+    const auto version = "SELECT to_jsonb(" + call_sql(server_overload("sys", "get_version_as_str", ""), {}) + ")::text";
     EXPECT_EQ(run(conn(), version).value, std::optional<std::string>("\"0.7.0\"")) << version;
 }
 
@@ -223,7 +223,7 @@ TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
     };
     for (const auto& c : cases) {
         if (std::string_view(c.ns) == "pgvector" && !have_vector_) continue;
-        const auto& d = overload(c.ns, c.name, c.params);
+        const auto& d = server_overload(c.ns, c.name, c.params);
         const auto sql = "SELECT (" + call_sql(d, c.args) + ")::text";
         const auto outcome = run(conn(), sql);
         ASSERT_TRUE(outcome.ok) << sql << ": " << outcome.error;
@@ -236,7 +236,7 @@ TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
              std::tuple{"std", "bit_lshift", "int16, int64", std::vector<std::string>{"1::int2", "1::int8"},
                         "smallint"},
          }) {
-        const auto sql = "SELECT pg_typeof(" + call_sql(overload(ns, name, params), args) + ")::text";
+        const auto sql = "SELECT pg_typeof(" + call_sql(server_overload(ns, name, params), args) + ")::text";
         EXPECT_EQ(run(conn(), sql).value, std::optional<std::string>(type)) << sql;
     }
 }

@@ -23,7 +23,7 @@ std::string types_of(const FnDescriptor& d) {
     return out;
 }
 
-std::string signature(const FnDescriptor& d) { return std::string(d.name) + "(" + types_of(d) + ")"; }
+std::string postgis_signature(const FnDescriptor& d) { return std::string(d.name) + "(" + types_of(d) + ")"; }
 
 std::vector<const FnDescriptor*> postgis_rows() {
     std::vector<const FnDescriptor*> out;
@@ -96,8 +96,8 @@ TEST(Postgis, OneRunAtTheEndOfTheRegistry) {
     EXPECT_EQ(names.size(), 350u);
     EXPECT_EQ(kinds,
               (std::map<ImplKind, int>{{ImplKind::Function, 349}, {ImplKind::Template, 237}, {ImplKind::Operator, 36}}));
-    EXPECT_EQ(signature(table[331]), "letters(str)");
-    EXPECT_EQ(signature(table[952]), "op_same_3d(postgis::geometry, postgis::geometry)");
+    EXPECT_EQ(postgis_signature(table[331]), "letters(str)");
+    EXPECT_EQ(postgis_signature(table[952]), "op_same_3d(postgis::geometry, postgis::geometry)");
 }
 
 TEST(Postgis, EveryTemplateFollowsTheRuleOrIsAListedException) {
@@ -125,7 +125,7 @@ TEST(Postgis, EveryTemplateFollowsTheRuleOrIsAListedException) {
     for (const auto* d : postgis_rows()) {
         if (d->implementation.kind != ImplKind::Template) continue;
         ++templates;
-        const auto sig = signature(*d);
+        const auto sig = postgis_signature(*d);
         if (const auto it = exceptions.find(sig); it != exceptions.end()) {
             exceptions_seen.insert(sig);
             EXPECT_EQ(d->implementation.text, it->second) << sig;
@@ -144,7 +144,7 @@ TEST(Postgis, EveryFunctionRowCallsTheFunctionItsNameGives) {
     for (const auto* d : postgis_rows()) {
         if (d->implementation.kind != ImplKind::Function) continue;
         ++functions;
-        EXPECT_EQ(d->implementation.text, derived_function(d->name)) << signature(*d);
+        EXPECT_EQ(d->implementation.text, derived_function(d->name)) << postgis_signature(*d);
     }
     EXPECT_EQ(functions, 349u);
     EXPECT_EQ(lookup("postgis", "force3d").front()->implementation.text, "st_force3d");
@@ -182,7 +182,7 @@ TEST(Postgis, TemplatesExactlyWhereAnArgumentNeedsACast) {
 TEST(Postgis, RowsArePlainPositionalImmutableCalls) {
     std::size_t without_params = 0;
     for (const auto* d : postgis_rows()) {
-        const auto sig = signature(*d);
+        const auto sig = postgis_signature(*d);
         EXPECT_EQ(d->volatility, Volatility::Immutable) << sig;
         EXPECT_FALSE(d->cast_target) << sig;
         EXPECT_FALSE(d->is_aggregate()) << sig;
@@ -262,17 +262,17 @@ TEST(Postgis, LookupOrder) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        for (const auto* d : lookup("postgis", c.name)) got.push_back(signature(*d));
+        for (const auto* d : lookup("postgis", c.name)) got.push_back(postgis_signature(*d));
         EXPECT_EQ(got, c.want) << c.name;
     }
     EXPECT_TRUE(lookup("std", "area").empty());
 
     const auto asgml = lookup("postgis", "asgml");
     ASSERT_EQ(asgml.size(), 19u);
-    EXPECT_EQ(signature(*asgml.front()), "asgml(postgis::geometry)");
-    EXPECT_EQ(signature(*asgml.back()), "asgml(str)");
+    EXPECT_EQ(postgis_signature(*asgml.front()), "asgml(postgis::geometry)");
+    EXPECT_EQ(postgis_signature(*asgml.back()), "asgml(str)");
     EXPECT_EQ(lookup("postgis", "expand").size(), 9u);
-    EXPECT_EQ(signature(*lookup("postgis", "expand").back()),
+    EXPECT_EQ(postgis_signature(*lookup("postgis", "expand").back()),
               "expand(postgis::geometry, float64, float64, float64, float64)");
     EXPECT_EQ(lookup("postgis", "astwkb").size(), 12u);
     EXPECT_EQ(lookup("postgis", "affine")[0]->params.size(), 13u);

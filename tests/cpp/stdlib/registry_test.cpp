@@ -17,12 +17,12 @@
 namespace {
 
 using namespace zorva::stdlib;
-using Kind = FnImpl::Kind;
+using ImplKind = FnImpl::Kind;
 
 std::string qualified(const FnDescriptor& d) { return std::string(d.namespace_) + "::" + std::string(d.name); }
 
 // "name(type, type)" with the parameter types in their query-language spelling.
-std::string signature(const FnDescriptor& d) {
+std::string registry_signature(const FnDescriptor& d) {
     std::string out = qualified(d) + "(";
     for (std::size_t i = 0; i < d.params.size(); ++i) {
         if (i > 0) out += ", ";
@@ -33,14 +33,14 @@ std::string signature(const FnDescriptor& d) {
 
 std::vector<std::string> signatures(const std::vector<const FnDescriptor*>& found) {
     std::vector<std::string> out;
-    for (const auto* d : found) out.push_back(signature(*d));
+    for (const auto* d : found) out.push_back(registry_signature(*d));
     return out;
 }
 
 std::set<std::string> signatures_where(bool (*pred)(const FnDescriptor&)) {
     std::set<std::string> out;
     for (const auto& d : registry()) {
-        if (pred(d)) out.insert(signature(d));
+        if (pred(d)) out.insert(registry_signature(d));
     }
     return out;
 }
@@ -55,11 +55,11 @@ TEST(Registry, CountsByNamespaceAndImplementation) {
         auto& c = got[std::string(d.namespace_)];
         ++c.total;
         switch (d.implementation.kind) {
-            case Kind::Function: ++c.function; break;
-            case Kind::Template: ++c.templ; break;
-            case Kind::Operator: ++c.op; break;
-            case Kind::Helper: ++c.helper; break;
-            case Kind::TranspilerIntrinsic: ++c.intrinsic; break;
+            case ImplKind::Function: ++c.function; break;
+            case ImplKind::Template: ++c.templ; break;
+            case ImplKind::Operator: ++c.op; break;
+            case ImplKind::Helper: ++c.helper; break;
+            case ImplKind::TranspilerIntrinsic: ++c.intrinsic; break;
         }
     }
     // std: str_pad_start, str_pad_end (two each) and str_repeat cast their count to int4,
@@ -295,7 +295,7 @@ TEST(Registry, RulesEveryRowKeeps) {
     std::size_t without_params = 0;
     std::set<std::string> intrinsics;
     for (const auto& d : registry()) {
-        const auto sig = signature(d);
+        const auto sig = registry_signature(d);
         EXPECT_TRUE(seen.emplace(qualified(d), sig).second) << "duplicate " << sig;
         without_params += d.params.empty();
         bool named_seen = false;
@@ -314,11 +314,11 @@ TEST(Registry, RulesEveryRowKeeps) {
             }
         }
         EXPECT_LE(variadics, 1u) << sig;
-        if (d.implementation.kind == Kind::Operator) {
+        if (d.implementation.kind == ImplKind::Operator) {
             EXPECT_EQ(d.params.size(), 2u) << sig;
         }
-        if (d.implementation.kind == Kind::TranspilerIntrinsic) intrinsics.emplace(d.implementation.text);
-        if (d.implementation.kind == Kind::Helper) {
+        if (d.implementation.kind == ImplKind::TranspilerIntrinsic) intrinsics.emplace(d.implementation.text);
+        if (d.implementation.kind == ImplKind::Helper) {
             EXPECT_FALSE(d.implementation.helper.name.empty()) << sig;
         } else {
             EXPECT_FALSE(d.implementation.text.empty()) << sig;
@@ -331,7 +331,7 @@ TEST(Registry, RulesEveryRowKeeps) {
 TEST(Registry, HelperRecords) {
     int helpers = 0, stable = 0, plpgsql = 0, strict = 0, overrides = 0;
     for (const auto& d : registry()) {
-        if (d.implementation.kind != Kind::Helper) continue;
+        if (d.implementation.kind != ImplKind::Helper) continue;
         const auto& h = d.implementation.helper;
         ++helpers;
         stable += h.pg_volatility == PgVolatility::Stable;
@@ -339,7 +339,7 @@ TEST(Registry, HelperRecords) {
         strict += h.strict;
         overrides += h.returns_override.has_value();
         // Each helper is declared with its descriptor's own volatility.
-        EXPECT_EQ(h.pg_volatility == PgVolatility::Stable, d.volatility == Volatility::Stable) << signature(d);
+        EXPECT_EQ(h.pg_volatility == PgVolatility::Stable, d.volatility == Volatility::Stable) << registry_signature(d);
     }
     EXPECT_EQ(helpers, 57);
     EXPECT_EQ(stable, 8);

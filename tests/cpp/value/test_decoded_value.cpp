@@ -9,7 +9,7 @@ namespace {
 
 using namespace zorva::value;
 
-DecodedValue range(std::optional<DecodedValue> lower, std::optional<DecodedValue> upper, bool inc_lower,
+DecodedValue range_value(std::optional<DecodedValue> lower, std::optional<DecodedValue> upper, bool inc_lower,
                    bool inc_upper) {
     Range r;
     if (lower) r.lower = std::make_unique<DecodedValue>(std::move(*lower));
@@ -51,7 +51,7 @@ TEST(DecodedValueDebug, EveryVariantPrintsItsNameAndPayload) {
         {Array{}, "Array([])"},
         {Composite{}, "Composite([])"},
         {Object{{{"a", I64{1}}, {"a", Str{"x"}}}}, "Object([(\"a\", I64(1)), (\"a\", Str(\"x\"))])"},
-        {range(DecodedValue{I64{1}}, std::nullopt, true, false),
+        {range_value(DecodedValue{I64{1}}, std::nullopt, true, false),
          "Range { lower: Some(I64(1)), upper: None, inc_lower: true, inc_upper: false, empty: false }"},
         {Range::make_empty(), "Range { lower: None, upper: None, inc_lower: false, inc_upper: false, empty: true }"},
         {JsonNumber{"1e3"}, "JsonNumber(\"1e3\")"},
@@ -71,7 +71,7 @@ TEST(DecodedValueDebug, KindsKeepTheirStoredPositions) {
 }
 
 TEST(DecodedValueCopy, CopiesAreDeepAndKeepOrder) {
-    DecodedValue original = Object{{{"k", Array{{Str{"one"}, range(DecodedValue{I64{1}}, std::nullopt, true, false)}}},
+    DecodedValue original = Object{{{"k", Array{{Str{"one"}, range_value(DecodedValue{I64{1}}, std::nullopt, true, false)}}},
                                     {"k", I64{2}}}};
     const std::string before = debug_string(original);
     DecodedValue copy = original;

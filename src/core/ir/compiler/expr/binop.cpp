@@ -29,7 +29,7 @@ namespace {
 using parse::BinOpKind;
 
 // How many computed pointers a walk over the schema may expand.
-constexpr std::uint32_t kTypeWalkDepth = 32;
+constexpr std::uint32_t kOperandWalkDepth = 32;
 
 const parse::Path* relative_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
@@ -147,7 +147,7 @@ bool Compiler::relative_paths_read_objects(const schema::TypeDescriptor& subject
         if (std::holds_alternative<parse::PathStep::Backlink>(steps.back().node)) continue;
         const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
         if (!last) return false;
-        const schema::TypeDescriptor* owner = walk_path_types(subject, steps.first(steps.size() - 1), kTypeWalkDepth).reached;
+        const schema::TypeDescriptor* owner = walk_path_types(subject, steps.first(steps.size() - 1), kOperandWalkDepth).reached;
         if (!owner || (!resolve_multilink(*owner, last->name) && !resolve_link(*owner, last->name))) return false;
     }
     return true;
@@ -434,7 +434,7 @@ ir::IrExpr Compiler::membership_of_some_value(const parse::BinOp& b, ir::IrExpr 
         return answers;
     }
     const parse::Path* path = relative_path(b.left);
-    if (path == nullptr || !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) return answers;
+    if (path == nullptr || !walk_path_types(*ctx.subject_type, path->steps, kOperandWalkDepth).many) return answers;
     return any_true(std::move(answers));
 }
 
@@ -460,7 +460,7 @@ std::optional<ir::IrExpr> Compiler::try_elementwise_in(const parse::BinOp& b, Ex
     // Over a relative path through a multi-valued step: one result per value.
     const parse::Path* path = relative_path(b.left);
     if (!(ctx.in_shape_expr || all_depth > 0) || ctx.is_free() || !path ||
-        !walk_path_types(*ctx.subject_type, path->steps, kTypeWalkDepth).many) {
+        !walk_path_types(*ctx.subject_type, path->steps, kOperandWalkDepth).many) {
         return std::nullopt;
     }
     const std::size_t ctes_before = output.cte_defs.size();

@@ -26,7 +26,7 @@ bool limited_to_one(const ir::IrPathSelect& path) {
     return n && *n == 1;
 }
 
-ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
+ir::IrExpr binop_expr(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
     return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
 }
 
@@ -154,8 +154,8 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
             const bool left_set = is_set_expr(left);
             if (left_set != is_set_expr(right) && !is_array_expr(left_set ? right : left)) {
                 const ir::IrExpr one = left_set ? right : left;
-                ir::IrExpr in = left_set ? binop(std::move(right), BinOpKind::In, std::move(left))
-                                         : binop(std::move(left), BinOpKind::In, std::move(right));
+                ir::IrExpr in = left_set ? binop_expr(std::move(right), BinOpKind::In, std::move(left))
+                                         : binop_expr(std::move(left), BinOpKind::In, std::move(right));
                 const bool ne = op == BinOpKind::Ne;
                 return guard_missing(one, ne ? negated(std::move(in)) : std::move(in), missing, ne);
             }
@@ -185,14 +185,14 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
             // value must fail the test (a value a walk reaches), it is tested.
             const MissingValue guard =
                 written == BinOpKind::NotIn && missing == MissingValue::IsFalse ? MissingValue::NoAnswer : missing;
-            return guard_missing(one, binop(std::move(left), written, std::move(right)), guard,
+            return guard_missing(one, binop_expr(std::move(left), written, std::move(right)), guard,
                                  written == BinOpKind::NotIn);
         }
-        return binop(std::move(left), written, std::move(right));
+        return binop_expr(std::move(left), written, std::move(right));
     }
     if (!compares_values(op)) {
         return per_value(std::move(left), std::move(right), [op](std::vector<ir::IrExpr> v) {
-            return binop(std::move(v[0]), op, std::move(v[1]));
+            return binop_expr(std::move(v[0]), op, std::move(v[1]));
         });
     }
     const SetComparison rule = set_comparison(op, left_values, right_values);
@@ -218,10 +218,10 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {
         if (op == BinOpKind::In || op == BinOpKind::NotIn) {
-            return guarded(binop(std::move(left), op, elements_array(std::move(right))));
+            return guarded(binop_expr(std::move(left), op, elements_array(std::move(right))));
         }
-        ir::IrExpr in = each_left ? binop(std::move(right), BinOpKind::In, elements_array(std::move(left)))
-                                  : binop(std::move(left), BinOpKind::In, elements_array(std::move(right)));
+        ir::IrExpr in = each_left ? binop_expr(std::move(right), BinOpKind::In, elements_array(std::move(left)))
+                                  : binop_expr(std::move(left), BinOpKind::In, elements_array(std::move(right)));
         return guarded(rule.negated ? negated(std::move(in)) : std::move(in));
     }
     // `?=` holds of an empty set only beside a missing value or another empty
@@ -243,7 +243,7 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     const BinOpKind per_value_op = rule.per_value;
     auto test = [&](ir::IrExpr l, ir::IrExpr r) {
         const BinOpKind written = membership_op(per_value_op, r);
-        return binop(std::move(l), written, std::move(r));
+        return binop_expr(std::move(l), written, std::move(r));
     };
     ir::IrExpr some = [&] {
         if (each_left != each_right) {

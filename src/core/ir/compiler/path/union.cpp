@@ -17,7 +17,7 @@ namespace zorva::compiler {
 namespace {
 
 // How many computed pointers a walk over the schema may expand.
-constexpr std::uint32_t kTypeWalkDepth = 32;
+constexpr std::uint32_t kUnionWalkDepth = 32;
 
 const parse::Path* relative_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
@@ -103,7 +103,7 @@ bool Compiler::relative_paths_reach_many(const schema::TypeDescriptor& subject, 
                 steps = steps.subspan(1);
             }
         }
-        if (walk_path_types(*start, steps, kTypeWalkDepth).many) return true;
+        if (walk_path_types(*start, steps, kUnionWalkDepth).many) return true;
     }
     return false;
 }
