@@ -99,8 +99,9 @@ WHERE x.id = b.id;
 INSERT INTO {MODULE}."Member.wishlist" (source, target)
 SELECT m.id, b.id
 FROM (SELECT id, row_number() OVER (ORDER BY email) AS n FROM {MODULE}."Member") AS m
-JOIN (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM {MODULE}."Book") AS b
-  ON b.n IN (1 + (m.n * 37) % {books}, 1 + (m.n * 101) % {books}, 1 + (m.n * 211) % {books}) AND m.n % 3 <> 0
+CROSS JOIN LATERAL (VALUES (1 + (m.n * 37) % {books}), (1 + (m.n * 101) % {books}), (1 + (m.n * 211) % {books})) AS w(n)
+JOIN (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM {MODULE}."Book") AS b ON b.n = w.n
+WHERE m.n % 3 <> 0
 ON CONFLICT DO NOTHING;
 CREATE TEMPORARY TABLE numbered_loans AS
 SELECT id, state, row_number() OVER (ORDER BY loaned_on, id) AS n FROM {MODULE}."Loan";
