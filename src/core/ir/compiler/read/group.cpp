@@ -279,7 +279,8 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
     if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(shape_scope, *path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(subject, path->steps);
     if (!chain) return std::nullopt;
-    if (std::ranges::any_of(chain->links, [](const LinkChain::Level& level) { return level.link == nullptr; })) {
+    if (std::ranges::any_of(chain->links,
+                            [](const LinkChain::Level& level) { return level.link == nullptr || level.backward; })) {
         return std::nullopt;
     }
     // A key of an enum, an array or another type of the schema's own keeps
