@@ -1,12 +1,13 @@
 #include "core/sql/aggregate_passes.hpp"
 
-#include <array>
-#include <string_view>
+#include <vector>
 
 #include "common/sql_quote.hpp"
+#include "core/sql/aggregate_value.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_refs.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -24,28 +25,6 @@ struct Aggregate {
     const ir::IrExpr* value = nullptr;
     const ir::IrExpr* walk = nullptr;
 };
-
-bool is_aggregate_call(const ir::IrExpr& e) {
-    static constexpr std::array<std::string_view, 8> kNames{"sum", "count", "min", "max", "avg", "bool_and", "bool_or",
-                                                            "array_agg"};
-    const ir::IrExpr* v = &e;
-    // The default over no rows, and the declared type, around the call.
-    while (true) {
-        if (const auto* cast = v->get_if<ir::Box<ir::IrTypeCast>>()) {
-            v = &(*cast)->expr;
-            continue;
-        }
-        const auto* call = v->get_if<ir::IrFunctionCall>();
-        if (call == nullptr) return false;
-        if (call->sql_template) return *call->sql_template == "count(*)";
-        if (call->schema) return false;
-        if (call->name == "coalesce" && !call->args.empty()) {
-            v = &call->args.front();
-            continue;
-        }
-        return std::ranges::find(kNames, std::string_view(call->name)) != kNames.end();
-    }
-}
 
 // `count(Loan …)`: the count of the rows of one bound source.
 std::optional<Aggregate> counted_rows(std::size_t field, const ir::IrExpr& value) {
@@ -73,10 +52,76 @@ std::optional<Aggregate> walked_rows(std::size_t field, const ir::IrExpr& value)
     const ir::IrPathSelect& p = *sub->path;
     const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
     if (!p.joins.empty() || p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
-        !p.poly_implementors.empty() || scalar == nullptr || scalar->tuple_shape || !is_aggregate_call(scalar->value)) {
+        !p.poly_implementors.empty() || scalar == nullptr || scalar->tuple_shape || !is_aggregate_value(scalar->value)) {
         return std::nullopt;
     }
     return Aggregate{.field = field, .rows = &p.root, .filter = nullptr, .value = &scalar->value, .walk = walk};
+}
+
+void conditions_of(const ir::IrExpr& filter, std::vector<const ir::IrExpr*>& out) {
+    std::vector<const ir::IrExpr*> todo{&filter};
+    while (!todo.empty()) {
+        const ir::IrExpr* e = todo.back();
+        todo.pop_back();
+        const auto* b = e->get_if<ir::Box<ir::IrBinOp>>();
+        if (b != nullptr && (*b)->op == ir::BinOpKind::And) {
+            todo.push_back(&(*b)->right);
+            todo.push_back(&(*b)->left);
+        } else {
+            out.push_back(e);
+        }
+    }
+}
+
+// `EXISTS (SELECT 1 FROM "Book" AS "t5" WHERE "t5"."id" = "t4"."book_id" AND …)`,
+// a test through a link of the row `alias` that reads that row for its key alone,
+// as `"t4"."book_id" IN (SELECT "t5"."id" … WHERE …)`: the server runs the
+// sub-select once and hashes it, where it ran the test once for every row of the
+// pass. A row without the key is not counted either way.
+std::optional<std::string> membership(const ir::IrExpr& condition, const std::string& alias) {
+    const auto* u = condition.get_if<ir::Box<ir::IrUnaryOp>>();
+    const auto* sub = u != nullptr && (*u)->op == ir::UnaryOpKind::Exists ? (*u)->operand.get_if<E::Subquery>() : nullptr;
+    if (sub == nullptr) return std::nullopt;
+    const ir::IrSelect& s = *sub->select;
+    const auto* bound = s.rows.size() == 1 ? s.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
+    if (bound == nullptr || !s.filter || s.distinct || !s.order_by.empty() || s.offset || s.limit || s.dml_source ||
+        s.polymorphic || !s.poly_implementors.empty()) {
+        return std::nullopt;
+    }
+    std::vector<const ir::IrExpr*> conditions;
+    conditions_of(*s.filter, conditions);
+    std::optional<std::string> key;
+    std::string rest;
+    for (const ir::IrExpr* c : conditions) {
+        const auto* eq = c->get_if<ir::Box<ir::IrBinOp>>();
+        const auto* inner = eq != nullptr && (*eq)->op == ir::BinOpKind::Eq ? (*eq)->left.get_if<E::ColumnRef>() : nullptr;
+        const auto* outer = inner != nullptr ? (*eq)->right.get_if<E::ColumnRef>() : nullptr;
+        if (!key && outer != nullptr && inner->alias == bound->source.alias && outer->alias == alias) {
+            key = emit_expr((*eq)->right) + " IN (SELECT " + emit_expr((*eq)->left);
+            continue;
+        }
+        StepNames read;
+        collect_step_column_refs(*c, read);
+        if (read.contains(alias)) return std::nullopt;
+        rest += (rest.empty() ? "" : " AND ") + emit_expr(*c);
+    }
+    if (!key) return std::nullopt;
+    std::string out = *key + " FROM " + source_ref(bound->source) + " AS " + qi(bound->source.alias);
+    if (!rest.empty()) out += " WHERE " + rest;
+    return out + ")";
+}
+
+// The condition of one aggregate of the pass, each test through a link as membership.
+std::string filter_text(const ir::IrExpr& filter, const std::string& alias) {
+    std::vector<const ir::IrExpr*> conditions;
+    conditions_of(filter, conditions);
+    std::string out;
+    for (const ir::IrExpr* c : conditions) {
+        if (!out.empty()) out += " AND ";
+        auto in = membership(*c, alias);
+        out += in ? *in : emit_expr(*c);
+    }
+    return out;
 }
 
 // The field's value with its walk read off the pass's column.
@@ -118,7 +163,7 @@ AggregatePasses aggregate_passes(const std::vector<ir::NamedIrExpr>& fields) {
             const std::string column = "_a" + std::to_string(a.field);
             if (!columns.empty()) columns += ", ";
             columns += a.value != nullptr ? emit_expr(*a.value) : "count(*)";
-            if (a.filter != nullptr) columns += " FILTER (WHERE " + emit_expr(*a.filter) + ")";
+            if (a.filter != nullptr) columns += " FILTER (WHERE " + filter_text(*a.filter, a.rows->alias) + ")";
             columns += " AS " + qi(column);
             out.values[a.field] = read_off(fields[a.field].second, a, qi(pass) + "." + qi(column));
         }

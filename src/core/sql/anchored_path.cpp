@@ -74,8 +74,38 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
         first.owner_skipped = true;
     } else {
         out.joins.front() =
-            ir::IrPathJoin(J::Single{junction->junction_alias, junction->owner_col, junction->target, true});
+            ir::IrPathJoin(J::Single{junction->junction_alias, junction->owner_col, junction->target, true, false});
     }
+    return out;
+}
+
+std::optional<ir::IrPathSelect> from_first_junction(const ir::IrPathSelect& path) {
+    if (path.root.table() == nullptr || source_fanout(path.root) != nullptr || !path.poly_implementors.empty() ||
+        path.joins.empty() || !path.filter) {
+        return std::nullopt;
+    }
+    const auto* multi = path.joins.front().get_if<J::Multi>();
+    const auto* standard = multi != nullptr ? multi->join.get_if<ir::IrMultiLinkJoin::Standard>() : nullptr;
+    if (standard == nullptr || multi->source_alias != path.root.alias ||
+        (!std::holds_alternative<ir::IrSource::Table>(standard->junction) &&
+         !std::holds_alternative<ir::IrSource::Inherited>(standard->junction))) {
+        return std::nullopt;
+    }
+    const ir::IrExpr* tie = &*path.filter;
+    const ir::IrExpr* rest = nullptr;
+    if (const auto* op = path.filter->get_if<ir::Box<ir::IrBinOp>>(); op && (*op)->op == ir::BinOpKind::And) {
+        tie = &(*op)->left;
+        rest = &(*op)->right;
+    }
+    const E::ColumnRef* outer = outer_id(*tie, path.root.alias);
+    if (outer == nullptr) return std::nullopt;
+    ir::IrPathSelect out = path;
+    ir::IrExpr keyed = ir::build::eq(ir::build::col(multi->junction_alias, "source", "uuid"),
+                                     ir::build::col(outer->alias, outer->column, outer->pg_type));
+    out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
+    out.root = ir::IrSource{.type_name = multi->target.type_name, .from = standard->junction,
+                            .alias = multi->junction_alias, .poly = std::nullopt};
+    out.joins.front() = ir::IrPathJoin(J::Single{multi->junction_alias, "target", multi->target, false, false});
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "core/sql/distinct_walk.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/sql_quote.hpp"
@@ -34,6 +35,8 @@ struct Level {
     // A junction whose `source` is the row before it, of a table (or tables) whose
     // rows name rows of that type's tables.
     bool owned_junction = false;
+    // An index finds the rows of the level before by `before`.
+    bool before_indexed = true;
 };
 
 Level level(std::string ref, std::string alias, Column own, Column before) {
@@ -50,8 +53,8 @@ bool plain_junction(const ir::IrSource::From& junction) {
            std::holds_alternative<ir::IrSource::Inherited>(junction);
 }
 
-// The levels of the walk, root first; none for a step that is not an equality
-// of two rows' columns.
+// The levels of the walk, root first; none for a step that is no link followed
+// forward (a walk back through a backlink gathers no rows into fewer objects).
 std::optional<std::vector<Level>> levels_of(const ir::IrPathSelect& path) {
     std::vector<Level> out;
     out.push_back(level(source_ref(path.root), path.root.alias, {}, {}));
@@ -65,6 +68,7 @@ std::optional<std::vector<Level>> levels_of(const ir::IrPathSelect& path) {
                 const auto& j = *join.get_if<J::Single>();
                 if (j.source_alias != before) return std::nullopt;
                 object.before = {before, j.fk_col};
+                object.before_indexed = j.source_indexed;
                 object.typed_rows = target.table() != nullptr;
                 break;
             }
@@ -82,27 +86,13 @@ std::optional<std::vector<Level>> levels_of(const ir::IrPathSelect& path) {
                     junction.ref = junction_ref(t->junction);
                     junction.own = {j.junction_alias, t->source_col};
                     target_col = t->target_col;
+                    object.before_indexed = false;
                 } else {
                     return std::nullopt;
                 }
                 out.push_back(std::move(junction));
                 object.before = {j.junction_alias, target_col};
                 object.typed_rows = target.table() != nullptr;
-                break;
-            }
-            case J::kind_of<J::BacklinkSingle>: {
-                const auto& j = *join.get_if<J::BacklinkSingle>();
-                if (j.source_alias != before) return std::nullopt;
-                object.own = {target.alias, j.fk_col};
-                object.before = {before, "id"};
-                break;
-            }
-            case J::kind_of<J::BacklinkMulti>: {
-                const auto& j = *join.get_if<J::BacklinkMulti>();
-                if (j.source_alias != before || j.junction_alias == before || j.owner_skipped) return std::nullopt;
-                out.push_back(level(junction_ref(j.junction), j.junction_alias, {j.junction_alias, j.current_col},
-                                    {before, "id"}));
-                object.before = {j.junction_alias, j.owner_col};
                 break;
             }
             default: return std::nullopt;
@@ -157,6 +147,7 @@ void skip_id_rows(std::vector<Level>& levels) {
         if (row.typed_rows && row.conditions.empty() && next.owned_junction && (i == 0 || row.own.name == "id") &&
             next.before.alias == row.alias && next.before.name == "id") {
             next.before = row.before;
+            next.before_indexed = row.before_indexed;
             levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -164,15 +155,35 @@ void skip_id_rows(std::vector<Level>& levels) {
     }
 }
 
-// "EXISTS (…)" of the rows from level `i` back to the root, tied to level i + 1.
-std::string exists_back(const std::vector<Level>& levels, std::size_t i) {
+// Whether each level is best read once per row of the level after it, by an
+// index, stopping at its first row: where the walk goes through two single links
+// or more, each gathering many rows into one object (`Loan.book.author`), from
+// every row of the root's table (a walk from a few of them is left to the
+// planner, which may start there), and an index finds every level's rows. The
+// planner's own choice, hashing every row of each level, reads the whole walk
+// there; elsewhere it is the better one.
+bool probed_back(const ir::IrPathSelect& path, const std::vector<Level>& levels) {
+    if (path.root.table() == nullptr || path.joins.size() < 2 ||
+        !std::ranges::all_of(path.joins, [](const ir::IrPathJoin& j) { return j.is<J::Single>(); })) {
+        return false;
+    }
+    for (const Level& level : levels) {
+        if (level.alias == path.root.alias && !level.conditions.empty()) return false;
+        if (&level != &levels.front() && !level.before_indexed) return false;
+    }
+    return true;
+}
+
+// "EXISTS (…)" of the rows from level `i` back to the root, tied to level i + 1;
+// `probed`: each kept a sub-plan of its own (OFFSET 0), which stops at its first row.
+std::string exists_back(const std::vector<Level>& levels, std::size_t i, bool probed) {
     const Level& row = levels[i];
     const Level& after = levels[i + 1];
     std::string out = "EXISTS (SELECT 1 FROM " + row.ref + " AS " + qi(row.alias) + " WHERE " + after.own.text() +
                       " = " + after.before.text();
     for (const ir::IrExpr* c : row.conditions) out += " AND " + emit_expr(*c);
-    if (i > 0) out += " AND " + exists_back(levels, i - 1);
-    out += ")";
+    if (i > 0) out += " AND " + exists_back(levels, i - 1, probed);
+    out += probed ? " OFFSET 0)" : ")";
     return out;
 }
 
@@ -185,10 +196,11 @@ std::optional<std::string> distinct_walk_from(const ir::IrPathSelect& path) {
     auto levels = levels_of(path);
     if (!levels || levels->back().alias != value->alias || !place_conditions(path, *levels)) return std::nullopt;
     skip_id_rows(*levels);
+    const bool probed = probed_back(path, *levels);
     const Level& last = levels->back();
     std::string out = "\nFROM " + last.ref + " AS " + qi(last.alias) + "\nWHERE ";
     for (const ir::IrExpr* c : last.conditions) out += emit_expr(*c) + " AND ";
-    out += exists_back(*levels, levels->size() - 2);
+    out += exists_back(*levels, levels->size() - 2, probed);
     return out;
 }
 

@@ -18,4 +18,15 @@ bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema
     return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
 }
 
+bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link) {
+    if (link.through) return false;
+    if (link.is_exclusive) return true;
+    for (const auto& index : owner.indexes) {
+        if (!index.expression && !index.unless && !index.pointers.empty() && index.pointers.front() == link.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zorva::compiler

@@ -108,7 +108,7 @@ private:
         if ((!t.abstract_ || t.materialized) && t.table != current_->table) {
             if (reads_root_subtype(t)) return;
             std::string a = c_.fresh_alias();
-            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false});
+            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false, true});
             alias_ = std::move(a);
         }
         current_ = &t;
@@ -241,8 +241,8 @@ private:
                 const bool present = target_row_always_present(c_.schema, *l, target) &&
                                      !c_.poly_fanout_for(schema::qualified_name(*current_)) &&
                                      !c_.poly_fanout_for(schema::qualified_name(target));
-                joins_.push_back(
-                    ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a), present});
+                joins_.push_back(ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a),
+                                                        present, link_column_indexed(*current_, *l)});
             } else {
                 ir::IrSource target_source = object_source(target, a);
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);

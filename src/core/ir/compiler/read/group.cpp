@@ -296,7 +296,7 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
         if (joined == links.end()) {
             ir::IrSource target =
                 ir::build::source(schema::qualified_name(*level.target), level.target->table, fresh_alias());
-            links.push_back(ir::IrPathJoin::Single{owner, std::move(column), std::move(target), false});
+            links.push_back(ir::IrPathJoin::Single{owner, std::move(column), std::move(target), false, false});
             joined = std::prev(links.end());
         }
         owner = joined->target.alias;
