@@ -2,18 +2,25 @@
 best SQL a developer writes by hand, at 50,000 loans or, with `--scale 10`, at
 500,000 loans, 200,000 books and 300,000 tag links.
 
-The library is link_filters.py's (its schema, rows and five questions), with one
-computed pointer more, `Book.loan_count := count(.<book[is Loan])`. The forms:
-orderings through one and two links with the links read in the shape, counts
-over backlinks ordered by the count, a count over a backlink through a
-multi-link (the tags with the most loans of their books), a free object of four
-aggregates and a filtered count, a group by an integer floor division, and
-link_filters.py's Q1-Q5.
+The library is link_filters.py's (its schema, rows and five questions), with
+`Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
+missing for every tenth book) and `Book.volume` read from them, members'
+wishlists of books (a multi-link) and fees of loans (`Fee`, which `LateFee` and
+`LostFee` extend, each in a table of its own). The forms: orderings through one
+and two links with the links read in the shape, counts over backlinks ordered by
+the count, a count over a backlink through a multi-link (the tags with the most
+loans of their books), a free object of four aggregates and a filtered count, a
+group by an integer floor division, and link_filters.py's Q1-Q5; distinct values
+at the end of a walk (D1, D2), a subtype picked from its base (S1), a named
+tuple's members (T1, T2), a value compared with a walk through a link and a
+multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
+free object of aggregates (A1) and counts per distinct value (G1).
 
 Each form runs compiled (`compile` of the Vexl text, the SQL run with its
 parameters) and hand-written. First both sides' rows are checked to be the same:
 the same objects with the same values (a linked object by its id), in the same
-order of the ordering's keys where the form orders. Then each side's server time,
+order of the ordering's keys where the form orders (where tied keys under `limit`
+make the rows plan-dependent, both sides under a total order). Then each side's server time,
 planning plus execution as `EXPLAIN (ANALYZE)` reports them, is taken as the
 median of 5 runs after one warm-up run each, the two sides' runs interleaved, and
 printed with their ratio (compiled over hand-written; target: 2 or less).
