@@ -243,6 +243,9 @@ LIMIT 10""",
 
 
 L = MODULE
+LOANS_WITH_TAG = f"""SELECT l.id, l.due_on FROM {L}."Loan" l
+WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
+              WHERE bt.source = l.book_id AND t.name = $1)"""
 TAG, COUNTRY, READER = "tag 7", "country 7", "member4320@example.com"  # READER has a wishlist at both sizes
 NEW_FORMS: dict[str, Form] = {
     # Distinct values at the end of a walk through two links: 40 countries, however many loans.
@@ -293,17 +296,13 @@ LIMIT 10""",
     # A value compared with a path through a link and a multi-link, written both ways round...
     "V1": Form(
         "select Loan { due_on } filter .book.tags.name = <str>$tag",
-        f"""SELECT l.id, l.due_on FROM {L}."Loan" l
-WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
-              WHERE bt.source = l.book_id AND t.name = $1)""",
+        LOANS_WITH_TAG,
         ["id", "due_on"],
         args=[TAG],
     ),
     "V2": Form(
         "select Loan { due_on } filter <str>$tag in .book.tags.name",
-        f"""SELECT l.id, l.due_on FROM {L}."Loan" l
-WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
-              WHERE bt.source = l.book_id AND t.name = $1)""",
+        LOANS_WITH_TAG,
         ["id", "due_on"],
         args=[TAG],
     ),

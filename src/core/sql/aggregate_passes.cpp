@@ -4,6 +4,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/sql/aggregate_value.hpp"
+#include "core/sql/conditions_of.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/source_ref.hpp"
@@ -56,21 +57,6 @@ std::optional<Aggregate> walked_rows(std::size_t field, const ir::IrExpr& value)
         return std::nullopt;
     }
     return Aggregate{.field = field, .rows = &p.root, .filter = nullptr, .value = &scalar->value, .walk = walk};
-}
-
-void conditions_of(const ir::IrExpr& filter, std::vector<const ir::IrExpr*>& out) {
-    std::vector<const ir::IrExpr*> todo{&filter};
-    while (!todo.empty()) {
-        const ir::IrExpr* e = todo.back();
-        todo.pop_back();
-        const auto* b = e->get_if<ir::Box<ir::IrBinOp>>();
-        if (b != nullptr && (*b)->op == ir::BinOpKind::And) {
-            todo.push_back(&(*b)->right);
-            todo.push_back(&(*b)->left);
-        } else {
-            out.push_back(e);
-        }
-    }
 }
 
 // `EXISTS (SELECT 1 FROM "Book" AS "t5" WHERE "t5"."id" = "t4"."book_id" AND …)`,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/sql_quote.hpp"
+#include "core/sql/conditions_of.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/multi_link.hpp"
 #include "core/sql/path_select.hpp"
@@ -100,22 +101,6 @@ std::optional<std::vector<Level>> levels_of(const ir::IrPathSelect& path) {
         out.push_back(std::move(object));
     }
     return out;
-}
-
-// The conditions of an AND chain, left to right, walked in a loop.
-void conditions_of(const ir::IrExpr& filter, std::vector<const ir::IrExpr*>& out) {
-    std::vector<const ir::IrExpr*> todo{&filter};
-    while (!todo.empty()) {
-        const ir::IrExpr* e = todo.back();
-        todo.pop_back();
-        const auto* b = e->get_if<ir::Box<ir::IrBinOp>>();
-        if (b != nullptr && (*b)->op == ir::BinOpKind::And) {
-            todo.push_back(&(*b)->right);
-            todo.push_back(&(*b)->left);
-        } else {
-            out.push_back(e);
-        }
-    }
 }
 
 // Each condition to the one row it reads (a condition reading none, to the last);

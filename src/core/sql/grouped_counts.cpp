@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/sql_quote.hpp"
+#include "core/sql/conditions_of.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/path_select.hpp"
 #include "core/sql/source_ref.hpp"
@@ -24,21 +25,6 @@ bool reads_any_loop(const ir::IrExpr& e) {
     StepReads reads;
     collect_step_column_refs(e, reads);
     return !reads.loops.empty();
-}
-
-void conditions_of(const ir::IrExpr& filter, std::vector<const ir::IrExpr*>& out) {
-    std::vector<const ir::IrExpr*> todo{&filter};
-    while (!todo.empty()) {
-        const ir::IrExpr* e = todo.back();
-        todo.pop_back();
-        const auto* b = e->get_if<ir::Box<ir::IrBinOp>>();
-        if (b != nullptr && (*b)->op == ir::BinOpKind::And) {
-            todo.push_back(&(*b)->right);
-            todo.push_back(&(*b)->left);
-        } else {
-            out.push_back(e);
-        }
-    }
 }
 
 std::string and_of(const std::vector<const ir::IrExpr*>& conditions) {

@@ -11,6 +11,8 @@
 // would be null (no link, no value), so it stands only where the two drop the
 // same rows: as a condition of a filter (expr/filter.cpp), inside another
 // existence test's filter, and as the test of `exists` itself.
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -214,6 +216,13 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
         swapped = true;
     }
     if (!chain) return std::nullopt;
+    // Through a backlink, a test that no value meets keeps its form (the values
+    // compared as a set).
+    const bool no_value_meets = b.op == BinOpKind::Ne || b.op == BinOpKind::NotIn || b.op == BinOpKind::NotLike ||
+                                b.op == BinOpKind::NotIlike;
+    if (no_value_meets && std::ranges::any_of(chain->links, [](const LinkChain::Level& l) { return l.backward; })) {
+        return std::nullopt;
+    }
     const parse::BinOp equal{b.left, BinOpKind::Eq, b.right};
     const parse::BinOp& compared = swapped && b.op == BinOpKind::In ? equal : b;
     ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, compared.op, ctx);
