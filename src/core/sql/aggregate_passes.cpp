@@ -7,6 +7,7 @@
 #include "core/sql/conditions_of.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/emit.hpp"
+#include "core/sql/exists_test.hpp"
 #include "core/sql/source_ref.hpp"
 #include "core/sql/step_refs.hpp"
 
@@ -65,24 +66,18 @@ std::optional<Aggregate> walked_rows(std::size_t field, const ir::IrExpr& value)
 // sub-select once and hashes it, where it ran the test once for every row of the
 // pass. A row without the key is not counted either way.
 std::optional<std::string> membership(const ir::IrExpr& condition, const std::string& alias) {
-    const auto* u = condition.get_if<ir::Box<ir::IrUnaryOp>>();
-    const auto* sub = u != nullptr && (*u)->op == ir::UnaryOpKind::Exists ? (*u)->operand.get_if<E::Subquery>() : nullptr;
-    if (sub == nullptr) return std::nullopt;
-    const ir::IrSelect& s = *sub->select;
-    const auto* bound = s.rows.size() == 1 ? s.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
-    if (bound == nullptr || !s.filter || s.distinct || !s.order_by.empty() || s.offset || s.limit || s.dml_source ||
-        s.polymorphic || !s.poly_implementors.empty()) {
-        return std::nullopt;
-    }
+    const auto test = exists_test(condition);
+    if (!test) return std::nullopt;
+    const auto [rows, filter] = *test;
     std::vector<const ir::IrExpr*> conditions;
-    conditions_of(*s.filter, conditions);
+    conditions_of(*filter, conditions);
     std::optional<std::string> key;
     std::string rest;
     for (const ir::IrExpr* c : conditions) {
         const auto* eq = c->get_if<ir::Box<ir::IrBinOp>>();
         const auto* inner = eq != nullptr && (*eq)->op == ir::BinOpKind::Eq ? (*eq)->left.get_if<E::ColumnRef>() : nullptr;
         const auto* outer = inner != nullptr ? (*eq)->right.get_if<E::ColumnRef>() : nullptr;
-        if (!key && outer != nullptr && inner->alias == bound->source.alias && outer->alias == alias) {
+        if (!key && outer != nullptr && inner->alias == rows->alias && outer->alias == alias) {
             key = emit_expr((*eq)->right) + " IN (SELECT " + emit_expr((*eq)->left);
             continue;
         }
@@ -92,7 +87,7 @@ std::optional<std::string> membership(const ir::IrExpr& condition, const std::st
         rest += (rest.empty() ? "" : " AND ") + emit_expr(*c);
     }
     if (!key) return std::nullopt;
-    std::string out = *key + " FROM " + source_ref(bound->source) + " AS " + qi(bound->source.alias);
+    std::string out = *key + " FROM " + source_ref(*rows) + " AS " + qi(rows->alias);
     if (!rest.empty()) out += " WHERE " + rest;
     return out + ")";
 }

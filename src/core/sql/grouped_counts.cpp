@@ -5,6 +5,7 @@
 #include "common/sql_quote.hpp"
 #include "core/sql/conditions_of.hpp"
 #include "core/sql/emit.hpp"
+#include "core/sql/exists_test.hpp"
 #include "core/sql/path_select.hpp"
 #include "core/sql/source_ref.hpp"
 #include "core/sql/step_refs.hpp"
@@ -53,19 +54,13 @@ std::optional<Tie> tie_of(const ir::IrExpr& condition, const std::string& var) {
         if (is_loop_value(l, var) && !reads_any_loop(r)) return Tie{"", emit_expr(r)};
         return std::nullopt;
     }
-    const auto* u = condition.get_if<ir::Box<ir::IrUnaryOp>>();
-    const auto* sub = u != nullptr && (*u)->op == ir::UnaryOpKind::Exists ? (*u)->operand.get_if<E::Subquery>() : nullptr;
-    if (sub == nullptr) return std::nullopt;
-    const ir::IrSelect& s = *sub->select;
-    const auto* bound = s.rows.size() == 1 ? s.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
-    if (bound == nullptr || !s.filter || s.distinct || !s.order_by.empty() || s.offset || s.limit || s.dml_source ||
-        s.polymorphic || !s.poly_implementors.empty()) {
-        return std::nullopt;
-    }
+    const auto test = exists_test(condition);
+    if (!test) return std::nullopt;
+    const auto [rows, filter] = *test;
     // One row of a single link, found by its key: joined, it is one row or none.
-    const std::string& alias = bound->source.alias;
+    const std::string& alias = rows->alias;
     std::vector<const ir::IrExpr*> conditions;
-    conditions_of(*s.filter, conditions);
+    conditions_of(*filter, conditions);
     const ir::IrExpr* key = nullptr;
     const ir::IrExpr* tied = nullptr;
     std::vector<const ir::IrExpr*> others;
@@ -87,7 +82,7 @@ std::optional<Tie> tie_of(const ir::IrExpr& condition, const std::string& var) {
     auto inner = tie_of(*tied, var);
     if (!inner) return std::nullopt;
     others.insert(others.begin(), key);
-    return Tie{"\nJOIN " + source_ref(bound->source) + " AS " + qi(alias) + " ON " + and_of(others) + inner->joins,
+    return Tie{"\nJOIN " + source_ref(*rows) + " AS " + qi(alias) + " ON " + and_of(others) + inner->joins,
                std::move(inner->key)};
 }
 
