@@ -36,6 +36,8 @@ IrExpr call(std::string name, std::vector<IrExpr> args, std::optional<std::strin
 IrExpr schema_call(std::string module, std::string name, std::vector<IrExpr> args);
 // A call written as an SQL template, "$1", "$2", ... standing for the arguments.
 IrExpr template_call(std::string sql_template, std::vector<IrExpr> args);
+// A call whose template runs a sub-select of its own.
+IrExpr select_template_call(std::string sql_template, std::vector<IrExpr> args);
 IrExpr array(std::vector<IrExpr> elements);
 IrExpr tuple(std::vector<IrExpr> elements);
 IrExpr enum_lit(std::string pg_type, std::string variant);
@@ -55,13 +57,13 @@ IrExpr object_path_subquery(IrPathSelect path);
 IrExpr array_from(IrArraySource source);
 
 // ---- row sources
-// The table `table` of the module that qualifies `type_name`.
+// The table `table` of the module that qualifies `type_name`: objects of that type.
 IrSource source(std::string type_name, std::string table, std::string alias);
-// The rows of the statement's CTE `name`.
+// The objects of `type_name` in the statement's CTE `name`.
 IrSource cte_source(std::string_view name, std::string type_name, std::string alias);
-// The enclosing row `name` of a correlated sub-select.
+// The enclosing row `name` of a correlated sub-select, an object of `type_name`.
 IrSource row_source(std::string_view name, std::string type_name, std::string alias);
-IrSource source(std::string type_name, IrSource::From from, std::string alias);
+IrSource source(RowKind kind, IrSource::From from, std::string alias);
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module);
 IrSort sort(IrExpr expr, IrSortDir direction = IrSortDir::Asc, IrNulls nulls = IrNulls::Last);
 
@@ -95,7 +97,7 @@ IrFor for_values(std::string var_name, std::vector<IrExpr> values, std::string p
 IrInsert insert(IrSource target, std::vector<NamedIrExpr> assignments);
 IrUpdate update(IrSource target, std::optional<IrExpr> filter, std::vector<NamedIrExpr> assignments);
 IrDelete delete_(IrSource target, std::optional<IrExpr> filter);
-IrCteDef cte(std::string name, IrStmt stmt, std::string type_name);
+IrCteDef cte(std::string name, IrStmt stmt, RowKind kind);
 IrOutput output(IrStmt stmt);
 
 // ---- parameters of an output

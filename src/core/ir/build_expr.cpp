@@ -76,6 +76,12 @@ IrExpr template_call(std::string sql_template, std::vector<IrExpr> args) {
     return c;
 }
 
+IrExpr select_template_call(std::string sql_template, std::vector<IrExpr> args) {
+    IrExpr out = template_call(std::move(sql_template), std::move(args));
+    out.get_if<IrFunctionCall>()->template_selects = true;
+    return out;
+}
+
 IrExpr array(std::vector<IrExpr> elements) { return IrExpr::Array{std::move(elements)}; }
 
 IrExpr tuple(std::vector<IrExpr> elements) { return IrExpr::Tuple{std::move(elements)}; }

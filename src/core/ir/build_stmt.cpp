@@ -8,20 +8,22 @@ namespace zorva::ir::build {
 IrSource source(std::string type_name, std::string table, std::string alias) {
     const auto parts = schema::split_qualified_name(type_name);
     std::string module(parts ? parts->module : std::string_view(type_name));
-    return IrSource{std::move(type_name), IrSource::Table{std::move(module), std::move(table)}, std::move(alias),
-                    std::nullopt};
+    return IrSource{RowKind::objects_of(std::move(type_name)), IrSource::Table{std::move(module), std::move(table)},
+                    std::move(alias), std::nullopt};
 }
 
 IrSource cte_source(std::string_view name, std::string type_name, std::string alias) {
-    return IrSource{std::move(type_name), IrSource::Cte{std::string(name)}, std::move(alias), std::nullopt};
+    return IrSource{RowKind::objects_of(std::move(type_name)), IrSource::Cte{std::string(name)}, std::move(alias),
+                    std::nullopt};
 }
 
 IrSource row_source(std::string_view name, std::string type_name, std::string alias) {
-    return IrSource{std::move(type_name), IrSource::LoopRow{std::string(name)}, std::move(alias), std::nullopt};
+    return IrSource{RowKind::objects_of(std::move(type_name)), IrSource::LoopRow{std::string(name)}, std::move(alias),
+                    std::nullopt};
 }
 
-IrSource source(std::string type_name, IrSource::From from, std::string alias) {
-    return IrSource{std::move(type_name), std::move(from), std::move(alias), std::nullopt};
+IrSource source(RowKind kind, IrSource::From from, std::string alias) {
+    return IrSource{std::move(kind), std::move(from), std::move(alias), std::nullopt};
 }
 
 IrPolyImplementor implementor(std::string type_name, std::string table, std::string module) {
@@ -141,8 +143,8 @@ IrDelete delete_(IrSource target, std::optional<IrExpr> filter) {
     return s;
 }
 
-IrCteDef cte(std::string name, IrStmt stmt, std::string type_name) {
-    return IrCteDef{std::move(name), std::move(stmt), std::move(type_name), std::nullopt};
+IrCteDef cte(std::string name, IrStmt stmt, RowKind kind) {
+    return IrCteDef{std::move(name), std::move(stmt), std::move(kind), std::nullopt};
 }
 
 IrOutput output(IrStmt stmt) {

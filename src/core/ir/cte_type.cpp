@@ -13,7 +13,7 @@ RowKind value_kind(const IrExpr& e, ValueTypeFn value_type) {
 RowKind select_kind(const IrSelect& s, ValueTypeFn value_type) {
     if (s.rows.empty()) return {};
     const IrRowSource& first = s.rows.front();
-    if (const auto* bound = first.get_if<IrRowSource::Bound>()) return RowKind::from_tag(bound->source.type_name);
+    if (const auto* bound = first.get_if<IrRowSource::Bound>()) return bound->source.row_kind;
     const auto* free = first.get_if<IrFreeExpr>();
     if (const auto* scalar = free != nullptr ? free->get_if<IrFreeExpr::Scalar>() : nullptr) {
         return value_kind(scalar->value, value_type);
@@ -21,8 +21,13 @@ RowKind select_kind(const IrSelect& s, ValueTypeFn value_type) {
     return {};
 }
 
+// The hits of a search over the objects of `searched`.
+RowKind hits(RowKind::Search search, const IrSource& searched) {
+    return RowKind::SearchHits{search, std::string(searched.row_kind.object_type_name())};
+}
+
 RowKind path_kind(const IrPathSelect& p, ValueTypeFn value_type) {
-    if (const auto* obj = p.result.get_if<IrPathResult::Object>()) return RowKind::from_tag(obj->type_name);
+    if (const auto* obj = p.result.get_if<IrPathResult::Object>()) return RowKind::objects_of(obj->type_name);
     if (const auto* scalar = p.result.get_if<IrPathResult::Scalar>()) return value_kind(scalar->value, value_type);
     return {};
 }
@@ -46,15 +51,13 @@ RowKind row_kind(const IrStmt& stmt, ValueTypeFn value_type) {
     switch (s->kind()) {
     case IrStmt::kind_of<IrSelect>: return select_kind(*s->get_if<IrSelect>(), value_type);
     case IrStmt::kind_of<IrPathSelect>: return path_kind(*s->get_if<IrPathSelect>(), value_type);
-    case IrStmt::kind_of<IrInsert>: return RowKind::from_tag(s->get_if<IrInsert>()->target.type_name);
-    case IrStmt::kind_of<IrUpdate>: return RowKind::from_tag(s->get_if<IrUpdate>()->target.type_name);
-    case IrStmt::kind_of<IrDelete>: return RowKind::from_tag(s->get_if<IrDelete>()->target.type_name);
-    case IrStmt::kind_of<IrGroup>: return RowKind::from_tag(s->get_if<IrGroup>()->source.type_name);
-    case IrStmt::kind_of<IrFunctionSelect>: return RowKind::from_tag(s->get_if<IrFunctionSelect>()->type_name);
-    case IrStmt::kind_of<IrVectorSearch>:
-        return RowKind::SearchHits{RowKind::Search::Vector, s->get_if<IrVectorSearch>()->source.type_name};
-    case IrStmt::kind_of<IrFtsSearch>:
-        return RowKind::SearchHits{RowKind::Search::Fts, s->get_if<IrFtsSearch>()->source.type_name};
+    case IrStmt::kind_of<IrInsert>: return s->get_if<IrInsert>()->target.row_kind;
+    case IrStmt::kind_of<IrUpdate>: return s->get_if<IrUpdate>()->target.row_kind;
+    case IrStmt::kind_of<IrDelete>: return s->get_if<IrDelete>()->target.row_kind;
+    case IrStmt::kind_of<IrGroup>: return s->get_if<IrGroup>()->source.row_kind;
+    case IrStmt::kind_of<IrFunctionSelect>: return RowKind::objects_of(s->get_if<IrFunctionSelect>()->type_name);
+    case IrStmt::kind_of<IrVectorSearch>: return hits(RowKind::Search::Vector, s->get_if<IrVectorSearch>()->source);
+    case IrStmt::kind_of<IrFtsSearch>: return hits(RowKind::Search::Fts, s->get_if<IrFtsSearch>()->source);
     default: return {};
     }
 }

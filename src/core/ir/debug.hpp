@@ -1,6 +1,6 @@
 #pragma once
 // The one-line diagnostic text of every IR type, for internal-error messages and
-// tests: a record as `IrSource { type_name: "default::User", table: "User", ... }`
+// tests: a record as `IrSource { row_kind: Objects { type: "default::User" }, ... }`
 // with its members in declaration order, a kind with members as
 // `Bound { source: ..., shape: [...] }`, a kind with a payload as
 // `Select(IrSelect { ... })`, a kind without either by its bare name (`Asc`), texts
@@ -23,6 +23,7 @@
     X(IrTypeCast)                                                                                                 \
     X(IrPolyImplementor)                                                                                          \
     X(IrPolyFanout)                                                                                               \
+    X(RowKind)                                                                                                    \
     X(IrSource)                                                                                                   \
     X(IrSortDir)                                                                                                  \
     X(IrNulls)                                                                                                    \

@@ -44,8 +44,28 @@ void put(std::string& out, const IrSource::From& v) {
         v);
 }
 
+void put(std::string& out, const RowKind& v) {
+    switch (v.kind()) {
+    case RowKind::kind_of<RowKind::Objects>: return rec(out, "Objects", "type", v.get_if<RowKind::Objects>()->type);
+    case RowKind::kind_of<RowKind::SearchHits>: {
+        const auto& hits = *v.get_if<RowKind::SearchHits>();
+        out += hits.search == RowKind::Search::Vector ? "SearchHits { search: Vector, type: "
+                                                      : "SearchHits { search: Fts, type: ";
+        put(out, hits.type);
+        out += " }";
+        return;
+    }
+    case RowKind::kind_of<RowKind::Values>: return rec(out, "Values", "pg_type", v.get_if<RowKind::Values>()->pg_type);
+    case RowKind::kind_of<RowKind::JunctionRows>: {
+        const auto& rows = *v.get_if<RowKind::JunctionRows>();
+        return rec(out, "JunctionRows", "module", rows.module, "link", rows.link);
+    }
+    default: return rec(out, "None");
+    }
+}
+
 void put(std::string& out, const IrSource& v) {
-    rec(out, "IrSource", "type_name", v.type_name, "from", v.from, "alias", v.alias, "poly", v.poly);
+    rec(out, "IrSource", "row_kind", v.row_kind, "from", v.from, "alias", v.alias, "poly", v.poly);
 }
 
 void put(std::string& out, const IrSort& v) {
@@ -251,7 +271,7 @@ void put(std::string& out, const IrStmt& v) {
 }
 
 void put(std::string& out, const IrCteDef& v) {
-    rec(out, "IrCteDef", "name", v.name, "stmt", v.stmt, "type_name", v.type_name, "correlated_to", v.correlated_to);
+    rec(out, "IrCteDef", "name", v.name, "stmt", v.stmt, "row_kind", v.row_kind, "correlated_to", v.correlated_to);
 }
 
 void put(std::string& out, const IrComputedGlobalCte& v) {

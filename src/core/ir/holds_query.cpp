@@ -39,13 +39,10 @@ bool holds_query(const IrExpr& e) {
         }
         case E::kind_of<IrFunctionCall>: {
             // A function of the schema may read its tables; those of the internal
-            // schema compute. A template may hold a sub-select of its own.
+            // schema compute. A template runs a sub-select where its maker says so.
             const auto& call = *e.get_if<IrFunctionCall>();
             if (call.schema && *call.schema != "_zorva") return true;
-            if (call.sql_template && (call.sql_template->find("SELECT") != std::string::npos ||
-                                      call.sql_template->find("select") != std::string::npos)) {
-                return true;
-            }
+            if (call.template_selects) return true;
             return any_holds_query(call.args);
         }
         case E::kind_of<E::Array>: return any_holds_query(e.get_if<E::Array>()->elements);

@@ -95,6 +95,9 @@ struct IrFunctionCall {
     // declares optional (an element past an array's end), an aggregate that has
     // none over nothing (min, max, a mean).
     bool may_give_none = false;
+    // The template runs a query of its own: a sub-select over the values it is given,
+    // or over a series it makes.
+    bool template_selects = false;
 };
 
 // One value-producing expression; 39 kinds.
@@ -888,7 +891,7 @@ struct IrStmt : VariantAccess<IrStmt> {
 struct IrCteDef {
     std::string name;
     IrStmt stmt;
-    std::string type_name;  // what its rows are (ir::RowKind::tag, cte_type.hpp)
+    RowKind row_kind;  // what its rows are (cte_type.hpp)
     // The name of the rows (loop_rows.hpp) of the loop whose rows this data-modifying CTE reads, once per row.
     std::optional<std::string> correlated_to;
 };

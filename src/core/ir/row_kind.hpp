@@ -1,10 +1,10 @@
 #pragma once
-// What the rows of a statement bound by name are: objects of a type, the hits of a
-// search over a type, values of a PostgreSQL type, or nothing that can be named. The
-// IR records it as text (`IrCteDef::type_name`, a CTE's `IrSource::type_name`): the
-// type's qualified name, "__vs__" or "__fts__" before the searched type's, the value
-// type (a named tuple's "__nt__:module::Name"), or the empty text; `tag()` writes that
-// text and `from_tag` reads it back.
+// What the rows of a row source or of a statement bound by name are: objects of a
+// type, the hits of a search over a type, values of a PostgreSQL type, the rows of a
+// link's junction, or nothing that can be named. The IR carries it as this value
+// (`IrSource::row_kind`, `IrCteDef::row_kind`), never as a text to read back: a reader
+// switches on the kind, and asks it for the object type it has where the SQL needs a
+// type's name.
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -28,7 +28,13 @@ struct RowKind : VariantAccess<RowKind> {
     struct Values {
         std::string pg_type;
     };
-    using Node = std::variant<None, Objects, SearchHits, Values>;
+    // The pairs of ids (and link properties) a link keeps in a junction: no objects
+    // of a type, though a row's target is one.
+    struct JunctionRows {
+        std::string module;  // the module whose schema holds the junction
+        std::string link;    // the link's name
+    };
+    using Node = std::variant<None, Objects, SearchHits, Values, JunctionRows>;
     Node node;
 
     RowKind() = default;
@@ -42,8 +48,6 @@ struct RowKind : VariantAccess<RowKind> {
         if (pg_type.empty()) return {};
         return Values{std::move(pg_type)};
     }
-    // The kind that `tag()` wrote as `tag`.
-    static RowKind from_tag(std::string_view tag);
 
     // The object type of rows of objects; none for the other kinds.
     const std::string* objects() const noexcept {
@@ -57,18 +61,22 @@ struct RowKind : VariantAccess<RowKind> {
         if (const auto* hits = get_if<SearchHits>()) return &hits->type;
         return objects();
     }
+    // object_type() as the SQL writes it (a record's type, a message, an outbox row):
+    // the empty text for rows of no object type.
+    std::string_view object_type_name() const noexcept {
+        const std::string* type = object_type();
+        return type != nullptr ? std::string_view(*type) : std::string_view();
+    }
     // The value type of rows of values; empty for the other kinds.
     std::string_view pg_type() const noexcept {
         const auto* v = get_if<Values>();
         return v != nullptr ? std::string_view(v->pg_type) : std::string_view();
     }
     bool is_values() const noexcept { return is<Values>(); }
+    bool is_junction() const noexcept { return is<JunctionRows>(); }
     bool is_none() const noexcept { return is<None>(); }
     // Rows of objects or of a search's hits: each row an object, read by its id.
     bool rows_by_id() const noexcept { return is<Objects>() || is<SearchHits>(); }
-
-    // The IR's text of the kind.
-    std::string tag() const;
 };
 
 }  // namespace zorva::ir

@@ -1,14 +1,16 @@
 #pragma once
-// A row source of the SQL: where its rows come from, the type they hold and the
+// A row source of the SQL: where its rows come from, what they are and the
 // alias they are read under. Where the rows come from is a value of its own kind
-// (a table, the rows of one of the statement's CTEs, the enclosing row), so the
-// compiler and the SQL writer agree on it by type rather than by a name's text.
+// (a table, the rows of one of the statement's CTEs, the enclosing row), and so is
+// what they are (ir::RowKind), so the compiler and the SQL writer agree on both by
+// type rather than by a name's text.
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "common/box.hpp"
+#include "core/ir/row_kind.hpp"
 
 namespace zorva::ir {
 
@@ -75,7 +77,7 @@ struct IrSource {
     // most are tables.
     using From = std::variant<Table, Cte, LoopRow, Box<Written>, Inherited>;
 
-    std::string type_name;
+    RowKind row_kind;  // objects of a type for a table, a written target and the enclosing row
     From from;
     std::string alias;  // "t{}"
     std::optional<IrPolyFanout> poly;

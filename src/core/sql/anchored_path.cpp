@@ -78,7 +78,7 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
     // From the junction's rows that name the row; the owners are joined by the
     // junction's other column, or not at all where nothing reads more than their id.
     tied(junction->junction_alias, junction->current_col);
-    out.root = ir::IrSource{.type_name = junction->target.type_name, .from = junction->junction,
+    out.root = ir::IrSource{.row_kind = junction->target.row_kind, .from = junction->junction,
                             .alias = junction->junction_alias, .poly = std::nullopt};
     if (skip_owner) {
         // The step starts from the junction's row, the root, and joins neither.
@@ -107,7 +107,7 @@ std::optional<ir::IrPathSelect> from_first_junction(const ir::IrPathSelect& path
     ir::IrExpr keyed = ir::build::eq(ir::build::col(multi->junction_alias, "source", "uuid"),
                                      ir::build::col(outer->alias, outer->column, outer->pg_type));
     out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
-    out.root = ir::IrSource{.type_name = multi->target.type_name, .from = standard->junction,
+    out.root = ir::IrSource{.row_kind = multi->target.row_kind, .from = standard->junction,
                             .alias = multi->junction_alias, .poly = std::nullopt};
     out.joins.front() = ir::IrPathJoin(J::Single{multi->junction_alias, "target", multi->target, false, false});
     return out;

@@ -16,8 +16,9 @@ namespace zorva::sql {
 SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& source,
                             const std::vector<ir::IrShapePointer>& shape) {
     const std::string alias = qi(source.alias);
-    auto [slots, nodes] =
-        object_record(select.polymorphic ? alias + ".\"__type__\"" : type_disc(source.type_name), shape, source.alias);
+    auto [slots, nodes] = object_record(
+        select.polymorphic ? std::optional(alias + ".\"__type__\"") : rows_type_disc(source.row_kind), shape,
+        source.alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
     // A locked row may not stand on the nullable side of a join, nor beside a
@@ -66,7 +67,7 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     append_lock(sql, select.lock);
     if (select.dml_source) sql = dml_source_with(**select.dml_source) + sql;
     return {std::move(sql), std::nullopt,
-            object_node("", source.type_name, 0, Cardinality::Many, std::move(nodes), shape)};
+            object_node("", source.row_kind.object_type_name(), 0, Cardinality::Many, std::move(nodes), shape)};
 }
 
 }  // namespace zorva::sql

@@ -56,7 +56,7 @@ std::string dml_source_with(const ir::IrStmt& stmt) {
         }
         std::vector<const ir::SearchEnqueueInfo*> search;
         for (const auto& s : update->enqueue_search) {
-            if (s.type_name == update->target.type_name) search.push_back(&s);
+            if (s.type_name == update->target.row_kind.object_type_name()) search.push_back(&s);
         }
         append_queue(steps, poly ? kNone : update->enqueue_vector, search);
     } else if (const auto* del = stmt.get_if<ir::IrDelete>()) {

@@ -77,7 +77,7 @@ std::string bound_union_from_clause(const std::vector<ir::IrRowSource>& rows, co
         if (source_fanout(source) != nullptr) {
             out += "\"__type__\"";
         } else {
-            out += type_disc(source.type_name);
+            out += type_disc(source.row_kind.object_type_name());
             out += " AS \"__type__\"";
         }
         out += ", ";
@@ -92,7 +92,8 @@ SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<
     const auto& first = bound_row(rows.front());
     const auto& alias = first.source.alias;
     auto [slots, nodes] = object_record(
-        select.poly_columns.empty() ? type_disc(first.source.type_name) : qi(alias) + ".\"__type__\"", first.shape,
+        select.poly_columns.empty() ? type_disc(first.source.row_kind.object_type_name()) : qi(alias) + ".\"__type__\"",
+        first.shape,
         alias);
 
     const bool keyed = orders_distinct_rows(select.distinct, select.order_by);
@@ -113,12 +114,20 @@ SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<
         append_clauses(sql, select);
     }
     return {std::move(sql), std::nullopt,
-            object_node("", first.source.type_name, 0, Cardinality::Many, std::move(nodes), first.shape)};
+            object_node("", first.source.row_kind.object_type_name(), 0, Cardinality::Many, std::move(nodes),
+                        first.shape)};
+}
+
+std::optional<std::string> rows_type_disc(const ir::RowKind& kind) {
+    switch (kind.kind()) {
+    case ir::RowKind::kind_of<ir::RowKind::JunctionRows>: return std::nullopt;
+    default: return type_disc(kind.object_type_name());
+    }
 }
 
 std::string source_type_disc(const ir::IrSource& source) {
     if (source_fanout(source) != nullptr) return qi(source.alias) + ".\"__type__\"";
-    return type_disc(source.type_name);
+    return type_disc(source.row_kind.object_type_name());
 }
 
 std::string result_type_disc(const ir::IrPathSelect& path, std::string_view alias, std::string_view fallback) {
@@ -128,7 +137,7 @@ std::string result_type_disc(const ir::IrPathSelect& path, std::string_view alia
         std::visit([&](const auto& j) { target = &j.target; }, join.node);
         if (target->alias != alias) continue;
         // A function's rows carry their type only when it is polymorphic.
-        if (join.is<ir::IrPathJoin::Function>() && !target->poly) return type_disc(target->type_name);
+        if (join.is<ir::IrPathJoin::Function>() && !target->poly) return type_disc(target->row_kind.object_type_name());
         return source_type_disc(*target);
     }
     return type_disc(fallback);

@@ -2,6 +2,7 @@
 // Interface fan-out: the rows of an abstract type, or of several bound row
 // sources, read as one UNION ALL in which every arm selects the same columns and
 // names the row's concrete type in the column `__type__`.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ std::string bound_union_from_clause(const std::vector<ir::IrRowSource>& rows, co
 // A select over two or more bound row sources.
 SqlOutput emit_bound_union_select(const ir::IrSelect& select, const std::vector<ir::IrRowSource>& rows);
 
+// The `__type__` text of rows of `kind`: the literal of the object type they have; none
+// for a junction's rows, which are no objects (a record of them is only counted).
+std::optional<std::string> rows_type_disc(const ir::RowKind& kind);
 // The `__type__` text of the source's rows: its union's column, or its type's literal.
 std::string source_type_disc(const ir::IrSource& source);
 // The same for the rows an alias of a path select stands for; `fallback`'s literal

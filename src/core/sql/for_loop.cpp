@@ -209,7 +209,7 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
     const std::string qs = qi(loop_name);
     const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
     auto object = [&](std::string_view alias) {
-        return object_node("", update.target.type_name, 0, Cardinality::Many,
+        return object_node("", update.target.row_kind.object_type_name(), 0, Cardinality::Many,
                            returning_record(update.target, update.returning, alias).nodes, update.returning);
     };
     auto matched = [&](const std::string& columns, const std::string& table) {

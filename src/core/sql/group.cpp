@@ -43,7 +43,8 @@ ObjectRecord element_record(const ir::IrGroup& group) {
 
 // The element object: the group's type, its record's nodes.
 ShapeNode element_node(const ir::IrGroup& group, std::vector<ShapeNode> nodes) {
-    return object_node("", group.source.type_name, 0, Cardinality::Many, std::move(nodes), group.shape);
+    return object_node("", group.source.row_kind.object_type_name(), 0, Cardinality::Many, std::move(nodes),
+                       group.shape);
 }
 
 struct KeyValue {

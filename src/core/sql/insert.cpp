@@ -132,7 +132,8 @@ void propose_each_conflict_key_once(std::string& sql, const ir::IrInsert& insert
     const std::string named = one ? names.front() : "(" + joined(names, ", ") + ")";
     const std::string shown = one ? values.front() : "'(' || " + joined(values, " || ', ' || ") + " || ')'";
     const std::string twice =
-        sql_str("object of " + insert.target.type_name + " with " + named + " ") + " || " + shown + " || " +
+        sql_str("object of " + std::string(insert.target.row_kind.object_type_name()) + " with " + named + " ") +
+        " || " + shown + " || " +
         sql_str(" is written by more than one iteration of the for loop: nothing was written");
     const std::string list = joined(columns, ", ");
     sql = head + "SELECT " + list + " FROM (\nSELECT \"_proposed\".*, count(*) OVER (PARTITION BY " + joined(keys, ", ") +

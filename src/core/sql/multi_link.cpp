@@ -119,8 +119,8 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
         append_record(column, slots, "            ", "        ");
         column += "\n    ";
         append_rows(column);
-        return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
-                                               std::move(nodes), bound->shape)};
+        return {std::move(column), object_node(p.alias, target.row_kind.object_type_name(), position,
+                                               Cardinality::Optional, std::move(nodes), bound->shape)};
     }
 
     // ARRAY(SELECT ...) rather than an aggregate with a fallback for no rows:
@@ -131,7 +131,8 @@ ColumnAndNode emit_multi_link(const ir::IrMultiLinkPointer& p, std::string_view 
     append_joined(column, slots, ",\n            ");
     column += "\n        )::record\n    ";
     append_rows(column);
-    auto element = object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), bound->shape);
+    auto element =
+        object_node("", target.row_kind.object_type_name(), 0, Cardinality::Required, std::move(nodes), bound->shape);
     return {std::move(column), array_node(p.alias, position, std::move(element))};
 }
 

@@ -114,7 +114,7 @@ ir::IrUpdate concrete_poly_update(const ir::IrUpdate& update, const ir::IrPolyIm
     ir::IrUpdate out = update;
     out.poly_implementors.clear();
     out.target.from = implementor.table;
-    out.target.type_name = implementor.type_name;
+    out.target.row_kind = ir::RowKind::objects_of(implementor.type_name);
     out.target.poly.reset();
     const auto* own = update.target.table();
     if (own == nullptr) error::unreachable("a write over an interface's implementors writes their tables");

@@ -7,7 +7,7 @@ namespace zorva::sql {
 
 ObjectRecord returning_record(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
                               std::string_view alias) {
-    return object_record(type_disc(target.type_name), returning, alias);
+    return object_record(type_disc(target.row_kind.object_type_name()), returning, alias);
 }
 
 std::vector<std::string> returning_slots(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& returning,
@@ -23,7 +23,7 @@ ReturningShape emit_returning_shape(const ir::IrSource& target, const std::vecto
     std::string clause = "\nRETURNING ";
     append_record(clause, slots, "    ", "");
     clause += " AS result";
-    return {object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), returning),
+    return {object_node("", target.row_kind.object_type_name(), 0, Cardinality::Required, std::move(nodes), returning),
             std::move(clause)};
 }
 

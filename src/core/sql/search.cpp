@@ -30,13 +30,13 @@ FoundObject found_object(const ir::IrSource& source, const std::vector<ir::IrSha
     std::vector<ShapeNode> nodes;
     if (shape.empty()) {
         // Without a shape the object is known by its id alone.
-        fields = type_disc(source.type_name);
+        fields = type_disc(source.row_kind.object_type_name());
         fields += ",\n    ";
         fields += qi(source.alias);
         fields += ".\"id\"";
         nodes.push_back(N::Scalar{"id", 1});
     } else {
-        auto record = object_record(type_disc(source.type_name), shape, source.alias);
+        auto record = object_record(type_disc(source.row_kind.object_type_name()), shape, source.alias);
         for (std::size_t i = 0; i < record.slots.size(); ++i) {
             if (i) fields += ",\n    ";
             fields += record.slots[i];
@@ -44,7 +44,8 @@ FoundObject found_object(const ir::IrSource& source, const std::vector<ir::IrSha
         nodes = std::move(record.nodes);
     }
     return {std::move(fields),
-            N::Object{"object", source.type_name, 1, Cardinality::Many, std::move(nodes), has_implicit_id(shape)}};
+            N::Object{"object", std::string(source.row_kind.object_type_name()), 1, Cardinality::Many, std::move(nodes),
+                      has_implicit_id(shape)}};
 }
 
 // "SELECT (...) AS result\nFROM {source} AS {alias}" around the three slots.

@@ -68,14 +68,14 @@ std::vector<ShapeNode> prepend_type(std::vector<ShapeNode> nodes) {
     return nodes;
 }
 
-ObjectRecord object_record(std::string type_text, const std::vector<ir::IrShapePointer>& shape,
+ObjectRecord object_record(std::optional<std::string> type_text, const std::vector<ir::IrShapePointer>& shape,
                            std::string_view alias) {
     auto built = build_shape(shape, alias);
     ObjectRecord out;
     out.slots.reserve(built.columns.size() + 1);
-    out.slots.push_back(std::move(type_text));
+    if (type_text) out.slots.push_back(std::move(*type_text));
     for (auto& c : built.columns) out.slots.push_back(std::move(c));
-    out.nodes = prepend_type(std::move(built.nodes));
+    out.nodes = type_text ? prepend_type(std::move(built.nodes)) : std::move(built.nodes);
     return out;
 }
 
@@ -85,9 +85,9 @@ bool has_implicit_id(const std::vector<ir::IrShapePointer>& pointers) {
     return s != nullptr && s->implicit_id;
 }
 
-ShapeNode object_node(std::string name, std::string type_name, std::size_t position, Cardinality cardinality,
+ShapeNode object_node(std::string name, std::string_view type_name, std::size_t position, Cardinality cardinality,
                       std::vector<ShapeNode> pointer_nodes, const std::vector<ir::IrShapePointer>& shape) {
-    return N::Object{std::move(name), std::move(type_name), position, cardinality, std::move(pointer_nodes),
+    return N::Object{std::move(name), std::string(type_name), position, cardinality, std::move(pointer_nodes),
                      has_implicit_id(shape)};
 }
 
@@ -157,8 +157,8 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
             case S::kind_of<S::ObjectSelect>: {
                 const auto* bound = only_bound(*source.get_if<S::ObjectSelect>()->select);
                 if (bound == nullptr) error::unreachable("IrArraySource::ObjectSelect is always schema-bound");
-                return object_array(std::move(name), position, bound->source.type_name, bound->shape,
-                                    bound->source.alias);
+                return object_array(std::move(name), position, std::string(bound->source.row_kind.object_type_name()),
+                                    bound->shape, bound->source.alias);
             }
             case S::kind_of<S::PathSelect>: {
                 const auto& path = *source.get_if<S::PathSelect>()->path;
@@ -200,7 +200,7 @@ ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir
     } else if (const auto* sub = expr.get_if<E::ObjectSubquery>()) {
         const auto* bound = only_bound(*sub->select);
         if (bound == nullptr) error::unreachable("an object subquery is always schema-bound");
-        return object_node(std::move(name), bound->source.type_name, position, Cardinality::Optional,
+        return object_node(std::move(name), bound->source.row_kind.object_type_name(), position, Cardinality::Optional,
                            prepend_type(build_shape(bound->shape, bound->source.alias).nodes), bound->shape);
     } else if (const auto* row = expr.get_if<E::Row>()) {
         return row_shape_node(std::move(name), position, row->elements, row->names, row->is_free_object);

@@ -27,12 +27,12 @@ std::vector<ShapeNode> prepend_type(std::vector<ShapeNode> nodes);
 
 // An object's record: `type_text` (the expression of its rows' type name) in slot 0,
 // then pointer i's column in slot i + 1; and the object node's pointers, the
-// `__type__` node first.
+// `__type__` node first. Without `type_text`, the columns alone.
 struct ObjectRecord {
     std::vector<std::string> slots;
     std::vector<ShapeNode> nodes;
 };
-ObjectRecord object_record(std::string type_text, const std::vector<ir::IrShapePointer>& shape,
+ObjectRecord object_record(std::optional<std::string> type_text, const std::vector<ir::IrShapePointer>& shape,
                            std::string_view alias);
 
 // The shape's first pointer is a scalar id the compiler added on its own.
@@ -40,7 +40,7 @@ bool has_implicit_id(const std::vector<ir::IrShapePointer>& pointers);
 
 // The object node of a record built from `shape` over a source of `type_name`;
 // `pointer_nodes` are the record's (object_record's nodes, `__type__` first).
-ShapeNode object_node(std::string name, std::string type_name, std::size_t position, Cardinality cardinality,
+ShapeNode object_node(std::string name, std::string_view type_name, std::size_t position, Cardinality cardinality,
                       std::vector<ShapeNode> pointer_nodes, const std::vector<ir::IrShapePointer>& shape);
 
 ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrExpr& expr);

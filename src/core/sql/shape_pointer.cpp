@@ -86,6 +86,10 @@ ColumnAndNode emit_asserted(const ir::IrAssertedPointer& p, std::string_view out
 
 void append_record(std::string& out, const std::vector<std::string>& slots, std::string_view inner,
                    std::string_view outer) {
+    if (slots.empty()) {
+        out += "ROW()";
+        return;
+    }
     out += slots.size() == 1 ? "ROW(\n" : "(\n";
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (i) out += ",\n";
@@ -150,19 +154,19 @@ ColumnAndNode emit_single_link(const ir::IrSingleLinkPointer& p, std::string_vie
         append_sort_items(column, sub.order_by);
     }
     column += ')';
-    return {std::move(column), object_node(p.alias, target.type_name, position, Cardinality::Optional,
-                                           std::move(nodes), bound->shape)};
+    return {std::move(column), object_node(p.alias, target.row_kind.object_type_name(), position,
+                                           Cardinality::Optional, std::move(nodes), bound->shape)};
 }
 
 SelectFromCte shape_select_from_cte(const ir::IrSource& target, const std::vector<ir::IrShapePointer>& pointers,
                                     std::string_view step_name) {
     if (pointers.empty()) return {ShapeNode::Scalar{"", 0}, std::nullopt};
-    auto [slots, nodes] = object_record(type_disc(target.type_name), pointers, "");
+    auto [slots, nodes] = object_record(type_disc(target.row_kind.object_type_name()), pointers, "");
     std::string sql = "SELECT ";
     append_record(sql, slots, "    ", "");
     sql += " AS result\nFROM ";
     sql += qi(step_name);
-    return {object_node("", target.type_name, 0, Cardinality::Required, std::move(nodes), pointers),
+    return {object_node("", target.row_kind.object_type_name(), 0, Cardinality::Required, std::move(nodes), pointers),
             std::move(sql)};
 }
 

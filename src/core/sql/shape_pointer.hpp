@@ -30,8 +30,8 @@ SelectFromCte shape_select_from_cte(const ir::IrSource& target, const std::vecto
                                     std::string_view step_name);
 
 // A parenthesised list of a record's slots, "ROW" in front of a list of one:
-// PostgreSQL reads "(x)" as x itself, not as a record of one field. `inner` is the
-// indent of the slots, `outer` that of the closing parenthesis.
+// PostgreSQL reads "(x)" as x itself, not as a record of one field; "ROW()" for no
+// slots. `inner` is the indent of the slots, `outer` that of the closing parenthesis.
 void append_record(std::string& out, const std::vector<std::string>& slots, std::string_view inner,
                    std::string_view outer);
 

@@ -156,7 +156,7 @@ std::string emit_loop_update(const ir::IrUpdate& update, std::string_view target
     // An object two iterations match fails the statement, naming the object,
     // before anything is written: MERGE refuses it too, but names no row.
     const std::string twice = sql_str("object ") + " || " + qa + ".\"id\" || " +
-                              sql_str(" of " + update.target.type_name +
+                              sql_str(" of " + std::string(update.target.row_kind.object_type_name()) +
                                       " is updated by more than one iteration of the for loop: nothing was written");
     const std::string rows = "(SELECT * FROM " + std::string(loop) + " WHERE NOT EXISTS (SELECT FROM " +
                              std::string(loop) + joins + "\nJOIN " + std::string(target) + " AS " + qa + " ON " + on +

@@ -226,7 +226,7 @@ bool within_each_iteration(const ir::IrFor& loop, const ir::IrCteDef& cte) {
 std::vector<ir::IrCteDef> uncorrelated_body_ctes(const std::vector<ir::IrCteDef>& ctes) {
     std::vector<ir::IrCteDef> out;
     out.reserve(ctes.size());
-    for (const auto& cte : ctes) out.push_back(ir::IrCteDef{cte.name, cte.stmt, cte.type_name, std::nullopt});
+    for (const auto& cte : ctes) out.push_back(ir::IrCteDef{cte.name, cte.stmt, cte.row_kind, std::nullopt});
     return out;
 }
 

@@ -98,6 +98,8 @@ struct FnImpl {
     std::string_view text;
     // Meaningful for Kind::Helper only.
     ZorvaFnDef helper;
+    // Kind::Template: the template runs a sub-select of its own.
+    bool selects = false;
     friend bool operator==(const FnImpl&, const FnImpl&) = default;
 };
 

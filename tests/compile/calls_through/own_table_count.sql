@@ -2,9 +2,7 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM "public"."Tagging" AS "t1"
 WHERE ("t1"."person_id" = "t0"."id")) _agg)
 ) AS result

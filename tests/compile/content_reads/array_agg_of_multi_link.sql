@@ -18,9 +18,7 @@ JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
 WHERE ("t4"."id" = "t0"."id")), ('{}'))
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ((SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+WHERE ((SELECT count(*) FROM (SELECT ROW() AS result
 FROM "public"."User.friends" AS "t7"
 WHERE ("t7"."source" = "t0"."id")) _agg) < 2)
 ORDER BY "t0"."name" ASC

@@ -22,9 +22,7 @@ SELECT (
 JOIN (SELECT * FROM "public"."Tagging" AS "_jw" WHERE ("_jw"."post_id", "_jw"."tag_id") NOT IN (SELECT "post_id", "tag_id" FROM "w__ml_rm_0")) AS "t5" ON "t5"."post_id" = "t3"."id"
 JOIN "public"."Tag" AS "t4" ON "t4"."id" = "t5"."tag_id"
 WHERE ("t3"."id" = "t2"."id")),
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."Tagging" AS "_jw" WHERE ("_jw"."post_id", "_jw"."tag_id") NOT IN (SELECT "post_id", "tag_id" FROM "w__ml_rm_0")) AS "t6"
 WHERE ("t6"."post_id" = "t2"."id")) _agg),
     ('red' = ANY(ARRAY(SELECT "t8"."name" FROM (SELECT (t2).*) AS "t7"

@@ -13,9 +13,7 @@ SELECT (
     'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."Tagging" AS "_jw" WHERE "_jw"."post_id" NOT IN (SELECT "id" FROM "_dml__ids")) AS "t2"
 WHERE ("t2"."post_id" = "t0"."id")) _agg),
     ARRAY(SELECT ROW(

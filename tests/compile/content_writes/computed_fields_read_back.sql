@@ -25,9 +25,7 @@ SELECT (
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rep_0") UNION ALL SELECT * FROM "_dml__ml_rep_0") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t0"."id")),
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE "_jw"."source" NOT IN (SELECT "id" FROM "_dml__ids") AND ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_rep_0") UNION ALL SELECT * FROM "_dml__ml_rep_0") AS "t6"
 WHERE ("t6"."source" = "t0"."id")) _agg),
     ARRAY(SELECT "t10"."name" FROM (SELECT (t0).*) AS "t7"

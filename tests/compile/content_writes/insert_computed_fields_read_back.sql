@@ -25,9 +25,7 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__ml_add_0") UNION ALL SELECT * FROM "_dml__ml_add_0") AS "t4"
 WHERE ("t4"."source" = "t0"."id")) _agg),
     ARRAY(SELECT "t6"."name" FROM (SELECT (t0).*) AS "t5"

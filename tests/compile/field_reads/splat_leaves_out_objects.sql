@@ -6,9 +6,7 @@ SELECT (
     "t0"."age"::int8,
     "t0"."address",
     "t0"."point",
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM "public"."User.friends" AS "t1"
 WHERE ("t1"."source" = "t0"."id")) _agg),
     ARRAY(SELECT (

@@ -27,9 +27,7 @@ SELECT (
 JOIN (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "t5" ON "t5"."source" = "t3"."id"
 JOIN (SELECT * FROM "public"."User" AS "_jw" WHERE "_jw"."id" NOT IN (SELECT "id" FROM "_nested_dml_1__ml_ins_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_ins_0") AS "t4" ON "t4"."id" = "t5"."target"
 WHERE ("t3"."id" = "t2"."id")),
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_1__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_1__ml_add_0") AS "t6"
 WHERE ("t6"."source" = "t2"."id")) _agg)
 ) AS result

@@ -24,9 +24,7 @@ RETURNING *
 SELECT (
     'default::User'::text,
     "t4"."id"::uuid,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_nested_dml_0__ml_add_0") UNION ALL SELECT * FROM "_nested_dml_0__ml_add_0") AS "t5"
 WHERE ("t5"."source" = "t4"."id")) _agg)
 ) AS result

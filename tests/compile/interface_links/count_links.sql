@@ -1,9 +1,7 @@
 SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT "source", "target" FROM "public"."A.tags" UNION ALL SELECT "source", "target" FROM "public"."B.tags" UNION ALL SELECT "source", "target" FROM "public"."C.tags") AS "t1"
 WHERE ("t1"."source" = "t0"."id")) _agg)
 ) AS result

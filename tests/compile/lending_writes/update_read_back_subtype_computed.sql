@@ -36,9 +36,7 @@ SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'library::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Book.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u0__ml_add_0") UNION ALL SELECT * FROM "_dml__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target", "weight" FROM (SELECT * FROM "library"."Ebook.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "_dml__u1__ml_add_0") UNION ALL SELECT * FROM "_dml__u1__ml_add_0") AS "_jp") AS "t3"
 WHERE ("t3"."source" = "t0"."id")) _agg),
     ('sea' = ANY(ARRAY(SELECT "t5"."name" FROM (SELECT (t0).*) AS "t4"

@@ -20,9 +20,7 @@ SELECT (
     array_agg(ROW(
             'default::User'::text,
             "t2"."id"::uuid,
-            (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+            (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "u__ml_add_0") UNION ALL SELECT * FROM "u__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg)
         )::record)

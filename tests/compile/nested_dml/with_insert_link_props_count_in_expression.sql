@@ -13,14 +13,10 @@ RETURNING *
 "p" AS (
     SELECT * FROM "p__ids"
 )
-SELECT ROW((((SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+SELECT ROW((((SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "p__ml_add_0") UNION ALL SELECT * FROM "p__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg))::text || "t2"."name")) AS result
 FROM "p" AS "t2"
-WHERE ((((SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+WHERE ((((SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.tags" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "p__ml_add_0") UNION ALL SELECT * FROM "p__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg))::text || "t2"."name") IS NOT NULL)

@@ -13,14 +13,10 @@ RETURNING *
 "p" AS (
     SELECT * FROM "p__ids"
 )
-SELECT ROW(("t2"."name" || ((SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+SELECT ROW(("t2"."name" || ((SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "p__ml_add_0") UNION ALL SELECT * FROM "p__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg))::text)) AS result
 FROM "p" AS "t2"
-WHERE (("t2"."name" || ((SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+WHERE (("t2"."name" || ((SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "p__ml_add_0") UNION ALL SELECT * FROM "p__ml_add_0") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg))::text) IS NOT NULL)

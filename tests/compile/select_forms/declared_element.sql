@@ -6,9 +6,7 @@ SELECT (
     'default::User'::text,
     "t2"."id"::uuid,
     "t2"."name"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM "public"."User.friends" AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg)
 ) AS result

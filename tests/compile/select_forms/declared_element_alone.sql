@@ -6,9 +6,7 @@ WHERE ("t0"."name" = 'ann')
 SELECT (
     'default::User'::text,
     "t2"."id"::uuid,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM "public"."User.friends" AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg)
 ) AS result

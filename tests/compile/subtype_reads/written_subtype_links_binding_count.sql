@@ -44,9 +44,7 @@ SELECT (
     "t2"."__type__",
     "t2"."id"::uuid,
     "t2"."name"::text,
-    (SELECT count(*) FROM (SELECT ROW(
-    'default::__jt__'::text
-) AS result
+    (SELECT count(*) FROM (SELECT ROW() AS result
 FROM (SELECT "source", "target" FROM (SELECT * FROM "public"."User.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u0__ml_add_0") UNION ALL SELECT * FROM "x__u0__ml_add_0") AS "_jp" UNION ALL SELECT "source", "target" FROM (SELECT * FROM "public"."Admin.friends" AS "_jw" WHERE ("_jw"."source", "_jw"."target") NOT IN (SELECT "source", "target" FROM "x__u1__ml_add_0") UNION ALL SELECT * FROM "x__u1__ml_add_0") AS "_jp") AS "t3"
 WHERE ("t3"."source" = "t2"."id")) _agg),
     ('bob' = ANY(ARRAY(SELECT "t5"."name" FROM (SELECT (t2).*) AS "t4"

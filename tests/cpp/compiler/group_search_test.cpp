@@ -93,7 +93,7 @@ TEST(VectorSearch, WrittenVectorOrTextToEmbed) {
         EXPECT_TRUE(out.ctes.empty()) << c.text;
         EXPECT_EQ(s.distance_op, "<=>") << c.text;
         EXPECT_EQ(s.vector_col, "__vector__") << c.text;
-        EXPECT_EQ(s.source.type_name, "default::Product") << c.text;
+        EXPECT_EQ(s.source.row_kind.object_type_name(), "default::Product") << c.text;
         EXPECT_EQ(s.order_by_distance, c.order) << c.text;
         EXPECT_EQ(s.inference_query_param_name, c.param_name) << c.text;
         EXPECT_EQ(s.inference_query_literal, c.literal) << c.text;

@@ -129,7 +129,7 @@ TEST(TriggerHandler, SubQueryBindingsAreCtesInOrder) {
     ASSERT_EQ(out->ctes.size(), 2u);
     EXPECT_EQ(out->ctes[0].name, "a");
     EXPECT_EQ(out->ctes[1].name, "b");
-    EXPECT_EQ(out->ctes[0].type_name, "default::User");
+    EXPECT_EQ(out->ctes[0].row_kind.object_type_name(), "default::User");
     EXPECT_FALSE(out->needs_globals);
 }
 
@@ -165,7 +165,7 @@ TEST(TriggerHandler, Failures) {
 
 TEST(TriggerHandler, RecursiveEventOfAStatement) {
     auto target = [](const char* type) {
-        return ir::IrSource{.type_name = type, .from = ir::IrSource::Table{"default", "User"}, .alias = "t0", .poly = {}};
+        return ir::IrSource{.row_kind = ir::RowKind::objects_of(type), .from = ir::IrSource::Table{"default", "User"}, .alias = "t0", .poly = {}};
     };
     ir::IrInsert insert;
     insert.target = target("default::User");

@@ -105,7 +105,7 @@ TEST(LinkValues, ARelativeSubSelectIsTiedToTheOwnerRow) {
     Compiler c = Compiler::with_config(link_values_fixture(), false);
     auto v = multi(c, "(select .friends filter .age > 3)");
     const auto& path = *v.source.get_if<Source::PathSelect>()->path;
-    EXPECT_EQ(path.root.type_name, "default::User");
+    EXPECT_EQ(path.root.row_kind.object_type_name(), "default::User");
     const auto& both = *path.filter->get_if<ir::Box<ir::IrBinOp>>();
     const auto& same_row = *both->left.get_if<ir::Box<ir::IrBinOp>>();
     EXPECT_EQ(same_row->right.get_if<ir::IrExpr::ColumnRef>()->alias, "t9");
@@ -205,7 +205,7 @@ TEST(NestedDml, HoistedStatementsAreNamedFromTheCounterInTheCteNamespace) {
     EXPECT_EQ(c.hoist_nested_dml(link_values_root_scope, link_values_statement("insert User { name := 'a' }")), "_nested_dml_0__1");
     EXPECT_EQ(c.hoist_nested_dml(link_values_root_scope, link_values_statement("insert User { name := 'b' }")), "_nested_dml_1");
     ASSERT_EQ(Probe::output(c).nested_dml_ctes.size(), 2u);
-    EXPECT_EQ(Probe::output(c).nested_dml_ctes[0].type_name, "default::User");
+    EXPECT_EQ(Probe::output(c).nested_dml_ctes[0].row_kind.object_type_name(), "default::User");
     EXPECT_FALSE(Probe::output(c).nested_dml_ctes[0].correlated_to.has_value());
     EXPECT_TRUE(Probe::output(c).cte_defs.empty());
 
@@ -287,8 +287,8 @@ TEST(NestedDml, ReadsOfWrittenRowsReadTheWritingCtes) {
     insert.target = ir::build::source("default::User", "User", "t1");
     insert.multi_link_appends.push_back(write("User.friends", Source::CteRef{"_nested_dml_0"}));
     insert.assignments.emplace_back("best_friend_id", ir::build::col("_nested_dml_1", "id", "uuid"));
-    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_0", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
-    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_1", ir::IrStmt{ir::IrInsert{}}, "default::User", {}});
+    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_0", ir::IrStmt{ir::IrInsert{}}, ir::RowKind::objects_of("default::User"), {}});
+    insert.nested_ctes.push_back(ir::IrCteDef{"_nested_dml_1", ir::IrStmt{ir::IrInsert{}}, ir::RowKind::objects_of("default::User"), {}});
     ir::IrStmt stmt{insert};
     {
         const zorva::compiler::ReadingWrites reading(c, ir::build::source("default::User", "User", "t0"), "_dml", stmt);

@@ -17,7 +17,7 @@ TEST(IrSelect, SchemaBoundLeavesEverythingElseEmpty) {
     IrSelect s = IrSelect::schema_bound(source("default::User", "User", "t0"), {scalar("email", "email", "text")},
                                         std::nullopt);
     EXPECT_EQ(debug_text(s),
-              "IrSelect { rows: [Bound { source: IrSource { type_name: \"default::User\", from: Table { module: "
+              "IrSelect { rows: [Bound { source: IrSource { row_kind: Objects { type: \"default::User\" }, from: Table { module: "
               "\"default\", name: \"User\" }, alias: \"t0\", poly: None }, shape: [Scalar(IrScalarPointer { alias: \"email\", column: \"email\", pg_type: "
               "\"text\", tuple_shape: None, marker_offset: None, implicit_id: false })] }], filter: None, order_by: "
               "[], offset: None, limit: None, distinct: false, dml_source: None, polymorphic: false, "
@@ -35,13 +35,12 @@ TEST(IrSelect, SchemaBoundLeavesEverythingElseEmpty) {
 IrSelect select_over_update() {
     IrInsert tag = insert(source("default::Tag", "Tag", "t2"), {{"label", str("new")}});
     tag.nested_ctes.push_back(
-        cte("_nested_dml_0", IrStmt(insert(source("default::Color", "Color", "t3"), {{"name", str("red")}})),
-            "default::Color"));
+        cte("_nested_dml_0", IrStmt(insert(source("default::Color", "Color", "t3"), {{"name", str("red")}})), ir::RowKind::objects_of("default::Color")));
     tag.returning = {implicit_id()};
 
     IrUpdate upd = update(source("default::User", "User", "t1"), eq(col("t1", "name", "text"), param(0)),
                           {{"name", str("x")}});
-    upd.nested_ctes.push_back(cte("_nested_dml_1", IrStmt(std::move(tag)), "default::Tag"));
+    upd.nested_ctes.push_back(cte("_nested_dml_1", IrStmt(std::move(tag)), ir::RowKind::objects_of("default::Tag")));
     upd.multi_link_appends.push_back(IrMultiLinkMutation{"User.tags", "default", "source", "target",
                                                          IrMultiLinkValues{IrMultiLinkValueSource::CteRef{"_nested_dml_1"},
                                                                            {{"weight", int64(3)}}},
@@ -167,31 +166,32 @@ TEST(CteStmtType, FollowsTheStatementKind) {
     IrFor loop = for_values("x", {int64(1), int64(2)}, "int8", IrStmt(insert(source("default::Tag", "Tag", "t1"), {})));
     IrStmt::ScalarUnion values{{IrStmt(scalar_select(int64(1))), IrStmt(scalar_select(str("a")))}};
 
-    const std::vector<std::pair<IrStmt, std::string>> cases = {
-        {select(source("default::User", "User", "t0"), {}), "default::User"},
-        {IrSelect{}, ""},
-        {scalar_select(int64(1)), "int8"},
-        {scalar_select(str("a")), ""},
-        {free_select(IrFreeExpr::FreeObject{{{"a", int64(1)}}}), ""},
-        {to_object, "default::Tag"},
-        {to_value, "int8"},
-        {insert(source("default::Tag", "Tag", "t0"), {}), "default::Tag"},
-        {update(source("default::User", "User", "t0"), std::nullopt, {}), "default::User"},
-        {delete_(source("default::Post", "Post", "t0"), std::nullopt), "default::Post"},
-        {loop, "default::Tag"},
-        {group, "default::Post"},
-        {fn, "default::Post"},
-        {vs, "__vs__default::Doc"},
-        {fts, "__fts__default::Doc"},
-        {values, "int8"},
-        {IrStmt::ScalarUnion{}, ""},
+    const RowKind none;
+    const std::vector<std::pair<IrStmt, RowKind>> cases = {
+        {select(source("default::User", "User", "t0"), {}), RowKind::objects_of("default::User")},
+        {IrSelect{}, none},
+        {scalar_select(int64(1)), RowKind::values_of("int8")},
+        {scalar_select(str("a")), none},
+        {free_select(IrFreeExpr::FreeObject{{{"a", int64(1)}}}), none},
+        {to_object, RowKind::objects_of("default::Tag")},
+        {to_value, RowKind::values_of("int8")},
+        {insert(source("default::Tag", "Tag", "t0"), {}), RowKind::objects_of("default::Tag")},
+        {update(source("default::User", "User", "t0"), std::nullopt, {}), RowKind::objects_of("default::User")},
+        {delete_(source("default::Post", "Post", "t0"), std::nullopt), RowKind::objects_of("default::Post")},
+        {loop, RowKind::objects_of("default::Tag")},
+        {group, RowKind::objects_of("default::Post")},
+        {fn, RowKind::objects_of("default::Post")},
+        {vs, RowKind::SearchHits{RowKind::Search::Vector, "default::Doc"}},
+        {fts, RowKind::SearchHits{RowKind::Search::Fts, "default::Doc"}},
+        {values, RowKind::values_of("int8")},
+        {IrStmt::ScalarUnion{}, none},
     };
     for (const auto& [stmt, expected] : cases) {
         SCOPED_TRACE(debug_text(stmt));
-        EXPECT_EQ(row_kind(stmt, literal_type).tag(), expected);
+        EXPECT_EQ(debug_text(row_kind(stmt, literal_type)), debug_text(expected));
     }
     // Without the compiler's typing, value rows have no type.
-    EXPECT_EQ(row_kind(IrStmt(scalar_select(int64(1)))).tag(), "");
+    EXPECT_TRUE(row_kind(IrStmt(scalar_select(int64(1)))).is_none());
     // A value is a value whatever its type's text: a named tuple's names a type.
     const auto tuple_type = [](const IrExpr&) -> std::optional<std::string> { return "__nt__:default::Address"; };
     for (const IrStmt& stmt : {IrStmt(scalar_select(int64(1))), IrStmt(to_value)}) {
@@ -202,33 +202,34 @@ TEST(CteStmtType, FollowsTheStatementKind) {
     }
 }
 
-// The IR keeps a row kind as text; the kind read back from it is the one written.
-TEST(RowKind, ReadsBackTheTextItWrites) {
-    const std::vector<std::pair<RowKind, std::string>> cases = {
-        {RowKind{}, ""},
-        {RowKind::values_of(""), ""},
-        {RowKind::objects_of("default::User"), "default::User"},
-        {RowKind::SearchHits{RowKind::Search::Vector, "default::Doc"}, "__vs__default::Doc"},
-        {RowKind::SearchHits{RowKind::Search::Fts, "default::Doc"}, "__fts__default::Doc"},
-        {RowKind::values_of("int8"), "int8"},
-        // A named tuple's values, whose type's text names the tuple as an object
-        // type's would.
-        {RowKind::values_of("__nt__:default::Address"), "__nt__:default::Address"},
-        {RowKind::values_of("__nt__:default::Address[]"), "__nt__:default::Address[]"},
+// What each kind answers where a reader needs an object type: a search's hits are
+// read by id as objects are, yet are no rows of objects; a junction's rows are
+// neither, though the module and link they belong to are kept.
+TEST(RowKind, ObjectTypeByKind) {
+    struct Case {
+        RowKind kind;
+        bool by_id;
+        const char* objects;
+        std::string_view type_name;
     };
-    for (const auto& [kind, tag] : cases) {
-        SCOPED_TRACE(tag);
-        EXPECT_EQ(kind.tag(), tag);
-        const RowKind read = RowKind::from_tag(tag);
-        EXPECT_EQ(read.kind(), kind.kind());
-        EXPECT_EQ(read.tag(), tag);
+    const std::vector<Case> cases = {
+        {RowKind{}, false, nullptr, ""},
+        {RowKind::values_of(""), false, nullptr, ""},
+        {RowKind::values_of("__nt__:default::Address"), false, nullptr, ""},
+        {RowKind::objects_of("default::User"), true, "default::User", "default::User"},
+        {RowKind::SearchHits{RowKind::Search::Fts, "default::Doc"}, true, nullptr, "default::Doc"},
+        {RowKind::JunctionRows{"default", "tags"}, false, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(debug_text(c.kind));
+        EXPECT_EQ(c.kind.rows_by_id(), c.by_id);
+        EXPECT_EQ(c.kind.objects() != nullptr ? *c.kind.objects() : std::string("(none)"),
+                  c.objects != nullptr ? c.objects : "(none)");
+        EXPECT_EQ(c.kind.object_type_name(), c.type_name);
     }
-    // A search's hits are rows read by id, as objects are, yet no rows of objects:
-    // the searched type's name in their text does not make them so.
-    const RowKind hits = RowKind::from_tag("__fts__default::Doc");
-    EXPECT_TRUE(hits.rows_by_id());
-    EXPECT_EQ(hits.objects(), nullptr);
-    EXPECT_EQ(hits.get_if<RowKind::SearchHits>()->type, "default::Doc");
+    const RowKind junction = RowKind::JunctionRows{"default", "tags"};
+    EXPECT_TRUE(junction.is_junction());
+    EXPECT_EQ(debug_text(junction), R"(JunctionRows { module: "default", link: "tags" })");
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST(Tags, WritesAddJunctionsOfTheirLinkMutations) {
 
 TEST(Tags, CtesComputedGlobalsAndLoopCtes) {
     IrOutput out = output(select(user(), {}));
-    out.ctes.push_back(cte("c", IrStmt(delete_(source("default::Log", "Log", "t1"), std::nullopt)), "default::Log"));
+    out.ctes.push_back(cte("c", IrStmt(delete_(source("default::Log", "Log", "t1"), std::nullopt)), ir::RowKind::objects_of("default::Log")));
     out.global_ctes.push_back(IrComputedGlobalCte{"__global__g", "default::g", select(source("m::G", "G", "t2"), {})});
     auto loop = for_values("x", {int64(1)}, "int8", select(source("default::Body", "Body", "t3"), {}));
-    loop.body_ctes.push_back(cte("inner", IrStmt(select(source("default::Hidden", "Hidden", "t4"), {})), "default::Hidden"));
-    out.ctes.push_back(cte("loop", IrStmt(std::move(loop)), "default::Body"));
+    loop.body_ctes.push_back(cte("inner", IrStmt(select(source("default::Hidden", "Hidden", "t4"), {})), ir::RowKind::objects_of("default::Hidden")));
+    out.ctes.push_back(cte("loop", IrStmt(std::move(loop)), ir::RowKind::objects_of("default::Body")));
     // A loop's body reads what it hoisted into its own CTEs: a result filed
     // without their tables was never evicted by a write to them.
     EXPECT_EQ(tags::collect_tags(out), (Tags{"m.G", "public.Body", "public.Hidden", "public.Log", "public.User"}));

@@ -19,18 +19,18 @@ TEST(Mutates, WritesFoundThroughSourcesBodiesAndBindings) {
     EXPECT_TRUE(mutates(output(delete_(note(), std::nullopt))));
 
     auto bound = output(select(note(), {}));
-    bound.ctes.push_back(cte("n", IrStmt(select(note("t1"), {})), "default::Note"));
-    bound.ctes.push_back(cte("w", IrStmt(insert(note("t2"), {})), "default::Note"));
+    bound.ctes.push_back(cte("n", IrStmt(select(note("t1"), {})), ir::RowKind::objects_of("default::Note")));
+    bound.ctes.push_back(cte("w", IrStmt(insert(note("t2"), {})), ir::RowKind::objects_of("default::Note")));
     EXPECT_TRUE(mutates(bound));
 
     EXPECT_TRUE(mutates(output(for_values("x", {int64(1)}, "int8", update(note(), std::nullopt, {})))));
 
     // A body that selects what it writes keeps the write in a CTE of the loop.
     auto selecting = for_values("x", {int64(1)}, "int8", select(note(), {}));
-    selecting.body_ctes.push_back(cte("d", IrStmt(delete_(note("t1"), std::nullopt)), "default::Note"));
+    selecting.body_ctes.push_back(cte("d", IrStmt(delete_(note("t1"), std::nullopt)), ir::RowKind::objects_of("default::Note")));
     EXPECT_TRUE(mutates(output(std::move(selecting))));
     auto reading = for_values("x", {int64(1)}, "int8", select(note(), {}));
-    reading.body_ctes.push_back(cte("r", IrStmt(select(note("t1"), {})), "default::Note"));
+    reading.body_ctes.push_back(cte("r", IrStmt(select(note("t1"), {})), ir::RowKind::objects_of("default::Note")));
     EXPECT_FALSE(mutates(output(std::move(reading))));
 
     auto over_dml = select(note(), {});

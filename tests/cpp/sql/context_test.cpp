@@ -19,7 +19,7 @@ using namespace ir::build;
 using ir::IrStmt;
 
 ir::IrCteDef correlated(std::string name, std::string to, IrStmt stmt = IrStmt(scalar_select(int64(1)))) {
-    auto c = cte(std::move(name), std::move(stmt), "");
+    auto c = cte(std::move(name), std::move(stmt), ir::RowKind{});
     c.correlated_to = std::move(to);
     return c;
 }
@@ -40,8 +40,8 @@ TEST(WriterContext, CorrelatedCtesAreCollectedFromBindingsAndTheListsInside) {
 
     context::CorrelatedMap map;
     context::collect_correlated_ctes(
-        {cte("plain", IrStmt(scalar_select(int64(1))), ""), correlated("twice", "_for_1"), cte("i", IrStmt(ins), ""),
-         cte("u", IrStmt(upd), ""), cte("l", IrStmt(loop), ""), cte("s", IrStmt(over_insert), ""),
+        {cte("plain", IrStmt(scalar_select(int64(1))), ir::RowKind{}), correlated("twice", "_for_1"), cte("i", IrStmt(ins), ir::RowKind{}),
+         cte("u", IrStmt(upd), ir::RowKind{}), cte("l", IrStmt(loop), ir::RowKind{}), cte("s", IrStmt(over_insert), ir::RowKind{}),
          correlated("twice", "_for_2")},
         map);
     EXPECT_EQ(map, (context::CorrelatedMap{
@@ -133,7 +133,7 @@ TEST(WriterContext, EveryBrokenInvariantEndsTheWriteAndPutsTheMapsBack) {
         "assert_exists", ir::IrArraySource(ir::IrArraySource::Select{select(user("t0"), {})}), std::nullopt});
     auto stepping_over = [&](IrStmt step) {
         ir::IrOutput out = output(IrStmt(scalar_select(int64(1))));
-        out.ctes.push_back(cte("s", std::move(step), ""));
+        out.ctes.push_back(cte("s", std::move(step), ir::RowKind{}));
         return out;
     };
 

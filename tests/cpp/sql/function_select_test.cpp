@@ -77,7 +77,7 @@ TEST(FunctionSelect, AsAStepAndInTheStatementsWithList) {
               "    SELECT 'default::User'::text AS \"__type__\", * FROM \"public\".\"users_named\"($1) AS \"t0\"\nLIMIT 3");
 
     auto reader = output(IrStmt(users_named({})));
-    reader.ctes.push_back(cte("u", IrStmt(f), "default::User"));
+    reader.ctes.push_back(cte("u", IrStmt(f), ir::RowKind::objects_of("default::User")));
     EXPECT_TRUE(emit(reader).sql.starts_with("WITH\n\"u\" AS (\n    SELECT 'default::User'::text AS \"__type__\", * FROM "
                                              "\"public\".\"users_named\"($1) AS \"t0\"\nLIMIT 3\n)\nSELECT ROW(\n"));
 }
@@ -106,7 +106,7 @@ TEST(FunctionBody, ABareExpressionWithAndWithoutBindings) {
     auto body = output(IrStmt(scalar_select(bin(fn_param("n", "int8"), ir::BinOpKind::Add, int64(1)))));
     EXPECT_EQ(emit_fn_body(body), "SELECT ($1 + 1)");
 
-    body.ctes.push_back(cte("x", IrStmt(scalar_select(int64(41))), "int64"));
+    body.ctes.push_back(cte("x", IrStmt(scalar_select(int64(41))), ir::RowKind::values_of("int64")));
     body.stmt = IrStmt(scalar_select(bin(cte_ref("x", true), ir::BinOpKind::Add, fn_param("n", "int8"))));
     // Globals reach a function as an argument: no global steps, ever.
     body.global_ctes.push_back(ir::IrGlobalCte::Param{"__global__default::g", "default::g", "int8", 0});
@@ -123,7 +123,7 @@ TEST(FunctionBody, ASelectOverATypeIsItsStepText) {
 
     // A body with bindings is never merged into a WITH list the body starts with.
     auto with_binding = output(IrStmt(select(cte_source("u", "default::User", "t1"), {})));
-    with_binding.ctes.push_back(cte("u", IrStmt(users), "default::User"));
+    with_binding.ctes.push_back(cte("u", IrStmt(users), ir::RowKind::objects_of("default::User")));
     EXPECT_EQ(emit_fn_body(with_binding),
               "WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\nWHERE (\"t0\".\"name\" = $1)\n)\n    "
               "SELECT * FROM \"u\" AS \"t1\"");

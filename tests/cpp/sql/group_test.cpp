@@ -165,7 +165,7 @@ TEST(Group, ElementsHaveNoGroupingAndStepWithoutIndent) {
 
     // As a binding's step, in the statement's WITH list.
     auto reader = output(IrStmt(select(cte_source("g", "default::User", "t1"), {})));
-    reader.ctes.push_back(cte("g", IrStmt(g), "default::User"));
+    reader.ctes.push_back(cte("g", IrStmt(g), ir::RowKind::objects_of("default::User")));
     EXPECT_TRUE(emit(reader).sql.starts_with("WITH\n\"g\" AS (\nSELECT \"t0\".*\n    FROM \"public\".\"User\" AS \"t0\"\n)\n"));
 }
 

@@ -69,14 +69,14 @@ TEST(ForLoop, RowsStepCarriesTheOuterValueDecidedFromTheIr) {
 TEST(ForLoop, PerIterationInsert) {
     auto made = insert(note("t1"), {});
     made.id_default_sql = "uuidv7()";
-    const std::vector<ir::IrCteDef> ctes{cte("r", IrStmt(made), "default::Note")};
+    const std::vector<ir::IrCteDef> ctes{cte("r", IrStmt(made), ir::RowKind::objects_of("default::Note"))};
     EXPECT_NE(ir::per_iteration_insert(refs(cte_values("r")), ctes), nullptr);
     auto with_props = cte_values("r");
     with_props.link_props = {{"w", int64(1)}};
     EXPECT_EQ(ir::per_iteration_insert(refs(with_props), ctes), nullptr);
     EXPECT_EQ(ir::per_iteration_insert(refs(cte_values("other")), ctes), nullptr);
     made.id_default_sql.reset();
-    EXPECT_EQ(ir::per_iteration_insert(refs(cte_values("r")), {cte("r", IrStmt(made), "")}), nullptr);
+    EXPECT_EQ(ir::per_iteration_insert(refs(cte_values("r")), {cte("r", IrStmt(made), ir::RowKind{})}), nullptr);
 }
 
 TEST(ForLoop, EmptyListsWriteNoRows) {
@@ -96,7 +96,7 @@ TEST(ForLoop, ReadBody) {
               "ROW(\n        'default::Note'::text\n    ) AS result\n    FROM \"public\".\"Note\" AS \"t1\"\n    WHERE "
               "(\"t1\".\"n\" = \"_for_x\".\"v\")\n) AS \"_body\"");
     auto with_ctes = output(IrStmt(loop));
-    with_ctes.ctes = {cte("b", IrStmt(select(note("t3"), {})), "default::Note")};
+    with_ctes.ctes = {cte("b", IrStmt(select(note("t3"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_TRUE(emit(with_ctes).sql.starts_with("WITH\n\"b\" AS (\n"));
     // As a step, the read runs per loop row in a lateral subquery.
     EXPECT_EQ(emit_dml_as_cte_source(IrStmt(loop)),
@@ -132,7 +132,7 @@ TEST(ForLoop, InsertBody) {
 }
 
 TEST(ForLoop, CorrelatedAppendLinksEachIterationsOwnRows) {
-    auto inner = cte("r", IrStmt(note_with_n(for_var("x"))), "default::Note");
+    auto inner = cte("r", IrStmt(note_with_n(for_var("x"))), ir::RowKind::objects_of("default::Note"));
     inner.correlated_to = "_for_x";
     auto body = insert(note(), {});
     body.multi_link_appends = {refs(cte_values("r"))};
@@ -190,7 +190,7 @@ TEST(ForLoop, UpdateBody) {
     auto appends = update(note(), std::nullopt, {});
     appends.multi_link_appends = {refs(cte_values("r")), refs(ir::IrMultiLinkValues{
                                                              ir::IrMultiLinkValueSource::CteRef{"_for_x"}, {}})};
-    appends.nested_ctes = {cte("r", IrStmt(made), "default::Note")};
+    appends.nested_ctes = {cte("r", IrStmt(made), ir::RowKind::objects_of("default::Note"))};
     loop.body = ir::Box<IrStmt>(IrStmt(appends));
     auto out = emit(output(IrStmt(loop)));
     EXPECT_EQ(step_names(out.sql), (Names{"_for_x", "_ids", "_ml_ins_0", "_ml_add_0", "_ml_add_1"}));
@@ -209,10 +209,10 @@ TEST(ForLoop, UpdateBody) {
 
 TEST(ForLoop, LoopsBoundByWith) {
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(note_with_n(for_var("x"))));
-    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("w", IrStmt(loop), "default::Note")}))),
+    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("w", IrStmt(loop), ir::RowKind::objects_of("default::Note"))}))),
               (Names{"_for_x", "w__ids", "w"}));
 
-    auto inner = cte("r", IrStmt(note_with_n(for_var("x"))), "default::Note");
+    auto inner = cte("r", IrStmt(note_with_n(for_var("x"))), ir::RowKind::objects_of("default::Note"));
     inner.correlated_to = "_for_x";
     auto body = insert(note(), {});
     body.multi_link_appends = {refs(cte_values("r"))};

@@ -94,7 +94,7 @@ TEST(Outbox, ABindingNamesItsStepsAfterItself) {
     auto insert_note = insert(outbox_note(), {});
     insert_note.enqueue_vector = {vector_request()};
     insert_note.enqueue_search = {search_request()};
-    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("b", IrStmt(insert_note), "default::Note")}))),
+    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("b", IrStmt(insert_note), ir::RowKind::objects_of("default::Note"))}))),
               (Names{"b", "b_eq0", "b_es0"}));
     auto loop = for_values("x", {int64(1)}, "int8", IrStmt(insert_note));
     EXPECT_EQ(binding_enqueue_ctes(IrStmt(loop), "b").size(), 2U);

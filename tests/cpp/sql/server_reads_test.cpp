@@ -152,7 +152,7 @@ TEST_F(WriterServerReads, ProjectionsAndElements) {
     auto s = select(cte_source("firsts", "default::Post", "t1"), {scalar("title", "title", "text")});
     s.order_by = {sort(col("t1", "title", "text"), ir::IrSortDir::Desc)};
     auto out = output(IrStmt(s));
-    out.ctes.push_back(cte("firsts", IrStmt(g), "default::Post"));
+    out.ctes.push_back(cte("firsts", IrStmt(g), ir::RowKind::objects_of("default::Post")));
     EXPECT_EQ(query(emit(out).sql), (Rows{"(default::Post,Bobs)", "(default::Post,Alpha)"}));
 }
 
@@ -204,7 +204,7 @@ TEST_F(WriterServerReads, FunctionBodiesInsideCreateFunction) {
     EXPECT_EQ(query("SELECT \"public\".\"add_one\"(41)"), (Rows{"42"}));
 
     auto bound = output(IrStmt(scalar_select(bin(cte_ref("x", true), ir::BinOpKind::Add, fn_param("n", "int8")))));
-    bound.ctes.push_back(cte("x", IrStmt(scalar_select(int64(40))), "int64"));
+    bound.ctes.push_back(cte("x", IrStmt(scalar_select(int64(40))), ir::RowKind::values_of("int64")));
     create("CREATE FUNCTION \"public\".\"add_forty\"(\"n\" int8) RETURNS int8", bound);
     EXPECT_EQ(query("SELECT \"public\".\"add_forty\"(2)"), (Rows{"42"}));
 

@@ -390,7 +390,7 @@ TEST_F(WriterServer, WithBindingsAndGlobals) {
                                     {scalar("name", "name", "text"), computed("g", global_param(0, "text")),
                                      computed("h", global_ref("default::shout")),
                                      computed("all", cte_ref("names", true))})));
-    out.ctes = {cte("older", IrStmt(locked), "default::User"), cte("names", IrStmt(names), "str")};
+    out.ctes = {cte("older", IrStmt(locked), ir::RowKind::objects_of("default::User")), cte("names", IrStmt(names), ir::RowKind::values_of("str"))};
     out.param_names = {"__global__default::greeting"};
     out.global_ctes.push_back(ir::IrGlobalCte::Param{"__global__default::greeting", "default::greeting", "text", 0});
     // The computed global reads the plain one's step, which comes first.

@@ -169,9 +169,9 @@ TEST(ShapeBuild, BrokenInvariants) {
 
 TEST(ShapeBuild, RootsOfFreeRowsPassedThroughCtes) {
     const std::vector<ir::IrCteDef> ctes = {
-        cte("p", ir::IrStmt(path_to(scalar_result(col("t0", "c", "\"public\".\"Color\"")))), ""),
-        cte("s", ir::IrStmt(free_select(ir::IrFreeExpr::Tuple{{int64(1)}})), ""),
-        cte("b", ir::IrStmt(select(source("default::User", "User", "t0"), {})), ""),
+        cte("p", ir::IrStmt(path_to(scalar_result(col("t0", "c", "\"public\".\"Color\"")))), ir::RowKind{}),
+        cte("s", ir::IrStmt(free_select(ir::IrFreeExpr::Tuple{{int64(1)}})), ir::RowKind{}),
+        cte("b", ir::IrStmt(select(source("default::User", "User", "t0"), {})), ir::RowKind{}),
     };
     auto root = [&](const char* name) { return shape_text(free_item_shape(ir::IrFreeExpr::CtePassthrough{name}, ctes)); };
     EXPECT_EQ(root("p"), "Enum { name: \"\", position: 0, enum_type: \"public::Color\" }");

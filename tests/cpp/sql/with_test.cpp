@@ -26,7 +26,7 @@ using testing::message_of;
 
 TEST(WithList, BindingOverASelectPutInFront) {
     auto out = output(IrStmt(select(cte_source("u", "default::User", "t1"), {scalar("email", "email", "text")})));
-    out.ctes.push_back(cte("u", IrStmt(users("t0")), "default::User"));
+    out.ctes.push_back(cte("u", IrStmt(users("t0")), ir::RowKind::objects_of("default::User")));
     EXPECT_EQ(emit(out).sql,
               "WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\n)\nSELECT (\n    'default::User'::text,\n"
               "    \"t1\".\"email\"::text\n) AS result\nFROM \"u\" AS \"t1\"");
@@ -36,7 +36,7 @@ TEST(WithList, ALockedBindingKeepsItsLock) {
     auto locked = users("t0");
     locked.lock = ir::IrLockClause{ir::IrLockStrength::Update, ir::IrLockWait::Block};
     auto out = output(IrStmt(select(cte_source("u", "default::User", "t1"), {})));
-    out.ctes.push_back(cte("u", IrStmt(locked), "default::User"));
+    out.ctes.push_back(cte("u", IrStmt(locked), ir::RowKind::objects_of("default::User")));
     EXPECT_TRUE(emit(out).sql.starts_with("WITH\n\"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\nFOR UPDATE\n)\n"));
 
     locked.filter = col("t0", "active", "bool");
@@ -96,9 +96,9 @@ TEST(WithList, PathStepForms) {
 }
 
 TEST(WithList, CorrelatedAndQuotedStepNames) {
-    auto correlated = cte("w", IrStmt(users("t0")), "default::User");
+    auto correlated = cte("w", IrStmt(users("t0")), ir::RowKind::objects_of("default::User"));
     correlated.correlated_to = "_for_x";
-    EXPECT_EQ(emit_user_cte_parts({correlated, cte("a\"b", IrStmt(scalar_select(int64(1))), "int8")}),
+    EXPECT_EQ(emit_user_cte_parts({correlated, cte("a\"b", IrStmt(scalar_select(int64(1))), ir::RowKind::values_of("int8"))}),
               (std::vector<std::string>{
                   "\"w\" AS (\nSELECT \"_for_x\".\"v\" AS \"_outer__w\", \"_row\".*\nFROM \"_for_x\"\nCROSS JOIN LATERAL "
                   "(\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\n) AS \"_row\"\n)",
@@ -133,7 +133,7 @@ TEST(WithList, GlobalSteps) {
     EXPECT_EQ(emit(out).sql, globals + "\nSELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar");
 
     // Globals first, then the bindings, then the statement.
-    out.ctes.push_back(cte("u", IrStmt(users("t0")), "default::User"));
+    out.ctes.push_back(cte("u", IrStmt(users("t0")), ir::RowKind::objects_of("default::User")));
     EXPECT_EQ(emit(out).sql, globals + ",\n     \"u\" AS (\n    SELECT * FROM \"public\".\"User\" AS \"t0\"\n)\nSELECT "
                                        "ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar");
 

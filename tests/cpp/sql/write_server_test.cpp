@@ -262,8 +262,7 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
 
     // Bound by `with` and read back.
     auto bound = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("n", "n", "int8")})));
-    bound.ctes = {cte("w", IrStmt(for_values("x", {int64(4), int64(5)}, "int8", IrStmt(numbered(for_var("x", "int8"))))),
-                      "default::Note")};
+    bound.ctes = {cte("w", IrStmt(for_values("x", {int64(4), int64(5)}, "int8", IrStmt(numbered(for_var("x", "int8"))))), ir::RowKind::objects_of("default::Note"))};
     auto read = run(bound);
     std::sort(read.begin(), read.end());
     EXPECT_EQ(read, (Rows{"(default::Note,4)", "(default::Note,5)"}));
@@ -272,7 +271,7 @@ TEST_F(WriteServer, LoopsWriteOneObjectPerIteration) {
 
 TEST_F(WriteServer, ACorrelatedInsertLinksEachNewObjectToItsOwnIteration) {
     // for x in {1, 2} union (with r := (insert Note { n := x }) insert Note { n := x + 10, refs := r })
-    auto r = cte("r", IrStmt(insert(server_note("t1"), {{"n", for_var("x", "int8")}})), "default::Note");
+    auto r = cte("r", IrStmt(insert(server_note("t1"), {{"n", for_var("x", "int8")}})), ir::RowKind::objects_of("default::Note"));
     r.correlated_to = "_for_x";
     auto outer = insert(server_note(), {{"n", bin(for_var("x", "int8"), BinOpKind::Add, int64(10))}});
     outer.multi_link_appends = {refs(cte_values("r"))};
@@ -286,7 +285,7 @@ TEST_F(WriteServer, ACorrelatedInsertLinksEachNewObjectToItsOwnIteration) {
     // The same binding inside a with-bound loop.
     pg_->exec("TRUNCATE \"public\".\"Note\" CASCADE");
     auto bound = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("n", "n", "int8")})));
-    bound.ctes = {cte("w", IrStmt(loop), "default::Note")};
+    bound.ctes = {cte("w", IrStmt(loop), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(run(bound).size(), 2U);
     EXPECT_EQ(query("SELECT s.\"n\" || '->' || t.\"n\" FROM \"public\".\"Note.refs\" j JOIN \"public\".\"Note\" s ON "
                     "s.\"id\" = j.\"source\" JOIN \"public\".\"Note\" t ON t.\"id\" = j.\"target\" ORDER BY 1"),
@@ -300,7 +299,7 @@ TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
     made.id_default_sql = "uuidv7()";
     auto linking = update_note("s");
     linking.multi_link_appends = {refs(cte_values("m"))};
-    linking.nested_ctes = {cte("m", IrStmt(made), "default::Note")};
+    linking.nested_ctes = {cte("m", IrStmt(made), ir::RowKind::objects_of("default::Note"))};
     linking.enqueue_vector = {{"default::Note", std::nullopt}};
     EXPECT_EQ(run(IrStmt(for_values("x", {int64(1), int64(2)}, "int8", IrStmt(linking)))).size(), 2U);
     // Matched by both iterations, the object is queued once.
@@ -312,7 +311,7 @@ TEST_F(WriteServer, AnUpdateLoopLinksAnObjectMadePerIteration) {
     // Bound by `with`, the binding shows the object once.
     pg_->exec("DELETE FROM \"public\".\"Note\" WHERE \"body\" IS NULL");
     auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("body", "body", "text")})));
-    reader.ctes = {cte("w", IrStmt(for_values("x", {int64(3), int64(4)}, "int8", IrStmt(linking))), "default::Note")};
+    reader.ctes = {cte("w", IrStmt(for_values("x", {int64(3), int64(4)}, "int8", IrStmt(linking))), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(run(reader), Rows{"(default::Note,s)"});
     EXPECT_EQ(query("SELECT t.\"n\"::text FROM \"public\".\"Note.refs\" j JOIN \"public\".\"Note\" t ON t.\"id\" = "
                     "j.\"target\" ORDER BY 1"),
@@ -355,7 +354,7 @@ TEST_F(WriteServer, EveryUpdateFormRunsAndReturnsItsRows) {
     bound_update.assignments = {{"n", int64(5)}};
     bound_update.multi_link_appends = {refs(notes({"looped"}))};
     auto reader = output(IrStmt(select(cte_source("w", "default::Note", "t9"), {scalar("n", "n", "int8")})));
-    reader.ctes = {cte("w", IrStmt(bound_update), "default::Note")};
+    reader.ctes = {cte("w", IrStmt(bound_update), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(run(reader), Rows{"(default::Note,5)"});
     EXPECT_EQ(refs_of("c"), (Rows{"looped:-", "looped:-"}));
 

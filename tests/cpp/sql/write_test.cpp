@@ -43,8 +43,8 @@ TEST(InsertRow, TheFourForms) {
               "INSERT INTO \"public\".\"Note\" (\"body\", \"n\") VALUES ('x', 2)");
 
     auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}, {"n", int64(2)}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note"),
-                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), "default::Note")};
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ir::RowKind::objects_of("default::Note")),
+                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(emit_insert_row_sql(nested),
               "INSERT INTO \"public\".\"Note\" (\"parent_id\", \"n\") SELECT \"_nested_dml_0\".\"id\", 2 FROM "
               "\"_nested_dml_0\"");
@@ -60,7 +60,7 @@ TEST(InsertRow, ARewriteReplacesItsColumnsAssignmentAtTheEnd) {
 TEST(InsertRow, ALiteralThatSpellsAStepReadsNoStep) {
     // Only the IR decides which nested steps a value reads.
     auto literal = insert(write_note(), {{"body", str("\"_nested_dml_0\".\"id\"")}});
-    literal.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
+    literal.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(emit_insert_row_sql(literal),
               "INSERT INTO \"public\".\"Note\" (\"body\") SELECT '\"_nested_dml_0\".\"id\"'");
     auto deep = insert(write_note(), {{"n", call("coalesce", {col("_nested_dml_0", "n", "int8"), int64(0)})}});
@@ -108,7 +108,7 @@ TEST(InsertStatement, PlainAndStepForms) {
     EXPECT_TRUE(out.sql.ends_with("\n)\nSELECT * FROM \"_w\"")) << out.sql;
 
     auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_EQ(step_names(emit(output(IrStmt(nested))).sql), (Names{"_nested_dml_0", "_w"}));
 }
 
@@ -173,9 +173,9 @@ TEST(LinkWrite, LinkPropertiesAndConflicts) {
 }
 
 TEST(LinkWrite, CorrelatedAppendIndicesAndStep) {
-    auto in_loop = cte("r", IrStmt(insert(write_note("t1"), {})), "default::Note");
+    auto in_loop = cte("r", IrStmt(insert(write_note("t1"), {})), ir::RowKind::objects_of("default::Note"));
     in_loop.correlated_to = "_for_x";
-    const std::vector<ir::IrCteDef> body{in_loop, cte("plain", IrStmt(insert(write_note("t2"), {})), "default::Note")};
+    const std::vector<ir::IrCteDef> body{in_loop, cte("plain", IrStmt(insert(write_note("t2"), {})), ir::RowKind::objects_of("default::Note"))};
     const std::vector<ir::IrMultiLinkMutation> appends{refs(selected_notes()), refs(cte_values("plain")),
                                                        refs(cte_values("r")), refs(cte_values("elsewhere"))};
     EXPECT_EQ(correlated_append_indices(appends, {&body}), std::vector<std::size_t>{2});
@@ -228,7 +228,7 @@ TEST(UpdateStatement, TheFourForms) {
 
     auto with_step = plain;
     auto out_with = output(IrStmt(with_step));
-    out_with.ctes = {cte("b", IrStmt(select(write_note("t3"), {})), "default::Note")};
+    out_with.ctes = {cte("b", IrStmt(select(write_note("t3"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_TRUE(emit(out_with).sql.starts_with("WITH\n\"b\" AS (\n")) << emit(out_with).sql;
 
     auto nothing = update(write_note(), std::nullopt, {});
@@ -251,7 +251,7 @@ TEST(UpdateStatement, InterfaceFormQueuesPerImplementor) {
         << out.sql;
 
     // The binding form unions the implementors' steps under its name.
-    auto steps = emit_user_cte_parts({cte("w", IrStmt(shared), "default::Named")});
+    auto steps = emit_user_cte_parts({cte("w", IrStmt(shared), ir::RowKind::objects_of("default::Named"))});
     EXPECT_EQ(step_names("WITH\n" + joined_steps(steps)), (Names{"w__u0", "w__u0_eq0", "w__u1", "w__u1_eq0", "w__u1_es0", "w"}));
     EXPECT_EQ(steps.back(), "\"w\" AS (\nSELECT 'default::Note'::text AS \"__type__\", \"id\", \"name\" FROM "
                             "\"w__u0\"\nUNION ALL\nSELECT 'default::Memo'::text AS \"__type__\", \"id\", \"name\" FROM "
@@ -259,7 +259,7 @@ TEST(UpdateStatement, InterfaceFormQueuesPerImplementor) {
 
     // A value read from a nested step is joined as in every other update.
     shared.assignments = {{"parent_id", col("_nested_dml_0", "id", "uuid")}};
-    shared.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), "default::Note")};
+    shared.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ir::RowKind::objects_of("default::Note"))};
     EXPECT_NE(emit_poly_update_dml_ctes(shared, "w")[0].find("SET \"parent_id\" = \"_nested_dml_0\".\"id\"\nFROM "
                                                               "\"_nested_dml_0\"\nRETURNING"),
               std::string::npos);
@@ -281,7 +281,7 @@ TEST(UpdateStatement, ConcreteCopyRenamesOnlyItsOwnJunctions) {
     auto copy = concrete_poly_update(shared, implementor("shop::Memo", "Memo", "shop"));
     EXPECT_EQ(copy.target.table()->name, "Memo");
     EXPECT_EQ(copy.target.table()->module, "shop");
-    EXPECT_EQ(copy.target.type_name, "shop::Memo");
+    EXPECT_EQ(copy.target.row_kind.object_type_name(), "shop::Memo");
     EXPECT_EQ(copy.multi_link_clears[0].junction_table, "Memo.refs");
     EXPECT_EQ(copy.multi_link_clears[0].module, "shop");
     EXPECT_EQ(copy.multi_link_clears[1].junction_table, "Other.refs");
@@ -315,21 +315,21 @@ TEST(DeleteStatement, Forms) {
 }
 
 TEST(DmlStep, BodiesOfEveryKind) {
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {})), "default::Note")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {})), ir::RowKind::objects_of("default::Note"))})[0],
               "\"a\" AS (\n    INSERT INTO \"public\".\"Note\" DEFAULT VALUES\n    RETURNING *\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {{"body", str("x")}, {"n", int64(1)}})), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(insert(write_note(), {{"body", str("x")}, {"n", int64(1)}})), ir::RowKind{})})[0],
               "\"a\" AS (\n    INSERT INTO \"public\".\"Note\" (\n    \"body\",\n    \"n\"\n    ) VALUES (\n    'x',\n  "
               "  1\n    )\n    RETURNING *\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(update(write_note(), std::nullopt, {{"n", int64(1)}})), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(update(write_note(), std::nullopt, {{"n", int64(1)}})), ir::RowKind{})})[0],
               "\"a\" AS (\n    UPDATE \"public\".\"Note\" AS \"t0\"\n    SET\n    \"n\" = 1\n    RETURNING \"t0\".*\n)");
-    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(delete_(write_note(), std::nullopt)), "")})[0],
+    EXPECT_EQ(emit_user_cte_parts({cte("a", IrStmt(delete_(write_note(), std::nullopt)), ir::RowKind{})})[0],
               "\"a\" AS (\n    DELETE FROM \"public\".\"Note\" AS \"t0\"\n    RETURNING *\n)");
     // Nested steps first, then the step, then its outbox steps.
     auto nested = insert(write_note(), {{"parent_id", col("_nested_dml_0", "id", "uuid")}});
-    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ""),
-                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), "")};
+    nested.nested_ctes = {cte("_nested_dml_0", IrStmt(insert(write_note("t1"), {})), ir::RowKind{}),
+                          cte("_nested_dml_1", IrStmt(insert(write_note("t2"), {})), ir::RowKind{})};
     nested.enqueue_vector = {{"default::Note", std::nullopt}};
-    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("a", IrStmt(nested), "")}))),
+    EXPECT_EQ(step_names("WITH\n" + joined_steps(emit_user_cte_parts({cte("a", IrStmt(nested), ir::RowKind{})}))),
               (Names{"_nested_dml_0", "_nested_dml_1", "a", "a_eq0"}));
 }
 

@@ -136,6 +136,7 @@ struct JunctionInfo {
     // Where a read takes the pairs: the table, the tables of the owner and its
     // subtypes, or either as a statement leaves it.
     ir::IrSource::From rows;
+    std::string link;  // the link's name
 };
 
 // The form of a select statement (stmt/select_form.hpp).
@@ -1221,7 +1222,7 @@ public:
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
     // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; that
     // kind as the IR records it (`IrCteDef::type_name`).
-    std::string register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
+    ir::RowKind register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
     // The element `field` of every row of a binding of tuples, as a set; of the
     // row `row` alone, when given.
     ir::IrExpr tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
@@ -1403,7 +1404,7 @@ private:
     Compiler(const schema::SchemaDescriptor& schema, bool allow_user_specified_id);
 
     // stmt/link_targets.cpp: what a link value names, and the check over it.
-    std::optional<ir::RowKind> cte_rows_type(std::string_view cte) const;
+    const ir::RowKind* cte_rows_type(std::string_view cte) const;
     // The concrete types whose rows a read of the type gives.
     std::vector<std::string> stored_types(const schema::TypeDescriptor& type) const;
     // Refuses a union a sub-select reads as its common type's rows, unless those

@@ -33,6 +33,8 @@ inline ParamSpec named(std::string_view name, std::string_view type, ParamDefaul
 
 inline FnImpl function(std::string_view pg_name) { return {FnImpl::Kind::Function, pg_name, {}}; }
 inline FnImpl sql_template(std::string_view sql) { return {FnImpl::Kind::Template, sql, {}}; }
+// A template that runs a sub-select of its own.
+inline FnImpl select_template(std::string_view sql) { return {FnImpl::Kind::Template, sql, {}, true}; }
 inline FnImpl sql_operator(std::string_view op) { return {FnImpl::Kind::Operator, op, {}}; }
 inline FnImpl intrinsic(std::string_view name) { return {FnImpl::Kind::TranspilerIntrinsic, name, {}}; }
 

@@ -78,9 +78,9 @@ void add_std_arrays(std::vector<FnDescriptor>& out) {
     // The series runs from bound to bound (by one without a step); only its points inside the
     // range are kept, so an excluded bound (the upper one of every discrete range) never appears.
     ns.add("range_unpack", {pos("r", "range<anypoint>")}, "set<anypoint>",
-        sql_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1)) AS s(v) WHERE v <@ $1))"));
+        select_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1)) AS s(v) WHERE v <@ $1))"));
     ns.add("range_unpack", {pos("r", "range<anypoint>"), pos("step", "anypoint")}, "set<anypoint>",
-        sql_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1), $2) AS s(v) WHERE v <@ $1))"));
+        select_template("unnest(ARRAY(SELECT v FROM generate_series(lower($1), upper($1), $2) AS s(v) WHERE v <@ $1))"));
     ns.add("range_get_lower", {pos("r", "range<anypoint>")}, "optional<anypoint>", function("lower"));
     ns.add("range_get_lower", {pos("r", "multirange<anypoint>")}, "optional<anypoint>", function("lower"));
     ns.add("range_get_upper", {pos("r", "range<anypoint>")}, "optional<anypoint>", function("upper"));

@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -24,14 +25,11 @@ namespace {
 constexpr std::uint32_t kTypeWalkDepth = 32;
 
 
-const parse::Path* walk_path(const parse::Expr& e, bool partial) {
+// The path `e` is, when it is relative (`.a.b`) or absolute as `relative` asks; none
+// for any other expression.
+const parse::Path* as_path(const parse::Expr& e, bool relative) {
     const auto* path = e.get_if<parse::Path>();
-    return path && path->partial == partial ? path : nullptr;
-}
-
-const parse::Stmt* sub_statement(const parse::Expr& e) {
-    const auto* sub = e.get_if<parse::Expr::SubQuery>();
-    return sub ? sub->stmt.get() : nullptr;
+    return path && path->partial == relative ? path : nullptr;
 }
 
 // The innermost expression under a chain of field accesses.
@@ -63,14 +61,14 @@ bool walks_from_subject(const parse::Stmt& statement) {
         if (!(*shape)->expr) return false;
         result = &*(*shape)->expr;
     }
-    return walk_path(*result, true) != nullptr;
+    return as_path(*result, true) != nullptr;
 }
 
 // The walk from the current object a sub-select of it reads, without a shape;
 // null for a shaped one.
 const parse::Path* subselect_walk(const parse::Stmt& statement) {
     const auto* select = statement.get_if<parse::SelectStmt>();
-    return select != nullptr ? walk_path(select->result, true) : nullptr;
+    return select != nullptr ? as_path(select->result, true) : nullptr;
 }
 
 parse::SelectStmt select_of(parse::Expr result) {
@@ -139,7 +137,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     // each once, as `count((select distinct User.best_friend))` reads them.
     if (const auto* u = arg.get_if<parse::Box<parse::UnaryOp>>();
         sql_name && u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
-        const parse::Stmt* statement = sub_statement((*u)->operand);
+        const parse::Stmt* statement = sub_stmt((*u)->operand);
         const auto* select = statement != nullptr ? statement->get_if<parse::SelectStmt>() : nullptr;
         if (select != nullptr && selects_objects(select->result)) {
             parse::SelectStmt each_once = *select;
@@ -156,7 +154,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         fn->return_type.kind() == stdlib::ZorvaType::Kind::Set && !fn->params.empty() &&
         fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set) {
         // At statement level a path through a type's rows is the values of every object.
-        const auto root = ctx.is_free() && walk_path(arg, false) != nullptr ? find_path_root_in_expr(arg) : std::nullopt;
+        const auto root = ctx.is_free() && as_path(arg, false) != nullptr ? find_path_root_in_expr(arg) : std::nullopt;
         if (!root) return std::nullopt;
         const parse::SelectStmt select = select_of(arg);
         std::vector<ir::IrExpr> args;
@@ -216,7 +214,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
                 std::optional<std::string> type = ir_value_type(array);
                 std::vector<ir::IrExpr> args;
                 args.push_back(std::move(array));
-                ir::IrExpr values = ir::build::template_call(
+                ir::IrExpr values = ir::build::select_template_call(
                     "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v) WHERE v IS NOT NULL)", std::move(args));
                 values.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
                 return aggregate_over_array(*sql_name, call.name, std::move(values));
@@ -232,7 +230,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
                 std::optional<std::string> type = ir_value_type(rows);
                 std::vector<ir::IrExpr> args;
                 args.push_back(std::move(rows));
-                ir::IrExpr values = ir::build::template_call(
+                ir::IrExpr values = ir::build::select_template_call(
                     "ARRAY(SELECT DISTINCT v FROM unnest($1) AS _d(v) WHERE v IS NOT NULL)", std::move(args));
                 values.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
                 return aggregate_over_array(*sql_name, call.name, std::move(values));
@@ -298,8 +296,8 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
                 std::vector<ir::IrExpr> args;
                 args.push_back(std::move(*ids));
                 return ir::build::cast(
-                    ir::build::template_call(R"((SELECT count(DISTINCT "_s"."v") FROM unnest($1) AS "_s"("v")))",
-                                             std::move(args)),
+                    ir::build::select_template_call(R"((SELECT count(DISTINCT "_s"."v") FROM unnest($1) AS "_s"("v")))",
+                                                    std::move(args)),
                     "int8");
             }
         }
@@ -322,7 +320,7 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
         args.push_back(std::move(value));
         return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
     }
-    if (const auto* path = walk_path(arg, false); path && path->steps.size() == 1) {
+    if (const auto* path = as_path(arg, false); path && path->steps.size() == 1) {
         const auto* name = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
         if (const ir::RowKind* type = name ? cte_binding_type(name->name) : nullptr) {
             const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
@@ -388,7 +386,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     const std::string_view ns = effective_namespace(call.module);
     const schema::TypeDescriptor& subject = *ctx.subject_type;
 
-    if (const parse::Stmt* statement = sub_statement(arg)) {
+    if (const parse::Stmt* statement = sub_stmt(arg)) {
         const auto sql_name = aggregate_sql_name(ns, call.name);
         if (!sql_name) return std::nullopt;
         if (call.name != "array_agg") {
@@ -405,7 +403,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         // rows for every object: aggregated as it is without a subject.
         return try_free_aggregate(shape_scope, call);
     }
-    if (const auto* path = walk_path(arg, false); path && path->steps.size() >= 2) {
+    if (const auto* path = as_path(arg, false); path && path->steps.size() >= 2) {
         // A path from the row a statement ranges over reads that row.
         const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
         const auto row = root == nullptr ? anchors.rend() : std::ranges::find_if(anchors.rbegin(), anchors.rend(), [&](const SelectAnchor& a) {
@@ -423,7 +421,7 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
         }
         return aggregate_through_root(shape_scope, call);
     }
-    const parse::Path* path = walk_path(arg, true);
+    const parse::Path* path = as_path(arg, true);
     if (!path || path->steps.empty()) return std::nullopt;
     const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
     const bool one_name = path->steps.size() == 1 && first;
@@ -501,7 +499,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_through_root(const ShapeScope& sha
                                                            const parse::FunctionCall& call) {
     auto root = find_path_root_in_expr(call.args.front());
     // count(u.friends) in a loop over objects: the walk from the loop's object.
-    if (const auto* path = walk_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
+    if (const auto* path = as_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
         if (first != nullptr && loop_object_type(first->name)) root = first->name;
     }
@@ -525,10 +523,10 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
     const parse::Expr& arg = call.args.front();
     // `count(distinct late.member)` reads the walk's values each once where they are read.
     const parse::Expr* each_once = distinct_operand(arg);
-    if (const auto* path = walk_path(each_once != nullptr ? *each_once : arg, false); path && path->steps.size() >= 2) {
+    if (const auto* path = as_path(each_once != nullptr ? *each_once : arg, false); path && path->steps.size() >= 2) {
         if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
-    const parse::Stmt* statement = sub_statement(arg);
+    const parse::Stmt* statement = sub_stmt(arg);
     const std::string_view ns = effective_namespace(call.module);
     const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
     if (statement && fn && is_pg_function(*fn) &&
@@ -537,7 +535,7 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         // One row per object the statement wrote, read from its CTE.
         auto [cte, type_name] = hoist_dml_as_cte(shape_scope, *statement);
         const schema::TypeDescriptor& type = resolve_type(type_name);
-        ir::IrSource source{.type_name = schema::qualified_name(type), .from = cte_rows(cte),
+        ir::IrSource source{.row_kind = ir::RowKind::objects_of(schema::qualified_name(type)), .from = cte_rows(cte),
                             .alias = fresh_alias(), .poly = std::nullopt};
         ir::IrSelect written = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties), std::nullopt);
         // The objects as an array of their records, as for a select's objects.
@@ -567,7 +565,7 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         rows->result = std::move(objects);
         value = &rows->result;
     }
-    if (const auto* path = walk_path(*value, false); path && path->steps.size() >= 2) {
+    if (const auto* path = as_path(*value, false); path && path->steps.size() >= 2) {
         const auto* root = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
         const schema::TypeDescriptor* type =
             root ? unless_failed([&] { return &resolve_path_root(root->name); }).value_or(nullptr) : nullptr;
@@ -623,7 +621,7 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
 // A type's objects, or those an absolute path from a type's rows reaches.
 bool Compiler::selects_objects(const parse::Expr& expr) {
     if (names_schema_type(expr)) return true;
-    const parse::Path* path = walk_path(expr, false);
+    const parse::Path* path = as_path(expr, false);
     const auto* root = path != nullptr && path->steps.size() >= 2
                            ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
                            : nullptr;
@@ -634,7 +632,7 @@ bool Compiler::selects_objects(const parse::Expr& expr) {
 
 // An absolute path whose names, joined by "::", name a type of the schema.
 bool Compiler::names_schema_type(const parse::Expr& expr) const {
-    const auto* path = walk_path(expr, false);
+    const auto* path = as_path(expr, false);
     if (!path || path->steps.empty()) return false;
     std::string name;
     for (const auto& step : path->steps) {

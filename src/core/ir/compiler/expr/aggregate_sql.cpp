@@ -10,12 +10,14 @@
 namespace zorva::compiler {
 namespace {
 
+// A call written as a sub-select over its arguments.
 ir::IrExpr templated(std::string_view name, std::vector<ir::IrExpr> args, std::string sql_template,
                      std::optional<std::string> result_type = std::nullopt) {
     ir::IrFunctionCall call;
     call.name = std::string(name);
     call.args = std::move(args);
     call.sql_template = std::move(sql_template);
+    call.template_selects = true;
     call.return_pg_type = std::move(result_type);
     return ir::IrExpr(std::move(call));
 }

@@ -58,6 +58,7 @@ ir::IrExpr aggregate_template_over_set(const stdlib::FnDescriptor& fn, std::vect
     out.name = fn.name;
     out.args = std::move(elems);
     out.sql_template = fmt::format("(SELECT {} FROM ({}) AS _set(v))", aggregate, rows);
+    out.template_selects = true;
     out.return_pg_type = scalar_kind_pg(fn.return_type.kind()).transform([](auto t) { return std::string(t); });
     out.may_give_none = none_over_nothing(fn.name);
     return ir::IrExpr(std::move(out));
@@ -428,10 +429,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         // An element of a type of the schema may be a composite, which unnest
         // in FROM spreads over its columns: its nulls are removed in place.
         const bool schema_type = type && type->find('"') != std::string::npos;
-        *unpacked = ir::build::template_call(schema_type
-                                                 ? "array_remove($1, NULL)"
-                                                 : "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
-                                             std::move(array));
+        *unpacked = schema_type ? ir::build::template_call("array_remove($1, NULL)", std::move(array))
+                                : ir::build::select_template_call(
+                                      "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
+                                      std::move(array));
         // The rows are of the array's element type, which the calls and
         // operators over them are chosen by.
         if (type && type->ends_with("[]") && !out.get_if<ir::IrFunctionCall>()->return_pg_type) {

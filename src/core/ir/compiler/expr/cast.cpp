@@ -149,12 +149,13 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
     if (t == "jsonb") {
         if (const auto* a = std::get_if<parse::TypeExpr::Array>(&target.node)) {
             // Typed by a cast of its own: what takes an array knows it has one.
-            x = ir::build::cast(
+            ir::IrExpr elements =
                 template_call("jsonb_array_cast", std::move(x),
                               fmt::format("ARRAY(SELECT (elem #>> '{{}}')::{} FROM jsonb_array_elements($1) AS elem)",
                                           resolve_cast_pg_type(*a->element)),
-                              std::nullopt),
-                pg);
+                              std::nullopt);
+            elements.get_if<ir::IrFunctionCall>()->template_selects = true;
+            x = ir::build::cast(std::move(elements), pg);
             return;
         }
         if (one_of(pg, {"uuid", "date", "time", "interval", "timestamp", "timestamptz"})) {

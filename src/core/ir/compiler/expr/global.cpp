@@ -157,7 +157,7 @@ ir::IrExpr Compiler::computed_global_value(const std::string& cte_name) {
     const bool objects = kind.rows_by_id();
     std::vector<ir::IrShapePointer> value;
     value.push_back(ir::build::scalar("value", "value", objects ? "uuid" : std::string(kind.pg_type())));
-    ir::IrSource rows = ir::build::cte_source(cte_name, objects ? kind.tag() : std::string(), fresh_alias());
+    ir::IrSource rows = ir::build::source(objects ? kind : ir::RowKind{}, ir::IrSource::Cte{cte_name}, fresh_alias());
     return ir::build::array_from(
         ir::IrArraySource::Select{ir::IrSelect::schema_bound(std::move(rows), std::move(value), std::nullopt)});
 }

@@ -110,7 +110,7 @@ ir::IrExpr Compiler::cte_binding_ref(std::string_view name, const Binding::Cte& 
     if (ref.scalar && bound.many) {
         std::string alias = fresh_alias();
         ir::IrArraySource::RawExpr rows{
-            .source = ir::build::source(std::string(type.pg_type()), cte_rows(ref.name), alias),
+            .source = ir::build::source(type, cte_rows(ref.name), alias),
             .poly_implementors = {},
             .poly_columns = {},
             .expr = ir::build::col(alias, "v", ref.pg_type.value_or(""))};

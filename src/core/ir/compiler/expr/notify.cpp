@@ -12,6 +12,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -19,13 +20,6 @@ namespace zorva::compiler {
 namespace {
 
 constexpr std::uint64_t kNotifyPayloadLimit = 8000;
-
-const std::string* one_plain_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return name ? &name->name : nullptr;
-}
 
 // A lower bound of the payload text's length in bytes, from the syntax alone:
 // string literals joined by `++` and free objects of them, as compact JSON
@@ -62,6 +56,15 @@ std::uint64_t static_min_payload_bytes(const parse::Expr& expr) {
 [[noreturn]] void payload_mismatch(std::string_view channel, std::string_view expected, std::string_view got) {
     fail(Compiler::type_err(
         fmt::format("notify(): Channel '{}' expects a payload of type '{}', got '{}'", channel, expected, got)));
+}
+
+// What a binding's rows are, as the message of a payload of another type names them.
+std::string rows_named(const ir::RowKind& rows) {
+    switch (rows.kind()) {
+    case ir::RowKind::kind_of<ir::RowKind::SearchHits>: return "search hits of " + *rows.object_type();
+    case ir::RowKind::kind_of<ir::RowKind::Values>: return std::string(rows.pg_type());
+    default: return std::string(rows.object_type_name());
+    }
 }
 
 std::string field_names(std::vector<std::string> names) {
@@ -118,7 +121,7 @@ ir::IrExpr Compiler::compile_notify(const parse::FunctionCall& call, const ExprC
             const ir::RowKind* rows = cte_binding_type(*name);
             if (rows == nullptr) fail(notify_type_payload_err(*channel_name, type->type_name));
             if (rows->objects() == nullptr || *rows->objects() != type->type_name) {
-                payload_mismatch(*channel_name, type->type_name, rows->tag());
+                payload_mismatch(*channel_name, type->type_name, rows_named(*rows));
             }
             return ir::build::cte_ref(cte_sql_name(*name));
         }

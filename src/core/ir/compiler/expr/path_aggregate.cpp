@@ -233,7 +233,7 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const ShapeScope
     }();
     PathModifiers modifiers = compile_path_modifiers(shape_scope, select, type, alias);
     ir::IrPathSelect out;
-    out.root = ir::build::source(schema::qualified_name(type), std::move(rows), std::move(alias));
+    out.root = ir::build::source(ir::RowKind::objects_of(schema::qualified_name(type)), std::move(rows), std::move(alias));
     out.result = scalar_result(std::move(value));
     out.filter = std::move(modifiers.filter);
     out.order_by = std::move(modifiers.order_by);
@@ -252,7 +252,8 @@ ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const 
     const std::optional<ReadingWrites> reading = [&]() -> std::optional<ReadingWrites> {
         if (!cte_object_type(root)) return std::nullopt;
         return std::optional<ReadingWrites>(std::in_place, *this,
-                                            ir::build::source(schema::qualified_name(type), cte_rows(root), alias));
+                                            ir::build::source(ir::RowKind::objects_of(schema::qualified_name(type)),
+                                                              cte_rows(root), alias));
     }();
     std::vector<std::string> others;
     for (auto& other : root_reads(per_row, false).each) {

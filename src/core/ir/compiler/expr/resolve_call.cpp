@@ -398,6 +398,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         case stdlib::FnImpl::Kind::Template:
             call.name = std::string(name);
             call.sql_template = std::string(impl.text);
+            call.template_selects = impl.selects;
             element_of_array_type(*chosen, call.args, false);
             // A text literal is of no type to the server, and a template whose only
             // polymorphic parameter it fills (array_fill('x', 3)) leaves the server
@@ -491,7 +492,10 @@ ir::IrExpr Compiler::aggregate_over_values(const stdlib::FnDescriptor& fn, std::
     auto aggregate = [&](ir::IrExpr value) {
         ir::IrFunctionCall call;
         call.name = std::string(fn.implementation.kind == stdlib::FnImpl::Kind::Template ? name : fn.implementation.text);
-        if (fn.implementation.kind == stdlib::FnImpl::Kind::Template) call.sql_template = std::string(fn.implementation.text);
+        if (fn.implementation.kind == stdlib::FnImpl::Kind::Template) {
+            call.sql_template = std::string(fn.implementation.text);
+            call.template_selects = fn.implementation.selects;
+        }
         call.args.push_back(std::move(value));
         call.return_pg_type = result_type;
         call.may_give_none = none_over_nothing(name);

@@ -74,6 +74,7 @@ ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
     }
     if (drop_nulls && std::ranges::any_of(values, may_be_null)) {
         call.sql_template = "unnest(ARRAY(SELECT v FROM unnest($1) AS _set(v) WHERE v IS NOT NULL))";
+        call.template_selects = true;
     }
     call.args.push_back(ir::IrExpr(ir::IrExpr::Array{std::move(values)}));
     values.clear();
@@ -134,6 +135,7 @@ ir::IrExpr distinct_set(ir::IrExpr set) {
     call.return_pg_type = ir_value_type(set);
     call.args.push_back(std::move(set));
     call.sql_template = std::string(kDistinctSet);
+    call.template_selects = true;
     return ir::IrExpr(std::move(call));
 }
 

@@ -223,8 +223,9 @@ ir::IrExpr Compiler::loop_object_path(const ShapeScope& shape_scope, const parse
         select.filter = and_conditions(std::move(conditions));
         return ir::build::path_subquery(std::move(select));
     }
-    ir::IrSource source = ir::build::source(schema::qualified_name(narrowed), narrowed.table, fresh_alias());
-    source.poly = poly_fanout_for(source.type_name);
+    const std::string qualified = schema::qualified_name(narrowed);
+    ir::IrSource source = ir::build::source(qualified, narrowed.table, fresh_alias());
+    source.poly = poly_fanout_for(qualified);
     ir::IrExpr filter = ir::build::eq(ir::build::col(source.alias, "id", "uuid"), for_var_ref(n));
     return ir::build::subquery(
         ir::IrSelect::schema_bound(std::move(source), pk_returning(narrowed.properties), std::move(filter)));

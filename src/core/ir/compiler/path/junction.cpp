@@ -59,6 +59,7 @@ JunctionInfo Compiler::own_junction_info_for(const schema::TypeDescriptor& type,
                links.target ? schema::link_column(links.target->name) : "target", &x, {}};
     }
     out.rows = ir::IrSource::Table{out.module, out.table};
+    out.link = std::string(link);
     return out;
 }
 
@@ -91,8 +92,8 @@ ir::IrMultiLinkJoin Compiler::build_multilink_join(const schema::TypeDescriptor&
 }
 
 ir::IrSource Compiler::junction_source(const JunctionInfo& info, std::string alias) {
-    return ir::IrSource{.type_name = info.module + "::__jt__", .from = info.rows, .alias = std::move(alias),
-                        .poly = std::nullopt};
+    return ir::IrSource{.row_kind = ir::RowKind::JunctionRows{info.module, info.link}, .from = info.rows,
+                        .alias = std::move(alias), .poly = std::nullopt};
 }
 
 ir::IrExpr Compiler::junction_target_id_expr(const schema::TypeDescriptor& type, const schema::LinkDescriptor& link,

@@ -91,7 +91,8 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
                                           .source_col = "source",
                                           .target_col = "target",
                                           .through = nullptr,
-                                          .rows = own};
+                                          .rows = own,
+                                          .link = m->name};
             target_name = m->target;
         } else {
             return std::nullopt;
@@ -134,7 +135,7 @@ std::optional<LinkChain::Level> Compiler::backward_level(const schema::TypeDescr
     auto own = std::get<ir::IrSource::Table>(owner_junction(**owner, m->name, nullptr));
     level.junction = JunctionInfo{
         .table = own.name, .module = own.module, .source_col = "source", .target_col = "target", .through = nullptr,
-        .rows = own};
+        .rows = own, .link = m->name};
     return level;
 }
 

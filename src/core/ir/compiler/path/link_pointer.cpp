@@ -170,8 +170,8 @@ ir::IrShapePointer Compiler::finish_multilink_pointer(const ShapeScope& shape_sc
                                                       const schema::TypeDescriptor& target, std::string alias,
                                                       std::vector<ir::IrLinkProp> link_props,
                                                       std::vector<ir::IrShapePointer> shape) {
-    ir::IrSource source{.type_name = schema::qualified_name(target), .from = table_of(target), .alias = std::move(alias),
-                        .poly = poly_fanout_for(schema::qualified_name(target))};
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(schema::qualified_name(target)), .from = table_of(target),
+                        .alias = std::move(alias), .poly = poly_fanout_for(schema::qualified_name(target))};
     ir::IrMultiLinkJoin join = [&]() -> ir::IrMultiLinkJoin {
         if (!m.through) {
             return ir::IrMultiLinkJoin::Standard{junction_as_read(owner_junction(owner, m.name, nullptr), &source)};
@@ -249,7 +249,8 @@ ir::IrShapePointer Compiler::compile_backlink_pointer(const ShapeScope& shape_sc
     std::vector<ir::IrShapePointer> shape = compile_shape(shape_scope, elements, source_type, x, source_type.module);
     PathModifiers clauses;
     if (select != nullptr) clauses = compile_path_modifiers(shape_scope, *select, source_type, x);
-    ir::IrSource source{.type_name = schema::qualified_name(source_type), .from = table_of(source_type),
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(schema::qualified_name(source_type)),
+                        .from = table_of(source_type),
                         .alias = std::move(x),
                         .poly = poly_fanout_for(schema::qualified_name(source_type))};
     return ir::IrMultiLinkPointer{.alias = std::string(name), .join = std::move(join),

@@ -44,7 +44,7 @@ bool Compiler::needs_not_null_guard(const ir::IrPathSelect& select, const ir::Ir
         if (target.alias == col->alias) source = &target;
     }
     if (source == nullptr) return true;
-    const auto type = unless_failed([&] { return &resolve_type(source->type_name); });
+    const auto type = unless_failed([&] { return &resolve_type(source->row_kind.object_type_name()); });
     if (!type) return true;
     const auto* property = resolve_property(**type, col->column);
     return property == nullptr || property->nullable;
@@ -64,7 +64,7 @@ ir::IrPathSelect Compiler::compile_path_select_with_tail(const ShapeScope& shape
         // A function's rows are its own, whatever tables the type has.
         if (join.is<ir::IrPathJoin::Function>()) continue;
         ir::IrSource& target = join_target(join);
-        if (!target.poly && target.table() != nullptr) target.poly = poly_fanout_for(target.type_name);
+        if (!target.poly && target.table() != nullptr) target.poly = poly_fanout_for(target.row_kind.object_type_name());
     }
 
     const auto* scalar = out.result.get_if<ir::IrPathResult::Scalar>();

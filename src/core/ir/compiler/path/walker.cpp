@@ -26,8 +26,8 @@ namespace {
 
 
 ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
-    return ir::IrSource{.type_name = schema::qualified_name(t), .from = Compiler::table_of(t), .alias = std::move(alias),
-                        .poly = std::nullopt};
+    return ir::IrSource{.row_kind = ir::RowKind::objects_of(schema::qualified_name(t)), .from = Compiler::table_of(t),
+                        .alias = std::move(alias), .poly = std::nullopt};
 }
 
 // The junction table the schema's DDL makes for one owner's link (its own, or
@@ -71,7 +71,9 @@ public:
         steps_.assign(path.steps.begin() + 1, path.steps.end());
         current_ = &root_type;
         alias_ = root_.alias;
-        if (tail_steps_ > 0 && tail_steps_ >= steps_.size()) tail_object_ = std::pair{root_.type_name, root_.alias};
+        if (tail_steps_ > 0 && tail_steps_ >= steps_.size()) {
+            tail_object_ = std::pair{std::string(root_.row_kind.object_type_name()), root_.alias};
+        }
         if (steps_.empty()) fail(Compiler::type_err("empty path traversal"));
 
         for (std::size_t i = 0; i < steps_.size();) {
@@ -123,7 +125,7 @@ private:
             c_.reading_writes()) {
             return false;
         }
-        const auto fanout = c_.poly_fanout_for(root_.type_name);
+        const auto fanout = c_.poly_fanout_for(root_.row_kind.object_type_name());
         if (!fanout) return false;
         // Every table the type's read takes is one the root's read takes.
         const auto read_by_root = [&](const ir::IrTable& table) {
@@ -136,7 +138,7 @@ private:
         }
         const ir::IrTable own = Compiler::table_of(t);
         if (tail_object_ && tail_object_->second == root_.alias) tail_object_->first = schema::qualified_name(t);
-        root_.type_name = schema::qualified_name(t);
+        root_.row_kind = ir::RowKind::objects_of(schema::qualified_name(t));
         root_.from = own;
         current_ = &t;
         return true;
@@ -224,7 +226,7 @@ private:
                 return scalar_result(ir::build::str(schema::qualified_name(*current_)), std::nullopt);
             }
             if (joins_.empty() && root_.cte() == nullptr) {
-                poly_implementors_ = c_.find_poly_implementors(root_.type_name);
+                poly_implementors_ = c_.find_poly_implementors(root_.row_kind.object_type_name());
             }
             return scalar_result(ir::build::col(alias_, "__type__", "text"), std::nullopt);
         }
@@ -354,7 +356,7 @@ private:
         std::string a = c_.fresh_alias();
         ir::IrSource rows = object_source(target, a);
         // A polymorphic function's rows name their concrete type.
-        if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.type_name);
+        if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.row_kind.object_type_name());
         joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
         if (around != nullptr && around->filter) {
             filters_.push_back(c_.compile_expr_ctx(*around->filter, ExprContext::bound(target, a, shape_scope_)));

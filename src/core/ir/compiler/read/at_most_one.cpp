@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -14,14 +15,6 @@ bool is_unique(const schema::TypeDescriptor& type, std::string_view name) {
     return std::ranges::any_of(type.properties, [&](const schema::PropertyDescriptor& p) {
         return p.name == name && (p.is_exclusive || p.is_pk);
     });
-}
-
-// `.name`: a relative path of one plain name.
-const std::string* relative_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || !path->partial || path->steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return n ? &n->name : nullptr;
 }
 
 // Whether `holds` holds for one of the conditions that `and` joins in `filter`, a

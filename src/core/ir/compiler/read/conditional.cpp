@@ -30,13 +30,6 @@ std::optional<parse::StmtKind> writing_kind(const parse::Expr& e) {
     return std::nullopt;
 }
 
-const std::string* single_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return n ? &n->name : nullptr;
-}
-
 parse::Expr negated(const parse::Expr& condition) {
     return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, condition});
 }
@@ -171,7 +164,7 @@ std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
     // A bare type or binding name, tested inside a branch's filter, would be read
     // as that branch's own object: its rows are tested through a select of them.
     parse::Expr tested = binop.left;
-    if (single_name(binop.left) != nullptr) {
+    if (one_plain_name(binop.left) != nullptr) {
         parse::SelectStmt rows;
         rows.result = binop.left;
         tested = sub_select(std::move(rows));
@@ -226,10 +219,10 @@ bool Compiler::is_object_branch(const parse::Expr& expr) {
     auto yields_objects = [&](const parse::Stmt& stmt) {
         return unless_failed([&] { return &resolve_type(dml_subject_type(stmt)); }).has_value();
     };
-    if (const std::string* name = single_name(expr)) return names_objects(*name);
+    if (const std::string* name = one_plain_name(expr)) return names_objects(*name);
     if (const auto* shape = expr.get_if<parse::Box<parse::ShapeExpr>>()) {
         if (!(*shape)->expr) return false;
-        if (const std::string* name = single_name(*(*shape)->expr)) return names_objects(*name);
+        if (const std::string* name = one_plain_name(*(*shape)->expr)) return names_objects(*name);
         const parse::Stmt* s = sub_stmt(*(*shape)->expr);
         return s != nullptr && yields_objects(*s);
     }

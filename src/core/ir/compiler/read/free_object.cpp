@@ -38,9 +38,10 @@ std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& sha
         }
         return ir::build::object_path_subquery(std::move(walk));
     }
-    ir::IrSource source{.type_name = schema::qualified_name(type), .from = row_source_from(first->name, type),
+    const std::string qualified = schema::qualified_name(type);
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(qualified), .from = row_source_from(first->name, type),
                         .alias = fresh_alias(), .poly = std::nullopt};
-    source.poly = poly_fanout_for(source.type_name);
+    source.poly = poly_fanout_for(qualified);
     std::vector<parse::ShapeElement> declared;
     if (cte_object_type(first->name)) {
         if (const auto* shape = scopes.find(first->name)->declared_shape()) declared = *shape;

@@ -282,7 +282,7 @@ ir::IrExpr Compiler::statement_tuple_element(const ShapeScope& shape_scope, cons
     }
     // A binding's objects without a shape: each one's id, as one object is read.
     if (const auto* rows = element.get_if<ir::IrExpr::CteRef>(); rows != nullptr && !rows->scalar) {
-        ir::IrSource source{.type_name = cte_binding_type(*name)->tag(), .from = cte_rows(rows->name),
+        ir::IrSource source{.row_kind = *cte_binding_type(*name), .from = cte_rows(rows->name),
                             .alias = fresh_alias(), .poly = std::nullopt};
         unnested.emplace_back(row, ir::build::array_from(ir::IrArraySource::Select{
                                        ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt)}));
@@ -333,7 +333,7 @@ ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const pa
     output.warnings.push_back(fmt::format("possibly more than one element returned by an expression in a FILTER clause "
                                    "(every '{}'); wrap with any() to make intent explicit",
                                    *root));
-    ir::IrSource source{.type_name = schema::qualified_name(type), .from = std::move(rows),
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(schema::qualified_name(type)), .from = std::move(rows),
                         .alias = std::move(alias), .poly = std::nullopt};
     return ir::build::unary(ir::UnaryOpKind::Exists,
                             ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(condition))));

@@ -131,7 +131,9 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
     std::optional<std::string> binding;
     if (path->steps.size() == 1) {
         if (const ir::RowKind* type = cte_binding_type(*first)) {
-            type_name = type->tag();
+            // Rows of objects are grouped; the type named for any other's fails below.
+            if (const std::string* objects = type->objects()) type_name = *objects;
+            if (type->is_values()) type_name = type->pg_type();
             binding = *first;
         }
     } else {
@@ -148,7 +150,7 @@ ir::IrGroup Compiler::compile_group(const ShapeScope& shape_scope, const parse::
     const std::string alias = fresh_alias();
     const std::string qualified = schema::qualified_name(type);
     ir::IrGroup out;
-    out.source = ir::IrSource{.type_name = qualified,
+    out.source = ir::IrSource{.row_kind = ir::RowKind::objects_of(qualified),
                               .from = binding ? ir::IrSource::From(cte_rows(cte_sql_name(*binding)))
                                               : ir::IrSource::From(table_of(type)),
                               .alias = alias,

@@ -135,7 +135,7 @@ ir::IrGroup Compiler::compile_group_projection(const ShapeScope& shape_scope, co
     // marks each) are bound to their values while it compiles.
     auto scope = open_scope();
     for (const auto& [name, value] : out.keys) scopes.bind(name, Binding::GroupKey{value});
-    const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
+    const schema::TypeDescriptor& type = resolve_type(out.source.row_kind.object_type_name());
 
     std::vector<parse::ShapeElement> elements;
     elements.reserve(shape.size());
@@ -159,7 +159,7 @@ ir::IrGroup Compiler::compile_group_projection(const ShapeScope& shape_scope, co
     }
 
     parse::SelectStmt clauses;
-    clauses.result = parse::Path::absolute(out.source.type_name);
+    clauses.result = parse::Path::absolute(std::string(out.source.row_kind.object_type_name()));
     clauses.order_by.reserve(select.order_by.size());
     for (const auto& item : select.order_by) {
         if (const std::string* name = not_of_group(item.expr)) order_not_of_group(*name, shape);
@@ -254,9 +254,9 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const ShapeScope& sh
         fail(type_err("a group that already orders or limits its elements cannot be ordered or limited again by a "
                       "`for` over it"));
     }
-    const schema::TypeDescriptor& type = resolve_type(out.source.type_name);
+    const schema::TypeDescriptor& type = resolve_type(out.source.row_kind.object_type_name());
     parse::SelectStmt clauses = *body;
-    clauses.result = parse::Path::absolute(out.source.type_name);
+    clauses.result = parse::Path::absolute(std::string(out.source.row_kind.object_type_name()));
     PathModifiers modifiers = compile_path_modifiers(shape_scope, clauses, type, out.source.alias);
 
     std::vector<ir::IrExpr> conditions;

@@ -92,8 +92,9 @@ std::vector<ir::IrShapePointer> Compiler::compile_intersection_splat(const Shape
                                     ir::build::subquery(ir::IrSelect::schema_bound(junction_source(info, std::move(j)),
                                                                                    {}, std::move(pair))));
         }();
-        ir::IrSource source = ir::build::source(schema::qualified_name(target), target.table, b);
-        source.poly = poly_fanout_for(source.type_name);
+        const std::string qualified = schema::qualified_name(target);
+        ir::IrSource source = ir::build::source(qualified, target.table, b);
+        source.poly = poly_fanout_for(qualified);
         out.push_back(ir::IrComputedPointer{
             .alias = l.name,
             .expr = ir::build::subquery(

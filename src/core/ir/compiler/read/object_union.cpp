@@ -45,13 +45,6 @@ parse::Expr united(std::vector<parse::Expr> leaves) {
     return out;
 }
 
-const std::string* single_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return n ? &n->name : nullptr;
-}
-
 const schema::TypeDescriptor* schema_type(const schema::SchemaDescriptor& schema, std::string_view qualified) {
     const auto it = std::ranges::find_if(
         schema.types, [&](const schema::TypeDescriptor& t) { return schema::qualified_name(t) == qualified; });
@@ -96,7 +89,7 @@ std::optional<std::vector<std::pair<std::string, ir::IrSource::From>>> Compiler:
     const parse::Expr& union_expr) {
     std::vector<std::pair<std::string, ir::IrSource::From>> out;
     for (const parse::Expr* leaf : union_leaves(union_expr)) {
-        const std::string* name = single_name(*leaf);
+        const std::string* name = one_plain_name(*leaf);
         if (name == nullptr) return std::nullopt;
         if (auto type = cte_object_type(*name)) {
             out.emplace_back(std::move(*type), cte_rows(cte_sql_name(*name)));
@@ -220,7 +213,8 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
         } else if (mixed) {
             poly = poly_fanout_for(branch_type);
         }
-        ir::IrSource source{.type_name = branch_type, .from = rows, .alias = alias, .poly = std::move(poly)};
+        ir::IrSource source{.row_kind = ir::RowKind::objects_of(branch_type), .from = rows, .alias = alias,
+                            .poly = std::move(poly)};
         out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), pointers});
     }
     if (mixed) out.poly_columns = collect_poly_info(*common).columns;

@@ -8,6 +8,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/schema_index.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 
@@ -46,7 +47,7 @@ bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::Sche
     const auto* bound = sub->select->rows.front().get_if<ir::IrRowSource::Bound>();
     if (bound == nullptr || bound->shape.size() != 1) return false;
     const auto* column = bound->shape.front().get_if<ir::IrScalarPointer>();
-    const auto at = schema_index(schema).find_qualified(bound->source.type_name);
+    const auto at = schema_index(schema).find_qualified(bound->source.row_kind.object_type_name());
     return column != nullptr && at && is_required_property(schema.types[*at], column->column, column->pg_type);
 }
 
@@ -58,13 +59,6 @@ bool is_one_value_aggregate(const parse::Expr& e) {
     const parse::Expr& set = call->args.front();
     return (set.is<parse::Path>() || set.is<parse::Expr::SubQuery>()) &&
            aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
-}
-
-// The name of a path of one name step: `.n`, or the `n` of a shape element.
-const std::string* single_name(const parse::Path& path) {
-    if (path.steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path.steps.front().node);
-    return name != nullptr ? &name->name : nullptr;
 }
 
 // The output name of a shape pointer of any kind.
@@ -82,8 +76,7 @@ std::string_view pointer_name(const ir::IrShapePointer& p) {
 
 std::optional<std::string> Compiler::shape_value_of(const parse::Expr& key, const ExprContext& ctx,
                                                     std::span<const ir::IrShapePointer> shape) {
-    const auto* path = key.get_if<parse::Path>();
-    const std::string* n = path != nullptr && path->partial ? single_name(*path) : nullptr;
+    const std::string* n = relative_name(key);
     if (n == nullptr || ctx.is_free() || shape.empty()) return std::nullopt;
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     // `.n` reads what it names in this order: a property, a link, a computed
@@ -95,7 +88,7 @@ std::optional<std::string> Compiler::shape_value_of(const parse::Expr& key, cons
     // in scope gives the name another (or a second) one.
     std::vector<const parse::Expr*> given;
     for (const auto& e : ctx.shape->declared_shape) {
-        const std::string* own = single_name(e.path);
+        const std::string* own = single_step_name(e.path);
         if (e.compexpr && own != nullptr && *own == *n) given.push_back(&*e.compexpr);
     }
     std::optional<parse::Expr> stored;

@@ -151,8 +151,8 @@ SearchRows Compiler::compile_search_rows(const ShapeScope& shape_scope, const Se
                                          std::string_view measure) {
     const schema::TypeDescriptor& type = *subject.type;
     SearchRows out;
-    out.source = ir::IrSource{.type_name = subject.qualified, .from = table_of(type), .alias = fresh_alias(),
-                              .poly = std::nullopt};
+    out.source = ir::IrSource{.row_kind = ir::RowKind::objects_of(subject.qualified), .from = table_of(type),
+                              .alias = fresh_alias(), .poly = std::nullopt};
     const std::string& alias = out.source.alias;
     Pushed anchor(anchors, SelectAnchor{.type_name = type.name, .qualified_name = subject.qualified, .alias = alias,
                                         .declaring = std::nullopt, .detached = shape_scope.take_detached()});

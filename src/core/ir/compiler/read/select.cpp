@@ -25,12 +25,6 @@ ir::IrLockClause lock_of(const parse::LockClause& lock) {
     return {static_cast<ir::IrLockStrength>(lock.strength), static_cast<ir::IrLockWait>(lock.wait)};
 }
 
-const parse::Path* single_name_path(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    return std::holds_alternative<parse::PathStep::Name>(path->steps[0].node) ? path : nullptr;
-}
-
 bool is_plain_splat(const parse::ShapeElement& e) {
     return e.splat &&
            (e.path.steps.empty() || !std::holds_alternative<parse::PathStep::TypeIntersection>(e.path.steps[0].node));
@@ -55,9 +49,9 @@ std::optional<std::string> Compiler::subject_name(const parse::Expr& subject) {
         if (!(*shape)->expr) return std::nullopt;
         e = &*(*shape)->expr;
     }
-    const auto* path = single_name_path(*e);
-    if (path == nullptr) return std::nullopt;
-    return std::get<parse::PathStep::Name>(path->steps[0].node).name;
+    const std::string* name = one_plain_name(*e);
+    if (name == nullptr) return std::nullopt;
+    return *name;
 }
 
 ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
@@ -104,7 +98,7 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
     if (const auto* cte = std::get_if<ir::IrSource::Cte>(&rows); cte != nullptr && !parts.binding && !hoisted) {
         typed_rows = cte_rows_carry_type(cte->name);
     }
-    ir::IrSource source{.type_name = qualified, .from = std::move(rows), .alias = alias,
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(qualified), .from = std::move(rows), .alias = alias,
                         .poly = typed_rows ? poly_fanout_for(qualified) : std::nullopt};
 
     std::vector<parse::ShapeElement> declared;

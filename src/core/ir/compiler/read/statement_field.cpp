@@ -150,8 +150,8 @@ std::optional<ir::IrStmt> Compiler::try_compile_statement_field_select(const Sha
 std::string Compiler::statement_as_cte(const ShapeScope& shape_scope, const parse::Expr& statement) {
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, statement));
     std::string name = fresh_nested_cte_name();
-    std::string tag = register_cte(name, name, stmt);
-    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(tag), std::nullopt});
+    ir::RowKind kind = register_cte(name, name, stmt);
+    output.cte_defs.push_back(ir::IrCteDef{name, std::move(stmt), std::move(kind), std::nullopt});
     return name;
 }
 

@@ -25,12 +25,6 @@ const parse::Expr& without_detached(const parse::Expr& e) {
     return *x;
 }
 
-const std::string* one_plain_name(const parse::Path& p) {
-    if (p.partial || p.steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&p.steps[0].node);
-    return n ? &n->name : nullptr;
-}
-
 bool is_literal_one(const std::optional<ir::IrExpr>& e) {
     const auto* lit = e ? e->get_if<ir::IrLiteral>() : nullptr;
     const auto* n = lit ? std::get_if<std::int64_t>(&lit->value) : nullptr;
@@ -100,9 +94,10 @@ void Compiler::hoist_subquery_bindings(const parse::WithStmt& with, const ExprCo
         auto [stmt, loop] = compile_binding_in_scope(shape_scope, binding.expr);
         std::string cte = claim_cte_sql_name(binding.name);
         std::optional<std::string> correlation = correlate(cte, loop);
-        std::string tag = register_cte(binding.name, cte, stmt);
+        ir::RowKind kind = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
-        output.cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(tag), std::move(correlation)});
+        output.cte_defs.push_back(
+            ir::IrCteDef{std::move(cte), std::move(stmt), std::move(kind), std::move(correlation)});
     }
 }
 
@@ -127,10 +122,9 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
         const bool dml = stmt.is<parse::InsertStmt>() || stmt.is<parse::UpdateStmt>() || stmt.is<parse::DeleteStmt>();
         if (!dml || fields.empty() || !ctx.is_free()) fail(subquery_expr_err(stmt.kind()));
         // `(insert …).id`: the statement's rows, read from its CTE.
-        std::string type = dml_subject_type(stmt);
         ir::IrStmt compiled = compile_stmt(shape_scope, stmt);
         std::string name = fresh_nested_cte_name();
-        register_cte(name, name, compiled);
+        ir::RowKind type = register_cte(name, name, compiled);
         note_written_binding(name, compiled);
         output.cte_defs.push_back(ir::IrCteDef{name, std::move(compiled), std::move(type), std::nullopt});
         parse::Path path = parse::Path::absolute(std::move(name));

@@ -13,6 +13,8 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
+#include "core/ir/compiler/stmt/link_targets.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -71,17 +73,10 @@ std::optional<std::string_view> object_value_type(const ir::IrExpr& value) {
     if (const auto* sub = value.get_if<ir::IrExpr::ScalarSubquery>()) select = sub->select.get();
     if (const auto* sub = value.get_if<ir::IrExpr::ObjectSubquery>()) select = sub->select.get();
     if (select != nullptr) {
-        const auto* bound = select->rows.size() == 1 ? select->rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
-        // A sub-select of a type reads its objects' keys (a walk to a property
-        // reads that property instead); one of a junction's rows reads the key
-        // it links to, no object of a type of the schema.
-        if (bound == nullptr || bound->source.type_name.ends_with("::__jt__")) return std::nullopt;
-        const bool keys = std::ranges::all_of(bound->shape, [](const ir::IrShapePointer& pointer) {
-            const auto* scalar = pointer.get_if<ir::IrScalarPointer>();
-            return scalar != nullptr && scalar->column == "id";
-        });
-        if (!keys && !value.is<ir::IrExpr::ObjectSubquery>()) return std::nullopt;
-        return bound->source.type_name;
+        const ir::RowKind* rows = selected_keys_kind(*select, value.is<ir::IrExpr::ObjectSubquery>());
+        const std::string* type = rows != nullptr ? rows->object_type() : nullptr;
+        if (type == nullptr) return std::nullopt;
+        return *type;
     }
     const ir::IrPathSelect* path = nullptr;
     if (const auto* sub = value.get_if<ir::IrExpr::ObjectPathSubquery>()) path = sub->path.get();
@@ -127,11 +122,7 @@ void check_value_fits(const ir::IrExpr& value, std::optional<std::string_view> o
 
 }  // namespace
 
-const std::string* assigned_pointer_name(const parse::ShapeElement& element) {
-    if (element.path.steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&element.path.steps[0].node);
-    return name ? &name->name : nullptr;
-}
+const std::string* assigned_pointer_name(const parse::ShapeElement& element) { return single_step_name(element); }
 
 std::vector<ir::NamedIrExpr> Compiler::compile_assignments_rows(const ShapeScope& shape_scope,
                                                                 std::span<const parse::ShapeElement> elements,

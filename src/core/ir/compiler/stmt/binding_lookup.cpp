@@ -25,7 +25,7 @@ ir::IrSource::Cte Compiler::cte_rows(std::string_view name) const {
 std::optional<std::string> Compiler::cte_object_type(std::string_view name) const {
     const ir::RowKind* type = cte_binding_type(name);
     if (type == nullptr || !type->rows_by_id()) return std::nullopt;
-    return type->tag();
+    return std::string(type->object_type_name());
 }
 
 const ir::RowKind* Compiler::cte_binding_type(std::string_view name) const {
@@ -46,7 +46,7 @@ bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
         if (s->dml_source) return rows_carry_type(**s->dml_source);
         if (const auto* cte = bound->source.cte()) return cte_rows_carry_type(cte->name);
         if (bound->source.table() == nullptr) return false;
-        return s->polymorphic || bound->source.poly || poly_fanout_for(bound->source.type_name);
+        return s->polymorphic || bound->source.poly || poly_fanout_for(bound->source.row_kind.object_type_name());
     }
     if (const auto* p = stmt.get_if<ir::IrPathSelect>()) {
         const auto* object = p->result.get_if<ir::IrPathResult::Object>();
@@ -59,7 +59,7 @@ bool Compiler::rows_carry_type(const ir::IrStmt& stmt) const {
         }
         if (source == nullptr) return false;
         if (const auto* cte = source->cte()) return cte_rows_carry_type(cte->name);
-        return source->table() != nullptr && (source->poly || poly_fanout_for(source->type_name));
+        return source->table() != nullptr && (source->poly || poly_fanout_for(source->row_kind.object_type_name()));
     }
     if (const auto* u = stmt.get_if<ir::IrUpdate>()) return !u->poly_implementors.empty();
     if (const auto* d = stmt.get_if<ir::IrDelete>()) return !d->poly_implementors.empty();

@@ -70,10 +70,10 @@ const std::string* Compiler::binding_read_per_value(const parse::Expr& expr) con
 
 ir::IrPathSelect Compiler::binding_values_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                const parse::Expr& result, const std::string& name) {
-    const std::string_view values = cte_binding_type(name)->pg_type();
-    const std::string type(literal_sentinel_to_pg(values));
+    const ir::RowKind& rows = *cte_binding_type(name);
+    const std::string type(literal_sentinel_to_pg(rows.pg_type()));
     ir::IrPathSelect out;
-    out.root = ir::build::source(std::string(values), cte_rows(cte_sql_name(name)), fresh_alias());
+    out.root = ir::build::source(rows, cte_rows(cte_sql_name(name)), fresh_alias());
     auto scope = open_scope();
     // A binding of tuples reads its elements off the row; any other binding is the row's value.
     if (const auto* values = scopes.find_as<Binding::CteValues>(name);

@@ -9,6 +9,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/stmt/assignments.hpp"
 #include "core/ir/compiler/stmt/conflict.hpp"
+#include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -20,14 +21,6 @@ bool filters_or_pages(const parse::SelectStmt& s) { return s.filter || s.offset 
 [[noreturn]] void not_an_update() {
     fail(Compiler::type_err("UNLESS CONFLICT ELSE must be an UPDATE that changes the conflicting row, or a SELECT of "
                             "its type to read it back unchanged"));
-}
-
-// `.name`: a relative path of one plain name.
-const std::string* pointer_name(const parse::Expr& e) {
-    const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || !path->partial || path->steps.size() != 1) return nullptr;
-    const auto* n = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return n ? &n->name : nullptr;
 }
 
 bool same_set(std::vector<std::string> a, std::vector<std::string> b) {
@@ -63,11 +56,11 @@ void refuse_undetectable_target(const parse::Expr& on, const schema::TypeDescrip
     std::vector<std::string> pointers;
     if (const auto* tuple = on.get_if<parse::Expr::Tuple>()) {
         for (const auto& element : tuple->elements) {
-            const std::string* name = pointer_name(element);
+            const std::string* name = relative_name(element);
             if (name == nullptr) return;
             pointers.push_back(*name);
         }
-    } else if (const std::string* name = pointer_name(on)) {
+    } else if (const std::string* name = relative_name(on)) {
         pointers.push_back(*name);
     }
     if (pointers.empty() || detects_conflicts_on(type, pointers)) return;

@@ -18,7 +18,7 @@ ir::IrDelete Compiler::compile_delete(const ShapeScope& shape_scope, const parse
     out.filter = std::move(rows.filter);
     out.returning = pk_returning(type.properties);
     if (type.abstract_ || has_subtypes(type)) {
-        out.poly_implementors = find_poly_implementors(out.target.type_name);
+        out.poly_implementors = find_poly_implementors(out.target.row_kind.object_type_name());
         out.poly_columns = poly_dml_columns(type);
     }
     out.enqueue_search = dml_search_jobs(type, out.poly_implementors, "delete");

@@ -29,7 +29,8 @@ DmlRows Compiler::compile_dml_rows(const ShapeScope& shape_scope, const parse::E
     if (filter) conditions.push_back(compile_filter(*filter, ctx));
     if (binding) {
         ir::IrSelect rows = ir::IrSelect::schema_bound(
-            ir::build::source(qualified, cte_rows(cte_sql_name(name)), fresh_alias()), {}, std::nullopt);
+            ir::build::source(ir::RowKind::objects_of(qualified), cte_rows(cte_sql_name(name)), fresh_alias()), {},
+            std::nullopt);
         conditions.push_back(ir::build::bin(ir::build::col(out.target.alias, "id", "uuid"), ir::BinOpKind::In,
                                             ir::build::array_from(ir::IrArraySource::Select{std::move(rows)})));
     }

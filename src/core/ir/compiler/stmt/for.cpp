@@ -72,7 +72,7 @@ std::string whole_value_type(const ir::IrExpr& value) {
     return value_type(type ? std::optional<std::string_view>(*type) : std::nullopt);
 }
 
-// A select's rows as the loop's rows, typed by the select's row type tag.
+// A select's rows as the loop's rows, typed by the kind of the select's rows.
 LoopRows query_rows(ir::IrStmt stmt, std::optional<std::string> row_source) {
     const ir::RowKind kind = Compiler::stmt_row_kind(stmt);
     // A search's hits are objects, read by their ids.
@@ -81,7 +81,7 @@ LoopRows query_rows(ir::IrStmt stmt, std::optional<std::string> row_source) {
                  .pg_type = objects ? "uuid" : value_type(kind.pg_type()),
                  .object_type = std::nullopt,
                  .row_source = std::move(row_source)};
-    if (objects) out.object_type = kind.tag();
+    if (objects) out.object_type = std::string(kind.object_type_name());
     return out;
 }
 
@@ -218,8 +218,8 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
             // A `with` binding compiled into a CTE: its rows.
             if (const ir::RowKind* type = path->steps.size() == 1 ? cte_binding_type(path_name(*path)) : nullptr) {
                 const std::string cte = cte_sql_name(path_name(*path));
-                ir::IrSource source{.type_name = type->tag(),
-                                    .from = cte_rows(cte), .alias = fresh_alias(), .poly = std::nullopt};
+                ir::IrSource source{.row_kind = *type, .from = cte_rows(cte), .alias = fresh_alias(),
+                                    .poly = std::nullopt};
                 return query_rows(ir::IrSelect::schema_bound(std::move(source), {}, std::nullopt), cte);
             }
             if (path->steps.size() == 1 && scopes.find_as<Binding::Group>(path_name(*path))) {

@@ -67,12 +67,11 @@ std::expected<ir::IrOutput, error::VexlError> compile_fn_body_with(const schema:
             for (const auto& binding : with->aliases) {
                 ir::IrStmt stmt = c.hoist_binding_dml(c.compile_cte_binding_stmt(shape_scope, binding.expr));
                 ir::RowKind kind = Compiler::stmt_row_kind(stmt);
-                std::string type = kind.tag();
-                c.bind_cte(binding.name, binding.name, std::move(kind));
+                c.bind_cte(binding.name, binding.name, kind);
                 c.note_cte_cardinality(binding.name, stmt);
                 // What the binding hoisted is read by it, so it goes first.
                 std::ranges::move(c.take_ctes(), std::back_inserter(ctes));
-                ctes.push_back(ir::IrCteDef{binding.name, std::move(stmt), std::move(type), std::nullopt});
+                ctes.push_back(ir::IrCteDef{binding.name, std::move(stmt), std::move(kind), std::nullopt});
             }
             statement = with->stmt.get();
         }

@@ -9,6 +9,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/schema_index.hpp"
+#include "core/ir/compiler/stmt/link_targets.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -21,25 +22,27 @@ bool names(const std::vector<std::string>& list, std::string_view qualified) {
     return std::ranges::find(list, qualified) != list.end();
 }
 
-// The rows a select of one row source reads the keys of, as its source's type
-// name (the IR's text) tells.
-std::optional<ir::RowKind> selected_keys_type(const ir::IrSelect& select) {
+// The type of the objects a path select reaches; none for one that reaches values.
+const std::string* path_object_type(const ir::IrPathSelect& path) {
+    const auto* object = path.result.get_if<ir::IrPathResult::Object>();
+    return object != nullptr ? &object->type_name : nullptr;
+}
+
+}  // namespace
+
+const ir::RowKind* selected_keys_kind(const ir::IrSelect& select, bool whole_rows) {
     const auto* bound = select.rows.size() == 1 ? select.rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;
-    if (bound == nullptr || bound->source.type_name.ends_with("::__jt__")) return std::nullopt;
+    if (bound == nullptr) return nullptr;
+    switch (bound->source.row_kind.kind()) {
+    case ir::RowKind::kind_of<ir::RowKind::JunctionRows>: return nullptr;
+    default: break;
+    }
     const bool keys = std::ranges::all_of(bound->shape, [](const ir::IrShapePointer& pointer) {
         const auto* scalar = pointer.get_if<ir::IrScalarPointer>();
         return scalar != nullptr && scalar->column == "id";
     });
-    if (!keys) return std::nullopt;
-    return ir::RowKind::from_tag(bound->source.type_name);
+    return keys || whole_rows ? &bound->source.row_kind : nullptr;
 }
-
-std::optional<ir::RowKind> path_object_type(const ir::IrPathSelect& path) {
-    const auto* object = path.result.get_if<ir::IrPathResult::Object>();
-    return object != nullptr ? std::optional(ir::RowKind::from_tag(object->type_name)) : std::nullopt;
-}
-
-}  // namespace
 
 std::vector<std::string> Compiler::stored_types(const schema::TypeDescriptor& type) const {
     std::vector<std::string> out;
@@ -85,42 +88,45 @@ void Compiler::refuse_union_read_as(const parse::Expr& union_expr, std::string_v
                               common)));
 }
 
-std::optional<ir::RowKind> Compiler::cte_rows_type(std::string_view cte) const {
+const ir::RowKind* Compiler::cte_rows_type(std::string_view cte) const {
     for (const auto* defs : {&output.nested_dml_ctes, &output.cte_defs}) {
         const auto at = std::ranges::find_if(*defs, [&](const ir::IrCteDef& def) { return def.name == cte; });
-        if (at != defs->end()) return ir::RowKind::from_tag(at->type_name);
+        if (at != defs->end()) return &at->row_kind;
     }
     if (const Binding* bound = scopes.find_cte(cte); bound != nullptr && bound->cte() != nullptr) {
-        return bound->cte()->type;
+        return &bound->cte()->type;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>& out) const {
     using E = ir::IrExpr;
-    auto add = [&](const std::optional<ir::RowKind>& rows) {
-        if (const std::string* type = rows ? rows->objects() : nullptr) out.push_back(*type);
+    auto add = [&](const ir::RowKind* rows) {
+        if (const std::string* type = rows != nullptr ? rows->objects() : nullptr) out.push_back(*type);
+    };
+    auto add_type = [&](const std::string* type) {
+        if (type != nullptr) out.push_back(*type);
     };
     if (const auto* col = key.get_if<E::ColumnRef>(); col != nullptr && col->column == "id") {
         add(cte_rows_type(col->alias));
     } else if (const auto* ref = key.get_if<E::CteRef>(); ref != nullptr && !ref->scalar) {
         add(cte_rows_type(ref->name));
     } else if (const auto* sub = key.get_if<E::Subquery>()) {
-        add(selected_keys_type(*sub->select));
+        add(selected_keys_kind(*sub->select));
     } else if (const auto* sub = key.get_if<E::ScalarSubquery>()) {
-        add(selected_keys_type(*sub->select));
+        add(selected_keys_kind(*sub->select));
     } else if (const auto* sub = key.get_if<E::ObjectSubquery>()) {
-        add(selected_keys_type(*sub->select));
+        add(selected_keys_kind(*sub->select));
     } else if (const auto* sub = key.get_if<E::ObjectPathSubquery>()) {
-        add(path_object_type(*sub->path));
+        add_type(path_object_type(*sub->path));
     } else if (const auto* sub = key.get_if<E::PathSubquery>()) {
-        add(path_object_type(*sub->path));
+        add_type(path_object_type(*sub->path));
     } else if (const auto* var = key.get_if<E::ForVar>()) {
-        if (const std::string* type = loop_object_type(var->name)) add(ir::RowKind::from_tag(*type));
+        add_type(loop_object_type(var->name));
     } else if (const auto* from = key.get_if<E::ArrayFromSelect>()) {
-        if (const auto* rows = from->source->get_if<ir::IrArraySource::Select>()) add(selected_keys_type(rows->select));
+        if (const auto* rows = from->source->get_if<ir::IrArraySource::Select>()) add(selected_keys_kind(rows->select));
         if (const auto* rows = from->source->get_if<ir::IrArraySource::ObjectSelect>()) {
-            add(selected_keys_type(*rows->select));
+            add(selected_keys_kind(*rows->select));
         }
     } else if (const auto* op = key.get_if<ir::Box<ir::IrBinOp>>(); op != nullptr && (*op)->op == parse::BinOpKind::Coalesce) {
         key_object_types((*op)->left, out);
@@ -142,17 +148,20 @@ void Compiler::key_object_types(const ir::IrExpr& key, std::vector<std::string>&
 
 void Compiler::value_object_types(const ir::IrMultiLinkValues& values, std::vector<std::string>& out) const {
     const auto& source = values.source;
-    auto add = [&](const std::optional<ir::RowKind>& rows) {
-        if (const std::string* type = rows ? rows->objects() : nullptr) out.push_back(*type);
+    auto add = [&](const ir::RowKind* rows) {
+        if (const std::string* type = rows != nullptr ? rows->objects() : nullptr) out.push_back(*type);
+    };
+    auto add_type = [&](const std::string* type) {
+        if (type != nullptr) out.push_back(*type);
     };
     if (const auto* ref = source.get_if<Source::CteRef>()) {
         add(cte_rows_type(ref->cte));
     } else if (const auto* select = source.get_if<Source::Select>()) {
-        add(selected_keys_type(*select->select));
+        add(selected_keys_kind(*select->select));
     } else if (const auto* path = source.get_if<Source::PathSelect>()) {
-        add(path_object_type(*path->path));
+        add_type(path_object_type(*path->path));
     } else if (const auto* fn = source.get_if<Source::Function>()) {
-        add(ir::RowKind::from_tag(fn->select->type_name));
+        add_type(&fn->select->type_name);
     } else if (const auto* both = source.get_if<Source::Union>()) {
         value_object_types(*both->left, out);
         value_object_types(*both->right, out);

@@ -406,7 +406,7 @@ ir::IrExpr Compiler::compile_link_subquery(const ShapeScope& shape_scope, const 
     const schema::TypeDescriptor& type = resolve_type(expr_as_type_name(select->result));
     const std::string type_name = schema::qualified_name(type);
     if (select->result.is<parse::Expr::Union>()) refuse_union_read_as(select->result, type_name);
-    ir::IrSource source{.type_name = type_name, .from = table_of(type), .alias = fresh_alias(),
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(type_name), .from = table_of(type), .alias = fresh_alias(),
                         .poly = poly_fanout_for(type_name)};
     PathModifiers clauses = compile_path_modifiers(shape_scope, *select, type, source.alias);
     ir::IrSelect key = ir::IrSelect::schema_bound(std::move(source), pk_returning(type.properties),

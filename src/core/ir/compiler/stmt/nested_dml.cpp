@@ -245,7 +245,8 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
     refuse_write_in_inner_loop(loop);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
-    output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
+    output.nested_dml_ctes.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), ir::RowKind::objects_of(std::move(type)),
+                                                  std::move(correlated_to)});
     return name;
 }
 
@@ -257,7 +258,8 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const ShapeScope&
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
     if (compiled.failure) throw std::move(*compiled.failure);
-    output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), type, std::move(correlated_to)});
+    output.cte_defs.push_back(
+        ir::IrCteDef{name, std::move(*compiled.stmt), ir::RowKind::objects_of(type), std::move(correlated_to)});
     return {std::move(name), std::move(type)};
 }
 
@@ -274,8 +276,8 @@ std::string Compiler::hoist_selected_dml(const ShapeScope& shape_scope, const pa
 
 ir::IrExpr Compiler::dml_as_value(const ShapeScope& shape_scope, const parse::Stmt& stmt) {
     auto [name, type] = hoist_dml_as_cte(shape_scope, stmt);
-    ir::IrSource source{.type_name = std::move(type), .from = cte_rows(name), .alias = fresh_alias(),
-                        .poly = std::nullopt};
+    ir::IrSource source{.row_kind = ir::RowKind::objects_of(std::move(type)), .from = cte_rows(name),
+                        .alias = fresh_alias(), .poly = std::nullopt};
     std::vector<ir::IrShapePointer> id;
     id.emplace_back(ir::IrScalarPointer{.alias = "id", .column = "id", .pg_type = "uuid", .tuple_shape = std::nullopt,
                                         .marker_offset = std::nullopt, .implicit_id = false});
@@ -317,7 +319,7 @@ std::optional<parse::Expr> Compiler::bind_mutating_loop_source(const ShapeScope&
     if (compiled.failure) throw std::move(*compiled.failure);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, outer);
-    std::string type = register_cte(name, name, *compiled.stmt);
+    ir::RowKind type = register_cte(name, name, *compiled.stmt);
     note_written_binding(name, *compiled.stmt);
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(*compiled.stmt), std::move(type), std::move(correlated_to)});
     parse::Expr rows = parse::Path::absolute(std::move(name));
@@ -332,7 +334,7 @@ JunctionOverrides Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string
     auto* update = as_update(stmt);
     if (insert == nullptr && update == nullptr) return out;
     const ir::IrSource& target = insert ? insert->target : update->target;
-    const auto owner = unless_failed([&] { return &resolve_type(target.type_name); });
+    const auto owner = unless_failed([&] { return &resolve_type(target.row_kind.object_type_name()); });
     // Every junction the statement writes, once, as a read of it takes it: its
     // table, or the tables of the owner and its subtypes together.
     std::vector<ir::IrSource::From> written;

@@ -46,9 +46,14 @@ parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::Sh
 
 const std::string* one_plain_name(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
-    if (path == nullptr || path->partial || path->steps.size() != 1) return nullptr;
-    const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[0].node);
-    return name ? &name->name : nullptr;
+    return path != nullptr ? one_plain_name(*path) : nullptr;
+}
+
+const std::string* one_plain_name(const parse::Path& path) { return path.partial ? nullptr : single_step_name(path); }
+
+const std::string* relative_name(const parse::Expr& e) {
+    const auto* path = e.get_if<parse::Path>();
+    return path != nullptr && path->partial ? single_step_name(*path) : nullptr;
 }
 
 const parse::Path* walk_path(const parse::Expr& e) {

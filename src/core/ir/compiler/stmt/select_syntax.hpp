@@ -23,8 +23,11 @@ const std::string* single_step_name(const parse::ShapeElement& e);
 // The shape `subject { elements }`.
 parse::Expr shape_over(std::optional<parse::Expr> subject, std::vector<parse::ShapeElement> elements);
 // The name of a path of one step, `Name` or `module::Name`; none for any other
-// expression.
+// expression, or for a relative path.
 const std::string* one_plain_name(const parse::Expr& e);
+const std::string* one_plain_name(const parse::Path& path);
+// `.name`: the name of a relative path of one step; none for any other expression.
+const std::string* relative_name(const parse::Expr& e);
 // An absolute path of at least two steps.
 const parse::Path* walk_path(const parse::Expr& e);
 // `assert_exists(f(…))` or `assert_distinct(f(…))`: one call as the only

@@ -22,12 +22,12 @@ ir::IrStmt Compiler::compile_statement_subject_select(const ShapeScope& shape_sc
     if (fields.empty()) {
         ir::IrStmt rows = compile_stmt(shape_scope, *sub.stmt);
         name = fresh_nested_cte_name();
-        std::string type = register_cte(name, name, rows);
+        ir::RowKind type = register_cte(name, name, rows);
         output.cte_defs.push_back(ir::IrCteDef{name, std::move(rows), std::move(type), std::nullopt});
     } else {
         name = hoist_selected_dml(shape_scope, *sub.stmt);
         ir::IrCteDef& def = output.cte_defs.back();
-        def.type_name = register_cte(name, name, def.stmt);
+        def.row_kind = register_cte(name, name, def.stmt);
     }
 
     parse::Path path = parse::Path::absolute(name);

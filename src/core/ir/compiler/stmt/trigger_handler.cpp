@@ -41,9 +41,9 @@ std::optional<std::uint8_t> recursive_dml_event(const ir::IrStmt& stmt, std::str
             break;
         }
     }
-    if (const auto* i = s->get_if<ir::IrInsert>(); i && i->target.type_name == type_name) return schema::kOnInsert;
-    if (const auto* u = s->get_if<ir::IrUpdate>(); u && u->target.type_name == type_name) return schema::kOnUpdate;
-    if (const auto* d = s->get_if<ir::IrDelete>(); d && d->target.type_name == type_name) return schema::kOnDelete;
+    if (const auto* i = s->get_if<ir::IrInsert>(); i && i->target.row_kind.object_type_name() == type_name) return schema::kOnInsert;
+    if (const auto* u = s->get_if<ir::IrUpdate>(); u && u->target.row_kind.object_type_name() == type_name) return schema::kOnUpdate;
+    if (const auto* d = s->get_if<ir::IrDelete>(); d && d->target.row_kind.object_type_name() == type_name) return schema::kOnDelete;
     return std::nullopt;
 }
 

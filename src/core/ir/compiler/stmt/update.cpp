@@ -75,7 +75,7 @@ std::optional<ir::IrUpdate> Compiler::try_update_over_field_access(const ShapeSc
     }();
     refuse_as_step(select);
     std::string name = fresh_nested_cte_name();
-    std::string type = register_cte(name, name, select);
+    ir::RowKind type = register_cte(name, name, select);
     output.cte_defs.push_back(ir::IrCteDef{name, std::move(select), std::move(type), std::nullopt});
 
     parse::Path subject = parse::Path::absolute(std::move(name));
@@ -181,7 +181,7 @@ ir::IrUpdate Compiler::compile_update(const ShapeScope& shape_scope, const parse
     }
     out.returning = pk_returning(type.properties);
     if (type.abstract_ || has_subtypes(type)) {
-        out.poly_implementors = find_poly_implementors(out.target.type_name);
+        out.poly_implementors = find_poly_implementors(out.target.row_kind.object_type_name());
         out.poly_columns = poly_dml_columns(type);
     }
     // An object is queued under its own type, for the indexes its own type declares: over an
@@ -194,7 +194,7 @@ ir::IrUpdate Compiler::compile_update(const ShapeScope& shape_scope, const parse
             if (assigned) out.enqueue_vector.push_back(ir::VectorEnqueueInfo{type_name, index.index_name});
         }
     };
-    if (out.poly_implementors.empty()) queue_vectors(type, out.target.type_name);
+    if (out.poly_implementors.empty()) queue_vectors(type, std::string(out.target.row_kind.object_type_name()));
     for (const auto& implementor : out.poly_implementors) {
         queue_vectors(resolve_type(implementor.type_name), implementor.type_name);
     }

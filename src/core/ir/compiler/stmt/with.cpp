@@ -231,7 +231,8 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     }
     if (!s->filter) return false;
     const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
-    const auto* type = unless_failed([&] { return &resolve_type(bound.source.type_name); }).value_or(nullptr);
+    const std::string_view rows = bound.source.row_kind.object_type_name();
+    const auto* type = unless_failed([&] { return &resolve_type(rows); }).value_or(nullptr);
     return type != nullptr && pins_exclusive(*type, *s->filter);
 }
 
@@ -240,9 +241,8 @@ void Compiler::note_cte_cardinality(std::string_view name, const ir::IrStmt& stm
     if (Binding::Cte* cte = bound != nullptr ? bound->cte() : nullptr) cte->many = !yields_at_most_one_row(stmt);
 }
 
-std::string Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
+ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt) {
     ir::RowKind kind = stmt_row_kind(stmt);
-    std::string tag = kind.tag();
     std::optional<ir::IrFreeExpr> free_row;
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
         if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
@@ -257,10 +257,10 @@ std::string Compiler::register_cte(std::string_view name, std::string_view cte, 
     }
     std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
     if (elements.empty()) elements = named_tuple_elements(*this, kind);
-    bind_cte(name, std::string(cte), std::move(kind), std::move(free_row));
+    bind_cte(name, std::string(cte), kind, std::move(free_row));
     if (auto* values = scopes.find(name)->get_if<Binding::CteValues>()) values->tuple_elements = std::move(elements);
     note_cte_cardinality(name, stmt);
-    return tag;
+    return kind;
 }
 
 void Compiler::bind_cte(std::string_view name, std::string cte, ir::RowKind type,
@@ -362,7 +362,7 @@ ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::
     // yet: the element is read as the type the literal tells.
     if (!read.pg_type.empty()) element = ir::build::cast(std::move(element), read.pg_type);
     if (row) return element;
-    ir::IrArraySource::RawExpr rows{.source = ir::build::source("", cte_rows(cte_sql_name(binding)), std::move(alias)),
+    ir::IrArraySource::RawExpr rows{.source = ir::build::source({}, cte_rows(cte_sql_name(binding)), std::move(alias)),
                                     .poly_implementors = {}, .poly_columns = {}, .expr = std::move(element)};
     return ir::build::array_from(ir::IrArraySource(std::move(rows)));
 }
@@ -417,7 +417,7 @@ ir::IrStmt Compiler::hoist_binding_dml(ir::IrStmt stmt) {
     s->polymorphic = false;
     s->poly_implementors.clear();
     s->poly_columns.clear();
-    std::string type = stmt_row_kind(dml).tag();
+    ir::RowKind type = stmt_row_kind(dml);
     output.cte_defs.push_back(ir::IrCteDef{std::move(name), std::move(dml), std::move(type), std::nullopt});
     return stmt;
 }
@@ -459,7 +459,7 @@ ir::IrStmt Compiler::compile_nested_with(const ShapeScope& shape_scope, const pa
         }
         std::string cte = claim_cte_sql_name(binding.name);
         std::optional<std::string> correlation = correlate(cte, loop);
-        std::string type = register_cte(binding.name, cte, stmt);
+        ir::RowKind type = register_cte(binding.name, cte, stmt);
         scopes.find(binding.name)->cte()->written = binding.expr;
         note_written_binding(cte, stmt);
         output.cte_defs.push_back(ir::IrCteDef{std::move(cte), std::move(stmt), std::move(type), std::move(correlation)});
@@ -485,7 +485,7 @@ std::size_t Compiler::append_top_binding(const ShapeScope& shape_scope, const pa
                                          std::vector<ir::IrCteDef>& out) {
     ir::IrStmt stmt = hoist_binding_dml(compile_cte_binding_stmt(shape_scope, binding.expr));
     std::string cte = claim_cte_sql_name(binding.name);
-    std::string type = register_cte(binding.name, cte, stmt);
+    ir::RowKind type = register_cte(binding.name, cte, stmt);
     std::ranges::move(output.cte_defs, std::back_inserter(out));
     output.cte_defs.clear();
     note_written_binding(cte, stmt);

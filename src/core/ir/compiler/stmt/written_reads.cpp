@@ -78,8 +78,8 @@ ReadingWrites::ReadingWrites(Compiler& c, const ir::IrSource& rows, const std::v
 void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vector<Written>& written,
                          bool written_only) {
     JunctionOverrides mine;
-    WrittenRows read{.type_name = rows.type_name, .made_by_key = {}, .written_only = written_only,
-                     .statements = written.size()};
+    WrittenRows read{.type_name = std::string(rows.row_kind.object_type_name()), .made_by_key = {},
+                     .written_only = written_only, .statements = written.size()};
     for (const auto& [name, stmt] : written) {
         for (auto& [junction, override] : c.junction_overrides_for(*stmt, name)) {
             if (JunctionReadOverride* at = find(mine, junction)) {
@@ -89,9 +89,11 @@ void ReadingWrites::open(Compiler& c, const ir::IrSource& rows, const std::vecto
             }
         }
         for (auto& [column, step] : c.keys_made_by_nested(*stmt)) read.made_by_key[column].push_back(std::move(step));
-        if (const auto* insert = stmt->get_if<ir::IrInsert>()) read.rows_steps.emplace_back(insert->target.type_name, name);
+        if (const auto* insert = stmt->get_if<ir::IrInsert>()) {
+            read.rows_steps.emplace_back(insert->target.row_kind.object_type_name(), name);
+        }
         if (const auto* update = stmt->get_if<ir::IrUpdate>(); update != nullptr && update->poly_implementors.empty()) {
-            read.rows_steps.emplace_back(update->target.type_name, name);
+            read.rows_steps.emplace_back(update->target.row_kind.object_type_name(), name);
         }
     }
     JunctionOverrides junctions = c.junction_overrides;
@@ -137,7 +139,7 @@ ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::I
     for (const auto& name : read.read_back) scopes.ctes().of(name).read_back = true;
     if (targets != nullptr && read.values_cte) {
         const auto* table = targets->table();
-        if (table == nullptr || poly_fanout_for(targets->type_name)) {
+        if (table == nullptr || poly_fanout_for(targets->row_kind.object_type_name())) {
             // Targets read through several tables, or from a CTE already: those
             // the statement made are all the link can reach that a read misses.
             targets->from = ir::IrSource::Cte{*read.values_cte};
@@ -166,7 +168,7 @@ void Compiler::link_target_as_read(std::string_view alias, std::string_view fk_c
     if (rows->second.written_only && rows->second.statements == 1 && steps.size() == 1) {
         // The key names the object that step made: it is read from there alone.
         target.from = ir::IrSource::Cte{steps.front()};
-    } else if (target.table() == nullptr || poly_fanout_for(target.type_name)) {
+    } else if (target.table() == nullptr || poly_fanout_for(target.row_kind.object_type_name())) {
         fail(type_err(fmt::format("the link '{}' of the rows of this union may hold objects its operands made, of a "
                                   "type read through several tables: reading it is not supported; select each "
                                   "statement's rows on their own",
@@ -190,7 +192,7 @@ void Compiler::intersection_as_read(std::string_view alias, ir::IrSource& rows) 
     if (written == written_row_aliases.end() || rows.table() == nullptr || rows.poly) return;
     std::vector<std::string> steps;
     for (const auto& [type_name, step] : written->second.rows_steps) {
-        if (type_name == rows.type_name) steps.push_back(step);
+        if (type_name == rows.row_kind.object_type_name()) steps.push_back(step);
     }
     if (steps.empty()) return;
     rows.from = ir::IrSource::Written{.table = *rows.table(),
@@ -205,7 +207,7 @@ void Compiler::intersection_as_read(std::string_view alias, ir::IrSource& rows) 
 void Compiler::read_walk_from_written_rows(ir::IrPathSelect& walk, std::string_view alias) const {
     auto rows = written_row_aliases.find(alias);
     if (rows == written_row_aliases.end()) return;
-    if (walk.root.type_name != rows->second.type_name) {
+    if (walk.root.row_kind.object_type_name() != rows->second.type_name) {
         // A walk from a subtype's own table (`[is Comment].post.title`) reads
         // columns the rows may not carry: it reads that table, with the rows the
         // statements wrote of it in place of theirs, and its links as the rows'.
