@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/schema/qualified_name.hpp"
 #include "py/bind/convert.hpp"
 #include "py/bind/guard.hpp"
 
@@ -119,9 +120,7 @@ std::string qualify_quoted_names(std::string_view s) {
             const std::size_t b_end = s.find('"', b_start);
             if (b_end != std::string_view::npos && b_end > b_start) {
                 out += '\'';
-                out += s.substr(i + 1, a_end - i - 1);
-                out += "::";
-                out += s.substr(b_start, b_end - b_start);
+                out += schema::qualified_name(s.substr(i + 1, a_end - i - 1), s.substr(b_start, b_end - b_start));
                 out += '\'';
                 i = b_end + 1;
                 continue;

@@ -11,29 +11,27 @@
 #include <vector>
 
 #include "common/text/white_space.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::python_snippet {
 namespace {
 
-// The text behind the last "::", or all of it.
+// The name of a qualified name, without its module; all of a text without one.
 std::string_view short_name(std::string_view text) {
-    const std::size_t at = text.rfind("::");
-    return at == std::string_view::npos ? text : text.substr(at + 2);
+    const auto parts = schema::split_qualified_name(text);
+    return parts ? parts->name : text;
 }
 
-// A quoted type reference ("default"."Address_t") as the name Python code declares it by.
+// A quoted type reference ("default"."Address_t") as the name Python code declares it by:
+// its last part, unquoted.
 std::string reference_name(std::string_view reference) {
-    std::string joined;
-    for (std::size_t i = 0; i < reference.size();) {
-        if (reference.substr(i, 3) == "\".\"") {
-            joined += "::";
-            i += 3;
-        } else {
-            if (reference[i] != '"') joined += reference[i];
-            ++i;
-        }
+    const std::size_t at = reference.rfind("\".\"");
+    const std::string_view last = at == std::string_view::npos ? reference : reference.substr(at + 3);
+    std::string out;
+    for (const char c : last) {
+        if (c != '"') out += c;
     }
-    return std::string(short_name(joined));
+    return out;
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kHints{{

@@ -13,6 +13,7 @@
 #include "core/diff/pg_object_name.hpp"
 #include "core/export/index_names.hpp"
 #include "core/export/junctions.hpp"
+#include "core/schema/link_column.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -100,8 +101,8 @@ public:
         for (auto& key : table_.foreign_keys) {
             if (key.local_column != from && key.local_column != to) continue;
             key.local_column = to;
-            const auto old_link = link_of_column(from);
-            const auto new_link = link_of_column(to);
+            const auto old_link = schema::link_of_column(from);
+            const auto new_link = schema::link_of_column(to);
             if (!old_link || !new_link || key.constraint_name != fmt::format("{}_{}_fkey", table_.name, *old_link)) continue;
             std::string name = fmt::format("{}_{}_fkey", table_.name, *new_link);
             rename_key(key.constraint_name, name, out);
@@ -158,13 +159,6 @@ public:
     }
 
 private:
-    // The link whose column `column` is ("{}_id"), or none.
-    static std::optional<std::string> link_of_column(std::string_view column) {
-        constexpr std::string_view kLinkSuffix = "_id";
-        if (!column.ends_with(kLinkSuffix) || column.size() == kLinkSuffix.size()) return std::nullopt;
-        return std::string(column.substr(0, column.size() - kLinkSuffix.size()));
-    }
-
     // The name `pointer` had before its column was renamed: the old column for a property, the
     // old column without "_id" for a link; none when its column was not renamed.
     static std::optional<std::string> old_pointer(const schema::TypeDescriptor& type, const std::string& pointer,
@@ -173,9 +167,7 @@ private:
         const auto renamed = std::ranges::find(renames, column, &std::pair<std::string, std::string>::second);
         if (renamed == renames.end()) return std::nullopt;
         if (column == pointer) return renamed->first;
-        constexpr std::string_view kLinkSuffix = "_id";
-        if (!renamed->first.ends_with(kLinkSuffix) || renamed->first.size() == kLinkSuffix.size()) return std::nullopt;
-        return renamed->first.substr(0, renamed->first.size() - kLinkSuffix.size());
+        return schema::link_of_column(renamed->first);
     }
 
     DbTable& table_;

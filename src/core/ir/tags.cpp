@@ -38,7 +38,7 @@ public:
     // The tables rows are read from: a table, a junction as a statement leaves
     // it, every table of an inherited junction. A CTE's rows and the enclosing row
     // are tagged where their statement is.
-    void push_from_tags(const IrSource::From& from) {
+    void push_origin_tags(const IrSource::From& from) {
         if (const auto* table = std::get_if<IrSource::Table>(&from)) {
             push(table->module, table->name);
         } else if (const auto* written = as_written(from)) {
@@ -52,7 +52,7 @@ public:
         }
     }
 
-    void push_source_tags(const IrSource& source) { push_from_tags(source.from); }
+    void push_source_tags(const IrSource& source) { push_origin_tags(source.from); }
 
     void tag_for_implementor(const IrPolyImplementor& imp) { push(imp.table.module, imp.table.name); }
 
@@ -298,11 +298,11 @@ private:
     // The junction table of a link read, which a backlink over a foreign key has not.
     void junction(const IrMultiLinkJoin& join) {
         if (const auto* s = join.get_if<IrMultiLinkJoin::Standard>()) {
-            push_from_tags(s->junction);
+            push_origin_tags(s->junction);
         } else if (const auto* t = join.get_if<IrMultiLinkJoin::Through>()) {
-            push_from_tags(t->junction);
+            push_origin_tags(t->junction);
         } else if (const auto* b = join.get_if<IrMultiLinkJoin::BacklinkJunction>()) {
-            push_from_tags(b->junction);
+            push_origin_tags(b->junction);
         }
     }
 
@@ -343,7 +343,7 @@ private:
             case J::kind_of<J::BacklinkMulti>: {
                 const auto& b = *join.get_if<J::BacklinkMulti>();
                 push_source_tags(b.target);
-                return push_from_tags(b.junction);
+                return push_origin_tags(b.junction);
             }
             case J::kind_of<J::Lateral>: {
                 const auto& l = *join.get_if<J::Lateral>();

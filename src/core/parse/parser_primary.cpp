@@ -5,6 +5,7 @@
 
 #include "core/parse/parser.hpp"
 #include "core/parse/parser_nodes.hpp"
+#include "core/schema/qualified_name.hpp"
 
 namespace zorva::parse {
 
@@ -40,19 +41,6 @@ bool keyword_starts_name(TokenKind k) noexcept {
         case TokenKind::Unless:
         case TokenKind::Conflict:
         case TokenKind::Using: return true;
-        default: return false;
-    }
-}
-
-bool starts_statement(TokenKind k) noexcept {
-    switch (k) {
-        case TokenKind::Select:
-        case TokenKind::Insert:
-        case TokenKind::Update:
-        case TokenKind::Delete:
-        case TokenKind::With:
-        case TokenKind::For:
-        case TokenKind::Group: return true;
         default: return false;
     }
 }
@@ -336,8 +324,7 @@ bool Parser::parse_global(Expr& out) {
     advance();
     std::string member;
     if (!eat_ident(member)) return false;
-    name += "::";
-    name += member;
+    name = schema::qualified_name(name, member);
     return true;
 }
 
@@ -448,7 +435,7 @@ bool Parser::parse_wrapped_type(TypeExpr& out) {
     const auto* named = std::get_if<TypeExpr::Named>(&element.node);
     if (named == nullptr) return fail(kind + " element types are scalar types, not arrays or tuples");
     auto& ty = out.node.emplace<TypeExpr::Named>();
-    ty.name = kind + '<' + (named->module ? *named->module + "::" : std::string()) + named->name + '>';
+    ty.name = kind + '<' + (named->module ? schema::qualified_name(*named->module, named->name) : named->name) + '>';
     return eat(TokenKind::Gt);
 }
 
@@ -470,9 +457,7 @@ bool Parser::parse_named_type(TypeExpr& out) {
 
 [[gnu::noinline, gnu::cold]] bool Parser::fail_segments(const std::string& module, const std::string& name) {
     std::string msg = "'";
-    msg += module;
-    msg += "::";
-    msg += name;
+    msg += schema::qualified_name(module, name);
     msg += "::...' has too many '::' segments; Vexl module names are a single segment";
     return fail(msg);
 }

@@ -10,19 +10,6 @@ namespace zorva::parse {
 
 namespace {
 
-bool opens_statement(TokenKind k) noexcept {
-    switch (k) {
-        case TokenKind::Select:
-        case TokenKind::Insert:
-        case TokenKind::Update:
-        case TokenKind::Delete:
-        case TokenKind::With:
-        case TokenKind::For:
-        case TokenKind::Group: return true;
-        default: return false;
-    }
-}
-
 // The shape written on a delete or update subject ("delete User { name } ..."),
 // or null when the subject carries none.
 ShapeExpr* returning_shape(Expr& subject) {
@@ -277,7 +264,7 @@ bool Parser::parse_with(Stmt& out) {
         if (!at(TokenKind::Comma)) break;
         advance();
         // A comma may follow the last binding.
-        if (opens_statement(peek().token.kind)) break;
+        if (starts_statement(peek().token.kind)) break;
     }
     return parse_inner_stmt(*w.stmt);
 }
@@ -292,7 +279,7 @@ bool Parser::parse_for(Stmt& out) {
     // One level below the set operations, so that "union" introduces the body.
     if (!eat_ident(f.var) || !eat(TokenKind::In) || !parse_if_else(f.iterator)) return false;
     if (at(TokenKind::Union)) advance();
-    if (opens_statement(peek().token.kind)) return parse_inner_stmt(*f.body);
+    if (starts_statement(peek().token.kind)) return parse_inner_stmt(*f.body);
     if (!parse_union(nodes::put_select(*f.body).result)) return false;
     unwrap_body(*f.body);
     return true;

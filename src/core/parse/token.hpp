@@ -97,6 +97,20 @@ inline constexpr int kKeywordCount = 40;
 
 constexpr bool is_keyword(TokenKind k) noexcept { return static_cast<int>(k) < kKeywordCount; }
 
+// The keywords that open a statement, where an expression could stand instead.
+constexpr bool starts_statement(TokenKind k) noexcept {
+    switch (k) {
+        case TokenKind::Select:
+        case TokenKind::Insert:
+        case TokenKind::Update:
+        case TokenKind::Delete:
+        case TokenKind::With:
+        case TokenKind::For:
+        case TokenKind::Group: return true;
+        default: return false;
+    }
+}
+
 // The lower-case spelling of a keyword ("select"); empty for any other kind.
 std::string_view keyword_spelling(TokenKind k) noexcept;
 

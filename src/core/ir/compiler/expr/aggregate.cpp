@@ -638,8 +638,7 @@ bool Compiler::names_schema_type(const parse::Expr& expr) const {
     for (const auto& step : path->steps) {
         const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
         if (!n) return false;
-        if (!name.empty()) name += "::";
-        name += n->name;
+        name = name.empty() ? n->name : schema::qualified_name(name, n->name);
     }
     for (const auto& t : schema.types) {
         if (t.name == name || schema::qualified_name(t) == name) return true;

@@ -20,8 +20,7 @@ std::string joined_names(const parse::Path& path) {
     for (const auto& step : path.steps) {
         const auto* n = std::get_if<parse::PathStep::Name>(&step.node);
         if (n == nullptr) continue;
-        if (!out.empty()) out += "::";
-        out += n->name;
+        out = out.empty() ? n->name : schema::qualified_name(out, n->name);
     }
     return out;
 }
