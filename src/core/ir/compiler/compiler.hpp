@@ -1221,7 +1221,7 @@ public:
     bool yields_at_most_one_row(const ir::IrStmt& stmt);
     void note_cte_cardinality(std::string_view name, const ir::IrStmt& stmt);
     // Binds `name` to the CTE `cte` of `stmt`, of the kind its rows are; that
-    // kind as the IR records it (`IrCteDef::type_name`).
+    // kind, which the IR records beside it (`IrCteDef::row_kind`).
     ir::RowKind register_cte(std::string_view name, std::string_view cte, const ir::IrStmt& stmt);
     // The element `field` of every row of a binding of tuples, as a set; of the
     // row `row` alone, when given.
