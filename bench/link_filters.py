@@ -73,18 +73,19 @@ def _type(name, properties, links=(), multilinks=(), computeds=(), **kwargs):
     )
 
 
-def schema(book_computeds=()) -> core.SchemaDescriptor:
+def schema(book_computeds=(), book_properties=(), member_multilinks=(), types=(), named_tuples=()) -> core.SchemaDescriptor:
+    """The library; scale_forms.py adds pointers to Book and Member, and types and named tuples."""
     author = _type("Author", [_prop("name", is_exclusive=True), _prop("country")])
     tag = _type("Tag", [_prop("name", is_exclusive=True)])
     book = _type(
         "Book",
-        [_prop("title"), _prop("isbn", is_exclusive=True), _prop("year", "int4")],
+        [_prop("title"), _prop("isbn", is_exclusive=True), _prop("year", "int4"), *book_properties],
         links=[core.LinkDescriptor("author", f"{MODULE}::Author", False)],
         multilinks=[core.MultiLinkDescriptor("tags", f"{MODULE}::Tag")],
         computeds=book_computeds,
         indexes=[core.IndexDescriptor(["author"])],
     )
-    member = _type("Member", [_prop("email", is_exclusive=True), _prop("joined", "date")])
+    member = _type("Member", [_prop("email", is_exclusive=True), _prop("joined", "date")], multilinks=member_multilinks)
     loan = _type(
         "Loan",
         [_prop("loaned_on", "date"), _prop("due_on", "date"), _prop("state", f'"{MODULE}"."LoanState"')],
@@ -95,8 +96,9 @@ def schema(book_computeds=()) -> core.SchemaDescriptor:
         indexes=[core.IndexDescriptor(["book"]), core.IndexDescriptor(["member"]), core.IndexDescriptor(["due_on"])],
     )
     return core.SchemaDescriptor(
-        types=[author, tag, book, member, loan],
+        types=[author, tag, book, member, loan, *types],
         enums=[core.EnumDescriptor("LoanState", MODULE, ["Open", "Returned", "Lost"])],
+        named_tuples=list(named_tuples),
         globals=[core.GlobalDescriptor("current_member", MODULE, "str", False)],
     )
 

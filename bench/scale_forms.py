@@ -2,18 +2,25 @@
 best SQL a developer writes by hand, at 50,000 loans or, with `--scale 10`, at
 500,000 loans, 200,000 books and 300,000 tag links.
 
-The library is link_filters.py's (its schema, rows and five questions), with one
-computed pointer more, `Book.loan_count := count(.<book[is Loan])`. The forms:
-orderings through one and two links with the links read in the shape, counts
-over backlinks ordered by the count, a count over a backlink through a
-multi-link (the tags with the most loans of their books), a free object of four
-aggregates and a filtered count, a group by an integer floor division, and
-link_filters.py's Q1-Q5.
+The library is link_filters.py's (its schema, rows and five questions), with
+`Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
+missing for every tenth book) and `Book.volume` read from them, members'
+wishlists of books (a multi-link) and fees of loans (`Fee`, which `LateFee` and
+`LostFee` extend, each in a table of its own). The forms: orderings through one
+and two links with the links read in the shape, counts over backlinks ordered by
+the count, a count over a backlink through a multi-link (the tags with the most
+loans of their books), a free object of four aggregates and a filtered count, a
+group by an integer floor division, and link_filters.py's Q1-Q5; distinct values
+at the end of a walk (D1, D2), a subtype picked from its base (S1), a named
+tuple's members (T1, T2), a value compared with a walk through a link and a
+multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
+free object of aggregates (A1) and counts per distinct value (G1).
 
 Each form runs compiled (`compile` of the Vexl text, the SQL run with its
 parameters) and hand-written. First both sides' rows are checked to be the same:
 the same objects with the same values (a linked object by its id), in the same
-order of the ordering's keys where the form orders. Then each side's server time,
+order of the ordering's keys where the form orders (where tied keys under `limit`
+make the rows plan-dependent, both sides under a total order). Then each side's server time,
 planning plus execution as `EXPLAIN (ANALYZE)` reports them, is taken as the
 median of 5 runs after one warm-up run each, the two sides' runs interleaved, and
 printed with their ratio (compiled over hand-written; target: 2 or less).
@@ -56,8 +63,63 @@ TODAY = lf.TODAY
 
 
 def schema() -> core.SchemaDescriptor:
-    """link_filters.py's library, with the loan count of a book as a computed pointer."""
-    return lf.schema(book_computeds=[core.ComputedDescriptor("loan_count", "count(.<book[is Loan])")])
+    """link_filters.py's library, with the loan count of a book as a computed pointer, a
+    book's dimensions (a named tuple, missing for every tenth book) and its volume read
+    from them, a member's wishlist of books (a multi-link), and fees of loans with two
+    subtypes, each in a table of its own."""
+    dims = core.NamedTupleDescriptor(
+        "Dims", MODULE, members=[core.TupleMember(n, "scalar", pg_type="int4") for n in ("length_cm", "width_cm", "height_cm")]
+    )
+    fee_pointers = [lf._prop("amount", "int4")]
+    fee_link = [core.LinkDescriptor("loan", f"{MODULE}::Loan", False)]
+
+    def fee(name, own=(), bases=()):
+        return lf._type(name, [*fee_pointers, *own], links=fee_link, bases=list(bases), indexes=[core.IndexDescriptor(["loan"])])
+
+    return lf.schema(
+        book_computeds=[
+            core.ComputedDescriptor("loan_count", "count(.<book[is Loan])"),
+            core.ComputedDescriptor("volume", ".dims.length_cm * .dims.width_cm * .dims.height_cm"),
+        ],
+        book_properties=[lf._prop("dims", f"__nt__:{MODULE}::Dims", True)],
+        member_multilinks=[core.MultiLinkDescriptor("wishlist", f"{MODULE}::Book")],
+        types=[
+            fee("Fee"),
+            fee("LateFee", [lf._prop("days", "int4")], [f"{MODULE}::Fee"]),
+            fee("LostFee", [lf._prop("replaced", "bool")], [f"{MODULE}::Fee"]),
+        ],
+        named_tuples=[dims],
+    )
+
+
+def data(scale: int) -> str:
+    """link_filters.py's rows, then every book's dimensions but every tenth's, two or three
+    books on two members in three, a late fee on every fifth loan, a lost fee on every
+    lost loan and a plain fee on every fiftieth."""
+    books = lf.BOOKS * scale
+    return lf.data(scale) + f"""
+UPDATE {MODULE}."Book" AS b
+SET dims = CASE WHEN x.n % 10 = 0 THEN NULL
+                ELSE ROW(10 + x.n % 190, 5 + (x.n * 7) % 120, 1 + (x.n * 3) % 60)::{MODULE}."Dims_t" END
+FROM (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM {MODULE}."Book") AS x
+WHERE x.id = b.id;
+INSERT INTO {MODULE}."Member.wishlist" (source, target)
+SELECT m.id, b.id
+FROM (SELECT id, row_number() OVER (ORDER BY email) AS n FROM {MODULE}."Member") AS m
+CROSS JOIN LATERAL (VALUES (1 + (m.n * 37) % {books}), (1 + (m.n * 101) % {books}), (1 + (m.n * 211) % {books})) AS w(n)
+JOIN (SELECT id, row_number() OVER (ORDER BY isbn) AS n FROM {MODULE}."Book") AS b ON b.n = w.n
+WHERE m.n % 3 <> 0
+ON CONFLICT DO NOTHING;
+CREATE TEMPORARY TABLE numbered_loans AS
+SELECT id, state, row_number() OVER (ORDER BY loaned_on, id) AS n FROM {MODULE}."Loan";
+INSERT INTO {MODULE}."LateFee" (loan_id, amount, days)
+SELECT id, 50 + (n * 13) % 950, 1 + n % 120 FROM numbered_loans WHERE n % 5 = 1;
+INSERT INTO {MODULE}."LostFee" (loan_id, amount, replaced)
+SELECT id, 2000 + n % 500, n % 2 = 0 FROM numbered_loans WHERE state = 'Lost';
+INSERT INTO {MODULE}."Fee" (loan_id, amount)
+SELECT id, 100 FROM numbered_loans WHERE n % 50 = 3;
+DROP TABLE numbered_loans;
+"""
 
 
 @dataclass
@@ -77,6 +139,10 @@ class Form:
     ordered: bool = False
     group: bool = False
     args: list = field(default_factory=list)
+    # Where tied keys under `limit` make the rows plan-dependent: the ordering's last key
+    # for the check, appended to both sides' orderings (`then .id`, `, f.id`), so that
+    # both are compared under a total order; the timings run the form as written.
+    total: tuple[str, str] | None = None
 
 
 LOANS_OF_TAG = f"""SELECT t.id, t.name, count(l.id) AS n, ROW(-count(l.id), t.name)::text AS key
@@ -176,6 +242,115 @@ LIMIT 10""",
 }
 
 
+L = MODULE
+LOANS_WITH_TAG = f"""SELECT l.id, l.due_on FROM {L}."Loan" l
+WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
+              WHERE bt.source = l.book_id AND t.name = $1)"""
+TAG, COUNTRY, READER = "tag 7", "country 7", "member4320@example.com"  # READER has a wishlist at both sizes
+NEW_FORMS: dict[str, Form] = {
+    # Distinct values at the end of a walk through two links: 40 countries, however many loans.
+    "D1": Form(
+        "select distinct Loan.book.author.country",
+        f"""SELECT DISTINCT a.country FROM {L}."Author" a
+WHERE EXISTS (SELECT 1 FROM {L}."Book" b WHERE b.author_id = a.id
+              AND EXISTS (SELECT 1 FROM {L}."Loan" l WHERE l.book_id = b.id))""",
+        [""],
+    ),
+    # ... through a filtered sub-select, a link and a multi-link.
+    "D2": Form(
+        "select distinct (select Loan filter .state = LoanState.Lost).book.tags.name",
+        f"""SELECT DISTINCT t.name FROM {L}."Tag" t
+WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Loan" l ON l.book_id = bt.source
+              WHERE bt.target = t.id AND l.state = 'Lost')""",
+        [""],
+    ),
+    # A subtype picked from its base type, filtered, ordered and paged.
+    "S1": Form(
+        "select Fee[is LateFee] { amount, days } filter .days > 50 order by .amount desc limit 20",
+        f"""SELECT f.id, f.amount, f.days, ROW(-f.amount)::text AS key FROM {L}."LateFee" f
+WHERE f.days > 50
+ORDER BY f.amount DESC
+LIMIT 20""",
+        ["id", "amount", "days"],
+        ordered=True,
+        total=(" then .id", ", f.id"),
+    ),
+    # Members of a named tuple in a filter...
+    "T1": Form(
+        "select Book { title } filter .dims.length_cm > 100 and .dims.width_cm > 50",
+        f"""SELECT b.id, b.title FROM {L}."Book" b WHERE (b.dims).length_cm > 100 AND (b.dims).width_cm > 50""",
+        ["id", "title"],
+    ),
+    # ... and in a computed pointer summed over a multi-link's targets, in an ordering.
+    "T2": Form(
+        "select Member { email, volume := sum(.wishlist.volume) } order by .volume desc then .email limit 10",
+        f"""SELECT m.id, m.email, coalesce(v.total, 0) AS volume, ROW(-coalesce(v.total, 0), m.email)::text AS key
+FROM {L}."Member" m
+LEFT JOIN (SELECT w.source, sum((b.dims).length_cm::int8 * (b.dims).width_cm * (b.dims).height_cm) AS total
+           FROM {L}."Member.wishlist" w JOIN {L}."Book" b ON b.id = w.target GROUP BY w.source) v ON v.source = m.id
+ORDER BY volume DESC, m.email
+LIMIT 10""",
+        ["id", "email", "volume"],
+        ordered=True,
+    ),
+    # A value compared with a path through a link and a multi-link, written both ways round...
+    "V1": Form(
+        "select Loan { due_on } filter .book.tags.name = <str>$tag",
+        LOANS_WITH_TAG,
+        ["id", "due_on"],
+        args=[TAG],
+    ),
+    "V2": Form(
+        "select Loan { due_on } filter <str>$tag in .book.tags.name",
+        LOANS_WITH_TAG,
+        ["id", "due_on"],
+        args=[TAG],
+    ),
+    # ... and through a link and a backlink over a multi-link: the loans of books on a wishlist.
+    "V3": Form(
+        "select Loan { due_on } filter <str>$email in .book.<wishlist[is Member].email",
+        f"""SELECT l.id, l.due_on FROM {L}."Loan" l
+WHERE EXISTS (SELECT 1 FROM {L}."Member.wishlist" w JOIN {L}."Member" m ON m.id = w.source
+              WHERE w.target = l.book_id AND m.email = $1)""",
+        ["id", "due_on"],
+        args=[READER],
+    ),
+    # A backlink over a multi-link and a link in one filter.
+    "B1": Form(
+        "select Tag { name } filter .<tags[is Book].author.country = <str>$country",
+        f"""SELECT t.id, t.name FROM {L}."Tag" t
+WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Book" b ON b.id = bt.source
+              JOIN {L}."Author" a ON a.id = b.author_id WHERE bt.target = t.id AND a.country = $1)""",
+        ["id", "name"],
+        args=[COUNTRY],
+    ),
+    # A free object of aggregates, three over one table (one through a link), one over a
+    # type with subtypes and one over a subtype.
+    "A1": Form(
+        "select { loans := count(Loan), open := count(Loan filter .state = LoanState.Open),"
+        " old := count(Loan filter .book.year < 1950), fees := sum(Fee.amount), late := count(LateFee) }",
+        f"""SELECT count(*), count(*) FILTER (WHERE l.state = 'Open'), count(*) FILTER (WHERE b.year < 1950),
+       (SELECT coalesce(sum(amount), 0) FROM (SELECT amount FROM {L}."Fee" UNION ALL SELECT amount FROM {L}."LateFee"
+                                             UNION ALL SELECT amount FROM {L}."LostFee") f),
+       (SELECT count(*) FROM {L}."LateFee")
+FROM {L}."Loan" l JOIN {L}."Book" b ON b.id = l.book_id""",
+        ["loans", "open", "old", "fees", "late"],
+    ),
+    # Counts per distinct value through a link and through a link and a multi-link.
+    "G1": Form(
+        "for c in (select distinct Author.country) union { country := c,"
+        " books := count(Book filter .author.country = c), tags := count((select Book filter .author.country = c).tags) }",
+        f"""SELECT c.country, coalesce(b.n, 0), coalesce(t.n, 0)
+FROM (SELECT DISTINCT country FROM {L}."Author") c
+LEFT JOIN (SELECT a.country, count(*) AS n FROM {L}."Book" b JOIN {L}."Author" a ON a.id = b.author_id
+           GROUP BY a.country) b ON b.country = c.country
+LEFT JOIN (SELECT a.country, count(*) AS n FROM {L}."Book" b JOIN {L}."Author" a ON a.id = b.author_id
+           JOIN {L}."Book.tags" bt ON bt.source = b.id GROUP BY a.country) t ON t.country = c.country""",
+        ["country", "books", "tags"],
+    ),
+}
+
+
 def link_filters_forms() -> dict[str, Form]:
     """The five questions of link_filters.py, as they are there."""
     out = {}
@@ -248,6 +423,12 @@ def check_same(name, form, ours, hand_rows):
         raise SystemExit(f"{name}: no rows: the data set does not exercise the form")
 
 
+def with_total(text, limit, key):
+    """`text` with `key` appended to its ordering, before its last `limit`."""
+    at = text.rindex(limit)
+    return text[:at] + key + text[at:]
+
+
 # ---- timing -----------------------------------------------------------------------------------
 
 
@@ -269,12 +450,12 @@ async def server_ms(conn, compiled_sql, compiled_args, hand_sql, hand_args, runs
 
 
 def compiled_params(compiled):
-    named = {"a": lf.AUTHOR, "author": lf.AUTHOR, "today": TODAY}
+    named = {"a": lf.AUTHOR, "author": lf.AUTHOR, "today": TODAY, "tag": TAG, "email": READER, "country": COUNTRY}
     return [lf.MEMBER if n == f"__global__{MODULE}::current_member" else named[n] for n in compiled.param_names]
 
 
 async def make_database(server, library, scale):
-    admin, name, dsn, pool = await lf.make_database(server, library, lf.data(scale))
+    admin, name, dsn, pool = await lf.make_database(server, library, data(scale))
     conn = await asyncpg.connect(dsn)
     await conn.execute("VACUUM ANALYZE")
     return admin, name, pool, conn
@@ -291,7 +472,7 @@ async def main():
     if not args.dsn:
         parser.error("give a DSN or set ZORVA_TEST_DSN")
 
-    forms = {**FORMS, **link_filters_forms()}
+    forms = {**FORMS, **NEW_FORMS, **link_filters_forms()}
     if args.only:
         forms = {k: forms[k] for k in args.only.split(",")}
     library = schema()
@@ -305,8 +486,12 @@ async def main():
             params = compiled_params(compiled)
             if args.show_sql:
                 print(f"-- {name}: {form.vexl}\n{compiled.sql}\n")
-            ours = compiled_answer(form, compiled, (await pool.query_compiled(compiled, params)).to_list())
-            check_same(name, form, ours, await conn.fetch(form.hand, *form.args))
+            checked, hand = compiled, form.hand
+            if form.total:
+                checked = core.compile(with_total(form.vexl, " limit", form.total[0]), library)
+                hand = with_total(form.hand, "\nLIMIT", form.total[1])
+            ours = compiled_answer(form, checked, (await pool.query_compiled(checked, compiled_params(checked))).to_list())
+            check_same(name, form, ours, await conn.fetch(hand, *form.args))
             compiled_ms, hand_ms = await server_ms(conn, compiled.sql, params, form.hand, form.args, args.runs)
             results[name] = (form.vexl, len(ours), compiled_ms, hand_ms)
     finally:

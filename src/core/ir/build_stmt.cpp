@@ -98,7 +98,7 @@ IrPathSelect path_select(IrSource root, std::vector<IrPathJoin> joins, IrPathRes
 }
 
 IrPathJoin single_step(std::string source_alias, std::string fk_col, IrSource target) {
-    return IrPathJoin::Single{std::move(source_alias), std::move(fk_col), std::move(target), false};
+    return IrPathJoin::Single{std::move(source_alias), std::move(fk_col), std::move(target), false, false};
 }
 
 IrPathResult object_result(std::string alias, std::string type_name, std::vector<IrShapePointer> shape) {

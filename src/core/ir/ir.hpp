@@ -508,6 +508,9 @@ struct IrPathJoin : VariantAccess<IrPathJoin> {
         // No default member initializer: the variant's first kind must be default
         // constructible inside IrPathJoin; built with braces, it is false unless given.
         bool target_present;
+        // The source's link column has an index: a walk back from the target finds
+        // the sources naming it through that index.
+        bool source_indexed;
     };
     struct Multi {
         std::string source_alias;

@@ -25,19 +25,16 @@ const E::ColumnRef* outer_id(const ir::IrExpr& e, const std::string& root) {
     return right;
 }
 
-}  // namespace
+// The enclosing row a select of a walk from a fresh read of it is tied to, and
+// the walk's own filter after the tie; none for any other select.
+struct RootTie {
+    const E::ColumnRef* outer = nullptr;
+    const ir::IrExpr* rest = nullptr;
+};
 
-std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path, bool skip_owner) {
+std::optional<RootTie> root_tie(const ir::IrPathSelect& path) {
     if (path.root.table() == nullptr || source_fanout(path.root) != nullptr || !path.poly_implementors.empty() ||
         path.joins.empty() || !path.filter) {
-        return std::nullopt;
-    }
-    const auto* backlink = path.joins.front().get_if<J::BacklinkSingle>();
-    const auto* junction = path.joins.front().get_if<J::BacklinkMulti>();
-    if (junction != nullptr && !junction->owner_present) junction = nullptr;
-    if (skip_owner && junction == nullptr) return std::nullopt;
-    if (backlink != nullptr ? backlink->source_alias != path.root.alias
-                            : junction == nullptr || junction->source_alias != path.root.alias) {
         return std::nullopt;
     }
     // The tie alone, or the tie and the walk's own filter.
@@ -49,7 +46,23 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
     }
     const E::ColumnRef* outer = outer_id(*tie, path.root.alias);
     if (outer == nullptr) return std::nullopt;
+    return RootTie{outer, rest};
+}
 
+}  // namespace
+
+std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path, bool skip_owner) {
+    const auto tied_to = root_tie(path);
+    if (!tied_to) return std::nullopt;
+    const auto* backlink = path.joins.front().get_if<J::BacklinkSingle>();
+    const auto* junction = path.joins.front().get_if<J::BacklinkMulti>();
+    if (junction != nullptr && !junction->owner_present) junction = nullptr;
+    if (skip_owner && junction == nullptr) return std::nullopt;
+    if (backlink != nullptr ? backlink->source_alias != path.root.alias
+                            : junction == nullptr || junction->source_alias != path.root.alias) {
+        return std::nullopt;
+    }
+    const auto [outer, rest] = *tied_to;
     ir::IrPathSelect out = path;
     const auto tied = [&](std::string alias, std::string column) {
         ir::IrExpr keyed = ir::build::eq(ir::build::col(std::move(alias), std::move(column), "uuid"),
@@ -74,8 +87,29 @@ std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path
         first.owner_skipped = true;
     } else {
         out.joins.front() =
-            ir::IrPathJoin(J::Single{junction->junction_alias, junction->owner_col, junction->target, true});
+            ir::IrPathJoin(J::Single{junction->junction_alias, junction->owner_col, junction->target, true, false});
     }
+    return out;
+}
+
+std::optional<ir::IrPathSelect> from_first_junction(const ir::IrPathSelect& path) {
+    const auto tied_to = root_tie(path);
+    if (!tied_to) return std::nullopt;
+    const auto* multi = path.joins.front().get_if<J::Multi>();
+    const auto* standard = multi != nullptr ? multi->join.get_if<ir::IrMultiLinkJoin::Standard>() : nullptr;
+    if (standard == nullptr || multi->source_alias != path.root.alias ||
+        (!std::holds_alternative<ir::IrSource::Table>(standard->junction) &&
+         !std::holds_alternative<ir::IrSource::Inherited>(standard->junction))) {
+        return std::nullopt;
+    }
+    const auto [outer, rest] = *tied_to;
+    ir::IrPathSelect out = path;
+    ir::IrExpr keyed = ir::build::eq(ir::build::col(multi->junction_alias, "source", "uuid"),
+                                     ir::build::col(outer->alias, outer->column, outer->pg_type));
+    out.filter = rest != nullptr ? ir::build::and_(std::move(keyed), *rest) : std::move(keyed);
+    out.root = ir::IrSource{.type_name = multi->target.type_name, .from = standard->junction,
+                            .alias = multi->junction_alias, .poly = std::nullopt};
+    out.joins.front() = ir::IrPathJoin(J::Single{multi->junction_alias, "target", multi->target, false, false});
     return out;
 }
 

@@ -27,6 +27,14 @@ namespace zorva::sql {
 // elsewhere in the select, which only its text tells: the caller checks.
 std::optional<ir::IrPathSelect> from_first_backlink(const ir::IrPathSelect& path, bool skip_owner);
 
+// The same select, whose first step is a multi-link of the row through a junction
+// table of its own (not one a statement writes, whose rows it names by `source`),
+// started from the junction's rows that name the row, its tie a condition on their
+// `source`, the link's targets joined by `target`: `sum(.wishlist.price)` over
+// members reads the junction's rows of each member, not the member's row again.
+// None when the select has another form; the root may still be read elsewhere.
+std::optional<ir::IrPathSelect> from_first_junction(const ir::IrPathSelect& path);
+
 // `render` of the select started from the backlink's owners (or its junction's
 // rows, without the owners) where that form reads the row (and the skipped owners)
 // for nothing else, else of the select as it is.

@@ -10,6 +10,7 @@ thread_local const ir::FanoutMap* t_fanouts = nullptr;
 thread_local const CorrelatedMap* t_correlated = nullptr;
 thread_local const CarriedLoopScope* t_carried = nullptr;
 thread_local const ConcreteTypeScope* t_concrete = nullptr;
+thread_local const RowAliasScope* t_row_aliases = nullptr;
 
 }  // namespace
 
@@ -34,6 +35,19 @@ ConcreteTypeScope::~ConcreteTypeScope() { t_concrete = saved_; }
 const std::string* concrete_row_type(std::string_view alias) {
     for (const ConcreteTypeScope* s = t_concrete; s != nullptr; s = s->saved_) {
         if (s->alias_ == alias) return &s->type_name_;
+    }
+    return nullptr;
+}
+
+RowAliasScope::RowAliasScope(std::string_view alias, std::string_view pass)
+    : alias_(alias), pass_(pass), saved_(t_row_aliases) {
+    t_row_aliases = this;
+}
+RowAliasScope::~RowAliasScope() { t_row_aliases = saved_; }
+
+const std::string* row_read_as(std::string_view alias) {
+    for (const RowAliasScope* s = t_row_aliases; s != nullptr; s = s->saved_) {
+        if (s->alias_ == alias) return &s->pass_;
     }
     return nullptr;
 }

@@ -84,6 +84,26 @@ private:
 // column is read.
 const std::string* concrete_row_type(std::string_view alias);
 
+// While one pass over a table writes the aggregates of several selects over its
+// rows, each of which read the rows under an alias of its own: a read of a column
+// of the row `alias` reads the pass's row `pass` instead.
+class RowAliasScope {
+public:
+    RowAliasScope(std::string_view alias, std::string_view pass);
+    ~RowAliasScope();
+    RowAliasScope(const RowAliasScope&) = delete;
+    RowAliasScope& operator=(const RowAliasScope&) = delete;
+
+private:
+    std::string alias_;
+    std::string pass_;
+    const RowAliasScope* saved_;
+    friend const std::string* row_read_as(std::string_view alias);
+};
+
+// The alias a read of a column of the row `alias` writes; null when its own.
+const std::string* row_read_as(std::string_view alias);
+
 // The installed fan-out of (module, table), or null.
 const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table);
 

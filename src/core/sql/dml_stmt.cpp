@@ -8,6 +8,7 @@
 #include "core/sql/context.hpp"
 #include "core/sql/for_dml.hpp"
 #include "core/sql/for_loop.hpp"
+#include "core/sql/grouped_counts.hpp"
 #include "core/sql/insert.hpp"
 #include "core/sql/joined.hpp"
 #include "core/sql/link_write.hpp"
@@ -33,9 +34,21 @@ std::string returning_as_select(const std::optional<std::string>& clause) {
 
 SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::string& source,
                     const std::string& definition, const std::vector<ir::IrCteDef>& ctes, const SelectWriter& select) {
+    const auto writes = writing_body_ctes(loop.body_ctes);
+    if (const auto* read = loop.body->get_if<ir::IrSelect>(); read != nullptr && writes.empty()) {
+        if (auto grouped = grouped_counts(loop, *read, source)) {
+            SqlOutput body = select(grouped->body, ctes);
+            const std::string text = each_iteration(
+                indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
+                source);
+            const std::string prefix = ctes.empty() ? std::string() : emit_cte_prefix(ctes);
+            return {prefix + "SELECT \"_body\".result\nFROM " + from + grouped->joins + "\nCROSS JOIN LATERAL (\n    " +
+                        text + "\n) AS \"_body\"",
+                    std::nullopt, std::move(body.shape)};
+        }
+    }
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
-    const auto writes = writing_body_ctes(loop.body_ctes);
     const std::string text = each_iteration(
         indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
         source);

@@ -352,7 +352,8 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
                 out += c.alias;
                 out += '.';
             } else if (!c.alias.empty()) {
-                out += qi(c.alias);
+                const std::string* pass = context::row_read_as(c.alias);
+                out += qi(pass != nullptr ? *pass : c.alias);
                 out += '.';
             }
             out += qi(c.column);

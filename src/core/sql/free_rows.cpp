@@ -6,6 +6,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/holds_query.hpp"
 #include "core/ir/may_be_empty.hpp"
+#include "core/sql/aggregate_passes.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/assertion.hpp"
 #include "core/sql/clauses.hpp"
@@ -57,6 +58,7 @@ std::string object_row(const std::vector<ir::NamedIrExpr>& fields) {
     std::string slots;
     std::string named;
     std::string values;
+    const AggregatePasses passes = aggregate_passes(fields);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string column = "\"_f" + std::to_string(i) + "\"";
         if (i) {
@@ -67,9 +69,14 @@ std::string object_row(const std::vector<ir::NamedIrExpr>& fields) {
         slots += column;
         if (is_enum_like(fields[i].second)) slots += "::text";
         named += column + " AS " + qi(fields[i].first);
-        append_expr(values, fields[i].second);
+        if (passes.values[i]) {
+            values += *passes.values[i];
+        } else {
+            append_expr(values, fields[i].second);
+        }
         values += " AS " + column;
     }
+    if (!passes.from.empty()) values += " FROM " + passes.from;
     const bool queries = std::ranges::any_of(fields, [](const ir::NamedIrExpr& f) { return ir::holds_query(f.second); });
     return "SELECT ROW(" + slots + ") AS result, " + named + " FROM (SELECT " + values + kept_apart(queries) +
            ") AS _obj";

@@ -4,6 +4,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/distinct_order.hpp"
+#include "core/sql/distinct_walk.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/function_select.hpp"
@@ -253,6 +254,7 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
     }
     if (grouped_value) sql.erase(distinct_at, std::string_view("DISTINCT ").size());
     if (keyed) append_sort_keys(sql, path.order_by);
+    const std::size_t from = sql.size();
     sql += "\nFROM ";
     if (!path.poly_implementors.empty()) {
         sql += "(\n" + emit_poly_union_type_only(path.poly_implementors) + "\n) AS " + qi(path.root.alias);
@@ -263,7 +265,12 @@ SqlOutput emit_path_select(const ir::IrPathSelect& path) {
         append_filter(sql, path.filter);
         sql = order_distinct_rows(sql, path.order_by, path.offset, path.limit);
     } else if (grouped_value) {
-        append_filter(sql, path.filter);
+        if (auto from_end = distinct_walk_from(path)) {
+            sql.resize(from);
+            sql += *from_end;
+        } else {
+            append_filter(sql, path.filter);
+        }
         sql += "\nGROUP BY " + *grouped_value;
         append_offset_limit(sql, path.offset, path.limit);
     } else {

@@ -4,7 +4,9 @@
 
 #include "common/sql_quote.hpp"
 #include "core/ir/holds_query.hpp"
+#include "core/sql/aggregate_value.hpp"
 #include "core/sql/anchored_path.hpp"
+#include "core/sql/emit.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/path_select.hpp"
 
@@ -18,23 +20,51 @@ bool counts_rows(const ir::IrExpr& e) {
     return call != nullptr && call->sql_template == "count(*)" && call->args.empty();
 }
 
-// `(SELECT k, count(*) ... GROUP BY k)` of a count of the rows of a walk tied to
-// the outer row by the key k of its first backlink's rows; none for any other value,
-// or where the walk reads the outer row otherwise.
-std::optional<std::string> counts_by_key(const ir::IrExpr& value, const std::string& outer_alias) {
-    const auto* sub = value.get_if<E::PathSubquery>();
+// The rows a walk tied to the outer row reads, started from its first step's rows
+// (a backlink's owners or their junction, a multi-link's junction), which name
+// the outer row by a key; each form, and the aliases it must read for nothing else.
+std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> keyed_forms(const ir::IrPathSelect& path) {
+    std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> out;
+    for (const bool skip_owner : {true, false}) {
+        auto keyed = from_first_backlink(path, skip_owner);
+        if (!keyed) continue;
+        std::vector<std::string> unread{qi(path.root.alias)};
+        // The owners skipped.
+        if (const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>(); skip_owner) {
+            unread.push_back(qi(junction->target.alias));
+        }
+        out.emplace_back(std::move(*keyed), std::move(unread));
+    }
+    if (auto keyed = from_first_junction(path)) out.emplace_back(std::move(*keyed), std::vector{qi(path.root.alias)});
+    return out;
+}
+
+// `(SELECT k, v ... GROUP BY k)` of an aggregate of a walk tied to the outer row
+// by the key k of its first step's rows, and the value read off its joined row
+// `row` (what the value has over no rows where the row found none): a count of
+// the walk's rows, or an aggregate with its default (`coalesce(sum(…), 0)`); none
+// for any other value, or where the walk reads the outer row otherwise.
+std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrExpr& value,
+                                                                  const std::string& outer_alias,
+                                                                  const std::string& row) {
+    const ir::IrExpr* walk = &value;
+    const auto* with_default = value.get_if<ir::IrFunctionCall>();
+    if (with_default != nullptr && with_default->name == "coalesce" && !with_default->schema &&
+        !with_default->sql_template && with_default->args.size() == 2) {
+        walk = &with_default->args.front();
+    } else {
+        with_default = nullptr;
+    }
+    const auto* sub = walk->get_if<E::PathSubquery>();
     if (sub == nullptr) return std::nullopt;
     const ir::IrPathSelect& path = *sub->path;
     const auto* scalar = path.result.get_if<ir::IrPathResult::Scalar>();
-    if (scalar == nullptr || !counts_rows(scalar->value) || !path.order_by.empty() || path.offset || path.limit ||
-        path.distinct) {
-        return std::nullopt;
-    }
-    for (const bool skip_owner : {true, false}) {
-        const auto keyed = from_first_backlink(path, skip_owner);
-        if (!keyed) continue;
+    if (scalar == nullptr || !path.order_by.empty() || path.offset || path.limit || path.distinct) return std::nullopt;
+    const bool counted = with_default == nullptr && counts_rows(scalar->value);
+    if (!counted && (with_default == nullptr || !is_aggregate_value(scalar->value))) return std::nullopt;
+    for (auto& [keyed, unread] : keyed_forms(path)) {
         // The tie, `"owner"."key" = "outer"."id"`, then the walk's own filter.
-        const ir::IrExpr* tie = &*keyed->filter;
+        const ir::IrExpr* tie = &*keyed.filter;
         const ir::IrExpr* rest = nullptr;
         if (const auto* op = tie->get_if<ir::Box<ir::IrBinOp>>(); op && (*op)->op == ir::BinOpKind::And) {
             tie = &(*op)->left;
@@ -45,21 +75,25 @@ std::optional<std::string> counts_by_key(const ir::IrExpr& value, const std::str
         if (outer == nullptr || outer->alias != outer_alias) return std::nullopt;
         std::string text = "SELECT ";
         append_expr(text, eq.left);
-        text += " AS \"k\", count(*) AS \"v\"\nFROM ";
-        text += emit_path_joins(keyed->root, keyed->joins);
+        text += " AS \"k\", ";
+        append_expr(text, scalar->value);
+        text += " AS \"v\"\nFROM ";
+        text += emit_path_joins(keyed.root, keyed.joins);
         if (rest != nullptr) {
             text += "\nWHERE ";
             append_expr(text, *rest);
         }
         text += "\nGROUP BY 1";
         // Read for nothing else: the outer row, the walk's first row, the owners skipped.
-        std::vector<std::string> unread{qi(outer_alias), qi(path.root.alias)};
-        if (const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>(); skip_owner) {
-            unread.push_back(qi(junction->target.alias));
+        unread.push_back(qi(outer_alias));
+        if (std::ranges::any_of(unread, [&](const std::string& a) { return text.find(a) != std::string::npos; })) {
+            continue;
         }
-        if (std::ranges::none_of(unread, [&](const std::string& a) { return text.find(a) != std::string::npos; })) {
-            return text;
-        }
+        const std::string read = row + ".\"v\"";
+        if (counted) return std::pair{std::move(text), "COALESCE(" + read + ", 0)"};
+        ir::IrFunctionCall around = *with_default;
+        around.args.front() = ir::IrExpr(E::RawSql{read});
+        return std::pair{std::move(text), emit_expr(ir::IrExpr(std::move(around)))};
     }
     return std::nullopt;
 }
@@ -91,10 +125,10 @@ std::optional<SharedValues> share_shape_values(const std::vector<ir::IrSort>& or
             if (!out) out.emplace(SharedValues{"", order_by});
             const std::string row = qi("_value" + std::to_string(shared.size()));
             // Every row's count is wanted: counted once, grouped.
-            if (auto grouped = select.filter ? std::nullopt : counts_by_key(value, source.alias)) {
-                out->joins += "\nLEFT JOIN (" + *grouped + ") AS " + row + " ON " + row + ".\"k\" = " +
+            if (auto grouped = select.filter ? std::nullopt : grouped_by_key(value, source.alias, row)) {
+                out->joins += "\nLEFT JOIN (" + grouped->first + ") AS " + row + " ON " + row + ".\"k\" = " +
                               qi(source.alias) + ".\"id\"";
-                column = "COALESCE(" + row + ".\"v\", 0)";
+                column = std::move(grouped->second);
             } else {
                 // OFFSET 0 keeps the planner from pulling the value up into both places again.
                 out->joins += "\nCROSS JOIN LATERAL (SELECT " + slots[slot] + " AS \"v\" OFFSET 0) AS " + row;

@@ -1,5 +1,4 @@
 SELECT ROW("t1"."name") AS result
-FROM "public"."User" AS "t0"
-JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
-JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
+FROM "public"."User" AS "t1"
+WHERE EXISTS (SELECT 1 FROM "public"."User.friends" AS "t2" WHERE "t1"."id" = "t2"."target")
 GROUP BY "t1"."name"

@@ -4,8 +4,9 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-WHERE (SELECT coalesce(bool_or(("_unnested"."v" > 'o')), false) FROM unnest(ARRAY(SELECT "t3"."body" FROM "public"."Post" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-JOIN "public"."Comment" AS "t3" ON "t3"."author_id" = "t2"."id"
-WHERE ("t1"."id" = "t0"."id"))) AS "_unnested"("v"))
+WHERE EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+WHERE (("t1"."id" = "t0"."author_id") AND EXISTS((SELECT 1
+FROM "public"."Comment" AS "t2"
+WHERE (("t2"."author_id" = "t1"."id") AND ("t2"."body" > 'o')))))))
 ORDER BY "t0"."title" ASC

@@ -7,10 +7,8 @@ FROM "public"."Member" AS "t0"
 WHERE EXISTS((SELECT 1
 FROM "public"."Loan" AS "t1"
 WHERE (("t1"."member_id" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."Book" AS "t2"
-WHERE (("t2"."id" = "t1"."book_id") AND EXISTS((SELECT 1
-FROM "public"."Book.tags" AS "t3"
-WHERE (("t3"."source" = "t2"."id") AND EXISTS((SELECT 1
-FROM "public"."Tag" AS "t4"
-WHERE (("t4"."id" = "t3"."target") AND ("t4"."name" IS NOT NULL)))))))))))))
+FROM "public"."Book.tags" AS "t2"
+WHERE (("t2"."source" = "t1"."book_id") AND EXISTS((SELECT 1
+FROM "public"."Tag" AS "t3"
+WHERE (("t3"."id" = "t2"."target") AND ("t3"."name" IS NOT NULL))))))))))
 ORDER BY "t0"."email" ASC

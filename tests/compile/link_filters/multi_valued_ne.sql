@@ -5,10 +5,8 @@ SELECT (
 ) AS result
 FROM "public"."Loan" AS "t0"
 WHERE EXISTS((SELECT 1
-FROM "public"."Book" AS "t1"
-WHERE (("t1"."id" = "t0"."book_id") AND EXISTS((SELECT 1
-FROM "public"."Book.tags" AS "t2"
-WHERE (("t2"."source" = "t1"."id") AND EXISTS((SELECT 1
-FROM "public"."Tag" AS "t3"
-WHERE (("t3"."id" = "t2"."target") AND ("t3"."name" <> 'space'))))))))))
+FROM "public"."Book.tags" AS "t1"
+WHERE (("t1"."source" = "t0"."book_id") AND EXISTS((SELECT 1
+FROM "public"."Tag" AS "t2"
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" <> 'space')))))))
 ORDER BY "t0"."note" ASC

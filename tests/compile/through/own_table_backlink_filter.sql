@@ -5,8 +5,8 @@ SELECT (
 ) AS result
 FROM "public"."Tag" AS "t0"
 WHERE EXISTS((SELECT 1
-FROM "public"."User" AS "t1"
-WHERE (EXISTS((SELECT 1
 FROM "public"."Tagging" AS "t2"
-WHERE (("t2"."person_id" = "t1"."id") AND ("t2"."tag_id" = "t0"."id")))) AND ("t1"."name" = 'ann'))))
+WHERE (("t2"."tag_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+WHERE (("t1"."id" = "t2"."person_id") AND ("t1"."name" = 'ann')))))))
 ORDER BY "t0"."name" ASC

@@ -166,6 +166,9 @@ struct LinkChain {
         const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
         std::optional<JunctionInfo> junction;
         const schema::TypeDescriptor* target = nullptr;
+        // A backlink (`.<wishlist[is Member]`): `target` owns the link, which names the
+        // object before it.
+        bool backward = false;
     };
     std::vector<Level> links;
     const schema::PropertyDescriptor* property = nullptr;  // of the last target
@@ -609,6 +612,11 @@ public:
                                                const parse::Path& path,
                                                std::span<const parse::ShapeElement> shape, bool distinct,
                                                std::size_t tail_steps);
+    // path/tuple_member.cpp: the members `members` (name steps) of the value
+    // `value` of the named-tuple property `p` of `owner`, read in place.
+    static bool is_named_tuple_property(const schema::PropertyDescriptor& p);
+    ir::IrExpr tuple_member_value(const schema::PropertyDescriptor& p, const schema::TypeDescriptor& owner,
+                                  ir::IrExpr value, std::span<const parse::PathStep> members);
     // path/anchors.cpp: the outer row a type name denotes inside a detached
     // select, and a path select tied to one row of the enclosing query.
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
@@ -816,8 +824,10 @@ public:
     // path/link_chain.cpp: paths through links as existence tests over the
     // links' targets; `at_end` gives the condition on the property's column
     // (none: the row of the last target is enough).
-    std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject,
-                                        std::span<const parse::PathStep> steps) const;
+    std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
+    // The level of a backlink `.<link[is owner]`; none where the walk reads it otherwise.
+    std::optional<LinkChain::Level> backward_level(const schema::TypeDescriptor& current, std::string_view link,
+                                                   std::string_view owner_name);
     ir::IrExpr link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
                                     const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
     // A comparison over such a path that is a condition of a filter; none otherwise.

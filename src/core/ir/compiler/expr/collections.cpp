@@ -73,6 +73,10 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     }
     if (const auto* row = e.get_if<ir::IrExpr::Row>()) return !row->is_free_object && any(row->elements);
     if (const auto* array = e.get_if<ir::IrExpr::Array>()) return any(array->elements);
+    // A member of a stored tuple, read in place, may have no value.
+    if (const auto* member = e.get_if<ir::IrExpr::CompositeField>()) {
+        return member->expr->is<ir::IrExpr::ColumnRef>() || reads_missing(*member->expr, required);
+    }
     return false;
 }
 

@@ -117,33 +117,42 @@ ir::IrExpr Compiler::backlink_exists_for_owner(const ShapeScope& shape_scope, co
                                                std::optional<PathComparison> comparison, std::string_view current,
                                                std::string_view alias) {
     std::string n = fresh_alias();
+    ir::IrSource owners = ir::build::source(schema::qualified_name(owner), owner.table, n);
 
-    // The condition that ties the owner's row to the current row.
-    auto junction_test = [&](const JunctionInfo& info) {
-        std::string m = fresh_alias();
-        ir::IrExpr filter = ir::build::and_(ir::build::eq(uuid_col(m, info.source_col), uuid_col(n, "id")),
-                                            ir::build::eq(uuid_col(m, info.target_col),
-                                                          uuid_col(std::string(alias), "id")));
-        return exists(ir::IrSelect::schema_bound(junction_source(info, std::move(m)), {}, std::move(filter)));
-    };
-    ir::IrExpr link_condition = [&] {
-        if (const auto* l = backlink_link(owner, link, current)) {
-            if (!l->through) {
-                return ir::build::eq(uuid_col(n, schema::link_column(l->name)), uuid_col(std::string(alias), "id"));
-            }
-            return junction_test(junction_info_for(owner, l->name, l->target, l->through));
+    // The owner's rows that link the current row: by the link's column, or
+    // through a junction.
+    std::optional<JunctionInfo> junction;
+    std::optional<ir::IrExpr> link_condition;
+    if (const auto* l = backlink_link(owner, link, current)) {
+        if (!l->through) {
+            link_condition = ir::build::eq(uuid_col(n, schema::link_column(l->name)), uuid_col(std::string(alias), "id"));
+        } else {
+            junction = junction_info_for(owner, l->name, l->target, l->through);
         }
-        if (const auto* m = backlink_multilink(owner, link, current)) {
-            return junction_test(junction_info_for(owner, m->name, m->target, m->through));
-        }
+    } else if (const auto* m = backlink_multilink(owner, link, current)) {
+        junction = junction_info_for(owner, m->name, m->target, m->through);
+    } else {
         fail(type_err(
             fmt::format("type {} has no link or multi-link '{}' pointing to {}", schema::qualified_name(owner), link, current)));
-    }();
-
+    }
+    if (!junction) {
+        std::optional<ir::IrExpr> tail = tail_condition(shape_scope, owner, n, rest, std::move(comparison));
+        ir::IrExpr filter = tail ? ir::build::and_(std::move(*link_condition), std::move(*tail)) : std::move(*link_condition);
+        return exists(ir::IrSelect::schema_bound(std::move(owners), {}, std::move(filter)));
+    }
+    // Through a junction, the test starts from its rows that name the current
+    // row, which the index on their target finds, and reads each owner by its
+    // key: `.<tags[is Book].author.country = $c` is one semi-join of the
+    // junction, the book and the author, where the owners' whole table was read
+    // for a junction row of each.
+    std::string m = fresh_alias();
     std::optional<ir::IrExpr> tail = tail_condition(shape_scope, owner, n, rest, std::move(comparison));
-    ir::IrExpr filter = tail ? ir::build::and_(std::move(link_condition), std::move(*tail)) : std::move(link_condition);
-    return exists(ir::IrSelect::schema_bound(ir::build::source(schema::qualified_name(owner), owner.table, std::move(n)), {},
-                                             std::move(filter)));
+    ir::IrExpr owner_row = ir::build::eq(uuid_col(n, "id"), uuid_col(m, junction->source_col));
+    if (tail) owner_row = ir::build::and_(std::move(owner_row), std::move(*tail));
+    ir::IrExpr filter = ir::build::and_(
+        ir::build::eq(uuid_col(m, junction->target_col), uuid_col(std::string(alias), "id")),
+        exists(ir::IrSelect::schema_bound(std::move(owners), {}, std::move(owner_row))));
+    return exists(ir::IrSelect::schema_bound(junction_source(*junction, std::move(m)), {}, std::move(filter)));
 }
 
 std::optional<ir::IrExpr> Compiler::tail_condition(const ShapeScope& shape_scope, const schema::TypeDescriptor& owner,

@@ -139,6 +139,12 @@ ir::IrExpr Compiler::compile_path(const ShapeScope& shape_scope, const parse::Pa
                 }
             }
         }
+        // A named tuple's members, off the property of the current row.
+        if (const auto* p = first != nullptr ? resolve_property(subject, *first) : nullptr;
+            p != nullptr && is_named_tuple_property(*p)) {
+            return tuple_member_value(*p, subject, ir::build::col(std::string(alias), p->name, p->pg_type),
+                                      std::span(path.steps).subspan(1));
+        }
         if (g == 2 && !std::holds_alternative<parse::PathStep::TypeIntersection>(path.steps[1].node)) {
             return compile_path_2step(shape_scope, path, subject, alias);
         }

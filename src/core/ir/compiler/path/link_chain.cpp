@@ -11,9 +11,12 @@
 // would be null (no link, no value), so it stands only where the two drop the
 // same rows: as a condition of a filter (expr/filter.cpp), inside another
 // existence test's filter, and as the test of `exists` itself.
+#include <algorithm>
+
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/path/link_target.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
@@ -53,13 +56,24 @@ bool tuple_valued(const schema::PropertyDescriptor& p) {
 }  // namespace
 
 std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subject,
-                                              std::span<const parse::PathStep> steps) const {
+                                              std::span<const parse::PathStep> steps) {
     // The links and objects a statement wrote are not in the tables yet.
     if (steps.size() < 2 || reading_writes()) return std::nullopt;
     LinkChain chain;
     const schema::TypeDescriptor* current = &subject;
     const SchemaIndex& index = schema_index(schema);
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        if (const auto* back = std::get_if<parse::PathStep::Backlink>(&steps[i].node)) {
+            // `.<wishlist[is Member]`, the owner named, then more steps.
+            const auto* is = i + 2 < steps.size() ? std::get_if<parse::PathStep::TypeIntersection>(&steps[i + 1].node)
+                                                  : nullptr;
+            auto level = is ? backward_level(*current, back->name, is->type.qualified_name()) : std::nullopt;
+            if (!level) return std::nullopt;
+            current = level->target;
+            chain.links.push_back(std::move(*level));
+            ++i;
+            continue;
+        }
         const auto* step = std::get_if<parse::PathStep::Name>(&steps[i].node);
         if (!step || resolve_property(*current, step->name)) return std::nullopt;
         LinkChain::Level level;
@@ -100,15 +114,55 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
     return chain;
 }
 
+std::optional<LinkChain::Level> Compiler::backward_level(const schema::TypeDescriptor& current, std::string_view link,
+                                                         std::string_view owner_name) {
+    const auto owner = unless_failed([&] { return &resolve_type(owner_name); });
+    const std::string current_name = schema::qualified_name(current);
+    // The one owner the walk reads, from its own table alone.
+    if (!owner || !declares_backlink(**owner, link, current_name) ||
+        poly_fanout_for(schema::qualified_name(**owner))) {
+        return std::nullopt;
+    }
+    LinkChain::Level level{.link = nullptr, .junction = std::nullopt, .target = *owner, .backward = true};
+    if (const schema::LinkDescriptor* l = backlink_link(**owner, link, current_name)) {
+        if (l->through) return std::nullopt;
+        level.link = l;
+        return level;
+    }
+    const schema::MultiLinkDescriptor* m = backlink_multilink(**owner, link, current_name);
+    if (m->through || has_subtypes(**owner)) return std::nullopt;
+    auto own = std::get<ir::IrSource::Table>(owner_junction(**owner, m->name, nullptr));
+    level.junction = JunctionInfo{
+        .table = own.name, .module = own.module, .source_col = "source", .target_col = "target", .through = nullptr,
+        .rows = own};
+    return level;
+}
+
 ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
                                           const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end) {
-    // Aliases from the outside in: a junction's before its target's.
-    std::vector<std::string> junctions(chain.links.size());
-    std::vector<std::string> targets(chain.links.size());
-    for (std::size_t i = 0; i < chain.links.size(); ++i) {
-        if (chain.links[i].junction) junctions[i] = fresh_alias();
-        targets[i] = fresh_alias();
+    // A link's target whose junction comes next is read for its id alone, which
+    // the link's column holds already: `.book.tags.name` reads the junction rows
+    // whose source is the loan's `book_id`.
+    const std::size_t n = chain.links.size();
+    std::vector<bool> skipped(n, false);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const LinkChain::Level& level = chain.links[i];
+        skipped[i] = level.link != nullptr && !level.backward && chain.links[i + 1].junction &&
+                     link_names_target_rows(schema, *level.link, *level.target);
     }
+    // Aliases from the outside in: a junction's before its target's.
+    std::vector<std::string> junctions(n);
+    std::vector<std::string> targets(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chain.links[i].junction) junctions[i] = fresh_alias();
+        if (!skipped[i]) targets[i] = fresh_alias();
+    }
+    // The id of the object before level i.
+    auto id_before = [&](std::size_t i) {
+        if (i == 0) return uuid_col(std::string(alias), "id");
+        if (!skipped[i - 1]) return uuid_col(targets[i - 1], "id");
+        return uuid_col(i == 1 ? std::string(alias) : targets[i - 2], schema::link_column(chain.links[i - 1].link->name));
+    };
     auto exists = [](ir::IrSource source, ir::IrExpr key, std::optional<ir::IrExpr> condition) {
         ir::IrExpr filter = condition ? ir::build::and_(std::move(key), std::move(*condition)) : std::move(key);
         return std::optional(ir::build::unary(
@@ -118,21 +172,28 @@ ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const L
     const schema::TypeDescriptor& last = *chain.links.back().target;
     std::optional<ir::IrExpr> condition = at_end(ir::build::col(targets.back(), chain.property->name, chain.property->pg_type),
                                   ExprContext::bound(last, targets.back(), shape_scope));
-    for (std::size_t i = chain.links.size(); i-- > 0;) {
+    for (std::size_t i = n; i-- > 0;) {
+        if (skipped[i]) continue;
         const LinkChain::Level& level = chain.links[i];
+        // Never a skipped level's: one is followed by a junction.
         const std::string owner = i == 0 ? std::string(alias) : targets[i - 1];
         ir::IrSource target = ir::build::source(schema::qualified_name(*level.target), level.target->table, targets[i]);
         if (!level.junction) {
-            condition = exists(
-                std::move(target),
-                ir::build::eq(uuid_col(targets[i], "id"), uuid_col(owner, schema::link_column(level.link->name))),
-                std::move(condition));
+            // A backlink's owners hold the link's column, naming the object before them.
+            ir::IrExpr key = level.backward ? ir::build::eq(uuid_col(targets[i], schema::link_column(level.link->name)),
+                                                            id_before(i))
+                                            : ir::build::eq(uuid_col(targets[i], "id"),
+                                                            uuid_col(owner, schema::link_column(level.link->name)));
+            condition = exists(std::move(target), std::move(key), std::move(condition));
             continue;
         }
         const JunctionInfo& j = *level.junction;
-        condition = exists(std::move(target), ir::build::eq(uuid_col(targets[i], "id"), uuid_col(junctions[i], j.target_col)),
+        // The junction's two sides, the owner's first: for a backlink, the level's target.
+        const std::string& from_col = level.backward ? j.target_col : j.source_col;
+        const std::string& to_col = level.backward ? j.source_col : j.target_col;
+        condition = exists(std::move(target), ir::build::eq(uuid_col(targets[i], "id"), uuid_col(junctions[i], to_col)),
                            std::move(condition));
-        condition = exists(junction_source(j, junctions[i]), ir::build::eq(uuid_col(junctions[i], j.source_col), uuid_col(owner, "id")),
+        condition = exists(junction_source(j, junctions[i]), ir::build::eq(uuid_col(junctions[i], from_col), id_before(i)),
                            std::move(condition));
     }
     return std::move(*condition);
@@ -147,17 +208,29 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
     };
     bool swapped = false;
     std::optional<LinkChain> chain = chain_of(b.left);
-    if (!chain && b.op != BinOpKind::In && b.op != BinOpKind::NotIn) {
+    // `$v in .book.tags.name`: some value of the path is the one tested, which a
+    // set or a path on the left (one answer per value) is not.
+    const bool tested_in = b.op == BinOpKind::In && !b.left.is<parse::Expr::Set>() && !b.left.is<parse::Path>();
+    if (!chain && (tested_in || (b.op != BinOpKind::In && b.op != BinOpKind::NotIn))) {
         chain = chain_of(b.right);
         swapped = true;
     }
     if (!chain) return std::nullopt;
-    ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, b.op, ctx);
+    // Through a backlink, a test that no value meets keeps its form (the values
+    // compared as a set).
+    const bool no_value_meets = b.op == BinOpKind::Ne || b.op == BinOpKind::NotIn || b.op == BinOpKind::NotLike ||
+                                b.op == BinOpKind::NotIlike;
+    if (no_value_meets && std::ranges::any_of(chain->links, [](const LinkChain::Level& l) { return l.backward; })) {
+        return std::nullopt;
+    }
+    const parse::BinOp equal{b.left, BinOpKind::Eq, b.right};
+    const parse::BinOp& compared = swapped && b.op == BinOpKind::In ? equal : b;
+    ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, compared.op, ctx);
     return link_chain_condition(*ctx.shape, *chain, ctx.alias,
                                 [&](ir::IrExpr column, const ExprContext& end) -> std::optional<ir::IrExpr> {
         ir::IrExpr left = swapped ? std::move(value) : std::move(column);
         ir::IrExpr right = swapped ? std::move(column) : std::move(value);
-        compile_binop_operands(b, left, right, end);
+        compile_binop_operands(compared, left, right, end);
         return left;
     });
 }

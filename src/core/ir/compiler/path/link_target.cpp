@@ -7,10 +7,26 @@ namespace zorva::compiler {
 
 bool target_row_always_present(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
                                const schema::TypeDescriptor& target) {
-    if (link.nullable || link.through || target.abstract_) return false;
+    return !link.nullable && link_names_target_rows(schema, link, target);
+}
+
+bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
+                            const schema::TypeDescriptor& target) {
+    if (link.through || target.abstract_) return false;
     if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
     const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link.on_delete);
     return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
+}
+
+bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link) {
+    if (link.through) return false;
+    if (link.is_exclusive) return true;
+    for (const auto& index : owner.indexes) {
+        if (!index.expression && !index.unless && !index.pointers.empty() && index.pointers.front() == link.name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace zorva::compiler

@@ -5,6 +5,16 @@
 
 namespace zorva::compiler {
 
+// Every value of the link's column names a row of its target's table: the column's
+// foreign key is checked at once (not deferred to the commit), and the target is
+// one table (no abstract type, no type others extend, which take no foreign key).
+bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
+                            const schema::TypeDescriptor& target);
+
+// The link's column is the first of an index of its owner's table (a declared
+// index over all its rows, or the unique one of an exclusive link).
+bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link);
+
 // The link is required and kept in a column whose foreign key is checked at once
 // (not deferred to the commit), and the target is one table (no abstract type, no
 // type others extend, which take no foreign key).

@@ -38,10 +38,6 @@ bool junction_names_owner_rows(const schema::TypeDescriptor& owner, const Juncti
            std::holds_alternative<ir::IrSource::Table>(info.rows) && info.source_col == "source";
 }
 
-bool is_named_tuple_property(const schema::PropertyDescriptor& p) {
-    return (p.pg_type.starts_with("__nt__:") || p.tuple_members) && !p.pg_type.ends_with("[]");
-}
-
 }  // namespace
 
 // Out of the anonymous namespace: a friend of Compiler, whose state it walks with.
@@ -110,11 +106,40 @@ private:
         const schema::TypeDescriptor& t = c_.resolve_type(ref.qualified_name());
         // A type with a table of its own holds its own columns: join it by id.
         if ((!t.abstract_ || t.materialized) && t.table != current_->table) {
+            if (reads_root_subtype(t)) return;
             std::string a = c_.fresh_alias();
-            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false});
+            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false, true});
             alias_ = std::move(a);
         }
         current_ = &t;
+    }
+
+    // `Fee[is LateFee]`: the root's rows of a type that its read takes from a table of
+    // its own (a subtype, an implementor) are that table's rows, and its subtypes':
+    // the walk starts there, where it read the union of every table of the root's
+    // type and joined it back to the type's own. Each row still names its own type.
+    bool reads_root_subtype(const schema::TypeDescriptor& t) {
+        if (!joins_.empty() || alias_ != root_.alias || !filters_.empty() || root_.table() == nullptr ||
+            c_.reading_writes()) {
+            return false;
+        }
+        const auto fanout = c_.poly_fanout_for(root_.type_name);
+        if (!fanout) return false;
+        // Every table the type's read takes is one the root's read takes.
+        const auto read_by_root = [&](const ir::IrTable& table) {
+            return std::ranges::any_of(fanout->implementors, [&](const auto& i) { return i.table == table; });
+        };
+        const auto own_fanout = c_.poly_fanout_for(schema::qualified_name(t));
+        if (!read_by_root(Compiler::table_of(t)) ||
+            (own_fanout && !std::ranges::all_of(own_fanout->implementors, [&](const auto& i) { return read_by_root(i.table); }))) {
+            return false;
+        }
+        const ir::IrTable own = Compiler::table_of(t);
+        if (tail_object_ && tail_object_->second == root_.alias) tail_object_->first = schema::qualified_name(t);
+        root_.type_name = schema::qualified_name(t);
+        root_.from = own;
+        current_ = &t;
+        return true;
     }
 
     // The backlink at step i, with the type intersection after it when there is
@@ -205,7 +230,7 @@ private:
         }
         if (const auto* p = c_.resolve_property(*current_, name)) {
             if (last) return scalar_result(ir::build::col(alias_, p->name, p->pg_type), c_.resolve_property_tuple_shape(*p));
-            if (is_named_tuple_property(*p)) return tuple_walk(*p, i);
+            if (Compiler::is_named_tuple_property(*p)) return tuple_walk(*p, i);
             fail(Compiler::type_err(fmt::format("'{}' is a scalar property, not a link — cannot traverse further", name)));
         }
         if (const auto* l = c_.resolve_link(*current_, name)) {
@@ -216,8 +241,8 @@ private:
                 const bool present = target_row_always_present(c_.schema, *l, target) &&
                                      !c_.poly_fanout_for(schema::qualified_name(*current_)) &&
                                      !c_.poly_fanout_for(schema::qualified_name(target));
-                joins_.push_back(
-                    ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a), present});
+                joins_.push_back(ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a),
+                                                        present, link_column_indexed(*current_, *l)});
             } else {
                 ir::IrSource target_source = object_source(target, a);
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);
@@ -254,29 +279,9 @@ private:
     // The steps after the tuple-valued property at step i, each a member of the
     // one before: they take the rest of the path.
     ir::IrPathSelect tuple_walk(const schema::PropertyDescriptor& p, std::size_t i) {
-        ir::IrExpr value = ir::build::col(alias_, p.name, p.pg_type);
-        auto members = c_.property_tuple_members(p);
-        for (std::size_t k = i + 1; k < steps_.size(); ++k) {
-            const auto* field = std::get_if<parse::PathStep::Name>(&steps_[k].node);
-            if (field == nullptr) fail(Compiler::type_err("only field name steps are valid inside a named tuple"));
-            std::optional<std::string> pg_type;
-            if (members) {
-                const auto member = std::ranges::find(*members, std::optional(field->name),
-                                                      &schema::TupleMemberDescriptor::name);
-                if (member == members->end()) {
-                    std::string names;
-                    for (const auto& m : *members) {
-                        if (m.name) names += (names.empty() ? "" : ", ") + *m.name;
-                    }
-                    fail(Compiler::type_err(fmt::format("'{}' is not a member of tuple property '{}' on {}::{} (it has {})",
-                                                        field->name, p.name, current_->module, current_->name, names)));
-                }
-                pg_type = c_.tuple_member_pg_type(*member);
-                members = c_.tuple_member_members(*member);
-            }
-            value = ir::IrExpr::CompositeField{std::move(value), field->name, std::move(pg_type)};
-        }
-        return scalar_result(std::move(value), std::nullopt);
+        return scalar_result(c_.tuple_member_value(p, *current_, ir::build::col(alias_, p.name, p.pg_type),
+                                                   std::span(steps_).subspan(i + 1)),
+                             std::nullopt);
     }
 
     // A computed pointer met as step i: its path spliced into the walk, read

@@ -280,7 +280,8 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
     if (path == nullptr || !path->partial || source.poly || shadowed_by_shape(shape_scope, *path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(subject, path->steps);
     if (!chain) return std::nullopt;
-    if (std::ranges::any_of(chain->links, [](const LinkChain::Level& level) { return level.link == nullptr; })) {
+    if (std::ranges::any_of(chain->links,
+                            [](const LinkChain::Level& level) { return level.link == nullptr || level.backward; })) {
         return std::nullopt;
     }
     // A key of an enum, an array or another type of the schema's own keeps
@@ -296,7 +297,7 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
         if (joined == links.end()) {
             ir::IrSource target =
                 ir::build::source(schema::qualified_name(*level.target), level.target->table, fresh_alias());
-            links.push_back(ir::IrPathJoin::Single{owner, std::move(column), std::move(target), false});
+            links.push_back(ir::IrPathJoin::Single{owner, std::move(column), std::move(target), false, false});
             joined = std::prev(links.end());
         }
         owner = joined->target.alias;
