@@ -1646,7 +1646,7 @@ class ContentOracle:
         users = self.w.all("User")
         value = self.aside.choice(["x", ""])
         form = self.aside.choice(["projection_shape", "elements_order", "elements_shape", "exists", "using",
-                                  "binding_shape"])
+                                  "binding_shape", "field_off_shaped", "reshaped", "tuple_element"])
         by_active: dict = {}
         for o in users:
             by_active.setdefault(o.row["active"], []).append(o)
@@ -1668,6 +1668,20 @@ class ContentOracle:
             q = f"select exists (select User {{ x := <str>$p }} filter .name = '{who}' order by <str>$p)"
             return Check(q, [who in NAMES], params=[value], family="unread_parameter")
         k = self.aside.choice([0, 20, 30])
+        if form == "field_off_shaped":  # the shape of a sub-select a field is read off
+            older = [o for o in users if o.row["age"] is not None and o.row["age"] > k]
+            if self.aside.random() < 0.5:
+                q = f"select (select User {{ x := <str>$p }} filter .age > {k}).name"
+                return Check(q, [o.row["name"] for o in older], params=[value], family="unread_parameter")
+            q = f"select sum((select User {{ x := <str>$p }} filter .age > {k}).age)"
+            return Check(q, [sum(o.row["age"] for o in older)], params=[value], family="unread_parameter")
+        if form == "reshaped":  # an inner shape the outer one replaces
+            q = "select (select User { x := <str>$p }) { name }"
+            return Check(q, [canonical({"name": o.row["name"]}) for o in users], params=[value], shape=True,
+                         family="unread_parameter")
+        if form == "tuple_element":  # the elements of a tuple literal other than the one read
+            q = self.aside.choice([f"select (<str>$p, {k}).1", f"select (a := {k}, b := <str>$p).a"])
+            return Check(q, [k], params=[value], family="unread_parameter")
         q = f"with u := (select User {{ x := <str>$p }} filter .age > {k}) select count(u)"
         return Check(q, [sum(1 for o in users if o.row["age"] is not None and o.row["age"] > k)], params=[value],
                      family="unread_parameter")

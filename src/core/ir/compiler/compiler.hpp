@@ -904,6 +904,11 @@ public:
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
+    // read/unread_parts.cpp: a value, or a shape over the objects a path reaches,
+    // that the statement's value leaves out, compiled for the parameters it names.
+    void compile_unread_value(const parse::Expr& value, const ExprContext& ctx);
+    void compile_unread_shape(const parse::Expr& subject, std::span<const parse::ShapeElement> elements,
+                              const ExprContext& ctx);
     // read/order_by.cpp: every `order by` list of the compiler. `shape`: the select's
     // own compiled shape, whose computed values a key may name (`order by .n`).
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,
