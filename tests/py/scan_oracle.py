@@ -1539,8 +1539,8 @@ class ContentOracle:
     # of the floored quotient, of the divisor's sign (Python's own); a parameter named in a part
     # of the statement its SQL leaves out is bound and typed all the same.
     def value_rule_check(self) -> Check:
-        form = self.aside.choice(["empty_call", "empty_call", "empty_aggregate", "remainder", "remainder",
-                                  "unread_parameter"])
+        form = self.aside.choice(["empty_call", "empty_call", "empty_access", "empty_aggregate", "remainder",
+                                  "remainder", "unread_parameter"])
         return getattr(self, "value_rule_" + form)()
 
     # (call text around {a}, the argument's kind, its present values, the value for one of them
@@ -1578,6 +1578,41 @@ class ContentOracle:
             else:
                 query, values = f"{query} ?? 7", values or [7]
         return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_call")
+
+    def value_rule_empty_access(self) -> Check:
+        """No call makes these none: a key or a position a JSON value does not hold, a JSON null
+        read as a number, a field of a tuple, an element or a slice of a value that is not there."""
+        form = self.aside.choice(["json_key", "json_position", "tuple_field", "element", "slice"])
+        if form == "json_key":
+            doc = {"a": 7, "b": None}
+            key = self.aside.choice(["a", "b", "d"])
+            query, values = f"select <int64>to_json('{json.dumps(doc)}')['{key}']", [doc.get(key)]
+        elif form == "json_position":
+            doc = [3, None, 5]
+            at = self.aside.randint(0, 4)
+            query, values = f"select <int64>to_json('{json.dumps(doc)}')[{at}]", [doc[at] if at < 3 else None]
+        elif form == "tuple_field":
+            query, values = f"select (<optional tuple<a: int64, b: str>>{ABSENT}).a", []
+        elif form == "element":
+            at = self.aside.choice([0, 1, -1, -2])
+            if self.aside.random() < 0.5:
+                query, values = f"select (<optional array<int64>>{ABSENT})[{at}]", []
+            else:
+                query, values = f"select [4, 5][{at}]", [[4, 5][at]]
+        else:
+            lo, hi = self.aside.choice([(0, 1), (1, 3), (-2, 3), (0, -1)])
+            if self.aside.random() < 0.5:
+                query, values = f"select (<optional str>{ABSENT})[{lo}:{hi}]", []
+            else:
+                query, values = f"select 'abc'[{lo}:{hi}]", ["abc"[lo:hi]]
+        values = [v for v in values if v is not None]
+        # Under an operator the value is none too; `??` gives the other side instead.
+        if form in ("json_key", "json_position", "element") and self.aside.random() < 0.4:
+            if self.aside.random() < 0.5:
+                query, values = f"{query} + 1", [v + 1 for v in values]
+            else:
+                query, values = f"{query} ?? 9", values or [9]
+        return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_access")
 
     def value_rule_empty_aggregate(self) -> Check:
         fn = self.aside.choice(["min", "max", "math::mean", "count", "sum"])
