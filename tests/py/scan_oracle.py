@@ -1554,7 +1554,7 @@ class ContentOracle:
         ("str_pad_start({a}, 4, '*')", "str", ["ab", "x"], lambda v: v.rjust(4, "*")),
         ("str_split('a,b;c', {a})", "str", [",", ";"], lambda v: "a,b;c".split(v)),
         ("contains([1, 2, 3], {a})", "int", [1, 3, 7], lambda v: v in (1, 2, 3)),
-        ("array_get([10, 20], {a})", "int", [0, 1, 2, 5], lambda v: [10, 20][v] if 0 <= v < 2 else None),
+        ("array_get([10, 20], {a})", "int", [0, 1, 2, 5, -1, -2, -3], lambda v: [10, 20][v] if -2 <= v < 2 else None),
         ("array_fill({a}, 2)", "int", [4, 0], lambda v: [v, v]),
         ("str_pad_start('a', {a}, '*')", "int", [1, 3], lambda v: "a".rjust(v, "*")),
     )

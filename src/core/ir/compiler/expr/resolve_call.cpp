@@ -420,6 +420,9 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                                                         name == "array_slice");
                 }
             }
+            if (effective == "std" && name == "array_get" && call.args.size() >= 2) {
+                call.args[1] = position_from_end(std::move(call.args[1]), call.args.front());
+            }
             if (effective == "std" && name == "range_unpack" && !call.args.empty()) {
                 const auto range = infer_ir_type(call.args.front());
                 if (auto sql = range ? range_unpack_sql(*range, call.args.size() == 2) : std::nullopt) {
