@@ -28,9 +28,7 @@ over conditions of exactly one value; no operator between two values read off on
 multi-valued path (which the language's path scoping pairs value by value), nor, at statement
 level, between two expressions that read the same type's rows (even through an aggregate:
 the statement then ranges over that type's objects); `in` a multi-valued path only of a value
-that is there; at statement level, no comparison of a function or operator over a path
-through a multi-valued step (the statement reads one set of values per object of the path's
-type there).
+that is there.
 
 Writes are modelled too: the rows a statement must leave are read back, inside the same
 rolled-back transaction, by SQL written here against the tables (`Check.after`).
@@ -1736,10 +1734,11 @@ class ContentOracle:
         multi-valued steps quantify every value the whole walk reaches; at statement level,
         `array_agg` of an expression over a type's paths gathers only values, `??` beside a
         type's path is the set of its values over every row in every form (as is the branch a
-        conditional chooses by a condition that reads no object one by one), and two types' paths
-        combine pair by pair."""
+        conditional chooses by a condition that reads no object one by one), two types' paths
+        combine pair by pair, and a test over a type's path through a multi-valued step answers once
+        per value it reaches."""
         form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
-                          "coalesced", "pairs"])
+                          "coalesced", "pairs", "walk_values", "walk_values"])
         return getattr(self, "rule_" + form)()
 
     def multi_test(self, p: X, quantified: bool = False) -> tuple[str, Callable[[list], bool], Callable | None]:
@@ -1945,6 +1944,48 @@ class ContentOracle:
         if op in ("=", "!=", "<", ">=") and self.chance(0.3):
             text, rows = f"not ({text})", [not v for v in rows]
         return Check(f"select {text}", [canonical(v) for v in rows], family="rule_pairs")
+
+    def rule_walk_values(self) -> Check:
+        """At statement level a call or an operator over a type's path through a multi-valued step,
+        compared with a value, gives one answer per value the path reaches (negated, beside a
+        written truth value under `and`/`or`, quantified or counted too), and two reads of one
+        multi-link or backlink step read the same element."""
+        kind = self.pick(["int", "str"])
+        p = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if p is None or not p.root_many:
+            return self.rule_walk_values()
+        if kind == "str":
+            w = self.pick(self.TEST_TEXTS)
+            k = self.pick([2, 3])
+            text, one = self.pick([(f"str_upper({p.text}) = '{w.upper()}'", lambda v: v.upper() == w.upper()),
+                                   (f"len({p.text}) > {k}", lambda v: len(v) > k),
+                                   (f"{p.text} ++ '!' != '{w}!'", lambda v: v != w)])
+        else:
+            k = self.pick([1, 3, 19, 25, 30, 41])
+            text, one = self.pick([(f"{p.text} + 1 > {k}", lambda v: v + 1 > k), (f"-{p.text} < -{k}", lambda v: v > k),
+                                   (f"{p.text} * 2 = {2 * k}", lambda v: v == k)])
+        values = p.ev(self.env())
+        answers = [one(v) for v in values]
+        form = self.pick(["alone", "not", "and", "or", "same", "all", "any", "count"])
+        if form == "same" and p.op in ("path:root.multi.prop", "path:root.back.prop"):
+            k2 = self.pick([3, 4]) if kind == "str" else self.pick([20, 30, 40])
+            second, two = ((f"len({p.text}) < {k2}", lambda v: len(v) < k2) if kind == "str" else
+                           (f"{p.text} < {k2}", lambda v: v < k2))
+            joiner = self.pick(["and", "or"])
+            rows = [(one(v) and two(v)) if joiner == "and" else (one(v) or two(v)) for v in values]
+            return Check(f"select {text} {joiner} {second}", rows, family="rule_walk_values")
+        if form == "not":
+            return Check(f"select not ({text})", [not a for a in answers], family="rule_walk_values")
+        if form in ("and", "or"):
+            b = self.chance(0.5)
+            rows = [(a and b) if form == "and" else (a or b) for a in answers]
+            return Check(f"select ({text}) {form} {'true' if b else 'false'}", rows, family="rule_walk_values")
+        if form in ("all", "any"):
+            quantify = all if form == "all" else any
+            return Check(f"select {form}({text})", [quantify(answers)], family="rule_walk_values")
+        if form == "count":
+            return Check(f"select count({text})", [len(answers)], family="rule_walk_values")
+        return Check(f"select {text}", answers, family="rule_walk_values")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

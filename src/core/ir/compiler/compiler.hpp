@@ -511,6 +511,14 @@ public:
     ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
                                                           const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // An expression that reads the elements of one multi-link or backlink of
+    // the root more than once, and nothing else of the root or of another type:
+    // its value for each element, every read of the step reading that same
+    // element; none for any other expression.
+    std::optional<ir::IrPathSelect> try_expr_per_root_element(const ShapeScope& shape_scope,
+                                                              const parse::SelectStmt& select,
+                                                              const parse::Expr& expr, std::string_view root,
+                                                              bool distinct);
     // The value of `expr` for the row `alias` of the root `type`: every path of
     // the root reads that row; paths of other types read one by one range over
     // each object of those types (the value is then the set over each
