@@ -1825,10 +1825,13 @@ class ContentOracle:
         return self.shape_check(t, [], cond, "rule_negated")
 
     def rule_quantified(self) -> Check:
+        """`all` and `any` over a walk through several multi-valued steps, or one, or over a value
+        that may be missing (all of none holds, any of none does not), in a shape or a filter."""
         t = self.pick(["User", "User", "Post", "Comment", "Tag"])
-        deep = self.chance(0.8)
-        p = self.path_like(t, ("str", "int", "int32"), self.DEEP_WALK if deep else r"(multi|back)")
-        if p is None or p.card != "many":
+        walk = self.pick(["deep", "deep", "deep", "deep", "one", "optional"])
+        steps = {"deep": self.DEEP_WALK, "one": r"(multi|back)", "optional": r"(link(\.link)?)?"}[walk]
+        p = self.path_like(t, ("str", "int", "int32"), steps)
+        if p is None or p.card != ("opt" if walk == "optional" else "many"):
             return self.rule_quantified()
         fn = self.pick(["all", "all", "all", "any"])
         text, _, one = self.multi_test(p, quantified=True)
@@ -1836,6 +1839,8 @@ class ContentOracle:
             return self.rule_quantified()
         quantify = all if fn == "all" else any
         x = X(f"{fn}({text})", "bool", "one", lambda env: [quantify(one(v) for v in p.ev(env))], fn, (p,))
+        if walk == "optional" and self.chance(0.3):
+            x = X(f"not {x.text}", "bool", "one", lambda env, x=x: [not x.ev(env)[0]], "not", (x,))
         if self.chance(0.5):
             return self.shape_check(t, [], x, "rule_quantified")
         return self.shape_check(t, [("b", x)], None, "rule_quantified")
