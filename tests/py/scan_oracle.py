@@ -1427,7 +1427,7 @@ class ContentOracle:
         sub-select of `??` or `distinct` over a type's paths; an expression over a with-binding of
         values ordered by its own value; any/all over pairs of unpacked arrays and over negated
         comparisons, and/or over the rows of an unpacked array; an element of a with-binding of
-        several tuples."""
+        tuples, and the binding counted or tested."""
         form = self.pick(["empty", "array_agg", "subselect_aggregate", "binding_ordered", "quantified", "logic",
                           "tuple_element"])
         return getattr(self, "residual_" + form)()
@@ -1518,17 +1518,29 @@ class ContentOracle:
         return Check(f"select {text}", [BINARY[op](v, other) for v in bools], family="residual_logic")
 
     def residual_tuple_element(self) -> Check:
-        tuples = [(self.pick([1, 7, 19, 25]), self.pick(list(NAMES))) for _ in range(self.r.randint(2, 4))]
+        """An element of a with-binding of tuples, and the binding counted, tested or summed: of
+        several tuple literals, or of one written alone or selected."""
+        tuples = [(self.pick([1, 7, 19, 25]), self.pick(list(NAMES))) for _ in range(self.r.randint(1, 4))]
         named = self.chance(0.5)
         if named:
             literal = ", ".join(f"(n := {i}, s := '{s}')" for i, s in tuples)
         else:
             literal = ", ".join(f"({i}, '{s}')" for i, s in tuples)
-        q = f"with v := {{{literal}}} select "
+        if len(tuples) > 1 or self.chance(0.3):
+            literal = f"{{{literal}}}"
+        elif self.chance(0.5):
+            literal = f"(select {literal})"
+        q = f"with v := {literal} select "
         at = self.pick([0, 1])
         field = ("n", "s")[at] if named else str(at)
-        if at == 0 and self.chance(0.3):
-            return Check(q + f"sum(v.{field})", [sum(i for i, _ in tuples)], family="residual_tuple_element")
+        whole = self.pick(["element", "element", "sum", "count", "exists"])
+        if whole == "count":
+            return Check(q + "count(v)", [len(tuples)], family="residual_tuple_element")
+        if whole == "exists":
+            return Check(q + "exists v", [True], family="residual_tuple_element")
+        if whole == "sum":
+            return Check(q + f"sum(v.{('n', 's')[0] if named else '0'})", [sum(i for i, _ in tuples)],
+                         family="residual_tuple_element")
         return Check(q + f"v.{field}", [t[at] for t in tuples], family="residual_tuple_element")
 
     # --- statement values, remainders, parameters of parts the SQL leaves out -------------
