@@ -30,7 +30,7 @@ std::string select_step(const ir::IrSelect& select) {
         std::string sql = emit_free_rows(select, rows, {}).sql;
         // A tuple's rows carry it as the column "v" as well, which the readers of
         // a binding take, as they take a binding of several tuples' rows.
-        const bool tuples = std::ranges::all_of(rows, [](const ir::IrRowSource& r) {
+        const bool tuples = !rows.empty() && std::ranges::all_of(rows, [](const ir::IrRowSource& r) {
             const auto* free = r.get_if<ir::IrFreeExpr>();
             return free != nullptr && (free->is<ir::IrFreeExpr::Tuple>() || free->is<ir::IrFreeExpr::NamedTupleRow>());
         });

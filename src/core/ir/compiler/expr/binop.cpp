@@ -376,9 +376,11 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = is_no_value(l) ? std::move(r) : std::move(l);
         return;
     }
-    if ((rows_of_both || each_value) && compares_values(op)) {
+    // A set on the right of `in` is whole for each value on the left.
+    const bool each_pair = each_value && op != BinOpKind::In && op != BinOpKind::NotIn;
+    if ((rows_of_both || each_pair) && compares_values(op)) {
         const MissingValue missing = missing_value(b);
-        if (each_value) {
+        if (each_pair) {
             left = per_value({std::move(l), std::move(r)}, [this, op, missing](std::vector<ir::IrExpr> v) {
                 return compare_values(std::move(v[0]), op, std::move(v[1]), missing);
             });
