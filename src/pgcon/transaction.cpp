@@ -113,12 +113,17 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
     }
     auto committed = co_await tx.client_->simple_query("COMMIT");
     if (!committed) {
-        if (tx.client_->lost()) {
+        // The server answered COMMIT with an ERROR (a cancel that reached it in
+        // time, say): it commits nothing then, so the outcome is certain even
+        // though a connection whose command was cancelled is not used again.
+        const DbError* answer = committed.error().db_error();
+        const bool refused = answer != nullptr && answer->severity == "ERROR";
+        if (tx.client_->lost() && !refused) {
             co_return std::unexpected(Error(ClientError(
                 fmt::format("{} during COMMIT: whether the transaction was committed is unknown", kConnectionLost),
                 std::make_shared<const Error>(std::move(committed.error())))));
         }
-        (void)co_await tx.client_->simple_query("ROLLBACK");
+        if (!tx.client_->lost()) (void)co_await tx.client_->simple_query("ROLLBACK");
         co_return std::unexpected(std::move(committed.error()));
     }
     // The server answers COMMIT of a failed transaction with ROLLBACK and no

@@ -28,9 +28,7 @@ over conditions of exactly one value; no operator between two values read off on
 multi-valued path (which the language's path scoping pairs value by value), nor, at statement
 level, between two expressions that read the same type's rows (even through an aggregate:
 the statement then ranges over that type's objects); `in` a multi-valued path only of a value
-that is there; at statement level, no comparison of a function or operator over a path
-through a multi-valued step (the statement reads one set of values per object of the path's
-type there).
+that is there.
 
 Writes are modelled too: the rows a statement must leave are read back, inside the same
 rolled-back transaction, by SQL written here against the tables (`Check.after`).
@@ -1429,7 +1427,7 @@ class ContentOracle:
         sub-select of `??` or `distinct` over a type's paths; an expression over a with-binding of
         values ordered by its own value; any/all over pairs of unpacked arrays and over negated
         comparisons, and/or over the rows of an unpacked array; an element of a with-binding of
-        several tuples."""
+        tuples, and the binding counted or tested."""
         form = self.pick(["empty", "array_agg", "subselect_aggregate", "binding_ordered", "quantified", "logic",
                           "tuple_element"])
         return getattr(self, "residual_" + form)()
@@ -1520,17 +1518,29 @@ class ContentOracle:
         return Check(f"select {text}", [BINARY[op](v, other) for v in bools], family="residual_logic")
 
     def residual_tuple_element(self) -> Check:
-        tuples = [(self.pick([1, 7, 19, 25]), self.pick(list(NAMES))) for _ in range(self.r.randint(2, 4))]
+        """An element of a with-binding of tuples, and the binding counted, tested or summed: of
+        several tuple literals, or of one written alone or selected."""
+        tuples = [(self.pick([1, 7, 19, 25]), self.pick(list(NAMES))) for _ in range(self.r.randint(1, 4))]
         named = self.chance(0.5)
         if named:
             literal = ", ".join(f"(n := {i}, s := '{s}')" for i, s in tuples)
         else:
             literal = ", ".join(f"({i}, '{s}')" for i, s in tuples)
-        q = f"with v := {{{literal}}} select "
+        if len(tuples) > 1 or self.chance(0.3):
+            literal = f"{{{literal}}}"
+        elif self.chance(0.5):
+            literal = f"(select {literal})"
+        q = f"with v := {literal} select "
         at = self.pick([0, 1])
         field = ("n", "s")[at] if named else str(at)
-        if at == 0 and self.chance(0.3):
-            return Check(q + f"sum(v.{field})", [sum(i for i, _ in tuples)], family="residual_tuple_element")
+        whole = self.pick(["element", "element", "sum", "count", "exists"])
+        if whole == "count":
+            return Check(q + "count(v)", [len(tuples)], family="residual_tuple_element")
+        if whole == "exists":
+            return Check(q + "exists v", [True], family="residual_tuple_element")
+        if whole == "sum":
+            return Check(q + f"sum(v.{('n', 's')[0] if named else '0'})", [sum(i for i, _ in tuples)],
+                         family="residual_tuple_element")
         return Check(q + f"v.{field}", [t[at] for t in tuples], family="residual_tuple_element")
 
     # --- statement values, remainders, parameters of parts the SQL leaves out -------------
@@ -1539,8 +1549,8 @@ class ContentOracle:
     # of the floored quotient, of the divisor's sign (Python's own); a parameter named in a part
     # of the statement its SQL leaves out is bound and typed all the same.
     def value_rule_check(self) -> Check:
-        form = self.aside.choice(["empty_call", "empty_call", "empty_aggregate", "remainder", "remainder",
-                                  "unread_parameter"])
+        form = self.aside.choice(["empty_call", "empty_call", "empty_access", "empty_aggregate", "remainder",
+                                  "remainder", "unread_parameter"])
         return getattr(self, "value_rule_" + form)()
 
     # (call text around {a}, the argument's kind, its present values, the value for one of them
@@ -1554,7 +1564,7 @@ class ContentOracle:
         ("str_pad_start({a}, 4, '*')", "str", ["ab", "x"], lambda v: v.rjust(4, "*")),
         ("str_split('a,b;c', {a})", "str", [",", ";"], lambda v: "a,b;c".split(v)),
         ("contains([1, 2, 3], {a})", "int", [1, 3, 7], lambda v: v in (1, 2, 3)),
-        ("array_get([10, 20], {a})", "int", [0, 1, 2, 5], lambda v: [10, 20][v] if 0 <= v < 2 else None),
+        ("array_get([10, 20], {a})", "int", [0, 1, 2, 5, -1, -2, -3], lambda v: [10, 20][v] if -2 <= v < 2 else None),
         ("array_fill({a}, 2)", "int", [4, 0], lambda v: [v, v]),
         ("str_pad_start('a', {a}, '*')", "int", [1, 3], lambda v: "a".rjust(v, "*")),
     )
@@ -1578,6 +1588,41 @@ class ContentOracle:
             else:
                 query, values = f"{query} ?? 7", values or [7]
         return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_call")
+
+    def value_rule_empty_access(self) -> Check:
+        """No call makes these none: a key or a position a JSON value does not hold, a JSON null
+        read as a number, a field of a tuple, an element or a slice of a value that is not there."""
+        form = self.aside.choice(["json_key", "json_position", "tuple_field", "element", "slice"])
+        if form == "json_key":
+            doc = {"a": 7, "b": None}
+            key = self.aside.choice(["a", "b", "d"])
+            query, values = f"select <int64>to_json('{json.dumps(doc)}')['{key}']", [doc.get(key)]
+        elif form == "json_position":
+            doc = [3, None, 5]
+            at = self.aside.randint(0, 4)
+            query, values = f"select <int64>to_json('{json.dumps(doc)}')[{at}]", [doc[at] if at < 3 else None]
+        elif form == "tuple_field":
+            query, values = f"select (<optional tuple<a: int64, b: str>>{ABSENT}).a", []
+        elif form == "element":
+            at = self.aside.choice([0, 1, -1, -2])
+            if self.aside.random() < 0.5:
+                query, values = f"select (<optional array<int64>>{ABSENT})[{at}]", []
+            else:
+                query, values = f"select [4, 5][{at}]", [[4, 5][at]]
+        else:
+            lo, hi = self.aside.choice([(0, 1), (1, 3), (-2, 3), (0, -1)])
+            if self.aside.random() < 0.5:
+                query, values = f"select (<optional str>{ABSENT})[{lo}:{hi}]", []
+            else:
+                query, values = f"select 'abc'[{lo}:{hi}]", ["abc"[lo:hi]]
+        values = [v for v in values if v is not None]
+        # Under an operator the value is none too; `??` gives the other side instead.
+        if form in ("json_key", "json_position", "element") and self.aside.random() < 0.4:
+            if self.aside.random() < 0.5:
+                query, values = f"{query} + 1", [v + 1 for v in values]
+            else:
+                query, values = f"{query} ?? 9", values or [9]
+        return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_access")
 
     def value_rule_empty_aggregate(self) -> Check:
         fn = self.aside.choice(["min", "max", "math::mean", "count", "sum"])
@@ -1646,7 +1691,7 @@ class ContentOracle:
         users = self.w.all("User")
         value = self.aside.choice(["x", ""])
         form = self.aside.choice(["projection_shape", "elements_order", "elements_shape", "exists", "using",
-                                  "binding_shape"])
+                                  "binding_shape", "field_off_shaped", "reshaped", "tuple_element"])
         by_active: dict = {}
         for o in users:
             by_active.setdefault(o.row["active"], []).append(o)
@@ -1668,6 +1713,20 @@ class ContentOracle:
             q = f"select exists (select User {{ x := <str>$p }} filter .name = '{who}' order by <str>$p)"
             return Check(q, [who in NAMES], params=[value], family="unread_parameter")
         k = self.aside.choice([0, 20, 30])
+        if form == "field_off_shaped":  # the shape of a sub-select a field is read off
+            older = [o for o in users if o.row["age"] is not None and o.row["age"] > k]
+            if self.aside.random() < 0.5:
+                q = f"select (select User {{ x := <str>$p }} filter .age > {k}).name"
+                return Check(q, [o.row["name"] for o in older], params=[value], family="unread_parameter")
+            q = f"select sum((select User {{ x := <str>$p }} filter .age > {k}).age)"
+            return Check(q, [sum(o.row["age"] for o in older)], params=[value], family="unread_parameter")
+        if form == "reshaped":  # an inner shape the outer one replaces
+            q = "select (select User { x := <str>$p }) { name }"
+            return Check(q, [canonical({"name": o.row["name"]}) for o in users], params=[value], shape=True,
+                         family="unread_parameter")
+        if form == "tuple_element":  # the elements of a tuple literal other than the one read
+            q = self.aside.choice([f"select (<str>$p, {k}).1", f"select (a := {k}, b := <str>$p).a"])
+            return Check(q, [k], params=[value], family="unread_parameter")
         q = f"with u := (select User {{ x := <str>$p }} filter .age > {k}) select count(u)"
         return Check(q, [sum(1 for o in users if o.row["age"] is not None and o.row["age"] > k)], params=[value],
                      family="unread_parameter")
@@ -1687,10 +1746,11 @@ class ContentOracle:
         multi-valued steps quantify every value the whole walk reaches; at statement level,
         `array_agg` of an expression over a type's paths gathers only values, `??` beside a
         type's path is the set of its values over every row in every form (as is the branch a
-        conditional chooses by a condition that reads no object one by one), and two types' paths
-        combine pair by pair."""
+        conditional chooses by a condition that reads no object one by one), two types' paths
+        combine pair by pair, and a test over a type's path through a multi-valued step answers once
+        per value it reaches."""
         form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
-                          "coalesced", "pairs"])
+                          "coalesced", "pairs", "walk_values", "walk_values"])
         return getattr(self, "rule_" + form)()
 
     def multi_test(self, p: X, quantified: bool = False) -> tuple[str, Callable[[list], bool], Callable | None]:
@@ -1777,10 +1837,13 @@ class ContentOracle:
         return self.shape_check(t, [], cond, "rule_negated")
 
     def rule_quantified(self) -> Check:
+        """`all` and `any` over a walk through several multi-valued steps, or one, or over a value
+        that may be missing (all of none holds, any of none does not), in a shape or a filter."""
         t = self.pick(["User", "User", "Post", "Comment", "Tag"])
-        deep = self.chance(0.8)
-        p = self.path_like(t, ("str", "int", "int32"), self.DEEP_WALK if deep else r"(multi|back)")
-        if p is None or p.card != "many":
+        walk = self.pick(["deep", "deep", "deep", "deep", "one", "optional"])
+        steps = {"deep": self.DEEP_WALK, "one": r"(multi|back)", "optional": r"(link(\.link)?)?"}[walk]
+        p = self.path_like(t, ("str", "int", "int32"), steps)
+        if p is None or p.card != ("opt" if walk == "optional" else "many"):
             return self.rule_quantified()
         fn = self.pick(["all", "all", "all", "any"])
         text, _, one = self.multi_test(p, quantified=True)
@@ -1788,6 +1851,8 @@ class ContentOracle:
             return self.rule_quantified()
         quantify = all if fn == "all" else any
         x = X(f"{fn}({text})", "bool", "one", lambda env: [quantify(one(v) for v in p.ev(env))], fn, (p,))
+        if walk == "optional" and self.chance(0.3):
+            x = X(f"not {x.text}", "bool", "one", lambda env, x=x: [not x.ev(env)[0]], "not", (x,))
         if self.chance(0.5):
             return self.shape_check(t, [], x, "rule_quantified")
         return self.shape_check(t, [("b", x)], None, "rule_quantified")
@@ -1896,6 +1961,48 @@ class ContentOracle:
         if op in ("=", "!=", "<", ">=") and self.chance(0.3):
             text, rows = f"not ({text})", [not v for v in rows]
         return Check(f"select {text}", [canonical(v) for v in rows], family="rule_pairs")
+
+    def rule_walk_values(self) -> Check:
+        """At statement level a call or an operator over a type's path through a multi-valued step,
+        compared with a value, gives one answer per value the path reaches (negated, beside a
+        written truth value under `and`/`or`, quantified or counted too), and two reads of one
+        multi-link or backlink step read the same element."""
+        kind = self.pick(["int", "str"])
+        p = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if p is None or not p.root_many:
+            return self.rule_walk_values()
+        if kind == "str":
+            w = self.pick(self.TEST_TEXTS)
+            k = self.pick([2, 3])
+            text, one = self.pick([(f"str_upper({p.text}) = '{w.upper()}'", lambda v: v.upper() == w.upper()),
+                                   (f"len({p.text}) > {k}", lambda v: len(v) > k),
+                                   (f"{p.text} ++ '!' != '{w}!'", lambda v: v != w)])
+        else:
+            k = self.pick([1, 3, 19, 25, 30, 41])
+            text, one = self.pick([(f"{p.text} + 1 > {k}", lambda v: v + 1 > k), (f"-{p.text} < -{k}", lambda v: v > k),
+                                   (f"{p.text} * 2 = {2 * k}", lambda v: v == k)])
+        values = p.ev(self.env())
+        answers = [one(v) for v in values]
+        form = self.pick(["alone", "not", "and", "or", "same", "all", "any", "count"])
+        if form == "same" and p.op in ("path:root.multi.prop", "path:root.back.prop"):
+            k2 = self.pick([3, 4]) if kind == "str" else self.pick([20, 30, 40])
+            second, two = ((f"len({p.text}) < {k2}", lambda v: len(v) < k2) if kind == "str" else
+                           (f"{p.text} < {k2}", lambda v: v < k2))
+            joiner = self.pick(["and", "or"])
+            rows = [(one(v) and two(v)) if joiner == "and" else (one(v) or two(v)) for v in values]
+            return Check(f"select {text} {joiner} {second}", rows, family="rule_walk_values")
+        if form == "not":
+            return Check(f"select not ({text})", [not a for a in answers], family="rule_walk_values")
+        if form in ("and", "or"):
+            b = self.chance(0.5)
+            rows = [(a and b) if form == "and" else (a or b) for a in answers]
+            return Check(f"select ({text}) {form} {'true' if b else 'false'}", rows, family="rule_walk_values")
+        if form in ("all", "any"):
+            quantify = all if form == "all" else any
+            return Check(f"select {form}({text})", [quantify(answers)], family="rule_walk_values")
+        if form == "count":
+            return Check(f"select count({text})", [len(answers)], family="rule_walk_values")
+        return Check(f"select {text}", answers, family="rule_walk_values")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

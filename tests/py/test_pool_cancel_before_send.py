@@ -169,3 +169,26 @@ async def test_a_server_that_never_answers_the_stop_does_not_hold_the_caller(pg_
     # Its connection was closed; another one serves.
     [other] = await asyncio.wait_for(pool.query("SELECT pg_backend_pid()::int8", []), 10)
     assert other != pid
+
+
+@pytest.mark.asyncio
+async def test_a_commit_stopped_while_it_ran_is_known_to_have_written_nothing(pg_dsn):
+    # A deferred trigger keeps COMMIT running, so that the stop reaches the server
+    # during it: the server then answers COMMIT with an error, which is a rollback,
+    # not a connection lost at an unknown point of the commit.
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute(
+        "CREATE TABLE t (id int8 PRIMARY KEY);"
+        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN PERFORM pg_sleep(30); RETURN NULL; END $$;"
+        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
+        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
+    )
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO t VALUES (1)", [])
+    committing = tx.commit()
+    await asyncio.sleep(0.5)
+    assert committing.cancel() is False
+    await asyncio.wait_for(asyncio.gather(committing, return_exceptions=True), 15)
+    assert not written(committing)
+    assert stored_ids(pg_dsn) == set()

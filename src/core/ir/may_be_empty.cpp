@@ -20,6 +20,14 @@ bool has_value_over_nothing(std::string_view aggregate) {
     return aggregate == "count" || aggregate == "sum" || aggregate == "array_agg";
 }
 
+// A JSON null read as a value of another type is no value of it.
+bool reads_json_null(const IrTypeCast& cast) {
+    if (cast.pg_type == "jsonb") return false;
+    if (const auto* json = cast.expr.get_if<Box<IrTypeCast>>()) return (*json)->pg_type == "jsonb";
+    const auto* call = cast.expr.get_if<IrFunctionCall>();
+    return call != nullptr && call->return_pg_type == "jsonb";
+}
+
 }  // namespace
 
 bool may_be_empty(const IrExpr& e) {
@@ -50,7 +58,17 @@ bool may_be_empty(const IrExpr& e) {
     if (at->is<IrExpr::Subquery>() || at->is<IrExpr::ScalarSubquery>()) return true;
     // The value of a with-binding, which may hold no row.
     if (at->is<IrExpr::CteRef>() || at->is<IrExpr::CteFieldRef>()) return true;
-    if (const auto* cast = at->get_if<Box<IrTypeCast>>()) return may_be_empty((*cast)->expr);
+    // A key or a position the JSON value does not hold is no value.
+    if (at->is<IrExpr::JsonbField>() || at->is<IrExpr::JsonbIndex>()) return true;
+    // An element or a slice of no value, or at no position, is none.
+    if (const auto* element = at->get_if<IrExpr::Subscript>()) {
+        return may_be_empty(*element->expr) || may_be_empty(*element->index);
+    }
+    if (const auto* slice = at->get_if<IrExpr::Slice>()) {
+        return may_be_empty(*slice->expr) || (slice->lower && may_be_empty(**slice->lower)) ||
+               (slice->upper && may_be_empty(**slice->upper));
+    }
+    if (const auto* cast = at->get_if<Box<IrTypeCast>>()) return reads_json_null(**cast) || may_be_empty((*cast)->expr);
     if (const auto* u = at->get_if<Box<IrUnaryOp>>()) {
         return (*u)->op != UnaryOpKind::Exists && may_be_empty((*u)->operand);
     }

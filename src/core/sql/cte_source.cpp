@@ -1,5 +1,7 @@
 #include "core/sql/cte_source.hpp"
 
+#include <algorithm>
+
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
 #include "core/sql/clauses.hpp"
@@ -24,7 +26,17 @@ std::string select_step(const ir::IrSelect& select) {
     const auto& rows = select.rows;
     bool all_bound = !rows.empty();
     for (const auto& r : rows) all_bound = all_bound && r.is<ir::IrRowSource::Bound>();
-    if (!all_bound) return emit_free_rows(select, rows, {}).sql;
+    if (!all_bound) {
+        std::string sql = emit_free_rows(select, rows, {}).sql;
+        // A tuple's rows carry it as the column "v" as well, which the readers of
+        // a binding take, as they take a binding of several tuples' rows.
+        const bool tuples = !rows.empty() && std::ranges::all_of(rows, [](const ir::IrRowSource& r) {
+            const auto* free = r.get_if<ir::IrFreeExpr>();
+            return free != nullptr && (free->is<ir::IrFreeExpr::Tuple>() || free->is<ir::IrFreeExpr::NamedTupleRow>());
+        });
+        if (tuples) return "    SELECT \"result\", \"result\" AS v FROM (\n" + sql + "\n    ) AS \"_tuple\"";
+        return sql;
+    }
 
     const char* distinct = select.distinct ? "DISTINCT " : "";
     std::string sql = "    SELECT ";

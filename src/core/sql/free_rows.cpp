@@ -38,7 +38,11 @@ std::string scalar_row(const ir::IrExpr& value, bool several) {
     text += " AS v";
     text += kept_apart(ir::holds_query(value));
     if (value.is<ir::IrExpr::ObjectSubquery>()) return "SELECT v AS result, v FROM (SELECT " + text + ") AS _obj";
-    if (is_raw_scalar(value)) return "SELECT v AS result, v FROM (SELECT " + text + ") AS _raw";
+    if (is_raw_scalar(value)) {
+        // A JSON null is a value; no JSON value is no row.
+        return "SELECT v AS result, v FROM (SELECT " + text + ") AS _raw" +
+               (ir::may_be_empty(value) ? " WHERE v IS DISTINCT FROM NULL" : "");
+    }
     std::string sql = is_enum_like(value) ? "SELECT ROW(v::text) AS result, v FROM (SELECT "
                                           : "SELECT ROW(v) AS result, v FROM (SELECT ";
     sql += text;

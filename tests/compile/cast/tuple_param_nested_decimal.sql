@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT ((((($1)::jsonb->'b')->'d')) #>> '{}')::numeric AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT ((((($1)::jsonb->'b')->'d')) #>> '{}')::numeric AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT ((ARRAY[1, 2])::int8[])[($1)::int8 + 1] AS v) AS _scalar WHERE v IS DISTINCT FROM NULL
+SELECT ROW(v) AS result, v FROM (SELECT ((ARRAY[1, 2])::int8[])[(CASE WHEN (($1)::int8) < 0 THEN cardinality((ARRAY[1, 2])::int8[]) + (($1)::int8) ELSE (($1)::int8) END) + 1] AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

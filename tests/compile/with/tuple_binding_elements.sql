@@ -1,9 +1,13 @@
 WITH
 "t" AS (
+    SELECT "result", "result" AS v FROM (
 SELECT (1, 'ann') AS result
+    ) AS "_tuple"
 ),
 "u" AS (
+    SELECT "result", "result" AS v FROM (
 SELECT (upper('x'), 2) AS result
+    ) AS "_tuple"
 )
 SELECT (
     'default::User'::text,

@@ -515,6 +515,14 @@ public:
     ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
                                                           const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // An expression that reads the elements of one multi-link or backlink of
+    // the root more than once, and nothing else of the root or of another type:
+    // its value for each element, every read of the step reading that same
+    // element; none for any other expression.
+    std::optional<ir::IrPathSelect> try_expr_per_root_element(const ShapeScope& shape_scope,
+                                                              const parse::SelectStmt& select,
+                                                              const parse::Expr& expr, std::string_view root,
+                                                              bool distinct);
     // The value of `expr` for the row `alias` of the root `type`: every path of
     // the root reads that row; paths of other types read one by one range over
     // each object of those types (the value is then the set over each
@@ -915,6 +923,11 @@ public:
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
+    // read/unread_parts.cpp: a value, or a shape over the objects a path reaches,
+    // that the statement's value leaves out, compiled for the parameters it names.
+    void compile_unread_value(const parse::Expr& value, const ExprContext& ctx);
+    void compile_unread_shape(const parse::Expr& subject, std::span<const parse::ShapeElement> elements,
+                              const ExprContext& ctx);
     // read/order_by.cpp: every `order by` list of the compiler. `shape`: the select's
     // own compiled shape, whose computed values a key may name (`order by .n`).
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,

@@ -27,6 +27,12 @@ struct ExprContext {
     // set-returning call a set of values. A clause inside it (a filter, a
     // statement's own clauses) compiles in a context of its own, without it.
     bool in_shape_expr = false;
+    // Where the expression stands: the value of a type's row at statement
+    // level, each of whose values is a row of the statement. A comparison or
+    // `and`/`or` over a multi-valued path answers once per value there, not
+    // once for the row. A condition inside it (a conditional's, a clause)
+    // compiles without it.
+    bool each_value = false;
     // What the shapes and clauses compiled under the expression take from the
     // constructs around it (shape_scope.hpp); never null. Carried into every
     // context made inside, a clause's too.

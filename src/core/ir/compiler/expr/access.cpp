@@ -259,10 +259,13 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     }
 
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
-        for (const auto& [name, value] : tuple->elements) {
-            if (name == access.field) return compile_expr_ctx(value, ctx);
+        const auto read = std::ranges::find_if(tuple->elements, [&](const auto& e) { return e.first == access.field; });
+        if (read == tuple->elements.end()) not_a_member(access.field, named_tuple_type_str(tuple->elements));
+        ir::IrExpr value = compile_expr_ctx(read->second, ctx);
+        for (const auto& e : tuple->elements) {
+            if (&e != &*read) compile_unread_value(e.second, ctx);
         }
-        not_a_member(access.field, named_tuple_type_str(tuple->elements));
+        return value;
     }
     // The element's value on every row the shape's path walks to.
     if (const auto* shape = access.expr->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
@@ -362,11 +365,19 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
     const std::uint64_t n = access.index;
     if (const auto* tuple = access.expr->get_if<parse::Expr::Tuple>()) {
         if (n >= tuple->elements.size()) not_a_member(std::to_string(n), tuple_type_str(tuple->elements));
-        return compile_expr_ctx(tuple->elements[n], ctx);
+        ir::IrExpr value = compile_expr_ctx(tuple->elements[n], ctx);
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            if (i != n) compile_unread_value(tuple->elements[i], ctx);
+        }
+        return value;
     }
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
         if (n >= tuple->elements.size()) not_a_member(std::to_string(n), named_tuple_type_str(tuple->elements));
-        return compile_expr_ctx(tuple->elements[n].second, ctx);
+        ir::IrExpr value = compile_expr_ctx(tuple->elements[n].second, ctx);
+        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
+            if (i != n) compile_unread_value(tuple->elements[i].second, ctx);
+        }
+        return value;
     }
     if (const auto* cast = access.expr->get_if<parse::Box<parse::TypeCast>>()) {
         if (auto shape = resolve_tuple_cast_shape((*cast)->ty); shape && n >= shape->members.size()) {

@@ -221,7 +221,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     if (auto elementwise = try_elementwise_in(b, ctx)) return std::move(*elementwise);
 
     // 3. Comparisons over backlinks and multi-links become existence tests.
-    if (!ctx.is_free() && !is_arithmetic(op) && op != BinOpKind::Coalesce && op != BinOpKind::Concat) {
+    if (!ctx.is_free() && !ctx.each_value && !is_arithmetic(op) && op != BinOpKind::Coalesce &&
+        op != BinOpKind::Concat) {
         if (auto exists = try_backlink_exists(shape_scope, b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         if (auto exists = try_multilink_exists(shape_scope, b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         // Over a path through single links, as a condition of a filter.
@@ -319,7 +320,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 [[gnu::noinline]] void Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr& left, ir::IrExpr& right,
                                                         const ExprContext& ctx) {
     const BinOpKind op = b.op;
-    if (op == BinOpKind::And || op == BinOpKind::Or) {
+    // Where each value is a row, each value's answer is combined on its own.
+    const bool each_value = ctx.each_value && (yields_array(left) || yields_array(right));
+    if ((op == BinOpKind::And || op == BinOpKind::Or) && !each_value) {
         left = any_true(std::move(left));
         right = any_true(std::move(right));
     }
@@ -373,8 +376,16 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = is_no_value(l) ? std::move(r) : std::move(l);
         return;
     }
-    if (rows_of_both && compares_values(op)) {
+    // A set on the right of `in` is whole for each value on the left.
+    const bool each_pair = each_value && op != BinOpKind::In && op != BinOpKind::NotIn;
+    if ((rows_of_both || each_pair) && compares_values(op)) {
         const MissingValue missing = missing_value(b);
+        if (each_pair) {
+            left = per_value({std::move(l), std::move(r)}, [this, op, missing](std::vector<ir::IrExpr> v) {
+                return compare_values(std::move(v[0]), op, std::move(v[1]), missing);
+            });
+            return;
+        }
         left = unnest_set(per_value({std::move(l), std::move(r)}, [this, op, missing](std::vector<ir::IrExpr> v) {
             return compare_values(std::move(v[0]), op, std::move(v[1]), missing);
         }));
@@ -429,7 +440,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 // existence test over a one-step walk has it (`.friends.name in S`): `not`
 // around it then negates the whole test, not each value's answer.
 ir::IrExpr Compiler::membership_of_some_value(const parse::BinOp& b, ir::IrExpr answers, const ExprContext& ctx) {
-    if ((b.op != BinOpKind::In && b.op != BinOpKind::NotIn) || ctx.is_free() || ctx.in_shape_expr || all_depth > 0 ||
+    if ((b.op != BinOpKind::In && b.op != BinOpKind::NotIn) || ctx.is_free() || ctx.in_shape_expr || ctx.each_value ||
+        all_depth > 0 ||
         !yields_array(answers)) {
         return answers;
     }

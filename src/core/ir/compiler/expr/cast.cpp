@@ -161,6 +161,8 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         if (one_of(pg, {"uuid", "date", "time", "interval", "timestamp", "timestamptz"})) {
             // The call has the cast's type, which what it is given to reads.
             x = template_call("jsonb_scalar_cast", std::move(x), fmt::format("(($1 #>> '{{}}'))::{}", pg), pg);
+            // A JSON null is no value of the type.
+            x.get_if<ir::IrFunctionCall>()->may_give_none = true;
             return;
         }
     }

@@ -127,6 +127,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
         // is one answer for the object there, which `not` negates whole.
         ExprContext condition = ctx;
         condition.in_shape_expr = false;
+        condition.each_value = false;
         compile_into(out->condition, ie.condition, condition);
     }
     out->condition = any_true(std::move(out->condition));

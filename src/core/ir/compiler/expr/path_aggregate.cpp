@@ -14,6 +14,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/per_element.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/scoped.hpp"
@@ -79,6 +80,9 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
         const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
         return first != nullptr && first->name == root;
     };
+    if (auto per_element = try_expr_per_root_element(shape_scope, select, expr, root, distinct)) {
+        return std::move(*per_element);
+    }
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
         // A path of another type beside it is read over every object of that type.
         const bool path_left = from_root((*b)->left);
@@ -108,6 +112,30 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
         }
     }
     return compile_expr_as_path_select_fallback(shape_scope, select, expr, root, distinct);
+}
+
+std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_element(const ShapeScope& shape_scope,
+                                                                    const parse::SelectStmt& select,
+                                                                    const parse::Expr& expr, std::string_view root,
+                                                                    bool distinct) {
+    // A type's objects, not those of a binding or a loop's variable.
+    if (scopes.find(root) != nullptr) return std::nullopt;
+    const auto* type = unless_failed([&] { return &resolve_type(root); }).value_or(nullptr);
+    if (type == nullptr) return std::nullopt;
+    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    std::optional<PerElement> per = per_element_of_one_multilink(per_row, type->multilinks);
+    if (!per || per->element_paths.size() < 2 || !root_reads(per->predicate, false).each.empty()) return std::nullopt;
+    parse::Path walk = parse::Path::absolute(std::string(root));
+    walk.steps.insert(walk.steps.end(), per->prefix.begin(), per->prefix.end());
+    // The statement's clauses range over the root's objects, before the step.
+    ir::IrPathSelect out =
+        compile_path_select_with_tail(shape_scope, select, walk, {}, distinct, per->prefix.size(), {});
+    const auto* element = out.result.get_if<ir::IrPathResult::Object>();
+    if (element == nullptr) return std::nullopt;
+    ExprContext each = ExprContext::bound(resolve_type(element->type_name), element->alias, shape_scope);
+    each.each_value = true;
+    out.result = scalar_result(compile_expr_ctx(per->predicate, each));
+    return out;
 }
 
 ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
@@ -260,7 +288,10 @@ ir::IrExpr Compiler::compile_over_root_row(const ShapeScope& shape_scope, const 
         const schema::TypeDescriptor* t = cte_object_type(other) ? nullptr : &resolve_type(other);
         if (t != nullptr && !t->abstract_ && !t->table.empty()) others.push_back(std::move(other));
     }
-    return compile_over_other_roots(per_row, ExprContext::bound(type, alias, shape_scope), others);
+    // Every value the expression takes for the row is a row of its own.
+    ExprContext each = ExprContext::bound(type, alias, shape_scope);
+    each.each_value = true;
+    return compile_over_other_roots(per_row, each, others);
 }
 
 ir::IrExpr Compiler::compile_over_other_roots(const parse::Expr& expr, const ExprContext& ctx,

@@ -351,9 +351,13 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                                      std::vector<ir::IrExpr> args) {
     const std::string_view effective = effective_namespace(ns);
     if (effective == "std" && (name == "any" || name == "all") && args.size() == 1 && !is_array_expr(args[0])) {
-        // The empty set holds no false value and no true one.
+        // The empty set holds no false value and no true one, nor does a value
+        // missing where it is read (`all(.age > 20)` of a user without an age).
         if (is_no_value(args[0])) return ir::build::boolean(name == "all");
-        return std::move(args[0]);
+        if (!may_be_missing(args[0], [this](const auto& column) { return is_required_column(column); })) {
+            return std::move(args[0]);
+        }
+        return ir::build::bin(std::move(args[0]), parse::BinOpKind::Coalesce, ir::build::boolean(name == "all"));
     }
     const Overloads overloads = stdlib::lookup(effective, name);
     Overloads candidates;
@@ -420,6 +424,9 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
                     call.args[i] = slice_bound_from_end(std::move(call.args[i]), call.args.front(),
                                                         name == "array_slice");
                 }
+            }
+            if (effective == "std" && name == "array_get" && call.args.size() >= 2) {
+                call.args[1] = position_from_end(std::move(call.args[1]), call.args.front());
             }
             if (effective == "std" && name == "range_unpack" && !call.args.empty()) {
                 const auto range = infer_ir_type(call.args.front());

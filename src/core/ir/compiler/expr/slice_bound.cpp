@@ -11,10 +11,27 @@
 
 namespace zorva::compiler {
 
-ir::IrExpr slice_bound_from_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_array) {
-    const auto* lit = bound.get_if<ir::IrLiteral>();
+namespace {
+
+bool is_unsigned_literal(const ir::IrExpr& e) {
+    const auto* lit = e.get_if<ir::IrLiteral>();
     const auto* n = lit != nullptr ? std::get_if<std::int64_t>(&lit->value) : nullptr;
-    if (n != nullptr && *n >= 0) return bound;
+    return n != nullptr && *n >= 0;
+}
+
+}  // namespace
+
+ir::IrExpr position_from_end(ir::IrExpr position, const ir::IrExpr& array) {
+    if (is_unsigned_literal(position)) return position;
+    std::vector<ir::IrExpr> args;
+    args.push_back(array);
+    args.push_back(std::move(position));
+    return ir::build::template_call("(CASE WHEN ($2) < 0 THEN cardinality($1) + ($2) ELSE ($2) END)",
+                                    std::move(args));
+}
+
+ir::IrExpr slice_bound_from_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_array) {
+    if (is_unsigned_literal(bound)) return bound;
     std::vector<ir::IrExpr> args;
     args.push_back(container);
     args.push_back(std::move(bound));

@@ -11,4 +11,9 @@ namespace zorva::compiler {
 // bound written as a literal of 0 or more is left as it is.
 ir::IrExpr slice_bound_from_end(ir::IrExpr bound, const ir::IrExpr& container, bool is_array);
 
+// A position in an array counted from the end when negative, the array's
+// length added to it; one still before the first element is no position, so
+// that reading it gives no value. A literal of 0 or more is left as it is.
+ir::IrExpr position_from_end(ir::IrExpr position, const ir::IrExpr& array);
+
 }  // namespace zorva::compiler

@@ -68,7 +68,8 @@ ir::IrExpr Compiler::compile_unary_op(const parse::UnaryOp& unary, const ExprCon
         // for the object, whether some value passes it: `not` negates that
         // answer, as it does the existence test a comparison over a
         // multi-link is. In a shape's value each value keeps its own.
-        if (unary.op == parse::UnaryOpKind::Not && !ctx.is_free() && !ctx.in_shape_expr && any_or_all_depth == 0) {
+        if (unary.op == parse::UnaryOpKind::Not && !ctx.is_free() && !ctx.in_shape_expr && !ctx.each_value &&
+            any_or_all_depth == 0) {
             out->operand = any_true(std::move(out->operand));
             return ir::IrExpr(std::move(out));
         }

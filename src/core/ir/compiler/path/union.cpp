@@ -181,6 +181,7 @@ std::vector<ir::IrPathSelect> Compiler::conditional_path_branches(const ShapeSco
     // The condition reads the current row, which each branch's select is tied to.
     ExprContext in_condition = ctx;
     in_condition.in_shape_expr = false;
+    in_condition.each_value = false;
     const ir::IrExpr chosen = any_true(compile_expr_ctx(condition, in_condition));
     std::vector<ir::IrPathSelect> out;
     for (const auto& [path, holds] : {std::pair{branches.then_path, true}, std::pair{branches.else_path, false}}) {

@@ -176,7 +176,11 @@ ir::IrExpr Compiler::compile_subquery_expr(const parse::Stmt& stmt, std::span<co
                 }
                 return compile_subquery_path(through, *p, {}, ctx, shape, steps);
             }
-            if (!fields.empty()) return compile_subquery_path(*select, *p, fields, ctx, shape);
+            if (!fields.empty()) {
+                ir::IrExpr read = compile_subquery_path(*select, *p, fields, ctx, shape);
+                compile_unread_shape(*(*s)->expr, elements, ctx);
+                return read;
+            }
             if (const std::string* n = one_plain_name(*p)) return compile_subquery_object_select(shape_scope, *select,
                                                                                                  *n, r);
             shape_not_valid();

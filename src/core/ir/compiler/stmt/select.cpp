@@ -210,9 +210,11 @@ std::optional<ir::IrStmt> Compiler::compile_select_form(const ShapeScope& shape_
         });
     case SelectForm::ShapesFlattened:
         return in_own_frame([&] {
-            return compile_stmt(shape_scope,
-                                *shapes_flattened(select, **subject->get_if<parse::Box<parse::ShapeExpr>>(),
-                                                  (*shape)->elements, distinct));
+            const parse::ShapeExpr& over = **subject->get_if<parse::Box<parse::ShapeExpr>>();
+            ir::IrStmt read = compile_stmt(shape_scope, *shapes_flattened(select, over, (*shape)->elements, distinct));
+            // The inner elements the outer shape does not name are no part of it.
+            if (over.expr) compile_unread_shape(*over.expr, over.elements, ExprContext::free(shape_scope));
+            return read;
         });
     case SelectForm::GroupProjection:
         return in_own_frame([&] {

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (CASE WHEN (ARRAY[10, 20]) IS NULL OR ((CASE WHEN ((-3)) < 0 THEN cardinality(ARRAY[10, 20]) + ((-3)) ELSE ((-3)) END)) IS NULL THEN NULL ELSE coalesce((ARRAY[10, 20])[(CASE WHEN ((-3)) < 0 THEN cardinality(ARRAY[10, 20]) + ((-3)) ELSE ((-3)) END) + 1], 5) END) AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT ('{"a": null}'::jsonb->'a') AS v) AS _raw WHERE v IS DISTINCT FROM NULL

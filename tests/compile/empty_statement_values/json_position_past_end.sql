@@ -1,0 +1,1 @@
+SELECT v AS result, v FROM (SELECT ('[1]'::jsonb->3) AS v) AS _raw WHERE v IS DISTINCT FROM NULL

@@ -1,0 +1,7 @@
+WITH
+"t" AS (
+    SELECT "result", "result" AS v FROM (
+SELECT (1, 'a') AS result
+    ) AS "_tuple"
+)
+SELECT ((SELECT "v" FROM "t"), 2) AS result

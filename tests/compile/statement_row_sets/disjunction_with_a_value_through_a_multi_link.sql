@@ -1,0 +1,5 @@
+SELECT ROW(unnest(ARRAY(SELECT (("t2"."age" > 20) OR FALSE) FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL))))) AS result
+FROM "public"."User" AS "t0"
