@@ -226,21 +226,17 @@ bool Parser::parse_braces(Expr& out) {
 // At "(": a parenthesised statement, a tuple, a named tuple, or an expression in
 // parentheses (which add no node).
 bool Parser::parse_parens(Expr& out) {
-    switch (peek_ahead(1).token.kind) {
-        case TokenKind::Select:
-        case TokenKind::Insert:
-        case TokenKind::Update:
-        case TokenKind::Delete:
-        case TokenKind::With:
-        case TokenKind::For:
-            advance();
-            return parse_inner_stmt(nodes::put_sub_query(out)) && eat(TokenKind::RParen);
-        case TokenKind::RParen:
-            advance();
-            advance();
-            nodes::put_tuple(out);
-            return true;
-        default: break;
+    const TokenKind next = peek_ahead(1).token.kind;
+    // A `group` takes the road of an expression in parentheses.
+    if (starts_statement(next) && next != TokenKind::Group) {
+        advance();
+        return parse_inner_stmt(nodes::put_sub_query(out)) && eat(TokenKind::RParen);
+    }
+    if (next == TokenKind::RParen) {
+        advance();
+        advance();
+        nodes::put_tuple(out);
+        return true;
     }
     advance();
     if (!parse_union(out)) return false;
