@@ -9,8 +9,6 @@ namespace {
 thread_local const ir::FanoutMap* t_fanouts = nullptr;
 thread_local const CorrelatedMap* t_correlated = nullptr;
 thread_local const CarriedLoopScope* t_carried = nullptr;
-thread_local const ConcreteTypeScope* t_concrete = nullptr;
-thread_local const RowAliasScope* t_row_aliases = nullptr;
 
 }  // namespace
 
@@ -26,31 +24,31 @@ const std::string* carried_loop_value(std::string_view source) {
     return t_carried->own_carried_.empty() ? nullptr : &t_carried->own_carried_;
 }
 
-ConcreteTypeScope::ConcreteTypeScope(std::string_view alias, std::string_view type_name)
-    : alias_(alias), type_name_(type_name), saved_(t_concrete) {
-    t_concrete = this;
-}
-ConcreteTypeScope::~ConcreteTypeScope() { t_concrete = saved_; }
+namespace {
+template <class Use>
+thread_local const AliasScope<Use>* t_alias_scope = nullptr;
+}  // namespace
 
-const std::string* concrete_row_type(std::string_view alias) {
-    for (const ConcreteTypeScope* s = t_concrete; s != nullptr; s = s->saved_) {
-        if (s->alias_ == alias) return &s->type_name_;
+template <class Use>
+AliasScope<Use>::AliasScope(std::string_view alias, std::string_view text)
+    : alias_(alias), text_(text), saved_(t_alias_scope<Use>) {
+    t_alias_scope<Use> = this;
+}
+template <class Use>
+AliasScope<Use>::~AliasScope() {
+    t_alias_scope<Use> = saved_;
+}
+
+template <class Use>
+const std::string* AliasScope<Use>::find(std::string_view alias) {
+    for (const AliasScope* s = t_alias_scope<Use>; s != nullptr; s = s->saved_) {
+        if (s->alias_ == alias) return &s->text_;
     }
     return nullptr;
 }
 
-RowAliasScope::RowAliasScope(std::string_view alias, std::string_view pass)
-    : alias_(alias), pass_(pass), saved_(t_row_aliases) {
-    t_row_aliases = this;
-}
-RowAliasScope::~RowAliasScope() { t_row_aliases = saved_; }
-
-const std::string* row_read_as(std::string_view alias) {
-    for (const RowAliasScope* s = t_row_aliases; s != nullptr; s = s->saved_) {
-        if (s->alias_ == alias) return &s->pass_;
-    }
-    return nullptr;
-}
+template class AliasScope<ConcreteType>;
+template class AliasScope<RowAlias>;
 
 FanoutScope::FanoutScope(const ir::FanoutMap& map) noexcept : saved_(t_fanouts) { t_fanouts = &map; }
 FanoutScope::~FanoutScope() { t_fanouts = saved_; }

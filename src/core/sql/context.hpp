@@ -63,46 +63,40 @@ private:
 // column "v"; null when it reads that column.
 const std::string* carried_loop_value(std::string_view source);
 
-// While a write over an interface writes one implementor's table, whose rows hold
-// no "__type__": a read of that column of the row `alias` is that implementor's
-// type name.
-class ConcreteTypeScope {
+// A text that stands for the row `alias` while this scope lives, innermost first;
+// `Use` tells one use from another, each with a stack of its own.
+template <class Use>
+class AliasScope {
 public:
-    ConcreteTypeScope(std::string_view alias, std::string_view type_name);
-    ~ConcreteTypeScope();
-    ConcreteTypeScope(const ConcreteTypeScope&) = delete;
-    ConcreteTypeScope& operator=(const ConcreteTypeScope&) = delete;
+    AliasScope(std::string_view alias, std::string_view text);
+    ~AliasScope();
+    AliasScope(const AliasScope&) = delete;
+    AliasScope& operator=(const AliasScope&) = delete;
+    // The text of the innermost scope of `alias`; null when none is open.
+    static const std::string* find(std::string_view alias);
 
 private:
     std::string alias_;
-    std::string type_name_;
-    const ConcreteTypeScope* saved_;
-    friend const std::string* concrete_row_type(std::string_view alias);
+    std::string text_;
+    const AliasScope* saved_;
 };
+
+// While a write over an interface writes one implementor's table, whose rows hold
+// no "__type__": a read of that column of the row `alias` is that implementor's
+// type name.
+using ConcreteTypeScope = AliasScope<struct ConcreteType>;
 
 // The type a read of "__type__" of the row `alias` stands for; null when the
 // column is read.
-const std::string* concrete_row_type(std::string_view alias);
+inline const std::string* concrete_row_type(std::string_view alias) { return ConcreteTypeScope::find(alias); }
 
 // While one pass over a table writes the aggregates of several selects over its
 // rows, each of which read the rows under an alias of its own: a read of a column
 // of the row `alias` reads the pass's row `pass` instead.
-class RowAliasScope {
-public:
-    RowAliasScope(std::string_view alias, std::string_view pass);
-    ~RowAliasScope();
-    RowAliasScope(const RowAliasScope&) = delete;
-    RowAliasScope& operator=(const RowAliasScope&) = delete;
-
-private:
-    std::string alias_;
-    std::string pass_;
-    const RowAliasScope* saved_;
-    friend const std::string* row_read_as(std::string_view alias);
-};
+using RowAliasScope = AliasScope<struct RowAlias>;
 
 // The alias a read of a column of the row `alias` writes; null when its own.
-const std::string* row_read_as(std::string_view alias);
+inline const std::string* row_read_as(std::string_view alias) { return RowAliasScope::find(alias); }
 
 // The installed fan-out of (module, table), or null.
 const ir::IrPolyFanout* installed_fanout(const std::string& module, const std::string& table);
