@@ -352,7 +352,8 @@ def test_classes_that_cannot_hold_the_result(cache, schema):
     rows = row_set([order_row(7)])
     cases = [
         (NoRoom, "the named tuple NoRoom has no field 'total'"),
-        (WithoutTotal, "WithoutTotal has no slot for 'total' and its instances have no __dict__"),
+        (WithoutTotal, "WithoutTotal has no slot for 'total' and its instances have no __dict__: "
+                       "add '__dict__' to its __slots__, or drop slots=True"),
         (Unsafe, "cannot make an instance of Unsafe, which is neither made by object.__new__ nor a named tuple"),
     ]
     for cls, message in cases:

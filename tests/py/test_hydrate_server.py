@@ -3,7 +3,9 @@ its tables written by export_schema, the query run by PgconPool.query_compiled."
 
 import asyncio
 import json
+import re
 import uuid
+from dataclasses import dataclass, field
 from datetime import datetime, timezone
 from decimal import Decimal
 
@@ -11,7 +13,8 @@ import psycopg
 import pytest
 
 import zorva._core as core
-from test_hydrate import ITEMS, Customer, Item, Order, _schema
+from golden import GOLDEN, folder_setup, schema_text
+from test_hydrate import ITEMS, Config, Customer, Item, Order, Pointer, _schema
 from zorva.datatypes import LinkSet, ZorvaSet
 
 
@@ -170,3 +173,173 @@ def test_an_enum_read_any_way_hydrates_to_its_registered_class(pg_dsn, text, par
     if isinstance(value, dict):
         [value] = [v for k, v in value.items() if k != "id"]
     assert type(value) is registered
+
+
+# ---- classes with slots, over link properties and computed elements ------------
+# The users and tags of the golden folder "through": ann's friend bob (@since 2020), bob's
+# mentor ann (@since 2021), ann's tags blue (@weight 7) and red (@weight 5).
+
+ANN, BOB = uuid.UUID(int=1), uuid.UUID(int=2)
+RED, BLUE = uuid.UUID(int=0xF1), uuid.UUID(int=0xF2)
+
+
+@dataclass(slots=True)
+class SlotUser:
+    id: uuid.UUID
+    name: str
+    friends: object = None
+    mentor: object = None
+
+
+class DictSlotUser:
+    __slots__ = ("id", "name", "__dict__")
+
+
+class KeptSlotUser:
+    __slots__ = ("id", "name", "shout", "__zorva_type__", "__zorva_saved__")
+
+
+@dataclass(slots=True)
+class SlotNamed:
+    id: uuid.UUID
+    name: str
+
+
+@dataclass(slots=True)
+class SlotPerson(SlotNamed):
+    shout: str = ""
+    tags: list = field(default_factory=list)
+    __zorva_type__: str = ""
+    __zorva_saved__: dict = field(default_factory=dict)
+
+
+class Unslotted:
+    pass
+
+
+@dataclass(slots=True)
+class SlotOverDict(Unslotted):
+    id: uuid.UUID
+    name: str
+
+
+@dataclass(slots=True)
+class SlotTag:
+    id: uuid.UUID
+    name: str
+
+
+class DictSlotTag:
+    __slots__ = ("name", "__dict__")
+
+
+@dataclass(slots=True)
+class SlotLinked:
+    __zorva_config__ = Config(tags=Pointer("multilink"), friends=Pointer("multilink"))
+    id: uuid.UUID
+    name: str
+    tags: object = None  # no slot for friends
+
+
+@dataclass
+class PlainUser:
+    id: uuid.UUID
+    name: str
+
+
+class PlainClassUser:
+    pass
+
+
+TAGS = SlotLinked.__zorva_config__.pointers["tags"]
+
+
+def state(value):
+    """What an instance holds, in its slots (its bases' too) and its __dict__, with the
+    saved state as the names it saved; nested instances likewise."""
+    if isinstance(value, (list, LinkSet)):
+        return [state(v) for v in value]
+    if value is None or isinstance(value, (str, int, uuid.UUID)):
+        return value
+    if isinstance(value, dict):
+        return {k: state(v) for k, v in value.items()}
+    held = {"class": type(value).__name__}
+    for cls in type(value).__mro__:
+        slots = cls.__dict__.get("__slots__", ())
+        for name in (slots,) if isinstance(slots, str) else slots:
+            if name not in ("__dict__", "__weakref__") and hasattr(value, name):
+                held[name] = getattr(value, name)
+    held.update(getattr(value, "__dict__", {}))
+    return {k: sorted(v) if k == "__zorva_saved__" else state(v) for k, v in held.items()}
+
+
+def kept(cls, type_text="default::User", saved=None, **fields):
+    """An instance that carries its bookkeeping, having read `saved` (all its fields when not given)."""
+    return {"class": cls.__name__, **fields, "__zorva_type__": type_text,
+            "__zorva_saved__": sorted(fields if saved is None else saved)}
+
+
+def bare(cls, **fields):
+    return {"class": cls.__name__, **fields}
+
+
+FRIENDS = "select User { name, friends: { name, @since } } filter .name = 'ann'"
+MENTOR = "select User { name, mentor: { name, @since } } filter .name = 'bob'"
+SHOUT = "select User { name, shout := .name ++ '!' } filter .name = 'ann'"
+TAGGED = "select User { name, tags: { name, @weight } order by .name } filter .name = 'ann'"
+NAMED = "select User { name } filter .name = 'ann'"
+WAY_OUT = "and its instances have no __dict__: add '__dict__' to its __slots__, or drop slots=True"
+
+
+@pytest.mark.parametrize(
+    "text, classes, expected",
+    [
+        # Refused: a selected element with no slot, where the instances have no __dict__.
+        (FRIENDS, {"User": SlotUser}, f"SlotUser has no slot for '@since' {WAY_OUT}"),
+        (MENTOR, {"User": SlotUser}, f"SlotUser has no slot for '@since' {WAY_OUT}"),
+        (SHOUT, {"User": SlotUser}, f"SlotUser has no slot for 'shout' {WAY_OUT}"),
+        (TAGGED, {"User": SlotPerson, "Tag": SlotTag}, f"SlotTag has no slot for '@weight' {WAY_OUT}"),
+        ("select User { name, friends: { name } } filter .name = 'ann'", {"User": SlotLinked},
+         f"SlotLinked has no slot for 'friends' {WAY_OUT}"),
+        # Slots, and no room for the bookkeeping: it is left out.
+        (NAMED, {"User": SlotUser}, [bare(SlotUser, id=ANN, name="ann", friends=None, mentor=None)]),
+        # '__dict__' among the slots: what has no slot goes there, link properties too.
+        (FRIENDS, {"User": DictSlotUser}, [kept(DictSlotUser, id=ANN, name="ann", friends=[
+            kept(DictSlotUser, id=BOB, name="bob", **{"@since": 2020})])]),
+        (MENTOR, {"User": DictSlotUser}, [kept(DictSlotUser, id=BOB, name="bob", mentor=kept(
+            DictSlotUser, id=ANN, name="ann", **{"@since": 2021}))]),
+        # Slots of the computed element's name and of the bookkeeping.
+        (SHOUT, {"User": KeptSlotUser}, [kept(KeptSlotUser, id=ANN, name="ann", shout="ann!")]),
+        # A slotted subclass of a slotted base, over nested objects with a __dict__ beside their slots;
+        # what it did not select takes its default and is not saved.
+        (SHOUT, {"User": SlotPerson}, [kept(SlotPerson, saved=["id", "name", "shout"], id=ANN, name="ann",
+                                            shout="ann!", tags=[])]),
+        (TAGGED, {"User": SlotPerson, "Tag": DictSlotTag}, [kept(SlotPerson, saved=["id", "name", "tags"], id=ANN,
+         name="ann", shout="", tags=[kept(DictSlotTag, "default::Tag", id=BLUE, name="blue", **{"@weight": 7}),
+                                     kept(DictSlotTag, "default::Tag", id=RED, name="red", **{"@weight": 5})])]),
+        # Slots with a __dict__ through a base without slots.
+        (FRIENDS, {"User": SlotOverDict}, [kept(SlotOverDict, id=ANN, name="ann", friends=[
+            kept(SlotOverDict, id=BOB, name="bob", **{"@since": 2020})])]),
+        # A multi-link the query left out, with no slot for its unhydrated link set, goes without it.
+        ("select User { name, tags: { name } order by .name } filter .name = 'ann'", {"User": SlotLinked},
+         [bare(SlotLinked, id=ANN, name="ann", tags=[{"id": BLUE, "name": "blue"}, {"id": RED, "name": "red"}])]),
+        # Neighbours: a plain dataclass and a plain class hold everything in their __dict__.
+        (FRIENDS, {"User": PlainUser}, [kept(PlainUser, id=ANN, name="ann", friends=[
+            kept(PlainUser, id=BOB, name="bob", **{"@since": 2020})])]),
+        (SHOUT, {"User": PlainClassUser}, [kept(PlainClassUser, id=ANN, name="ann", shout="ann!")]),
+    ],
+)
+def test_slotted_classes_over_link_properties_and_computed_elements(pg_dsn, text, classes, expected):
+    schema = core.SchemaDescriptor.from_json(schema_text(GOLDEN / "through"))
+    core.clear_query_cache()
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(folder_setup(GOLDEN / "through"))
+    q = core.compile(text, schema)
+    rows = _rows(pg_dsn, q)
+    registry = core.HydrationRegistry(classes, {})
+    if isinstance(expected, str):
+        with pytest.raises(TypeError, match=re.escape("hydration: " + expected)):
+            core.hydrate(rows, q, registry)
+        return
+    hydrated = core.hydrate(rows, q, registry)
+    assert [state(v) for v in hydrated] == expected

@@ -236,6 +236,14 @@ bool is_implicit_id(const N::Object& node, PyObject* key) {
     return node.has_implicit_id && PyUnicode_CompareWithASCIIString(key, "id") == 0;
 }
 
+// Whether one of the node's pointers goes by `key`.
+bool selects(const ShapeKeys::ObjectKeys& keys, PyObject* key) {
+    for (PyObject* k : keys.keys) {
+        if (k != nullptr && (k == key || PyUnicode_Compare(k, key) == 0)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Hydrator::Hydrator(const Registry& registry, ShapeKeys& keys) : r_(registry), keys_(keys) {
@@ -620,10 +628,13 @@ Ref Hydrator::slotted_instance(const ClassInfo& info, PyObject* type_text_value,
     PyObject* key = nullptr;
     PyObject* value = nullptr;
     while (PyDict_Next(fields.get(), &at, &key, &value)) {
-        if (!place(instance.get(), key, value) && !is_implicit_id(node, key)) {
-            raise(PyExc_TypeError, "hydration: " + text(info.name.get()) + " has no slot for '" + text(key) +
-                                       "' and its instances have no __dict__");
-        }
+        if (place(instance.get(), key, value)) continue;
+        // What the query did not ask for needs no room: the id the compiler
+        // added, the unhydrated link set of a multi-link it left out.
+        if (is_implicit_id(node, key) || !selects(keys_.object(node), key)) continue;
+        raise(PyExc_TypeError, "hydration: " + text(info.name.get()) + " has no slot for '" + text(key) +
+                                   "' and its instances have no __dict__: add '__dict__' to its __slots__, "
+                                   "or drop slots=True");
     }
     // A field the query did not select takes its default, never recorded in
     // the saved state: a save writes only what was read.
