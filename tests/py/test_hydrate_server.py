@@ -199,6 +199,10 @@ class KeptSlotUser:
     __slots__ = ("id", "name", "shout", "__zorva_type__", "__zorva_saved__")
 
 
+class TypeSlotUser:
+    __slots__ = ("id", "name", "__zorva_type__")
+
+
 @dataclass(slots=True)
 class SlotNamed:
     id: uuid.UUID
@@ -303,6 +307,7 @@ WAY_OUT = "and its instances have no __dict__: add '__dict__' to its __slots__, 
          f"SlotLinked has no slot for 'friends' {WAY_OUT}"),
         # Slots, and no room for the bookkeeping: it is left out.
         (NAMED, {"User": SlotUser}, [bare(SlotUser, id=ANN, name="ann", friends=None, mentor=None)]),
+        (NAMED, {"User": TypeSlotUser}, [bare(TypeSlotUser, id=ANN, name="ann", __zorva_type__="default::User")]),
         # '__dict__' among the slots: what has no slot goes there, link properties too.
         (FRIENDS, {"User": DictSlotUser}, [kept(DictSlotUser, id=ANN, name="ann", friends=[
             kept(DictSlotUser, id=BOB, name="bob", **{"@since": 2020})])]),
