@@ -30,9 +30,11 @@ TriggerName trigger_names(std::string_view module, std::string_view table, std::
 }
 
 std::string trigger_ddl_name(std::string_view table, const schema::TriggerDescriptor& trigger,
-                             std::string_view handler_sql) {
+                             std::string_view handler_sql, std::string_view guard) {
     const std::string on = std::to_string(static_cast<unsigned>(trigger.on));
-    return fmt::format("{}_{}", table, short_hash({table, on, trigger.timing, trigger.handler, handler_sql}, 12));
+    const std::string hash = guard.empty() ? short_hash({table, on, trigger.timing, trigger.handler, handler_sql}, 12)
+                                           : short_hash({table, on, trigger.timing, trigger.handler, handler_sql, guard}, 12);
+    return fmt::format("{}_{}", table, hash);
 }
 
 std::string event_words(std::uint8_t on) {

@@ -35,9 +35,10 @@ TriggerName trigger_names(std::string_view module, std::string_view table, std::
                           std::string_view kind, std::string_view body);
 
 // "{table}_{12 digits}": the name of a user trigger, hashed over the table, `on` in decimal, the
-// timing, the handler's text and its compiled SQL.
+// timing, the handler's text and its compiled SQL, then the guard that skips it when it has one:
+// a trigger whose guard changes gets a new name, which a diff of names then writes.
 std::string trigger_ddl_name(std::string_view table, const schema::TriggerDescriptor& trigger,
-                             std::string_view handler_sql);
+                             std::string_view handler_sql, std::string_view guard = {});
 
 // "INSERT", "UPDATE" and "DELETE" for the bits 1, 2 and 4 of `on`, in that order, joined by
 // " OR "; empty when none of them is set.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
+#include "core/export/hidden_change.hpp"
 #include "core/export/names.hpp"
 
 namespace zorva::export_ {
@@ -17,9 +18,7 @@ std::vector<DeletionTriggerInfo> signal_trigger_infos(const schema::SchemaDescri
         const std::string events = event_words(on);
 
         // The hidden index columns change without the row changing.
-        std::string hidden;
-        for (const auto& v : t.vector_indexes) hidden += " - " + sql::sql_str(v.column_name());
-        for (const auto& s : t.search_indexes) hidden += " - " + sql::sql_str(s.column_name());
+        const std::string hidden = hidden_keys(t);
         std::string guard;
         if ((on & schema::kOnUpdate) != 0 && !hidden.empty()) {
             guard = fmt::format(

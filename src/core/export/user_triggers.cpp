@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
+#include "core/export/hidden_change.hpp"
 #include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 
@@ -52,6 +53,20 @@ bool has_rewrites(const TypeDescriptor& t, std::uint8_t operation) {
 
 std::string_view operation_tag(std::uint8_t operation) { return operation == schema::kOnInsert ? "ins" : "upd"; }
 
+// The lines that end a trigger function at once when an update wrote only hidden index columns
+// (an embedding); one run before the write returns NEW, so that the row goes on as written. A
+// function that other events run too tests TG_OP first. Empty for a table without such columns.
+std::string hidden_change_exit(const TypeDescriptor& t, bool after, bool other_events) {
+    const std::string changed = hidden_only_change(t, after);
+    if (changed.empty()) return {};
+    return fmt::format("\tIF {}{} THEN\n\t\t{}\n\tEND IF;\n", other_events ? "TG_OP = 'UPDATE' AND " : "", changed,
+                       after ? "RETURN NULL;" : "RETURN NEW;");
+}
+
+std::string rewrite_guard(const TypeDescriptor& t, std::uint8_t operation, bool after) {
+    return operation == schema::kOnUpdate ? hidden_change_exit(t, after, false) : std::string();
+}
+
 // The name from already compiled assignments of the operation.
 std::optional<std::string> rewrite_name(const TypeDescriptor& t, std::uint8_t operation,
                                         const std::vector<RewriteValue>& assignments, bool after) {
@@ -65,8 +80,12 @@ std::optional<std::string> rewrite_name(const TypeDescriptor& t, std::uint8_t op
     }
     if (!any) return std::nullopt;
     const std::string_view tag = operation_tag(operation);
+    const std::string entries = rewrite_entries(t, operation);
+    const std::string guard = rewrite_guard(t, operation, after);
+    // The guard enters the name, so that a database holding the function without it gets it.
     return fmt::format("{}_{}_{}_{}", t.table, after ? "rwa" : "rw", tag,
-                       short_hash({t.table, tag, rewrite_entries(t, operation), columns}, 12));
+                       guard.empty() ? short_hash({t.table, tag, entries, columns}, 12)
+                                     : short_hash({t.table, tag, entries, columns, guard}, 12));
 }
 
 std::string_view timing_word(std::string_view timing) {
@@ -82,6 +101,12 @@ std::string_view return_statement(const schema::TriggerDescriptor& trigger) {
     if ((on & schema::kOnDelete) == 0) return "RETURN NEW;";
     if (on == schema::kOnDelete) return "RETURN OLD;";
     return "IF TG_OP = 'DELETE' THEN RETURN OLD; ELSE RETURN NEW; END IF;";
+}
+
+std::string trigger_guard(const TypeDescriptor& t, const schema::TriggerDescriptor& trigger) {
+    const std::uint8_t on = trigger.on & (schema::kOnInsert | schema::kOnUpdate | schema::kOnDelete);
+    if ((on & schema::kOnUpdate) == 0) return {};
+    return hidden_change_exit(t, trigger.timing == "After", on != schema::kOnUpdate);
 }
 
 std::string without_trailing_semicolons(std::string sql) {
@@ -182,11 +207,12 @@ std::expected<void, error::VexlError> rewrite_trigger_infos(const TypeDescriptor
                 values += fmt::format("_zorva_rewrites.\"v{}\"", k);
                 ++k;
             }
+            const std::string guard = rewrite_guard(t, operation, after);
             const std::string body =
-                after ? fmt::format("\tSELECT {} INTO _zorva_rewrites;\n\tUPDATE {} SET\n{}\n\tWHERE \"id\" = NEW.\"id\"\n"
+                after ? fmt::format("{}\tSELECT {} INTO _zorva_rewrites;\n\tUPDATE {} SET\n{}\n\tWHERE \"id\" = NEW.\"id\"\n"
                                     "\t  AND ({}) IS DISTINCT FROM ({});\n\tRETURN NULL;",
-                                    select, table, assigns, columns, values)
-                      : fmt::format("\tSELECT {} INTO _zorva_rewrites;\n{}\n\tRETURN NEW;", select, assigns);
+                                    guard, select, table, assigns, columns, values)
+                      : fmt::format("{}\tSELECT {} INTO _zorva_rewrites;\n{}\n\tRETURN NEW;", guard, select, assigns);
             const std::string function = sql::qn(t.module, *name);
             std::string ddl = fmt::format(
                 "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_rewrites "
@@ -223,14 +249,15 @@ std::expected<std::vector<DeletionTriggerInfo>, error::VexlError> user_trigger_i
                 return std::unexpected(error::VexlError::schema(
                     fmt::format("error in trigger handler for '{}': {}", type_name, sql.error().message()), type_name));
             }
-            const std::string name = trigger_ddl_name(t.table, trigger, *sql);
+            const std::string guard = trigger_guard(t, trigger);
+            const std::string name = trigger_ddl_name(t.table, trigger, *sql, guard);
             const std::string function = sql::qn(t.module, name);
             std::string ddl = fmt::format(
                 "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_trigger_result "
-                "record;\n{1}BEGIN\nFOR _zorva_trigger_result IN {2} LOOP\nEND LOOP;\n{3}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {4}\n{5} "
+                "record;\n{1}BEGIN\n{8}FOR _zorva_trigger_result IN {2} LOOP\nEND LOOP;\n{3}\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {4}\n{5} "
                 "{6} ON {7}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
                 function, globals_declaration(), without_trailing_semicolons(std::move(*sql)),
-                return_statement(trigger), sql::qi(name), timing_word(trigger.timing), event_words(trigger.on), table);
+                return_statement(trigger), sql::qi(name), timing_word(trigger.timing), event_words(trigger.on), table, guard);
             out.push_back({t.module, t.table, name, std::move(ddl)});
         }
     }
@@ -246,7 +273,8 @@ std::vector<TriggerNameRecord> user_trigger_names(const schema::SchemaDescriptor
         for (const auto& trigger : t.triggers) {
             if (!has_event(trigger.on)) continue;
             const auto sql = compiler.trigger_handler(trigger.handler, type_name, trigger.on, schema);
-            out.push_back({t.module, t.table, trigger_ddl_name(t.table, trigger, sql ? *sql : trigger.handler)});
+            out.push_back({t.module, t.table,
+                           trigger_ddl_name(t.table, trigger, sql ? *sql : trigger.handler, trigger_guard(t, trigger))});
         }
         for (const std::uint8_t operation : {schema::kOnInsert, schema::kOnUpdate}) {
             if (!has_rewrites(t, operation)) continue;

@@ -159,6 +159,88 @@ TEST(UserTriggers, AFailingHandlerFailsEverythingAndNamesFromItsText) {
     EXPECT_EQ(names[1].name.rfind("Doc_rw_ins_", 0), 0u);
 }
 
+// Vector columns __vector__ (twice) and __vector_img__, a search column __search_body__, and a
+// search index kept by another engine, which has no column.
+TypeDescriptor indexed(std::string name) {
+    TypeDescriptor t = type("default", std::move(name), {id_prop(), prop("title")});
+    t.vector_indexes = {VectorIndexDescriptor{.dimensions = 3}, VectorIndexDescriptor{.index_name = "img", .dimensions = 2},
+                        VectorIndexDescriptor{.dimensions = 3}};
+    t.search_indexes = {SearchIndexDescriptor{.index_name = "body"},
+                        SearchIndexDescriptor{.backend = zorva::schema::SearchBackend::OpenSearch}};
+    return t;
+}
+
+const std::string kOthersEqual =
+    "(to_jsonb(OLD) - '__vector__' - '__vector_img__' - '__vector__' - '__search_body__' - '__search__') = "
+    "(to_jsonb(NEW) - '__vector__' - '__vector_img__' - '__vector__' - '__search_body__' - '__search__')";
+// Before the row is written NEW holds no generated search value: only one of its own counts.
+const std::string kBeforeGuard =
+    "\tIF (OLD.\"__vector__\" IS DISTINCT FROM NEW.\"__vector__\" OR OLD.\"__vector_img__\" IS DISTINCT FROM "
+    "NEW.\"__vector_img__\" OR (NEW.\"__search_body__\" IS NOT NULL AND OLD.\"__search_body__\" IS DISTINCT FROM "
+    "NEW.\"__search_body__\")) AND " + kOthersEqual + " THEN\n\t\tRETURN NEW;\n\tEND IF;\n";
+const std::string kAfterGuard =
+    "\tIF TG_OP = 'UPDATE' AND (OLD.\"__vector__\" IS DISTINCT FROM NEW.\"__vector__\" OR OLD.\"__vector_img__\" IS "
+    "DISTINCT FROM NEW.\"__vector_img__\" OR OLD.\"__search_body__\" IS DISTINCT FROM NEW.\"__search_body__\") AND " +
+    kOthersEqual + " THEN\n\t\tRETURN NULL;\n\tEND IF;\n";
+
+TEST(UserTriggers, AnUpdateOfHiddenColumnsAloneEndsTheFunction) {
+    TypeDescriptor t = indexed("T");
+    t.triggers = {TriggerDescriptor{.on = 2, .timing = "Before", .handler = "h"},
+                  TriggerDescriptor{.on = 6, .timing = "After", .handler = "h"},
+                  TriggerDescriptor{.on = 5, .timing = "Before", .handler = "h"}};
+    CannedCompiler compiler;
+    compiler.handlers = {{"h", "SELECT 1"}};
+    const auto schema = schema_of({t});
+    const auto infos = user_trigger_infos(schema, compiler).value();
+    ASSERT_EQ(infos.size(), 3u);
+    const std::string guards[] = {kBeforeGuard, kAfterGuard, ""};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(infos[i].ddl.find("BEGIN\n" + guards[i] + "FOR _zorva_trigger_result IN SELECT 1 LOOP"), std::string::npos)
+            << infos[i].ddl;
+        // The guard enters the name: a database holding the trigger without it is given the new one.
+        EXPECT_EQ(infos[i].name, trigger_ddl_name("T", t.triggers[i], "SELECT 1", guards[i]));
+    }
+    EXPECT_NE(infos[0].name, trigger_ddl_name("T", t.triggers[0], "SELECT 1"));
+    EXPECT_EQ(infos[2].name, trigger_ddl_name("T", t.triggers[2], "SELECT 1"));
+    const auto names = user_trigger_names(schema, compiler);
+    ASSERT_EQ(names.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(names[i].name, infos[i].name);
+
+    // Without a column of its own, a search index kept by another engine guards nothing.
+    TypeDescriptor elsewhere = type("default", "E", {id_prop()});
+    elsewhere.search_indexes = {SearchIndexDescriptor{.backend = zorva::schema::SearchBackend::Meilisearch}};
+    elsewhere.triggers = {t.triggers[0]};
+    const auto plain = user_trigger_infos(schema_of({elsewhere}), compiler).value();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].ddl.find("IF "), std::string::npos);
+    EXPECT_EQ(plain[0].name, trigger_ddl_name("E", t.triggers[0], "SELECT 1"));
+}
+
+TEST(RewriteTriggers, AnUpdateOfHiddenColumnsAloneEndsTheUpdateRewrites) {
+    TypeDescriptor doc = indexed("Doc");
+    doc.properties[1].rewrites = {RewriteEntry{.on = 3, .handler = "str_trim(.title)"}};
+    const auto schema = schema_of({doc});
+    CannedCompiler compiler;
+    compiler.rewrites[{"default::Doc", 1}] = {{"title", "btrim(NEW.\"title\")", false}};
+    compiler.rewrites[{"default::Doc", 2}] = {{"title", "btrim(NEW.\"title\")", false},
+                                              {"title", "btrim(NEW.\"title\")", true}};
+    const auto infos = user_trigger_infos(schema, compiler).value();
+    ASSERT_EQ(infos.size(), 3u);  // INSERT before, UPDATE before, UPDATE after
+    EXPECT_NE(infos[0].ddl.find("BEGIN\n\tSELECT btrim"), std::string::npos) << infos[0].ddl;
+    EXPECT_NE(infos[1].ddl.find("BEGIN\n" + kBeforeGuard + "\tSELECT btrim"), std::string::npos) << infos[1].ddl;
+    const std::string after_guard = "\tIF " + kAfterGuard.substr(kAfterGuard.find("(OLD."));
+    EXPECT_NE(infos[2].ddl.find("BEGIN\n" + after_guard + "\tSELECT btrim"), std::string::npos) << infos[2].ddl;
+
+    const std::string entries = "title:str_trim(.title)";
+    EXPECT_EQ(infos[0].name, "Doc_rw_ins_" + short_hash({"Doc", "ins", entries, "title"}, 12));
+    EXPECT_EQ(infos[1].name, "Doc_rw_upd_" + short_hash({"Doc", "upd", entries, "title", kBeforeGuard}, 12));
+    EXPECT_EQ(infos[2].name, "Doc_rwa_upd_" + short_hash({"Doc", "upd", entries, "title", after_guard}, 12));
+    const auto names = user_trigger_names(schema, compiler);
+    ASSERT_EQ(names.size(), 3u);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].name, infos[i].name);
+    EXPECT_EQ(rewrite_trigger_name(doc, 2, schema, true, compiler), infos[2].name);
+}
+
 TEST(SignalTriggers, MergedEventsGuardAndText) {
     TypeDescriptor doc = type("default", "Do'c", {id_prop()});
     doc.signals = {SignalEntry{.on = 2}, SignalEntry{.on = 1}};
