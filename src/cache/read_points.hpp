@@ -22,9 +22,9 @@
 //
 // Misses leave in the order they came, a few at each later miss, so that no miss sweeps them
 // all.
+#include <array>
 #include <chrono>
 #include <cstddef>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <mutex>
