@@ -81,6 +81,7 @@ struct Cache::State {
     DirId dir{};
     std::optional<Wipes> wipes;
     ReadPoints read_points;
+    Cache::Now clock = nullptr;
 
     explicit State(DirId id) : dir(id) {}
     State(const State&) = delete;
@@ -94,6 +95,8 @@ struct Cache::State {
         }
         release_dir(dir);
     }
+
+    ReadPoints::Clock::time_point now() const { return clock != nullptr ? clock() : ReadPoints::Clock::now(); }
 
     // Empties the entries and their tag index inside `txn`.
     int drop_all(MDB_txn* txn) const {
@@ -236,7 +239,7 @@ Cache::Cache(Cache&&) noexcept = default;
 Cache& Cache::operator=(Cache&&) noexcept = default;
 Cache::~Cache() = default;
 
-std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::size_t max_size_mb) {
+std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::size_t max_size_mb, Now now) {
     if (max_size_mb > (SIZE_MAX >> 20)) {
         return std::unexpected(Error::settings(fmt::format("a cache of {} MiB does not fit in memory", max_size_mb)));
     }
@@ -251,6 +254,7 @@ std::expected<Cache, Error> Cache::open(const std::filesystem::path& path, std::
     if (!claim_dir(id)) return std::unexpected(Error::already_open());
     // From here on the state owns the claim and the environment.
     auto s = std::make_unique<State>(id);
+    s->clock = now;
 
     auto wipes = Wipes::open(path);
     if (!wipes) return std::unexpected(Error::io(wipes.error()));
@@ -321,7 +325,7 @@ std::expected<std::optional<value::CachedEntry>, Error> Cache::get(std::string_v
             if (const int grc = generations::current(txn.get(), s_->meta, generation); grc != 0) {
                 return lmdb_error(grc);
             }
-            s_->read_points.missed(key, generation);
+            s_->read_points.missed(key, generation, s_->now());
             return std::optional<value::CachedEntry>{};
         }
         if (rc != 0) return lmdb_error(rc);
@@ -338,7 +342,7 @@ std::expected<std::optional<value::CachedEntry>, Error> Cache::get(std::string_v
 std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::DecodedValue> rows,
                                       std::vector<std::string> tags) const {
     thread_local std::vector<std::uint8_t> buffer;
-    const std::optional<std::uint64_t> read_point = s_->read_points.take(key);
+    const std::optional<std::uint64_t> read_point = s_->read_points.take(key, s_->now());
     // Archive before the transaction, so the writer lock is held only for
     // the puts themselves.
     const value::CachedEntry entry{std::move(rows), std::move(tags)};
@@ -377,7 +381,7 @@ std::expected<void, Error> Cache::put(std::string_view key, std::vector<value::D
     return {};
 }
 
-void Cache::skip_put(std::string_view key) const { (void)s_->read_points.take(key); }
+void Cache::skip_put(std::string_view key) const { (void)s_->read_points.take(key, s_->now()); }
 
 std::expected<void, Error> Cache::invalidate(std::span<const std::string> tags) const {
     // A wiped store holds nothing that can be served; emptying it for real evicts these too.

@@ -18,6 +18,7 @@
 // that does not fit the map, a few), so a Cache can be shared between threads
 // and between processes opening the same directory. Writers are serialised by
 // LMDB; readers never wait.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -50,10 +51,14 @@ struct CacheStat {
 
 class Cache {
 public:
+    // The clock that times the reads between a miss and its put; null: the steady clock.
+    using Now = std::chrono::steady_clock::time_point (*)();
+
     // Creates the directory (and its parents) and opens or creates the store
     // with a map of `max_size_mb` MiB. A directory this process already has
     // open is refused (kAlreadyOpenMessage).
-    static std::expected<Cache, Error> open(const std::filesystem::path& path, std::size_t max_size_mb);
+    static std::expected<Cache, Error> open(const std::filesystem::path& path, std::size_t max_size_mb,
+                                            Now now = nullptr);
 
     // Dropping a Cache flushes the environment to disk and closes it. A
     // moved-from Cache may only be destroyed or assigned to.

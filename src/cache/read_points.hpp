@@ -8,13 +8,21 @@
 //
 // Callers cannot be told apart by key, so a put is checked against the oldest read point of
 // its key's outstanding misses, and takes away the newest: of several callers that missed one
-// key, none stores rows read before an eviction, whichever puts first. A miss that no put
-// follows (its read failed) would hold its key's puts back for ever; a read is long over after
-// `kKeepFor`, so a miss is forgotten then, and a put after that is checked against the misses
-// of its key that are left, or against nothing.
+// key, none stores rows read before an eviction, whichever puts first.
 //
-// The misses kept are bounded: beyond `kMaxKept` the oldest are forgotten first. Misses leave
-// in the order they came, a few at each later miss, so that no miss sweeps them all.
+// The guard covers a read that lasts up to `kKeepFor`, whatever the number of other misses:
+// a miss is kept that long, and is forgotten only after it. The misses kept are bounded: beyond
+// `kMaxKept` the oldest are forced out first, and the read point of one still outstanding moves
+// into a floor kept per second of its age, against which every put is checked until that miss
+// is `kKeepFor` old (its caller's put cannot be told from any other put once its miss is gone,
+// and another caller's newer miss of the key must not stand for it). So a put is checked against
+// the older of its key's oldest miss and the floor. A miss that no put follows (its read
+// failed) cannot be told from a read still under way: it holds back its key's puts for as long,
+// where one of their tags was evicted since.
+//
+// Misses leave in the order they came, a few at each later miss, so that no miss sweeps them
+// all.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,13 +39,13 @@ namespace zorva::cache {
 class ReadPoints {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::seconds kKeepFor{30};
+    static constexpr std::chrono::seconds kKeepFor{300};
     static constexpr std::size_t kMaxKept = 65536;
 
     // A lookup of `key` missed when the store's generation was `generation`.
     void missed(std::string_view key, std::uint64_t generation, Clock::time_point now = Clock::now());
-    // The read point a put of `key` is checked against, one miss's worth consumed; none when no
-    // miss of the key is outstanding.
+    // The read point a put of `key` is checked against, one miss's worth of the key consumed;
+    // none when no miss of the key is outstanding and the floor is empty.
     std::optional<std::uint64_t> take(std::string_view key, Clock::time_point now = Clock::now());
     // The misses waiting for their put.
     std::size_t size() const;
@@ -72,8 +80,19 @@ private:
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
 
-    // Forgets the oldest miss in the age queue.
-    void forget_oldest();
+    // A second of the floor: the oldest read point of the misses forced out whose latest miss
+    // fell in that second.
+    struct Second {
+        std::int64_t second = INT64_MIN;
+        std::uint64_t generation = 0;
+    };
+    // Enough seconds for every one a miss can have been forced out in and still count.
+    static constexpr std::size_t kFloorSeconds = static_cast<std::size_t>(kKeepFor.count()) + 2;
+
+    // Forgets the oldest miss in the age queue; `forced` when the count bound forces it out.
+    void forget_oldest(bool forced);
+    void into_floor(std::uint64_t generation, Clock::time_point at);
+    std::optional<std::uint64_t> floor(Clock::time_point now) const;
     void drop_front(Key& key);
     void drop_expired(Key& key, Clock::time_point now);
 
@@ -82,6 +101,8 @@ private:
     std::deque<Miss> queue_;  // every miss kept, oldest first
     std::uint64_t misses_ = 0;
     std::size_t outstanding_ = 0;
+    std::array<Second, kFloorSeconds> floor_{};
+    Clock::time_point floor_until_{};  // the floor is empty from then on
 };
 
 }  // namespace zorva::cache

@@ -53,6 +53,9 @@ void write_line(const std::string& line) {
     std::fflush(stderr);
 }
 
+// The LISTEN of a start, before its clear: not what a wait for "LISTEN ..." matches.
+constexpr std::string_view kListenBeforeClear = "/* the cache is cleared next */ LISTEN \"zorva_cache_invalidate\"";
+
 // Why a connection was left when its task ended.
 constexpr std::string_view kConnectionEnded = "the connection ended";
 
@@ -145,6 +148,15 @@ bool clear_store(const cache::Cache& cache, const Clearance& clearance) {
     bool cleared = true;
     (void)go_ahead(clearance, [&] { cleared = clear_now(cache); });
     return cleared;
+}
+
+// A clear of the worker's start, unless its owner no longer wants it: the error when it failed.
+std::optional<WorkerError> clear_at_start(const cache::Cache& cache, const Clearance& clearance) {
+    std::optional<WorkerError> failed;
+    (void)go_ahead(clearance, [&] {
+        if (auto done = cache.clear(); !done) failed = WorkerError::cache_from(done.error());
+    });
+    return failed;
 }
 
 // Whether the task running the worker is being cancelled.
@@ -303,8 +315,22 @@ CacheInvalidationWorker::~CacheInvalidationWorker() = default;
 asio::awaitable<std::expected<CacheInvalidationWorker, WorkerError>> CacheInvalidationWorker::connect_with_cache(
     std::string dsn, CachePtr cache, WorkerTiming timing, Clearance clearance) {
     GateClaim gate(std::make_shared<Gate>(cache, true));
-    auto listener = co_await connect_listening(dsn, gate.gate());
+    auto listener = co_await PgListener::connect(dsn, handler_for(gate.gate()));
     if (!listener) co_return std::unexpected(WorkerError::database(std::move(listener.error())));
+    // Entries put while nobody listened may hold rows of writes nobody heard of, so the store is
+    // cleared once the LISTEN is in effect. Whoever waits for this connection to show its LISTEN
+    // (the README's readiness check) must find the clear over, so that what it puts then is kept
+    // and nothing from before is served: the first LISTEN goes under a text that check does not
+    // match, and the plain one, which changes nothing at the server, follows the clear. The gate
+    // stays locked during the clear, so a notification that arrives meanwhile is evicted after it.
+    auto first = co_await listener->execute_typed_on_raw(std::string(kListenBeforeClear), {});
+    if (!first) co_return std::unexpected(WorkerError::database(std::move(first.error())));
+    {
+        std::lock_guard lock(gate.gate()->mutex);
+        if (auto failed = clear_at_start(*cache, clearance)) co_return std::unexpected(std::move(*failed));
+    }
+    auto listening = co_await listener->listen(std::string(kCacheInvalidationChannel));
+    if (!listening) co_return std::unexpected(WorkerError::database(std::move(listening.error())));
     co_return CacheInvalidationWorker(std::make_unique<State>(std::move(dsn), std::move(cache), timing,
                                                               std::move(clearance), std::move(*listener), gate.keep()));
 }

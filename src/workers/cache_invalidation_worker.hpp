@@ -16,8 +16,10 @@
 // by `connect_bound`). Once listening again it clears the store a second time,
 // since writes made while it was away were never heard of, and evicts again
 // only after that clear succeeded; a failed clear is reported and retried at
-// the next back-off step. The first start clears nothing: other processes may
-// share the store.
+// the next back-off step. The first start clears the store too, once its
+// LISTEN is in effect, for the same reason: entries put while nobody listened
+// may be stale; its connection shows the plain LISTEN only after that clear.
+// A start that cannot clear fails.
 //
 // Every clear, every report of a lost connection and every reconnection goes
 // through the worker's `Clearance`, which its owner uses to make sure that a
@@ -60,8 +62,8 @@ using Clearance = std::function<bool(const std::function<void()>& act)>;
 class CacheInvalidationWorker {
 public:
     // Connects (bounded only by a connect_timeout the DSN carries), discovers
-    // the types and LISTENs; a failure is the Database kind, and leaves
-    // nothing holding the store.
+    // the types, LISTENs and clears the store; a failure is the Database kind
+    // (the Cache kind for the clear), and leaves nothing holding the store.
     static asio::awaitable<std::expected<CacheInvalidationWorker, WorkerError>> connect_with_cache(
         std::string dsn, CachePtr cache, WorkerTiming timing = {}, Clearance clearance = {});
 

@@ -72,8 +72,8 @@ async def stop(worker):
 
 @contextlib.asynccontextmanager
 async def shared_worker(dsn, listen_dsn=None):
-    """A shared worker connected to `dsn`, once it listens, with the backends
-    listening then (as the database at `listen_dsn` sees them); cancelled at the end."""
+    """A shared worker connected to `dsn`, once it listens (its start's clear is over then), with
+    the backends listening then (as the database at `listen_dsn` sees them); cancelled at the end."""
     worker = core.run_cache_invalidation_worker_shared(named(dsn))
     try:
         yield worker, await eventually(lambda: listening_pids(listen_dsn or dsn))
@@ -161,12 +161,12 @@ async def test_the_shared_worker_evicts_once_per_notification(tagged_dsn, tmp_pa
     # The test-only module's copy, whose metrics the test can read.
     native = pytest.importorskip("cache_native", reason="test-only modules not built (build/cpp/pytest_native)")
     native.cache_init(str(tmp_path / "counted"), 16)
-    native.cache_put("person", ["public.person"], [1])
-    native.cache_put("pet", ["public.pet"], [2])
-    native.cache_put("other", ["public.other"], [3])
     worker = native.run_cache_invalidation_worker_shared(named(tagged_dsn))
     try:
         await eventually(lambda: listening_pids(tagged_dsn))
+        native.cache_put("person", ["public.person"], [1])
+        native.cache_put("pet", ["public.pet"], [2])
+        native.cache_put("other", ["public.other"], [3])
         before = native.cache_invalidations("success")
 
         execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
@@ -186,6 +186,43 @@ async def test_the_shared_worker_evicts_once_per_notification(tagged_dsn, tmp_pa
         await asyncio.sleep(0.2)
         assert native.cache_invalidations("success") == before + 3
         assert native.cache_invalidations("error") == 0
+        assert not worker.done()
+    finally:
+        await stop(worker)
+
+
+async def until_listening(pool, app):
+    """The README's wait: until the worker's own connection, found by its application_name, shows
+    its LISTEN."""
+    while not await pool.query(
+        "SELECT 1 FROM pg_stat_activity WHERE application_name = $1 AND datname = current_database()"
+        " AND query LIKE 'LISTEN %'",
+        [app],
+    ):
+        await asyncio.sleep(0.01)
+
+
+@pytest.mark.asyncio
+async def test_nothing_put_before_the_worker_listens_is_served_once_the_readme_wait_passes(tagged_dsn, shared_cache):
+    # Another listener of the channel, there before the worker starts: a wait on any listener
+    # passes at once.
+    other = await core.pgcon_listen(tagged_dsn)
+    await other.add_listener("zorva_cache_invalidate", lambda *_: None)
+    pool = await core.pgcon_connect(tagged_dsn, 1)
+    sql = "SELECT id FROM public.person"
+    key = core.cache_key(sql, [])
+    core.cache_put(key, ["public.person"], await pool.query(sql, []))
+    core.cache_put("untagged", ["public.other"], [1])
+    worker = core.run_cache_invalidation_worker_shared(named(tagged_dsn))
+    try:
+        await until_listening(pool, APP)
+        assert core.cache_get(key) is None
+        assert core.cache_get("untagged") is None
+        # Read and put right after the wait: kept, and gone after the next write.
+        core.cache_put(key, ["public.person"], await pool.query(sql, []))
+        assert core.cache_get(key) is not None
+        execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
+        await eventually(lambda: core.cache_get(key) is None)
         assert not worker.done()
     finally:
         await stop(worker)
@@ -353,8 +390,6 @@ WORKER_PROCESS = textwrap.dedent(
 
 @pytest.mark.asyncio
 async def test_a_worker_process_evicts_entries_of_another_process(tagged_dsn, shared_cache):
-    core.cache_put("person", ["public.person"], [1])
-    core.cache_put("other", ["public.other"], [2])
     process = subprocess.Popen(
         [sys.executable, "-c", WORKER_PROCESS, named(tagged_dsn), str(shared_cache)],
         stderr=subprocess.PIPE,
@@ -363,6 +398,8 @@ async def test_a_worker_process_evicts_entries_of_another_process(tagged_dsn, sh
     try:
         await eventually(lambda: listening_pids(tagged_dsn) or process.poll() is not None)
         assert process.poll() is None, process.stderr.read()
+        core.cache_put("person", ["public.person"], [1])
+        core.cache_put("other", ["public.other"], [2])
         execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
         await eventually(lambda: core.cache_get("person") is None)
         assert core.cache_get("other").to_list() == [2]

@@ -227,6 +227,90 @@ TEST_F(CacheTest, SeveralMissesOfOneKeyKeepTheOldestReadPoint) {
     }
 }
 
+// The clock of the store's read times, which the tests below move on.
+std::atomic<std::int64_t> clock_moved_ns{0};
+ReadPoints::Clock::time_point moved_clock() {
+    return ReadPoints::Clock::now() + std::chrono::nanoseconds(clock_moved_ns.load());
+}
+void move_clock(std::chrono::nanoseconds by) { clock_moved_ns += by.count(); }
+
+// Misses of as many other keys as the store keeps, and more.
+void miss_others(const Cache& c, std::string_view prefix) {
+    for (std::size_t i = 0; i < ReadPoints::kMaxKept + 100; ++i) {
+        ASSERT_FALSE(c.get(fmt::format("{}{}", prefix, i)).value().has_value());
+    }
+}
+
+// A put is refused when one of its tags was evicted since its read began, for any read that
+// lasts up to five minutes, whatever the number of other misses meanwhile, also when its own
+// miss was forgotten and another caller missed the same key after the eviction.
+TEST_F(CacheTest, AReadOfUpToFiveMinutesAcrossAnEvictionIsNotStored) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(const Cache&)> during;  // after the miss, before the put
+        bool stored;
+    };
+    const auto evict = [](const Cache& c) { ASSERT_TRUE(c.invalidate(std::vector<std::string>{"public.a"}).has_value()); };
+    const std::vector<Case> cases = {
+        {"4 minutes", [&](const Cache& c) { move_clock(2min); evict(c); move_clock(2min); }, false},
+        {"4 minutes, no eviction", [](const Cache&) { move_clock(4min); }, true},
+        {"4 minutes, another tag evicted",
+         [](const Cache& c) { move_clock(4min); ASSERT_TRUE(c.invalidate(std::vector<std::string>{"public.c"})); }, true},
+        {"other misses, then an eviction", [&](const Cache& c) { miss_others(c, "o"); evict(c); }, false},
+        {"an eviction, then other misses", [&](const Cache& c) { evict(c); move_clock(1min); miss_others(c, "o"); }, false},
+        {"other misses, no eviction", [&](const Cache& c) { miss_others(c, "o"); }, true},
+        // The first caller's miss is forgotten; a second caller misses the key after the
+        // eviction, and the first caller puts.
+        {"forgotten, evicted, missed again",
+         [&](const Cache& c) {
+             miss_others(c, "o");
+             evict(c);
+             ASSERT_FALSE(c.get("k").value().has_value());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        auto opened = Cache::open(dir_, 64, &moved_clock);
+        ASSERT_TRUE(opened.has_value());
+        const Cache& store = *opened;
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+        c.during(store);
+        ASSERT_TRUE(store.put("k", rows_of({1}), {"public.a", "public.b"}).has_value());
+        EXPECT_EQ(rows_at(store, "k").has_value(), c.stored);
+    }
+}
+
+// What the guard costs: a miss that no put follows holds back its key's puts (and, forced out
+// by the number of misses, every put) where one of their tags was evicted, until five minutes
+// after it; then a fresh miss and its put store again. A put of a key nobody missed, with no
+// eviction since, is stored meanwhile.
+TEST_F(CacheTest, AMissWithoutAPutHoldsPutsBackForAReadsTimeOnly) {
+    using namespace std::chrono_literals;
+    for (const bool forgotten : {false, true}) {
+        SCOPED_TRACE(forgotten);
+        fs::remove_all(dir_);
+        auto opened = Cache::open(dir_, 64, &moved_clock);
+        ASSERT_TRUE(opened.has_value());
+        const Cache& store = *opened;
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);  // its read fails: no put
+        if (forgotten) miss_others(store, "o");
+        ASSERT_TRUE(store.invalidate(std::vector<std::string>{"public.a"}).has_value());
+        move_clock(4min);
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+        ASSERT_TRUE(store.put("k", rows_of({1}), {"public.a"}).has_value());
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+        ASSERT_TRUE(store.put("fresh", rows_of({3}), {"public.b"}).has_value());
+        EXPECT_EQ(rows_at(store, "fresh"), "I64(3);");
+        move_clock(1min + 2s);
+        EXPECT_EQ(rows_at(store, "k"), std::nullopt);
+        ASSERT_TRUE(store.put("k", rows_of({2}), {"public.a"}).has_value());
+        EXPECT_EQ(rows_at(store, "k"), "I64(2);");
+    }
+}
+
 TEST_F(CacheTest, OneDirectoryIsOpenedOncePerProcess) {
     std::optional<Cache> first = open();
     ASSERT_TRUE(first->put("k", rows_of({1}), {}).has_value());
@@ -359,22 +443,22 @@ TEST(ReadPoints, TheOldestOutstandingMissUntilEveryOneHasPut) {
 }
 
 // A read that failed leaves its miss without a put. Its read point holds the key's later puts
-// back for a short while only (the miss's own read is long over), where it held every later put
-// of the key back for good: each new miss kept it alive.
-TEST(ReadPoints, AMissWithoutAPutIsForgottenSoon) {
+// back for as long as a read may last only, where it held every later put of the key back for
+// good: each new miss kept it alive.
+TEST(ReadPoints, AMissWithoutAPutIsForgottenAfterARead) {
     using namespace std::chrono_literals;
     using Clock = ReadPoints::Clock;
     const Clock::time_point t0{};
     ReadPoints points;
     points.missed("E", 1, t0);  // its read fails: no put
-    for (auto t = 20s; t < 15min; t += 20s) {
+    for (auto t = 20s; t < ReadPoints::kKeepFor * 3; t += 20s) {
         const std::uint64_t generation = 2 + static_cast<std::uint64_t>(t / 20s);
         points.missed("E", generation, t0 + t);
         const auto point = points.take("E", t0 + t);
         ASSERT_TRUE(point.has_value());
-        if (t == 20s) {
-            EXPECT_EQ(*point, 1u);  // within a read's time, the older miss may still put
-        } else if (t >= 1min) {
+        if (t < ReadPoints::kKeepFor) {
+            EXPECT_EQ(*point, 1u) << t.count();  // within a read's time, the older miss may still put
+        } else {
             EXPECT_EQ(*point, generation) << t.count();
         }
     }
@@ -407,22 +491,27 @@ TEST(ReadPoints, APutNeverTakesAPointNewerThanAnOutstandingOne) {
 }
 
 // The misses kept are bounded in number and in age; the oldest go first, a few at each miss,
-// never all in one sweep of every key.
+// never all in one sweep of every key. One forced out by the number still counts, through the
+// floor, for every put until its read's time is over.
 TEST(ReadPoints, TheMissesKeptAreBoundedByNumberAndAge) {
     using namespace std::chrono_literals;
     using Clock = ReadPoints::Clock;
     const Clock::time_point t0{};
     ReadPoints points;
     const std::size_t past = ReadPoints::kMaxKept + 1000;
-    for (std::size_t i = 0; i < past; ++i) points.missed(fmt::format("k{}", i), i, t0 + i * 1us);
+    for (std::size_t i = 0; i < past; ++i) points.missed(fmt::format("k{}", i), 10 + i, t0 + i * 1us);
     EXPECT_EQ(points.size(), ReadPoints::kMaxKept);
-    EXPECT_EQ(points.take("k0", t0), std::nullopt);
-    EXPECT_EQ(points.take("k999", t0), std::nullopt);
-    EXPECT_EQ(points.take("k1000", t0), 1000u);
-    EXPECT_EQ(points.take(fmt::format("k{}", past - 1), t0), past - 1);
+    // The 1,000 forced out: their oldest point, for their own keys and for any other.
+    EXPECT_EQ(points.take("k0", t0), 10u);
+    EXPECT_EQ(points.take("k999", t0), 10u);
+    EXPECT_EQ(points.take("k1000", t0), 10u);
+    EXPECT_EQ(points.take("never", t0 + ReadPoints::kKeepFor - 1s), 10u);
+    EXPECT_EQ(points.size(), ReadPoints::kMaxKept - 1);
+    // Once their read's time is over (to the second), neither.
+    const auto later = t0 + past * 1us + ReadPoints::kKeepFor + 1s;
+    EXPECT_EQ(points.take("never", later), std::nullopt);
 
     // Past their age, misses are forgotten as later misses come, whether or not their keys miss again.
-    const auto later = t0 + past * 1us + ReadPoints::kKeepFor;
     points.missed("late", 1, later);
     EXPECT_EQ(points.size(), 1u);
     EXPECT_EQ(points.take("k2000", later), std::nullopt);
@@ -430,6 +519,23 @@ TEST(ReadPoints, TheMissesKeptAreBoundedByNumberAndAge) {
     // Nor does a put take a point past its age before a later miss forgets it.
     points.missed("old", 4, later);
     EXPECT_EQ(points.take("old", later + ReadPoints::kKeepFor), std::nullopt);
+}
+
+// The floor keeps each forced-out point for its own second's worth of read time: an older
+// point lapses before a newer one, and a miss forced out that has already been put leaves none.
+TEST(ReadPoints, TheFloorLapsesSecondBySecond) {
+    using namespace std::chrono_literals;
+    using Clock = ReadPoints::Clock;
+    const Clock::time_point t0{};
+    ReadPoints points;
+    points.missed("a", 1, t0);
+    points.missed("done", 0, t0 + 50s);
+    EXPECT_EQ(points.take("done", t0 + 50s), 0u);  // put: gone with its miss
+    points.missed("b", 5, t0 + 100s);
+    for (std::size_t i = 0; i < ReadPoints::kMaxKept; ++i) points.missed(fmt::format("k{}", i), 9, t0 + 100s);
+    EXPECT_EQ(points.take("x", t0 + 100s), 1u);
+    EXPECT_EQ(points.take("x", t0 + ReadPoints::kKeepFor + 1s), 5u);
+    EXPECT_EQ(points.take("x", t0 + 100s + ReadPoints::kKeepFor + 1s), std::nullopt);
 }
 
 TEST(CacheKey, HashesTheSqlAndEachParametersArchive) {

@@ -18,6 +18,7 @@
 
 #include "cache/cache.hpp"
 #include "core/stdlib/ddl.hpp"
+#include "pgcon/listener.hpp"
 #include "pgcon/pgcon_support.hpp"
 #include "workers/cache_invalidation_worker.hpp"
 #include "workers/metrics.hpp"
@@ -160,6 +161,9 @@ TEST_F(WorkerServer, EvictsByThePayloadAndCountsEachNotification) {
 // A store filled as far as it takes entries, of short rows with two tags each:
 // the eviction the worker makes still evicts, and nothing is reported.
 TEST_F(WorkerServer, EvictsFromAFullStore) {
+    ::testing::internal::CaptureStderr();
+    const auto errors = invalidations("error");
+    Running worker(connect(dsn()));
     std::size_t n = 0;
     for (;; ++n) {
         const std::string key = fmt::format("k{}", n);
@@ -168,9 +172,6 @@ TEST_F(WorkerServer, EvictsFromAFullStore) {
         if (!cache->put(key, std::move(rows), std::move(tags)) || !cached(key)) break;
     }
     ASSERT_GT(n, 1000u);
-    ::testing::internal::CaptureStderr();
-    const auto errors = invalidations("error");
-    Running worker(connect(dsn()));
     zorva::testing::exec(dsn(), "INSERT INTO person VALUES (1)");
     EXPECT_TRUE(eventually([&] {
         for (std::size_t i = 0; i < n; i += 2) {
@@ -181,6 +182,23 @@ TEST_F(WorkerServer, EvictsFromAFullStore) {
     worker.stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(invalidations("error"), errors);
+}
+
+// Entries put while no worker listened may hold rows of writes nobody heard of: once the worker
+// has started they are gone, also when another listener of the channel was there all along.
+TEST_F(WorkerServer, AnEntryPutBeforeTheWorkerListensIsNotServed) {
+    auto other = run(pgcon::PgListener::connect(dsn(), [](const pgcon::Notification&) {}));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(run(other->listen(std::string(workers::kCacheInvalidationChannel))));
+    put("before", "public.person");
+    put("untagged", "public.other");
+    Running worker(connect(dsn()));
+    EXPECT_FALSE(cached("before"));
+    EXPECT_FALSE(cached("untagged"));
+    // What is put from then on is evicted by the next write.
+    put("after", "public.person");
+    zorva::testing::exec(dsn(), "INSERT INTO person VALUES (1)");
+    EXPECT_TRUE(eventually([&] { return !cached("after"); }));
 }
 
 TEST_F(WorkerServer, AFailedStartLeavesNothingHoldingTheStore) {
