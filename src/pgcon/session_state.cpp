@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/sql_quote.hpp"
 #include "common/text/ascii.hpp"
@@ -57,6 +58,7 @@ bool names_prefix(std::string_view name, std::string_view lower_prefix, bool quo
 
 // The session's temporary schema, as pg_temp or by its own name (pg_temp_3).
 bool temporary_schema(std::string_view name, bool quoted) noexcept {
+    if (name.empty() || lower(name[0]) != 'p') return false;
     if (names(name, "pg_temp", quoted)) return true;
     if (!names_prefix(name, "pg_temp_", quoted) || name.size() == 8) return false;
     for (const char c : name.substr(8)) {
@@ -68,6 +70,7 @@ bool temporary_schema(std::string_view name, bool quoted) noexcept {
 // The functions whose effect outlives their statement: the session's advisory locks (the
 // transaction's are pg_advisory_xact_lock…) and set_config.
 bool session_function(std::string_view name, bool quoted) noexcept {
+    if (name.empty() || (lower(name[0]) != 'p' && lower(name[0]) != 's')) return false;
     return names_prefix(name, "pg_advisory_lock", quoted) || names_prefix(name, "pg_try_advisory_lock", quoted) ||
            names(name, "set_config", quoted);
 }
@@ -104,6 +107,8 @@ std::size_t past_blanks(std::string_view sql, std::size_t i) noexcept {
     while (i < sql.size()) {
         if (blank(sql[i])) {
             ++i;
+        } else if (sql[i] != '-' && sql[i] != '/') {
+            break;
         } else if (sql.substr(i, 2) == "--") {
             i = sql.find('\n', i);
             if (i == std::string_view::npos) return sql.size();
@@ -117,13 +122,32 @@ std::size_t past_blanks(std::string_view sql, std::size_t i) noexcept {
 }
 
 // The name that the quoted identifier at `i` (U&"…" when `unicode`, `i` at its quote) stands
-// for, as the server decodes it, and `i` moved past it and past its UESCAPE clause; none when
-// the server refuses it. A name that never closes runs to the end.
-std::optional<std::string> quoted_name(std::string_view sql, std::size_t& i, bool unicode) {
-    std::string_view rest = sql.substr(i);
-    auto name = sql::read_quoted(rest, '"');
-    i = name ? sql.size() - rest.size() : sql.size();
-    if (!name || !unicode) return name;
+// for, as the server decodes it (into `decoded` where it differs from its text), and `i` moved
+// past it and past its UESCAPE clause; none when the server refuses it. A name that never
+// closes runs to the end.
+std::optional<std::string_view> quoted_name(std::string_view sql, std::size_t& i, bool unicode,
+                                            std::string& decoded) {
+    const std::size_t start = i + 1;
+    std::size_t close = start;
+    bool doubled = false;
+    for (;; ++close) {
+        if (close >= sql.size()) {
+            i = sql.size();
+            return std::nullopt;
+        }
+        if (sql[close] != '"') continue;
+        if (close + 1 >= sql.size() || sql[close + 1] != '"') break;
+        doubled = true;
+        ++close;
+    }
+    i = close + 1;
+    std::string_view name = sql.substr(start, close - start);
+    if (doubled) {
+        std::string_view quoted = sql.substr(start - 1, close + 2 - start);
+        decoded = *sql::read_quoted(quoted, '"');
+        name = decoded;
+    }
+    if (!unicode) return name;
     char escape = '\\';
     const std::size_t after = past_blanks(sql, i);
     std::size_t end = after;
@@ -134,7 +158,10 @@ std::optional<std::string> quoted_name(std::string_view sql, std::size_t& i, boo
         escape = sql[at + 1];
         i = at + 3;
     }
-    return sql::decode_unicode_escapes(*name, escape);
+    auto unescaped = sql::decode_unicode_escapes(name, escape);
+    if (!unescaped) return std::nullopt;
+    decoded = std::move(*unescaped);
+    return std::string_view(decoded);
 }
 
 // The text that a string literal opening at `i` stands for, and `i` moved past it: a doubled
@@ -211,7 +238,11 @@ SessionChanges scan(std::string_view sql, int depth) {
     std::size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
-        if (blank(c) || sql.substr(i, 2) == "--" || sql.substr(i, 2) == "/*") {
+        if (blank(c)) {
+            ++i;
+            continue;
+        }
+        if ((c == '-' || c == '/') && i + 1 < sql.size() && sql[i + 1] == (c == '-' ? '-' : '*')) {
             i = past_blanks(sql, i);
             continue;
         }
@@ -220,7 +251,7 @@ SessionChanges scan(std::string_view sql, int depth) {
         if (c == '"' || unicode_name) {
             const std::size_t start = i;
             if (unicode_name) i += 2;
-            const auto name = quoted_name(sql, i, unicode_name);
+            const auto name = quoted_name(sql, i, unicode_name, decoded);
             if (pending != Pending::None) settle(false);
             if (name) {
                 if (temporary_schema(*name, true)) found |= kTemporaryObjects;
