@@ -1,5 +1,8 @@
 #include "common/sql_quote.hpp"
 
+#include "common/text/ascii.hpp"
+#include "common/text/utf8.hpp"
+
 namespace zorva::sql {
 namespace {
 
@@ -77,6 +80,58 @@ std::optional<std::string> read_quoted(std::string_view& s, char quote) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> decode_unicode_escapes(std::string_view text, char escape) {
+    // The code point written by `digits` hexadecimal digits at `at`, or none.
+    const auto hex = [&text](std::size_t at, std::size_t digits) -> std::optional<char32_t> {
+        if (text.size() < at + digits) return std::nullopt;
+        char32_t code = 0;
+        for (std::size_t k = at; k < at + digits; ++k) {
+            const int v = text::hex_value(static_cast<unsigned char>(text[k]));
+            if (v < 0) return std::nullopt;
+            code = code * 16 + static_cast<char32_t>(v);
+        }
+        return code;
+    };
+    std::string out;
+    out.reserve(text.size());
+    char32_t high = 0;  // the first half of a surrogate pair, waiting for its second
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != escape) {
+            if (high != 0) return std::nullopt;
+            out += text[i++];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == escape) {
+            if (high != 0) return std::nullopt;
+            out += escape;
+            i += 2;
+            continue;
+        }
+        std::optional<char32_t> code;
+        if (i + 1 < text.size() && text[i + 1] == '+') {
+            code = hex(i + 2, 6);
+            i += 8;
+        } else {
+            code = hex(i + 1, 4);
+            i += 5;
+        }
+        if (!code || *code == 0 || *code > 0x10FFFF) return std::nullopt;
+        const bool second = *code >= 0xDC00 && *code <= 0xDFFF;
+        if ((high != 0) != second) return std::nullopt;
+        if (second) {
+            text::append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (*code - 0xDC00));
+            high = 0;
+        } else if (*code >= 0xD800 && *code <= 0xDBFF) {
+            high = *code;
+        } else {
+            text::append_utf8(out, *code);
+        }
+    }
+    if (high != 0) return std::nullopt;
+    return out;
 }
 
 std::string pg_quoted_to_zorva(std::string_view quoted) {

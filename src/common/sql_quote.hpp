@@ -40,6 +40,14 @@ std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept;
 // and `s` unchanged, when `s` does not start with the quote or the section never closes.
 std::optional<std::string> read_quoted(std::string_view& s, char quote);
 
+// The text a U&'…' literal or U&"…" name stands for, from what stood between its quotes (doubled
+// quotes already undone): `escape` (a backslash unless UESCAPE named another) followed by four
+// hexadecimal digits, or by "+" and six, is that code point, a surrogate pair written as two
+// such escapes is one character, and the escape doubled is itself. None where the server refuses
+// the text: an escape followed by anything else, half a surrogate pair, zero, or a code point past
+// U+10FFFF.
+std::optional<std::string> decode_unicode_escapes(std::string_view text, char escape);
+
 // Reads a quoted type reference ("schema"."Name") back as schema::Name. Doubled quotes stay
 // doubled and the schema public is not turned back into `default`; a text without a quote-dot
 // separator comes back unchanged.

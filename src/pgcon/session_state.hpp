@@ -7,7 +7,8 @@
 // inside quoted literals count too (a function body may run them with
 // EXECUTE), so a statement is taken for one that changes its session rather
 // than the other way round, at the cost of one reset of the connection; words
-// of quoted identifiers and comments do not.
+// of comments do not, and a quoted identifier spells no keyword but names the
+// function the server decodes it to ("pg_advisory_lock"(1), U&"…").
 #include <cstdint>
 #include <string_view>
 

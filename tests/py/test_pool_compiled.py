@@ -705,3 +705,170 @@ async def test_a_nul_in_the_globals_is_refused_before_a_trigger_reads_them(pg_ds
         await pool.query_compiled(q, [], '{"note": "a\\u0000"}')
     assert str(info.value) == "globals: the value of 'note' holds U+0000, which PostgreSQL cannot hold in text or jsonb"
     assert (await pool.query_compiled(q, [], '{"note": "a\\\\u0000"}')).to_list() == [{"note": "a\\u0000"}]
+
+
+# Each global's type as the database reads it out of the globals, and values the server takes (True) or refuses.
+_GLOBAL_TYPES = {
+    "str": "text",
+    "uuid": "uuid",
+    "datetime": "timestamptz",
+    "cal::local_date": "date",
+    "cal::local_time": "time",
+    "cal::local_datetime": "timestamp",
+    "float32": "float4",
+    "float64": "float8",
+    "decimal": "numeric",
+    "int32": "int4",
+    "json": "jsonb",
+    "array<float64>": "float8[]",
+}
+_GLOBAL_VALUES = [
+    ("str", r'"\ud800"', False),
+    ("str", r'"\udc00"', False),
+    ("str", r'"a\ud800b"', False),
+    ("str", r'"\ud800\u0041"', False),
+    ("str", r'"\ud83d\ude00"', True),
+    ("str", r'"\\ud800"', True),
+    ("uuid", '"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"', True),
+    ("uuid", '"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"', True),
+    ("uuid", '"{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11}"', True),
+    ("uuid", '"a0eebc999c0b4ef8bb6d6bb9bd380a11"', True),
+    ("uuid", '"a0ee-bc99-9c0b-4ef8-bb6d-6bb9-bd38-0a11"', True),
+    ("uuid", r'"\u0061\u0030eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"', True),
+    ("uuid", '"{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"', False),
+    ("uuid", '"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11}"', False),
+    ("uuid", '"a0eebc99--9c0b-4ef8-bb6d-6bb9bd380a11"', False),
+    ("uuid", '"a0eebc9-99c0b-4ef8-bb6d-6bb9bd380a11"', False),
+    ("uuid", '" a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"', False),
+    ("uuid", '"a0eebc999c0b4ef8bb6d6bb9bd380a1"', False),
+    ("uuid", '"a0eebc999c0b4ef8bb6d6bb9bd380a11a"', False),
+    ("uuid", '"not a uuid"', False),
+    ("uuid", '""', False),
+    ("datetime", '"2024-02-29T10:00:00Z"', True),
+    ("datetime", '"2024-01-01 10:00:00.123456+05:30"', True),
+    ("datetime", '"2024-01-01T10:00:00+0530"', True),
+    ("datetime", '"2024-01-01T24:00:00Z"', True),
+    ("datetime", '"2024-01-01T23:59:60Z"', True),
+    ("datetime", '"2024-01-01T10:00:00+15:59:59"', True),
+    ("datetime", '"294276-12-31T23:59:59Z"', True),
+    ("datetime", '"2023-02-29T10:00:00Z"', False),
+    ("datetime", '"2024-02-30T10:00:00+00:00"', False),
+    ("datetime", '"2024-13-01T00:00:00Z"', False),
+    ("datetime", '"0000-01-01T00:00:00Z"', False),
+    ("datetime", '"2024-01-01T25:00:00Z"', False),
+    ("datetime", '"2024-01-01T24:00:01Z"', False),
+    ("datetime", '"2024-01-01T23:60:00Z"', False),
+    ("datetime", '"2024-01-01T23:59:61Z"', False),
+    ("datetime", '"2024-01-01T23:59:60.5Z"', False),
+    ("datetime", '"2024-01-01T10:00:00+16:00"', False),
+    ("datetime", '"2024-01-01T10:00:00+1600"', False),
+    ("datetime", '"2024-01-01T10:00:00+10:60"', False),
+    ("datetime", '"294278-01-01T00:00:00Z"', False),
+    ("cal::local_date", '"2024-02-29"', True),
+    ("cal::local_date", '"10000-01-01"', True),
+    ("cal::local_date", '"5874897-12-31"', True),
+    ("cal::local_date", '"2024-02-30"', False),
+    ("cal::local_date", '"2024-04-31"', False),
+    ("cal::local_date", '"1900-02-29"', False),
+    ("cal::local_date", '"5874898-01-01"', False),
+    ("cal::local_date", '"2024-01-01T25:00"', False),
+    ("cal::local_time", '"24:00"', True),
+    ("cal::local_time", '"23:59:60"', True),
+    ("cal::local_time", '"10:00:00Z"', True),
+    ("cal::local_time", '"1:2:3"', True),
+    ("cal::local_time", '"25:00"', False),
+    ("cal::local_time", '"24:00:01"', False),
+    ("cal::local_time", '"23:60"', False),
+    ("cal::local_time", '"23:59:60.5"', False),
+    ("cal::local_time", '"10:00+16:00"', False),
+    ("cal::local_datetime", '"2024-01-01T12:00:00"', True),
+    ("cal::local_datetime", '"294276-12-31T23:59:59"', True),
+    ("cal::local_datetime", '"2024-02-30T10:00:00"', False),
+    ("cal::local_datetime", '"2024-01-01T12:00:61"', False),
+    ("cal::local_datetime", '"294277-01-01T00:00:00"', False),
+    ("float64", "1e39", True),
+    ("float64", "-0", True),
+    ("float64", "1e-310", True),
+    ("float64", "5e-324", True),
+    ("float64", "1.7976931348623157e308", True),
+    ("float64", "1e400", False),
+    ("float64", "-1e400", False),
+    ("float64", "1e-400", False),
+    ("float64", "2.4703282292062327e-324", False),
+    ("float64", "1.7976931348623159e308", False),
+    ("float32", "3.4028235e38", True),
+    ("float32", "1e-40", True),
+    ("float32", "1e-45", True),
+    ("float32", "1e39", False),
+    ("float32", "3.4028236e38", False),
+    ("float32", "1e-46", False),
+    ("decimal", "-0", True),
+    ("decimal", "1e131071", True),
+    ("decimal", "1e-16383", True),
+    ("decimal", "0e99999999", True),
+    ("decimal", '"12.50"', True),
+    ("decimal", "1e1000000", False),
+    ("decimal", "1e131072", False),
+    ("decimal", "1e-16384", False),
+    ("decimal", "1.0e-16383", False),
+    ("decimal", "0e-16384", False),
+    ("decimal", "1e-1000000", False),
+    ("decimal", '"1e1000000"', False),
+    ("int32", "-0", True),
+    ("int32", "1e2", True),
+    ("int32", "1.0e1", True),
+    ("int32", "2147483647", True),
+    ("int32", "-2147483648", True),
+    ("int32", "1.00e1", False),
+    ("int32", "0.5", False),
+    ("int32", "2147483648", False),
+    ("int32", "1e-400", False),
+    ("int32", "1e400", False),
+    ("json", r'{"a": [1e-400, "\ud83d\ude00"]}', True),
+    ("json", '{"a": 1e1000000}', False),
+    ("json", r'{"a": ["\ud800"]}', False),
+    ("array<float64>", "[1e-310, -0]", True),
+    ("array<float64>", "[1, 1e400]", False),
+]
+
+
+def _global_name(vexl_type):
+    return "g_" + vexl_type.replace("cal::", "").replace("<", "_").replace(">", "")
+
+
+def _server_takes(dsn, vexl_type, value):
+    """What the database does when a trigger reads the global out of the globals text."""
+    pg_type = _GLOBAL_TYPES[vexl_type]
+    key = f"default::{_global_name(vexl_type)}"
+    text = f'{{"{key}": {value}}}'
+    if pg_type.endswith("[]"):
+        sql = f"SELECT array_agg(value::{pg_type[:-2]})::text FROM jsonb_array_elements_text(%s::jsonb -> %s)"
+    elif pg_type == "jsonb":
+        sql = "SELECT (%s::jsonb -> %s)::text"
+    else:
+        sql = f"SELECT (%s::jsonb ->> %s)::{pg_type}::text"
+    with psycopg.connect(dsn, autocommit=True) as conn:
+        try:
+            conn.execute(sql, [text, key]).fetchall()
+        except psycopg.errors.DataError:
+            return text, False
+    return text, True
+
+
+@pytest.mark.asyncio
+async def test_globals_the_server_refuses_are_refused_before_anything_runs(pg_dsn):
+    schema = core.SchemaDescriptor(
+        globals=[core.GlobalDescriptor(_global_name(t), "default", t, False) for t in _GLOBAL_TYPES]
+    )
+    q = core.compile("select 1", schema)
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    for vexl_type, value, takes in _GLOBAL_VALUES:
+        text, server_takes = _server_takes(pg_dsn, vexl_type, value)
+        assert server_takes == takes, (vexl_type, value)
+        if takes:
+            assert (await pool.query_compiled(q, [], text)).to_list() == [(1,)], (vexl_type, value)
+            continue
+        with pytest.raises(ValueError) as info:
+            pool.query_compiled(q, [], text)
+        message = str(info.value)
+        assert message.startswith("globals: ") and f"'default::{_global_name(vexl_type)}'" in message, message

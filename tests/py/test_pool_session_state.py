@@ -51,6 +51,34 @@ async def _lock_in_a_transaction(pool):
     await tx.commit()
 
 
+def _statement(sql):
+    async def run(pool):
+        await pool.execute(sql, [])
+
+    run.__name__ = sql
+    return run
+
+
+# A function named in quotes, qualified or in Unicode escapes is the one the server calls.
+NAMED_FUNCTIONS = [
+    'SELECT "pg_advisory_lock"(46)',
+    'SELECT pg_catalog."pg_advisory_lock"(47)',
+    'SELECT "pg_try_advisory_lock"(48)',
+    'SELECT "pg_advisory_lock_shared"(49)',
+    'SELECT U&"pg_advisory_lock"(50)',
+    'SELECT "pg_try_advisory_lock_shared" /* shared */ (51)',
+    'SELECT U&"\\0070g_advisory_lock"(52)',
+    'SELECT U&"!0070g_advisory_lock" UESCAPE \'!\' (53)',
+    'SELECT "pg_catalog"."pg_advisory_lock"(54)',
+    'SELECT PG_CATALOG.PG_ADVISORY_LOCK(55)',
+    'DO $$ BEGIN PERFORM "pg_advisory_lock"(56); END $$',
+    'SELECT "set_config"(\'work_mem\', \'7MB\', false)',
+    'SELECT "pg_catalog"."set_config"(\'work_mem\', \'7MB\', false)',
+    'SELECT U&"set\\005Fconfig"(\'work_mem\', \'7MB\', false)',
+    'SELECT Set_Config(\'work_mem\', \'7MB\', false)',
+]
+
+
 @pytest.mark.asyncio
 @pytest.mark.parametrize(
     "leave",
@@ -62,17 +90,21 @@ async def _lock_in_a_transaction(pool):
         _lock_in_a_transaction,
         _session_authorization,
         _holdable_cursor,
+        *map(_statement, NAMED_FUNCTIONS),
     ],
+    ids=lambda leave: leave.__name__,
 )
 async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
     pool = await core.pgcon_connect(pg_dsn, 1)
     [pid] = await pool.query("SELECT pg_backend_pid()", [])
     [who] = await pool.query("SELECT session_user::text", [])
+    [work_mem] = await pool.query("SELECT current_setting('work_mem')", [])
     await leave(pool)
     # The same connection, reset.
     assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
     assert await _locks(pool) == 0
     assert await pool.query("SELECT current_setting('statement_timeout')", []) == ["0"]
+    assert await pool.query("SELECT current_setting('work_mem')", []) == [work_mem]
     assert await pool.query("SELECT current_setting('search_path')", []) == [DEFAULT_PATH]
     assert await pool.query("SELECT pg_listening_channels()", []) == []
     assert await pool.query("SELECT current_user || ' ' || session_user", []) == [f"{who} {who}"]
@@ -80,7 +112,9 @@ async def test_the_next_user_finds_a_clean_session(pg_dsn, leave):
     # The settings the connection was opened with stay.
     assert await pool.query("SELECT current_setting('TimeZone')", []) == ["UTC"]
     with psycopg.connect(pg_dsn, autocommit=True) as other:
-        assert other.execute("SELECT pg_try_advisory_lock(42) AND pg_try_advisory_lock(43)").fetchone() == (True,)
+        assert other.execute("SELECT bool_and(pg_try_advisory_lock(k)) FROM generate_series(42, 56) AS k").fetchone() == (
+            True,
+        )
 
 
 @pytest.mark.asyncio

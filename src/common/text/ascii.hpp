@@ -10,6 +10,14 @@ namespace zorva::text {
 // ask the same question.
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+constexpr int hex_value(int c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Space, tab, line feed, carriage return, form feed, vertical tab: white space as
 // PostgreSQL's scanner and the C locale's isspace know it.
 constexpr bool is_ascii_space(int c) noexcept {

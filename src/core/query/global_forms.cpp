@@ -1,5 +1,6 @@
 #include "core/query/global_forms.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -7,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "common/json_reader.hpp"
+#include "common/pg_input.hpp"
+#include "common/text/ascii.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -60,6 +63,7 @@ void classify(const schema::SchemaDescriptor& schema, std::string_view type, Glo
         form.json = s.json;
         form.min = s.min;
         form.max = s.max;
+        form.scalar = s.name;
         return;
     }
     if (depth == 0 && type.starts_with("array<") && type.ends_with('>')) {
@@ -83,14 +87,23 @@ void classify(const schema::SchemaDescriptor& schema, std::string_view type, Glo
 // What a JSON value is, as far as the check needs it.
 struct Found {
     enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-    json::Number number;
+    std::string_view text;  // a number's or string's JSON text
 };
+
+// A value's text as a message shows it: a long one cut short.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    return text.size() <= kLongest ? std::string(text) : fmt::format("{}...", text.substr(0, kLongest - 3));
+}
 
 std::string describe(const Found& found) {
     switch (found.kind) {
         case Found::Kind::Null: return "null";
         case Found::Kind::Bool: return "a boolean";
-        case Found::Kind::Number: return found.number.describe();
+        case Found::Kind::Number:
+            return fmt::format("{} `{}`",
+                               found.text.find_first_of(".eE") == std::string_view::npos ? "integer" : "floating point",
+                               shown(found.text));
         case Found::Kind::String: return "a string";
         case Found::Kind::Array: return "an array";
         case Found::Kind::Object: return "an object";
@@ -98,34 +111,50 @@ std::string describe(const Found& found) {
     return {};
 }
 
+// Where a JSON number starting at `at` ends.
+std::size_t number_end(std::string_view json, std::size_t at) {
+    while (at < json.size() && std::string_view("+-.0123456789eE").find(json[at]) != std::string_view::npos) ++at;
+    return at;
+}
+
 // Reads the scalar at the reader, or only the bracket of a container (the
-// check never needs more of one). The text is well-formed JSON.
-Found peek_value(json::Reader& r) {
+// check never needs more of one). `json` is the text the reader reads, which
+// is well-formed.
+Found peek_value(json::Reader& r, std::string_view json) {
     Found found;
     const int c = r.parse_whitespace();
+    const std::size_t start = r.offset();
     switch (c) {
         case 'n': found.kind = Found::Kind::Null; break;
         case 't':
         case 'f': found.kind = Found::Kind::Bool; break;
-        case '"': found.kind = Found::Kind::String; break;
+        case '"': {
+            found.kind = Found::Kind::String;
+            json::Reader string_reader(json.substr(start));
+            (void)string_reader.ignore_value();
+            found.text = json.substr(start, string_reader.offset());
+            break;
+        }
         case '[': found.kind = Found::Kind::Array; break;
         case '{': found.kind = Found::Kind::Object; break;
-        default:
+        default: {
             found.kind = Found::Kind::Number;
-            if (c == '-') r.eat();
-            (void)r.parse_integer(c != '-', found.number);
+            found.text = json.substr(start, number_end(json, start) - start);
+            for (std::size_t k = 0; k < found.text.size(); ++k) r.eat();
             break;
+        }
     }
     return found;
 }
 
-bool integral(const json::Number& n, std::int64_t min, std::int64_t max) {
-    switch (n.kind) {
-        case json::Number::Kind::Unsigned: return n.u <= static_cast<std::uint64_t>(max);
-        case json::Number::Kind::Signed: return n.i >= min && n.i <= max;
-        case json::Number::Kind::Float: return false;
-    }
-    return false;
+// A string's text, escapes decoded; none where a lone half of a surrogate pair
+// keeps it from being text.
+std::optional<std::string> string_value(const Found& found) {
+    json::Reader r(found.text);
+    r.eat();
+    std::string out;
+    if (!r.parse_str(out)) return std::nullopt;
+    return out;
 }
 
 bool fits(const GlobalForm& form, const Found& found) {
@@ -134,11 +163,47 @@ bool fits(const GlobalForm& form, const Found& found) {
         case Json::Any: return true;
         case Json::String: return found.kind == Found::Kind::String;
         case Json::Bool: return found.kind == Found::Kind::Bool;
-        case Json::Integer: return found.kind == Found::Kind::Number && integral(found.number, form.min, form.max);
+        case Json::Integer: {
+            // As the server reads the number's text: -0 and 1e2 are integers, 1.50e1 is not.
+            if (found.kind != Found::Kind::Number) return false;
+            const auto numeric = pg_input::read_numeric(found.text);
+            return numeric && numeric->integer && *numeric->integer >= form.min && *numeric->integer <= form.max;
+        }
         case Json::Number: return found.kind == Found::Kind::Number;
         case Json::NumberOrString: return found.kind == Found::Kind::Number || found.kind == Found::Kind::String;
     }
     return false;
+}
+
+// Why the server would refuse a value of the right JSON kind when it reads it
+// as its scalar, or none.
+std::optional<std::string> refused_by_scalar(const GlobalForm& form, const Found& found) {
+    const std::string_view scalar = form.scalar;
+    if (found.kind == Found::Kind::Number) {
+        if ((scalar == "float32" || scalar == "float64") && !pg_input::float_holds(found.text, scalar == "float32")) {
+            return describe(found) + ", which is out of its range";
+        }
+        return std::nullopt;
+    }
+    if (found.kind != Found::Kind::String) return std::nullopt;
+    const auto text = string_value(found);
+    if (!text) return std::nullopt;  // refused for the whole value
+    const auto as = [&](std::string_view why) { return fmt::format("the string {}, {}", shown(found.text), why); };
+    if (scalar == "uuid" && !pg_input::is_uuid(*text)) return as("which is no uuid");
+    if (scalar == "decimal" || scalar == "bigint") {
+        if (const auto numeric = pg_input::read_numeric(*text); numeric && !numeric->fits) {
+            return as("which is out of range for PostgreSQL's numeric");
+        }
+        return std::nullopt;
+    }
+    using pg_input::DateTime;
+    std::optional<DateTime> temporal;
+    if (scalar == "datetime") temporal = DateTime::TimestampTz;
+    if (scalar == "cal::local_datetime") temporal = DateTime::Timestamp;
+    if (scalar == "cal::local_date") temporal = DateTime::Date;
+    if (scalar == "cal::local_time") temporal = DateTime::Time;
+    if (temporal && pg_input::refuses_date_time(*text, *temporal)) return as("whose date or time is out of range");
+    return std::nullopt;
 }
 
 std::string expected(const GlobalForm& form, bool plural) {
@@ -158,15 +223,16 @@ std::string expected(const GlobalForm& form, bool plural) {
 std::optional<std::string> check_value(const GlobalForm& form, std::string_view value) {
     if (form.json == Json::Any && !form.array) return std::nullopt;
     json::Reader r(value);
-    const Found found = peek_value(r);
+    const Found found = peek_value(r, value);
     const auto refuse = [&form](std::string what) {
         const std::string takes = form.array ? "a JSON array of " + expected(form, true) : expected(form, false);
         return fmt::format("globals: '{}' is a global of type {}, which takes {} (or null), not {}", form.name,
                            form.type, takes, what);
     };
     if (!form.array) {
-        if (fits(form, found)) return std::nullopt;
-        return refuse(describe(found));
+        if (!fits(form, found)) return refuse(describe(found));
+        if (auto why = refused_by_scalar(form, found)) return refuse(*why);
+        return std::nullopt;
     }
     if (found.kind == Found::Kind::Null) return std::nullopt;
     if (found.kind != Found::Kind::Array) return refuse(describe(found));
@@ -174,9 +240,63 @@ std::optional<std::string> check_value(const GlobalForm& form, std::string_view 
     bool first = true;
     bool has = false;
     while (r.has_next_element(first, has) && has) {
-        const Found element = peek_value(r);
+        const Found element = peek_value(r, value);
         if (!fits(form, element)) return refuse("an array holding " + describe(element));
+        if (auto why = refused_by_scalar(form, element)) return refuse("an array holding " + *why);
         if (element.kind != Found::Kind::Number && !r.ignore_value()) break;
+    }
+    return std::nullopt;
+}
+
+// The first escape in a JSON text that is half of a surrogate pair without its
+// other half, which neither PostgreSQL's jsonb nor its text can hold. In
+// well-formed JSON a backslash stands only inside a string, before the one
+// character (or \u and four digits) it escapes.
+std::optional<std::string_view> lone_surrogate(std::string_view json) {
+    const auto code_at = [&json](std::size_t at) -> int {
+        if (json.substr(at, 2) != "\\u" || json.size() < at + 6) return -1;
+        int code = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k) code = code * 16 + text::hex_value(static_cast<unsigned char>(json[k]));
+        return code;
+    };
+    for (std::size_t i = json.find('\\'); i != std::string_view::npos; i = json.find('\\', i)) {
+        const int code = code_at(i);
+        if (code < 0) {
+            i += 2;
+            continue;
+        }
+        if (code >= 0xDC00 && code <= 0xDFFF) return json.substr(i, 6);
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const int next = code_at(i + 6);
+            if (next < 0xDC00 || next > 0xDFFF) return json.substr(i, 6);
+            i += 12;
+            continue;
+        }
+        i += 6;
+    }
+    return std::nullopt;
+}
+
+// The first number in a JSON text that PostgreSQL's numeric, in which jsonb
+// keeps numbers, cannot hold.
+std::optional<std::string_view> number_beyond_numeric(std::string_view json) {
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            json::Reader r(json.substr(i));
+            (void)r.ignore_value();
+            i += std::max<std::size_t>(r.offset(), 1);
+            continue;
+        }
+        if (c != '-' && !text::is_digit(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = number_end(json, i);
+        const std::string_view number = json.substr(i, end - i);
+        if (const auto numeric = pg_input::read_numeric(number); numeric && !numeric->fits) return number;
+        i = end;
     }
     return std::nullopt;
 }
@@ -190,6 +310,10 @@ bool holds_nul(std::string_view json) {
         i += 2;
     }
     return false;
+}
+
+std::string half_of_a_pair_in_a_name(std::string_view half) {
+    return fmt::format("globals: a global's name holds {}, half of a surrogate pair, which no name can hold", half);
 }
 
 const GlobalForm* find_form(const GlobalForms& forms, std::string_view name) {
@@ -242,7 +366,12 @@ std::optional<std::string> check_globals(std::string_view text, const GlobalForm
     std::string name;
     for (;;) {
         const std::size_t key_start = r.offset();
-        if (!r.next_key(first, name, has) || !has) break;
+        if (!r.next_key(first, name, has)) {
+            // The text is well-formed: only a name that is no text stops the reader.
+            if (const auto half = lone_surrogate(text.substr(key_start))) return half_of_a_pair_in_a_name(*half);
+            break;
+        }
+        if (!has) break;
         const std::string_view key = text.substr(key_start, r.offset() - key_start);
         (void)r.parse_object_colon();
         (void)r.parse_whitespace();
@@ -264,6 +393,16 @@ std::optional<std::string> check_globals(std::string_view text, const GlobalForm
             return fmt::format("globals: the value of '{}' holds U+0000, which PostgreSQL cannot hold in text or "
                                "jsonb",
                                name);
+        }
+        if (const auto half = lone_surrogate(value)) {
+            return fmt::format("globals: the value of '{}' holds {}, half of a surrogate pair, which PostgreSQL "
+                               "cannot hold in text or jsonb",
+                               name, *half);
+        }
+        if (const auto number = number_beyond_numeric(value)) {
+            return fmt::format("globals: the value of '{}' holds the number {}, out of range for PostgreSQL's "
+                               "numeric, in which jsonb keeps numbers",
+                               name, shown(*number));
         }
         if (form != nullptr) {
             if (auto wrong = check_value(*form, value)) return wrong;

@@ -4,7 +4,9 @@
 // each one's value, and the check of a globals text against them before the
 // statement runs: a name no plain global has, or a value the database would
 // read as something else or refuse half-way (a list for a str global, a
-// fraction for an int32 one, U+0000 in any text), is the caller's mistake.
+// fraction for an int32 one, U+0000 or half a surrogate pair in any text, a
+// number beyond numeric's range, a uuid or date that is none), is the
+// caller's mistake.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +37,9 @@ struct GlobalForm {
     std::int64_t min = 0;
     std::int64_t max = 0;
     bool computed = false;  // computed by the schema: never given
+    // The built-in scalar its values are read as ("uuid", "float32", "datetime", …), empty for
+    // other types.
+    std::string_view scalar;
 };
 using GlobalForms = std::vector<GlobalForm>;
 

@@ -40,6 +40,32 @@ TEST(SessionState, StatementsThatMayChangeTheSession) {
              "DECLARE c NO SCROLL CURSOR /* kept */ WITH HOLD FOR SELECT 1",
              "DO $$ BEGIN EXECUTE 'DECLARE c CURSOR WITH HOLD FOR SELECT 1'; END $$",
              "SET \"search_path\" = x",
+             // A quoted name is the function it names, as the server decodes it.
+             "SELECT \"pg_advisory_lock\"(46)",
+             "SELECT pg_catalog.\"pg_advisory_lock\"(47)",
+             "SELECT \"pg_try_advisory_lock\"(48)",
+             "SELECT \"pg_advisory_lock_shared\"(49)",
+             "SELECT \"pg_try_advisory_lock_shared\"(49)",
+             "SELECT U&\"pg_advisory_lock\"(50)",
+             "SELECT u&\"pg_advisory_lock\" (51)",
+             "SELECT U&\"\\0070g_advisory_lock\"(52)",
+             "SELECT U&\"\\+000070g_advisory_lock\"(53)",
+             "SELECT U&\"!0070g_advisory_lock\" UESCAPE '!'(54)",
+             "SELECT U&\"!0070g_advisory_lock\" /* escape */ uescape\n'!' (55)",
+             "SELECT \"set_config\"('work_mem', '7MB', false)",
+             "SELECT \"pg_catalog\".\"set_config\"('work_mem', '7MB', false)",
+             "SELECT \"pg_catalog\" . \"set_config\" -- a comment\n ('work_mem', '7MB', false)",
+             "SELECT \"set_config\" /* a comment */ ('work_mem', '7MB', false)",
+             "SELECT pg_catalog.set_config('work_mem', '7MB', false)",
+             "SELECT PG_CATALOG.PG_ADVISORY_LOCK(56)",
+             // Literals and dollar quotes hold statements of their own.
+             "DO $$ BEGIN PERFORM \"pg_advisory_lock\"(57); END $$",
+             "DO $body$ BEGIN PERFORM U&\"\\0070g_advisory_lock\"(58); END $body$",
+             "DO $$ BEGIN EXECUTE 'SELECT \"set_config\"(''work_mem'', ''7MB'', false)'; END $$",
+             "SELECT E'it\\'s'; SELECT \"pg_advisory_lock\"(59)",
+             "SELECT $$it's$$, \"pg_advisory_lock\"(60)",
+             "SELECT $$say \"hi$$, pg_advisory_lock(61)",
+             "SELECT 'say \"hi', pg_advisory_lock(62)",
          }) {
         EXPECT_TRUE(may_change_session(sql)) << sql;
     }
@@ -72,6 +98,21 @@ TEST(SessionState, StatementsThatLeaveItAlone) {
              "PREPARE TRANSACTION 'x'",
              "SELECT 'it''s' FROM \"it's\"; UPDATE t SET a = 1",
              "",
+             // Quoted names are not folded: these name no session function.
+             "SELECT \"PG_ADVISORY_LOCK\"(46)",
+             "SELECT \"Set_Config\"('work_mem', '7MB', false)",
+             "SELECT U&\"\\0050G_ADVISORY_LOCK\"(47)",
+             "SELECT \"pg_advisory_xact_lock\"(48)",
+             "SELECT \"pg_advisory_lock\", \"set_config\" FROM t",
+             "SELECT \"pg_advisory_lock\".x FROM t \"pg_advisory_lock\"",
+             // Escapes the server refuses, a name that never closes.
+             "SELECT U&\"\\d800g_advisory_lock\"(49)",
+             "SELECT U&\"\\0000pg_advisory_lock\"(49)",
+             "SELECT U&\"!0070g_advisory_lock\" UESCAPE '+'(50)",
+             "SELECT \"pg_advisory_lock(51)",
+             // Keywords inside quoted names and literals of other statements.
+             "SELECT \"set\" FROM \"temp\"",
+             "SELECT 'UPDATE t SET a = 1'",
          }) {
         EXPECT_FALSE(may_change_session(sql)) << sql;
     }
@@ -97,6 +138,10 @@ TEST(SessionState, WhatAResetMustClear) {
              Case{"SET work_mem = '1MB'; CREATE TEMP TABLE t (a int); PREPARE p AS SELECT 1",
                   kSessionSettings | kTemporaryObjects | kNamedStatements},
              Case{"LISTEN ch", kSessionSettings},
+             Case{"CREATE TABLE \"pg_temp_3\".t (a int)", kTemporaryObjects},
+             Case{"CREATE TABLE U&\"pg\\005Ftemp\".t (a int)", kTemporaryObjects},
+             Case{"CREATE TABLE \"PG_TEMP\".t (a int)", 0},
+             Case{"SELECT \"pg_advisory_lock\"(1); CREATE TEMP TABLE t (a int)", kSessionSettings | kTemporaryObjects},
          }) {
         EXPECT_EQ(session_changes(sql), changes) << sql;
     }

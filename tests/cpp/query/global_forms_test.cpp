@@ -49,6 +49,10 @@ TEST(GlobalForms, ValuesOfTheSchemasGlobals) {
              R"({"clinic::shift": "night", "clinic::room": 12, "clinic::badge": "0191b5c0-0000-7000-8000-000000000000"})",
              R"({"clinic::settings": {"nested": [[1], {"a": "\"\\u0000"}]}})",
              R"({"clinic::current_doctor": "a\\u0000b"})",  // a backslash and the text u0000
+             R"({"clinic::current_doctor": "\ud83d\ude00 \\ud800"})",  // a pair; a backslash and the text ud800
+             R"({"clinic::floor": -0, "clinic::room": 1e2, "clinic::rooms": [1.0e1, -2147483648]})",
+             R"({"clinic::weight": 1e-310, "clinic::fee": "1e131071", "clinic::settings": [1e-16383, "1e1000000"]})",
+             R"({"clinic::badge": "{0191B5C0-0000-7000-8000-000000000000}"})",
          }) {
         EXPECT_EQ(check_globals(text, forms.get()), std::nullopt) << text;
     }
@@ -105,6 +109,36 @@ TEST(GlobalForms, WhatIsRefusedAndWhy) {
              Case{R"({"clinic::settings": {"note": ["\u0000"]}})",
                   "globals: the value of 'clinic::settings' holds U+0000, which PostgreSQL cannot hold in text or "
                   "jsonb"},
+             Case{R"({"clinic::current_doctor": "\ud800"})",
+                  "globals: the value of 'clinic::current_doctor' holds \\ud800, half of a surrogate pair, which "
+                  "PostgreSQL cannot hold in text or jsonb"},
+             Case{R"({"clinic::settings": {"a": ["\ud83d\ude00", "\ude00"]}})",
+                  "globals: the value of 'clinic::settings' holds \\ude00, half of a surrogate pair, which "
+                  "PostgreSQL cannot hold in text or jsonb"},
+             Case{R"({"clinic::on_call": true, "clinic::\udbff": 1})",
+                  "globals: a global's name holds \\udbff, half of a surrogate pair, which no name can hold"},
+             Case{R"({"clinic::settings": [1e131072]})",
+                  "globals: the value of 'clinic::settings' holds the number 1e131072, out of range for "
+                  "PostgreSQL's numeric, in which jsonb keeps numbers"},
+             Case{R"({"clinic::fee": 1e1000000})",
+                  "globals: the value of 'clinic::fee' holds the number 1e1000000, out of range for PostgreSQL's "
+                  "numeric, in which jsonb keeps numbers"},
+             Case{R"({"clinic::fee": "1e-16384"})",
+                  "globals: 'clinic::fee' is a global of type decimal, which takes a JSON number or its text (or "
+                  "null), not the string \"1e-16384\", which is out of range for PostgreSQL's numeric"},
+             Case{R"({"clinic::weight": 1e400})",
+                  "globals: 'clinic::weight' is a global of type float64, which takes a JSON number (or null), not "
+                  "floating point `1e400`, which is out of its range"},
+             Case{R"({"clinic::floor": 1.00e1})",
+                  "globals: 'clinic::floor' is a global of type int16, which takes a JSON integer from -32768 to 32767 "
+                  "(or null), not floating point `1.00e1`"},
+             Case{R"({"clinic::rooms": [1, 12345678901234567890123456789012345678901234567890]})",
+                  "globals: 'clinic::rooms' is a global of type array<Room>, which takes a JSON array of integers from "
+                  "-2147483648 to 2147483647 (or null), not an array holding integer "
+                  "`1234567890123456789012345678901234567...`"},
+             Case{R"({"clinic::badge": "0191b5c0-0000-7000-8000-00000000000"})",
+                  "globals: 'clinic::badge' is a global of type std::uuid, which takes a JSON string (or null), not "
+                  "the string \"0191b5c0-0000-7000-8000-00000000000\", which is no uuid"},
              Case{R"({"clinic::floor": 1, "clinic::floor": "1"})",
                   "globals: 'clinic::floor' is a global of type int16, which takes a JSON integer from -32768 to 32767 "
                   "(or null), not a string"},

@@ -1,0 +1,54 @@
+// Texts as PostgreSQL's input functions read them; the values the server takes and refuses
+// are compared with the server itself in the Python tests of the globals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "common/pg_input.hpp"
+
+namespace {
+
+using zorva::pg_input::read_numeric;
+
+TEST(PgInput, NumericKeepsTheDigitsTheTextWrites) {
+    struct Case {
+        const char* text;
+        bool fits;
+        std::int64_t scale;
+        std::optional<std::int64_t> integer;
+    };
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    for (const auto& [text, fits, scale, integer] : {
+             Case{"-0", true, 0, 0},
+             Case{" +12 ", true, 0, 12},
+             Case{"1e2", true, 0, 100},
+             Case{"1.50e1", true, 1, std::nullopt},
+             Case{"150e-1", true, 1, std::nullopt},
+             Case{".5", true, 1, std::nullopt},
+             Case{"5.", true, 0, 5},
+             Case{"-9223372036854775808", true, 0, min},
+             Case{"9223372036854775808", true, 0, std::nullopt},
+             Case{"92233720368547758070e-1", true, 1, std::nullopt},
+             Case{"0.0000e4", true, 0, 0},
+             Case{"1e131071", true, 0, std::nullopt},
+             Case{"0.1e131072", true, 0, std::nullopt},
+             Case{"1e131072", false, 0, std::nullopt},
+             Case{"1e-16383", true, 16383, std::nullopt},
+             Case{"1.0e-16383", false, 16384, std::nullopt},
+             Case{"0e1073741823", true, 0, 0},
+             Case{"0e1073741824", false, 0, std::nullopt},
+         }) {
+        const auto numeric = read_numeric(text);
+        ASSERT_TRUE(numeric) << text;
+        EXPECT_EQ(numeric->fits, fits) << text;
+        EXPECT_EQ(numeric->scale, scale) << text;
+        EXPECT_EQ(numeric->integer, integer) << text;
+    }
+    for (const char* other : {"", "-", ".", "1e", "NaN", "Infinity", "0x1F", "1_000", "1 2", "e5"}) {
+        EXPECT_FALSE(read_numeric(other)) << other;
+    }
+}
+
+}  // namespace
