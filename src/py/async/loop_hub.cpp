@@ -289,11 +289,10 @@ void LoopHub::future_done(PyObject* future) {
     if (it == watched_.end()) return;
     auto target = std::move(it->second);
     watched_.erase(it);
-    PyObject* cancelled = PyObject_CallMethodNoArgs(future, names()->cancelled);
-    const int is_cancelled = cancelled == nullptr ? -1 : PyObject_IsTrue(cancelled);
-    Py_XDECREF(cancelled);
-    if (is_cancelled < 0) PyErr_WriteUnraisable(future);
-    if (is_cancelled == 1) target->cancelled();
+    // Its own outcome is set after unwatch(): a future still watched was
+    // ended by something else (its cancel(), or a stop left unanswered), and
+    // its outcome will never be wanted.
+    target->cancelled();
     Py_DECREF(future);
 }
 
