@@ -250,11 +250,11 @@ async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
         if i % 50 == 49:
             await asyncio.sleep(0.002)
     outcomes = await asyncio.gather(*tasks)
-    notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
-    assert not any("unknown" in note for note in notes), notes
-    assert notes  # cancels landed once statements were out
     await asyncio.sleep(0.3)
     assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
+    notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
+    assert notes  # cancels landed once statements were out
+    assert not any("unknown" in note for note in notes), notes
 
 
 @pytest.mark.asyncio
@@ -279,6 +279,8 @@ async def test_a_commit_cancelled_while_awaited_says_whether_it_committed(pg_dsn
     outcomes = []
     for start in range(0, 200, 8):
         outcomes += await asyncio.gather(*(one(i) for i in range(start, start + 8)))
+    await asyncio.sleep(0.3)
+    assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
     notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
     assert "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed" in notes
     assert notes <= {
@@ -286,8 +288,6 @@ async def test_a_commit_cancelled_while_awaited_says_whether_it_committed(pg_dsn
         "COMMIT had completed when the server was asked to stop it: the transaction was committed",
         "COMMIT had completed when the call was cancelled: the transaction was committed",
     }, notes
-    await asyncio.sleep(0.3)
-    assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
 
 
 @pytest.mark.asyncio
