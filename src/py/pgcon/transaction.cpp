@@ -362,7 +362,7 @@ constexpr std::string_view kCommitDoc =
 Ref commit(PyObject* self, const CallArgs& call) {
     kCommit.bind(call);
     // Cancelled before COMMIT goes out, nothing is committed; once it has
-    // gone out, the commit's own outcome is the caller's.
+    // gone out, the caller learns whether it committed (given_up.hpp).
     auto gate = std::make_shared<pgcon::SendGate>();
     async::CancelCheck check = [gate] { return gate->withdraw(); };
     const TxPtr& tx = state_of(self);
