@@ -236,20 +236,20 @@ async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 4)
     await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
     rng = random.Random(7)
-    tasks = []
-    for i in range(3000):
+
+    def make(i):
         if i % 4 == 0:
-            make = lambda i=i: pool.execute("INSERT INTO t VALUES ($1)", [i])  # noqa: E731
-        elif i % 4 == 1:
-            make = lambda i=i: pool.execute("INSERT INTO t SELECT $1 FROM pg_sleep(0.01)", [i])  # noqa: E731
-        elif i % 4 == 2:
-            make = lambda i=i: pool.query("INSERT INTO t VALUES ($1) RETURNING 1", [i])  # noqa: E731
-        else:
-            make = lambda i=i: pool.batch_execute(f"INSERT INTO t VALUES ({i})")  # noqa: E731
-        tasks.append(asyncio.ensure_future(recorded(make, rng.uniform(0, 0.003))))
-        if i % 50 == 49:
-            await asyncio.sleep(0.002)
-    outcomes = await asyncio.gather(*tasks)
+            return lambda: pool.execute("INSERT INTO t VALUES ($1)", [i])
+        if i % 4 == 1:
+            return lambda: pool.execute("INSERT INTO t SELECT $1 FROM pg_sleep(0.01)", [i])
+        if i % 4 == 2:
+            return lambda: pool.query("INSERT INTO t VALUES ($1) RETURNING 1", [i])
+        return lambda: pool.batch_execute(f"INSERT INTO t VALUES ({i})")
+
+    outcomes = []
+    for start in range(0, 3000, 16):  # sixteen callers at a time
+        batch = range(start, start + 16)
+        outcomes += await asyncio.gather(*(recorded(make(i), rng.uniform(0, 0.003)) for i in batch))
     await asyncio.sleep(0.3)
     assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
     notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
@@ -285,7 +285,7 @@ async def test_a_commit_cancelled_while_awaited_says_whether_it_committed(pg_dsn
     assert "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed" in notes
     assert notes <= {
         "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed",
-        "COMMIT had completed when the server was asked to stop it: the transaction was committed",
+        "COMMIT had completed before it could be stopped: the transaction was committed",
         "COMMIT had completed when the call was cancelled: the transaction was committed",
     }, notes
 

@@ -26,7 +26,7 @@ std::string statement_note(Fate fate, const pgcon::Error* error, bool in_transac
     switch (fate) {
         case Fate::Completed:
             if (error == nullptr || !error->sqlstate() || *error->sqlstate() != kLeftBlockOpen) {
-                return fmt::format("the statement had completed when the server was asked to stop it: it took effect{}",
+                return fmt::format("the statement had completed before it could be stopped: it took effect{}",
                                    in_transaction ? " in the transaction, which takes no more statements: roll it back"
                                                   : "");
             }
@@ -46,7 +46,7 @@ std::string commit_note(Fate fate, const pgcon::Error* error) {
     constexpr std::string_view kRolledBack = "the transaction was rolled back, nothing of it was committed";
     switch (fate) {
         case Fate::Completed:
-            if (error == nullptr) return "COMMIT had completed when the server was asked to stop it: the transaction "
+            if (error == nullptr) return "COMMIT had completed before it could be stopped: the transaction "
                                          "was committed";
             if (error->sqlstate() && *error->sqlstate() == kRolledBackInstead) {
                 return fmt::format("the transaction had failed: {}", kRolledBack);
