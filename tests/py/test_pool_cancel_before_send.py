@@ -241,7 +241,7 @@ async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
         if i % 4 == 0:
             return lambda: pool.execute("INSERT INTO t VALUES ($1)", [i])
         if i % 4 == 1:
-            return lambda: pool.execute("INSERT INTO t SELECT $1 FROM pg_sleep(0.01)", [i])
+            return lambda: pool.execute("INSERT INTO t SELECT $1 FROM pg_sleep(0.02)", [i])
         if i % 4 == 2:
             return lambda: pool.query("INSERT INTO t VALUES ($1) RETURNING 1", [i])
         return lambda: pool.batch_execute(f"INSERT INTO t VALUES ({i})")
@@ -249,7 +249,10 @@ async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
     outcomes = []
     for start in range(0, 3000, 16):  # sixteen callers at a time
         batch = range(start, start + 16)
-        outcomes += await asyncio.gather(*(recorded(make(i), rng.uniform(0, 0.003)) for i in batch))
+        # The slow ones are mostly cancelled while the server runs them.
+        outcomes += await asyncio.gather(
+            *(recorded(make(i), rng.uniform(0, 0.02 if i % 4 == 1 else 0.003)) for i in batch)
+        )
     await asyncio.sleep(0.3)
     assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
     notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
