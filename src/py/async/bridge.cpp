@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -154,8 +155,20 @@ PyObject* make_asking_type(PyObject* future_type) {
 
 // The note a future is to give if cancelled once it holds the result about
 // to be set (note_if_cancelled_after); the loop's thread, under the lock.
-std::string* pending_late_note = nullptr;
+std::string_view pending_late_note;
 bool late_note_pending = false;
+
+// The note as a Python text, made once per note (each is a constant).
+PyObject* late_note_text(std::string_view note) {
+    static std::vector<std::pair<const char*, PyObject*>>* made = nullptr;
+    if (made == nullptr) made = new std::vector<std::pair<const char*, PyObject*>>;
+    for (const auto& [data, text] : *made) {
+        if (data == note.data()) return text;
+    }
+    PyObject* text = PyUnicode_DecodeUTF8(note.data(), static_cast<Py_ssize_t>(note.size()), "replace");
+    if (text != nullptr) made->emplace_back(note.data(), text);
+    return text;
+}
 
 const Names* names() {
     static Names* cached = nullptr;
@@ -430,8 +443,7 @@ PyObject* raise_cancelled(std::string_view note) {
 }
 
 void note_if_cancelled_after(std::string_view note) {
-    if (pending_late_note == nullptr) pending_late_note = new std::string;
-    pending_late_note->assign(note);
+    pending_late_note = note;
     late_note_pending = true;
 }
 
@@ -441,10 +453,8 @@ void settle(PyObject* future, PyObject* result) {
     const bool late_note = std::exchange(late_note_pending, false);
     if (result != nullptr) {
         if (late_note && Py_IS_TYPE(future, reinterpret_cast<PyTypeObject*>(n->asking_type))) {
-            PyObject* note = PyUnicode_DecodeUTF8(pending_late_note->data(),
-                                                  static_cast<Py_ssize_t>(pending_late_note->size()), "replace");
+            PyObject* note = late_note_text(pending_late_note);
             if (note == nullptr || PyObject_SetAttr(future, n->late_slot, note) != 0) PyErr_Clear();
-            Py_XDECREF(note);
         }
         outcome = PyObject_CallMethodOneArg(future, n->set_result, result);
     } else if (PyErr_ExceptionMatches(n->cancelled_error)) {

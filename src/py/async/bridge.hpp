@@ -103,7 +103,8 @@ PyObject* raise_cancelled(std::string_view note);
 // `asks`): if cancel() comes once the future holds it, before the task that
 // awaits it has resumed, that task (which asyncio ends cancelled all the
 // same) is given CancelledError with `note`, saying what the call did. On the
-// loop's thread, holding the lock, right before the outcome is settled.
+// loop's thread, holding the lock, right before the outcome is settled;
+// `note` is a constant (its text is made once and kept).
 void note_if_cancelled_after(std::string_view note);
 
 // The Python exception for a C++ exception escaping a task (see above), set
