@@ -50,6 +50,17 @@ def written(future):
     return noted_effect(note_of(error))
 
 
+async def slow_commits(pool, seconds):
+    """The table t, whose deferred trigger keeps each COMMIT running `seconds`."""
+    await pool.batch_execute(
+        "CREATE TABLE t (id int8 PRIMARY KEY);"
+        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
+        f" $$ BEGIN PERFORM pg_sleep({seconds}); RETURN NULL; END $$;"
+        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
+        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
+    )
+
+
 async def settle(futures):
     await asyncio.gather(*futures, return_exceptions=True)
     await asyncio.sleep(0.3)  # a statement sent after its caller gave up would land by now
@@ -190,13 +201,7 @@ async def test_a_commit_stopped_while_it_ran_is_known_to_have_written_nothing(pg
     # during it: the server then answers COMMIT with an error, which is a rollback,
     # not a connection lost at an unknown point of the commit.
     pool = await pgcon_connect(pg_dsn, 1)
-    await pool.batch_execute(
-        "CREATE TABLE t (id int8 PRIMARY KEY);"
-        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$ BEGIN PERFORM pg_sleep(30); RETURN NULL; END $$;"
-        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
-        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
-    )
+    await slow_commits(pool, 30)
     tx = await pool.transaction("read_committed")
     await tx.execute("INSERT INTO t VALUES (1)", [])
     committing = tx.commit()
@@ -263,15 +268,9 @@ async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
 @pytest.mark.asyncio
 async def test_a_commit_cancelled_while_awaited_says_whether_it_committed(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 4)
-    # A deferred trigger makes COMMIT last a few milliseconds, so that cancels
-    # land before it, during it and after it.
-    await pool.batch_execute(
-        "CREATE TABLE t (id int8 PRIMARY KEY);"
-        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$ BEGIN PERFORM pg_sleep(0.002); RETURN NULL; END $$;"
-        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
-        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
-    )
+    # COMMIT lasts a few milliseconds, so that cancels land before it, during it
+    # and after it.
+    await slow_commits(pool, 0.002)
     rng = random.Random(5)
 
     async def one(i):
