@@ -1,9 +1,12 @@
 #pragma once
 // Stops the command a connection runs, from any thread, for a caller who has
-// given up on its answer, without ever reaching a later command of that
-// connection: once a stop is asked, the connection begins no further
-// command (it is closed instead of reused), so the server's cancel request
-// meets the command it was asked for, or an idle session that ignores it.
+// given up on its answer, without ever reaching another command of that
+// connection: a stop reaches a command only while it runs (from its start to
+// the moment its outcome is taken), and once one has reached it the
+// connection begins no further command (it is closed instead of reused), so
+// the server's cancel request meets the command it was asked for, or an idle
+// session that ignores it. A stop that comes after its command ended does
+// nothing: the connection may already serve another caller.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -21,19 +24,23 @@ public:
     CommandStop(const CommandStop&) = delete;
     CommandStop& operator=(const CommandStop&) = delete;
 
-    // On the connection's thread, as a command begins: false once a stop
-    // was asked, when nothing may begin any more.
-    bool begin() noexcept;
-    // The number the next command will have.
-    std::uint64_t next() const noexcept { return (word_.load() >> 1) + 1; }
-    // Any thread: stops command `serial` unless a later one has begun (then
-    // there is nothing to stop). The cancel request goes out on the blocking
-    // pool.
+    // On the connection's thread, as a command begins: its number, or 0 once
+    // a stop was asked, when nothing may begin any more.
+    std::uint64_t begin() noexcept;
+    // On the connection's thread, as the command's outcome is taken (or it
+    // was never sent): a stop asked from now on does nothing.
+    void end() noexcept;
+    // Any thread: stops command `serial` if it is running (the cancel request
+    // goes out on the blocking pool); otherwise does nothing.
     void stop(std::uint64_t serial);
-    bool stopped() const noexcept { return (word_.load() & 1U) != 0; }
+    bool stopped() const noexcept { return (word_.load() & kStopped) != 0; }
 
 private:
-    // Commands begun, shifted left once; the low bit says a stop was asked.
+    static constexpr std::uint64_t kStopped = 1;
+    static constexpr std::uint64_t kRunning = 2;
+    static constexpr unsigned kShift = 2;
+    // The number of the last command begun, shifted; whether it runs, and
+    // whether a stop reached one.
     std::atomic<std::uint64_t> word_{0};
     pg_cancel* cancel_;
 };

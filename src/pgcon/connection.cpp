@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "pgcon/send_gate.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/timeout.hpp"
 
@@ -310,27 +311,46 @@ Connection::Progress Connection::fail(Error e) {
 // other: the cancel request may still be on its way.
 constexpr std::string_view kStopped = "a statement on this connection was cancelled: the connection takes no more";
 
-std::expected<void, Error> Connection::begin(Sender& send) {
+std::expected<void, Error> Connection::begin(Sender& send, const std::shared_ptr<SendGate>& gate) {
     const bool statement = std::exchange(statement_next_, false);
+    // Refused before anything went out: the caller's statement did nothing.
+    const auto refuse = [&gate](Error e) -> std::expected<void, Error> {
+        if (gate) gate->ended(SendGate::Fate::NotSent);
+        return std::unexpected(std::move(e));
+    };
     refused_after_stop_ = stop_ && stop_->stopped();
-    if (refused_after_stop_) return std::unexpected(Error(ClientError(std::string(kStopped))));
+    if (refused_after_stop_) return refuse(ClientError(std::string(kStopped)));
     if (!usable()) {
-        if (conn_ == nullptr) return std::unexpected(Error(ClientError("connection closed")));
-        if (lost()) return std::unexpected(Error(ClientError(std::string(kConnectionLost))));
-        return std::unexpected(Error(ClientError("connection is busy with an unfinished command")));
+        if (conn_ == nullptr) return refuse(ClientError("connection closed"));
+        if (lost()) return refuse(ClientError(std::string(kConnectionLost)));
+        return refuse(ClientError("connection is busy with an unfinished command"));
     }
-    if (stop_ && !stop_->begin()) {
-        refused_after_stop_ = true;
-        return std::unexpected(Error(ClientError(std::string(kStopped))));
+    if (gate) (void)command_stop();
+    std::uint64_t serial = 0;
+    if (stop_) {
+        serial = stop_->begin();
+        if (serial == 0) {
+            refused_after_stop_ = true;
+            return refuse(ClientError(std::string(kStopped)));
+        }
+    }
+    if (gate && !gate->pass(stop_, serial)) {
+        if (stop_) stop_->end();
+        return std::unexpected(Error(ClientError("the call was cancelled before its statement was sent")));
     }
     command_ = Command{};
     command_.statement = statement;
     command_.outside_transaction = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    command_.gate = gate;
     in_command_ = true;
     if (send(conn_) == 0) {
-        // Whatever libpq queued before failing cannot be trusted.
+        // Whatever libpq queued before failing cannot be trusted, nor can
+        // what it may have sent of it.
         broken_ = true;
         in_command_ = false;
+        command_ = Command{};
+        if (stop_) stop_->end();
+        if (gate) gate->ended(SendGate::Fate::Cut);
         return std::unexpected(connection_error("could not send the command"));
     }
     command_.flushing = true;
@@ -427,6 +447,8 @@ Connection::Progress Connection::advance(bool readable) {
 
 Connection::Outcome Connection::finish() {
     Command c = std::exchange(command_, Command{});
+    // From here a stop asked for this command comes too late to reach it.
+    if (stop_) stop_->end();
     // A connection that failed mid-command reports the server's error when
     // it had sent one (the reason it ended), else the failure itself.
     std::optional<Error> failed;
@@ -435,11 +457,15 @@ Connection::Outcome Connection::finish() {
     } else if (c.first_error) {
         failed = std::move(*c.first_error);
     }
-    if (!failed) return Outcome(std::move(c.results));
+    if (!failed) {
+        if (c.gate) c.gate->ended(SendGate::Fate::Completed);
+        return Outcome(std::move(c.results));
+    }
     // A statement outside a transaction commits as it ends; a connection
     // lost without a word from the server (which rolls back what it ends,
     // and says so) may have been lost after that.
     const bool cut = c.fatal || conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK;
+    if (c.gate) c.gate->ended(cut && !failed->sqlstate() ? SendGate::Fate::Cut : SendGate::Fate::Refused);
     if (c.statement && c.outside_transaction && cut && !failed->sqlstate()) {
         failed = Error(ClientError(
             fmt::format("{} while the statement ran outside a transaction: whether it was committed is unknown",
@@ -463,18 +489,20 @@ asio::awaitable<Connection::Outcome> Connection::complete(bool readable) {
     co_return finish();
 }
 
-asio::awaitable<Connection::Outcome> Connection::exchange(Sender send) {
-    if (auto begun = begin(send); !begun) co_return std::unexpected(std::move(begun.error()));
+asio::awaitable<Connection::Outcome> Connection::exchange(Sender send, std::shared_ptr<SendGate> gate) {
+    if (auto begun = begin(send, gate); !begun) co_return std::unexpected(std::move(begun.error()));
     co_return co_await complete(false);
 }
 
-asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::simple_query(std::string_view sql) {
+asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> Connection::simple_query(std::string_view sql,
+                                                                                       std::shared_ptr<SendGate> gate) {
     if (auto ok = refuse_nul(sql, "SQL text"); !ok) {
         statement_next_ = false;
+        if (gate) gate->ended(SendGate::Fate::NotSent);
         co_return std::unexpected(std::move(ok.error()));
     }
     Sender send = [text = std::string(sql)](pg_conn* c) { return PQsendQuery(c, text.c_str()); };
-    co_return co_await exchange(std::move(send));
+    co_return co_await exchange(std::move(send), std::move(gate));
 }
 
 void Connection::detach_from_runtime() noexcept { release_descriptor(); }

@@ -37,6 +37,8 @@ struct pg_result;
 
 namespace zorva::pgcon {
 
+class SendGate;
+
 struct ResultFree {
     void operator()(pg_result* r) const noexcept;
 };
@@ -91,10 +93,12 @@ public:
     // Runs one command: `send` hands it to libpq (PQsend...) and returns its
     // status; the results are collected until the command is complete. An
     // error result becomes the error, once the rest has been read, so the
-    // connection is idle again afterwards.
+    // connection is idle again afterwards. With a caller's `gate`, the
+    // command is not sent when the caller gave up first, and the gate learns
+    // what became of it (send_gate.hpp).
     using Sender = std::move_only_function<int(pg_conn*)>;
     using Outcome = std::expected<std::vector<ResultPtr>, Error>;
-    asio::awaitable<Outcome> exchange(Sender send);
+    asio::awaitable<Outcome> exchange(Sender send, std::shared_ptr<SendGate> gate = nullptr);
 
     // The command's life as a state machine that never waits, shared by the
     // two drivers: the coroutine above (on the runtime) and a caller's event
@@ -105,7 +109,7 @@ public:
     // idle again. A driver may stop between two steps and another one go on
     // (a large result moves from the loop to the runtime that way).
     enum class Progress { Done, Read, Write };
-    std::expected<void, Error> begin(Sender& send);
+    std::expected<void, Error> begin(Sender& send, const std::shared_ptr<SendGate>& gate = nullptr);
     // Right after begin(): the rows of the command's results go to `sink`
     // one at a time, as they arrive, instead of being kept (libpq's single-row
     // mode); finish() then gives only what ends each result. A driver that
@@ -132,7 +136,8 @@ public:
 
     // The simple query protocol: statements separated by semicolons, no
     // parameters, text results.
-    asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> simple_query(std::string_view sql);
+    asio::awaitable<std::expected<std::vector<ResultPtr>, Error>> simple_query(std::string_view sql,
+                                                                               std::shared_ptr<SendGate> gate = nullptr);
 
     // Whether the connection can take another command.
     bool usable() const noexcept;
@@ -147,12 +152,9 @@ public:
     bool lost() const noexcept;
     // Never hand this connection out again.
     void mark_broken() noexcept { broken_ = true; }
-    // What stops this connection's command from another thread (made on
-    // first use, on the connection's thread).
-    std::shared_ptr<CommandStop> command_stop();
     // A connection whose commands are never stopped from elsewhere (a
-    // listener's, which carries notifications besides): command_stop() gives
-    // none.
+    // listener's, which carries notifications besides): a caller's gate is
+    // given no stop.
     void forbid_stop() noexcept { stoppable_ = false; }
     // The last command was refused, never sent, because a stop had been
     // asked for an earlier one.
@@ -246,9 +248,13 @@ private:
         bool statement = false;            // a caller's statement (next_command_is_statement)
         bool outside_transaction = false;  // begun outside any transaction block
         RowSink* sink = nullptr;
+        std::shared_ptr<SendGate> gate;    // the caller's, told the command's fate
     };
     Command command_;
     Progress fail(Error e);
+    // What stops this connection's commands from another thread (made on
+    // first use, on the connection's thread).
+    std::shared_ptr<CommandStop> command_stop();
 
     asio::posix::stream_descriptor descriptor_;
     // Socket waits in a row that found the socket ready without the reactor.

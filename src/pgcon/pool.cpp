@@ -368,6 +368,11 @@ asio::awaitable<Connection::Outcome> PgPool::submit(PooledClient& lease, const R
 
 asio::awaitable<Connection::Outcome> PgPool::submit_elsewhere(PooledClient& lease, const Request& request) const {
     lease = PooledClient();  // the dead connection goes, and its slot with it
+    // A caller who gave up once a command of the call was out has nothing
+    // more sent: no connection is taken for it.
+    if (request.gate && request.gate->stop_asked()) {
+        co_return std::unexpected(Error(ClientError("the call was cancelled before its statement was sent")));
+    }
     auto fresh = co_await core_->checkout(request.globals.has_value());
     if (!fresh) co_return std::unexpected(std::move(fresh.error()));
     lease = std::move(*fresh);

@@ -58,19 +58,16 @@ void append_rows(const Request& request, const PGresult* r, const ExtensionOids&
     }
 }
 
-// What a call whose caller gave up before its statement went out ends with;
-// nobody waits for it any more.
-Error given_up() { return Error(ClientError("the call was cancelled before its statement was sent")); }
-
 // `reached` is set once the statement itself is sent (after its
 // preparation): a failure before that ran nothing.
 asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request, bool& reached) {
     if (request.form == RowForm::Batch) {
-        if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
         reached = true;
         client.note_session_state(session_changes(request.sql));
         client.next_command_is_statement();
-        co_return co_await client.simple_query(request.sql);
+        auto results = co_await client.simple_query(request.sql, request.gate);
+        if (!results && client.refused_after_stop()) reached = false;
+        co_return results;
     }
     if (auto ok = check_param_count(request.params.size()); !ok) co_return std::unexpected(std::move(ok.error()));
     const std::string text = statement_text(request);
@@ -91,13 +88,12 @@ asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Reque
         send = bind_statement(**st, request.params, request.param_names.get());
     }
     if (!send) co_return std::unexpected(std::move(send.error()));
-    if (request.gate && !request.gate->pass(client)) co_return std::unexpected(given_up());
     reached = true;
     client.note_session_state((*st)->changes_session);
     client.next_command_is_statement();
-    auto results = co_await client.exchange(std::move(*send));
-    // Refused before it went out: a caller gave up on the connection's
-    // previous statement just then.
+    auto results = co_await client.exchange(std::move(*send), request.gate);
+    // Refused before it went out: its caller gave up on an earlier command
+    // of the call, which the server was asked to stop.
     if (!results && client.refused_after_stop()) reached = false;
     co_return results;
 }
@@ -211,10 +207,12 @@ asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Reque
     co_return shape_reply(request, *results, types);
 }
 
-asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std::string_view globals, bool is_local) {
+asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std::string_view globals, bool is_local,
+                                                       SendGatePtr gate) {
     Request set{.sql = std::string(is_local ? kSetGlobalsLocalSql : kSetGlobalsSessionSql),
                 .params = {value::DecodedValue(value::Str{std::string(globals)})},
-                .form = RowForm::Count};
+                .form = RowForm::Count,
+                .gate = std::move(gate)};
     static const ExtensionOids nothing_decoded;
     auto done = co_await run(client, set, nothing_decoded);
     if (!done) co_return std::unexpected(std::move(done.error()));

@@ -55,7 +55,8 @@ struct Request {
     // one of these columns means, which its error then says.
     std::shared_ptr<const std::vector<sql::NotNullColumn>> not_null_columns{};
     // The caller's say on giving up: when it gave up before the statement
-    // went out, the statement is not sent (send_gate.hpp).
+    // went out, the statement is not sent; the gate learns what became of
+    // it (send_gate.hpp).
     SendGatePtr gate{};
 
     // Whether the result is decoded through the type registry, and so may
@@ -116,8 +117,10 @@ asio::awaitable<std::expected<Reply, Error>> run(Connection& client, const Reque
 
 // Sets `zorva.globals` for the transaction (`is_local`) or the session; a
 // session-level setting is remembered on the connection so the pool can
-// clear it before the connection serves a statement without globals.
-asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std::string_view globals, bool is_local);
+// clear it before the connection serves a statement without globals. Behind
+// the caller's `gate` when given: not sent once the caller gave up.
+asio::awaitable<std::expected<void, Error>> set_globals(Connection& client, std::string_view globals, bool is_local,
+                                                       SendGatePtr gate = nullptr);
 
 // The reply of a statement from the results its command produced: the rows
 // decoded by the request's form (the first row that fails ends it), the

@@ -1,17 +1,23 @@
 #include "pgcon/send_gate.hpp"
 
-#include "pgcon/connection.hpp"
-
 namespace zorva::pgcon {
 
-bool SendGate::pass(Connection& client) {
-    auto stop = client.command_stop();
+bool SendGate::pass(std::shared_ptr<CommandStop> stop, std::uint64_t serial) {
     std::lock_guard lock(mutex_);
-    if (state_ == State::Withdrawn) return false;
+    if (state_ == State::Withdrawn || stop_asked_) {
+        fate_ = Fate::NotSent;
+        return false;
+    }
     state_ = State::Passed;
+    fate_ = Fate::Sent;
     stop_ = std::move(stop);
-    serial_ = stop_ ? stop_->next() : 0;
+    serial_ = serial;
     return true;
+}
+
+void SendGate::ended(Fate fate) {
+    std::lock_guard lock(mutex_);
+    fate_ = fate;
 }
 
 bool SendGate::withdraw() {
@@ -34,6 +40,11 @@ bool SendGate::withdraw() {
 bool SendGate::stop_asked() {
     std::lock_guard lock(mutex_);
     return stop_asked_;
+}
+
+SendGate::Fate SendGate::fate() {
+    std::lock_guard lock(mutex_);
+    return fate_;
 }
 
 }  // namespace zorva::pgcon

@@ -4,9 +4,11 @@
 //   - given up first: the statement is never sent (the call ends without
 //     having written anything);
 //   - sent first: giving up is refused, since the statement may already
-//     have done its work; the server is asked to stop it, and the call's
-//     own outcome (its result, or the server's cancellation error) is what
-//     the caller gets.
+//     have done its work; the server is asked to stop it, and what became
+//     of it (fate) is what the caller learns once the call has ended.
+// The gate is passed by the connection itself as it begins one of the
+// call's commands (Connection::begin), so a stop is only ever asked of a
+// command of this call, while it runs.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,27 +17,40 @@
 
 namespace zorva::pgcon {
 
-class Connection;
-
 class SendGate {
 public:
-    // Right before the call's statement goes out on `client`, on the
-    // connection's thread: false when the caller gave up first.
-    bool pass(Connection& client);
+    // What became of the last of the call's commands that the gate met.
+    enum class Fate {
+        NotSent,    // never sent (the caller gave up first, or it was refused before it went out)
+        Sent,       // out, no outcome yet
+        Completed,  // the server finished it
+        Refused,    // the server answered it with an error: it did nothing
+        Cut,        // the connection failed before its outcome came
+    };
+
+    // On the connection's thread, as command `serial` of `stop` (none for a
+    // connection whose commands are never stopped) begins: false when the
+    // caller gave up first, or gave up once an earlier command of the call
+    // was out; the command is not sent then.
+    bool pass(std::shared_ptr<CommandStop> stop, std::uint64_t serial);
+    // On the connection's thread: how the command ended, or that it was not
+    // sent after all.
+    void ended(Fate fate);
     // The caller gives up: true when nothing went out and nothing will;
-    // false when a statement is out (it is then asked to stop).
+    // false when a command is out (the server is asked to stop it).
     bool withdraw();
-    // Whether the caller gave up after the statement went out, so that the
-    // server was asked to stop it: a statement the server then reports
-    // cancelled did nothing, and the call counts as given up after all.
+    // Whether the caller gave up after a command went out: the call then
+    // ends cancelled, saying what became of its statement.
     bool stop_asked();
+    Fate fate();
 
 private:
     enum class State { Open, Passed, Withdrawn };
     std::mutex mutex_;
     State state_ = State::Open;
-    std::shared_ptr<CommandStop> stop_;  // the connection of the last statement sent
-    std::uint64_t serial_ = 0;            // and that statement's command
+    Fate fate_ = Fate::NotSent;
+    std::shared_ptr<CommandStop> stop_;  // the connection of the last command sent
+    std::uint64_t serial_ = 0;           // and that command's number
     bool stop_asked_ = false;
 };
 

@@ -61,11 +61,7 @@ asio::awaitable<std::expected<Reply, Error>> PgTransaction::execute(Request requ
         std::expected<void, Error> ready;
         // The globals last for the rest of the transaction: a caller who gave
         // up first must not leave them behind for the next statement.
-        if (request.globals && request.gate && !request.gate->pass(*client_)) {
-            ready = std::unexpected(Error(ClientError("the call was cancelled before its statement was sent")));
-        } else if (request.globals) {
-            ready = co_await set_globals(*client_, *request.globals, true);
-        }
+        if (request.globals) ready = co_await set_globals(*client_, *request.globals, true, request.gate);
         if (!ready) {
             result = std::unexpected(std::move(ready.error()));
         } else {
@@ -108,16 +104,21 @@ asio::awaitable<std::expected<void, Error>> PgTransaction::commit(PgTransaction 
         co_return std::unexpected(Error(ClientError(
             fmt::format("{}: the transaction was rolled back, nothing of it was committed", kConnectionLost))));
     }
-    if (gate && !gate->pass(*tx.client_)) {
-        co_return std::unexpected(Error(ClientError("the commit was cancelled before COMMIT was sent")));
-    }
-    auto committed = co_await tx.client_->simple_query("COMMIT");
+    auto committed = co_await tx.client_->simple_query("COMMIT", std::move(gate));
     if (!committed) {
         // The server answered COMMIT with an ERROR (a cancel that reached it in
         // time, say): it commits nothing then, so the outcome is certain even
         // though a connection whose command was cancelled is not used again.
         const DbError* answer = committed.error().db_error();
         const bool refused = answer != nullptr && answer->severity == "ERROR";
+        // Refused before it went out, on a connection that takes no more
+        // commands: it is closed, and the server rolls back as it ends the
+        // session.
+        if (tx.client_->refused_after_stop()) {
+            co_return std::unexpected(Error(ClientError(
+                "COMMIT was not sent: the transaction was rolled back, nothing of it was committed",
+                std::make_shared<const Error>(std::move(committed.error())))));
+        }
         if (tx.client_->lost() && !refused) {
             co_return std::unexpected(Error(ClientError(
                 fmt::format("{} during COMMIT: whether the transaction was committed is unknown", kConnectionLost),

@@ -71,6 +71,13 @@ Ref build(const PgconErrorChoice& choice) {
     set_text_attribute(exc.get(), "sqlstate", choice.sqlstate);
     set_text_attribute(exc.get(), "detail", choice.detail);
     set_text_attribute(exc.get(), "constraint_name", choice.constraint);
+    if (choice.note) {
+        Ref note = Ref::steal(PyUnicode_DecodeUTF8(choice.note->data(), static_cast<Py_ssize_t>(choice.note->size()),
+                                                   "replace"));
+        if (!note) return {};
+        Ref added = Ref::steal(PyObject_CallMethod(exc.get(), "add_note", "O", note.get()));
+        if (!added) return {};
+    }
     return exc;
 }
 
@@ -216,6 +223,12 @@ async::PyRef pgcon_connect_err(pgcon::Error error) {
 }
 
 void raise_pgcon_err(pgcon::Error error) { raise_choice(choose_pgcon_err(error)); }
+
+void raise_pgcon_err(pgcon::Error error, std::string_view note) {
+    auto choice = choose_pgcon_err(error);
+    choice.note = std::string(note);
+    raise_choice(choice);
+}
 
 void raise_pgcon_connect_err(pgcon::Error error) { raise_choice(choose_pgcon_connect_err(error)); }
 

@@ -38,6 +38,9 @@ async::PyRef pgcon_connect_err(pgcon::Error error);
 // The same, raised: sets the exception and throws Raised. The calling thread
 // must hold the interpreter lock.
 [[noreturn]] void raise_pgcon_err(pgcon::Error error);
+// With a note (PEP 678) added to the exception: what the failure means for
+// the caller's data beyond what the message says.
+[[noreturn]] void raise_pgcon_err(pgcon::Error error, std::string_view note);
 [[noreturn]] void raise_pgcon_connect_err(pgcon::Error error);
 
 // A new instance of zorva.exceptions.<class_name> made with `message`, or the
@@ -57,6 +60,7 @@ struct PgconErrorChoice {
     // attributes `detail` and `constraint_name` when it gave them.
     std::optional<std::string> detail = std::nullopt;
     std::optional<std::string> constraint = std::nullopt;
+    std::optional<std::string> note = std::nullopt;
 };
 PgconErrorChoice choose_pgcon_err(const pgcon::Error& error);
 PgconErrorChoice choose_pgcon_connect_err(const pgcon::Error& error);

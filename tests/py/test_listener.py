@@ -288,8 +288,15 @@ async def test_a_statement_cancelled_at_once_wrote_nothing_unless_it_says_so(pg_
         call.cancel()
     await asyncio.gather(*calls, return_exceptions=True)
     await asyncio.sleep(0.3)
-    reported = {i for i, call in enumerate(calls) if not call.cancelled() and call.result() == 1}
-    assert not any(not call.cancelled() and call.exception() for call in calls)
+    # Given up before it went out: cancelled. Once out, the listener's statement
+    # runs to its end (its connection is never stopped), and the note says so.
+    reported = set()
+    for i, call in enumerate(calls):
+        if call.cancelled():
+            continue
+        assert isinstance(call.exception(), asyncio.CancelledError)
+        assert call.exception().__notes__ == ["the statement had completed before it could be stopped: it took effect"]
+        reported.add(i)
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         assert {i for (i,) in conn.execute("SELECT id FROM t")} == reported
     # The listener goes on serving.

@@ -1,9 +1,10 @@
 """Cancelling a call races its statement going out, and the caller learns which
-won: a call whose awaitable reports itself cancelled never wrote anything. One
-whose statement was already sent is not given up at once (cancel() returns
-False): the server is asked to stop the statement, and the awaitable ends
-cancelled when it did, or with the statement's own outcome when the statement
-finished first."""
+won. A call given up before its statement went out ends cancelled (cancel() returns
+True) and never wrote anything. One whose statement was already sent is not given up
+at once (cancel() returns False): the server is asked to stop the statement, and once
+its outcome is known the awaitable ends with CancelledError all the same, whose note
+says what the statement did: nothing, or it took effect (for a COMMIT: the transaction
+was rolled back, or committed)."""
 
 import asyncio
 import os
@@ -17,24 +18,47 @@ import pytest
 from zorva._core import pgcon_connect
 from zorva.exceptions import QueryError
 
-CANCELED_BY_REQUEST = "57014"
-
 
 def stored_ids(dsn, table="t"):
     with psycopg.connect(dsn, autocommit=True) as conn:
         return {i for (i,) in conn.execute(f"SELECT id FROM {table}").fetchall()}
 
 
+def note_of(error):
+    assert isinstance(error, asyncio.CancelledError), error
+    [note] = error.__notes__
+    return note
+
+
+def noted_effect(note):
+    """Whether the statement (or the transaction) took effect, as the note says."""
+    if "did nothing" in note or "nothing of it was committed" in note:
+        return False
+    if "took effect" in note or "the transaction was committed" in note:
+        return True
+    raise AssertionError(note)
+
+
 def written(future):
     """Whether a settled call's INSERT took effect, as the call itself reports it."""
     if future.cancelled():
-        return False
+        return False  # given up before anything went out
     error = future.exception()
     if error is None:
         assert future.result() in (1, None, [1])
-        return True
-    assert isinstance(error, QueryError) and getattr(error, "sqlstate", None) == CANCELED_BY_REQUEST, error
-    return False
+        return True  # cancelled once it had ended: cancel() changed nothing
+    return noted_effect(note_of(error))
+
+
+async def slow_commits(pool, seconds):
+    """The table t, whose deferred trigger keeps each COMMIT running `seconds`."""
+    await pool.batch_execute(
+        "CREATE TABLE t (id int8 PRIMARY KEY);"
+        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
+        f" $$ BEGIN PERFORM pg_sleep({seconds}); RETURN NULL; END $$;"
+        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
+        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
+    )
 
 
 async def settle(futures):
@@ -106,9 +130,9 @@ async def test_a_statement_cancelled_once_sent_is_stopped_by_the_server(pg_dsn, 
     # Out already: not given up at once, but stopped, and only then cancelled.
     assert sleeping.cancel() is False
     assert not sleeping.done()
-    with pytest.raises(asyncio.CancelledError):
+    with pytest.raises(asyncio.CancelledError) as info:
         await asyncio.wait_for(sleeping, 10)
-    assert sleeping.cancelled()
+    assert note_of(info.value) == "the server stopped the statement: it did nothing"
     assert stored_ids(pg_dsn) == ({0} if warm else set())
     # The connection it ran on is not reused; another one answers.
     assert await asyncio.wait_for(pool.query("SELECT 2::int8", []), 10) == [2]
@@ -126,19 +150,15 @@ async def test_a_cancelled_transaction_call_wrote_nothing_unless_it_says_so(pg_d
             future = tx.execute("INSERT INTO t VALUES ($1)", [i])
             future.cancel()
             await asyncio.gather(future, return_exceptions=True)
-            if written(future):
-                reported.add(i)
-            if not future.cancelled() and future.exception() is not None:
+            if future.cancelled() or future.exception() is not None:
+                # Given up before it went out, or stopped once out (finished or
+                # not, as the note says): the transaction takes no more.
+                if not future.cancelled():
+                    assert "roll it back" in note_of(future.exception())
                 await tx.rollback()
             else:
-                try:
-                    await tx.commit()
-                except QueryError as e:
-                    # Given up while it was prepared, or stopped once sent (finished
-                    # or not): the connection takes nothing more, and the transaction
-                    # is rolled back.
-                    assert "cancelled" in str(e) or "nothing of it was committed" in str(e), e
-                    reported.discard(i)
+                await tx.commit()
+                reported.add(i)
         else:
             await tx.execute("INSERT INTO t VALUES ($1)", [i])
             future = tx.commit()
@@ -161,9 +181,13 @@ async def test_a_server_that_never_answers_the_stop_does_not_hold_the_caller(pg_
         await asyncio.sleep(0.1)
         assert frozen.cancel() is False
         started = time.monotonic()
-        with pytest.raises(asyncio.CancelledError):
+        with pytest.raises(asyncio.CancelledError) as info:
             await asyncio.wait_for(frozen, 30)
         assert 3 < time.monotonic() - started < 15
+        assert note_of(info.value) == (
+            "the server did not answer within 5 seconds of the request to stop the statement: "
+            "whether it took effect is unknown"
+        )
     finally:
         os.kill(pid, signal.SIGCONT)
     # Its connection was closed; another one serves.
@@ -177,18 +201,108 @@ async def test_a_commit_stopped_while_it_ran_is_known_to_have_written_nothing(pg
     # during it: the server then answers COMMIT with an error, which is a rollback,
     # not a connection lost at an unknown point of the commit.
     pool = await pgcon_connect(pg_dsn, 1)
-    await pool.batch_execute(
-        "CREATE TABLE t (id int8 PRIMARY KEY);"
-        "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$ BEGIN PERFORM pg_sleep(30); RETURN NULL; END $$;"
-        "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED"
-        " FOR EACH ROW EXECUTE FUNCTION slow_commit()"
-    )
+    await slow_commits(pool, 30)
     tx = await pool.transaction("read_committed")
     await tx.execute("INSERT INTO t VALUES (1)", [])
     committing = tx.commit()
     await asyncio.sleep(0.5)
     assert committing.cancel() is False
     await asyncio.wait_for(asyncio.gather(committing, return_exceptions=True), 15)
-    assert not written(committing)
+    assert note_of(committing.exception()) == (
+        "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed"
+    )
     assert stored_ids(pg_dsn) == set()
+
+
+async def recorded(make, cancel_after):
+    """What the caller of the call `make` makes learns when its task is cancelled
+    `cancel_after` seconds after the call: ("done", result), ("cancelled", None)
+    when it was given up before anything went out, or ("cancelled", note)."""
+    call = make()
+    asyncio.get_running_loop().call_later(cancel_after, asyncio.current_task().cancel)
+    try:
+        return "done", await call
+    except asyncio.CancelledError as e:
+        notes = getattr(e, "__notes__", None)
+        return "cancelled", notes[0] if notes else None
+
+
+def took_effect(outcome):
+    status, detail = outcome
+    if status == "done":
+        return True
+    return detail is not None and noted_effect(detail)
+
+
+@pytest.mark.asyncio
+async def test_each_cancelled_insert_says_whether_it_was_committed(pg_dsn):
+    # Cancelled the usual way, through the awaiting task, as a timeout does: the
+    # caller gets CancelledError whatever the statement did, and the note tells.
+    pool = await pgcon_connect(pg_dsn, 4)
+    await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
+    rng = random.Random(7)
+
+    def make(i):
+        if i % 4 == 0:
+            return lambda: pool.execute("INSERT INTO t VALUES ($1)", [i])
+        if i % 4 == 1:
+            return lambda: pool.execute("INSERT INTO t SELECT $1 FROM pg_sleep(0.02)", [i])
+        if i % 4 == 2:
+            return lambda: pool.query("INSERT INTO t VALUES ($1) RETURNING 1", [i])
+        return lambda: pool.batch_execute(f"INSERT INTO t VALUES ({i})")
+
+    outcomes = []
+    for start in range(0, 3000, 16):  # sixteen callers at a time
+        batch = range(start, start + 16)
+        # The slow ones are mostly cancelled while the server runs them.
+        outcomes += await asyncio.gather(
+            *(recorded(make(i), rng.uniform(0, 0.02 if i % 4 == 1 else 0.003)) for i in batch)
+        )
+    await asyncio.sleep(0.3)
+    assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
+    notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
+    assert notes  # cancels landed once statements were out
+    assert not any("unknown" in note for note in notes), notes
+
+
+@pytest.mark.asyncio
+async def test_a_commit_cancelled_while_awaited_says_whether_it_committed(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 4)
+    # COMMIT lasts a few milliseconds, so that cancels land before it, during it
+    # and after it.
+    await slow_commits(pool, 0.002)
+    rng = random.Random(5)
+
+    async def one(i):
+        tx = await pool.transaction("read_committed")
+        await tx.execute("INSERT INTO t VALUES ($1)", [i])
+        return await recorded(tx.commit, rng.uniform(0, 0.006))
+
+    outcomes = []
+    for start in range(0, 200, 8):
+        outcomes += await asyncio.gather(*(one(i) for i in range(start, start + 8)))
+    await asyncio.sleep(0.3)
+    assert stored_ids(pg_dsn) == {i for i, outcome in enumerate(outcomes) if took_effect(outcome)}
+    notes = {detail for status, detail in outcomes if status == "cancelled" and detail is not None}
+    assert "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed" in notes
+    assert notes <= {
+        "the server stopped COMMIT: the transaction was rolled back, nothing of it was committed",
+        "COMMIT had completed before it could be stopped: the transaction was committed",
+        "COMMIT had completed when the call was cancelled: the transaction was committed",
+    }, notes
+
+
+@pytest.mark.asyncio
+async def test_a_commit_the_server_refuses_says_the_transaction_was_rolled_back(pg_dsn):
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE u (id int8 UNIQUE DEFERRABLE INITIALLY DEFERRED)")
+    tx = await pool.transaction("read_committed")
+    await tx.execute("INSERT INTO u VALUES (1), (1)", [])
+    with pytest.raises(QueryError) as info:
+        await tx.commit()
+    assert info.value.sqlstate == "23505"
+    assert info.value.__notes__ == ["COMMIT failed: the transaction was rolled back, nothing of it was committed"]
+    assert "lost" not in str(info.value) and "unknown" not in str(info.value)
+    # The one connection went back clean and serves on.
+    assert await pool.execute("INSERT INTO u VALUES (2)", []) == 1
+    assert stored_ids(pg_dsn, "u") == {2}

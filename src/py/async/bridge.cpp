@@ -10,6 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "py/async/entered_context.hpp"
 #include "py/async/loop_hub.hpp"
@@ -80,6 +85,12 @@ struct Names {
     PyObject* asking_type;  // the subclass whose cancel() asks first
     PyObject* cancelled_error;  // asyncio.CancelledError
     PyObject* call_later;
+    PyObject* base_result;     // asyncio.Future.result
+    PyObject* base_exception;  // asyncio.Future.exception
+    PyObject* late_slot;
+    PyObject* add_note;
+    PyObject* notes;          // "__notes__"
+    PyObject* log_traceback;  // asyncio.Future's "_log_traceback"
 };
 
 // How long a future whose cancellation was refused waits for the server to
@@ -93,13 +104,30 @@ PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 PyMethodDef asking_cancel_def = {"cancel", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(asking_cancel)),
                                  METH_FASTCALL | METH_KEYWORDS,
                                  "Cancels the future, unless the statement behind it has already been sent: then "
-                                 "the server is asked to stop it, the outcome (its result, or the server's error) "
-                                 "is set as usual, and False is returned."};
+                                 "the server is asked to stop it, False is returned, and once the statement's "
+                                 "outcome is known the future ends with CancelledError, whose note says whether "
+                                 "the statement took effect."};
+
+PyObject* take_exception();
+
+// A call whose outcome the future already holds when cancel() comes, before
+// the task that awaits it has resumed: that task ends cancelled all the same
+// (asyncio throws CancelledError into it), so it is given the note that
+// says what the call did, through result() and exception().
+PyObject* late_result(PyObject* self, PyObject*);
+PyObject* late_exception(PyObject* self, PyObject*);
+PyMethodDef late_result_def = {"result", late_result, METH_NOARGS,
+                               "The result, or CancelledError with a note when the future was cancelled once it "
+                               "held its result, before its awaiting task resumed."};
+PyMethodDef late_exception_def = {"exception", late_exception, METH_NOARGS,
+                                  "The exception; CancelledError with a note when the future was cancelled once "
+                                  "it held its result, before its awaiting task resumed."};
+constexpr const char* kLateSlot = "_zorva_late";
 
 // The subclass of asyncio.Future with asking_cancel, made once.
 PyObject* make_asking_type(PyObject* future_type) {
     PyObject* bases = PyTuple_Pack(1, future_type);
-    PyObject* slots = PyTuple_New(0);
+    PyObject* slots = Py_BuildValue("(s)", kLateSlot);
     PyObject* dict = PyDict_New();
     PyObject* made = nullptr;
     if (bases != nullptr && slots != nullptr && dict != nullptr && PyDict_SetItemString(dict, "__slots__", slots) == 0) {
@@ -113,14 +141,33 @@ PyObject* make_asking_type(PyObject* future_type) {
     Py_XDECREF(slots);
     Py_XDECREF(dict);
     if (made == nullptr) return nullptr;
-    PyObject* method = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(made), &asking_cancel_def);
-    if (method == nullptr || PyObject_SetAttrString(made, "cancel", method) != 0) {
-        Py_XDECREF(method);
-        Py_DECREF(made);
-        return nullptr;
+    for (PyMethodDef* def : {&asking_cancel_def, &late_result_def, &late_exception_def}) {
+        PyObject* method = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(made), def);
+        if (method == nullptr || PyObject_SetAttrString(made, def->ml_name, method) != 0) {
+            Py_XDECREF(method);
+            Py_DECREF(made);
+            return nullptr;
+        }
+        Py_DECREF(method);
     }
-    Py_DECREF(method);
     return made;
+}
+
+// The note a future is to give if cancelled once it holds the result about
+// to be set (note_if_cancelled_after); the loop's thread, under the lock.
+std::string_view pending_late_note;
+bool late_note_pending = false;
+
+// The note as a Python text, made once per note (each is a constant).
+PyObject* late_note_text(std::string_view note) {
+    static std::vector<std::pair<const char*, PyObject*>>* made = nullptr;
+    if (made == nullptr) made = new std::vector<std::pair<const char*, PyObject*>>;
+    for (const auto& [data, text] : *made) {
+        if (data == note.data()) return text;
+    }
+    PyObject* text = PyUnicode_DecodeUTF8(note.data(), static_cast<Py_ssize_t>(note.size()), "replace");
+    if (text != nullptr) made->emplace_back(note.data(), text);
+    return text;
 }
 
 const Names* names() {
@@ -133,6 +180,9 @@ const Names* names() {
     Py_DECREF(asyncio);
     if (get_running_loop == nullptr || future_type == nullptr) return nullptr;
     PyObject* base_cancel = PyObject_GetAttrString(future_type, "cancel");
+    PyObject* base_result = PyObject_GetAttrString(future_type, "result");
+    PyObject* base_exception = PyObject_GetAttrString(future_type, "exception");
+    if (base_result == nullptr || base_exception == nullptr) return nullptr;
     PyObject* asking_type = make_asking_type(future_type);
     PyObject* asyncio_again = PyImport_ImportModule("asyncio");
     PyObject* cancelled_error = asyncio_again == nullptr ? nullptr : PyObject_GetAttrString(asyncio_again, "CancelledError");
@@ -150,26 +200,97 @@ const Names* names() {
         asking_type,
         cancelled_error,
         PyUnicode_InternFromString("call_later"),
+        base_result,
+        base_exception,
+        PyUnicode_InternFromString(kLateSlot),
+        PyUnicode_InternFromString("add_note"),
+        PyUnicode_InternFromString("__notes__"),
+        PyUnicode_InternFromString("_log_traceback"),
     };
-    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop || !n->call_later) {
+    if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop || !n->call_later ||
+        !n->add_note || !n->notes || !n->log_traceback || !n->late_slot) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
     return cached;
 }
 
+// Ends a future whose statement the server was asked to stop and did not
+// answer for: what the statement did is unknown. The hub then tells the
+// future's task, which is cancelled.
+PyObject* unanswered_stop(PyObject* future, PyObject*) {
+    if (future_pending(future)) {
+        (void)raise_cancelled(fmt::format("the server did not answer within {:g} seconds of the request to stop the "
+                                          "statement: whether it took effect is unknown",
+                                          kStopWaitSeconds));
+        settle(future, nullptr);
+    }
+    Py_RETURN_NONE;
+}
+PyMethodDef unanswered_stop_def = {"_zorva_unanswered_stop", unanswered_stop, METH_NOARGS, nullptr};
+
+// The CancelledError a future cancelled once it held its result gives (a
+// new reference), or null with no exception set.
+PyObject* late_cancellation(PyObject* self) {
+    const Names* n = names();
+    if (n == nullptr) return nullptr;
+    PyObject* late = PyObject_GetAttr(self, n->late_slot);
+    if (late == nullptr) {
+        PyErr_Clear();  // never set: no such cancellation
+        return nullptr;
+    }
+    if (PyObject_TypeCheck(late, reinterpret_cast<PyTypeObject*>(n->cancelled_error))) return late;
+    Py_DECREF(late);
+    return nullptr;
+}
+
+PyObject* late_result(PyObject* self, PyObject*) {
+    if (PyObject* late = late_cancellation(self)) {
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(late)), late);
+        Py_DECREF(late);
+        return nullptr;
+    }
+    return PyObject_CallOneArg(names()->base_result, self);
+}
+
+PyObject* late_exception(PyObject* self, PyObject*) {
+    if (PyObject* late = late_cancellation(self)) return late;
+    return PyObject_CallOneArg(names()->base_exception, self);
+}
+
+// cancel() of a future that holds its result already: the note set aside
+// for that becomes the CancelledError its awaiting task is given.
+void cancelled_late(PyObject* self) {
+    const Names* n = names();
+    PyObject* note = PyObject_GetAttr(self, n->late_slot);
+    if (note == nullptr) {
+        PyErr_Clear();
+        return;
+    }
+    if (PyUnicode_Check(note)) {
+        const char* text = PyUnicode_AsUTF8(note);
+        if (text != nullptr) (void)raise_cancelled(text);
+        PyObject* error = take_exception();
+        if (error != nullptr && PyObject_SetAttr(self, n->late_slot, error) != 0) PyErr_Clear();
+        Py_XDECREF(error);
+    }
+    Py_DECREF(note);
+    PyErr_Clear();
+}
+
 PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const Names* n = names();
     if (n == nullptr) return nullptr;
+    if (!future_pending(self)) cancelled_late(self);
     PyObject* loop = PyObject_CallMethodNoArgs(self, n->get_loop);
     if (loop == nullptr) return nullptr;
     auto hub = LoopHub::find(loop);
     if (hub && !hub->may_cancel(self)) {
         // The server is asked to stop the statement, and answers at once when
         // it is there to answer. One that does not (a link gone silent) must
-        // not hold the caller: past kStopWait the future is cancelled after
+        // not hold the caller: past kStopWait the future ends cancelled after
         // all, its task with it.
-        PyObject* forced = PyMethod_New(n->base_cancel, self);
+        PyObject* forced = PyCFunction_New(&unanswered_stop_def, self);
         PyObject* delay = forced == nullptr ? nullptr : PyFloat_FromDouble(kStopWaitSeconds);
         PyObject* handle = delay == nullptr ? nullptr
                                             : PyObject_CallMethodObjArgs(loop, n->call_later, delay, forced, nullptr);
@@ -299,22 +420,56 @@ runtime::Runtime* start_runtime() {
 
 void set_python_error(std::exception_ptr error) { raise_task_error(error); }
 
-// Sets the result (non-null) or the pending Python exception on the future.
 PyObject* raise_cancelled() {
     const Names* n = names();
     if (n != nullptr) PyErr_SetNone(n->cancelled_error);
     return nullptr;
 }
 
+PyObject* raise_cancelled(std::string_view note) {
+    const Names* n = names();
+    if (n == nullptr) return nullptr;
+    PyObject* error = PyObject_CallNoArgs(n->cancelled_error);
+    if (error == nullptr) return nullptr;
+    PyObject* text = PyUnicode_DecodeUTF8(note.data(), static_cast<Py_ssize_t>(note.size()), "replace");
+    PyObject* added = text == nullptr ? nullptr : PyObject_CallMethodOneArg(error, n->add_note, text);
+    Py_XDECREF(text);
+    if (added != nullptr) {
+        Py_DECREF(added);
+        PyErr_SetObject(n->cancelled_error, error);
+    }
+    Py_DECREF(error);
+    return nullptr;
+}
+
+void note_if_cancelled_after(std::string_view note) {
+    pending_late_note = note;
+    late_note_pending = true;
+}
+
 void settle(PyObject* future, PyObject* result) {
     const Names* n = names();
     PyObject* outcome = nullptr;
+    const bool late_note = std::exchange(late_note_pending, false);
     if (result != nullptr) {
+        if (late_note && Py_IS_TYPE(future, reinterpret_cast<PyTypeObject*>(n->asking_type))) {
+            PyObject* note = late_note_text(pending_late_note);
+            if (note == nullptr || PyObject_SetAttr(future, n->late_slot, note) != 0) PyErr_Clear();
+        }
         outcome = PyObject_CallMethodOneArg(future, n->set_result, result);
     } else if (PyErr_ExceptionMatches(n->cancelled_error)) {
-        PyErr_Clear();
-        // The base class's cancel(): nothing is left to ask.
-        outcome = PyObject_CallOneArg(n->base_cancel, future);
+        PyObject* exception = take_exception();
+        const int noted = exception == nullptr ? 0 : PyObject_HasAttr(exception, n->notes);
+        if (noted == 1) {
+            // Kept as it is, note and all, for whoever awaits the future; the
+            // caller asked for it, so it is no error left unread.
+            outcome = PyObject_CallMethodOneArg(future, n->set_exception, exception);
+            if (outcome != nullptr && PyObject_SetAttr(future, n->log_traceback, Py_False) != 0) PyErr_Clear();
+        } else {
+            // The base class's cancel(): nothing is left to ask.
+            outcome = PyObject_CallOneArg(n->base_cancel, future);
+        }
+        Py_XDECREF(exception);
     } else {
         PyObject* exception = take_exception();
         if (exception == nullptr) {

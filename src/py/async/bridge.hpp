@@ -20,7 +20,8 @@
 //     moment of its cancel() call (not on the loop's next turn): a check that
 //     refuses leaves the Future pending, cancel() returns False, and the
 //     task's outcome is set as usual; unless it comes within a few seconds
-//     (kStopWaitSeconds), the Future is then cancelled regardless.
+//     (kStopWaitSeconds), the Future then ends with CancelledError regardless,
+//     noting that what the task did is unknown, and the task is cancelled.
 // If the loop is closed by the time the task ends, the result is dropped and
 // every reference released. Nothing touches the interpreter once it has
 // started to shut down (see python_access.hpp).
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -92,6 +94,18 @@ void settle(PyObject* future, PyObject* result);
 // Sets asyncio.CancelledError as the pending exception and returns null: a
 // converter's way to end its awaitable cancelled.
 PyObject* raise_cancelled();
+// The same with a note (PEP 678) saying what the cancelled call did; the
+// future is then given that exception (it does not count as cancelled()),
+// so that whoever awaits it reads the note.
+PyObject* raise_cancelled(std::string_view note);
+
+// For the result about to be set on a future made to ask (new_future's
+// `asks`): if cancel() comes once the future holds it, before the task that
+// awaits it has resumed, that task (which asyncio ends cancelled all the
+// same) is given CancelledError with `note`, saying what the call did. On the
+// loop's thread, holding the lock, right before the outcome is settled;
+// `note` is a constant (its text is made once and kept).
+void note_if_cancelled_after(std::string_view note);
 
 // The Python exception for a C++ exception escaping a task (see above), set
 // as the pending exception.

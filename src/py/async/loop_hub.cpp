@@ -39,7 +39,6 @@ struct Names {
     PyObject* call_later;
     PyObject* add_done_callback;
     PyObject* remove_done_callback;
-    PyObject* cancelled;
 };
 
 const Names* names() {
@@ -48,10 +47,9 @@ const Names* names() {
     auto* n = new Names{
         PyUnicode_InternFromString("add_reader"),        PyUnicode_InternFromString("remove_reader"),
         PyUnicode_InternFromString("call_later"),        PyUnicode_InternFromString("add_done_callback"),
-        PyUnicode_InternFromString("remove_done_callback"), PyUnicode_InternFromString("cancelled"),
+        PyUnicode_InternFromString("remove_done_callback"),
     };
-    if (!n->add_reader || !n->remove_reader || !n->call_later || !n->add_done_callback || !n->remove_done_callback ||
-        !n->cancelled) {
+    if (!n->add_reader || !n->remove_reader || !n->call_later || !n->add_done_callback || !n->remove_done_callback) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
@@ -289,11 +287,10 @@ void LoopHub::future_done(PyObject* future) {
     if (it == watched_.end()) return;
     auto target = std::move(it->second);
     watched_.erase(it);
-    PyObject* cancelled = PyObject_CallMethodNoArgs(future, names()->cancelled);
-    const int is_cancelled = cancelled == nullptr ? -1 : PyObject_IsTrue(cancelled);
-    Py_XDECREF(cancelled);
-    if (is_cancelled < 0) PyErr_WriteUnraisable(future);
-    if (is_cancelled == 1) target->cancelled();
+    // Its own outcome is set after unwatch(): a future still watched was
+    // ended by something else (its cancel(), or a stop left unanswered), and
+    // its outcome will never be wanted.
+    target->cancelled();
     Py_DECREF(future);
 }
 

@@ -33,7 +33,8 @@ struct LoopWork {
 // Something a future's cancellation must reach.
 struct Cancellable {
     virtual ~Cancellable() = default;
-    // On the loop's thread, holding the lock, once the future was cancelled.
+    // On the loop's thread, holding the lock, once the future was cancelled
+    // (or otherwise ended while watched: its outcome is no longer wanted).
     virtual void cancelled() = 0;
     // Holding the lock, when the loop closes or is collected while the
     // future is pending: nobody will ever see the outcome.
@@ -63,7 +64,8 @@ public:
     PyObject* loop() const noexcept { return loop_; }
     bool closed() const;
 
-    // Calls `target.cancelled()` when `future` is cancelled: the hub's one
+    // Calls `target.cancelled()` when `future` is cancelled, or ends in any
+    // way while still watched: the hub's one
     // done-callback is added to the future. unwatch() takes both back, before
     // the future is given its result. On the loop's thread, under the lock.
     // watch returns false with a Python exception set.

@@ -1,11 +1,16 @@
 #pragma once
 // A call whose caller gave up after its statement had gone out (the server
-// was asked to stop it: pgcon/send_gate.hpp) and which the server did stop
-// did nothing; its awaitable ends cancelled, as if the caller's cancel() had
-// been accepted at once. One the server finished first reports its outcome.
+// was asked to stop it: pgcon/send_gate.hpp) waits for the statement's
+// outcome, then ends cancelled all the same, with a note that says what
+// became of the statement: it did nothing, it took effect, or (the
+// connection lost) nobody can tell. A COMMIT's note says whether the
+// transaction was committed.
 #include <Python.h>
 
 #include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "pgcon/error.hpp"
 #include "pgcon/send_gate.hpp"
@@ -13,35 +18,56 @@
 
 namespace zorva::py {
 
-// SQLSTATE query_canceled: the server's answer to a cancel request.
-inline constexpr const char* kQueryCanceled = "57014";
+// What the call's statement was.
+enum class Sent {
+    Alone,          // a statement (or batch) of its own, outside any transaction block
+    InTransaction,  // a statement of an explicit transaction
+    Commit,         // the COMMIT of an explicit transaction
+};
 
-inline bool stopped_for_caller(const pgcon::SendGatePtr& gate, const pgcon::Error* error) {
-    if (error == nullptr || !gate) return false;
-    const auto state = error->sqlstate();
-    return state && *state == kQueryCanceled && gate->stop_asked();
+// Whether the caller gave up once the statement was out.
+inline bool stopped_for_caller(const pgcon::SendGatePtr& gate) { return gate && gate->stop_asked(); }
+
+// The note for a call given up once its statement was out, which ended with
+// `error` (null: it succeeded).
+std::string stop_note(pgcon::SendGate& gate, Sent sent, const pgcon::Error* error);
+
+// The note for a call that had succeeded when its caller gave up on it
+// (before the task awaiting it resumed).
+std::string_view completed_note(Sent sent);
+
+// Before the successful outcome of a call behind `gate` is settled: a cancel
+// that comes once the awaitable holds it gives the awaiting task the note.
+inline void if_cancelled_after(const pgcon::SendGatePtr& gate, Sent sent) {
+    if (gate) async::note_if_cancelled_after(completed_note(sent));
+}
+
+// Sets the call's CancelledError with its note; returns null.
+inline PyObject* raise_stopped(pgcon::SendGate& gate, Sent sent, const pgcon::Error* error) {
+    return async::raise_cancelled(stop_note(gate, sent, error));
 }
 
 template <class T>
-bool stopped_for_caller(const pgcon::SendGatePtr& gate, const std::expected<T, pgcon::Error>& outcome) {
-    return !outcome && stopped_for_caller(gate, &outcome.error());
+PyObject* raise_stopped(pgcon::SendGate& gate, Sent sent, const std::expected<T, pgcon::Error>& outcome) {
+    return raise_stopped(gate, sent, outcome ? nullptr : &outcome.error());
 }
 
 // `convert` for a call behind `gate`: the outcome as `convert` makes it,
-// except that a statement stopped for its caller ends the awaitable cancelled.
-// `error_of` finds the database error in a failed outcome (null when none).
+// unless the caller gave up once the statement was out. `error_of` finds the
+// database error in a failed outcome (null when none).
 template <class Convert, class ErrorOf>
-auto unless_stopped(pgcon::SendGatePtr gate, Convert convert, ErrorOf error_of) {
-    return [gate = std::move(gate), convert = std::move(convert), error_of]<class Outcome>(Outcome&& outcome) mutable
-               -> PyObject* {
-        if (!outcome && stopped_for_caller(gate, error_of(outcome.error()))) return async::raise_cancelled();
+auto unless_stopped(pgcon::SendGatePtr gate, Sent sent, Convert convert, ErrorOf error_of) {
+    return [gate = std::move(gate), sent, convert = std::move(convert),
+            error_of]<class Outcome>(Outcome&& outcome) mutable -> PyObject* {
+        if (stopped_for_caller(gate)) return raise_stopped(*gate, sent, outcome ? nullptr : error_of(outcome.error()));
+        if (outcome) if_cancelled_after(gate, sent);
         return convert(std::forward<Outcome>(outcome));
     };
 }
 
 template <class Convert>
-auto unless_stopped(pgcon::SendGatePtr gate, Convert convert) {
-    return unless_stopped(std::move(gate), std::move(convert), [](const pgcon::Error& e) { return &e; });
+auto unless_stopped(pgcon::SendGatePtr gate, Sent sent, Convert convert) {
+    return unless_stopped(std::move(gate), sent, std::move(convert), [](const pgcon::Error& e) { return &e; });
 }
 
 }  // namespace zorva::py

@@ -24,6 +24,7 @@
 #include "py/async/bridge.hpp"
 #include "py/async/python_access.hpp"
 #include "py/frame/registry.hpp"
+#include "py/pgcon/given_up.hpp"
 #include "py/pgcon/replies.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/values/query_params.hpp"
@@ -215,11 +216,12 @@ Ref start(asio::awaitable<T> task, Convert convert) {
 }
 
 // A statement on the listener: given up when cancelled before it went out;
-// once out it runs to its end, and its outcome is the caller's.
+// once out it runs to its end (the listener's connection is never stopped),
+// and its caller learns what it did.
 template <class T, class Convert>
 Ref start_statement(asio::awaitable<T> task, Convert convert, const pgcon::SendGatePtr& gate) {
-    return Ref::checked(
-        async::spawn(std::move(task), convert, async::Lifetime::Own, [gate] { return gate->withdraw(); }));
+    return Ref::checked(async::spawn(std::move(task), unless_stopped(gate, Sent::Alone, convert), async::Lifetime::Own,
+                                     [gate] { return gate->withdraw(); }));
 }
 
 const ListenerHandle& handle_of(PyObject* self) { return ListenerType::value(self); }

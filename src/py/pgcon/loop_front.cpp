@@ -234,7 +234,7 @@ asio::awaitable<Outcome> go_on(PgPool pool, PooledClient lease, Request request,
     }
     results = pgcon::Connection::Outcome();
     lease = PooledClient();  // back to the pool before the clock stops
-    if (observer && !stopped_for_caller(request.gate, result)) {
+    if (observer && !stopped_for_caller(request.gate)) {
         timing.stop = std::chrono::steady_clock::now();
         observer->observe(timing, result);
     }
@@ -435,13 +435,15 @@ public:
         if (!partial) {
             return async::spawn_into(
                 hub, std::move(future), std::move(context), std::move(task),
-                unless_stopped(std::move(gate), [convert](Outcome&& outcome) { return convert(std::move(outcome)); }),
+                unless_stopped(std::move(gate), Sent::Alone,
+                               [convert](Outcome&& outcome) { return convert(std::move(outcome)); }),
                 async::Lifetime::Loop, std::move(check));
         }
         return async::spawn_into(
             hub, std::move(future), std::move(context), std::move(task),
             [convert, gate = std::move(gate), partial = std::move(partial)](Outcome&& outcome) mutable -> PyObject* {
-                if (stopped_for_caller(gate, outcome)) return async::raise_cancelled();
+                if (stopped_for_caller(gate)) return raise_stopped(*gate, Sent::Alone, outcome);
+                if (outcome) if_cancelled_after(gate, Sent::Alone);
                 PyObject* rest = convert(std::move(outcome));
                 if (rest == nullptr) return nullptr;
                 const Py_ssize_t n = PyList_GET_SIZE(partial.get());
@@ -462,7 +464,7 @@ public:
     // The request of `p` is over: the observer is told, then the outcome
     // goes to its future, here.
     void conclude(Parked& p, Outcome outcome) {
-        if (p.observer && !stopped_for_caller(p.request.gate, outcome)) {
+        if (p.observer && !stopped_for_caller(p.request.gate)) {
             p.timing.stop = std::chrono::steady_clock::now();
             p.observer->observe(p.timing, outcome);
         }
@@ -479,7 +481,8 @@ public:
         const auto gate = p.request.gate;
         hub->unwatch(future.get());
         async::Completion completion = [convert, &gate, &outcome]() -> PyObject* {
-            if (stopped_for_caller(gate, outcome)) return async::raise_cancelled();
+            if (stopped_for_caller(gate)) return raise_stopped(*gate, Sent::Alone, outcome);
+            if (outcome) if_cancelled_after(gate, Sent::Alone);
             return convert(std::move(outcome));
         };
         async::deliver_outcome(future.get(), context.get(), nullptr, completion);
@@ -559,6 +562,14 @@ public:
         }
         std::optional<Error> failed;
         bool heal = false;
+        if (stopped_for_caller(p.request.gate)) {
+            // Given up once it was out: the rows are nobody's, what the
+            // statement did is the caller's to learn.
+            const async::EnteredContext entered(p.context.get(), future);
+            async::settle(future, raise_stopped(*p.request.gate, Sent::Alone, nullptr));
+            settled(p);
+            return;
+        }
         {
             const async::EnteredContext entered(p.context.get(), future);
             PyObject* result = guard([&]() -> PyObject* {
@@ -569,6 +580,7 @@ public:
             heal = undecoded && failed->heals();
             if (!heal) {
                 if (undecoded) result = p.convert(std::unexpected(std::move(*failed)));
+                if (result != nullptr) if_cancelled_after(p.request.gate, Sent::Alone);
                 async::settle(future, result);
                 Py_XDECREF(result);
             }
@@ -647,7 +659,7 @@ public:
             return;
         }
         async::Completion completion = [&p, &results]() -> PyObject* {
-            if (stopped_for_caller(p.request.gate, results)) return async::raise_cancelled();
+            if (stopped_for_caller(p.request.gate)) return raise_stopped(*p.request.gate, Sent::Alone, results);
             if (!results) return p.convert(std::unexpected(std::move(results.error())));
             if (results->size() != 1) return p.convert(std::unexpected(Error::message("unexpected results for a statement")));
             // The result's end holds no rows, but it starts the list when no
@@ -655,6 +667,7 @@ public:
             p.row(results->front());
             if (p.restore_raised()) return nullptr;
             if (p.stream_failed) return p.convert(std::unexpected(std::move(*p.stream_failed)));
+            if_cancelled_after(p.request.gate, Sent::Alone);
             return p.built->take().release();
         };
         async::deliver_outcome(p.future.get(), p.context.get(), nullptr, completion);
@@ -897,9 +910,8 @@ PyRef start_on_loop(const PgPool& pool, Request& request, LoopConverters convert
         return future;
     }
     // Sent at the call: from here the caller cannot take the statement back.
-    if (p->request.gate) (void)p->request.gate->pass(*p->lease);
     p->lease->next_command_is_statement();
-    if (auto begun = p->lease->begin(*send); !begun) {
+    if (auto begun = p->lease->begin(*send, p->request.gate); !begun) {
         // The connection cannot take a command: it leaves the loop, and the
         // request runs on the runtime with another one.
         hub->unwatch(future.get());

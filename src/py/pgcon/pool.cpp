@@ -50,7 +50,7 @@ asio::awaitable<std::expected<pgcon::Reply, Error>> execute_task(PgPool pool, pg
     pgcon::Timing timing;
     auto reply = co_await pool.execute(std::move(request), &timing);
     // A call its caller gave up on is not measured.
-    if (!stopped_for_caller(gate, reply)) observer->observe(timing, reply);
+    if (!stopped_for_caller(gate)) observer->observe(timing, reply);
     co_return reply;
 }
 
@@ -170,7 +170,7 @@ Ref batch_execute(PyObject* self, const CallArgs& call) {
     auto check = give_up_unless_sent(request);
     auto gate = request.gate;
     return Ref::checked(async::spawn(execute_task(pool_of(self), std::move(request)),
-                                     unless_stopped(std::move(gate), &no_reply), async::Lifetime::Own,
+                                     unless_stopped(std::move(gate), Sent::Alone, &no_reply), async::Lifetime::Own,
                                      std::move(check)));
 }
 
@@ -211,7 +211,7 @@ Ref start_pool_request(const PgPool& pool, pgcon::Request request, LoopConverter
     // A statement whose loop is gone is cancelled, which gives its
     // connection back to the pool rather than hold it to the end.
     return Ref::checked(async::spawn(execute_task(pool, std::move(request), std::move(convert.observer)),
-                                     unless_stopped(std::move(gate), convert.reply), async::Lifetime::Loop,
+                                     unless_stopped(std::move(gate), Sent::Alone, convert.reply), async::Lifetime::Loop,
                                      std::move(check)));
 }
 

@@ -144,7 +144,7 @@ asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, runtime::AsyncMutex::Ti
     } else {
         watch.finished();
     }
-    if (metrics && !stopped_for_caller(gate, reply)) metrics->observe(timing, reply);
+    if (metrics && !stopped_for_caller(gate)) metrics->observe(timing, reply);
     if (!reply) co_return std::unexpected(Failure(std::move(reply.error())));
     co_return std::move(*reply);
 }
@@ -233,6 +233,21 @@ PyObject* none_of_end(Outcome<void>&& done) {
     });
 }
 
+// The server's error in answer to COMMIT (a deferred constraint, a trigger,
+// a cancel) rolled the transaction back; its message alone does not say so.
+PyObject* none_of_commit(Outcome<void>&& done) {
+    return guard([&] {
+        if (done) return Ref::borrow(Py_None);
+        auto* error = std::get_if<Error>(&done.error());
+        const auto state = error != nullptr ? error->sqlstate() : std::nullopt;
+        if (error != nullptr && error->db_error() != nullptr && state != "25P01" && state != "25P02") {
+            raise_pgcon_err(std::move(*error), "COMMIT failed: the transaction was rolled back, nothing of it was "
+                                               "committed");
+        }
+        raise_failure(std::move(done.error()));
+    });
+}
+
 // ---- Bindings ----------------------------------------------------------------
 
 const TxPtr& state_of(PyObject* self) { return TransactionType::value(self); }
@@ -252,7 +267,7 @@ Ref start_statement(PyObject* self, Request request, Convert convert, std::share
     auto gate = request.gate;
     const TxPtr& tx = state_of(self);
     return Ref::checked(async::spawn(statement_task(tx, tx->mutex.ticket(), std::move(request), std::move(metrics)),
-                                     unless_stopped(std::move(gate), convert, &database_error), async::Lifetime::Own,
+                                     unless_stopped(std::move(gate), Sent::InTransaction, convert, &database_error), async::Lifetime::Own,
                                      std::move(check)));
 }
 
@@ -347,12 +362,12 @@ constexpr std::string_view kCommitDoc =
 Ref commit(PyObject* self, const CallArgs& call) {
     kCommit.bind(call);
     // Cancelled before COMMIT goes out, nothing is committed; once it has
-    // gone out, the commit's own outcome is the caller's.
+    // gone out, the caller learns whether it committed (given_up.hpp).
     auto gate = std::make_shared<pgcon::SendGate>();
     async::CancelCheck check = [gate] { return gate->withdraw(); };
     const TxPtr& tx = state_of(self);
     return Ref::checked(async::spawn(end_task(tx, tx->mutex.ticket(), Ending::Commit, gate),
-                                     unless_stopped(gate, &none_of_end, &database_error), async::Lifetime::Own,
+                                     unless_stopped(gate, Sent::Commit, &none_of_commit, &database_error), async::Lifetime::Own,
                                      std::move(check)));
 }
 

@@ -1,0 +1,87 @@
+#include "py/pgcon/given_up.hpp"
+
+#include <fmt/format.h>
+
+namespace zorva::py {
+namespace {
+
+using Fate = pgcon::SendGate::Fate;
+
+// SQLSTATE query_canceled: the server's answer to a cancel request.
+constexpr std::string_view kQueryCanceled = "57014";
+// The pool's own refusal, in the server's form, of a pooled statement that
+// left a transaction block open: the block was rolled back.
+constexpr std::string_view kLeftBlockOpen = "25001";
+// The refusal of a COMMIT whose transaction had failed: rolled back instead.
+constexpr std::string_view kRolledBackInstead = "25P02";
+
+std::string why(const pgcon::Error& error, std::string_view what) {
+    const auto state = error.sqlstate();
+    if (state && *state == kQueryCanceled) return fmt::format("the server stopped {}", what);
+    return fmt::format("{} failed ({})", what, error.pg_message());
+}
+
+std::string statement_note(Fate fate, const pgcon::Error* error, bool in_transaction) {
+    const std::string_view after = in_transaction ? ", and the transaction takes no more statements: roll it back" : "";
+    switch (fate) {
+        case Fate::Completed:
+            if (error == nullptr || !error->sqlstate() || *error->sqlstate() != kLeftBlockOpen) {
+                return fmt::format("the statement had completed before it could be stopped: it took effect{}",
+                                   in_transaction ? " in the transaction, which takes no more statements: roll it back"
+                                                  : "");
+            }
+            return fmt::format("{}: it did nothing", why(*error, "the statement"));
+        case Fate::Refused:
+            if (error == nullptr) break;
+            return fmt::format("{}: it did nothing{}", why(*error, "the statement"), after);
+        case Fate::NotSent: return fmt::format("the statement was not sent: it did nothing{}", after);
+        case Fate::Sent:
+        case Fate::Cut: break;
+    }
+    if (in_transaction) return "the connection was lost while the statement ran: the server rolled the transaction back";
+    return "the connection was lost while the statement ran: whether it took effect is unknown";
+}
+
+std::string commit_note(Fate fate, const pgcon::Error* error) {
+    constexpr std::string_view kRolledBack = "the transaction was rolled back, nothing of it was committed";
+    switch (fate) {
+        case Fate::Completed:
+            if (error == nullptr) return "COMMIT had completed before it could be stopped: the transaction "
+                                         "was committed";
+            if (error->sqlstate() && *error->sqlstate() == kRolledBackInstead) {
+                return fmt::format("the transaction had failed: {}", kRolledBack);
+            }
+            break;
+        case Fate::Refused:
+            if (error == nullptr) break;
+            return fmt::format("{}: {}", why(*error, "COMMIT"), kRolledBack);
+        case Fate::NotSent: return fmt::format("COMMIT was not sent: {}", kRolledBack);
+        case Fate::Sent:
+        case Fate::Cut: break;
+    }
+    return "the connection was lost during COMMIT: whether the transaction was committed is unknown";
+}
+
+}  // namespace
+
+std::string_view completed_note(Sent sent) {
+    switch (sent) {
+        case Sent::Alone: break;
+        case Sent::InTransaction:
+            return "the statement had completed when the call was cancelled: it took effect in the transaction";
+        case Sent::Commit: return "COMMIT had completed when the call was cancelled: the transaction was committed";
+    }
+    return "the statement had completed when the call was cancelled: it took effect";
+}
+
+std::string stop_note(pgcon::SendGate& gate, Sent sent, const pgcon::Error* error) {
+    const Fate fate = gate.fate();
+    switch (sent) {
+        case Sent::Alone: return statement_note(fate, error, false);
+        case Sent::InTransaction: return statement_note(fate, error, true);
+        case Sent::Commit: return commit_note(fate, error);
+    }
+    return statement_note(fate, error, false);
+}
+
+}  // namespace zorva::py
