@@ -216,6 +216,38 @@ bool is_uuid(std::string_view text) noexcept {
     return i == text.size();
 }
 
+std::optional<std::string_view> bytea_refusal(std::string_view text) noexcept {
+    if (text.starts_with("\\x")) {
+        for (std::size_t i = 2; i < text.size();) {
+            if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
+                ++i;
+                continue;
+            }
+            const bool pair = i + 1 < text.size();
+            if (text::hex_value(static_cast<unsigned char>(text[i])) < 0 ||
+                (pair && text::hex_value(static_cast<unsigned char>(text[i + 1])) < 0)) {
+                return "a character that is no hexadecimal digit";
+            }
+            if (!pair) return "an odd number of hexadecimal digits";
+            i += 2;
+        }
+        return std::nullopt;
+    }
+    const auto octal = [&text](std::size_t at, char last) {
+        return at < text.size() && text[at] >= '0' && text[at] <= last;
+    };
+    for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i)) {
+        if (octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
+            i += 4;
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            i += 2;
+        } else {
+            return "a backslash followed by neither a backslash nor three octal digits from 000 to 377";
+        }
+    }
+    return std::nullopt;
+}
+
 bool refuses_date_time(std::string_view text, DateTime type) noexcept {
     const auto fields = read_fields(text);
     if (!fields) return false;

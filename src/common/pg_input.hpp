@@ -30,6 +30,11 @@ bool float_holds(std::string_view json_number, bool single) noexcept;
 // the whole optionally in braces; nothing else, not even white space.
 bool is_uuid(std::string_view text) noexcept;
 
+// Why bytea's input refuses the text, or none: after a leading \x, pairs of hexadecimal digits
+// with blanks, tabs, carriage returns and line feeds between pairs only; otherwise each backslash
+// followed by another or by three octal digits from 000 to 377.
+std::optional<std::string_view> bytea_refusal(std::string_view text) noexcept;
+
 enum class DateTime : std::uint8_t { Date, Time, Timestamp, TimestampTz };
 
 // Whether the type surely refuses an ISO 8601 text (a date of four or more year digits, a time

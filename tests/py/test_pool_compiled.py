@@ -721,7 +721,12 @@ _GLOBAL_TYPES = {
     "int32": "int4",
     "json": "jsonb",
     "array<float64>": "float8[]",
+    "bytes": "bytea",
+    "array<bytes>": "bytea[]",
+    "Tone": '"public"."Tone"',
+    "array<Tone>": '"public"."Tone"[]',
 }
+_TONE_LABELS = ["day", "Night", "apr\u00e8s-midi", 'a"b\\c']
 _GLOBAL_VALUES = [
     ("str", r'"\ud800"', False),
     ("str", r'"\udc00"', False),
@@ -829,6 +834,50 @@ _GLOBAL_VALUES = [
     ("json", r'{"a": ["\ud800"]}', False),
     ("array<float64>", "[1e-310, -0]", True),
     ("array<float64>", "[1, 1e400]", False),
+    ("bytes", '""', True),
+    ("bytes", '"abc \u00e9"', True),
+    ("bytes", r'"\\x"', True),
+    ("bytes", r'"\\xAbCd"', True),
+    ("bytes", r'"\\x 00 ff "', True),
+    ("bytes", r'"\\x00\n11\t22\r33"', True),
+    ("bytes", r'"\\\\"', True),
+    ("bytes", r'"\\000\\377"', True),
+    ("bytes", r'"\\1234"', True),
+    ("bytes", r'"a\\\\\\101b"', True),
+    ("bytes", r'"\\x0"', False),
+    ("bytes", r'"\\x000"', False),
+    ("bytes", r'"\\x00 0"', False),
+    ("bytes", r'"\\xgg"', False),
+    ("bytes", r'"\\x0g"', False),
+    ("bytes", r'"\\x0 0"', False),
+    ("bytes", r'"\\x00\f11"', False),
+    ("bytes", r'"\\x\u00e9"', False),
+    ("bytes", r'"\\x00\\x00"', False),
+    ("bytes", r'"\\X00"', False),
+    ("bytes", r'" \\x00"', False),
+    ("bytes", r'"\\"', False),
+    ("bytes", r'"a\\"', False),
+    ("bytes", r'"\\\\\\"', False),
+    ("bytes", r'"\\400"', False),
+    ("bytes", r'"\\378"', False),
+    ("bytes", r'"\\08"', False),
+    ("bytes", r'"\\00"', False),
+    ("bytes", r'"a\\b"', False),
+    ("array<bytes>", r'["\\x00", null, "abc"]', True),
+    ("array<bytes>", r'["abc", "\\x0"]', False),
+    ("Tone", '"day"', True),
+    ("Tone", '"Night"', True),
+    ("Tone", '"apr\u00e8s-midi"', True),
+    ("Tone", r'"apr\u00e8s-midi"', True),
+    ("Tone", r'"a\"b\\c"', True),
+    ("Tone", '"Day"', False),
+    ("Tone", '"night"', False),
+    ("Tone", '"day "', False),
+    ("Tone", '""', False),
+    ("Tone", r'"apre\u0300s-midi"', False),
+    ("Tone", r'"a\"b\\\\c"', False),
+    ("array<Tone>", '["day", null, "Night"]', True),
+    ("array<Tone>", '["day", "dusk"]', False),
 ]
 
 
@@ -858,8 +907,12 @@ def _server_takes(dsn, vexl_type, value):
 @pytest.mark.asyncio
 async def test_globals_the_server_refuses_are_refused_before_anything_runs(pg_dsn):
     schema = core.SchemaDescriptor(
-        globals=[core.GlobalDescriptor(_global_name(t), "default", t, False) for t in _GLOBAL_TYPES]
+        enums=[core.EnumDescriptor("Tone", "default", _TONE_LABELS)],
+        globals=[core.GlobalDescriptor(_global_name(t), "default", t, False) for t in _GLOBAL_TYPES],
     )
+    labels = ", ".join("'" + label.replace("'", "''") + "'" for label in _TONE_LABELS)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute(f'CREATE TYPE "public"."Tone" AS ENUM ({labels})')
     q = core.compile("select 1", schema)
     pool = await core.pgcon_connect(pg_dsn, 1)
     for vexl_type, value, takes in _GLOBAL_VALUES:

@@ -71,8 +71,9 @@ void classify(const schema::SchemaDescriptor& schema, std::string_view type, Glo
         classify(schema, type.substr(6, type.size() - 7), form, depth + 1);
         return;
     }
-    if (find_named(schema.enums, type) != nullptr) {
+    if (const auto* e = find_named(schema.enums, type); e != nullptr) {
         form.json = Json::String;
+        form.labels = e->members;
         return;
     }
     // A scalar of the schema is written as its base is; a nested one as far
@@ -190,6 +191,13 @@ std::optional<std::string> refused_by_scalar(const GlobalForm& form, const Found
     if (!text) return std::nullopt;  // refused for the whole value
     const auto as = [&](std::string_view why) { return fmt::format("the string {}, {}", shown(found.text), why); };
     if (scalar == "uuid" && !pg_input::is_uuid(*text)) return as("which is no uuid");
+    if (form.labels && std::ranges::find(*form.labels, *text) == form.labels->end()) {
+        return as("which is none of its labels");
+    }
+    if (scalar == "bytes") {
+        const auto why = pg_input::bytea_refusal(*text);
+        return why ? std::optional(as(fmt::format("which bytea refuses: it holds {}", *why))) : std::nullopt;
+    }
     if (scalar == "decimal" || scalar == "bigint") {
         if (const auto numeric = pg_input::read_numeric(*text); numeric && !numeric->fits) {
             return as("which is out of range for PostgreSQL's numeric");

@@ -5,8 +5,8 @@
 // statement runs: a name no plain global has, or a value the database would
 // read as something else or refuse half-way (a list for a str global, a
 // fraction for an int32 one, U+0000 or half a surrogate pair in any text, a
-// number beyond numeric's range, a uuid or date that is none), is the
-// caller's mistake.
+// number beyond numeric's range, a uuid or date that is none, a label its
+// enum lacks, bytes that bytea's input cannot read), is the caller's mistake.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +40,8 @@ struct GlobalForm {
     // The built-in scalar its values are read as ("uuid", "float32", "datetime", …), empty for
     // other types.
     std::string_view scalar;
+    // An enum's labels, one of which each value is, byte for byte; none for other types.
+    std::optional<std::vector<std::string>> labels;
 };
 using GlobalForms = std::vector<GlobalForm>;
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "common/pg_input.hpp"
 
 namespace {
 
+using zorva::pg_input::bytea_refusal;
 using zorva::pg_input::read_numeric;
 
 TEST(PgInput, NumericKeepsTheDigitsTheTextWrites) {
@@ -48,6 +50,44 @@ TEST(PgInput, NumericKeepsTheDigitsTheTextWrites) {
     }
     for (const char* other : {"", "-", ".", "1e", "NaN", "Infinity", "0x1F", "1_000", "1 2", "e5"}) {
         EXPECT_FALSE(read_numeric(other)) << other;
+    }
+}
+
+TEST(PgInput, ByteaRefusesOnlyBrokenHexAndEscapes) {
+    for (const char* text : {"", "abc", "\\x", "\\x00", "\\xAbCd", "\\x 00 ff ", "\\x00\n11\t22\r33",
+                             "\\\\", "\\000", "\\377", "\\1234", "a\\\\\\101b", "\xc3\xa9"}) {
+        EXPECT_EQ(bytea_refusal(text), std::nullopt) << text;
+    }
+    constexpr std::string_view odd = "an odd number of hexadecimal digits";
+    constexpr std::string_view not_hex = "a character that is no hexadecimal digit";
+    constexpr std::string_view escape =
+        "a backslash followed by neither a backslash nor three octal digits from 000 to 377";
+    struct Case {
+        const char* text;
+        std::string_view why;
+    };
+    for (const auto& [text, why] : {
+             Case{"\\x0", odd},
+             Case{"\\x000", odd},
+             Case{"\\x00 0", odd},
+             Case{"\\xgg", not_hex},
+             Case{"\\x0g", not_hex},
+             Case{"\\x0 0", not_hex},
+             Case{"\\x00\f11", not_hex},
+             Case{"\\x\xc3\xa9", not_hex},
+             Case{"\\x00\\x00", not_hex},
+             Case{"\\X00", escape},
+             Case{" \\x00", escape},
+             Case{"\\", escape},
+             Case{"a\\", escape},
+             Case{"\\\\\\", escape},
+             Case{"\\400", escape},
+             Case{"\\378", escape},
+             Case{"\\08", escape},
+             Case{"\\00", escape},
+             Case{"a\\b", escape},
+         }) {
+        EXPECT_EQ(bytea_refusal(text), std::optional(why)) << text;
     }
 }
 

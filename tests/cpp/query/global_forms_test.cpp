@@ -20,7 +20,8 @@ using zorva::schema::SchemaLists;
 
 SchemaDescriptor clinic() {
     SchemaLists lists;
-    lists.enums = {EnumDescriptor{.name = "Shift", .module = "clinic", .members = {"day", "night"}}};
+    lists.enums = {
+        EnumDescriptor{.name = "Shift", .module = "clinic", .members = {"day", "night", "apr\u00e8s-midi"}}};
     lists.scalars = {ScalarDescriptor{.name = "Room", .module = "clinic", .base = "int32", .pg_type = "int4"}};
     const auto global = [](const char* name, const char* type) {
         return GlobalDescriptor{.name = name, .module = "clinic", .scalar_type = type};
@@ -29,7 +30,8 @@ SchemaDescriptor clinic() {
         global("current_doctor", "str"),   global("floor", "int16"),      global("on_call", "bool"),
         global("fee", "decimal"),          global("weight", "float64"),   global("wards", "array<str>"),
         global("rooms", "array<Room>"),    global("shift", "clinic::Shift"), global("settings", "json"),
-        global("room", "Room"),            global("badge", "std::uuid"),
+        global("room", "Room"),            global("badge", "std::uuid"),  global("shifts", "array<Shift>"),
+        global("photo", "bytes"),          global("photos", "array<std::bytes>"),
     };
     GlobalDescriptor computed = global("today", "cal::local_date");
     computed.computed_expr = "cal::to_local_date(datetime_current(), 'UTC')";
@@ -53,6 +55,8 @@ TEST(GlobalForms, ValuesOfTheSchemasGlobals) {
              R"({"clinic::floor": -0, "clinic::room": 1e2, "clinic::rooms": [1.0e1, -2147483648]})",
              R"({"clinic::weight": 1e-310, "clinic::fee": "1e131071", "clinic::settings": [1e-16383, "1e1000000"]})",
              R"({"clinic::badge": "{0191B5C0-0000-7000-8000-000000000000}"})",
+             R"({"clinic::shift": "apr\u00e8s-midi", "clinic::shifts": ["day", null, "night"], "clinic::shifts": []})",
+             R"({"clinic::photo": "\\x00 fF", "clinic::photos": ["\\x", "", null, "\\\\ \\101 x"]})",
          }) {
         EXPECT_EQ(check_globals(text, forms.get()), std::nullopt) << text;
     }
@@ -139,6 +143,19 @@ TEST(GlobalForms, WhatIsRefusedAndWhy) {
              Case{R"({"clinic::badge": "0191b5c0-0000-7000-8000-00000000000"})",
                   "globals: 'clinic::badge' is a global of type std::uuid, which takes a JSON string (or null), not "
                   "the string \"0191b5c0-0000-7000-8000-00000000000\", which is no uuid"},
+             Case{R"({"clinic::shift": "Night"})",
+                  "globals: 'clinic::shift' is a global of type clinic::Shift, which takes a JSON string (or null), "
+                  "not the string \"Night\", which is none of its labels"},
+             Case{R"({"clinic::shifts": ["day", "apre\u0300s-midi"]})",
+                  "globals: 'clinic::shifts' is a global of type array<Shift>, which takes a JSON array of strings (or "
+                  "null), not an array holding the string \"apre\\u0300s-midi\", which is none of its labels"},
+             Case{R"({"clinic::photo": "\\x0"})",
+                  "globals: 'clinic::photo' is a global of type bytes, which takes a JSON string (or null), not the "
+                  "string \"\\\\x0\", which bytea refuses: it holds an odd number of hexadecimal digits"},
+             Case{R"({"clinic::photos": ["\\\\", "\\400"]})",
+                  "globals: 'clinic::photos' is a global of type array<std::bytes>, which takes a JSON array of "
+                  "strings (or null), not an array holding the string \"\\\\400\", which bytea refuses: it holds a "
+                  "backslash followed by neither a backslash nor three octal digits from 000 to 377"},
              Case{R"({"clinic::floor": 1, "clinic::floor": "1"})",
                   "globals: 'clinic::floor' is a global of type int16, which takes a JSON integer from -32768 to 32767 "
                   "(or null), not a string"},
