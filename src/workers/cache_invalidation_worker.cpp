@@ -55,6 +55,7 @@ void write_line(const std::string& line) {
 
 // The LISTEN of a start, before its clear: not what a wait for "LISTEN ..." matches.
 constexpr std::string_view kListenBeforeClear = "/* the cache is cleared next */ LISTEN \"zorva_cache_invalidate\"";
+constexpr std::string_view kListenProbe = "LISTEN \"zorva_cache_invalidate\"";
 
 // Why a connection was left when its task ended.
 constexpr std::string_view kConnectionEnded = "the connection ended";
@@ -218,7 +219,9 @@ asio::awaitable<std::string> probe_until_lost(const PgListener& listener, const 
     for (;;) {
         co_await runtime::sleep_for(timing.probe_interval);
         const auto sent = Clock::now();
-        auto probe = listener.execute_typed_on_raw("SELECT 1", {});
+        // The probe repeats the LISTEN, which changes nothing at the server, so the connection
+        // keeps showing it in pg_stat_activity for a readiness check made at any time.
+        auto probe = listener.execute_typed_on_raw(std::string(kListenProbe), {});
         auto overdue = probe_overdue(gate, sent, timing.probe_bound);
         auto answer = co_await (std::move(probe) || std::move(overdue));
         if (answer.index() == 1) {

@@ -42,7 +42,7 @@ def listening_pids(dsn):
         rows = conn.execute(
             """SELECT pid FROM pg_stat_activity
                WHERE application_name = %s AND datname = current_database()
-                 AND (query LIKE 'LISTEN %%' OR query = 'SELECT 1')""",
+                 AND query LIKE 'LISTEN %%'""",
             [APP],
         ).fetchall()
     return {pid for (pid,) in rows}

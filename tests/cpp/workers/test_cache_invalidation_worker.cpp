@@ -201,6 +201,19 @@ TEST_F(WorkerServer, AnEntryPutBeforeTheWorkerListensIsNotServed) {
     EXPECT_TRUE(eventually([&] { return !cached("after"); }));
 }
 
+// A readiness check looks for the worker's LISTEN in pg_stat_activity: its probes of the
+// connection keep showing it, however late the check comes.
+TEST_F(WorkerServer, ItsConnectionShowsItsListenAfterItsProbes) {
+    Running worker(connect(dsn(), {.probe_interval = 20ms}));
+    const auto shown = [&] {
+        return query_scalar(dsn(),
+                            "SELECT coalesce(string_agg(query, ','), '') FROM pg_stat_activity "
+                            "WHERE application_name = 'zorva_test_worker' AND datname = current_database()");
+    };
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(shown(), "LISTEN \"zorva_cache_invalidate\"");
+}
+
 TEST_F(WorkerServer, AFailedStartLeavesNothingHoldingTheStore) {
     auto refused = run(CacheInvalidationWorker::connect_with_cache(
         "postgresql://zorva@127.0.0.1:1/none?connect_timeout=5", cache));
@@ -248,7 +261,7 @@ TEST_F(WorkerServer, AnEndWhileAProbeIsOnItsWayIsReportedAsTheEnd) {
         return query_scalar(dsn(),
                             "SELECT coalesce(string_agg(pid::text, ','), '') FROM pg_stat_activity "
                             "WHERE application_name = 'zorva_test_worker' AND datname = current_database() "
-                            "AND query = 'SELECT 1'");
+                            "AND query = 'LISTEN \"zorva_cache_invalidate\"'");
     };
     std::string ended;
     for (int round = 0; round < kRounds; ++round) {
