@@ -601,8 +601,9 @@ async def test_a_link_that_goes_away_for_a_while(tagged_dsn, shared_cache, link,
         core.cache_put("gap", ["public.person"], [2])
         execute(tagged_dsn, "INSERT INTO public.person VALUES (1)")
         # A few reconnection attempts fail. The first comes after the store is
-        # cleared, which a busy disk can make take more than a second.
-        await eventually(lambda: "reconnecting failed" in stderr())
+        # cleared, which a busy disk (a build beside the tests) can make take
+        # many seconds.
+        await eventually(lambda: "reconnecting failed" in stderr(), timeout=60)
         await asyncio.sleep(0.5)
         assert not worker.done()
         link.start()
