@@ -464,7 +464,9 @@ async def test_argument_errors_are_raised_by_the_call(call, error, parameter):
 class Forwarder:
     """A loopback TCP forwarder between the worker and the server. stall()
     keeps the links made so far open but passes nothing on any more; stop()
-    closes everything until start() listens again on the same port."""
+    closes them and every new one at once until start(). The port stays bound
+    all along: freed, it could be taken by another process's forwarder (the
+    C++ tests run beside these), and a reconnection would pass through it."""
 
     def __init__(self, dsn):
         self._dsn = dsn
@@ -472,14 +474,23 @@ class Forwarder:
         self._target = (parts.hostname, parts.port)
         self._links = []
         self._lock = threading.Lock()
-        self.port = 0
-        self.start()
+        self._server = socket.socket()
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen()
+        self.port = self._server.getsockname()[1]
+        self._refusing = False
+        self._running = True
+        self._acceptor = threading.Thread(target=self._accept, daemon=True)
+        self._acceptor.start()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.stop()
+        self._running = False
+        self._acceptor.join()
+        self._server.close()
 
     def dsn(self):
         parts = urlsplit(self._dsn)
@@ -487,14 +498,8 @@ class Forwarder:
         return urlunsplit(parts._replace(netloc=f"{userinfo}@127.0.0.1:{self.port}"))
 
     def start(self):
-        self._server = socket.socket()
-        self._server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._server.bind(("127.0.0.1", self.port))
-        self._server.listen()
-        self.port = self._server.getsockname()[1]
-        self._running = True
-        self._acceptor = threading.Thread(target=self._accept, daemon=True)
-        self._acceptor.start()
+        with self._lock:
+            self._refusing = False
 
     def stall(self):
         with self._lock:
@@ -502,10 +507,8 @@ class Forwarder:
                 link["stalled"] = True
 
     def stop(self):
-        self._running = False
-        self._acceptor.join()
-        self._server.close()
         with self._lock:
+            self._refusing = True
             links, self._links = self._links, []
         for link in links:
             link["closing"] = True
@@ -517,6 +520,11 @@ class Forwarder:
             try:
                 client, _ = self._server.accept()
             except TimeoutError:
+                continue
+            with self._lock:
+                refusing = self._refusing
+            if refusing:
+                client.close()
                 continue
             server = socket.create_connection(self._target)
             link = {"stalled": False, "closing": False}
