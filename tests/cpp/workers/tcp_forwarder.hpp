@@ -2,8 +2,9 @@
 // A loopback TCP forwarder to put between a client and the test server, to
 // make the link misbehave: stall() keeps the connections made so far open but
 // passes nothing on any more (a link that stops answering without closing),
-// stop() closes everything and refuses connections until start() listens on
-// the same port again.
+// stop() closes them and every new one at once until start(). The port stays
+// bound all along: freed, it could be taken by another process's forwarder (the
+// Python tests run beside these), and a reconnection would pass through it.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,24 +38,13 @@ public:
         tail_ = dsn.substr(slash);
         target_host_ = dsn.substr(at + 1, colon - at - 1);
         target_port_ = std::stoi(dsn.substr(colon + 1, slash - colon - 1));
-        start();
-    }
-    ~TcpForwarder() { stop(); }
-    TcpForwarder(const TcpForwarder&) = delete;
-    TcpForwarder& operator=(const TcpForwarder&) = delete;
-
-    // The DSN with the forwarder in place of the server.
-    std::string dsn() const { return head_ + "127.0.0.1:" + std::to_string(port_) + tail_; }
-
-    void start() {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+        addr.sin_port = 0;
         if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0) {
+            ::close(listen_fd_);
             throw std::runtime_error("forwarder cannot listen");
         }
         socklen_t len = sizeof addr;
@@ -63,6 +53,22 @@ public:
         running_ = true;
         acceptor_ = std::thread([this] { accept_loop(); });
     }
+    ~TcpForwarder() {
+        stop();
+        running_ = false;
+        if (acceptor_.joinable()) acceptor_.join();
+        ::close(listen_fd_);
+    }
+    TcpForwarder(const TcpForwarder&) = delete;
+    TcpForwarder& operator=(const TcpForwarder&) = delete;
+
+    // The DSN with the forwarder in place of the server.
+    std::string dsn() const { return head_ + "127.0.0.1:" + std::to_string(port_) + tail_; }
+
+    void start() {
+        std::lock_guard lock(mutex_);
+        refusing_ = false;
+    }
 
     void stall() {
         std::lock_guard lock(mutex_);
@@ -70,19 +76,16 @@ public:
     }
 
     void stop() {
-        running_ = false;
-        if (acceptor_.joinable()) acceptor_.join();
         std::vector<std::thread> threads;
+        std::vector<std::shared_ptr<Link>> links;
         {
             std::lock_guard lock(mutex_);
+            refusing_ = true;
             for (auto& link : links_) link->closing = true;
             threads.swap(threads_);
+            links.swap(links_);
         }
         for (auto& t : threads) t.join();
-        std::lock_guard lock(mutex_);
-        links_.clear();
-        if (listen_fd_ >= 0) ::close(listen_fd_);
-        listen_fd_ = -1;
     }
 
 private:
@@ -116,11 +119,15 @@ private:
             if (::poll(&p, 1, 20) <= 0) continue;
             const int client = ::accept(listen_fd_, nullptr, nullptr);
             if (client < 0) continue;
+            std::lock_guard lock(mutex_);
+            if (refusing_) {
+                ::close(client);
+                continue;
+            }
             auto link = std::make_shared<Link>();
             link->a = client;
             link->b = connect_target();
             if (link->b < 0) continue;
-            std::lock_guard lock(mutex_);
             links_.push_back(link);
             threads_.emplace_back([link] { pump(*link); });
         }
@@ -160,6 +167,7 @@ private:
     int listen_fd_ = -1;
     std::atomic<bool> running_{false};
     std::mutex mutex_;
+    bool refusing_ = false;  // under mutex_
     std::vector<std::shared_ptr<Link>> links_;
     std::thread acceptor_;
     std::vector<std::thread> threads_;
