@@ -348,8 +348,8 @@ bool Reader::decode_hex_escape(std::uint32_t& n) {
 bool Reader::parse_unicode_escape(std::string& out) {
     std::uint32_t n = 0;
     if (!decode_hex_escape(n)) return false;
-    if (n >= 0xDC00 && n <= 0xDFFF) return fail(kLoneSurrogate);
-    if (n < 0xD800 || n > 0xDBFF) {
+    if (text::is_trailing_surrogate(n)) return fail(kLoneSurrogate);
+    if (!text::is_leading_surrogate(n)) {
         text::append_utf8(out, n);
         return true;
     }
@@ -361,8 +361,8 @@ bool Reader::parse_unicode_escape(std::string& out) {
     }
     std::uint32_t n2 = 0;
     if (!decode_hex_escape(n2)) return false;
-    if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(kLoneSurrogate);
-    text::append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+    if (!text::is_trailing_surrogate(n2)) return fail(kLoneSurrogate);
+    text::append_utf8(out, text::from_surrogates(n, n2));
     return true;
 }
 

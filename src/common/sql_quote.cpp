@@ -119,12 +119,12 @@ std::optional<std::string> decode_unicode_escapes(std::string_view text, char es
             i += 5;
         }
         if (!code || *code == 0 || *code > 0x10FFFF) return std::nullopt;
-        const bool second = *code >= 0xDC00 && *code <= 0xDFFF;
+        const bool second = text::is_trailing_surrogate(*code);
         if ((high != 0) != second) return std::nullopt;
         if (second) {
-            text::append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (*code - 0xDC00));
+            text::append_utf8(out, text::from_surrogates(high, *code));
             high = 0;
-        } else if (*code >= 0xD800 && *code <= 0xDBFF) {
+        } else if (text::is_leading_surrogate(*code)) {
             high = *code;
         } else {
             text::append_utf8(out, *code);

@@ -41,6 +41,16 @@ inline bool is_utf8(std::span<const std::uint8_t> bytes) noexcept { return !find
 // a lead byte with the continuation bytes after it, so the cut never splits one.
 std::string_view utf8_prefix(std::string_view text, std::size_t count) noexcept;
 
+// UTF-16's surrogate halves, which escapes in JSON and SQL text use to spell a character past
+// U+FFFF: a leading half must be followed by a trailing one, and neither is a character alone.
+constexpr bool is_leading_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool is_trailing_surrogate(char32_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+// The character a leading and a trailing half spell together.
+constexpr char32_t from_surrogates(char32_t leading, char32_t trailing) noexcept {
+    return 0x10000 + ((leading - 0xD800) << 10) + (trailing - 0xDC00);
+}
+
 // True for a byte that carries on a multi-byte sequence; a cut before one splits a character.
 constexpr bool is_utf8_continuation(char byte) noexcept { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 

@@ -253,7 +253,7 @@ Lexer::TokenResult Lexer::lex_string(char quote, const Start& at) {
                 if (n - pos_ < 4) return std::unexpected(err(at.line, at.column, "invalid \\u escape"));
                 const auto code = parse_u_escape(src_.substr(pos_, 4));
                 if (!code) return std::unexpected(err(at.line, at.column, "invalid \\u escape"));
-                if (*code >= 0xD800 && *code <= 0xDFFF)
+                if (text::is_surrogate(*code))
                     return std::unexpected(err(at.line, at.column, "invalid unicode codepoint"));
                 // Only "+" and hexadecimal digits got here: four plain columns.
                 pos_ += 4;

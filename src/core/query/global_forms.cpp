@@ -10,6 +10,7 @@
 #include "common/json_reader.hpp"
 #include "common/pg_input.hpp"
 #include "common/text/ascii.hpp"
+#include "common/text/utf8.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -273,10 +274,10 @@ std::optional<std::string_view> lone_surrogate(std::string_view json) {
             i += 2;
             continue;
         }
-        if (code >= 0xDC00 && code <= 0xDFFF) return json.substr(i, 6);
-        if (code >= 0xD800 && code <= 0xDBFF) {
+        if (text::is_trailing_surrogate(static_cast<char32_t>(code))) return json.substr(i, 6);
+        if (text::is_leading_surrogate(static_cast<char32_t>(code))) {
             const int next = code_at(i + 6);
-            if (next < 0xDC00 || next > 0xDFFF) return json.substr(i, 6);
+            if (next < 0 || !text::is_trailing_surrogate(static_cast<char32_t>(next))) return json.substr(i, 6);
             i += 12;
             continue;
         }
