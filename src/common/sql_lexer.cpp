@@ -534,6 +534,17 @@ std::optional<std::string_view> lexeme_text(std::string_view sql, const Lexeme& 
     return std::string_view(scratch);
 }
 
+bool names_quoted(std::string_view sql, std::string_view name) {
+    // Nothing to lex where the name is not even spelled.
+    if (sql.find(name) == npos) return false;
+    SqlLexer lexer(sql);
+    std::string scratch;
+    while (const auto t = lexer.next()) {
+        if (t->kind == Lexeme::Kind::QuotedName && lexeme_text(sql, *t, scratch) == name) return true;
+    }
+    return false;
+}
+
 std::size_t parameter_number(std::string_view sql, const Lexeme& t, std::size_t limit) noexcept {
     if (t.kind != Lexeme::Kind::Parameter || t.malformed) return 0;
     std::size_t n = 0;

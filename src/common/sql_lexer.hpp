@@ -125,6 +125,11 @@ inline bool is_symbol(std::string_view sql, const Lexeme& t, std::string_view sy
 // or for a token of another kind. B'…' and X'…' give their digits.
 std::optional<std::string_view> lexeme_text(std::string_view sql, const Lexeme& t, std::string& scratch);
 
+// Whether `sql` holds a quoted name token standing for `name`: a string literal or a comment that
+// spells "name" names nothing. For the writer's questions about its own text (does this text read
+// that alias?), which a user's literal must not answer.
+bool names_quoted(std::string_view sql, std::string_view name);
+
 // The number of a parameter ($12 is 12); 0 for another token or one past `limit`.
 std::size_t parameter_number(std::string_view sql, const Lexeme& t, std::size_t limit) noexcept;
 

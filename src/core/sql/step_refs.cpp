@@ -89,6 +89,7 @@ public:
     }
 
     void link_values(const ir::IrMultiLinkValues& v) { values(v); }
+    void whole_select(const ir::IrSelect& s) { select(s); }
 
     void stmt(const ir::IrStmt& s) {
         using S = ir::IrStmt;
@@ -386,6 +387,10 @@ private:
 
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, false).expr(expr); }
 
+void collect_step_refs(const ir::IrStmt& stmt, StepNames& names) { Walker(names, false).stmt(stmt); }
+
+void collect_step_refs(const ir::IrSelect& select, StepNames& names) { Walker(names, false).whole_select(select); }
+
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, true).expr(expr); }
 
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names) {
@@ -398,6 +403,12 @@ void collect_step_column_refs(const ir::IrExpr& expr, StepReads& reads) {
 
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepReads& reads) {
     Walker(reads.steps, true, &reads.loops).link_values(values);
+}
+
+void collect_step_column_refs(const ir::IrStmt& stmt, StepReads& reads) { Walker(reads.steps, true, &reads.loops).stmt(stmt); }
+
+void collect_step_column_refs(const ir::IrSelect& select, StepReads& reads) {
+    Walker(reads.steps, true, &reads.loops).whole_select(select);
 }
 
 }  // namespace zorva::sql
