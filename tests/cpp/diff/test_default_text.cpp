@@ -49,6 +49,19 @@ constexpr Declared kRespelled[] = {
     {"timestamptz(3)", "now()"},
     {"int8", "nextval('\"public\".\"n_seq\"')"},
     {"int8", "nextval('\"shop\".\"Ticket_seq\"')"},
+    // Expressions as the compiler writes them: the catalogue prints -7 as '-7'::integer, adds
+    // and drops casts and parenthesises each operator.
+    {"int8", "((-7) % 2)"},
+    {"int8", "((-7) + 1)"},
+    {"int8", "abs(((-3))::int8)"},
+    {"int8", "(((-7))::int8 / (2) - (((-7)) % (2) < 0)::int4)"},
+    {"int8", "(- -7)"},
+    {"int8", "(-(-7))"},
+    {"int8", "((nextval('\"public\".\"n_seq\"') % 100000))"},
+    {"text", "('a' || (-1)::text)"},
+    {"float8", "((-(2.5::float8)) * 2)"},
+    {"bool", "((-1) = ANY(ARRAY[(-1), 2]))"},
+    {"text", "CASE WHEN ((-1) < 0) THEN 'x' ELSE 'y' END"},
 };
 
 TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
@@ -74,6 +87,10 @@ TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
         {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('shop.\"Ticket_seq\"'::regclass)"},
         {"int8", "nextval('\"public\".\"n_seq\"')", "nextval('n_seq'::regclass)"},
         {"int8", "nextval('N_Seq')", "nextval('n_seq'::regclass)"},
+        {"int8", "((-7) % 2)", "('-7'::integer % 2)"},
+        {"int8", "abs(((-3))::int8)", "abs(('-3'::integer)::bigint)"},
+        {"int8", "(nextval('\"public\".\"T_seq\"') % 100000)", "(nextval('\"T_seq\"'::regclass) % (100000)::bigint)"},
+        {"int8", "(2*-7)", "(2 * '-7'::integer)"},
     };
     for (const auto& c : cases) EXPECT_TRUE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
@@ -97,6 +114,12 @@ TEST(SameDefault, AnotherValueIsAnotherDefault) {
         {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('\"Ticket_seq\"'::regclass)"},
         {"int8", "nextval('\"N_seq\"')", "nextval('n_seq'::regclass)"},
         {"int8", "nextval('a.b.c')", "nextval('a.b.c'::regclass)"},
+        // The remainder of the floored quotient is another default than the server's remainder.
+        {"int8", "((-7) % 2)", "((('-7'::integer % 2) + 2) % 2)"},
+        {"int8", "((-7) % 2)", "('7'::integer % 2)"},
+        {"int8", "((-7) + 1)", "('-7'::integer - 1)"},
+        {"int8", "(nextval('\"public\".\"T_seq\"') % 10)", "(nextval('\"U_seq\"'::regclass) % 10)"},
+        {"int8", "abs(((-3))::int8)", "abs('-3'::bigint, 1)"},
     };
     for (const auto& c : cases) EXPECT_FALSE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
