@@ -37,6 +37,33 @@ std::vector<SqlToken> scanned(std::vector<SqlToken> tokens) {
     return out;
 }
 
+// The catalogue prints `a IS NOT DISTINCT FROM b` as `(NOT (a IS DISTINCT FROM b))`: the tokens
+// with each such NOT over a parenthesised IS DISTINCT FROM written back as IS NOT DISTINCT FROM.
+std::vector<SqlToken> distinct_tests_unnegated(std::vector<SqlToken> t) {
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (!t[i].is_word("not") || !t[i + 1].is_symbol("(")) continue;
+        // The IS DISTINCT FROM at the parenthesis' own depth, and the parenthesis closing it.
+        std::size_t is = 0;
+        std::size_t tests = 0;
+        std::size_t close = 0;
+        int depth = 0;
+        for (std::size_t j = i + 1; j < t.size() && close == 0; ++j) {
+            if (t[j].is_symbol("(")) ++depth;
+            if (t[j].is_symbol(")") && --depth == 0) close = j;
+            if (depth == 1 && j + 2 < t.size() && t[j].is_word("is") && t[j + 1].is_word("distinct") &&
+                t[j + 2].is_word("from")) {
+                is = j;
+                ++tests;
+            }
+        }
+        if (close == 0 || tests != 1) continue;
+        SqlToken negation = t[i];
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(i));  // the NOT; the parenthesis stays
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(is), std::move(negation));  // after IS, one place back
+    }
+    return t;
+}
+
 bool is_number(std::string_view s) noexcept {
     if (s.starts_with('-') || s.starts_with('+')) s.remove_prefix(1);
     std::size_t digits = 0;
@@ -148,7 +175,7 @@ private:
 std::optional<std::string> expression_form(std::string_view sql) {
     auto read = sql_tokens(sql);
     if (!read) return std::nullopt;
-    const std::vector<SqlToken> t = scanned(std::move(*read));
+    const std::vector<SqlToken> t = distinct_tests_unnegated(scanned(std::move(*read)));
     Form form;
     // Per open parenthesis: whether it is CAST's, whose `AS type` is left out.
     std::vector<bool> casts;

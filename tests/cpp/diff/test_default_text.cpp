@@ -179,6 +179,9 @@ TEST(SameExpression, TheCataloguesSpellingIsTheSameExpression) {
         {"CASE WHEN ((-1) < 0) THEN 'x' ELSE 'y' END", "\nCASE\n    WHEN ('-1'::integer < 0) THEN 'x'::text\n    ELSE 'y'::text\nEND"},
         {"(\"d\" + ('1 day')::interval)", "(d + '1 day'::interval)"},
         {"(\"x\" = 'it''s')", "(x = 'it''s'::text)"},
+        {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
+        {"((\"n\" IS NOT DISTINCT FROM (-1)) AND (\"b\" IS NOT DISTINCT FROM (\"n\" > 0)))",
+         "((NOT (n IS DISTINCT FROM '-1'::integer)) AND (NOT (b IS DISTINCT FROM (n > 0))))"},
     };
     for (const auto& c : cases) EXPECT_TRUE(same_expression(c.written, c.printed)) << c.written << " / " << c.printed;
 }
@@ -202,6 +205,8 @@ TEST(SameExpression, AnotherExpressionIsAnother) {
         {"(\"x\" = '1.0')", "(x = '1'::text)"},
         {"(nextval('\"public\".\"T_seq\"') % 10)", "(nextval('\"U_seq\"'::regclass) % 10)"},
         {"(nextval('\"app\".\"T_seq\"') % 10)", "(nextval('\"T_seq\"'::regclass) % 10)"},
+        {"(\"b\" IS DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
+        {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(b IS DISTINCT FROM true)"},
     };
     for (const auto& c : cases) EXPECT_FALSE(same_expression(c.written, c.printed)) << c.written << " / " << c.printed;
 }
