@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/sql_quote.hpp"
-#include "common/text/ascii.hpp"
+#include "common/pg_input.hpp"
 #include "core/diff/sql_tokens.hpp"
 
 namespace zorva::diff {
@@ -42,21 +42,24 @@ std::vector<SqlToken> scanned(std::vector<SqlToken> tokens) {
 std::vector<SqlToken> distinct_tests_unnegated(std::vector<SqlToken> t) {
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         if (!t[i].is_word("not") || !t[i + 1].is_symbol("(")) continue;
-        // The IS DISTINCT FROM at the parenthesis' own depth, and the parenthesis closing it.
+        // The IS DISTINCT FROM at the parenthesis' own depth, and the parenthesis closing it;
+        // AND, OR or NOT there bind looser than IS, and the NOT is then no part of the test.
         std::size_t is = 0;
         std::size_t tests = 0;
         std::size_t close = 0;
+        bool looser = false;
         int depth = 0;
         for (std::size_t j = i + 1; j < t.size() && close == 0; ++j) {
             if (t[j].is_symbol("(")) ++depth;
             if (t[j].is_symbol(")") && --depth == 0) close = j;
-            if (depth == 1 && j + 2 < t.size() && t[j].is_word("is") && t[j + 1].is_word("distinct") &&
-                t[j + 2].is_word("from")) {
+            if (depth != 1) continue;
+            if (j + 2 < t.size() && t[j].is_word("is") && t[j + 1].is_word("distinct") && t[j + 2].is_word("from")) {
                 is = j;
                 ++tests;
             }
+            looser = looser || t[j].is_word("and") || t[j].is_word("or") || (t[j].is_word("not") && !t[j - 1].is_word("is"));
         }
-        if (close == 0 || tests != 1) continue;
+        if (close == 0 || tests != 1 || looser) continue;
         SqlToken negation = t[i];
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(i));  // the NOT; the parenthesis stays
         t.insert(t.begin() + static_cast<std::ptrdiff_t>(is), std::move(negation));  // after IS, one place back
@@ -64,25 +67,8 @@ std::vector<SqlToken> distinct_tests_unnegated(std::vector<SqlToken> t) {
     return t;
 }
 
-bool is_number(std::string_view s) noexcept {
-    if (s.starts_with('-') || s.starts_with('+')) s.remove_prefix(1);
-    std::size_t digits = 0;
-    std::size_t i = 0;
-    while (i < s.size() && text::is_digit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && text::is_digit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        const std::size_t start = i;
-        while (i < s.size() && text::is_digit(s[i])) ++i;
-        if (i == start) return false;
-    }
-    return i == s.size();
-}
+// A number as numeric reads it: a sign, digits with a point, an exponent.
+bool is_number(std::string_view s) noexcept { return pg_input::read_numeric(s).has_value(); }
 
 // The words after which a minus sign starts an operand rather than subtracting.
 bool opens_operand(const SqlToken& t) {

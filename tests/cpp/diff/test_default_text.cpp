@@ -207,6 +207,7 @@ TEST(SameExpression, AnotherExpressionIsAnother) {
         {"(nextval('\"app\".\"T_seq\"') % 10)", "(nextval('\"T_seq\"'::regclass) % 10)"},
         {"(\"b\" IS DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
         {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(b IS DISTINCT FROM true)"},
+        {"((\"b\" IS NOT DISTINCT FROM TRUE) AND \"c\")", "(NOT (b IS DISTINCT FROM true AND c))"},
     };
     for (const auto& c : cases) EXPECT_FALSE(same_expression(c.written, c.printed)) << c.written << " / " << c.printed;
 }
