@@ -1,7 +1,6 @@
 #include "common/sql_lexer.hpp"
 
 #include <array>
-#include <cstring>
 
 #include "common/text/ascii.hpp"
 #include "common/text/utf8.hpp"
@@ -13,14 +12,14 @@ constexpr auto npos = std::string_view::npos;
 
 // The classes of a byte, as the server's scanner has them.
 enum : std::uint8_t {
-    kSpace = 1,       // space, tab, line feed, carriage return, form feed, vertical tab
-    kWordStart = 2,   // letters, underscore, every byte from 0x80
-    kWordChar = 4,    // those, digits and the dollar sign
-    kTagChar = 8,     // a dollar-quote tag's: a word's but the dollar sign
-    kOperator = 16,   // the characters an operator of several is made of
+    kSpace = 1,         // space, tab, line feed, carriage return, form feed, vertical tab
+    kWordStart = 2,     // letters, underscore, every byte from 0x80
+    kWordChar = 4,      // those, digits and the dollar sign
+    kTagChar = 8,       // a dollar-quote tag's: a word's but the dollar sign
+    kOperator = 16,     // the characters an operator of several is made of
     kOddOperator = 32,  // those that let an operator end in + or -
+    kSingle = 64,       // a token of one character whatever follows it
 };
-
 constexpr std::array<std::uint8_t, 256> kClasses = [] {
     std::array<std::uint8_t, 256> out{};
     for (unsigned char c : std::string_view(" \t\n\r\f\v")) out[c] |= kSpace;
@@ -29,9 +28,10 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
         if (letter) out[c] |= kWordStart | kWordChar | kTagChar;
         if (c >= '0' && c <= '9') out[c] |= kWordChar | kTagChar;
     }
-    out['$'] |= kWordChar;
+    out[static_cast<unsigned char>('$')] |= kWordChar;
     for (unsigned char c : std::string_view("~!@#^&|`?+-*/%<>=")) out[c] |= kOperator;
     for (unsigned char c : std::string_view("~!@#^&|`?%")) out[c] |= kOddOperator;
+    for (unsigned char c : std::string_view(",()[];{}")) out[c] |= kSingle;
     return out;
 }();
 
@@ -92,10 +92,13 @@ void SqlLexer::skip_blanks() noexcept {
     const std::size_t n = sql_.size();
     while (pos_ < n) {
         const char c = sql_[pos_];
-        const char next = pos_ + 1 < n ? sql_[pos_ + 1] : '\0';
         if (has(c, kSpace)) {
             ++pos_;
-        } else if (c == '-' && next == '-') {
+            continue;
+        }
+        if (c != '-' && c != '/') return;
+        const char next = pos_ + 1 < n ? sql_[pos_ + 1] : '\0';
+        if (c == '-' && next == '-') {
             pos_ = sql_.find_first_of("\n\r", pos_ + 2);
             if (pos_ == npos) pos_ = n;
         } else if (c == '/' && next == '*') {
@@ -123,13 +126,15 @@ void SqlLexer::skip_blanks() noexcept {
 // doubled and a backslash with the byte after it (where `backslashes`) stand inside it, and set
 // `altered`.
 std::size_t SqlLexer::quoted_end(std::size_t from, char quote, bool backslashes, bool& altered) noexcept {
-    for (std::size_t i = from; i < sql_.size(); ++i) {
+    // Byte by byte: most quoted names and literals are a few bytes long.
+    const std::size_t n = sql_.size();
+    for (std::size_t i = from; i < n; ++i) {
         const char c = sql_[i];
-        if (backslashes && c == '\\') {
+        if (c == quote) {
+            if (i + 1 >= n || sql_[i + 1] != quote) return i;
             altered = true;
             ++i;
-        } else if (c == quote) {
-            if (i + 1 >= sql_.size() || sql_[i + 1] != quote) return i;
+        } else if (backslashes && c == '\\') {
             altered = true;
             ++i;
         }
@@ -275,6 +280,48 @@ void SqlLexer::operator_run(Lexeme& t) noexcept {
     t.end = t.body_end = pos_ = pos_ + length;
 }
 
+void SqlLexer::quoted_name(Lexeme& t, std::size_t body) noexcept {
+    t.kind = Lexeme::Kind::QuotedName;
+    t.body_begin = body;
+    bool altered = false;
+    const std::size_t close = quoted_end(body, '"', false, altered);
+    t.verbatim = !altered;
+    if (close == npos) {
+        t.unterminated = true;
+        t.body_end = t.end = pos_ = sql_.size();
+        return;
+    }
+    if (close == body) t.malformed = true;
+    t.body_end = close;
+    t.end = pos_ = close + 1;
+}
+
+// A literal a letter opens (E'…', B'…', X'…', U&'…', U&"…"), the letter at pos_; false where the
+// letter opens none.
+bool SqlLexer::prefixed(Lexeme& t) noexcept {
+    const std::size_t n = sql_.size();
+    const char lower = static_cast<char>(sql_[pos_] | 0x20);
+    const char next = sql_[pos_ + 1];
+    if (next == '\'' && (lower == 'e' || lower == 'b' || lower == 'x')) {
+        t.kind = Lexeme::Kind::String;
+        t.form = lower == 'e' ? Lexeme::Form::Escape : lower == 'b' ? Lexeme::Form::Bit : Lexeme::Form::Hex;
+        string(t, pos_ + 2);
+        return true;
+    }
+    if (lower != 'u' || next != '&' || pos_ + 2 >= n || (sql_[pos_ + 2] != '\'' && sql_[pos_ + 2] != '"')) return false;
+    t.form = Lexeme::Form::Unicode;
+    if (sql_[pos_ + 2] == '\'') {
+        t.kind = Lexeme::Kind::String;
+        // Refused with standard strings off, where a backslash would escape the quote.
+        if (!options_.standard_conforming_strings) t.malformed = true;
+        string(t, pos_ + 3);
+    } else {
+        quoted_name(t, pos_ + 3);
+    }
+    if (!t.unterminated) unicode_clause(t);
+    return true;
+}
+
 std::optional<Lexeme> SqlLexer::next() noexcept {
     skip_blanks();
     const std::size_t n = sql_.size();
@@ -282,42 +329,17 @@ std::optional<Lexeme> SqlLexer::next() noexcept {
     Lexeme t;
     t.begin = t.body_begin = pos_;
     const char c = sql_[pos_];
+    if (has(c, kSingle)) {
+        t.end = t.body_end = ++pos_;
+        return t;
+    }
+    if (c == '"') {
+        quoted_name(t, pos_ + 1);
+        return t;
+    }
     const char next = pos_ + 1 < n ? sql_[pos_ + 1] : '\0';
-    const char lower = static_cast<char>(c | 0x20);
-
-    // Literals that a letter opens: E'…', B'…', X'…', U&'…' and U&"…".
-    if (next == '\'' && (lower == 'e' || lower == 'b' || lower == 'x')) {
-        t.kind = Lexeme::Kind::String;
-        t.form = lower == 'e' ? Lexeme::Form::Escape : lower == 'b' ? Lexeme::Form::Bit : Lexeme::Form::Hex;
-        string(t, pos_ + 2);
-        return t;
-    }
-    if (lower == 'u' && next == '&' && pos_ + 2 < n && (sql_[pos_ + 2] == '\'' || sql_[pos_ + 2] == '"')) {
-        t.form = Lexeme::Form::Unicode;
-        if (sql_[pos_ + 2] == '\'') {
-            t.kind = Lexeme::Kind::String;
-            // Refused with standard strings off, where a backslash would escape the quote.
-            if (!options_.standard_conforming_strings) t.malformed = true;
-            string(t, pos_ + 3);
-        } else {
-            t.kind = Lexeme::Kind::QuotedName;
-            bool altered = false;
-            t.body_begin = pos_ + 3;
-            const std::size_t close = quoted_end(pos_ + 3, '"', false, altered);
-            t.verbatim = !altered;
-            if (close == npos) {
-                t.unterminated = true;
-                t.body_end = t.end = pos_ = n;
-                return t;
-            }
-            t.body_end = close;
-            t.end = pos_ = close + 1;
-            if (close == t.body_begin) t.malformed = true;
-        }
-        if (!t.unterminated) unicode_clause(t);
-        return t;
-    }
     if (has(c, kWordStart)) {
+        if ((next == '\'' || next == '&') && prefixed(t)) return t;
         std::size_t end = pos_ + 1;
         while (end < n && has(sql_[end], kWordChar)) ++end;
         t.kind = Lexeme::Kind::Word;
@@ -328,22 +350,6 @@ std::optional<Lexeme> SqlLexer::next() noexcept {
         t.kind = Lexeme::Kind::String;
         t.form = options_.standard_conforming_strings ? Lexeme::Form::Plain : Lexeme::Form::Escape;
         string(t, pos_ + 1);
-        return t;
-    }
-    if (c == '"') {
-        t.kind = Lexeme::Kind::QuotedName;
-        bool altered = false;
-        t.body_begin = pos_ + 1;
-        const std::size_t close = quoted_end(pos_ + 1, '"', false, altered);
-        t.verbatim = !altered;
-        if (close == npos) {
-            t.unterminated = true;
-            t.body_end = t.end = pos_ = n;
-            return t;
-        }
-        if (close == t.body_begin) t.malformed = true;
-        t.body_end = close;
-        t.end = pos_ = close + 1;
         return t;
     }
     if (c == '$') {
@@ -543,6 +549,58 @@ bool names_quoted(std::string_view sql, std::string_view name) {
         if (t->kind == Lexeme::Kind::QuotedName && lexeme_text(sql, *t, scratch) == name) return true;
     }
     return false;
+}
+
+namespace {
+
+// The parameters a text reads where it holds no backslash, comment or dollar quote and every dollar
+// sign is one before a digit, the form of most of the writer's statements: there a literal or a
+// quoted name runs to its closing quote (one doubled stands inside it), and a dollar sign outside
+// them is a parameter unless it carries on a word or a number. None where the text takes the
+// lexer's full reading.
+std::optional<std::vector<bool>> parameters_of_plain_text(std::string_view sql, std::size_t count) {
+    if (sql.find('\\') != npos || sql.find("--") != npos || sql.find("/*") != npos) return std::nullopt;
+    std::vector<bool> read(count, false);
+    constexpr std::string_view kStops = "'\"$";
+    for (std::size_t at = sql.find_first_of(kStops); at != npos; at = sql.find_first_of(kStops, at)) {
+        const char c = sql[at];
+        if (c != '$') {
+            for (std::size_t i = at + 1;;) {
+                const std::size_t q = sql.find(c, i);
+                if (q == npos) return read;  // never closed: the rest stands inside it
+                if (q + 1 < sql.size() && sql[q + 1] == c) {
+                    i = q + 2;
+                    continue;
+                }
+                at = q + 1;
+                break;
+            }
+            continue;
+        }
+        if (at + 1 >= sql.size() || !text::is_digit(sql[at + 1])) return std::nullopt;
+        if (at > 0 && has(sql[at - 1], kWordChar)) return std::nullopt;
+        std::size_t end = at + 1;
+        std::size_t n = 0;
+        for (; end < sql.size() && text::is_digit(sql[end]); ++end) {
+            if (n <= count) n = n * 10 + static_cast<std::size_t>(sql[end] - '0');
+        }
+        if (end < sql.size() && has(sql[end], kWordStart)) return std::nullopt;
+        if (n >= 1 && n <= count) read[n - 1] = true;
+        at = end;
+    }
+    return read;
+}
+
+}  // namespace
+
+std::vector<bool> parameters_read(std::string_view sql, std::size_t count) {
+    if (auto plain = parameters_of_plain_text(sql, count)) return std::move(*plain);
+    std::vector<bool> read(count, false);
+    SqlLexer lexer(sql);
+    while (const auto t = lexer.next()) {
+        if (const std::size_t n = parameter_number(sql, *t, count); n != 0) read[n - 1] = true;
+    }
+    return read;
 }
 
 std::size_t parameter_number(std::string_view sql, const Lexeme& t, std::size_t limit) noexcept {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva::sql {
 
@@ -101,6 +102,8 @@ private:
     std::size_t quoted_end(std::size_t from, char quote, bool backslashes, bool& doubled) noexcept;
     std::size_t continuation(std::size_t after_quote) const noexcept;
     void string(Lexeme& t, std::size_t body) noexcept;
+    void quoted_name(Lexeme& t, std::size_t body) noexcept;
+    bool prefixed(Lexeme& t) noexcept;
     void unicode_clause(Lexeme& t) noexcept;
     void number(Lexeme& t) noexcept;
     void operator_run(Lexeme& t) noexcept;
@@ -129,6 +132,10 @@ std::optional<std::string_view> lexeme_text(std::string_view sql, const Lexeme& 
 // spells "name" names nothing. For the writer's questions about its own text (does this text read
 // that alias?), which a user's literal must not answer.
 bool names_quoted(std::string_view sql, std::string_view name);
+
+// Which of the parameters $1 to $count the text reads: read[n - 1] is true where a $n token stands,
+// never one inside a literal, a quoted name, a comment, a dollar quote or a word.
+std::vector<bool> parameters_read(std::string_view sql, std::size_t count);
 
 // The number of a parameter ($12 is 12); 0 for another token or one past `limit`.
 std::size_t parameter_number(std::string_view sql, const Lexeme& t, std::size_t limit) noexcept;

@@ -11,24 +11,11 @@
 #include "core/sql/with_list.hpp"
 
 namespace zorva::sql {
-namespace {
-
-// Which of the `count` parameters the statement's text reads: its $n tokens as the server reads
-// them, never one inside a literal, a quoted name, a dollar-quoted body, a comment or a name.
-std::vector<bool> parameters_read(std::string_view sql, std::size_t count) {
-    std::vector<bool> read(count, false);
-    SqlLexer lexer(sql);
-    while (const auto t = lexer.next()) {
-        if (const std::size_t n = parameter_number(sql, *t, count); n != 0) read[n - 1] = true;
-    }
-    return read;
-}
-
-}  // namespace
 
 std::string with_unread_parameters(std::string sql, const ir::IrOutput& output) {
     const std::size_t count = output.param_names.size();
     if (count == 0) return sql;
+    // The parameters its $n tokens read, as the server reads the text.
     const std::vector<bool> read = parameters_read(sql, count);
     std::string values;
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,28 @@ TEST(SqlLexer, WhatTheServerRefusesOrNeverCloses) {
     }
     // A U&'…' literal is refused with standard strings off.
     EXPECT_EQ(tokens_of("U&'a'", {.standard_conforming_strings = false}), std::vector<Tok>{S("<refused>")});
+}
+
+// The parameters a text reads, found in one pass where it holds nothing to lex (no literal,
+// comment or dollar quote), agree with the lexer's reading of every text.
+TEST(SqlLexer, ParametersReadAsTheLexerReadsThem) {
+    const std::vector<std::string> pieces = {"$1", "$2", "$3", "$10", "$1a", "a$1", "1$2", "\"", "\"\"", "\"$2\"",
+                                             "'", "'$1'", "E'\\'$2'", "$$", "$q$", "--", "\n", "/*", "*/", " ", "x",
+                                             "U&\"$3\"", "\xc3\xa9", "(", ")", ".", "::", "=", "1", "SELECT",
+                                             "B'", "X'1'", "E'", "'a''b'", "U&'x'", "''", "\"\"\"", "\"a''"};
+    std::mt19937 rng(92);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::string sql;
+        for (int n = length(rng); n > 0; --n) sql += pieces[pick(rng)];
+        std::vector<bool> lexed(3, false);
+        SqlLexer lexer(sql);
+        while (const auto t = lexer.next()) {
+            if (const std::size_t n = parameter_number(sql, *t, 3); n != 0) lexed[n - 1] = true;
+        }
+        ASSERT_EQ(parameters_read(sql, 3), lexed) << ::testing::PrintToString(sql);
+    }
 }
 
 TEST(SqlLexer, UnicodeEscapesDecodeAsTheServerDoes) {
