@@ -289,28 +289,17 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
 
 namespace {
 
-// A body reads the loop's row through its value, through the rows step itself, or through a step
-// correlated to the loop, whose rows the writer reads as those of the current loop row.
-bool reads_loop(std::string_view var, const StepNames& steps, const std::vector<ir::IrCteDef>& ctes) {
-    StepNames read = steps;
-    StepReads values;
-    for (const auto& cte : ctes) {
-        collect_step_refs(cte.stmt, read);
-        collect_step_column_refs(cte.stmt, values);
-    }
-    const std::string source = ir::loop_rows_name(var);
-    if (values.loops.contains(var) || read.contains(source)) return true;
-    return std::ranges::any_of(read, [&](const std::string& step) { return correlated_cte_iterator(step) == source; });
-}
-
+// A body reads the loop's row through its value (the rows step's column "v"), through the rows
+// step itself, or through a step correlated to the loop, whose rows the writer reads as those of
+// the current loop row.
 template <class Body>
 bool body_reads_loop(std::string_view var, const Body& body, const std::vector<ir::IrCteDef>& ctes) {
-    StepReads values;
-    collect_step_column_refs(body, values);
-    if (values.loops.contains(var)) return true;
-    StepNames read = std::move(values.steps);
+    StepNames read;
     collect_step_refs(body, read);
-    return reads_loop(var, read, ctes);
+    for (const auto& cte : ctes) collect_step_refs(cte.stmt, read);
+    const std::string source = ir::loop_rows_name(var);
+    if (read.contains(source)) return true;
+    return std::ranges::any_of(read, [&](const std::string& step) { return correlated_cte_iterator(step) == source; });
 }
 
 }  // namespace

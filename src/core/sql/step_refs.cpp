@@ -405,10 +405,4 @@ void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepReads& re
     Walker(reads.steps, true, &reads.loops).link_values(values);
 }
 
-void collect_step_column_refs(const ir::IrStmt& stmt, StepReads& reads) { Walker(reads.steps, true, &reads.loops).stmt(stmt); }
-
-void collect_step_column_refs(const ir::IrSelect& select, StepReads& reads) {
-    Walker(reads.steps, true, &reads.loops).whole_select(select);
-}
-
 }  // namespace zorva::sql

@@ -38,8 +38,5 @@ struct StepReads {
 };
 void collect_step_column_refs(const ir::IrExpr& expr, StepReads& reads);
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepReads& reads);
-// The same over a whole statement or select, the statements it nests included.
-void collect_step_column_refs(const ir::IrStmt& stmt, StepReads& reads);
-void collect_step_column_refs(const ir::IrSelect& select, StepReads& reads);
 
 }  // namespace zorva::sql
