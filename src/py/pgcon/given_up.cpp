@@ -21,14 +21,21 @@ std::string why(const pgcon::Error& error, std::string_view what) {
     return fmt::format("{} failed ({})", what, error.pg_message());
 }
 
-std::string statement_note(Fate fate, const pgcon::Error* error, bool in_transaction) {
-    const std::string_view after = in_transaction ? ", and the transaction takes no more statements: roll it back" : "";
+// `in_transaction`: the statement ran inside a transaction block, which
+// `open` tells whether it takes further statements after it.
+std::string statement_note(Fate fate, const pgcon::Error* error, bool in_transaction, bool open) {
+    // Inside a block that goes on, the stop reached none of the statement's
+    // commands (it came once they had ended): it stopped nothing, and a later
+    // statement's own outcome tells whether the block ends.
+    const std::string_view after = !in_transaction ? ""
+                                   : open          ? ", and this cancel stopped nothing else: the transaction is still open"
+                                                   : ", and the transaction takes no more statements: roll it back";
     switch (fate) {
         case Fate::Completed:
             if (error == nullptr || !error->sqlstate() || *error->sqlstate() != kLeftBlockOpen) {
-                return fmt::format("the statement had completed before it could be stopped: it took effect{}",
-                                   in_transaction ? " in the transaction, which takes no more statements: roll it back"
-                                                  : "");
+                return fmt::format("the statement had completed before it could be stopped: it took effect{}{}",
+                                   in_transaction ? " in the transaction" : "",
+                                   in_transaction && !open ? ", which takes no more statements: roll it back" : after);
             }
             return fmt::format("{}: it did nothing", why(*error, "the statement"));
         case Fate::Refused:
@@ -77,11 +84,11 @@ std::string_view completed_note(Sent sent) {
 std::string stop_note(pgcon::SendGate& gate, Sent sent, const pgcon::Error* error) {
     const Fate fate = gate.fate();
     switch (sent) {
-        case Sent::Alone: return statement_note(fate, error, false);
-        case Sent::InTransaction: return statement_note(fate, error, true);
+        case Sent::Alone: return statement_note(fate, error, false, false);
+        case Sent::InTransaction: return statement_note(fate, error, true, gate.transaction_open());
         case Sent::Commit: return commit_note(fate, error);
     }
-    return statement_note(fate, error, false);
+    return statement_note(fate, error, false, false);
 }
 
 }  // namespace zorva::py
