@@ -416,12 +416,12 @@ void add_transaction(PyObject* module) {
         .attributes = {},
         .methods =
             {
-                method<&query>(kQuery, kQueryDoc),
-                method<&execute>(kExecute, kExecuteDoc),
-                method<&query_compiled>(kQueryCompiled, kQueryCompiledDoc),
-                method<&execute_compiled>(kExecuteCompiled, kExecuteCompiledDoc),
-                method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
-                method<&commit>(kCommit, kCommitDoc),
+                method<&query>(kQuery, with_cancel_rules(kQueryDoc, Sent::InTransaction)),
+                method<&execute>(kExecute, with_cancel_rules(kExecuteDoc, Sent::InTransaction)),
+                method<&query_compiled>(kQueryCompiled, with_cancel_rules(kQueryCompiledDoc, Sent::InTransaction)),
+                method<&execute_compiled>(kExecuteCompiled, with_cancel_rules(kExecuteCompiledDoc, Sent::InTransaction)),
+                method<&batch_execute>(kBatchExecute, with_cancel_rules(kBatchExecuteDoc, Sent::InTransaction)),
+                method<&commit>(kCommit, with_cancel_rules(kCommitDoc, Sent::Commit)),
                 method<&rollback>(kRollback, kRollbackDoc),
             },
     };
