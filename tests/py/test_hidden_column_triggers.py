@@ -122,6 +122,23 @@ def created_and_dropped(ops):
     )
 
 
+async def migrated(pg_dsn, target, stored, replaced):
+    """Diffs the database against `target`, from the live database and from its `stored` state:
+    `replaced` triggers are written anew under new names and the old ones dropped. Runs the
+    diff, after which another is empty. The pool it ran on."""
+    old = trigger_names(stored)
+    new = trigger_names(core.schema_to_db_state_json(target))
+    assert len(old - new) == replaced and len(new - old) == replaced
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    for current in (await core.introspect_db_state(pool), core.db_state_from_json(stored)):
+        ops = core.diff_schema_ops_with_renames_and_fills(target, current, [], [], [])
+        assert created_and_dropped(ops) == (new - old, old - new)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []))
+    assert core.diff_schema(target, await core.introspect_db_state(pool)) == []
+    assert core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []) == []
+    return pool
+
+
 @pytest.mark.asyncio
 async def test_a_database_exported_before_is_migrated(pg_dsn):
     # The export and the state of the migration as they were before updates of hidden columns
@@ -134,17 +151,7 @@ async def test_a_database_exported_before_is_migrated(pg_dsn):
         assert ran(conn) == (ALL, "[1,2]")
 
     # Every trigger and rewrite of Doc is written anew, under a new name, and the old one dropped.
-    target = schema()
-    old = trigger_names(stored)
-    new = trigger_names(core.schema_to_db_state_json(target))
-    assert len(old - new) == 5 and len(new - old) == 5
-    pool = await core.pgcon_connect(pg_dsn, 2)
-    for current in (await core.introspect_db_state(pool), core.db_state_from_json(stored)):
-        ops = core.diff_schema_ops_with_renames_and_fills(target, current, [], [], [])
-        assert created_and_dropped(ops) == (new - old, old - new)
-
-    await run(pool, core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []))
-    assert core.diff_schema(target, await core.introspect_db_state(pool)) == []
+    pool = await migrated(pg_dsn, schema(), stored, 5)
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         seed(conn)
         # The README's embedding write.
@@ -248,18 +255,7 @@ async def test_a_database_whose_triggers_compared_values_is_migrated(pg_dsn):
 
     # Item's rewrite, trigger and signal and Shelf's signal are written anew under new names
     # and the old ones dropped; Plain's signal, which has no guard, stays.
-    target = priced_schema()
-    old = trigger_names(stored)
-    new = trigger_names(core.schema_to_db_state_json(target))
-    assert len(old - new) == 4 and len(new - old) == 4
-    pool = await core.pgcon_connect(pg_dsn, 2)
-    for current in (await core.introspect_db_state(pool), core.db_state_from_json(stored)):
-        ops = core.diff_schema_ops_with_renames_and_fills(target, current, [], [], [])
-        assert created_and_dropped(ops) == (new - old, old - new)
-
-    await run(pool, core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []))
-    assert core.diff_schema(target, await core.introspect_db_state(pool)) == []
-    assert core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []) == []
+    await migrated(pg_dsn, priced_schema(), stored, 4)
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         priced_seed(conn)
         for write in writes:
