@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -226,7 +227,13 @@ const Names* names() {
 // bound to it) and, through the exception the future ends with, the frames
 // of whoever awaited it, with what they hold (a transaction, and so its
 // connection): it goes as soon as the outcome is known. Holding the lock.
+// Stop timers set and not yet dropped, in every loop of the process (under the
+// lock): while there are none, a settled future has none to drop, which saves
+// every call the failed lookup of an empty slot.
+std::size_t stop_timers = 0;
+
 void drop_stop_timer(PyObject* future) {
+    if (stop_timers == 0) return;
     const Names* n = names();
     if (n == nullptr || !Py_IS_TYPE(future, reinterpret_cast<PyTypeObject*>(n->asking_type))) return;
     PyObject* timer = PyObject_GetAttr(future, n->stop_slot);
@@ -234,6 +241,7 @@ void drop_stop_timer(PyObject* future) {
         PyErr_Clear();  // none runs
         return;
     }
+    --stop_timers;
     PyObject* done = PyObject_CallMethodNoArgs(timer, n->cancel);
     Py_XDECREF(done);
     Py_DECREF(timer);
@@ -334,6 +342,7 @@ PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
         const int kept = PyObject_SetAttr(self, n->stop_slot, handle);
         Py_DECREF(handle);
         if (kept != 0) return nullptr;
+        ++stop_timers;
         Py_RETURN_FALSE;
     }
     Py_DECREF(loop);
