@@ -122,6 +122,7 @@ async def test_cancellations_at_random_moments_never_hide_a_write(pg_dsn):
 async def test_a_statement_cancelled_once_sent_is_stopped_by_the_server(pg_dsn, warm):
     pool = await pgcon_connect(pg_dsn, 1)
     await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
+    [pid] = await pool.query("SELECT pg_backend_pid()::int8", [])
     writing = "INSERT INTO t SELECT $1 FROM pg_sleep($2)"
     if warm:
         assert await pool.execute(writing, [0, 0]) == 1
@@ -134,8 +135,8 @@ async def test_a_statement_cancelled_once_sent_is_stopped_by_the_server(pg_dsn, 
         await asyncio.wait_for(sleeping, 10)
     assert note_of(info.value) == "the server stopped the statement: it did nothing"
     assert stored_ids(pg_dsn) == ({0} if warm else set())
-    # The connection it ran on is not reused; another one answers.
-    assert await asyncio.wait_for(pool.query("SELECT 2::int8", []), 10) == [2]
+    # The connection it ran on serves again once the server has taken the stop.
+    assert await asyncio.wait_for(pool.query("SELECT pg_backend_pid()::int8", []), 10) == [pid]
 
 
 @pytest.mark.parametrize("ending", ["statement", "commit"])
