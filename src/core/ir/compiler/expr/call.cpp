@@ -87,6 +87,21 @@ bool calls_volatile_fn(const parse::FunctionCall& call) {
 
 ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
     if (!output.calls_volatile) output.calls_volatile = calls_volatile_fn(call);
+    // Over the rows of the query (`select any(User.age > 60)`, `not all(…)`),
+    // a quantifier quantifies the answers of every row: each row's own answer
+    // is taken as the form for one object gives it, then aggregated, where the
+    // argument read as one value would give one row per object.
+    if (is_quantifier(call) && call.kwargs.empty() && !ctx.is_free() && grouped_alias == ctx.alias) {
+        if (auto grouped = try_group_aggregate(call, ctx)) return std::move(*grouped);
+        ir::IrExpr each = [&] {
+            // The row's own answer is no aggregate of the rows.
+            Scoped own_row(grouped_alias, std::optional<std::string>());
+            if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
+            return compile_general_call(call, ctx);
+        }();
+        return aggregate_over_nothing(call.name, aggregate_call(call.name == "any" ? "bool_or" : "bool_and",
+                                                                std::move(each)));
+    }
     ir::IrExpr value = [&] {
         if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
         return compile_general_call(call, ctx);

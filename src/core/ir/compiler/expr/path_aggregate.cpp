@@ -333,7 +333,9 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         arg = &(*u)->operand;
         distinct_arg = true;
     }
-    if (!root_path_reads_many(*arg, root)) return std::nullopt;
+    // Paths of two types (`count(User.age = Post.views)`) give a row per pair
+    // of their objects' values, as the expression alone does.
+    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2) return std::nullopt;
     // The values the expression takes at statement level, one row each, then
     // aggregated: an operator beside the path's values one per value it reaches
     // (a comparison as well, which over every root row would be one answer

@@ -59,6 +59,9 @@ const parse::Expr* under_unary_and_casts(const parse::Expr& expr) {
 
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
     const parse::Expr* e = under_unary_and_casts(expr);
+    // An aggregate under an operator (`not any(User.age > 60)`) is one value
+    // of the expression, as beside another operand.
+    if (e != &expr && is_aggregate_call(*e)) return std::nullopt;
     // `Content.author is User` tests the objects its path reads.
     if (const auto* is = e->get_if<parse::Expr::TypeIs>()) return find_path_root_in_expr(*is->expr);
     if (const auto* path = e->get_if<parse::Path>()) {
