@@ -147,28 +147,39 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
     // The other operand reads the path's root off the same row, also inside an
     // aggregate.
     ir::IrExpr other = compile_over_root_row(shape_scope, path_left ? b.right : b.left, root, type, out.root.alias);
+    BinOpKind compared = b.op;
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
-        const auto t = infer_ir_type(other);
-        fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
+        // Objects beside objects (`User.best_friend in (select User filter
+        // .active)`) compare by their ids, as in a filter; `=` with a sub-select
+        // of objects is membership in its rows there too.
+        const auto t = yields_array(other) ? set_element_type(other) : infer_ir_type(other).transform([](auto v) {
+            return std::string(v);
+        });
+        const bool by_id = compares_values(b.op) && b.op != BinOpKind::Like && b.op != BinOpKind::Ilike &&
+                           b.op != BinOpKind::NotLike && b.op != BinOpKind::NotIlike && (!t || *t == "uuid");
+        if (!by_id) fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
                                   parse::display_text(b.op), object->type_name,
                                   t ? pg_type_to_vexl(*t) : std::string_view("unknown"))));
+        if (other.is<ir::IrExpr::Subquery>() && (b.op == BinOpKind::Eq || b.op == BinOpKind::Ne)) {
+            compared = b.op == BinOpKind::Eq ? BinOpKind::In : BinOpKind::NotIn;
+        }
     }
     // Another type's rows on the other side (`User.age = Post.views`): two
     // sets of rows, which compare pair by pair, as any operator combines them.
     const bool other_rows =
         yields_array(other) && !root_reads(rewrite_abs_to_partial(path_left ? b.right : b.left, root)).each.empty();
     ir::IrExpr value = path_value(out);
-    auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
+    // Membership is asked of the path's object, whichever side it stands on.
+    auto [left, right] = path_left || compared != b.op ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
-    if (compares_values(b.op)) {
+    if (compares_values(compared)) {
         if (other_rows) {
-            const BinOpKind op = b.op;
-            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, op](std::vector<ir::IrExpr> v) {
-                return compare_values(std::move(v[0]), op, std::move(v[1]));
+            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, compared](std::vector<ir::IrExpr> v) {
+                return compare_values(std::move(v[0]), compared, std::move(v[1]));
             }));
             return out;
         }
-        out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
+        out.result = scalar_result(compare_values(std::move(left), compared, std::move(right)));
         return out;
     }
     // `(select …) ?? Tag.name`: the other operand's set whole, when it has any
