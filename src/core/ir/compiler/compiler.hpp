@@ -487,6 +487,11 @@ public:
     std::optional<ir::IrExpr> quantifier_over_pairs(bool any, const parse::BinOp& comparison, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
+    // expr/quantified_walks.cpp: any(C) and all(C) over a condition that reads
+    // walks from the object, one through a multi-valued step at least: every
+    // combination of their elements; none for any other condition, and for a
+    // type test of a walk's objects.
+    std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                           ir::IrPathSelect walk);
