@@ -224,7 +224,7 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
             }
             if (path->steps.size() == 1 && scopes.find_as<Binding::Group>(path_name(*path))) {
                 fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
-                              "`for g in G union (select g.elements)`"));
+                              "`for g in G union (select g.elements { … })`"));
             }
             // A path of several steps, or the name of an object type: the rows a
             // select of it reads.
@@ -255,6 +255,11 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
         if (const auto* sub = it.get_if<parse::Expr::SubQuery>()) {
+            // A group's loop is the one over its elements (compile_group_elements).
+            if (sub->stmt->is<parse::GroupStmt>()) {
+                fail(type_err("for-loop iterator: a `group` is iterated only to select its elements, as in "
+                              "`for g in (group …) union (select g.elements { … })`"));
+            }
             ir::IrStmt compiled = compile_stmt(shape_scope, *sub->stmt);
             if (!compiled.is<ir::IrSelect>() && !compiled.is<ir::IrPathSelect>()) {
                 fail(type_err("for-loop iterator: only a select can be iterated over — bind the statement in a "
