@@ -112,6 +112,7 @@ LATER_STREAMS = [
     ("records", "record_check", 10),
     ("value rules", "value_rule_check", 10),
     ("rules", "rule_check", 10),
+    ("quantifiers", "quantifier_check", 10),
 ]
 
 

@@ -2004,6 +2004,240 @@ class ContentOracle:
             return Check(f"select count({text})", [len(answers)], family="rule_walk_values")
         return Check(f"select {text}", answers, family="rule_walk_values")
 
+    # --- quantifiers over walks ------------------------------------------------------------
+    def quantifier_check(self) -> Check:
+        """`any` and `all` at statement level over a type's path (negated or not) and over two
+        types' paths pair by pair; `any`, `all` and conditions over two walks from an object,
+        the reads of one multi-valued step sharing its element (walks with the first step in
+        common or not, through one or two multi-valued steps); `!=` and `?!=` over every shape
+        of walk inside `any`, `all` and `not` and standing alone, with a value and with a
+        missing one; and `not in` a sub-select that gives nothing."""
+        form = self.pick(["type_path", "type_path", "two_types", "walks", "walks", "walks", "walks_condition",
+                          "unequal", "unequal", "unequal", "empty_subselect"])
+        return getattr(self, "quantified_" + form)()
+
+    # The walks of one value each, or several: a relative path from a type, through one step or
+    # two, to a property of `kinds`: (its steps, its property, its text, whether it is many).
+    def quantified_walk(self, t: str, kinds, pattern: str = r".*") -> tuple[tuple, str, str, bool] | None:
+        options = [(steps, prop) for steps, end in self.steps_from(t, 2)
+                   if re.fullmatch(pattern, ".".join(s.kind for s in steps))
+                   for prop, (kind, _) in self.w.types[end].props.items() if kind in kinds and prop != "id"]
+        if not options:
+            return None
+        steps, prop = self.pick(options)
+        text = "".join(s.text() for s in steps) + f".{prop}"
+        return steps, prop, text, any(s.kind in ("multi", "back") for s in steps)
+
+    def quantified_type_path(self) -> Check:
+        """`select any(T.p op k)` and its neighbours: one row, quantifying the values every
+        object of T reaches (an object without one adds no answer)."""
+        kind = self.pick(["int", "int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.quantified_type_path()
+        k = self.literal("str" if kind == "str" else "int")
+        op = self.pick(["=", "!=", "<", ">"])
+        answers = [compare(op, v, k.ev(None)[0]) for v in x.ev(self.env())]
+        fn = self.pick(["any", "all", "count"])
+        value = {"any": any, "all": all, "count": len}[fn](answers)
+        text = f"{fn}({x.text} {op} {k.text})"
+        if fn != "count" and self.chance(0.4):
+            text, value = f"not {text}", not value
+        if self.chance(0.25):  # beside a value of its own, as one element of a tuple
+            return Check(f"select ({text}, 1)", [canonical([value, 1])], family="quantified_type_path")
+        return Check(f"select {text}", [canonical(value)], family="quantified_type_path")
+
+    def quantified_two_types(self) -> Check:
+        """An aggregate or quantifier of a comparison of two types' paths: over every pair."""
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        x = self.rule_root_path(kinds)
+        y = x and self.rule_root_path(kinds, avoid=x.text.split(".")[0])
+        if x is None or y is None:
+            return self.quantified_two_types()
+        op = self.pick(["=", "!=", "<", "?="])
+        pairs = cross(lambda a, b: a == b if op == "?=" else compare(op, a, b), x.ev(self.env()), y.ev(self.env()))
+        fn = self.pick(["any", "all", "count"])
+        value = {"any": any, "all": all, "count": len}[fn](pairs)
+        return Check(f"select {fn}({x.text} {op} {y.text})", [canonical(value)], family="quantified_two_types")
+
+    def quantified_pairs(self, subject: Obj, reads: list[tuple[tuple, str]]) -> list[tuple]:
+        """Every combination of the elements the walks `reads` (steps, property) pass from
+        `subject`, the walks that share a multi-valued step (with the steps before it) sharing
+        its element: per combination, each walk's value (None where it leads to none) and
+        whether a multi-valued step led to it."""
+        fresh = iter(range(1, 1 << 30))
+
+        def one(obj, steps, prop):
+            for s in steps:  # single links only, past the last multi-valued step
+                targets = self.w.follow(obj, s.name)
+                if not targets:
+                    return None
+                obj = targets[0]
+            return obj.row.get(prop)
+
+        def first_many(steps) -> int:
+            return next((j + 1 for j, s in enumerate(steps) if s.kind in ("multi", "back")), 0)
+
+        # Each walk as (its element's level, that element, the steps left, its property, whether a
+        # multi-valued step led there); level 0 is the subject's.
+        def combine(rs):
+            at = next((i for i, r in enumerate(rs) if first_many(r[2])), None)
+            if at is None:
+                return [tuple((one(obj, steps, prop), many) for _, obj, steps, prop, many in rs)]
+            level, owner, steps = rs[at][:3]
+            prefix = steps[:first_many(steps)]
+            out = []
+            for element in walk(self.w, [owner], prefix):
+                k = next(fresh)
+                out += combine([(k, element, r[2][len(prefix):], r[3], True) if r[0] == level and
+                                r[2][:len(prefix)] == prefix else r for r in rs])
+            return out
+
+        return combine([(0, subject, steps, prop, False) for steps, prop in reads])
+
+    @staticmethod
+    def quantified_answer(op: str, a: tuple, b: tuple) -> bool | None:
+        """One combination's answer: none where an operand has no value; `?=` and `?!=` take a
+        missing written value as one, but a walk through a multi-valued step reaches only values
+        that are there."""
+        (x, x_many), (y, y_many) = a, b
+        if op in ("?=", "?!="):
+            if (x_many and x is None) or (y_many and y is None):
+                return None
+            return (x == y) == (op == "?=")
+        if x is None or y is None:
+            return None
+        return compare(op, x, y)
+
+    def quantified_walks(self) -> Check:
+        """`any`/`all` of a comparison of two walks from an object: every combination of the
+        elements they pass, paired where they share a step; `all` of none holds."""
+        t = self.pick(["User", "User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        if a is None:
+            return self.quantified_walks()
+        if self.chance(0.5):  # the same first step, or one before a multi-valued one
+            first = a[0][0]
+            b = self.quantified_walk(t, kinds, rf"{first.kind}(\.\w+)?")
+            if b is not None and b[0][0] != first:
+                b = None
+        else:
+            b = self.quantified_walk(t, kinds)
+        if b is None or b[2] == a[2]:
+            return self.quantified_walks()
+        op = self.pick(["=", "!=", "<", ">", "?=", "?!="])
+        fn = self.pick(["any", "all"])
+        if self.chance(0.5):
+            a, b = b, a
+
+        def ev(env):
+            answers = [self.quantified_answer(op, x, y)
+                       for x, y in self.quantified_pairs(env.subject, [a[:2], b[:2]])]
+            return [any(r is True for r in answers) if fn == "any" else all(r is not False for r in answers)]
+
+        x = X(f"{fn}({a[2]} {op} {b[2]})", "bool", "one", ev, fn)
+        if self.chance(0.3):
+            x = X(f"not {x.text}", "bool", "one", lambda env, x=x: [not x.ev(env)[0]], "not", (x,))
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "quantified_walks")
+        return self.shape_check(t, [("b", x)], None, "quantified_walks")
+
+    def quantified_walks_condition(self) -> Check:
+        """Two multi-valued walks compared as a filter's condition: paired as `any` pairs them,
+        `!=` as `all`; `not` negates that answer."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        b = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        if a is None or b is None or a[2] == b[2]:
+            return self.quantified_walks_condition()
+        op = self.pick(["=", "!=", "<", ">="])
+        every = op == "!="
+        negated = self.chance(0.3)
+
+        def ev(env):
+            answers = [self.quantified_answer(op, x, y)
+                       for x, y in self.quantified_pairs(env.subject, [a[:2], b[:2]])]
+            holds = all(r is not False for r in answers) if every else any(r is True for r in answers)
+            return [holds != negated]
+
+        text = f"{a[2]} {op} {b[2]}"
+        cond = X(f"not ({text})" if negated else text, "bool", "one", ev, "not" if negated else op)
+        return self.shape_check(t, [], cond, "quantified_walks_condition")
+
+    def quantified_unequal(self) -> Check:
+        """`!=` and `?!=` over a walk of every shape (one multi-valued step, a link then one, two,
+        a backlink then a multi-link): inside `any` some value differs, inside `all` every one;
+        standing alone `P != x` is `not (P = x)` and `P ?!= x` `not (P ?= x)`. A missing x: no
+        answer for `!=`, and `?!=` of it holds of each value there is."""
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        kind = self.pick(["int", "str"])
+        shape = self.pick([r"multi", r"back", r"link\.multi", r"multi\.multi", r"back\.multi", r"multi\.back",
+                           r"back\.link", r"multi\.link"])
+        p = self.quantified_walk(t, [kind] if kind == "str" else ["int", "int32"], shape)
+        if p is None:
+            return self.quantified_unequal()
+        steps, prop, text, _ = p
+        missing = self.chance(0.25)
+        k = absent(kind) if missing else self.literal("str" if kind == "str" else "int")
+        op = self.pick(["!=", "?!="])
+        form = self.pick(["any", "all", "alone", "not", "value"])
+        if form == "value" and missing and op == "!=":
+            form = "alone"
+
+        def values(env):
+            return [o.row[prop] for o in walk(self.w, [env.subject], steps) if o.row.get(prop) is not None]
+
+        def ev(env):
+            vs = values(env)
+            x = None if missing else k.ev(None)[0]
+            differs = [v != x for v in vs]  # a missing x: no answer for `!=`, distinct for `?!=`
+            if form in ("any", "all"):
+                if x is None and op == "!=":
+                    return [form == "all"]
+                return [any(differs) if form == "any" else all(differs)]
+            if x is None:  # `P != x` has no answer; `P ?!= x` holds where the walk reaches a value
+                none_equal = None if op == "!=" else bool(vs)
+            else:
+                none_equal = not any(v == x for v in vs)
+            if none_equal is None:
+                return []
+            return [not none_equal] if form == "not" else [none_equal]
+
+        written = f"{text} {op} {k.text}"
+        x = X({"any": f"any({written})", "all": f"all({written})", "not": f"not ({written})"}.get(form, written),
+              "bool", "one", ev, form)
+        if form == "value":
+            return self.shape_check(t, [("b", x)], None, "quantified_unequal")
+        return self.shape_check(t, [], x, "quantified_unequal")
+
+    def quantified_empty_subselect(self) -> Check:
+        """`P not in` a sub-select that gives nothing, as `not in <T>{}`: true of each value there
+        is, no answer where there is none; standing alone, whether P reaches a value."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        p = self.quantified_walk(t, [kind] if kind == "str" else ["int"])
+        if p is None:
+            return self.quantified_empty_subselect()
+        steps, prop, text, _ = p
+        empty = self.pick(["(select User filter .name = 'cy').age", "(select Post filter .title = 'zz').views"]
+                          if kind == "int" else ["(select Tag filter .name = 'zz').name",
+                                                 "(select User filter .name = 'cy').email"])
+
+        def values(env):
+            return [o.row[prop] for o in walk(self.w, [env.subject], steps) if o.row.get(prop) is not None]
+
+        form = self.pick(["filter", "any", "all"])
+        ev = {"filter": lambda env: [True] if values(env) else [],
+              "any": lambda env: [bool(values(env))], "all": lambda env: [True]}[form]
+        written = f"{text} not in {empty}"
+        x = X(written if form == "filter" else f"{form}({written})", "bool", "one", ev, "not in")
+        return self.shape_check(t, [], x, "quantified_empty_subselect")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

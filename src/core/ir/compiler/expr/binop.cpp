@@ -222,7 +222,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 
     // 2b. Two multi-valued walks compared as a condition (a filter's, a
     //     conditional's) are read with the pairing of any() and all(): some
-    //     pair compares so, or, for `!=` and `?!=`, every pair differs.
+    //     pair compares so, or, for `!=`, every pair differs. (`?=` and `?!=`
+    //     compare the two sets, equal where both are empty too.)
     const auto multi_valued_walk = [&](const parse::Expr& operand) {
         const parse::Expr* at = &operand;
         while (const auto* cast = at->get_if<parse::Box<parse::TypeCast>>()) at = &(*cast)->expr;
@@ -230,9 +231,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         return path != nullptr && walk_path_types(*ctx.subject_type, path->steps, kOperandWalkDepth).many;
     };
     if (!ctx.is_free() && !ctx.in_shape_expr && !ctx.each_value && compares_values(op) && op != BinOpKind::In &&
-        op != BinOpKind::NotIn && multi_valued_walk(b.left) && multi_valued_walk(b.right)) {
-        const bool every = op == BinOpKind::Ne || op == BinOpKind::CoalesceNe;
-        if (auto pairs = try_quantifier_over_walks(!every, parse::Expr(b), ctx)) return pairs;
+        op != BinOpKind::NotIn && op != BinOpKind::CoalesceEq && op != BinOpKind::CoalesceNe &&
+        multi_valued_walk(b.left) && multi_valued_walk(b.right)) {
+        if (auto pairs = try_quantifier_over_walks(op != BinOpKind::Ne, parse::Expr(b), ctx)) return pairs;
     }
 
     // 3. Comparisons over backlinks and multi-links become existence tests.
