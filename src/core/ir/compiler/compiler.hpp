@@ -415,6 +415,10 @@ public:
     ir::IrExpr compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx);
     ir::IrExpr compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx);
     ir::IrExpr as_declared_member(ir::IrExpr read, const parse::TypeExpr* type);
+    // The element `at` of a tuple literal, there only where every other
+    // element is (the tuple has no value where one has none).
+    ir::IrExpr tuple_literal_element(std::span<const parse::Expr* const> elements, std::size_t at,
+                                     const ExprContext& ctx);
     // expr/type_is.cpp: `x is T`. With `as_set`, an operand that stands for
     // every object of a type gives one boolean per object.
     ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
@@ -928,9 +932,8 @@ public:
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
-    // read/unread_parts.cpp: a value, or a shape over the objects a path reaches,
-    // that the statement's value leaves out, compiled for the parameters it names.
-    void compile_unread_value(const parse::Expr& value, const ExprContext& ctx);
+    // read/unread_parts.cpp: a shape over the objects a path reaches that the
+    // statement's value leaves out, compiled for the parameters it names.
     void compile_unread_shape(const parse::Expr& subject, std::span<const parse::ShapeElement> elements,
                               const ExprContext& ctx);
     // read/order_by.cpp: every `order by` list of the compiler. `shape`: the select's

@@ -12,6 +12,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/may_be_empty.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -43,9 +44,10 @@ const std::string* absolute_head(const parse::Expr& e) {
     return n ? &n->name : nullptr;
 }
 
-// Whether a value read from the data may be missing: a column that may be
-// empty, a sub-select, an operator or a call over one. Literals, parameters and
-// what is built of them alone are there.
+// Whether a value may be missing: a column that may be empty, a sub-select,
+// a parameter, a binding, an operator or a call over one, an array or tuple
+// built of one. Literals and what is built of them alone are there; a set is
+// read value by value, never as one missing value.
 bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExpr::ColumnRef&)>& required) {
     const auto any = [&](const std::vector<ir::IrExpr>& values) {
         return std::ranges::any_of(values, [&](const ir::IrExpr& v) { return reads_missing(v, required); });
@@ -69,7 +71,7 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
         // A range of bounds that have no value is the unbounded range.
         if (call->return_pg_type && call->return_pg_type->ends_with("range")) return false;
-        return any(call->args);
+        return call->may_give_none || any(call->args);
     }
     if (const auto* row = e.get_if<ir::IrExpr::Row>()) return !row->is_free_object && any(row->elements);
     if (const auto* array = e.get_if<ir::IrExpr::Array>()) return any(array->elements);
@@ -77,7 +79,9 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     if (const auto* member = e.get_if<ir::IrExpr::CompositeField>()) {
         return member->expr->is<ir::IrExpr::ColumnRef>() || reads_missing(*member->expr, required);
     }
-    return false;
+    // None only when the statement runs: a parameter bound to none, a binding,
+    // a key or an element a value does not hold, a conditional choosing none.
+    return ir::may_be_empty(e);
 }
 
 }  // namespace
@@ -101,14 +105,17 @@ std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExp
     const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
     std::vector<ir::IrExpr> present;
     for (const auto& e : elements) {
+        // A parameter written without a cast has no type the server could test
+        // it by alone: it is taken as there, as its text would be.
+        if (e.is<ir::IrExpr::Param>()) continue;
         if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
     }
     return and_conditions(std::move(present));
 }
 
 ir::IrExpr Compiler::compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx) {
-    return ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx), .names = std::nullopt,
-                           .is_free_object = false};
+    return present_when_complete(ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx),
+                                                 .names = std::nullopt, .is_free_object = false});
 }
 
 ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, const ExprContext& ctx) {
@@ -118,7 +125,7 @@ ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, c
         row.names->push_back(name);
         row.elements.push_back(compile_expr_ctx(value, ctx));
     }
-    return row;
+    return present_when_complete(std::move(row));
 }
 
 ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
@@ -133,7 +140,7 @@ ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprCo
             if (infer_ir_type(e) == kFloatLiteral) e = ir::build::cast(std::move(e), "numeric");
         }
     }
-    return out;
+    return present_when_complete(std::move(out));
 }
 
 ir::IrExpr Compiler::compile_set(const parse::Expr::Set& set, const ExprContext& ctx) {

@@ -16,6 +16,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -205,8 +206,10 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
 // of an element that is a set would be a set of them, which a field does not
 // hold yet.
 ir::IrExpr Compiler::free_object_tuple_field(std::string_view name, ir::IrExpr value) const {
-    // A walk that may reach several values is a set, never one value of it.
+    // A walk that may reach several values is a set, never one value of it;
+    // whether each element is there is asked again of the elements so read.
     const auto as_sets = [](auto& self, ir::IrExpr& e) -> void {
+        e = ir::take_built(std::move(e));
         auto* row = e.get_if<ir::IrExpr::Row>();
         if (row == nullptr || row->is_free_object) return;
         for (auto& element : row->elements) {
@@ -230,6 +233,7 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
                                std::optional<ir::IrExpr>& present) {
     const auto unnest_sets = [&](auto& self, ir::IrExpr* element) -> void {
         // A tuple inside is built of one value of each of its elements too.
+        *element = ir::take_built(std::move(*element));
         if (auto* row = element->get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
             for (auto& inner : row->elements) self(self, &inner);
             return;

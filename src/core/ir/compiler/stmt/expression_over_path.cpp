@@ -10,6 +10,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -69,6 +70,7 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     // value, which this select does not spell.
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
         read != nullptr && (result.is<parse::Expr::Tuple>() || result.is<parse::Expr::NamedTuple>())) {
+        read->value = ir::take_built(std::move(read->value));
         if (const auto* row = read->value.get_if<ir::IrExpr::Row>()) {
             if (std::ranges::any_of(row->elements, [](const ir::IrExpr& e) { return yields_array(e); })) {
                 fail(type_err("a tuple over a type's paths whose element is a set of values is not supported; "

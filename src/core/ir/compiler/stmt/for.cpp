@@ -17,6 +17,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/per_iteration_insert.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
@@ -34,7 +35,8 @@ struct LoopRows {
 };
 
 // A tuple literal, compiled: a row, or a tuple or named tuple in JSON form.
-bool is_tuple_value(const ir::IrExpr& e) {
+bool is_tuple_value(const ir::IrExpr& value) {
+    const ir::IrExpr& e = ir::as_built(value);
     return e.is<ir::IrExpr::Row>() || e.is<ir::IrExpr::Tuple>() || e.is<ir::IrExpr::NamedTuple>();
 }
 
@@ -45,7 +47,7 @@ std::vector<std::pair<std::string, std::string>> tuple_positions(const ir::IrExp
         const auto t = infer_ir_type(element);
         out.emplace_back(std::move(name), t && !is_tuple_value(element) ? literal_sentinel_to_pg(*t) : std::string_view());
     };
-    if (const auto* row = e.get_if<ir::IrExpr::Row>()) {
+    if (const auto* row = ir::as_built(e).get_if<ir::IrExpr::Row>()) {
         for (std::size_t i = 0; i < row->elements.size(); ++i) {
             add(row->names && i < row->names->size() ? (*row->names)[i] : std::string(), row->elements[i]);
         }
