@@ -108,7 +108,18 @@ std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExp
         // A parameter written without a cast has no type the server could test
         // it by alone: it is taken as there, as its text would be.
         if (e.is<ir::IrExpr::Param>()) continue;
-        if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
+        if (!reads_missing(e, required)) continue;
+        // An array or tuple taken out of its own test is never null: it is there
+        // where each of its elements is (`([max(<int64>{})], 1)` has no value).
+        const auto* array = e.get_if<ir::IrExpr::Array>();
+        const auto* row = e.get_if<ir::IrExpr::Row>();
+        if (array != nullptr || (row != nullptr && !row->is_free_object)) {
+            if (auto inner = elements_present(array != nullptr ? array->elements : row->elements)) {
+                present.push_back(std::move(*inner));
+            }
+            continue;
+        }
+        present.push_back(ir_is_not_null(e));
     }
     return and_conditions(std::move(present));
 }
