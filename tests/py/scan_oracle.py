@@ -16,7 +16,9 @@ rows by the language's set rules, with no use of the compiler:
   empty, else its right one;
 - a boolean test over a multi-valued walk standing as a condition (a call, `in`, a
   comparison) is one answer for the object, whether some value passes, which `not` negates
-  whole; `all` holds when every value the whole walk reaches passes;
+  whole; `all` holds when every value the whole walk reaches passes; `any`/`all` over two walks
+  ask every combination of the elements they pass, the reads of one multi-valued step sharing
+  its element, and `!=` inside them compares each value (some value differs, for `any`);
 - at statement level a path from a type's name is the set of every object's values; the
   values of a statement's set are its rows;
 - aggregates skip empty values: `count` and `sum` of nothing are 0, `min`, `max` and `mean`
@@ -2011,9 +2013,10 @@ class ContentOracle:
         the reads of one multi-valued step sharing its element (walks with the first step in
         common or not, through one or two multi-valued steps); `!=` and `?!=` over every shape
         of walk inside `any`, `all` and `not` and standing alone, with a value and with a
-        missing one; and `not in` a sub-select that gives nothing."""
+        missing one; `not in` a sub-select that gives nothing; and aggregates of nothing inside
+        tuples, arrays and free objects."""
         form = self.pick(["type_path", "type_path", "two_types", "walks", "walks", "walks", "walks_condition",
-                          "unequal", "unequal", "unequal", "empty_subselect"])
+                          "unequal", "unequal", "unequal", "empty_subselect", "nothing", "nothing"])
         return getattr(self, "quantified_" + form)()
 
     # The walks of one value each, or several: a relative path from a type, through one step or
@@ -2237,6 +2240,36 @@ class ContentOracle:
         written = f"{text} not in {empty}"
         x = X(written if form == "filter" else f"{form}({written})", "bool", "one", ev, "not in")
         return self.shape_check(t, [], x, "quantified_empty_subselect")
+
+    def quantified_nothing(self) -> Check:
+        """An aggregate of nothing inside a tuple or an array (one inside the other too), as a
+        free object's field, or beside an element read off the tuple: `sum` and `count` of
+        nothing are 0 and keep the value; `min`, `max` and `mean` of nothing have none, and so
+        has the tuple or array holding it, and an element read off that tuple."""
+        sources = {"<int64>{}": [], "(select User filter .name = 'zz').age": [],
+                   "(select User filter .name = 'cy').age": [o.row["age"] for o in self.w.all("User")
+                                                             if o.row["name"] == "cy" and o.row["age"] is not None],
+                   "(select User filter .name = 'ann').age": [o.row["age"] for o in self.w.all("User")
+                                                              if o.row["name"] == "ann" and o.row["age"] is not None]}
+        source = self.pick(list(sources))
+        values = sources[source]
+        name = self.pick(["max", "min", "sum", "count", "math::mean"])
+        agg = {"max": lambda: max(values) if values else None, "min": lambda: min(values) if values else None,
+               "sum": lambda: sum(values), "count": lambda: len(values),
+               "math::mean": lambda: sum(values) / len(values) if values else None}[name]()
+        text = f"{name}({source})"
+        form = self.pick(["tuple", "array", "array_in_tuple", "tuple_in_array", "element", "object"])
+        if form == "element":  # the other element of a tuple that has no value
+            return Check(f"select (a := {text}, b := 1).b", [] if agg is None else [1], family="quantified_nothing")
+        built = {"tuple": (f"({text}, 1)", lambda v: [v, 1]), "array": (f"[{text}]", lambda v: [v]),
+                 "array_in_tuple": (f"([{text}], 1)", lambda v: [[v], 1]),
+                 "tuple_in_array": (f"[({text}, 1)]", lambda v: [[v, 1]]),
+                 "object": (f"({text}, 1)", lambda v: [v, 1])}[form]
+        value = None if agg is None else built[1](agg)
+        if form == "object":
+            return Check(f"select {{ t := {built[0]}, u := 2 }}", [canonical({"t": value, "u": 2})],
+                         family="quantified_nothing")
+        return Check(f"select {built[0]}", [] if value is None else [canonical(value)], family="quantified_nothing")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
