@@ -178,6 +178,17 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const pa
     const parse::Expr per_combination = names.expr(condition);
     // A condition over no multi-valued step is one value.
     if (names.tests_objects || std::ranges::none_of(names.many, [](bool m) { return m; })) return std::nullopt;
+    // Each multi-valued step must reach objects, whose rows the next steps read
+    // (a computed pointer's set of values is read as it stands).
+    for (const parse::Path* walk : names.walks) {
+        const schema::TypeDescriptor* owner = &subject;
+        std::span<const parse::PathStep> rest = walk->steps;
+        while (const std::size_t n = first_many_prefix(*this, *owner, rest)) {
+            owner = walk_path_types(*owner, rest.first(n), kCombinedWalkDepth).reached;
+            if (owner == nullptr) return std::nullopt;
+            rest = rest.subspan(n);
+        }
+    }
 
     // Whose row each walk's remaining steps are read from: -1 the object, else
     // a level, one per multi-valued step the walks pass, the steps that share
