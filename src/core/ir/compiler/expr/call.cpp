@@ -490,6 +490,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
             aggregate_sql_name(effective_namespace(call.module), call.name)) {
             walk_as_set(args.front());
         }
+        // A tuple with an element that is a set is the set of its tuples.
+        if (takes_set_first(call) && !args.empty() && tuple_holds_set(args.front())) {
+            args.front() = tuples_of_sets(std::move(args.front()));
+        }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();
             // A tuple one of whose elements has no value is none: it is not aggregated.
