@@ -1178,6 +1178,9 @@ public:
     ir::IrStmt compile_statement_assertion_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                   const parse::Expr& result,
                                                   bool distinct);
+    ir::IrStmt compile_assertion_over_write(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                            const parse::FunctionCall& call, const parse::Stmt& statement,
+                                            bool distinct);
     ir::IrStmt compile_object_set_membership_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                     const parse::Expr& result,
                                                     bool distinct);

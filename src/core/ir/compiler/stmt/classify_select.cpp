@@ -212,9 +212,13 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         }
     }
     // So is one that reads a type's rows only beside `??` (`'y' if (User.age ?? 0) > 40
-    // else 'n'`): every row's values, each a row of the statement.
+    // else 'n'`): every row's values, each a row of the statement. `??` of sets of
+    // objects is read as a select of their union, below.
+    const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();
+    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
+                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
     if (tested(ExpressionOverPath) && (find_path_root_in_expr(result) || reads_coalesced_sets(result)) &&
-        !aggregates_checked_set(result) && !checks_computed_set(result)) {
+        !aggregates_checked_set(result) && !checks_computed_set(result) && !objects_coalesced) {
         return ExpressionOverPath;
     }
     if (tested(TypeTest)) {
@@ -267,10 +271,6 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         if (binding_read_per_value(result) != nullptr) return BindingValues;
     }
     check_union_type_compat(result);
-    // `A ?? B` over sets of objects is read as a select of their union.
-    const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();
-    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
-                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
     if (is_free_result(result) && !objects_coalesced) return FreeRows;
     return ObjectRows;
 }
