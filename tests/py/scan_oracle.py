@@ -1756,8 +1756,9 @@ class ContentOracle:
         a shape's value keeps one answer per value; `all` and `any` over walks through several
         multi-valued steps quantify every value the whole walk reaches; at statement level,
         `array_agg` of an expression over a type's paths gathers only values, `??` beside a
-        type's path is the set of its values over every row in every form (as is the branch a
-        conditional chooses by a condition that reads no object one by one), two types' paths
+        type's path is the set of its values over every row in every form, what is built on it
+        answering for each value (as is the branch a conditional chooses by a condition that reads
+        no object one by one), two types' paths
         combine pair by pair, and a test over a type's path through a multi-valued step answers once
         per value it reaches."""
         form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
@@ -1922,13 +1923,13 @@ class ContentOracle:
             name = "count" if form == "count_distinct" else form
             return Check(f"select {name}({arg})", [canonical(answer)], family="rule_coalesced")
         if form in ("compared", "condition"):
-            # A set compared with one value: one answer, whether some value compares so.
+            # What is built on the set answers for each of its values, one row each.
             k = self.literal(kind if kind == "str" else "int")
             op = self.pick(["=", ">", "<="])
-            holds = any(compare(op, v, k.ev(None)[0]) for v in values)
+            holds = [compare(op, v, k.ev(None)[0]) for v in values]
             if form == "compared":
-                return Check(f"select {coalesced} {op} {k.text}", [holds], family="rule_coalesced")
-            return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if holds else "n"],
+                return Check(f"select {coalesced} {op} {k.text}", holds, family="rule_coalesced")
+            return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if h else "n" for h in holds],
                          family="rule_coalesced")
         if form == "chosen":  # a conditional whose condition reads no object one by one: a branch's set whole
             # (The statement reads no type the condition tests one by one elsewhere: it would test
@@ -2014,6 +2015,169 @@ class ContentOracle:
         if form == "count":
             return Check(f"select count({text})", [len(answers)], family="rule_walk_values")
         return Check(f"select {text}", answers, family="rule_walk_values")
+
+    # --- a statement's rows over `??` beside a type's path, and over a call's rows --------
+    # `??` beside a type's path is that path's values over every row (the other side where
+    # there is none), and what is built on it answers for each value, one row each, unless a
+    # filter or ordering reads that type's objects one by one: each object's own then. A type's
+    # path compared with the rows of a call compares every pair; `in` the rows is per value.
+    def row_check(self) -> Check:
+        form = self.pick(["coalesced_values", "coalesced_values", "coalesced_per_object", "unpacked_pairs"])
+        return getattr(self, "row_" + form)()
+
+    def row_coalesced_values(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        x = self.rule_root_path(kinds)
+        if x is None:
+            return self.row_coalesced_values()
+        root = x.text.split(".")[0]
+        other = self.literal(kind if kind == "str" else "int")
+        values = x.ev(self.env()) or other.ev(None)
+        coalesced = f"({x.text} ?? {other.text})"
+        k = self.literal(kind if kind == "str" else "int")
+        op = self.pick(["=", "!=", ">", "<="])
+        answers = [compare(op, v, k.ev(None)[0]) for v in values]
+        test = f"{coalesced} {op} {k.text}"
+        form = self.pick(["compared", "negated", "condition", "logic", "clauses", "two_types"])
+        if form == "compared":
+            return Check(f"select {test}", answers, family="row_coalesced_values")
+        if form == "negated":
+            return Check(f"select not ({test})", [not a for a in answers], family="row_coalesced_values")
+        if form == "condition":
+            return Check(f"select 'y' if {test} else 'n'", ["y" if a else "n" for a in answers],
+                         family="row_coalesced_values")
+        if form == "logic":
+            b = self.chance(0.5)
+            joiner = self.pick(["and", "or"])
+            rows = [(a and b) if joiner == "and" else (a or b) for a in answers]
+            return Check(f"select ({test}) {joiner} {'true' if b else 'false'}", rows, family="row_coalesced_values")
+        if form == "clauses":
+            # A filter that reads no object of the path's type one by one: `true`, or one over
+            # another type, which holds when some object of it passes.
+            other_type = self.pick([t for t in ("User", "Post", "Tag") if t != root])
+            key = KEY[other_type]
+            wanted = self.pick([o.row[key] for o in self.w.all(other_type)] + ["zz"])
+            clause, keeps = self.pick([("true", True),
+                                       (f"{other_type}.{key} = '{wanted}'",
+                                        any(o.row[key] == wanted for o in self.w.all(other_type)))])
+            return Check(f"select {test} filter {clause}", answers if keeps else [], family="row_coalesced_values")
+        y = self.rule_root_path(kinds, avoid=root)
+        if y is None:
+            return self.row_coalesced_values()
+        j = self.literal(kind if kind == "str" else "int")
+        other_values = y.ev(self.env()) or j.ev(None)
+        return Check(f"select {coalesced} {op} ({y.text} ?? {j.text})",
+                     cross(lambda a, c: compare(op, a, c), values, other_values), family="row_coalesced_values")
+
+    def row_coalesced_per_object(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        kind = self.pick(["int", "str"])
+        x = self.path(t, ["int", "int32"] if kind == "int" else ["str"], depth=self.pick([0, 0, 1, 2]))
+        if x is None:
+            return self.row_coalesced_per_object()
+        other = self.literal(kind if kind == "str" else "int")
+        key = KEY[t]
+        objs = self.w.all(t)
+
+        def own(o: Obj) -> list:
+            return x.ev(Env(self.w, o)) or other.ev(None)
+
+        value = f"{t}{x.text} ?? {other.text}"
+        fn = lambda v: v  # noqa: E731
+        if kind == "int" and self.chance(0.4):
+            value, fn = f"({value}) + 1", (lambda v: v + 1)
+        if self.chance(0.5):
+            o = self.pick(objs)
+            return Check(f"select {value} filter {t}.{key} = '{o.row[key]}'", [canonical(fn(v)) for v in own(o)],
+                         family="row_coalesced_per_object")
+        desc = self.chance(0.5)
+        objs = sorted(objs, key=lambda o: o.row[key], reverse=desc)
+        rows = [canonical(fn(v)) for o in objs for v in own(o)]
+        # The values one object reaches through a multi-valued step come in no order of their own.
+        return Check(f"select {value} order by {t}.{key}{' desc' if desc else ''}", rows, ordered=x.card != "many",
+                     family="row_coalesced_per_object")
+
+    def row_unpacked_pairs(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.row_unpacked_pairs()
+        pool = [1, 7, 10, 19, 25, 30, 41] if kind == "int" else list(NAMES) + ["Hello", "red", "x"]
+        items = self.r.sample(pool, self.r.randint(0, 3))
+        array = f"array_unpack(<array<{VEXL_TYPE[kind]}>>[{', '.join(lit(v, kind).text for v in items)}])"
+        values = x.ev(self.env())
+        op = self.pick(["=", "!=", "<", ">=", "in", "not in"])
+        if op in ("in", "not in"):  # the rows `in` tests against are whole for each value
+            return Check(f"select {x.text} {op} {array}", [(v in items) != (op == "not in") for v in values],
+                         family="row_unpacked_pairs")
+        if self.chance(0.5):
+            text, rows = f"{x.text} {op} {array}", cross(lambda a, b: compare(op, a, b), values, items)
+        else:
+            text, rows = f"{array} {op} {x.text}", cross(lambda a, b: compare(op, a, b), items, values)
+        if self.chance(0.3):
+            text, rows = f"not ({text})", [not v for v in rows]
+        return Check(f"select {text}", rows, family="row_unpacked_pairs")
+
+    # --- arrays and tuples with an element that has no value ------------------------------
+    # An array or tuple with an element that has no value (a parameter bound to None, the empty
+    # set, a binding of it, a sub-select that finds none, a property that is missing) has no
+    # value: a statement of it gives no row, a call of it or an element read off it has none,
+    # `??` gives the other side; a list bound whole as one parameter keeps its missing element.
+    def collection_check(self) -> Check:
+        kind = self.pick(["int", "str"])
+        t = VEXL_TYPE[kind]
+        bindings = []
+
+        def element():
+            form = self.pick(["lit", "lit", "absent", "empty", "subselect", "binding"])
+            if form == "lit":
+                x = self.literal(kind)
+                return x.text, x.ev(None)[0]
+            if form == "absent":
+                return absent(kind).text, None
+            if form == "empty":
+                return f"<{t}>{{}}", None
+            if form == "subselect":
+                who = self.pick(list(NAMES) + ["zz"])
+                prop = "age" if kind == "int" else "email"
+                found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+                return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+            name = f"b{len(bindings)}"
+            bound = self.pick([f"<{t}>{{}}", self.literal(kind).text])
+            bindings.append(f"{name} := {bound}")
+            return name, None if bound.endswith("{}") else (int(bound) if kind == "int" else bound[1:-1])
+
+        tuple_form = self.chance(0.35)
+        # A tuple has two elements at least: `(x)` is x itself.
+        elements = [element() for _ in range(self.r.randint(2 if tuple_form else 1, 3))]
+        texts = [e[0] for e in elements]
+        values = [e[1] for e in elements]
+        whole = None if any(v is None for v in values) else values
+        prefix = f"with {', '.join(bindings)} " if bindings else ""
+        built = f"({', '.join(texts)})" if tuple_form else f"[{', '.join(texts)}]"
+        uses = ["value", "element", "length"] if tuple_form else ["value", "element", "length", "coalesce", "unpack"]
+        use = self.pick(uses)
+        if use == "value":
+            return Check(f"{prefix}select {built}", [canonical(whole)] if whole is not None else [],
+                         keeps_none=True, family="collection_value")
+        if use == "element":
+            at = self.r.randrange(len(values))
+            q = f"{prefix}select {built}.{at}" if tuple_form else f"{prefix}select {built}[{at}]"
+            return Check(q, [canonical(whole[at])] if whole is not None else [], keeps_none=True,
+                         family="collection_element")
+        if use == "length":
+            if tuple_form:  # a tuple's length is the count of one tuple
+                return Check(f"{prefix}select count({built})", [1 if whole is not None else 0],
+                             family="collection_length")
+            return Check(f"{prefix}select len({built})", [len(whole)] if whole is not None else [], keeps_none=True,
+                         family="collection_length")
+        if use == "coalesce":
+            k = self.literal(kind)
+            chosen = whole if whole is not None else [k.ev(None)[0]]
+            return Check(f"{prefix}select {built} ?? [{k.text}]", [canonical(chosen)], family="collection_coalesce")
+        return Check(f"{prefix}select array_unpack({built})", [canonical(v) for v in whole or []],
+                     family="collection_unpack")
 
     # --- quantifiers over walks ------------------------------------------------------------
     def quantifier_check(self) -> Check:

@@ -256,14 +256,23 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
 ir::IrExpr Compiler::tuple_literal_element(std::span<const parse::Expr* const> elements, std::size_t at,
                                            const ExprContext& ctx) {
     ir::IrExpr value = compile_expr_ctx(*elements[at], ctx);
-    // The others are read only for whether they are there; one that does not
-    // compile is none of the statement's, as when it was not read at all.
+    // The others are read only for whether they are there (a set for how many
+    // tuples it makes); one that does not compile is none of the statement's,
+    // as when it was not read at all.
     std::vector<ir::IrExpr> others;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i == at) continue;
         if (auto other = unless_failed([&] { return compile_expr_ctx(*elements[i], ctx); })) {
             others.push_back(std::move(*other));
         }
+    }
+    // The element of each tuple: one per combination of the values of the
+    // elements that are sets, none where one has no value.
+    if (yields_array(value) || std::ranges::any_of(others, [](const ir::IrExpr& e) { return yields_array(e); })) {
+        std::vector<ir::IrExpr> read;
+        read.push_back(std::move(value));
+        for (auto& other : others) read.push_back(std::move(other));
+        return per_value(std::move(read), [](std::vector<ir::IrExpr> v) { return std::move(v[0]); });
     }
     if (auto present = elements_present(others)) {
         return ir::build::if_else(std::move(*present), std::move(value), ir::build::null());

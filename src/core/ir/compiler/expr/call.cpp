@@ -38,9 +38,10 @@ bool is_distinct_operand(const parse::Expr& e) {
     return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
 }
 
-bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
-    if (call.name == "assert_single") return true;
-    return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
+// An assertion, which over a sub-select checks the rows it gives (objects by
+// their ids), with or without a subject: a free object's field too.
+bool is_assertion(const parse::FunctionCall& call) noexcept {
+    return call.name == "assert_single" || call.name == "assert_exists" || call.name == "assert_distinct";
 }
 
 // An overload whose SQL is a template over its one argument: the template
@@ -127,7 +128,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
         return compile_sequence_fn(shape_scope, call);
     }
-    if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
+    if (in_std && is_assertion(call) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
     }
     if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
@@ -175,6 +176,8 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     } else {
         args.push_back(ir::build::array_from(compile_subquery_to_array_source(shape_scope, statement)));
     }
+    // Objects a walk reaches are checked by their ids, as a type's objects are.
+    objects_by_id(args.front());
     if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
     ir::IrFunctionCall out;
     out.name = call.name;
@@ -504,6 +507,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         if (marked != nullptr && (*marked)->op == parse::UnaryOpKind::Distinct && takes_set_first(call) &&
             aggregate_sql_name(effective_namespace(call.module), call.name)) {
             walk_as_set(args.front());
+        }
+        // A tuple with an element that is a set is the set of its tuples.
+        if (takes_set_first(call) && !args.empty() && tuple_holds_set(args.front())) {
+            args.front() = tuples_of_sets(std::move(args.front()));
         }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();

@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/may_be_empty.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -99,6 +100,18 @@ ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
     auto all = elements_present(*elements);
     if (!all) return built;
     return ir::build::if_else(std::move(*all), std::move(built), ir::build::null());
+}
+
+// The combinations leave out an element that has no value, as a missing value
+// combines with none: no condition of the tuple's own is kept.
+ir::IrExpr Compiler::tuples_of_sets(ir::IrExpr tuple) {
+    ir::IrExpr built = ir::take_built(std::move(tuple));
+    auto* row = built.get_if<ir::IrExpr::Row>();
+    if (row == nullptr) return built;
+    std::optional<std::vector<std::string>> names = std::move(row->names);
+    return per_value(std::move(row->elements), [&names](std::vector<ir::IrExpr> v) {
+        return ir::IrExpr(ir::IrExpr::Row{.elements = std::move(v), .names = names, .is_free_object = false});
+    });
 }
 
 std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExpr>& elements) const {

@@ -83,7 +83,9 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
     if (auto per_element = try_expr_per_root_element(shape_scope, select, expr, root, distinct)) {
         return std::move(*per_element);
     }
-    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
+    // `??` beside the path is each object's own, whether the path has a value
+    // there or not: read off the object's row, below.
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>(); b != nullptr && (*b)->op != BinOpKind::Coalesce) {
         // A path of another type beside it is read over every object of that type.
         const bool path_left = from_root((*b)->left);
         if (path_left || from_root((*b)->right)) return compile_binop_over_path(shape_scope, select, **b, path_left,
@@ -164,10 +166,16 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
             compared = b.op == BinOpKind::Eq ? BinOpKind::In : BinOpKind::NotIn;
         }
     }
-    // Another type's rows on the other side (`User.age = Post.views`): two
-    // sets of rows, which compare pair by pair, as any operator combines them.
+    // Another type's rows on the other side (`User.age = Post.views`), or the
+    // rows of a call (`User.age = array_unpack(…)`): two sets of rows, which
+    // compare pair by pair, as any operator combines them. The set `in` tests
+    // against is whole for each value.
+    const parse::Expr& other_side = path_left ? b.right : b.left;
+    const bool call_rows =
+        b.op != BinOpKind::In && b.op != BinOpKind::NotIn && holds_row_call(other_side);
+    if (call_rows && !yields_array(other)) other = rows_as_set(std::move(other));
     const bool other_rows =
-        yields_array(other) && !root_reads(rewrite_abs_to_partial(path_left ? b.right : b.left, root)).each.empty();
+        yields_array(other) && (call_rows || !root_reads(rewrite_abs_to_partial(other_side, root)).each.empty());
     ir::IrExpr value = path_value(out);
     // Membership is asked of the path's object, whichever side it stands on.
     auto [left, right] = path_left || compared != b.op ? std::pair(std::move(value), std::move(other))
@@ -180,14 +188,6 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
             return out;
         }
         out.result = scalar_result(compare_values(std::move(left), compared, std::move(right)));
-        return out;
-    }
-    // `(select …) ?? Tag.name`: the other operand's set whole, when it has any
-    // value, as `??` takes sets anywhere; not one result per value, which
-    // gave no row where the set was empty.
-    if (b.op == BinOpKind::Coalesce) {
-        compile_binop_operands(b, left, right, ExprContext::bound(type, out.root.alias, shape_scope));
-        out.result = scalar_result(std::move(left));
         return out;
     }
     const BinOpKind op = b.op;
