@@ -12,6 +12,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/debug.hpp"
 #include "core/ir/may_be_empty.hpp"
 #include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
@@ -85,6 +86,67 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     return ir::may_be_empty(e);
 }
 
+bool strict_operator(parse::BinOpKind op) noexcept {
+    using K = parse::BinOpKind;
+    switch (op) {
+        case K::Add: case K::Sub: case K::Mul: case K::Div: case K::FloorDiv: case K::Mod: case K::Pow:
+        case K::Eq: case K::Ne: case K::Lt: case K::Le: case K::Gt: case K::Ge:
+        case K::Like: case K::Ilike: case K::NotLike: case K::NotIlike: return true;
+        default: return false;
+    }
+}
+
+// The tests that a value that may be missing is there, each of as little as
+// the value lets it be, so that no operand is written, and computed, again (a
+// sequence's next value beside a parameter): an operator that has no value
+// where an operand has none is there where its operands are, an array or tuple
+// built here where its own condition holds; anything else is tested whole.
+void presence_tests(const ir::IrExpr& e, const std::function<bool(const ir::IrExpr::ColumnRef&)>& required,
+                    std::vector<ir::IrExpr>& out) {
+    // A parameter written without a cast has no type the server could test it
+    // by alone: it is taken as there, as its text would be.
+    if (e.is<ir::IrExpr::Param>() || !reads_missing(e, required)) return;
+    if (ir::present_collection(e) != nullptr) {
+        out.push_back((*e.get_if<ir::Box<ir::IrIfElse>>())->condition);
+        return;
+    }
+    // One taken out of that test is never null: it is there where each of its
+    // elements is (`([max(<int64>{})], 1)` has no value).
+    const auto* array = e.get_if<ir::IrExpr::Array>();
+    const auto* row = e.get_if<ir::IrExpr::Row>();
+    if (array != nullptr || (row != nullptr && !row->is_free_object)) {
+        for (const auto& element : array != nullptr ? array->elements : row->elements) {
+            presence_tests(element, required, out);
+        }
+        return;
+    }
+    const ir::IrExpr* operand = nullptr;
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) operand = &(*cast)->expr;
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>();
+        u != nullptr && ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not)) {
+        operand = &(*u)->operand;
+    }
+    // A cast of a column or a parameter is tested as it is, typed.
+    if (operand != nullptr && (operand->is<ir::Box<ir::IrBinOp>>() || operand->is<ir::Box<ir::IrUnaryOp>>() ||
+                               e.is<ir::Box<ir::IrUnaryOp>>())) {
+        presence_tests(*operand, required, out);
+        return;
+    }
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        const auto spine = left_spine(**b);
+        // An operand that is a parameter without a cast takes its type from the
+        // operator: the operator is tested whole.
+        const bool untyped = spine.back()->left.is<ir::IrExpr::Param>() ||
+                             std::ranges::any_of(spine, [](const ir::IrBinOp* op) { return op->right.is<ir::IrExpr::Param>(); });
+        if (!untyped && std::ranges::all_of(spine, [](const ir::IrBinOp* op) { return strict_operator(op->op); })) {
+            presence_tests(spine.back()->left, required, out);
+            for (const ir::IrBinOp* op : spine) presence_tests(op->right, required, out);
+            return;
+        }
+    }
+    out.push_back(ir_is_not_null(e));
+}
+
 }  // namespace
 
 // An array or a tuple one of whose elements has no value has none itself (it
@@ -117,23 +179,15 @@ ir::IrExpr Compiler::tuples_of_sets(ir::IrExpr tuple) {
 std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExpr>& elements) const {
     const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
     std::vector<ir::IrExpr> present;
-    for (const auto& e : elements) {
-        // A parameter written without a cast has no type the server could test
-        // it by alone: it is taken as there, as its text would be.
-        if (e.is<ir::IrExpr::Param>()) continue;
-        if (!reads_missing(e, required)) continue;
-        // An array or tuple taken out of its own test is never null: it is there
-        // where each of its elements is (`([max(<int64>{})], 1)` has no value).
-        const auto* array = e.get_if<ir::IrExpr::Array>();
-        const auto* row = e.get_if<ir::IrExpr::Row>();
-        if (array != nullptr || (row != nullptr && !row->is_free_object)) {
-            if (auto inner = elements_present(array != nullptr ? array->elements : row->elements)) {
-                present.push_back(std::move(*inner));
-            }
-            continue;
-        }
-        present.push_back(ir_is_not_null(e));
-    }
+    for (const auto& e : elements) presence_tests(e, required, present);
+    // A value two elements read (`($a + 1, $a * 2)`) is tested once.
+    std::vector<std::string> seen;
+    std::erase_if(present, [&](const ir::IrExpr& test) {
+        std::string text = ir::debug_text(test);
+        if (std::ranges::find(seen, text) != seen.end()) return true;
+        seen.push_back(std::move(text));
+        return false;
+    });
     return and_conditions(std::move(present));
 }
 
