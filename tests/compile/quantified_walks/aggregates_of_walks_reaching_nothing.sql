@@ -2,15 +2,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    CASE WHEN (CASE WHEN ((SELECT max("t2"."age")
+    CASE WHEN ((SELECT max("t2"."age")
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL))) IS NOT NULL) THEN ARRAY[(SELECT max("t2"."age")
-FROM "public"."User" AS "t1"
-JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
-JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL)))] ELSE NULL END IS NOT NULL) THEN ROW(CASE WHEN ((SELECT max("t2"."age")
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL))) IS NOT NULL) THEN ROW(CASE WHEN ((SELECT max("t2"."age")
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
