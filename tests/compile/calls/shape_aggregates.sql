@@ -10,7 +10,7 @@ FROM "public"."User" AS "t2"
 JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE (("t2"."id" = "t0"."id") AND ("t3"."age" IS NOT NULL))), (0)),
-    (NOT EXISTS((SELECT "t6"."id"
+    (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t5"
 JOIN "public"."User.friends" AS "t7" ON "t7"."source" = "t5"."id"
 JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
