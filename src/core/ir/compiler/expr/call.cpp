@@ -125,7 +125,9 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (auto refused = set_of_other_type(call)) fail(type_err(std::move(*refused)));
     if (in_std && call.name == "notify") return compile_notify(call, ctx);
     if (in_std && call.name == "notify_raw") return compile_notify_raw(call, ctx);
-    if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
+    // The sequence is named by its scalar type wherever the call stands, never
+    // read as a path of the object in scope.
+    if (in_std && (call.name == "sequence_next" || call.name == "sequence_reset")) {
         return compile_sequence_fn(shape_scope, call);
     }
     if (in_std && is_assertion(call) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {

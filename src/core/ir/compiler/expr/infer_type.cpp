@@ -120,24 +120,15 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
     return present(call.return_pg_type);
 }
 
+// Whether the expression is array_agg over a set literal's values.
+const ir::IrExpr::AggOverSet* gathered_set(const ir::IrExpr& e) {
+    const auto* agg = e.get_if<ir::IrExpr::AggOverSet>();
+    return agg != nullptr && !agg->schema && agg->fn_name == "array_agg" && !agg->elems.empty() ? agg : nullptr;
+}
+
 std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) {
-    const auto t = infer_ir_type(*s.expr);
-    if (!s.is_array) return t;
-    // An element of the values of a path walk: of the walk's value type.
-    if (const auto* from = s.expr->get_if<ir::IrExpr::ArrayFromSelect>()) {
-        const auto* path = from->source->get_if<ir::IrArraySource::PathSelect>();
-        const auto* scalar = path ? path->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
-        if (scalar) return infer_ir_type(scalar->value);
-    }
-    // An element of an array written out: of its first element's type.
-    if (const auto* array = ir::as_built(*s.expr).get_if<ir::IrExpr::Array>(); array != nullptr && !array->elements.empty()) {
-        return infer_ir_type(array->elements.front());
-    }
-    // An expression of no known type may still be a standard-library call whose
-    // overloads all return arrays of one element type.
-    if (!t) return stdlib_array_element_type(*s.expr);
-    if (!ends_as_array(t)) return std::nullopt;
-    return t->substr(0, t->size() - 2);
+    if (!s.is_array) return infer_ir_type(*s.expr);
+    return element_ir_type(*s.expr);
 }
 
 // Comparisons and logical operators are truth values; `??` and `++` have the
@@ -266,6 +257,40 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr) {
     }
 }
 
+std::optional<std::string_view> element_ir_type(const ir::IrExpr& expr) {
+    using E = ir::IrExpr;
+    const ir::IrExpr& e = unwrap_coalesce(expr);
+    if (const auto* ie = e.get_if<ir::Box<ir::IrIfElse>>(); ie != nullptr && !ir::as_built(e).is<E::Array>()) {
+        if (auto t = element_ir_type((*ie)->if_)) return t;
+        return element_ir_type((*ie)->else_);
+    }
+    // An array written out: of its first element's type.
+    if (const auto* array = ir::as_built(e).get_if<E::Array>()) {
+        return array->elements.empty() ? std::nullopt : infer_ir_type(array->elements.front());
+    }
+    if (const auto* slice = e.get_if<E::Slice>(); slice != nullptr && slice->is_array) return element_ir_type(*slice->expr);
+    if (const auto* call = builtin_call(e); call && call->name == "array_agg" && !call->args.empty()) {
+        return infer_ir_type(call->args.front());
+    }
+    if (const auto* agg = gathered_set(e)) return infer_ir_type(agg->elems.front());
+    if (const auto* from = e.get_if<E::ArrayFromSelect>()) {
+        const auto& source = *from->source;
+        // The values of a path walk: of the walk's value type.
+        if (const auto* path = source.get_if<ir::IrArraySource::PathSelect>()) {
+            const auto* scalar = path->path->result.get_if<ir::IrPathResult::Scalar>();
+            return scalar ? infer_ir_type(scalar->value) : std::nullopt;
+        }
+        if (const auto* unnested = source.get_if<ir::IrArraySource::Unnested>()) return infer_ir_type(unnested->value);
+        return std::nullopt;
+    }
+    const auto t = infer_ir_type(e);
+    // An expression of no known type may still be a standard-library call whose
+    // overloads all return arrays of one element type.
+    if (!t) return stdlib_array_element_type(e);
+    if (!ends_as_array(t)) return std::nullopt;
+    return t->substr(0, t->size() - 2);
+}
+
 std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
     using E = ir::IrExpr;
     auto array_of = [](std::optional<std::string_view> element) -> std::optional<std::string> {
@@ -283,6 +308,9 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
     }
     if (const auto* call = builtin_call(e); call && call->name == "array_agg") {
         return call->args.empty() ? std::nullopt : array_of(infer_ir_type(call->args.front()));
+    }
+    if (gathered_set(e) != nullptr || (e.is<E::Slice>() && e.get_if<E::Slice>()->is_array)) {
+        return array_of(element_ir_type(e));
     }
     if (const auto* array = ir::as_built(e).get_if<E::Array>()) {
         if (array->elements.empty()) return "text[]";
@@ -315,6 +343,8 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
 bool is_array_expr(const ir::IrExpr& expr) {
     const ir::IrExpr& e = unwrap_coalesce(expr);
     if (ir::as_built(e).is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    if (gathered_set(e) != nullptr) return true;
+    if (const auto* slice = e.get_if<ir::IrExpr::Slice>()) return slice->is_array;
     if (const auto* call = builtin_call(e)) {
         bool any = false;
         for (const auto& fn : stdlib::registry()) {

@@ -25,6 +25,10 @@ std::optional<std::string_view> infer_ir_type(const ir::IrExpr& expr);
 // holding it: arrays built by the expression are typed as arrays.
 std::optional<std::string> ir_value_type(const ir::IrExpr& expr);
 
+// The type of the elements of the array an expression yields: written out,
+// sliced, gathered, read off a walk or typed; none where it cannot be told.
+std::optional<std::string_view> element_ir_type(const ir::IrExpr& expr);
+
 // Whether the expression yields an array.
 bool is_array_expr(const ir::IrExpr& expr);
 

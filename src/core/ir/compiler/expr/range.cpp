@@ -2,6 +2,8 @@
 // their bounds and flags, and multiranges from an array literal of ranges.
 // Flags written as literals give the plain constructor; flags known only when
 // the query runs are tested in the SQL.
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
@@ -50,12 +52,16 @@ ir::IrExpr templated(std::string name, std::vector<ir::IrExpr> args, std::string
 }  // namespace
 
 std::optional<std::string_view> range_element_type(std::string_view range) noexcept {
-    if (range == "int8range") return "int8";
-    if (range == "int4range") return "int4";
-    if (range == "numrange") return "numeric";
-    if (range == "tsrange") return "timestamp";
-    if (range == "tstzrange") return "timestamptz";
-    if (range == "daterange") return "date";
+    // A multirange's points are its ranges'.
+    static constexpr std::pair<std::string_view, std::string_view> kPoints[] = {
+        {"int8range", "int8"},          {"int4range", "int4"},          {"numrange", "numeric"},
+        {"tsrange", "timestamp"},       {"tstzrange", "timestamptz"},   {"daterange", "date"},
+        {"int8multirange", "int8"},     {"int4multirange", "int4"},     {"nummultirange", "numeric"},
+        {"tsmultirange", "timestamp"},  {"tstzmultirange", "timestamptz"}, {"datemultirange", "date"},
+    };
+    for (const auto& [name, point] : kPoints) {
+        if (name == range) return point;
+    }
     return std::nullopt;
 }
 

@@ -6,7 +6,8 @@
 
 namespace zorva::compiler {
 
-// The element type of a range type ("int8" of "int8range"); none for another type.
+// The element type of a range or multirange type ("int8" of "int8range" and of
+// "int8multirange"); none for another type.
 std::optional<std::string_view> range_element_type(std::string_view range) noexcept;
 
 // The SQL of `range_unpack` over a range of type `range`, with a step or

@@ -294,9 +294,49 @@ bool is_untyped_empty_set(const ir::IrExpr& e) {
 
 bool is_generic(Kind k) noexcept { return k == Kind::Any || k == Kind::AnyOrderable || k == Kind::AnyPoint; }
 
+// The type of an element of an array of integer literals, as the server types
+// it: int4 while every literal fits one.
+std::string_view literal_integers_element(const ir::IrExpr& array) {
+    for (const auto& element : ir::as_built(array).get_if<ir::IrExpr::Array>()->elements) {
+        const auto v = integer_literal_value(element);
+        if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
+            return "int8";
+        }
+    }
+    return "int4";
+}
+
+// The type a parameter's placeholder takes from its argument: an array's
+// element type (an element of an int4 array is an int4, which what is computed
+// of it must widen as it does any int4), a range's or multirange's point type,
+// a value's own type, one value of a set given whole. None where the parameter
+// has no placeholder or the argument does not tell.
+std::optional<std::string> placeholder_type(const stdlib::ZorvaType& param, const ir::IrExpr& arg) {
+    const Kind kind = param.kind();
+    if ((kind == Kind::Array || kind == Kind::Range || kind == Kind::Multirange) &&
+        !is_generic(param.element().kind())) {
+        return std::nullopt;
+    }
+    if (kind == Kind::Array) {
+        if (is_untyped_integer_array(arg)) return std::string(literal_integers_element(arg));
+        const auto array = ir_value_type(arg);
+        if (!array || !array->ends_with("[]")) return std::nullopt;
+        return std::string(literal_sentinel_to_pg(std::string_view(*array).substr(0, array->size() - 2)));
+    }
+    if (kind == Kind::Range || kind == Kind::Multirange) {
+        const auto range = infer_ir_type(arg);
+        const auto point = range ? range_element_type(*range) : std::nullopt;
+        return point ? std::optional<std::string>(*point) : std::nullopt;
+    }
+    if (!is_generic(kind) && !(kind == Kind::Set && is_generic(param.element().kind()))) return std::nullopt;
+    if (const auto type = infer_ir_type(arg)) return std::string(literal_sentinel_to_pg(*type));
+    // A set of values given whole (assert_single's): of its values' type.
+    return yields_array(arg) ? set_element_type(arg) : std::nullopt;
+}
+
 // The declared return type. A generic one (min's anyorderable, array_agg's
-// array<any>) is told from the first argument when the first parameter is
-// generic too: one value of a set, or one value itself.
+// array<any>, range_get_lower's anypoint) is the type the placeholder takes
+// from the first argument that tells it.
 std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::span<const ir::IrExpr> args) {
     const stdlib::ZorvaType* t = &fn.return_type;
     // A set-returning call gives one value of the set's element type per row.
@@ -305,26 +345,11 @@ std::optional<std::string> return_pg_type(const stdlib::FnDescriptor& fn, std::s
     const bool array = t->kind() == Kind::Array;
     const Kind element = array ? t->element().kind() : t->kind();
     if (const auto pg = scalar_kind_pg(element); pg && array) return std::string(*pg) + "[]";
-    if (!is_generic(element) || args.empty() || fn.params.empty()) return std::nullopt;
-    const stdlib::ZorvaType& first_param = fn.params.front().type;
-    // An element of an array, or an array made of one, is of the array's type
-    // (array_get, array_slice): an int4 array's element is an int4, which what is
-    // computed of it must widen as it does any int4.
-    if (first_param.kind() == Kind::Array && is_generic(first_param.element().kind())) {
-        const auto first = infer_ir_type(args.front());
-        if (!first || !first->ends_with("[]")) return std::nullopt;
-        return std::string(array ? *first : first->substr(0, first->size() - 2));
+    if (!is_generic(element)) return std::nullopt;
+    for (std::size_t i = 0; i < args.size() && i < fn.params.size(); ++i) {
+        if (auto type = placeholder_type(fn.params[i].type, args[i])) return *type + (array ? "[]" : "");
     }
-    const bool takes_values = is_generic(first_param.kind()) ||
-                              (first_param.kind() == Kind::Set && is_generic(first_param.element().kind()));
-    if (!takes_values) return std::nullopt;
-    if (const auto first = infer_ir_type(args.front())) {
-        return std::string(literal_sentinel_to_pg(*first)) + (array ? "[]" : "");
-    }
-    // A set of values given whole (assert_single's): of its values' type.
-    auto values = yields_array(args.front()) ? set_element_type(args.front()) : std::nullopt;
-    if (!values) return std::nullopt;
-    return *values + (array ? "[]" : "");
+    return std::nullopt;
 }
 
 // The arguments as the overloads are chosen by: a set of values stands for

@@ -251,9 +251,20 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
     if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);
     }
+    // Whichever branch is chosen; a condition without a value chooses the last.
+    if (const auto* choice = value.get_if<ir::Box<ir::IrIfElse>>()) {
+        return may_be_missing((*choice)->if_, required) || may_be_missing((*choice)->else_, required);
+    }
     if (const auto* b = value.get_if<ir::Box<ir::IrBinOp>>()) {
-        const auto operands = chain_operands(**b);
-        return std::ranges::any_of(operands, [&](const ir::IrExpr* operand) { return may_be_missing(*operand, required); });
+        // Folded up the chain: `??` has no value only where neither side has one,
+        // any other operator where either side has none.
+        const auto spine = left_spine(**b);
+        bool missing = may_be_missing(spine.back()->left, required);
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+            const bool right = may_be_missing((*it)->right, required);
+            missing = (*it)->op == parse::BinOpKind::Coalesce ? missing && right : missing || right;
+        }
+        return missing;
     }
     return true;
 }

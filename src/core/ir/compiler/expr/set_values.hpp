@@ -93,8 +93,9 @@ struct SetComparison {
 
 // Whether a single value may be missing (SQL null): anything but a literal, an
 // object's id, a column `required` knows holds a value in every row, or an
-// operator, cast, negation or tuple of those alone. A parameter may be missing: the
-// caller may bind an optional one to nothing.
+// operator, cast, negation, tuple or conditional of those alone, or `??` with
+// such a side. A parameter may be missing: the caller may bind an optional one
+// to nothing.
 using RequiredColumn = std::function<bool(const ir::IrExpr::ColumnRef&)>;
 bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required);
 

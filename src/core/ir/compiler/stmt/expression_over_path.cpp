@@ -63,16 +63,22 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
     // An object for which the expression has no value gives no row, not a
     // null: a value missing under an operator, a cast or a call leaves none,
-    // and `Comment.parent is Comment` asks of the objects the path reaches. A
-    // tuple is tested element by element below; a call over one path reads
-    // only the values there are, and an aggregate of the rows is one value.
-    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
-        read != nullptr && !yields_array(read->value) &&
-        (result.is<parse::Expr::TypeIs>() || (!reads.each.empty() && !over_one_path(result) &&
-                                             !result.is<parse::Expr::Tuple>() &&
-                                             !result.is<parse::Expr::NamedTuple>()))) {
-        ir::IrExpr present = ir_is_not_null(read->value);
-        rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
+    // nor has `??` one where neither side has (the statement ranging over the
+    // objects for a filter or an ordering), and `Comment.parent is Comment`
+    // asks of the objects the path reaches. A tuple is tested element by
+    // element below; a call over one path reads only the values there are, and
+    // an aggregate of the rows is one value.
+    if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>(); read != nullptr && !yields_array(read->value)) {
+        const bool one_value = !ranging.empty() && !over_one_path(result) && !result.is<parse::Expr::Tuple>() &&
+                               !result.is<parse::Expr::NamedTuple>();
+        // Read one by one for the clauses alone, the path stands beside `??`.
+        const bool may_have_none =
+            !reads.each.empty() || may_be_missing(read->value, [this](const auto& c) { return is_required_column(c); });
+        if (result.is<parse::Expr::TypeIs>() || (one_value && may_have_none)) {
+            ir::IrExpr present = ir_is_not_null(read->value);
+            rows.filter =
+                rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
+        }
     }
     // A tuple per object has no value where one of its elements has none: the
     // object gives no row. An element that is a set would make one tuple per
