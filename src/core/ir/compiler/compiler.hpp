@@ -397,6 +397,8 @@ public:
     ir::IrExpr compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx);
     ir::IrExpr compile_named_tuple(const parse::Expr::NamedTuple& tuple, const ExprContext& ctx);
     ir::IrExpr compile_array(const parse::Expr::Array& array, const ExprContext& ctx);
+    // An array literal's element as one value, a tuple's elements inside it too.
+    ir::IrExpr array_element(ir::IrExpr element) const;
     ir::IrExpr compile_set(const parse::Expr::Set& set, const ExprContext& ctx);
     ir::IrExpr compile_set_op(ir::SetOpKind op, const parse::Expr& left, const parse::Expr& right,
                               const ExprContext& ctx);

@@ -206,10 +206,20 @@ ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, c
     return present_when_complete(std::move(row));
 }
 
+// An array's element is one value: a walk is read as one, also where it is an
+// element of a tuple the array holds, whose elements are asked again whether
+// each is there.
+ir::IrExpr Compiler::array_element(ir::IrExpr element) const {
+    if (!tuple_holds_set(element)) return set_walk_as_scalar(std::move(element));
+    ir::IrExpr built = ir::take_built(std::move(element));
+    for (auto& e : built.get_if<ir::IrExpr::Row>()->elements) e = array_element(std::move(e));
+    return present_when_complete(std::move(built));
+}
+
 ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
     ir::IrExpr::Array out;
     out.elements.reserve(array.elements.size());
-    for (const auto& e : array.elements) out.elements.push_back(set_walk_as_scalar(compile_expr_ctx(e, ctx)));
+    for (const auto& e : array.elements) out.elements.push_back(array_element(compile_expr_ctx(e, ctx)));
     // The array's type is its first element's: float literals beside a decimal
     // are decimals, where the server would make every element a float.
     const auto first = out.elements.empty() ? std::nullopt : infer_ir_type(out.elements.front());

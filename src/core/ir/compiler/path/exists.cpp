@@ -82,6 +82,9 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::value_exists(ir::IrExpr value) {
+    // A tuple with an element that is a set is the set of its tuples: there is
+    // one where each such set has a value.
+    if (tuple_holds_set(value)) value = tuples_of_sets(std::move(value));
     if (auto* set_op = value.get_if<ir::IrExpr::SetOp>()) {
         set_op->mode = ir::SetOpMode(ir::SetOpMode::Exists{});
         return value;

@@ -2,6 +2,7 @@
 // other CTE can be mistaken for, and what later reads of the binding need (its
 // row type, its cardinality, its free row, its loop) is recorded here.
 #include <algorithm>
+#include <span>
 #include <fmt/format.h>
 
 #include "common/text/utf8.hpp"
@@ -80,10 +81,33 @@ std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string
     return n < count ? std::optional(n) : std::nullopt;
 }
 
+// One tuple's elements added to those of the tuples before it; false when it
+// has another number of them. An element is typed as the tuples give it, a
+// number of several types as the widest.
+bool add_tuple_elements(std::vector<Binding::TupleElement>& out, std::span<const ir::IrExpr* const> elements,
+                        std::span<const std::string> names) {
+    if (elements.empty() || (!out.empty() && elements.size() != out.size())) return false;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto inferred = infer_ir_type(*elements[i]);
+        std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
+        const bool array = ir::as_built(*elements[i]).is<ir::IrExpr::Array>() || type.ends_with("[]");
+        if (out.size() <= i) {
+            out.push_back({.name = i < names.size() ? names[i] : std::string(), .pg_type = std::move(type),
+                           .mixed = false, .array = array, .attribute = fmt::format("f{}", i + 1)});
+            continue;
+        }
+        out[i].array = out[i].array || array;
+        if (out[i].pg_type != type) {
+            out[i].mixed = true;
+            if (out[i].pg_type == "int8" || type == "numeric") out[i].pg_type = std::move(type);
+        }
+    }
+    return true;
+}
+
 // The elements of the tuples a statement's rows are, when every row is a tuple
 // literal of as many elements (a set of them, `{(1, 'a')}` of one); none
-// otherwise. An element is typed as the rows give it, a number of several types
-// as the widest.
+// otherwise.
 std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
     const auto* s = stmt.get_if<ir::IrSelect>();
     if (s == nullptr || s->rows.empty()) return {};
@@ -92,25 +116,30 @@ std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
         const auto* free = row.get_if<ir::IrFreeExpr>();
         const auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
         const auto* tuple = scalar != nullptr ? ir::as_built(scalar->value).get_if<ir::IrExpr::Row>() : nullptr;
-        if (tuple == nullptr || tuple->is_free_object || tuple->elements.empty()) return {};
-        if (!out.empty() && tuple->elements.size() != out.size()) return {};
-        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-            const auto inferred = infer_ir_type(tuple->elements[i]);
-            std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
-            const bool array = ir::as_built(tuple->elements[i]).is<ir::IrExpr::Array>() || type.ends_with("[]");
-            if (out.size() <= i) {
-                out.push_back({.name = tuple->names && i < tuple->names->size() ? (*tuple->names)[i] : std::string(),
-                               .pg_type = std::move(type), .mixed = false, .array = array,
-                               .attribute = fmt::format("f{}", i + 1)});
-                continue;
-            }
-            out[i].array = out[i].array || array;
-            if (out[i].pg_type != type) {
-                out[i].mixed = true;
-                if (out[i].pg_type == "int8" || type == "numeric") out[i].pg_type = std::move(type);
-            }
+        if (tuple == nullptr || tuple->is_free_object) return {};
+        std::vector<const ir::IrExpr*> elements;
+        for (const auto& e : tuple->elements) elements.push_back(&e);
+        if (!add_tuple_elements(out, elements, tuple->names ? *tuple->names : std::vector<std::string>{})) return {};
+    }
+    return out;
+}
+
+// The elements of the one tuple a statement selects as its row, tested for
+// each element's value or made of the values of sets: read off the rows'
+// records, as the elements of several tuples are.
+std::vector<Binding::TupleElement> row_tuple_elements(const ir::IrFreeExpr& row) {
+    std::vector<const ir::IrExpr*> elements;
+    std::vector<std::string> names;
+    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) {
+        for (const auto& e : tuple->elements) elements.push_back(&e);
+    } else if (const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
+        for (const auto& [name, e] : named->fields) {
+            names.push_back(name);
+            elements.push_back(&e);
         }
     }
+    std::vector<Binding::TupleElement> out;
+    if (!add_tuple_elements(out, elements, names)) return {};
     return out;
 }
 
@@ -252,11 +281,12 @@ ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, 
     // its rows' columns, not values to read in place of the binding.
     const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
     const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
+    std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
     if ((tuple != nullptr && (!tuple->unnested.empty() || tuple->present)) ||
         (named != nullptr && (!named->unnested.empty() || named->present))) {
+        if (elements.empty()) elements = row_tuple_elements(*free_row);
         free_row.reset();
     }
-    std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
     if (elements.empty()) elements = named_tuple_elements(*this, kind);
     bind_cte(name, std::string(cte), kind, std::move(free_row));
     if (auto* values = scopes.find(name)->get_if<Binding::CteValues>()) values->tuple_elements = std::move(elements);
