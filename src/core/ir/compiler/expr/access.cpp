@@ -483,6 +483,15 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         std::string field = layout.members[n].key.value_or(std::to_string(n));
         return composite_attribute(*this, std::move(container), layout, std::move(field));
     }
+    // A record enumerate gives: its index or its value, by the column's name.
+    if (const auto* call = container.get_if<ir::IrFunctionCall>();
+        call != nullptr && call->schema == "_zorva" && call->name == "enumerate" && !call->args.empty() && n < 2) {
+        std::optional<std::string> type = "int8";
+        if (n == 1) type = element_ir_type(call->args.front()).transform([](auto t) {
+            return std::string(literal_sentinel_to_pg(t));
+        });
+        return ir::IrExpr::CompositeField{std::move(container), n == 0 ? "index" : "value", std::move(type)};
+    }
     // Tuple values outside literals are read as JSON arrays.
     return as_declared_member(ir::IrExpr::JsonbIndex{std::move(container), n}, declared_index_type(*access.expr, n));
 }

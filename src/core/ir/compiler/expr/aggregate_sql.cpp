@@ -83,9 +83,9 @@ std::string_view over_elements(std::string_view sql_name, const ir::IrExpr& arra
 // The least or greatest of an array's elements is of their type, not the array's
 // the call is given; none for an array of literals the server types itself.
 std::optional<std::string> least_or_greatest_type(std::string_view sql_name, const ir::IrExpr& array) {
-    const auto type = infer_ir_type(array);
-    if ((sql_name != "min" && sql_name != "max") || !type || !type->ends_with("[]")) return std::nullopt;
-    return std::string(type->substr(0, type->size() - 2));
+    const auto element = element_ir_type(array);
+    if ((sql_name != "min" && sql_name != "max") || !element) return std::nullopt;
+    return std::string(literal_sentinel_to_pg(*element));
 }
 
 std::string_view quantifier_sql(bool any) noexcept { return any ? "bool_or" : "bool_and"; }
