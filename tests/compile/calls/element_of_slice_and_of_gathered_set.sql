@@ -1,0 +1,1 @@
+SELECT (_zorva.array_subscript((ARRAY[20, 1])[(0) + 1:1], (0)::bigint), _zorva.array_subscript((SELECT array_agg(v) FROM (SELECT unnest(ARRAY[20, 1])) AS _set(v)), (1)::bigint), _zorva.array_subscript((ARRAY['a', 'b'])[(1) + 1:], (0)::bigint), _zorva.array_subscript((SELECT array_agg(v) FROM (SELECT unnest(ARRAY['x', 'y'])) AS _set(v)), ((-1))::bigint)) AS result

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (("_zorva"."enumerate"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY['a', 'b']) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v"))))."index" * 10) AS v OFFSET 0) AS _scalar
