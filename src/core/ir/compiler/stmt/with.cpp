@@ -64,6 +64,20 @@ bool fixed_value(const ir::IrExpr& e) {
     return cast != nullptr && fixed_value((*cast)->expr);
 }
 
+// Whether a statement's one tuple is made of the values of sets it unnests
+// (one tuple per combination), or is there only where each element is.
+bool unnests_sets(const ir::IrFreeExpr& row) {
+    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) return !tuple->unnested.empty();
+    const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>();
+    return named != nullptr && !named->unnested.empty();
+}
+
+bool tests_elements(const ir::IrFreeExpr& row) {
+    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) return tuple->present.has_value();
+    const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>();
+    return named != nullptr && named->present.has_value();
+}
+
 // The position of `field` in a tuple binding's row: its name, or its place
 // written in digits; none when the row has no such element.
 std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string_view field) {
@@ -257,7 +271,8 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
         const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
         const auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
         if (call != nullptr && call->name == "unnest" && !call->schema) return false;
-        return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
+        return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>() &&
+               !unnests_sets(*free);
     }
     if (!s->filter) return false;
     const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
@@ -277,13 +292,10 @@ ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, 
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
         if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
     }
-    // A tuple's elements read off sets it unnests, or that may be missing, are
-    // its rows' columns, not values to read in place of the binding.
-    const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
-    const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
+    // A tuple's elements read off sets it unnests are its rows' columns, a set
+    // of values each, as those of several tuple literals are.
     std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
-    if ((tuple != nullptr && (!tuple->unnested.empty() || tuple->present)) ||
-        (named != nullptr && (!named->unnested.empty() || named->present))) {
+    if (free_row && unnests_sets(*free_row)) {
         if (elements.empty()) elements = row_tuple_elements(*free_row);
         free_row.reset();
     }
@@ -320,9 +332,22 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
         const auto* named = values->free_row->get_if<ir::IrFreeExpr::NamedTupleRow>();
         const ir::IrExpr& element =
             named != nullptr ? named->fields[*at].second : values->free_row->get_if<ir::IrFreeExpr::Tuple>()->elements[*at];
-        if (fixed_value(element)) return element;
-        return ir::IrExpr(ir::IrExpr::RawSql{
-            fmt::format(R"((SELECT ("result")."f{}" FROM {}))", *at + 1, sql::qi(cte_sql_name(binding)))});
+        // One that may be missing has a value only where every other has one:
+        // it is read off the row, never alone, and none where there is no row.
+        const bool tested = tests_elements(*values->free_row);
+        if (fixed_value(element) && !tested) return element;
+        // As the type it holds, which the operators over it are chosen by: the
+        // record keeps a text literal's type unknown, which is cast inside.
+        const auto type = infer_ir_type(element).transform(literal_sentinel_to_pg);
+        const bool typed = type && (is_plain_scalar(*type) || *type == "text");
+        ir::IrExpr read = ir::build::select_template_call(
+            fmt::format(R"((SELECT ("result")."f{}"{} FROM {}))", *at + 1, typed ? fmt::format("::{}", *type) : "",
+                        sql::qi(cte_sql_name(binding))),
+            {});
+        auto& call = *read.get_if<ir::IrFunctionCall>();
+        if (typed) call.return_pg_type = std::string(*type);
+        call.may_give_none = tested;
+        return read;
     }
     if (fields.size() == 1 &&
         (values->free_row->is<ir::IrFreeExpr::Tuple>() || values->free_row->is<ir::IrFreeExpr::NamedTupleRow>())) {
