@@ -115,6 +115,7 @@ LATER_STREAMS = [
     ("statement rows", "row_check", 10),
     ("collections", "collection_check", 10),
     ("quantifiers", "quantifier_check", 10),
+    ("typed values", "typed_check", 10),
 ]
 
 
@@ -353,6 +354,9 @@ async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
     elif not same_rows(check.rows, actual, check.ordered):
         outcome.failure = f"wrong rows: {check.query}"
         details.append(f"expected {_shown(check.rows)}\n     got {_shown(actual)}")
+    elif check.integers and _holds_fraction_type(json.loads(t) for t in core.rows_to_json(rows, compiled)):
+        outcome.failure = f"wrong type: {check.query}"
+        details.append(f"expected integers, got {_shown(actual)} as floats")
     for (sql, expected), got in zip(check.after, after):
         if sorted(expected) != sorted(got):
             outcome.failure = outcome.failure or f"wrong state: {check.query}"
@@ -360,6 +364,15 @@ async def _run_check(pool, schema, label: str, check: Check) -> Outcome:
             break
     outcome.detail = "\n".join(details) or None
     return outcome
+
+
+def _holds_fraction_type(values) -> bool:
+    """Whether a number among the values (fields and elements too) came as a float."""
+    for v in values:
+        if isinstance(v, float) or (isinstance(v, (list, dict)) and
+                                    _holds_fraction_type(v.values() if isinstance(v, dict) else v)):
+            return True
+    return False
 
 
 def _canonical_rows(rows, compiled, check: Check) -> list:
@@ -372,8 +385,7 @@ def _canonical_rows(rows, compiled, check: Check) -> list:
         if typed and position is not None:
             for value, row in zip(values, rows.to_list()):
                 value["__type__"] = row[position]
-    if not check.shape and not check.keeps_none:
-        values = [v for v in values if v is not None]  # a statement's one empty value comes as null
+    # A statement's value that has none gives no row: a row holding null is another answer.
     return [canonical(v) for v in values]
 
 

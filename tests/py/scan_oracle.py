@@ -451,9 +451,8 @@ class Check:
     params: list = dataclasses.field(default_factory=list)
     ordered: bool = False
     shape: bool = False  # rows are objects whose fields compare as sets of values
-    # A row holding no value is a row of its own, not the empty set a statement of one value
-    # that has none reads as
-    keeps_none: bool = False
+    # Every number it gives is an integer (a float of the same value is another answer)
+    integers: bool = False
     # SQL of one text column run after the statement in its transaction, with its rows
     after: list[tuple[str, list[str]]] = dataclasses.field(default_factory=list)
     family: str = ""  # the form it was made by, for the report
@@ -1284,7 +1283,7 @@ class ContentOracle:
         t = self.pick(["str", "int64", "float64", "bool"])
         q = self.pick([f"select <{t}>{{}}", f"with v := <{t}>{{}} select v",
                        f"with v := (select <{t}>{{}}) select v", f"select <str>{{}} ?? <str>{{}}"])
-        return Check(q, [], keeps_none=True, family="statement_empty")
+        return Check(q, [], family="statement_empty")
 
     def statement_binding(self) -> Check:
         values = self.r.sample([1, 7, 19, 25, 30, 41], self.r.randint(1, 4))
@@ -1452,17 +1451,17 @@ class ContentOracle:
             q, rows = f"select <optional {t}>$p", [value]
             if form == "param_op":
                 q, rows = (f"{q} + 1", [value + 1]) if kind == "int" else (f"{q} ++ '!'", [value + "!"])
-            return Check(q, rows if bound else [], params=[value if bound else None], keeps_none=True,
+            return Check(q, rows if bound else [], params=[value if bound else None],
                          family="residual_empty")
         if form == "operand":
             q = f"select {x.text} + <int64>{{}}" if kind == "int" else f"select {x.text} ++ <str>{{}}"
-            return Check(q, [], keeps_none=True, family="residual_empty")
+            return Check(q, [], family="residual_empty")
         holds = self.chance(0.5)
         cond = "true" if holds else "false"
         if self.chance(0.5):
-            return Check(f"select {x.text} if {cond} else <{t}>{{}}", [value] if holds else [], keeps_none=True,
+            return Check(f"select {x.text} if {cond} else <{t}>{{}}", [value] if holds else [],
                          family="residual_empty")
-        return Check(f"select <{t}>{{}} if {cond} else {x.text}", [] if holds else [value], keeps_none=True,
+        return Check(f"select <{t}>{{}} if {cond} else {x.text}", [] if holds else [value],
                      family="residual_empty")
 
     def residual_array_agg(self) -> Check:
@@ -1596,7 +1595,7 @@ class ContentOracle:
                 query, values = f"{query} + 1", [v + 1 for v in values]
             else:
                 query, values = f"{query} ?? 7", values or [7]
-        return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_call")
+        return Check(query, [canonical(v) for v in values], family="empty_call")
 
     def value_rule_empty_access(self) -> Check:
         """No call makes these none: a key or a position a JSON value does not hold, a JSON null
@@ -1631,7 +1630,7 @@ class ContentOracle:
                 query, values = f"{query} + 1", [v + 1 for v in values]
             else:
                 query, values = f"{query} ?? 9", values or [9]
-        return Check(query, [canonical(v) for v in values], keeps_none=True, family="empty_access")
+        return Check(query, [canonical(v) for v in values], family="empty_access")
 
     def value_rule_empty_aggregate(self) -> Check:
         fn = self.aside.choice(["min", "max", "math::mean", "count", "sum"])
@@ -1653,8 +1652,7 @@ class ContentOracle:
                       for p in self.w.follow(q, "parent")]
             return Check(f"select {fn}(Comment.parent.parent.title)",
                          [len(titles)] if fn == "count" else ([min(titles) if fn == "min" else max(titles)]
-                                                              if titles else []),
-                         keeps_none=True, family="empty_aggregate")
+                                                              if titles else []), family="empty_aggregate")
         if fn == "count":
             answer = [len(values)]
         elif fn == "sum":
@@ -1663,7 +1661,7 @@ class ContentOracle:
             answer = []
         else:
             answer = [min(values) if fn == "min" else max(values) if fn == "max" else sum(values) / len(values)]
-        return Check(f"select {fn}({text})", [canonical(v) for v in answer], keeps_none=True,
+        return Check(f"select {fn}({text})", [canonical(v) for v in answer],
                      family="empty_aggregate")
 
     def value_rule_remainder(self) -> Check:
@@ -2159,18 +2157,17 @@ class ContentOracle:
         uses = ["value", "element", "length"] if tuple_form else ["value", "element", "length", "coalesce", "unpack"]
         use = self.pick(uses)
         if use == "value":
-            return Check(f"{prefix}select {built}", [canonical(whole)] if whole is not None else [],
-                         keeps_none=True, family="collection_value")
+            return Check(f"{prefix}select {built}", [canonical(whole)] if whole is not None else [], family="collection_value")
         if use == "element":
             at = self.r.randrange(len(values))
             q = f"{prefix}select {built}.{at}" if tuple_form else f"{prefix}select {built}[{at}]"
-            return Check(q, [canonical(whole[at])] if whole is not None else [], keeps_none=True,
+            return Check(q, [canonical(whole[at])] if whole is not None else [],
                          family="collection_element")
         if use == "length":
             if tuple_form:  # a tuple's length is the count of one tuple
                 return Check(f"{prefix}select count({built})", [1 if whole is not None else 0],
                              family="collection_length")
-            return Check(f"{prefix}select len({built})", [len(whole)] if whole is not None else [], keeps_none=True,
+            return Check(f"{prefix}select len({built})", [len(whole)] if whole is not None else [],
                          family="collection_length")
         if use == "coalesce":
             k = self.literal(kind)
@@ -2178,6 +2175,163 @@ class ContentOracle:
             return Check(f"{prefix}select {built} ?? [{k.text}]", [canonical(chosen)], family="collection_coalesce")
         return Check(f"{prefix}select array_unpack({built})", [canonical(v) for v in whole or []],
                      family="collection_unpack")
+
+    # --- what a value's type and a missing value decide ------------------------------------
+    # `//` of two integers is an integer, floored, however each operand is written (an element
+    # of an array, a bound of a range, a call's declared integer, `??`, a conditional, a
+    # sub-select, a cast, an element of a tuple binding); `??` beside a type's path where
+    # neither side has a value, read per object for a filter or an ordering, gives no row for
+    # that object; an array or tuple nested in another with an element that has no value (or a
+    # sub-select of several values' place) has no value, also under `exists` and read off a
+    # `with` binding.
+    def typed_check(self) -> Check:
+        form = self.pick(["integer_division", "integer_division", "integer_division_in_shape",
+                          "coalesced_nothing", "coalesced_nothing", "nested_collection", "nested_collection"])
+        return getattr(self, "typed_" + form)()
+
+    # (text over {v}, an integer; its value for v), each an integer the language types as one.
+    INTEGER_FORMS = (
+        ("array_get([{v}], 0)", lambda v: v),
+        ("array_get([<int32>{v}, 1], 0)", lambda v: v),
+        ("[1, {v}][-1]", lambda v: v),
+        ("[{v}, 1][0:1][0]", lambda v: v),
+        ("array_agg({{{v}, 1}})[0]", lambda v: v),
+        ("array_get(array_agg({{{v}, 1}}), 0)", lambda v: v),
+        ("array_reverse([{v}, 1])[1]", lambda v: v),
+        ("range_get_lower(range({v}, {v} + 50))", lambda v: v),
+        ("range_get_upper(range({v} - 50, {v}))", lambda v: v),
+        ("range_get_lower(multirange([range({v}, {v} + 5)]))", lambda v: v),
+        ("max(array_unpack([{v}, -100]))", lambda v: v),
+        ("min({{{v}, 100}})", lambda v: v),
+        ("(array_get([{v}], 3) ?? array_get([{v}], 0))", lambda v: v),
+        ("(array_get([{v}], 0) if {v} > -1000 else 0)", lambda v: v),
+        ("(select array_get([{v}], 0))", lambda v: v),
+        ("<int32>'{v}'", lambda v: v),
+        ("<int16>({v})", lambda v: v),
+        ("math::abs(array_get([{v}], 0))", abs),
+        ("(-array_get([{v}], 0))", lambda v: -v),
+        ("(array_get([{v}], 0), 'x').0", lambda v: v),
+        ("(a := array_get([{v}], 0)).a", lambda v: v),
+        ("len(str_repeat('ab', math::abs({v})))", lambda v: 2 * abs(v)),
+    )
+
+    def integer_operand(self, v: int) -> tuple[str, int]:
+        text, fn = self.pick(self.INTEGER_FORMS)
+        return text.format(v=v), fn(v)
+
+    def typed_integer_division(self) -> Check:
+        v = self.pick([-29, -20, -7, 13, 20, 29])
+        a, av = self.integer_operand(v)
+        k = self.pick([2, 3, 7, -2, -3, -7])
+        if self.chance(0.3):
+            d, kv = self.integer_operand(k)
+            if kv == 0:
+                d, kv = str(k), k
+        else:
+            d, kv = str(k), k
+        form = self.pick(["value", "value", "binding", "tuple_binding"])
+        if form == "binding":
+            return Check(f"with a := {a} select a // {d}", [av // kv], integers=True, family="integer_division")
+        if form == "tuple_binding":
+            return Check(f"with t := ({a} + 0, 'x') select t.0 // {d}", [av // kv], integers=True,
+                         family="integer_division")
+        return Check(f"select {a} // {d}", [av // kv], integers=True, family="integer_division")
+
+    def typed_integer_division_in_shape(self) -> Check:
+        prop = self.pick(["age", "level"])
+        k = self.pick([2, 3, 7, -2, -3, -7])
+        text, fn = self.pick([("array_get([.{p}], 0)", lambda v: v), ("[.{p}, 1][0]", lambda v: v),
+                              ("(.{p} ?? 0)", lambda v: 0 if v is None else v),
+                              ("(array_get([.{p}], 0) if true else 0)", lambda v: v),
+                              ("<int32>array_get([.{p}], 0)", lambda v: v)])
+        users = self.w.all("User")
+        rows = []
+        for o in users:
+            value = fn(o.row[prop])
+            rows.append(canonical({"name": o.row["name"], "q": [] if value is None else [value // k]}))
+        return Check(f"select User {{ name, q := {text.format(p=prop)} // {k} }}", rows, shape=True,
+                     integers=True, family="integer_division")
+
+    def typed_coalesced_nothing(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        x = self.path(t, ["int", "int32"] if kind == "int" else ["str"], many=False, depth=self.pick([0, 0, 1]))
+        if x is None:
+            return self.typed_coalesced_nothing()
+        key = KEY[t]
+        vexl_type = VEXL_TYPE[x.kind]
+        default = self.pick([absent(x.kind).text, f"<{vexl_type}>{{}}", f"{t}{x.text}"])
+        value = f"{t}{x.text} ?? {default}"
+        fn = lambda v: v  # noqa: E731
+        wrap = self.pick(["none", "operator", "compared", "negated"])
+        if wrap == "operator":
+            value, fn = ((f"({value}) + 1", lambda v: v + 1) if kind == "int" else
+                         (f"({value}) ++ '!'", lambda v: v + "!"))
+        elif wrap in ("compared", "negated"):
+            k = self.literal(x.kind if kind == "str" else "int").ev(None)[0]
+            op = self.pick(["=", "!=", ">", "<="])
+            value, fn = f"({value}) {op} {lit(k, 'str' if kind == 'str' else 'int').text}", (lambda v: compare(op, v, k))
+            if wrap == "negated":
+                value, fn = f"not ({value})", (lambda v, f=fn: not f(v))
+        objs = self.w.all(t)
+        own = {o.id: x.ev(Env(self.w, o)) for o in objs}
+        if self.chance(0.5):
+            chosen = self.r.sample(objs, self.r.randint(1, 2))
+            names = ", ".join(lit(o.row[key], "str").text for o in chosen)
+            return Check(f"select {value} filter {t}.{key} in {{{names}}}",
+                         [canonical(fn(v)) for o in chosen for v in own[o.id]], family="coalesced_nothing")
+        desc = self.chance(0.5)
+        objs = sorted(objs, key=lambda o: o.row[key], reverse=desc)
+        return Check(f"select {value} order by {t}.{key}{' desc' if desc else ''}",
+                     [canonical(fn(v)) for o in objs for v in own[o.id]], ordered=True, family="coalesced_nothing")
+
+    def typed_nested_collection(self) -> Check:
+        kind = self.pick(["int", "str"])
+        t = VEXL_TYPE[kind]
+        prop = "age" if kind == "int" else "email"
+
+        def element():
+            form = self.pick(["lit", "lit", "absent", "empty", "subselect"])
+            if form == "lit":
+                x = self.literal(kind)
+                return x.text, x.ev(None)[0]
+            if form == "absent":
+                return absent(kind).text, None
+            if form == "empty":
+                return f"<{t}>{{}}", None
+            who = self.pick(list(NAMES) + ["zz"])
+            found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+            return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+
+        def whole(values):
+            return None if any(v is None for v in values) else list(values)
+
+        # An array inside a tuple, or tuples (of an element and a literal) inside an array.
+        if self.chance(0.5):
+            inner = [element() for _ in range(self.r.randint(1, 2))]
+            outer = element()
+            built = f"([{', '.join(e[0] for e in inner)}], {outer[0]})"
+            parts = [whole([e[1] for e in inner]), outer[1]]
+            value = whole(parts)
+            tuple_form = True
+        else:
+            inner = [(element(), self.r.randint(1, 3)) for _ in range(self.r.randint(1, 2))]
+            built = "[" + ", ".join(f"({e[0]}, {n})" for e, n in inner) + "]"
+            value = whole([whole([e[1], n]) for e, n in inner])
+            tuple_form = False
+        use = self.pick(["value", "exists", "binding_element"] if tuple_form else ["value", "exists", "length"])
+        if use == "value":
+            return Check(f"select {built}", [canonical(value)] if value is not None else [],
+                         family="nested_collection")
+        if use == "exists":
+            return Check(f"select exists {built}", [value is not None], family="nested_collection")
+        if use == "length":
+            return Check(f"select len({built})", [len(value)] if value is not None else [],
+                         family="nested_collection")
+        # An array read off a binding of tuples over sets would be a set of arrays, refused.
+        at = 1 if "select" in built else self.r.randrange(2)
+        return Check(f"with b := {built} select b.{at}", [canonical(value[at])] if value is not None else [],
+                     family="nested_collection")
 
     # --- quantifiers over walks ------------------------------------------------------------
     def quantifier_check(self) -> Check:

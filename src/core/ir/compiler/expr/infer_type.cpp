@@ -345,6 +345,8 @@ bool is_array_expr(const ir::IrExpr& expr) {
     if (ir::as_built(e).is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
     if (gathered_set(e) != nullptr) return true;
     if (const auto* slice = e.get_if<ir::IrExpr::Slice>()) return slice->is_array;
+    // A call of the library is one by what it declares; any other (a template
+    // the compiler writes, array_remove of a gathered set) by its type.
     if (const auto* call = builtin_call(e)) {
         bool any = false;
         for (const auto& fn : stdlib::registry()) {
@@ -352,7 +354,7 @@ bool is_array_expr(const ir::IrExpr& expr) {
             if (fn.return_type.kind() != Kind::Array) return false;
             any = true;
         }
-        return any;
+        if (any) return true;
     }
     return ends_as_array(infer_ir_type(e));
 }
