@@ -820,10 +820,11 @@ public:
     // statement's expression reads value by value, in the order written, and
     // those it reads only as whole sets (the set `in` tests against, the operand
     // of `exists`, with `coalesced` a side of `??`); paths inside aggregates are
-    // neither, but for an aggregate of such a `??`.
+    // neither, but for an aggregate of such a `??`: those roots are `aggregated`.
     struct RootReads {
         std::vector<std::string> each;
         std::vector<std::string> whole;
+        std::vector<std::string> aggregated;
     };
     RootReads root_reads(const parse::Expr& expr, bool coalesced = true);
     // The roots a statement's filter and ordering read one by one: the

@@ -213,9 +213,10 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr, bool coalesced
     auto visit = [&](auto& self, const parse::Expr& e, ReadPosition at) -> void {
         if (const auto* path = e.get_if<parse::Path>()) {
             const std::string* root = path_root_name(*path);
-            if (root == nullptr || at == ReadPosition::Aggregated) return;
+            if (root == nullptr) return;
             if (!cte_object_type(*root) && !unless_failed([&] { return &resolve_type(*root); })) return;
-            note(at == ReadPosition::Each ? out.each : out.whole, *root);
+            note(at == ReadPosition::Aggregated ? out.aggregated : at == ReadPosition::Each ? out.each : out.whole,
+                 *root);
         } else if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
             const auto spine = left_spine(**b);
             const std::vector<ReadPosition> where = spine_positions(spine, at, coalesced);

@@ -10,6 +10,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/may_be_empty.hpp"
 #include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
@@ -118,9 +119,15 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     }
     // An aggregate with no value over nothing (min, max, a mean) of values the
     // path does not reach is no value: no row, as its sub-select gives, rather
-    // than the one row an aggregate of no rows is in SQL.
+    // than the one row an aggregate of no rows is in SQL. So is an expression
+    // that reads the type's rows under aggregates alone, one row of them
+    // (`max(len(Comment.parent.title) + 1)`, `min(User.age) filter false`).
+    const bool aggregates_rows = reads.each.empty() && ranging.empty() && !reads.aggregated.empty() &&
+                                 !result.is<parse::Expr::TypeIs>() && select.order_by.empty() && !select.offset &&
+                                 !select.limit;
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
-        read != nullptr && over_one_path(result) && !has_modifiers(select) && gives_none(read->value)) {
+        read != nullptr && ((over_one_path(result) && !has_modifiers(select) && gives_none(read->value)) ||
+                            (aggregates_rows && !yields_array(read->value) && ir::may_be_empty(read->value)))) {
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{
             ir::IrExpr(ir::IrExpr::PathSubquery{ir::Box<ir::IrPathSelect>(std::move(rows))})}));
