@@ -25,7 +25,8 @@ the same objects with the same values (a linked object by its id), in the same
 order of the ordering's keys where the form orders (where tied keys under `limit`
 make the rows plan-dependent, both sides under a total order). Then each side's server time,
 planning plus execution as `EXPLAIN (ANALYZE)` reports them, and its client time, until
-asyncpg holds every row of the prepared statement, are taken as the median of 5 runs
+every row is a Python value (the package's pool for the compiled query, asyncpg for the
+hand-written SQL), are taken as the median of 5 runs
 after one warm-up run each, the two sides' runs interleaved, and printed with their
 ratios (compiled over hand-written; target: 2 or less on the server).
 
@@ -421,22 +422,27 @@ async def plan_ms(conn, sql, args):
     return plan["Planning Time"] + plan["Execution Time"]
 
 
-async def client_ms(conn, sql, args):
-    """The time the client waits for all the rows (prepared once, before the runs)."""
+async def client_ms(run):
     started = time.perf_counter()
-    await conn.fetch(sql, *args)
+    await run()
     return (time.perf_counter() - started) * 1000
 
 
-async def times_ms(conn, compiled_sql, compiled_args, hand_sql, hand_args, runs):
+async def times_ms(conn, pool, compiled, compiled_args, hand_sql, hand_args, runs):
     """Median server and client time of each side, their runs interleaved: ((ours, theirs)
-    on the server, (ours, theirs) at the client)."""
+    on the server, (ours, theirs) at the client). The client's time is until every row is
+    a Python value: the compiled query through the package's pool (`query_compiled`, then
+    `to_list()`), the hand-written SQL through asyncpg (`fetch`)."""
+
+    async def ours():
+        (await pool.query_compiled(compiled, compiled_args)).to_list()
+
     server, client = ([], []), ([], [])
     for i in range(runs + 1):
-        a = await plan_ms(conn, compiled_sql, compiled_args)
+        a = await plan_ms(conn, compiled.sql, compiled_args)
         b = await plan_ms(conn, hand_sql, hand_args)
-        c = await client_ms(conn, compiled_sql, compiled_args)
-        d = await client_ms(conn, hand_sql, hand_args)
+        c = await client_ms(ours)
+        d = await client_ms(lambda: conn.fetch(hand_sql, *hand_args))
         if i:  # the first run warms the caches
             for into, value in zip((*server, *client), (a, b, c, d)):
                 into.append(value)
@@ -489,7 +495,7 @@ async def run_bench(server, bench: Bench, forms: dict[str, Form], scale: int, ru
             rows = (await pool.query_compiled(checked, compiled_params(bench, checked))).to_list()
             ours = compiled_answer(form, checked, rows)
             check_same(name, form, ours, await conn.fetch(hand, *form.args))
-            server_pair, client_pair = await times_ms(conn, compiled.sql, params, form.hand, form.args, runs)
+            server_pair, client_pair = await times_ms(conn, pool, compiled, params, form.hand, form.args, runs)
             results[name] = (form.vexl, len(ours), server_pair, client_pair)
     finally:
         await conn.close()
