@@ -159,9 +159,9 @@ struct PathComparison {
     std::optional<ir::BinOpKind> written = std::nullopt;
 };
 
-// A relative path through single links kept as columns and multi-links kept in
-// their own junctions, each to a type read from its own table alone, ending on
-// a property (path/link_chain.cpp).
+// A relative path through single links kept as columns, multi-links however
+// declared and narrowed backlinks, each to a type read from its own table alone,
+// ending on a property or on the last link's objects (path/link_chain.cpp).
 struct LinkChain {
     struct Level {
         const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
@@ -172,7 +172,16 @@ struct LinkChain {
         bool backward = false;
     };
     std::vector<Level> links;
-    const schema::PropertyDescriptor* property = nullptr;  // of the last target
+    const schema::PropertyDescriptor* property = nullptr;  // of the last target; none: the objects
+};
+
+// Where a chain's test ends: the last target's row, the property's column there
+// (none for a chain to objects), and the link properties a clause there reads,
+// as the walk of the same path would give them.
+struct LinkChainEnd {
+    ExprContext at;
+    std::optional<ir::IrExpr> column;
+    std::optional<LinkPropScope> link_props;
 };
 
 // What a walk over the schema alone reached.
@@ -834,14 +843,23 @@ public:
     // links' targets; `at_end` gives the condition on the property's column
     // (none: the row of the last target is enough).
     std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
+    // The levels of a path whose every step is a link, a multi-link or a
+    // narrowed backlink (`property` none); none for any other path.
+    std::optional<LinkChain> link_levels(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
+    // The junction of a multi-link as a chain reads it; none where the walk must.
+    std::optional<JunctionInfo> chain_junction(const schema::TypeDescriptor& owner, std::string_view link,
+                                               std::string_view target, const std::optional<std::string>& through);
     // The level of a backlink `.<link[is owner]`; none where the walk reads it otherwise.
     std::optional<LinkChain::Level> backward_level(const schema::TypeDescriptor& current, std::string_view link,
                                                    std::string_view owner_name);
     ir::IrExpr link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
-                                    const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
+                                    const std::function<std::optional<ir::IrExpr>(LinkChainEnd)>& at_end);
     // A comparison over such a path that is a condition of a filter; none otherwise.
     std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
+    // `exists (select .a.b filter …)` over such a path; none where the walk reads it.
+    std::optional<ir::IrExpr> try_link_chain_select_exists(const parse::SelectStmt& select, const parse::Path& path,
+                                                           const ExprContext& ctx);
     // Whether the path's first name is a computed element of the shape in scope.
     bool shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const;
     // path/exists.cpp: `exists`.
