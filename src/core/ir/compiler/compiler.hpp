@@ -434,6 +434,10 @@ public:
     ir::IrExpr type_check_bool_expr(std::string_view name, std::string_view target,
                                     const schema::TypeDescriptor& type, std::string_view alias) const;
     ir::IrExpr compile_path_type_is(const parse::Path& path, const parse::TypeExpr& type, const ExprContext& ctx);
+    // `.link is T` standing as a condition of a filter, the link a column to a
+    // type read through several tables: whether a table of T holds the row it
+    // names; none for any other test.
+    std::optional<ir::IrExpr> try_link_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     // The concrete types that are or implement the type, in schema order.
     std::vector<std::string> concrete_implementors(std::string_view qualified_name) const;
     // expr/cast.cpp
@@ -1489,6 +1493,8 @@ private:
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
+    // The type tests (`x is T`) that so stand.
+    std::unordered_set<const parse::Expr::TypeIs*> filter_type_tests;
     // "alias.column" of the columns read off a row that hold a value in every
     // row (required properties and links): comparing them needs no test for a
     // missing value.
