@@ -38,6 +38,7 @@ struct OrderJoins {
 // as they are. None when no ordering reads so. `outer_is_table`: the rows are those
 // of one table as the statement began (not a fan-out, nor a statement's rows).
 std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
-                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape);
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
+                                           bool every_row);
 
 }  // namespace zorva::sql
