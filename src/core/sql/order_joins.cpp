@@ -75,6 +75,10 @@ public:
         }
         const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
         if (bound == nullptr || !plain_table(bound->source) || bound->source.alias == outer_.alias) return std::nullopt;
+        // The record's own columns alone: a query nested in it keeps the plan node
+        // of the link's rows, which `analyze` reports it under.
+        const auto column = [](const ir::IrShapePointer& p) { return p.is<ir::IrScalarPointer>(); };
+        if (!std::ranges::all_of(bound->shape, column)) return std::nullopt;
         return hop(std::nullopt, fk->fk_column, bound->source, sub.keyed_row_present);
     }
 
