@@ -8,6 +8,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/integer_expr.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -149,7 +150,7 @@ std::optional<ir::IrExpr> local_date_arithmetic(BinOpKind op, ir::IrExpr& left, 
 }
 
 bool is_array_value(const ir::IrExpr& e) {
-    if (e.is<ir::IrExpr::Array>()) return true;
+    if (ir::as_built(e).is<ir::IrExpr::Array>()) return true;
     const auto t = infer_ir_type(e);
     return t && t->ends_with("[]");
 }
@@ -220,6 +221,15 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
                 if (ir::is_integer_expr(*operand)) continue;
                 *operand = ir::IrExpr(
                     ir::IrTypeCast{.expr = std::move(*operand), .pg_type = "int8", .tuple_shape = std::nullopt});
+            }
+        } else if (type == "numeric") {
+            // Typed on its face, so that the writer floors decimals exactly: the
+            // server rounds a numeric quotient to a scale of its own choosing,
+            // and 2.99999999999999999999 / 3 rounds up to 1.
+            for (ir::IrExpr* operand : {&left, &right}) {
+                if (ir::is_numeric_cast(*operand)) continue;
+                *operand = ir::IrExpr(
+                    ir::IrTypeCast{.expr = std::move(*operand), .pg_type = "numeric", .tuple_shape = std::nullopt});
             }
         }
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
