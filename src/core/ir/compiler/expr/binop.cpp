@@ -391,6 +391,18 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
     }
+    // Beside a set (the values of a sub-select's walk) an operator's rows are
+    // a set too, paired with its values, never read inside the walk's own
+    // select, whose filter and aggregate take no rows of a call. (A comparison
+    // tests the set whole, each row of the call on its own.)
+    const bool rows_beside_set = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both && !compares_values(op) &&
+                                 op != BinOpKind::And && op != BinOpKind::Or && op != BinOpKind::Coalesce &&
+                                 yields_array(l) != yields_array(r) &&
+                                 (yields_array(l) ? holds_row_call(b.right) : holds_row_call(b.left));
+    if (rows_beside_set) {
+        ir::IrExpr& rows = yields_array(l) ? r : l;
+        rows = rows_as_set(std::move(rows));
+    }
     // `array_unpack(a) and c`: PostgreSQL takes no rows under AND and OR, so the
     // rows are made a set and each gives its own answer.
     const bool rows_under_logic = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both &&
