@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 #include "core/ir/holds_query.hpp"
 #include "core/sql/aggregate_value.hpp"
@@ -22,20 +23,21 @@ bool counts_rows(const ir::IrExpr& e) {
 
 // The rows a walk tied to the outer row reads, started from its first step's rows
 // (a backlink's owners or their junction, a multi-link's junction), which name
-// the outer row by a key; each form, and the aliases it must read for nothing else.
+// the outer row by a key; each form, and the aliases it must read for nothing else (a
+// literal that spells one reads nothing).
 std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> keyed_forms(const ir::IrPathSelect& path) {
     std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> out;
     for (const bool skip_owner : {true, false}) {
         auto keyed = from_first_backlink(path, skip_owner);
         if (!keyed) continue;
-        std::vector<std::string> unread{qi(path.root.alias)};
+        std::vector<std::string> unread{path.root.alias};
         // The owners skipped.
         if (const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>(); skip_owner) {
-            unread.push_back(qi(junction->target.alias));
+            unread.push_back(junction->target.alias);
         }
         out.emplace_back(std::move(*keyed), std::move(unread));
     }
-    if (auto keyed = from_first_junction(path)) out.emplace_back(std::move(*keyed), std::vector{qi(path.root.alias)});
+    if (auto keyed = from_first_junction(path)) out.emplace_back(std::move(*keyed), std::vector{path.root.alias});
     return out;
 }
 
@@ -85,8 +87,8 @@ std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrEx
         }
         text += "\nGROUP BY 1";
         // Read for nothing else: the outer row, the walk's first row, the owners skipped.
-        unread.push_back(qi(outer_alias));
-        if (std::ranges::any_of(unread, [&](const std::string& a) { return text.find(a) != std::string::npos; })) {
+        unread.push_back(outer_alias);
+        if (std::ranges::any_of(unread, [&](const std::string& a) { return names_quoted(text, a); })) {
             continue;
         }
         const std::string read = row + ".\"v\"";
