@@ -221,8 +221,9 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             }
         }
         // count(distinct len(array_unpack(a))): a one-value function over rows
-        // gives rows too, whose distinct values are aggregated the same way.
-        if (holds_row_call((*u)->operand)) {
+        // gives rows too, whose distinct values are aggregated the same way
+        // (beside a type's path, the pairs are read where its rows are, below).
+        if (holds_row_call((*u)->operand) && !find_path_root_in_expr((*u)->operand)) {
             ir::IrExpr rows = compile_expr_ctx((*u)->operand, ctx);
             if (!yields_array(rows)) rows = rows_as_set(std::move(rows));
             const auto element = set_element_type(rows);
@@ -527,12 +528,15 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
         if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
     // An expression over a type's paths inside a larger one (`not any(User.age >
-    // 60)`, `count(User.age > 60) + 1`): one value, the aggregate of what the
-    // expression gives over every object, as where it stands alone.
-    const bool operator_over_paths = arg.is<parse::Box<parse::BinOp>>() ||
-                                     (arg.is<parse::Box<parse::UnaryOp>>() && each_once == nullptr);
+    // 60)`, `count(User.age > 60) + 1`, `count(distinct (User.age + 1)) + 1`):
+    // one value, the aggregate of what the expression gives over every object,
+    // as where it stands alone.
+    const parse::Expr& operand = each_once != nullptr ? *each_once : arg;
+    const bool operator_over_paths =
+        operand.is<parse::Box<parse::BinOp>>() ||
+        (operand.is<parse::Box<parse::UnaryOp>>() && distinct_operand(operand) == nullptr);
     if (operator_over_paths && aggregate_sql_name(effective_namespace(call.module), call.name) &&
-        find_path_root_in_expr(arg)) {
+        find_path_root_in_expr(operand)) {
         if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
     const parse::Stmt* statement = sub_stmt(arg);

@@ -514,6 +514,14 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 count_link_column(*rows->path, *walked);
             }
         }
+        // The values a walk reads beside the rows of a call (`sum((select User
+        // filter .age > 20).age + array_unpack(a))`) are rows of their own,
+        // which no aggregate takes where the walk reads them: it reads the set
+        // of them, every pair's value.
+        if (takes_set_first(call) && !args.empty() && aggregate_sql_name(effective_namespace(call.module), call.name) &&
+            holds_row_call(call.args.front()) && values_walk(args.front()) != nullptr) {
+            args.front() = rows_as_set(unnest_set(std::move(args.front())));
+        }
         // A tuple with an element that is a set is the set of its tuples.
         if (takes_set_first(call) && !args.empty() && tuple_holds_set(args.front())) {
             args.front() = tuples_of_sets(std::move(args.front()));

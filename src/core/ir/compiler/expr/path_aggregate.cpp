@@ -393,9 +393,14 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         arg = &(*u)->operand;
         distinct_arg = true;
     }
-    // Paths of two types (`count(User.age = Post.views)`) give a row per pair
-    // of their objects' values, as the expression alone does.
-    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2) return std::nullopt;
+    // Whatever the expression gives rows of beside the root's objects (a walk
+    // through a multi-valued step, another type's paths, a call that gives
+    // rows, a sub-select: `count(User.age = array_unpack(a))`) makes a row per
+    // pair of their values, as the expression alone does; the aggregate reads
+    // those rows.
+    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2 && !holds_rows(*arg)) {
+        return std::nullopt;
+    }
     // The values the expression takes at statement level, one row each, then
     // aggregated: an operator beside the path's values one per value it reaches
     // (a comparison as well, which over every root row would be one answer
