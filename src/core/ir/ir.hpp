@@ -98,6 +98,10 @@ struct IrFunctionCall {
     // The template runs a query of its own: a sub-select over the values it is given,
     // or over a series it makes.
     bool template_selects = false;
+    // The least or greatest value of a column that leads an index of its table,
+    // over that table's rows: read alone, the server finds it by one probe of the
+    // index, which a pass over all the rows computing it among others loses.
+    bool index_probe = false;
 };
 
 // One value-producing expression; 39 kinds.

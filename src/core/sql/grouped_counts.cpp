@@ -123,22 +123,20 @@ std::optional<std::string> counted_rows(const ir::IrExpr& value, const std::stri
     return counts_by_value(source_ref(bound->source) + " AS " + qi(bound->source.alias), "count(*)", *s.filter, var);
 }
 
-// `count((select Book filter …).tags)`: the count of the values of a walk from them.
+// `count((select Book filter …).tags)`: the count of the values of a walk from
+// them, counted where the walk reads them.
 std::optional<std::string> counted_values(const ir::IrExpr& value, const std::string& var) {
-    const auto* call = value.get_if<ir::IrFunctionCall>();
-    if (call == nullptr || call->name != "count" || call->schema || !call->sql_template || call->args.size() != 1) {
-        return std::nullopt;
-    }
-    const auto* array = call->args.front().get_if<E::ArrayFromSelect>();
-    const auto* walk = array != nullptr ? array->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    const auto* walk = value.get_if<E::PathSubquery>();
     if (walk == nullptr) return std::nullopt;
     const ir::IrPathSelect& p = *walk->path;
     const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
-    if (scalar == nullptr || !p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
+    const auto* count = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
+    if (count == nullptr || count->name != "count" || count->schema || count->args.size() != 1 ||
+        count->sql_template || !p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
         !p.poly_implementors.empty() || reads_any_loop(scalar->value)) {
         return std::nullopt;
     }
-    return counts_by_value(emit_path_joins(p.root, p.joins), "count(" + emit_expr(scalar->value) + ")", *p.filter, var);
+    return counts_by_value(emit_path_joins(p.root, p.joins), emit_expr(scalar->value), *p.filter, var);
 }
 
 bool iterates_distinct(const ir::IrForIterator& iterator) {

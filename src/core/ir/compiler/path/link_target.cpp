@@ -1,5 +1,6 @@
 #include "core/ir/compiler/path/link_target.hpp"
 
+#include "core/ir/compiler/path/leading_index.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/qualified_name.hpp"
 
@@ -20,13 +21,7 @@ bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema
 
 bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link) {
     if (link.through) return false;
-    if (link.is_exclusive) return true;
-    for (const auto& index : owner.indexes) {
-        if (!index.expression && !index.unless && !index.pointers.empty() && index.pointers.front() == link.name) {
-            return true;
-        }
-    }
-    return false;
+    return link.is_exclusive || leads_declared_index(owner, link.name);
 }
 
 }  // namespace zorva::compiler
