@@ -9,6 +9,7 @@
 
 #include "core/ir/integer_expr.hpp"
 #include "core/sql/expr_text.hpp"
+#include "core/sql/order_joins.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -16,10 +17,12 @@ namespace {
 using E = ir::IrExpr;
 
 // A value that costs nothing to compute again and is the same each time: a
-// column, a parameter, a constant, a cast or negation of one, or +, - or * of
-// two such. Anything else (a sub-select, a function call) is computed once.
+// column (one a join holds, read in place of a sub-select, too), a parameter, a
+// constant, a cast or negation of one, or +, - or * of two such. Anything else (a
+// sub-select, a function call) is computed once.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
     if (depth > 2) return false;
+    if (joined_link_column(e)) return true;
     switch (e.kind()) {
         case E::kind_of<E::ColumnRef>:
         case E::kind_of<E::Param>:
@@ -57,6 +60,7 @@ std::optional<std::int64_t> constant(const ir::IrExpr& e) {
 bool int8_typed(const ir::IrExpr& e) {
     const auto int8 = [](std::string_view t) { return t == "int8" || t == "bigint"; };
     if (const auto* c = e.get_if<E::ColumnRef>()) return int8(c->pg_type);
+    if (const auto c = joined_link_column(e)) return int8(c->pg_type);
     if (const auto* c = e.get_if<ir::Box<ir::IrTypeCast>>()) return int8((*c)->pg_type);
     if (const auto* p = e.get_if<E::GlobalParam>()) return int8(p->pg_type);
     if (const auto* p = e.get_if<E::FnParam>()) return int8(p->pg_type);
