@@ -149,29 +149,43 @@ bool iterates_distinct(const ir::IrForIterator& iterator) {
     return s != nullptr && s->distinct && s->order_by.empty();
 }
 
+// The values of the body's one row, in order: a free object's or a named
+// tuple's fields, a tuple's elements; none for a row of any other form, or a
+// tuple that gives other rows than one (elements unnested, or none at all).
+std::vector<ir::IrExpr*> row_values(ir::IrFreeExpr& row) {
+    std::vector<ir::IrExpr*> out;
+    if (auto* object = row.get_if<ir::IrFreeExpr::FreeObject>()) {
+        for (auto& field : object->fields) out.push_back(&field.second);
+    } else if (auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>(); named && named->unnested.empty() && !named->present) {
+        for (auto& field : named->fields) out.push_back(&field.second);
+    } else if (auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>(); tuple && tuple->unnested.empty() && !tuple->present) {
+        for (auto& element : tuple->elements) out.push_back(&element);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<GroupedCounts> grouped_counts(const ir::IrFor& loop, const ir::IrSelect& body, const std::string& source) {
     if (!iterates_distinct(loop.iterator) || body.rows.size() != 1 || body.filter || !body.order_by.empty() ||
-        body.offset || body.limit || body.distinct) {
+        body.offset || body.limit || body.distinct || !body.rows.front().is<ir::IrFreeExpr>()) {
         return std::nullopt;
     }
-    const auto* free = body.rows.front().get_if<ir::IrFreeExpr>();
-    const auto* object = free != nullptr ? free->get_if<ir::IrFreeExpr::FreeObject>() : nullptr;
-    if (object == nullptr) return std::nullopt;
-    std::optional<GroupedCounts> out;
-    for (std::size_t i = 0; i < object->fields.size(); ++i) {
-        const ir::IrExpr& value = object->fields[i].second;
+    GroupedCounts grouped{"", body};
+    bool counted = false;
+    const std::vector<ir::IrExpr*> values = row_values(*grouped.body.rows.front().get_if<ir::IrFreeExpr>());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ir::IrExpr& value = *values[i];
         auto counts = counted_rows(value, loop.var_name);
         if (!counts) counts = counted_values(value, loop.var_name);
         if (!counts) continue;
-        if (!out) out.emplace(GroupedCounts{"", body});
         const std::string row = qi("_count" + std::to_string(i));
-        out->joins += "\nLEFT JOIN (" + *counts + ") AS " + row + " ON " + row + ".\"k\" = " + qi(source) + ".\"v\"";
-        auto& fields = out->body.rows.front().get_if<ir::IrFreeExpr>()->get_if<ir::IrFreeExpr::FreeObject>()->fields;
-        fields[i].second = ir::IrExpr(E::RawSql{"coalesce(" + row + ".\"v\", 0)"});
+        grouped.joins += "\nLEFT JOIN (" + *counts + ") AS " + row + " ON " + row + ".\"k\" = " + qi(source) + ".\"v\"";
+        value = ir::IrExpr(E::RawSql{"coalesce(" + row + ".\"v\", 0)"});
+        counted = true;
     }
-    return out;
+    if (!counted) return std::nullopt;
+    return grouped;
 }
 
 }  // namespace zorva::sql
