@@ -1,6 +1,8 @@
-"""Common read forms on the lending library of link_filters.py, compiled beside the
-best SQL a developer writes by hand, at 50,000 loans or, with `--scale 10`, at
-500,000 loans, 200,000 books and 300,000 tag links.
+"""Common read forms compiled beside the best SQL a developer writes by hand, on three
+schemas, at their base size or, with `--scale 10`, ten times as many rows: the lending
+library of link_filters.py (50,000 loans; 500,000 loans, 200,000 books and 300,000 tag
+links), the parcel carrier of carrier.py (50,000 parcels; 500,000) and the
+course-registration application of courses.py (31,000 objects and 64,664 link rows).
 
 The library is link_filters.py's (its schema, rows and five questions), with
 `Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
@@ -14,16 +16,19 @@ group by an integer floor division, and link_filters.py's Q1-Q5; distinct values
 at the end of a walk (D1, D2), a subtype picked from its base (S1), a named
 tuple's members (T1, T2), a value compared with a walk through a link and a
 multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
-free object of aggregates (A1) and counts per distinct value (G1).
+free object of aggregates (A1) and counts per distinct value (G1). The carrier's
+and the application's forms are listed in their modules.
 
 Each form runs compiled (`compile` of the Vexl text, the SQL run with its
 parameters) and hand-written. First both sides' rows are checked to be the same:
 the same objects with the same values (a linked object by its id), in the same
 order of the ordering's keys where the form orders (where tied keys under `limit`
 make the rows plan-dependent, both sides under a total order). Then each side's server time,
-planning plus execution as `EXPLAIN (ANALYZE)` reports them, is taken as the
-median of 5 runs after one warm-up run each, the two sides' runs interleaved, and
-printed with their ratio (compiled over hand-written; target: 2 or less).
+planning plus execution as `EXPLAIN (ANALYZE)` reports them, and its client time, until
+every row is a Python value (the package's pool for the compiled query, asyncpg for the
+hand-written SQL), are taken as the median of 5 runs
+after one warm-up run each, the two sides' runs interleaved, and printed with their
+ratios (compiled over hand-written; target: 2 or less on the server).
 
 Both sides read the same database, with the indexes `export_schema` writes (a
 junction table's `target` among them) and nothing added by hand; `VACUUM ANALYZE`
@@ -31,11 +36,12 @@ runs once the rows are in, as autovacuum would have by then.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
-    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--only F1,Q3] [--show-sql]
+    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses]
+                                          [--only F1,R1] [--show-sql]
     scripts/pg stop
 
 The DSN is the first argument, or `$ZORVA_TEST_DSN`; a database of its own is
-made there and dropped at the end. See bench/README.md.
+made there for each schema and dropped at the end. See bench/README.md.
 """
 
 from __future__ import annotations
@@ -48,7 +54,6 @@ import statistics
 import sys
 import time
 from collections import Counter
-from dataclasses import dataclass, field
 from pathlib import Path
 
 import asyncpg
@@ -56,7 +61,10 @@ import asyncpg
 from zorva import _core as core
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import carrier  # noqa: E402
+import courses  # noqa: E402
 import link_filters as lf  # noqa: E402
+from form import Bench, Form  # noqa: E402
 
 MODULE = lf.MODULE
 TODAY = lf.TODAY
@@ -120,29 +128,6 @@ INSERT INTO {MODULE}."Fee" (loan_id, amount)
 SELECT id, 100 FROM numbered_loans WHERE n % 50 = 3;
 DROP TABLE numbered_loans;
 """
-
-
-@dataclass
-class Form:
-    """One read: its Vexl, the SQL written by hand, and how to compare their rows.
-
-    `fields` are the values compared, by name in the compiled shape (`book.id`: the id
-    of the linked object); the hand-written SQL gives them as its first columns in the
-    same order. An ordered form's hand-written SQL gives the ordering's keys as one
-    more column, `key`: the compiled rows must give the same keys in the same order.
-    `group`: the rows are groups, compared as key -> sorted ids of the elements.
-    """
-
-    vexl: str
-    hand: str
-    fields: list[str] = field(default_factory=lambda: ["id"])
-    ordered: bool = False
-    group: bool = False
-    args: list = field(default_factory=list)
-    # Where tied keys under `limit` make the rows plan-dependent: the ordering's last key
-    # for the check, appended to both sides' orderings (`then .id`, `, f.id`), so that
-    # both are compared under a total order; the timings run the form as written.
-    total: tuple[str, str] | None = None
 
 
 LOANS_OF_TAG = f"""SELECT t.id, t.name, count(l.id) AS n, ROW(-count(l.id), t.name)::text AS key
@@ -437,76 +422,125 @@ async def plan_ms(conn, sql, args):
     return plan["Planning Time"] + plan["Execution Time"]
 
 
-async def server_ms(conn, compiled_sql, compiled_args, hand_sql, hand_args, runs):
-    """Median planning plus execution time of each side, their runs interleaved."""
-    ours, theirs = [], []
+async def client_ms(run):
+    started = time.perf_counter()
+    await run()
+    return (time.perf_counter() - started) * 1000
+
+
+async def times_ms(conn, pool, compiled, compiled_args, hand_sql, hand_args, runs):
+    """Median server and client time of each side, their runs interleaved: ((ours, theirs)
+    on the server, (ours, theirs) at the client). The client's time is until every row is
+    a Python value: the compiled query through the package's pool (`query_compiled`, then
+    `to_list()`), the hand-written SQL through asyncpg (`fetch`)."""
+
+    async def ours():
+        (await pool.query_compiled(compiled, compiled_args)).to_list()
+
+    server, client = ([], []), ([], [])
     for i in range(runs + 1):
-        a = await plan_ms(conn, compiled_sql, compiled_args)
+        a = await plan_ms(conn, compiled.sql, compiled_args)
         b = await plan_ms(conn, hand_sql, hand_args)
+        c = await client_ms(ours)
+        d = await client_ms(lambda: conn.fetch(hand_sql, *hand_args))
         if i:  # the first run warms the caches
-            ours.append(a)
-            theirs.append(b)
-    return statistics.median(ours), statistics.median(theirs)
+            for into, value in zip((*server, *client), (a, b, c, d)):
+                into.append(value)
+    return tuple(statistics.median(x) for x in server), tuple(statistics.median(x) for x in client)
 
 
-def compiled_params(compiled):
-    named = {"a": lf.AUTHOR, "author": lf.AUTHOR, "today": TODAY, "tag": TAG, "email": READER, "country": COUNTRY}
-    return [lf.MEMBER if n == f"__global__{MODULE}::current_member" else named[n] for n in compiled.param_names]
+def compiled_params(bench: Bench, compiled):
+    return [bench.params[n] for n in compiled.param_names]
 
 
-async def make_database(server, library, scale):
-    admin, name, dsn, pool = await lf.make_database(server, library, data(scale))
+LIBRARY = Bench(
+    "library",
+    schema,
+    data,
+    {**FORMS, **NEW_FORMS, **link_filters_forms()},
+    {
+        "a": lf.AUTHOR,
+        "author": lf.AUTHOR,
+        "today": TODAY,
+        "tag": TAG,
+        "email": READER,
+        "country": COUNTRY,
+        f"__global__{MODULE}::current_member": lf.MEMBER,
+    },
+    lambda scale: [("loans", lf.LOANS * scale), ("books", lf.BOOKS * scale), ("members", lf.MEMBERS * scale)],
+)
+BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH)}
+
+
+async def run_bench(server, bench: Bench, forms: dict[str, Form], scale: int, runs: int, show_sql: bool):
+    """Each form's rows checked, then its times: name -> (vexl, rows, server pair, client pair)."""
+    described = bench.schema()
+    started = time.monotonic()
+    admin, database, dsn, pool = await lf.make_database(server, described, bench.data(scale))
     conn = await asyncpg.connect(dsn)
-    await conn.execute("VACUUM ANALYZE")
-    return admin, name, pool, conn
+    results = {}
+    try:
+        await conn.execute("VACUUM ANALYZE")
+        made = ", ".join(f"{n:,} {what}" for what, n in bench.sizes(scale))
+        print(f"{bench.name} at scale {scale} ({made}) built in {time.monotonic() - started:.0f} s", file=sys.stderr)
+        for name, form in forms.items():
+            compiled = core.compile(form.vexl, described)
+            params = compiled_params(bench, compiled)
+            if show_sql:
+                print(f"-- {bench.name} {name}: {form.vexl}\n{compiled.sql}\n")
+            checked, hand = compiled, form.hand
+            if form.total:
+                checked = core.compile(with_total(form.vexl, " limit", form.total[0]), described)
+                hand = with_total(form.hand, "\nLIMIT", form.total[1])
+            rows = (await pool.query_compiled(checked, compiled_params(bench, checked))).to_list()
+            ours = compiled_answer(form, checked, rows)
+            check_same(name, form, ours, await conn.fetch(hand, *form.args))
+            server_pair, client_pair = await times_ms(conn, pool, compiled, params, form.hand, form.args, runs)
+            results[name] = (form.vexl, len(ours), server_pair, client_pair)
+    finally:
+        await conn.close()
+        del pool
+        await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
+    return results
 
 
 async def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("dsn", nargs="?", default=os.environ.get("ZORVA_TEST_DSN"))
-    parser.add_argument("--scale", type=int, default=1, help="times as many rows as link_filters.py's (10: 500,000 loans)")
-    parser.add_argument("--runs", type=int, default=5, help="EXPLAIN ANALYZE runs per side (median)")
+    parser.add_argument("--scale", type=int, default=1, help="times as many rows as the base size (10: 500,000 loans)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per side (median)")
+    parser.add_argument("--schemas", default=",".join(BENCHES), help="comma-separated schemas: " + ", ".join(BENCHES))
     parser.add_argument("--only", help="comma-separated form names")
     parser.add_argument("--show-sql", action="store_true", help="print the compiled SQL of each form")
     args = parser.parse_args()
     if not args.dsn:
         parser.error("give a DSN or set ZORVA_TEST_DSN")
 
-    forms = {**FORMS, **NEW_FORMS, **link_filters_forms()}
-    if args.only:
-        forms = {k: forms[k] for k in args.only.split(",")}
-    library = schema()
-    started = time.monotonic()
-    admin, database, pool, conn = await make_database(args.dsn, library, args.scale)
-    print(f"library at scale {args.scale} built in {time.monotonic() - started:.0f} s", file=sys.stderr)
+    only = set(args.only.split(",")) if args.only else None
     results = {}
-    try:
-        for name, form in forms.items():
-            compiled = core.compile(form.vexl, library)
-            params = compiled_params(compiled)
-            if args.show_sql:
-                print(f"-- {name}: {form.vexl}\n{compiled.sql}\n")
-            checked, hand = compiled, form.hand
-            if form.total:
-                checked = core.compile(with_total(form.vexl, " limit", form.total[0]), library)
-                hand = with_total(form.hand, "\nLIMIT", form.total[1])
-            ours = compiled_answer(form, checked, (await pool.query_compiled(checked, compiled_params(checked))).to_list())
-            check_same(name, form, ours, await conn.fetch(hand, *form.args))
-            compiled_ms, hand_ms = await server_ms(conn, compiled.sql, params, form.hand, form.args, args.runs)
-            results[name] = (form.vexl, len(ours), compiled_ms, hand_ms)
-    finally:
-        await conn.close()
-        del pool
-        await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
+    for bench_name in args.schemas.split(","):
+        bench = BENCHES[bench_name]
+        forms = {k: f for k, f in bench.forms.items() if only is None or k in only}
+        if forms:
+            results[bench_name] = await run_bench(args.dsn, bench, forms, args.scale, args.runs, args.show_sql)
+    if only is not None and not any(results.values()):
+        parser.error("no form of the schemas chosen has those names")
 
-    print(f"scale {args.scale}: server time in ms (planning + execution, EXPLAIN ANALYZE), median of {args.runs} runs\n")
-    print(f"{'form':<6}{'rows':>7}{'compiled':>11}{'by hand':>10}{'ratio':>8}")
-    for name, (vexl, rows, compiled_ms, hand_ms) in results.items():
-        print(f"{name:<6}{rows:>7}{compiled_ms:>11.2f}{hand_ms:>10.2f}{compiled_ms / hand_ms:>8.2f}")
-    print("\nratio: compiled over hand-written (target: 2 or less)")
-    for name, (vexl, *_rest) in results.items():
-        print(f"{name}: {vexl}")
-    return 0 if all(c / h <= 2 for _v, _r, c, h in results.values()) else 1
+    print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
+    print("server: planning + execution (EXPLAIN ANALYZE); client: until all rows are in\n")
+    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+    for bench_name, forms in results.items():
+        for name, (vexl, rows, (ours, theirs), (ours_c, theirs_c)) in forms.items():
+            print(
+                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>10.2f}{theirs:>10.2f}{ours / theirs:>8.2f}"
+                f"{ours_c:>10.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>8.2f}"
+            )
+    print("\nratio: compiled over hand-written (target: 2 or less, on the server)")
+    for bench_name, forms in results.items():
+        for name, (vexl, *_rest) in forms.items():
+            print(f"{bench_name} {name}: {vexl}")
+    ok = all(s[0] / s[1] <= 2 for forms in results.values() for _v, _r, s, _c in forms.values())
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -2,12 +2,12 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    EXISTS((SELECT "t2"."id"
+    EXISTS((SELECT 1
+FROM "public"."Post" AS "t1"
+WHERE (("t1"."author_id" = "t0"."id") AND ("t1"."title" = 'Hello')))),
+    (NOT EXISTS((SELECT 1
 FROM "public"."Post" AS "t2"
-WHERE (("t2"."author_id" = "t0"."id") AND ("t2"."title" = 'Hello')))),
-    (NOT EXISTS((SELECT "t4"."id"
-FROM "public"."Post" AS "t4"
-WHERE (("t4"."author_id" = "t0"."id") AND (NOT ("t4"."title" = 'Bye'))))))
+WHERE (("t2"."author_id" = "t0"."id") AND (NOT ("t2"."title" = 'Bye'))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

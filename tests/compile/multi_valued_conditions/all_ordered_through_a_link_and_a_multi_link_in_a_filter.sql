@@ -4,12 +4,11 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (NOT EXISTS((SELECT "t2"."id"
+WHERE (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-WHERE (("t1"."id" = "t0"."id") AND (NOT (NOT EXISTS((SELECT "t4"."id"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND (NOT (NOT EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t2"
+WHERE (("t2"."source" = "t1"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t3"
-JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t3"."id"
-JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
-WHERE (("t3"."id" = "t2"."id") AND (NOT ("t4"."age" > 20)))))))))))
+WHERE (("t3"."id" = "t2"."target") AND (NOT ("t3"."age" > 20))))))))))))))
 ORDER BY "t0"."name" ASC
