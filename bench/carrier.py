@@ -208,6 +208,12 @@ WHERE b.id IN (SELECT r.base_id FROM {C}."Route" r WHERE r.id IN ({calling}))"""
 
 
 STOPS_AT = routes_calling("stops")
+# The shipments of each city their senders live in, and their parcels.
+PER_CITY = f"""SELECT s.city, s.n, coalesce(p.n, 0)
+FROM (SELECT c.city, count(*) AS n FROM {C}."Shipment" s JOIN {C}."Customer" c ON c.id = s.sender_id
+      GROUP BY c.city) s
+LEFT JOIN (SELECT c.city, count(*) AS n FROM {C}."Shipment" s JOIN {C}."Customer" c ON c.id = s.sender_id
+           JOIN {C}."Shipment.parcels" sp ON sp.source = s.id GROUP BY c.city) p ON p.city = s.city"""
 FORMS: dict[str, Form] = {
     # A value compared with a walk through a link and a multi-link declared through a
     # junction type...
@@ -297,6 +303,21 @@ ORDER BY p.n DESC, d.code
 LIMIT 10""",
         ["id", "code", "parcels_here", "routes"],
         ordered=True,
+    ),
+    # Counts per distinct value through a link and through a link and a multi-link,
+    # the loop's body a named tuple...
+    "L1": Form(
+        "for c in (select distinct Shipment.sender.city) union ((city := c, shipments := count(Shipment filter"
+        " .sender.city = c), parcels := count((select Shipment filter .sender.city = c).parcels)))",
+        PER_CITY,
+        ["city", "shipments", "parcels"],
+    ),
+    # ... or a free object.
+    "L2": Form(
+        "for c in (select distinct Shipment.sender.city) union { city := c, shipments := count(Shipment filter"
+        " .sender.city = c), parcels := count((select Shipment filter .sender.city = c).parcels) }",
+        PER_CITY,
+        ["city", "shipments", "parcels"],
     ),
 }
 

@@ -356,7 +356,8 @@ def link_filters_forms() -> dict[str, Form]:
 
 
 def pointer(node, name):
-    return next(p for p in node["pointers"] if p["name"] == name)
+    """The node of `name` among an object's pointers or a tuple's elements."""
+    return next(p for p in node.get("pointers") or node["elements"] if p["name"] == name)
 
 
 def read_field(shape, row, path):

@@ -123,8 +123,29 @@ std::optional<std::string> counted_rows(const ir::IrExpr& value, const std::stri
     return counts_by_value(source_ref(bound->source) + " AS " + qi(bound->source.alias), "count(*)", *s.filter, var);
 }
 
+// The junction's column that holds the id of the objects of a walk's last step,
+// a multi-link whose own table always names a row of its target: the walk's
+// joins without the targets' rows. None for any other walk, or where the filter
+// reads more of the targets than their ids.
+std::optional<std::string> targets_by_junction(std::vector<ir::IrPathJoin>& joins, const ir::IrExpr& counted,
+                                               const ir::IrExpr& filter) {
+    auto* last = joins.empty() ? nullptr : joins.back().get_if<ir::IrPathJoin::Multi>();
+    const auto* id = counted.get_if<E::ColumnRef>();
+    if (last == nullptr || !last->target_present || id == nullptr || id->alias != last->target.alias ||
+        id->column != "id") {
+        return std::nullopt;
+    }
+    StepNames read;
+    collect_step_column_refs(filter, read);
+    if (read.contains(last->target.alias)) return std::nullopt;
+    const auto* through = last->join.get_if<ir::IrMultiLinkJoin::Through>();
+    last->target_skipped = true;
+    return qi(last->junction_alias) + "." + qi(through != nullptr ? through->target_col : "target");
+}
+
 // `count((select Book filter …).tags)`: the count of the values of a walk from
-// them, counted where the walk reads them.
+// them, counted where the walk reads them; of the objects of a multi-link, their
+// ids in the link's own table, which names only rows its target's table holds.
 std::optional<std::string> counted_values(const ir::IrExpr& value, const std::string& var) {
     const auto* walk = value.get_if<E::PathSubquery>();
     if (walk == nullptr) return std::nullopt;
@@ -135,6 +156,10 @@ std::optional<std::string> counted_values(const ir::IrExpr& value, const std::st
         count->sql_template || !p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
         !p.poly_implementors.empty() || reads_any_loop(scalar->value)) {
         return std::nullopt;
+    }
+    std::vector<ir::IrPathJoin> joins = p.joins;
+    if (auto ids = targets_by_junction(joins, count->args.front(), *p.filter)) {
+        return counts_by_value(emit_path_joins(p.root, joins), "count(" + *ids + ")", *p.filter, var);
     }
     return counts_by_value(emit_path_joins(p.root, p.joins), emit_expr(scalar->value), *p.filter, var);
 }

@@ -11,12 +11,26 @@ bool target_row_always_present(const schema::SchemaDescriptor& schema, const sch
     return !link.nullable && link_names_target_rows(schema, link, target);
 }
 
+namespace {
+
+bool names_target_rows(const schema::SchemaDescriptor& schema, const std::vector<schema::OnDeletePolicy>& on_delete,
+                       const schema::TypeDescriptor& target) {
+    if (target.abstract_) return false;
+    if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
+    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(on_delete);
+    return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
+}
+
+}  // namespace
+
 bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
                             const schema::TypeDescriptor& target) {
-    if (link.through || target.abstract_) return false;
-    if (schema_index(schema).extended.contains(schema::qualified_name(target))) return false;
-    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link.on_delete);
-    return !policy.deferred && policy.target_action != schema::DeleteAction::DeferredRestrict;
+    return !link.through && names_target_rows(schema, link.on_delete, target);
+}
+
+bool multilink_names_target_rows(const schema::SchemaDescriptor& schema, const schema::MultiLinkDescriptor& link,
+                                 const schema::TypeDescriptor& target) {
+    return names_target_rows(schema, link.on_delete, target);
 }
 
 bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link) {
