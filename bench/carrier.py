@@ -21,8 +21,9 @@ The forms: a value compared with a walk that ends in a multi-link declared each 
 (plain, through a junction type whose properties are columns of the link's table,
 through a type with a table of its own) at each position of the walk (the first step,
 after a link, after a backlink), the walk of `exists`, a link to the abstract `Party`
-tested for a subtype, distinct targets of that link counted through a backlink, and a
-computed count beside a backlink count, ordered.
+tested for a subtype, distinct targets of that link counted through a backlink, a
+computed count beside a backlink count, ordered, and counts per city through a link and a
+multi-link in a loop whose body is a named tuple or a free object (L1, L2).
 """
 
 from __future__ import annotations
